@@ -1,0 +1,146 @@
+#include "base/Memory.h"
+
+#include <malloc.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "base/Error.h"
+
+namespace {
+
+// The out-of-memory path: a fatal report naming the caller. Returns only
+// while another report is being shown, and then the caller gets null.
+void* ReportOutOfMemory(uint32_t size, const char* file, int line) {
+    QErrPrepareAppFatal(file, line);
+    QErrDisplayAppFatal("Out of memory! Trying to allocate %u bytes.", size);
+    return nullptr;
+}
+
+void* RawAlloc(uint32_t size, const char* file, int line, uint32_t flags) {
+    void* block = (flags & QMEM_ZERO) ? std::calloc(1, size) : std::malloc(size);
+    if (block == nullptr && size != 0) {
+        return ReportOutOfMemory(size, file, line);
+    }
+    if (block != nullptr && !(flags & QMEM_ZERO)) {
+        std::memset(block, 0xCD, size);
+    }
+    return block;
+}
+
+uint32_t OperatorSize(size_t size, const char* label) {
+    if (size > UINT32_MAX) {
+        ReportOutOfMemory(UINT32_MAX, label, -1);
+        std::abort();
+    }
+    return static_cast<uint32_t>(size);
+}
+
+}  // namespace
+
+/// Allocates a block of `size` bytes; fatal report when the heap is exhausted.
+void* QMemAlloc(uint32_t size, const char* file, int line, uint32_t flags) {
+    return RawAlloc(size, file, line, flags);
+}
+
+/// Moves a block to a new one of `size` bytes, keeping the shorter contents.
+/// A block never grows in place; QMEM_NOMOVE therefore always fails.
+void* QMemReAlloc(void* ptr, uint32_t size, const char* file, int line, uint32_t flags) {
+    if (ptr == nullptr) {
+        return RawAlloc(size, file, line, flags);
+    }
+    size_t oldSize = malloc_usable_size(ptr);
+    if (flags & QMEM_NOMOVE) {
+        return nullptr;
+    }
+    void* block = RawAlloc(size, file, line, flags);
+    if (block == nullptr) {
+        return nullptr;
+    }
+    std::memcpy(block, ptr, oldSize < size ? oldSize : size);
+    QMemFree(ptr, nullptr, 0, 0);
+    return block;
+}
+
+/// Returns a block to the heap after filling its usable size with 0xDD.
+int QMemFree(void* ptr, const char* /*file*/, int /*line*/, uint32_t /*flags*/) {
+    if (ptr == nullptr) {
+        QErrDisplayError(QERR_ASSERTION, "QMemMalloc", 312, "ptr", false, 1);
+        return 1;
+    }
+    std::memset(ptr, 0xDD, malloc_usable_size(ptr));
+    std::free(ptr);
+    return 1;
+}
+
+/// There is no block table, so every pointer is taken as valid.
+int QMemIsValidPointer(const void* /*ptr*/, uint32_t /*size*/) {
+    return 1;
+}
+
+void QMemSetDebugFlags(uint32_t /*flags*/) {}
+
+size_t QMemBlockSize(const void* ptr) {
+    return ptr ? malloc_usable_size(const_cast<void*>(ptr)) : 0;
+}
+
+// The global operators route through the tagged allocator.
+void* operator new(size_t size) {
+    return QMemAlloc(OperatorSize(size, "new"), "new", -1, 0);
+}
+void* operator new[](size_t size) {
+    return QMemAlloc(OperatorSize(size, "new[]"), "new[]", -1, 0);
+}
+void* operator new(size_t size, const std::nothrow_t&) noexcept {
+    return QMemAlloc(OperatorSize(size, "new"), "new", -1, 0);
+}
+void* operator new[](size_t size, const std::nothrow_t&) noexcept {
+    return QMemAlloc(OperatorSize(size, "new[]"), "new[]", -1, 0);
+}
+void* operator new(size_t size, const char* file, int line) {
+    return QMemAlloc(OperatorSize(size, file), file, line, 0);
+}
+void* operator new[](size_t size, const char* file, int line) {
+    return QMemAlloc(OperatorSize(size, file), file, line, 0);
+}
+void operator delete(void* ptr) noexcept {
+    if (ptr) {
+        QMemFree(ptr, "delete", -1, 0);
+    }
+}
+void operator delete[](void* ptr) noexcept {
+    if (ptr) {
+        QMemFree(ptr, "delete[]", -1, 0);
+    }
+}
+void operator delete(void* ptr, size_t) noexcept {
+    if (ptr) {
+        QMemFree(ptr, "delete", -1, 0);
+    }
+}
+void operator delete[](void* ptr, size_t) noexcept {
+    if (ptr) {
+        QMemFree(ptr, "delete[]", -1, 0);
+    }
+}
+void operator delete(void* ptr, const std::nothrow_t&) noexcept {
+    if (ptr) {
+        QMemFree(ptr, "delete", -1, 0);
+    }
+}
+void operator delete[](void* ptr, const std::nothrow_t&) noexcept {
+    if (ptr) {
+        QMemFree(ptr, "delete[]", -1, 0);
+    }
+}
+void operator delete(void* ptr, const char*, int) noexcept {
+    if (ptr) {
+        QMemFree(ptr, "delete", -1, 0);
+    }
+}
+void operator delete[](void* ptr, const char*, int) noexcept {
+    if (ptr) {
+        QMemFree(ptr, "delete[]", -1, 0);
+    }
+}

@@ -1,0 +1,30 @@
+#ifndef BENCH_BENCHRATIO_H
+#define BENCH_BENCHRATIO_H
+
+// Each comparison runs our code and a reference doing the same work in the
+// same process, then prints one line "FOLDER/NAME: ratio R (target T)" with
+// R = ours / reference (lower is better). Benchmarks that measure something
+// other than time (allocation counts, memory) report their figure directly.
+
+#include <benchmark/benchmark.h>
+
+#include <functional>
+#include <string>
+
+//                      interface
+// Registers "NAME/ours" and "NAME/reference"; the ratio of their time per
+// iteration is printed after the run.
+int ClientBenchPair(const std::string& name, double target,
+                    std::function<void(benchmark::State&)> ours,
+                    std::function<void(benchmark::State&)> reference);
+// Prints "NAME: ratio R (target T)" for a figure computed by the benchmark.
+void ClientBenchReport(const std::string& name, double ratio, double target);
+// Prints a free-form result line ("NAME: TEXT") after the ratio lines.
+void ClientBenchNote(const std::string& name, const std::string& text);
+
+#define CLIENT_BENCH_CONCAT2(a, b) a##b
+#define CLIENT_BENCH_CONCAT(a, b) CLIENT_BENCH_CONCAT2(a, b)
+#define CLIENT_BENCH_PAIR(name, target, ours, reference) \
+    static int CLIENT_BENCH_CONCAT(s_clientBenchPair, __LINE__) = ClientBenchPair(name, target, ours, reference)
+
+#endif

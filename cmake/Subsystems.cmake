@@ -1,0 +1,53 @@
+# The client is a stack of libraries, one per folder, in a fixed order.
+# client_library() makes a folder's static library and refuses, at configure
+# time, any link to a folder that is not below it in the stack.
+
+set(CLIENT_LAYERS
+  platform base events math archive gx textures db net
+  model map world objects ui gameui glue sound app)
+
+function(client_layer_rank name out)
+  list(FIND CLIENT_LAYERS ${name} rank)
+  if(rank EQUAL -1)
+    message(FATAL_ERROR "'${name}' is not a layer of the client")
+  endif()
+  set(${out} ${rank} PARENT_SCOPE)
+endfunction()
+
+# client_library(NAME [DEPENDS layer...] [LIBS external...] [FLAGS compile-option...])
+# Sources are every .cpp below the folder.
+function(client_library name)
+  cmake_parse_arguments(ARG "" "" "DEPENDS;LIBS;FLAGS" ${ARGN})
+  client_layer_rank(${name} own)
+  foreach(dep IN LISTS ARG_DEPENDS)
+    client_layer_rank(${dep} other)
+    if(NOT other LESS own)
+      message(FATAL_ERROR "layer '${name}' may not depend on '${dep}': '${dep}' comes after it")
+    endif()
+  endforeach()
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  add_library(${name} STATIC ${sources})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${ARG_DEPENDS} ${ARG_LIBS})
+  if(ARG_FLAGS)
+    target_compile_options(${name} PRIVATE ${ARG_FLAGS})
+  endif()
+endfunction()
+
+# client_tests(LAYER): one GoogleTest program per tests/LAYER/*.cpp, so a
+# broken test file stops only its own program.
+function(client_tests layer)
+  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  file(GLOB files CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  foreach(file IN LISTS files)
+    get_filename_component(stem ${file} NAME_WE)
+    set(target ${layer}_${stem})
+    add_executable(${target} ${file})
+    target_link_libraries(${target} PRIVATE ${layer} ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+    target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+    gtest_discover_tests(${target}
+      DISCOVERY_MODE PRE_TEST
+      WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+      PROPERTIES ENVIRONMENT "CLIENT_SOURCE_DIR=${PROJECT_SOURCE_DIR};CLIENT_BINARY_DIR=${PROJECT_BINARY_DIR};SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy")
+  endforeach()
+endfunction()

@@ -1,0 +1,15 @@
+#ifndef PLATFORM_PLATFORM_H
+#define PLATFORM_PLATFORM_H
+
+// The client's thin layer over Linux and SDL2: the services the original
+// platform offered that this one lacks, each implemented for real here. The
+// rest of the client reaches SDL only through this folder.
+
+#include <cstddef>
+#include <cstdint>
+
+//                      interface
+// Full path of the running program (from /proc/self/exe); false if unknown.
+bool PlatformExecutablePath(char* buffer, size_t size);
+
+#endif
