@@ -35,7 +35,8 @@ using QERRHANDLER = int (*)(uint32_t code, const char* title, const char* file, 
                             const char* message);
 // Writes the application's header text into a buffer of the given size.
 using QERRLOGCALLBACK = void (*)(char* buffer, uint32_t size);
-// Writes the call stacks of all threads into a buffer; installed by the shell.
+// Writes the call stacks of all threads into a buffer. The default is the
+// platform's crawl of every thread; QErrSetStackCrawl(nullptr) restores it.
 using QERRSTACKCRAWL = void (*)(char* buffer, uint32_t size, const char* linePrefix,
                                 const char* lineEnd, uint32_t maxFrames);
 
@@ -47,6 +48,9 @@ int      QErrDisplayErrorFmt(uint32_t code, const char* file, int line, bool rec
              __attribute__((format(printf, 6, 7)));
 void     QErrPrepareAppFatal(const char* file, int line);
 void     QErrDisplayAppFatal(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// QErrDisplayAppFatal with `text` as the message, unchanged (for text that
+// did not come from the program itself).
+void     QErrDisplayAppFatalText(const char* text);
 void     QErrSetLastError(uint32_t code);
 uint32_t QErrGetLastError();
 int      QErrGetErrorStr(uint32_t code, char* buffer, uint32_t size);

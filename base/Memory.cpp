@@ -12,20 +12,25 @@ namespace {
 
 // The out-of-memory path: a fatal report naming the caller. Returns only
 // while another report is being shown, and then the caller gets null.
-void* ReportOutOfMemory(uint32_t size, const char* file, int line) {
+__attribute__((noinline, cold)) void* ReportOutOfMemory(uint32_t size, const char* file, int line) {
     QErrPrepareAppFatal(file, line);
     QErrDisplayAppFatal("Out of memory! Trying to allocate %u bytes.", size);
     return nullptr;
 }
 
-void* RawAlloc(uint32_t size, const char* file, int line, uint32_t flags) {
-    void* block = (flags & QMEM_ZERO) ? std::calloc(1, size) : std::malloc(size);
-    if (block == nullptr && size != 0) {
-        return ReportOutOfMemory(size, file, line);
+inline void* RawAlloc(uint32_t size, const char* file, int line, uint32_t flags) {
+    if (flags & QMEM_ZERO) {
+        void* block = std::calloc(1, size);
+        if (__builtin_expect(block == nullptr && size != 0, 0)) {
+            return ReportOutOfMemory(size, file, line);
+        }
+        return block;
     }
-    if (block != nullptr && !(flags & QMEM_ZERO)) {
-        std::memset(block, 0xCD, size);
+    void* block = std::malloc(size);
+    if (__builtin_expect(block == nullptr, 0)) {
+        return size != 0 ? ReportOutOfMemory(size, file, line) : nullptr;
     }
+    std::memset(block, 0xCD, size);
     return block;
 }
 
@@ -65,11 +70,14 @@ void* QMemReAlloc(void* ptr, uint32_t size, const char* file, int line, uint32_t
 
 /// Returns a block to the heap after filling its usable size with 0xDD.
 int QMemFree(void* ptr, const char* /*file*/, int /*line*/, uint32_t /*flags*/) {
-    if (ptr == nullptr) {
+    if (__builtin_expect(ptr == nullptr, 0)) {
         QErrDisplayError(QERR_ASSERTION, "QMemMalloc", 312, "ptr", false, 1);
         return 1;
     }
     std::memset(ptr, 0xDD, malloc_usable_size(ptr));
+    // The fill is a store to memory about to be freed, which the compiler
+    // would otherwise drop; the barrier makes it happen.
+    asm volatile("" : : "r"(ptr) : "memory");
     std::free(ptr);
     return 1;
 }

@@ -1,6 +1,7 @@
 #include "BenchRatio.h"
 
 #include <cstdio>
+#include <iostream>
 #include <map>
 #include <vector>
 

@@ -8,6 +8,12 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/Input.h"
+#include "platform/Window.h"
+
+#include "platform/MessageBox.h"
+#include "platform/StackCrawl.h"
+
 //                      interface
 // Full path of the running program (from /proc/self/exe); false if unknown.
 bool PlatformExecutablePath(char* buffer, size_t size);

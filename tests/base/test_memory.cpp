@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstring>
 
 #include "base/Error.h"
@@ -57,4 +61,85 @@ TEST(Memory, DeleteOfNullIsANoOp) {
 TEST(MemoryDeathTest, FreeOfNullIsAFailedAssertion) {
     QErrMacSetAssertOptions(QERR_OPT_STDERR);
     EXPECT_EXIT(QMemFree(nullptr, "test", 1, 0), testing::ExitedWithCode(1), "Assertion Failed!");
+}
+
+TEST(Memory, OperatorsRouteThroughTheFilledAllocator) {
+    unsigned char* bytes = new unsigned char[24];
+    EXPECT_TRUE(AllBytes(bytes, 24, 0xCD));
+    delete[] bytes;
+    void* raw = ::operator new(40);
+    EXPECT_TRUE(AllBytes(raw, 40, 0xCD));
+    ::operator delete(raw);
+    // A zero-size request gives whatever the heap gives, and frees like any block.
+    void* empty = QMemAlloc(0, "test", 1, 0);
+    if (empty != nullptr) {
+        QMemFree(empty, "test", 2, 0);
+    }
+}
+
+TEST(Memory, FreedBlocksHoldTheFreeFillOverTheirUsableSize) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "reads freed memory, which the address sanitizer forbids";
+#else
+    // 20 bytes requested: the heap's block is larger, and all of it is filled.
+    // The heap's own bookkeeping takes the first 16 bytes back after the fill.
+    unsigned char* p = static_cast<unsigned char*>(QMemAlloc(20, "test", 1, 0));
+    size_t usable = QMemBlockSize(p);
+    ASSERT_GT(usable, 20u);
+    std::memset(p, 0x11, usable);
+    QMemFree(p, "test", 2, 0);
+    volatile unsigned char* freed = p;
+    for (size_t i = 16; i < usable; ++i) {
+        EXPECT_EQ(freed[i], 0xDD) << i;
+    }
+#endif
+}
+
+TEST(MemoryDeathTest, OutOfMemoryIsAFatalReportNamingTheCaller) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer reserves more address space than the limit allows";
+#else
+    QErrMacSetAssertOptions(QERR_OPT_STDERR);
+    auto exhaust = [](bool realloc) {
+        struct rlimit limit = {256u << 20, 256u << 20};
+        setrlimit(RLIMIT_AS, &limit);
+        if (realloc) {
+            void* p = QMemAlloc(8, "first.cpp", 1, 0);
+            QMemReAlloc(p, 1u << 30, "Grow.cpp", 88, 0);
+        } else {
+            QMemAlloc(1u << 30, "Loader.cpp", 77, 0);
+        }
+    };
+    EXPECT_EXIT(exhaust(false), testing::ExitedWithCode(1),
+                "File:        Loader.cpp\n Line:        77\n Error Code:  0x85100084\n(.|\n)*"
+                "Out of memory! Trying to allocate 1073741824 bytes\\.");
+    EXPECT_EXIT(exhaust(true), testing::ExitedWithCode(1),
+                "File:        Grow.cpp\n Line:        88\n(.|\n)*Trying to allocate 1073741824");
+#endif
+}
+
+TEST(Memory, OutOfMemoryDuringAReportReturnsNull) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer reserves more address space than the limit allows";
+#else
+    pid_t pid = fork();
+    if (pid == 0) {
+        QErrMacSetAssertOptions(0);
+        QErrRegisterHandler([](uint32_t, const char*, const char*, int, const char*) {
+            struct rlimit limit = {256u << 20, 256u << 20};
+            setrlimit(RLIMIT_AS, &limit);
+            unsigned char* old = static_cast<unsigned char*>(QMemAlloc(8, "t", 1, 0));
+            std::memset(old, 0x42, 8);
+            bool nullAlloc = QMemAlloc(1u << 30, "t", 2, 0) == nullptr;
+            bool nullRealloc = QMemReAlloc(old, 1u << 30, "t", 3, 0) == nullptr;
+            _exit(nullAlloc && nullRealloc && AllBytes(old, 8, 0x42) ? 0 : 2);
+            return 1;
+        });
+        QErrDisplayError(QERR_ASSERTION, "t", 1, "outer", true, 1);
+        _exit(3);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+#endif
 }

@@ -1,0 +1,131 @@
+#include "archive/DiskPath.h"
+
+#include <dirent.h>
+#include <strings.h>
+
+#include <cstring>
+
+#include "base/Quarn.h"
+
+/// Slashes to '/', "." components and doubled slashes removed.
+void convert_slashes(char* path) {
+    char* out = path;
+    const char* in = path;
+    bool absolute = *in == '/' || *in == '\\';
+    while (*in != '\0') {
+        char c = *in == '\\' ? '/' : *in;
+        if (c == '/') {
+            if (out == path ? !absolute : out[-1] == '/') {
+                ++in;
+                continue;
+            }
+            *out++ = '/';
+            ++in;
+            continue;
+        }
+        // A "." component: skip it and the separator after it.
+        bool atStart = out == path || out[-1] == '/';
+        if (c == '.' && atStart && (in[1] == '\0' || in[1] == '/' || in[1] == '\\')) {
+            if (in[1] == '\0' && out == path) {
+                *out++ = '.';
+            }
+            in += in[1] == '\0' ? 1 : 2;
+            continue;
+        }
+        *out++ = c;
+        ++in;
+    }
+    *out = '\0';
+}
+
+/// Corrects the case of each component from `component` on that is missing.
+void convert_case(char* path, char* component) {
+    char* start = component;
+    while (*start == '/') {
+        ++start;
+    }
+    while (*start != '\0') {
+        char* end = std::strchr(start, '/');
+        char saved = '\0';
+        if (end != nullptr) {
+            saved = *end;
+            *end = '\0';
+        }
+        struct stat st;
+        if (stat(path, &st) != 0) {
+            char parent[1024];
+            size_t plen = static_cast<size_t>(start - path);
+            if (plen == 0) {
+                std::strcpy(parent, ".");
+            } else if (plen < sizeof parent) {
+                std::memcpy(parent, path, plen);
+                parent[plen] = '\0';
+            } else {
+                parent[0] = '\0';
+            }
+            DIR* dir = parent[0] != '\0' ? opendir(parent) : nullptr;
+            if (dir != nullptr) {
+                size_t len = std::strlen(start);
+                while (struct dirent* entry = readdir(dir)) {
+                    if (std::strlen(entry->d_name) == len && strcasecmp(entry->d_name, start) == 0) {
+                        std::memcpy(start, entry->d_name, len);
+                        break;
+                    }
+                }
+                closedir(dir);
+            }
+        }
+        if (end == nullptr) {
+            break;
+        }
+        *end = saved;
+        start = end + 1;
+    }
+}
+
+/// Normalises and finds a path on disk.
+bool QFileNativePath(const char* path, char* out, uint32_t size, struct stat* st) {
+    if (size == 0) {
+        return false;
+    }
+    QStrCopy(out, path, size);
+    convert_slashes(out);
+    struct stat local;
+    struct stat* s = st != nullptr ? st : &local;
+    if (stat(out, s) == 0) {
+        return true;
+    }
+    convert_case(out, out);
+    return stat(out, s) == 0;
+}
+
+/// True for an existing regular file.
+bool QFileNativeRegular(const char* path, char* out, uint32_t size) {
+    struct stat st;
+    return QFileNativePath(path, out, size, &st) && S_ISREG(st.st_mode);
+}
+
+/// True for a relative name without ".." components or control characters.
+bool QFileNameIsSafe(const char* name) {
+    if (name == nullptr || name[0] == '\0' || name[0] == '\\' || name[0] == '/') {
+        return false;
+    }
+    if (name[1] == ':') {
+        return false;
+    }
+    const char* component = name;
+    for (const char* p = name;; ++p) {
+        unsigned char c = static_cast<unsigned char>(*p);
+        if (c == '\0' || c == '\\' || c == '/') {
+            if (p - component == 2 && component[0] == '.' && component[1] == '.') {
+                return false;
+            }
+            if (c == '\0') {
+                return true;
+            }
+            component = p + 1;
+        } else if (c < 0x20 || c == 0x7F) {
+            return false;
+        }
+    }
+}

@@ -1,0 +1,366 @@
+#include "base/ObjectHeap.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "base/Error.h"
+#include "base/Library.h"
+#include "base/Memory.h"
+
+namespace {
+
+/// The allocator's globals, made on first use and kept for the life of the
+/// process so that owners may free objects from their own static destructors.
+OBJALLOCGLOBALS* Globals() {
+    static OBJALLOCGLOBALS* s_globals = new OBJALLOCGLOBALS;
+    return s_globals;
+}
+
+/// Bytes of the objects of a block, rounded up so the free stack behind
+/// them is 32-bit aligned.
+uint64_t ObjectArea(uint32_t objectSize, uint32_t objectsPerBlock) {
+    return (uint64_t(objectSize) * objectsPerBlock + 3u) & ~uint64_t(3);
+}
+
+/// A fatal index report for a heap id or block number out of range.
+void ReportIndex(int line, uint32_t index, uint32_t count) {
+    QErrDisplayErrorFmt(QERR_INDEX_RANGE, "ObjectAlloc", line, false, 1,
+                        "index (0x%08X), array size (0x%08X)", index, count);
+}
+
+/// A fatal assertion of the heap code.
+void ReportAssert(int line, const char* expression) {
+    QErrDisplayError(QERR_ASSERTION, "ObjectAlloc", line, expression, false, 1);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// CObjectHeap
+
+/// A block with no memory yet.
+CObjectHeap::CObjectHeap() : m_obj(nullptr), m_stack(nullptr), m_allocated(0), m_bytes(0) {}
+
+/// The object in `slot`, after the fatal checks of the slot; null when a
+/// check's report returns.
+void* CObjectHeap::Ptr(uint32_t slot, uint32_t objectSize, uint32_t objectsPerBlock) const {
+    if (m_obj == nullptr) {
+        ReportAssert(196, "m_obj != 0");
+        return nullptr;
+    }
+    if (slot >= objectsPerBlock) {
+        ReportAssert(197, "(index < heapObjects)");
+        return nullptr;
+    }
+    if (uint64_t(slot) * objectSize >= m_bytes) {
+        QErrDisplayErrorFmt(QERR_ASSERTION, "ObjectAlloc", 201, false, 1,
+                            "CObjectHeap::Ptr(): index(%u), objSize(%u), m_bytes(%u)", slot,
+                            objectSize, m_bytes);
+        return nullptr;
+    }
+    return m_obj + size_t(slot) * objectSize;
+}
+
+/// Frees `slot`: fills it with 0xDD and makes it the next slot handed out.
+void CObjectHeap::Delete(uint32_t slot, uint32_t objectSize, uint32_t objectsPerBlock) {
+    if (m_obj == nullptr) {
+        ReportAssert(182, "m_obj != 0");
+        return;
+    }
+    if (slot >= objectsPerBlock) {
+        ReportAssert(183, "(index < heapObjects)");
+        return;
+    }
+    if (m_allocated == 0) {
+        ReportAssert(185, "m_allocated");
+        return;
+    }
+    void* object = Ptr(slot, objectSize, objectsPerBlock);
+    if (object == nullptr) {
+        return;
+    }
+    std::memset(object, 0xDD, objectSize);
+    --m_allocated;
+    m_stack[m_allocated] = slot;
+}
+
+// ---------------------------------------------------------------------------
+// CObjectHeapList
+
+/// A heap with no blocks and no shape yet.
+CObjectHeapList::CObjectHeapList()
+    : m_objectSize(0), m_objectsPerBlock(OBJECTHEAP_DEFAULT_PER_BLOCK), m_fullBlocks(0) {
+    m_name[0] = '\0';
+}
+
+/// Takes over the source's blocks, so that block memory never moves when
+/// the list of heaps grows; the source is left without blocks.
+CObjectHeapList::CObjectHeapList(CObjectHeapList& source)
+    : m_objectSize(source.m_objectSize),
+      m_objectsPerBlock(source.m_objectsPerBlock),
+      m_fullBlocks(source.m_fullBlocks) {
+    std::memcpy(m_name, source.m_name, sizeof m_name);
+    m_blocks.Set(source.m_blocks.Count(), source.m_blocks.Ptr());
+    source.m_blocks.Clear();
+    source.m_fullBlocks = 0;
+}
+
+/// Frees the blocks this heap still owns.
+CObjectHeapList::~CObjectHeapList() {
+    FreeBlocks();
+}
+
+/// Frees every block's memory and forgets the blocks.
+void CObjectHeapList::FreeBlocks() {
+    for (uint32_t i = 0; i < m_blocks.Count(); ++i) {
+        if (m_blocks[i].m_obj != nullptr) {
+            QMemFree(m_blocks[i].m_obj, m_name, 0, 0);
+        }
+    }
+    m_blocks.Clear();
+    m_fullBlocks = 0;
+}
+
+/// Hands out an object from the fullest block that has room (a new block
+/// when all are full); fills it with 0xEE. False when there is no room.
+bool CObjectHeapList::New(uint32_t* handle) {
+    if (handle == nullptr) {
+        ReportAssert(__LINE__, "index");
+        return false;
+    }
+    uint32_t blockNo = 0;
+    if (m_blocks.Count() == static_cast<uint32_t>(m_fullBlocks)) {
+        // Handles are 32-bit: a block whose last handle would not fit is refused.
+        if ((uint64_t(m_blocks.Count()) + 1) * m_objectsPerBlock > 0x100000000ull) {
+            return false;
+        }
+        uint64_t area = ObjectArea(m_objectSize, m_objectsPerBlock);
+        uint64_t bytes = area + uint64_t(m_objectsPerBlock) * 4u;
+        if (bytes > UINT32_MAX) {
+            QErrPrepareAppFatal(m_name, 0);
+            QErrDisplayAppFatal("Out of memory! Trying to allocate %u bytes.", 0xFFFFFFFFu);
+            return false;
+        }
+        CObjectHeap* block = m_blocks.New();
+        if (block == nullptr) {
+            return false;
+        }
+        if (block->m_obj != nullptr) {
+            ReportAssert(__LINE__, "m_obj == 0");
+            return false;
+        }
+        block->m_obj = static_cast<unsigned char*>(
+            QMemAlloc(static_cast<uint32_t>(bytes), m_name, 0, 0));
+        if (block->m_obj == nullptr) {
+            m_blocks.SetCount(m_blocks.Count() - 1);
+            return false;
+        }
+        block->m_stack = reinterpret_cast<uint32_t*>(block->m_obj + area);
+        for (uint32_t i = 0; i < m_objectsPerBlock; ++i) {
+            block->m_stack[i] = i;
+        }
+        block->m_allocated = 0;
+        block->m_bytes = m_objectSize * m_objectsPerBlock;
+        blockNo = m_blocks.Count() - 1;
+    } else {
+        uint32_t best = 0;
+        bool found = false;
+        for (uint32_t i = 0; i < m_blocks.Count(); ++i) {
+            const CObjectHeap& b = m_blocks[i];
+            if (b.m_allocated < m_objectsPerBlock &&
+                (!found || b.m_allocated > m_blocks[best].m_allocated)) {
+                best = i;
+                found = true;
+            }
+        }
+        blockNo = best;
+    }
+    CObjectHeap& block = m_blocks[blockNo];
+    if (block.m_allocated >= m_objectsPerBlock) {
+        return false;
+    }
+    uint32_t slot = block.m_stack[block.m_allocated];
+    void* object = block.Ptr(slot, m_objectSize, m_objectsPerBlock);
+    if (object == nullptr) {
+        return false;
+    }
+    ++block.m_allocated;
+    std::memset(object, 0xEE, m_objectSize);
+    *handle = blockNo * m_objectsPerBlock + slot;
+    if (block.m_allocated == m_objectsPerBlock) {
+        ++m_fullBlocks;
+    }
+    return true;
+}
+
+/// The object of `handle`; null (after a fatal report) when out of range.
+void* CObjectHeapList::Ptr(uint32_t handle) {
+    uint32_t blockNo = handle / m_objectsPerBlock;
+    if (blockNo >= m_blocks.Count()) {
+        ReportIndex(__LINE__, blockNo, m_blocks.Count());
+        return nullptr;
+    }
+    return m_blocks[blockNo].Ptr(handle % m_objectsPerBlock, m_objectSize, m_objectsPerBlock);
+}
+
+/// Frees the object of `handle`.
+void CObjectHeapList::Delete(uint32_t handle) {
+    uint32_t blockNo = handle / m_objectsPerBlock;
+    if (blockNo >= m_blocks.Count()) {
+        ReportIndex(__LINE__, blockNo, m_blocks.Count());
+        return;
+    }
+    CObjectHeap& block = m_blocks[blockNo];
+    if (block.m_allocated == m_objectsPerBlock) {
+        --m_fullBlocks;
+    }
+    block.Delete(handle % m_objectsPerBlock, m_objectSize, m_objectsPerBlock);
+}
+
+/// Objects in use over all blocks.
+uint32_t CObjectHeapList::BlocksAllocated() const {
+    uint32_t total = 0;
+    for (uint32_t i = 0; i < m_blocks.Count(); ++i) {
+        total += m_blocks[i].m_allocated;
+    }
+    return total;
+}
+
+// ---------------------------------------------------------------------------
+// The allocator
+
+/// Nothing to start: the globals are made on first use.
+void ObjectAllocInitialize() {
+    Globals();
+}
+
+/// Dumps the usage to the debug output, then frees every heap.
+void ObjectAllocDestroy() {
+    OBJALLOCGLOBALS* g = GetObjAllocGlobals();
+    OutputDebugHeapUsage();
+    for (uint32_t i = 0; i < g->objects.Count(); ++i) {
+        g->objects[i].FreeBlocks();
+    }
+    g->objects.Clear();
+    ReleaseObjAllocGlobals();
+}
+
+/// Adds a heap and returns its id; an object size of 0 is fatal.
+uint32_t ObjectAllocAddHeap(uint32_t objectSize, uint32_t objectsPerBlock, const char* name) {
+    if (objectSize == 0) {
+        ReportAssert(303, "objectSize > 0");
+        return 0;
+    }
+    OBJALLOCGLOBALS* g = GetObjAllocGlobals();
+    uint32_t id = g->objects.Count();
+    CObjectHeapList* heap = g->objects.New();
+    if (heap != nullptr) {
+        heap->m_objectSize = objectSize;
+        heap->m_objectsPerBlock = objectsPerBlock == 0 ? OBJECTHEAP_DEFAULT_PER_BLOCK
+                                                       : objectsPerBlock;
+        std::snprintf(heap->m_name, sizeof heap->m_name, "%s", name != nullptr ? name : "");
+    }
+    ReleaseObjAllocGlobals();
+    return id;
+}
+
+/// Hands out an object of heap `heapId`; true with its handle (0 first).
+bool ObjectAlloc(uint32_t heapId, uint32_t* memHandle) {
+    if (memHandle == nullptr) {
+        ReportAssert(__LINE__, "memHandle");
+        return false;
+    }
+    *memHandle = 0;
+    OBJALLOCGLOBALS* g = GetObjAllocGlobals();
+    bool ok = false;
+    if (heapId >= g->objects.Count()) {
+        ReportAssert(__LINE__, "heapId < globals->objects.Count()");
+    } else {
+        ok = g->objects[heapId].New(memHandle);
+    }
+    ReleaseObjAllocGlobals();
+    return ok;
+}
+
+/// The object of a handle of heap `heapId`.
+void* ObjectPtr(uint32_t heapId, uint32_t memHandle) {
+    OBJALLOCGLOBALS* g = GetObjAllocGlobals();
+    void* object = nullptr;
+    if (heapId >= g->objects.Count()) {
+        ReportIndex(__LINE__, heapId, g->objects.Count());
+    } else {
+        object = g->objects[heapId].Ptr(memHandle);
+    }
+    ReleaseObjAllocGlobals();
+    return object;
+}
+
+/// Returns an object to its block; the block hands that slot out next.
+void ObjectFree(uint32_t heapId, uint32_t memHandle) {
+    OBJALLOCGLOBALS* g = GetObjAllocGlobals();
+    if (heapId >= g->objects.Count()) {
+        ReportIndex(__LINE__, heapId, g->objects.Count());
+    } else {
+        g->objects[heapId].Delete(memHandle);
+    }
+    ReleaseObjAllocGlobals();
+}
+
+/// Enters the allocator's lock and returns its globals.
+OBJALLOCGLOBALS* GetObjAllocGlobals() {
+    OBJALLOCGLOBALS* g = Globals();
+    g->critSect.Enter();
+    return g;
+}
+
+/// Leaves the allocator's lock.
+void ReleaseObjAllocGlobals() {
+    Globals()->critSect.Leave();
+}
+
+/// Writes the usage report line by line; the console form adds each heap's
+/// percentage of objects in use.
+void ObjectHeapUsageReport(bool consoleForm, OBJHEAPUSAGEPROC emit, void* context) {
+    if (emit == nullptr) {
+        return;
+    }
+    OBJALLOCGLOBALS* g = GetObjAllocGlobals();
+    char line[256];
+    std::snprintf(line, sizeof line, "%u Heaps in use:", g->objects.Count());
+    emit(line, context);
+    uint64_t objectBytes = 0;
+    uint64_t allocatedBytes = 0;
+    for (uint32_t i = 0; i < g->objects.Count(); ++i) {
+        const CObjectHeapList& heap = g->objects[i];
+        uint32_t blocks = heap.m_blocks.Count();
+        uint32_t inUse = heap.BlocksAllocated();
+        uint64_t capacity = uint64_t(blocks) * heap.m_objectsPerBlock;
+        uint32_t blockBytes = heap.m_objectsPerBlock * heap.m_objectSize;
+        if (consoleForm) {
+            uint64_t divisor = capacity == 0 ? 1 : capacity;
+            std::snprintf(line, sizeof line,
+                          "    \"%s\" %u blocks, %u objs per block (%u bytes per block): %u objs "
+                          "allocated (%d%%)",
+                          heap.m_name, blocks, heap.m_objectsPerBlock, blockBytes, inUse,
+                          static_cast<int>(uint64_t(inUse) * 100 / divisor));
+        } else {
+            std::snprintf(line, sizeof line,
+                          "    \"%s\" %u blocks, %u objs per block (%u bytes per block): %u objs "
+                          "allocated",
+                          heap.m_name, blocks, heap.m_objectsPerBlock, blockBytes, inUse);
+        }
+        emit(line, context);
+        objectBytes += uint64_t(heap.m_objectSize) * inUse;
+        allocatedBytes += capacity * heap.m_objectSize;
+    }
+    std::snprintf(line, sizeof line, "%u total object bytes used, %u bytes allocated for heaps",
+                  static_cast<uint32_t>(objectBytes), static_cast<uint32_t>(allocatedBytes));
+    emit(line, context);
+    ReleaseObjAllocGlobals();
+}
+
+/// Prints the usage report to the debug output.
+void OutputDebugHeapUsage() {
+    ObjectHeapUsageReport(
+        false, [](const char* text, void*) { QOutputDebugString("%s\n", text); }, nullptr);
+}

@@ -1,0 +1,61 @@
+// QMemAlloc + QMemFree (with their 0xCD and 0xDD fills) against malloc,
+// memset and free of the same sizes: the price of the tagged allocator.
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "BenchRatio.h"
+#include "base/Quarn.h"
+
+namespace {
+
+// Sizes of the small records, strings and buffers the client allocates:
+// mostly under 256 bytes, a few up to 4 KiB.
+const std::vector<uint32_t>& Sizes() {
+    static const std::vector<uint32_t> sizes = [] {
+        std::vector<uint32_t> out;
+        uint32_t seed = 7;
+        for (int i = 0; i < 256; ++i) {
+            seed = seed * 1103515245u + 12345u;
+            uint32_t r = seed >> 16;
+            out.push_back((r % 8 == 0) ? 256 + r % 3840 : 8 + r % 248);
+        }
+        return out;
+    }();
+    return sizes;
+}
+
+void Ours(benchmark::State& state) {
+    const auto& sizes = Sizes();
+    std::vector<void*> blocks(sizes.size());
+    for (auto _ : state) {
+        for (size_t i = 0; i < sizes.size(); ++i) {
+            blocks[i] = QMemAlloc(sizes[i], __FILE__, __LINE__, 0);
+        }
+        benchmark::ClobberMemory();
+        for (void* block : blocks) {
+            QMemFree(block, __FILE__, __LINE__, 0);
+        }
+    }
+}
+
+void Reference(benchmark::State& state) {
+    const auto& sizes = Sizes();
+    std::vector<void*> blocks(sizes.size());
+    for (auto _ : state) {
+        for (size_t i = 0; i < sizes.size(); ++i) {
+            blocks[i] = std::malloc(sizes[i]);
+            std::memset(blocks[i], 0xCD, sizes[i]);
+        }
+        benchmark::ClobberMemory();
+        for (void* block : blocks) {
+            std::free(block);
+        }
+    }
+}
+
+}  // namespace
+
+CLIENT_BENCH_PAIR("base/mem_alloc_free", 1.2, Ours, Reference);

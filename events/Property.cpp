@@ -1,0 +1,149 @@
+// Property contexts and the OS layer's thread-local storage. The selected
+// property context of a thread is how engine code finds the event context it
+// runs in (property 0) without being handed one.
+
+#include <pthread.h>
+
+#include <new>
+
+#include "base/Quarn.h"
+#include "events/Events.h"
+
+namespace {
+
+// One thread's slot values.
+struct TLSData {
+    TQLink<TLSData>          m_link;
+    TQGrowableArray<void*>   m_values;
+};
+
+QCritSect&  TlsLock() {
+    static QCritSect s_lock;
+    return s_lock;
+}
+
+TQList<TLSData>& TlsRecords() {
+    static TQList<TLSData> s_records;
+    return s_records;
+}
+
+bool          s_tlsInitialized = false;
+pthread_key_t s_tlsKey;
+uint32_t      s_tlsSlotCounter = 0;
+uint32_t      s_propertySlot = 0;
+
+// Creates the thread-local key on first use (caller holds the lock).
+void EnsureKey() {
+    if (!s_tlsInitialized) {
+        pthread_key_create(&s_tlsKey, nullptr);
+        s_tlsInitialized = true;
+        s_tlsSlotCounter = 0;
+    }
+}
+
+// The calling thread's record, made on its first use of any slot.
+TLSData* ThreadRecord() {
+    if (!s_tlsInitialized) {
+        TlsLock().Enter();
+        EnsureKey();
+        TlsLock().Leave();
+    }
+    TLSData* data = static_cast<TLSData*>(pthread_getspecific(s_tlsKey));
+    if (data == nullptr) {
+        TlsLock().Enter();
+        void* memory = QMemAlloc(sizeof(TLSData), "", -2, QMEM_ZERO);
+        data = new (memory) TLSData();
+        TlsRecords().LinkNode(data, LINK_BEFORE, nullptr);
+        TlsLock().Leave();
+        pthread_setspecific(s_tlsKey, data);
+    }
+    return data;
+}
+
+struct PropContext {
+    void* values[PROPERTIES];
+};
+
+}  // namespace
+
+/// Hands out the next slot index; slot indexes are never reused.
+uint32_t OsTlsAlloc() {
+    TlsLock().Enter();
+    EnsureKey();
+    uint32_t slot = s_tlsSlotCounter++;
+    TlsLock().Leave();
+    return slot;
+}
+
+/// The calling thread's value of a slot; null when the thread never set it.
+void* OsTlsGetValue(uint32_t slot) {
+    TLSData* data = ThreadRecord();
+    return slot < data->m_values.Count() ? data->m_values[slot] : nullptr;
+}
+
+/// Stores the calling thread's value of a slot, growing its array as needed.
+void OsTlsSetValue(uint32_t slot, void* value) {
+    TLSData* data = ThreadRecord();
+    uint32_t count = data->m_values.Count();
+    if (slot >= count) {
+        data->m_values.SetCount(slot + 1);
+        for (uint32_t i = count; i < slot; ++i) {
+            data->m_values[i] = nullptr;
+        }
+    }
+    data->m_values[slot] = value;
+}
+
+/// Does nothing: slots stay taken for the life of the process.
+void OsTlsFree(uint32_t) {}
+
+/// Takes the property slot and selects no property context on this thread.
+void PropInitialize() {
+    s_propertySlot = OsTlsAlloc();
+    PropSelectContext(nullptr);
+}
+
+/// Gives the property slot back (which keeps it).
+void PropDestroy() {
+    OsTlsFree(s_propertySlot);
+}
+
+/// A new property context with every value null.
+HPROPCONTEXT PropCreateContext() {
+    return static_cast<HPROPCONTEXT>(QMemAlloc(sizeof(PropContext), "Prop", 0, QMEM_ZERO));
+}
+
+/// Frees a property context; null is ignored.
+void PropDeleteContext(HPROPCONTEXT context) {
+    if (context != nullptr) {
+        QMemFree(context, "Prop", 0, 0);
+    }
+}
+
+/// Makes a property context (or none) the calling thread's selection.
+void PropSelectContext(HPROPCONTEXT context) {
+    OsTlsSetValue(s_propertySlot, context);
+}
+
+/// The calling thread's selected property context, or null.
+HPROPCONTEXT PropGetSelectedContext() {
+    return static_cast<HPROPCONTEXT>(OsTlsGetValue(s_propertySlot));
+}
+
+/// A value of the selected property context; null when none is selected.
+void* PropGet(PROPERTY id) {
+    PropContext* context = reinterpret_cast<PropContext*>(PropGetSelectedContext());
+    if (context == nullptr || id < 0 || id >= PROPERTIES) {
+        return nullptr;
+    }
+    return context->values[id];
+}
+
+/// Stores a value in the selected property context; nothing without one.
+void PropSet(PROPERTY id, void* value) {
+    PropContext* context = reinterpret_cast<PropContext*>(PropGetSelectedContext());
+    if (context == nullptr || id < 0 || id >= PROPERTIES) {
+        return;
+    }
+    context->values[id] = value;
+}

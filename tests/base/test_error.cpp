@@ -1,0 +1,477 @@
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <functional>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "base/Error.h"
+#include "base/Registry.h"
+#include "base/os/File.h"
+
+// Reports run in forked children: a report ends the program or changes
+// process-wide state, and the report file lands in the child's install
+// folder, a temporary folder of each test.
+namespace {
+
+struct Child {
+    int         status = -1;
+    std::string err;  // the child's standard error
+};
+
+Child RunInChild(const std::function<void()>& body) {
+    int fds[2];
+    EXPECT_EQ(pipe(fds), 0);
+    std::fflush(stdout);
+    std::fflush(stderr);
+    pid_t pid = fork();
+    if (pid == 0) {
+        dup2(fds[1], 2);
+        close(fds[0]);
+        close(fds[1]);
+        body();
+        std::fflush(stderr);
+        _exit(0);
+    }
+    close(fds[1]);
+    Child child;
+    char chunk[4096];
+    ssize_t n;
+    while ((n = read(fds[0], chunk, sizeof chunk)) > 0) {
+        child.err.append(chunk, static_cast<size_t>(n));
+    }
+    close(fds[0]);
+    waitpid(pid, &child.status, 0);
+    return child;
+}
+
+bool ExitedWith(int status, int code) {
+    return WIFEXITED(status) && WEXITSTATUS(status) == code;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> out;
+    std::stringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+        out.push_back(line);
+    }
+    return out;
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::vector<std::string> List(const std::string& folder) {
+    std::vector<std::string> names;
+    if (DIR* dir = opendir(folder.c_str())) {
+        while (dirent* e = readdir(dir)) {
+            if (e->d_name[0] != '.') {
+                names.push_back(e->d_name);
+            }
+        }
+        closedir(dir);
+    }
+    return names;
+}
+
+// A temporary install folder, removed with what the reports left in it.
+class InstallFolder {
+public:
+    InstallFolder() {
+        char pattern[] = "/tmp/err_reportsXXXXXX";
+        m_path = mkdtemp(pattern);
+    }
+    ~InstallFolder() {
+        std::string errors = m_path + "/Errors";
+        for (const std::string& name : List(errors)) {
+            std::remove((errors + "/" + name).c_str());
+        }
+        rmdir(errors.c_str());
+        for (const std::string& name : List(m_path)) {
+            std::remove((m_path + "/" + name).c_str());
+        }
+        rmdir(m_path.c_str());
+    }
+    const std::string& Path() const { return m_path; }
+
+private:
+    std::string m_path;
+};
+
+const std::string kEquals(57, '=');
+const std::string kDashes(57, '-');
+
+// The rows of a report block, from the leading empty line to the dashes,
+// then whether the stack text and the closing rule follow.
+struct Block {
+    std::vector<std::string> rows;
+    std::string              stack;
+    bool                     closed = false;
+};
+
+Block ParseBlock(const std::string& text) {
+    Block block;
+    size_t start = text.find("\n" + kEquals + "\n");
+    if (start == std::string::npos) {
+        return block;
+    }
+    size_t dashes = text.find(kDashes + "\n", start);
+    if (dashes == std::string::npos) {
+        return block;
+    }
+    block.rows = Lines(text.substr(start, dashes - start));
+    size_t stackStart = dashes + kDashes.size() + 1;
+    size_t end = text.find(kEquals + "\n", stackStart);
+    if (end != std::string::npos) {
+        block.stack = text.substr(stackStart, end - stackStart);
+        block.closed = true;
+    }
+    return block;
+}
+
+int HandlerTrace(const char* tag, int result, uint32_t code, const char* title, const char* file,
+                 int line, const char* message) {
+    std::fprintf(stderr, "[%s %08X %s %s %d %s]\n", tag, code, title, file, line, message);
+    return result;
+}
+int FirstHandler(uint32_t c, const char* t, const char* f, int l, const char* m) {
+    return HandlerTrace("first", 1, c, t, f, l, m);
+}
+int SecondHandler(uint32_t c, const char* t, const char* f, int l, const char* m) {
+    return HandlerTrace("second", 0, c, t, f, l, m);
+}
+int ThirdHandler(uint32_t c, const char* t, const char* f, int l, const char* m) {
+    return HandlerTrace("third", 1, c, t, f, l, m);
+}
+
+const std::regex kTimeRow(" Time:        [0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}\\.[0-9]{2}\\.[0-9]{2} [^ ]+");
+
+}  // namespace
+
+TEST(ErrorReport, BlockRowsInOrderForEachForm) {
+    struct Case {
+        uint32_t    code;
+        const char* file;
+        int         line;
+        const char* message;
+        std::vector<std::string> rows;  // "TIME" stands for the time row
+    };
+    const std::string app = " App:         GenericKorvestaApp";
+    const Case cases[] = {
+        {QERR_ASSERTION, "QMemMalloc", 312, "ptr",
+         {"", kEquals, "Assertion Failed!", "", app, " File:        QMemMalloc",
+          " Line:        312", "TIME", "", " Assertion:   ptr", ""}},
+        {QERR_APP_FATAL, "Source.cpp", 0, "Out of memory!",
+         {"", kEquals, "Assertion Failed!", "", app, " File:        Source.cpp",
+          " Line:        0", " Error Code:  0x85100084", "TIME", "", " Assertion:   Out of memory!",
+          ""}},
+        {QERR_APP_FATAL, "BusError", QERR_EXCEPTION_LINE, "signal 10",
+         {"", kEquals, "Exception Raised!", "", app, " Exception:   BusError",
+          " Error Code:  0x85100084", "TIME", "", " Error:       signal 10", ""}},
+        {QERR_INDEX_RANGE, nullptr, -1, nullptr,
+         {"", kEquals, "Assertion Failed!", "", app, " File:        (unknown)", " Line:        -1",
+          " Error Code:  0x85100080", "TIME", "", " Assertion:   (unknown)", ""}},
+    };
+    for (const Case& c : cases) {
+        Child child = RunInChild([&] {
+            QErrMacSetAssertOptions(QERR_OPT_STDERR);
+            int result = QErrDisplayError(c.code, c.file, c.line, c.message, true, 1);
+            std::fprintf(stderr, "returned %d\n", result);
+        });
+        EXPECT_TRUE(ExitedWith(child.status, 0));
+        Block block = ParseBlock(child.err);
+        ASSERT_EQ(block.rows.size(), c.rows.size()) << child.err;
+        for (size_t i = 0; i < c.rows.size(); ++i) {
+            if (c.rows[i] == "TIME") {
+                EXPECT_TRUE(std::regex_match(block.rows[i], kTimeRow)) << block.rows[i];
+            } else {
+                EXPECT_EQ(block.rows[i], c.rows[i]) << "row " << i;
+            }
+        }
+        EXPECT_TRUE(block.closed) << child.err;
+        EXPECT_NE(child.err.find(kEquals + "\nreturned 1\n"), std::string::npos) << child.err;
+    }
+}
+
+TEST(ErrorReport, StackRowHoldsEveryThreadWithTheReporterMarked) {
+    Child child = RunInChild([] {
+        QErrMacSetAssertOptions(QERR_OPT_STDERR);
+        QErrDisplayError(QERR_ASSERTION, "x", 1, "y", true, 1);
+    });
+    Block block = ParseBlock(child.err);
+    ASSERT_TRUE(block.closed) << child.err;
+    EXPECT_EQ(block.stack.rfind("\n\nThread 0 (Crashed)\n", 0), 0u) << block.stack;
+    // The reporter walks itself: the crawl, its caller, then the report.
+    std::regex reportFrame("\n  3  0x[0-9a-f]{8,} QErrDisplayError\\(unsigned int, char const\\*, "
+                           "int, char const\\*, bool, unsigned int\\)\n");
+    EXPECT_TRUE(std::regex_search(block.stack, reportFrame)) << block.stack;
+}
+
+TEST(ErrorReport, ReportFileBesideTheProgramWithItsHeader) {
+    InstallFolder folder;
+    Child child = RunInChild([&] {
+        OsSetExePath(folder.Path().c_str());
+        QErrMacSetAssertOptions(QERR_OPT_STDERR | QERR_OPT_FILE | QERR_OPT_ABORT);
+        char path[260];
+        std::fprintf(stderr, "before %d\n", QErrGetLogLastPath(path, sizeof path) ? 1 : 0);
+        QErrSetLogCallback([](char* buffer, uint32_t size) {
+            std::snprintf(buffer, size, "ZynBuild: %d\r\n", size);
+        });
+        QErrDisplayError(QERR_APP_FATAL, "File.cpp", 7, "m", true, 1);
+        if (QErrGetLogLastPath(path, sizeof path)) {
+            std::fprintf(stderr, "path %s\n", path);
+        }
+    });
+    ASSERT_TRUE(ExitedWith(child.status, 0)) << child.err;
+    EXPECT_NE(child.err.find("before 0\n"), std::string::npos);
+    std::vector<std::string> files = List(folder.Path() + "/Errors");
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_TRUE(std::regex_match(files[0], std::regex("[0-9]{4}-[0-9]{2}-[0-9]{2} "
+                                                      "[0-9]{2}\\.[0-9]{2}\\.[0-9]{2} Error\\.txt")))
+        << files[0];
+    // The name is the UTC time of the report.
+    time_t now = time(nullptr);
+    struct tm utc;
+    gmtime_r(&now, &utc);
+    char year[16];
+    std::snprintf(year, sizeof year, "%04d-", utc.tm_year + 1900);
+    EXPECT_EQ(files[0].rfind(year, 0), 0u);
+    std::string full = folder.Path() + "/Errors/" + files[0];
+    EXPECT_NE(child.err.find("path " + full + "\n"), std::string::npos) << child.err;
+
+    std::string text = ReadFile(full);
+    EXPECT_EQ(text.rfind("ZynBuild: 5200\r\n\n" + kEquals + "\n", 0), 0u) << text;
+    Block inFile = ParseBlock(text);
+    Block onStderr = ParseBlock(child.err);
+    EXPECT_EQ(inFile.rows, onStderr.rows);
+    EXPECT_TRUE(inFile.closed);
+    EXPECT_EQ(text.substr(text.size() - kEquals.size() - 1), kEquals + "\n");
+}
+
+TEST(ErrorReport, WithoutAnErrorsFolderTheFileGoesBesideTheProgram) {
+    InstallFolder folder;
+    std::ofstream(folder.Path() + "/Errors") << "not a folder";
+    Child child = RunInChild([&] {
+        OsSetExePath(folder.Path().c_str());
+        QErrMacSetAssertOptions(QERR_OPT_FILE);
+        QErrDisplayError(QERR_ASSERTION, "a", 1, "b", true, 1);
+    });
+    ASSERT_TRUE(ExitedWith(child.status, 0));
+    EXPECT_EQ(child.err, "");  // no standard error output without bit 4
+    std::vector<std::string> files = List(folder.Path());
+    ASSERT_EQ(files.size(), 2u);
+    std::string report = files[0] == "Errors" ? files[1] : files[0];
+    EXPECT_NE(report.find(" Error.txt"), std::string::npos);
+    EXPECT_NE(ReadFile(folder.Path() + "/" + report).find(" Assertion:   b\n"), std::string::npos);
+}
+
+TEST(ErrorReport, HandlersNewestFirstAndZeroStopsTheWalk) {
+    Child child = RunInChild([] {
+        QErrMacSetAssertOptions(QERR_OPT_STDERR);
+        QErrRegisterHandler(FirstHandler);
+        QErrRegisterHandler(SecondHandler);
+        QErrRegisterHandler(ThirdHandler);
+        QErrDisplayError(0x85100083u, "arch.kaf", -4, "bad", true, 1);
+        // Options 0: nothing is written, the handlers still hear of it.
+        QErrMacSetAssertOptions(0);
+        std::fprintf(stderr, "quiet\n");
+        QErrDisplayError(QERR_ASSERTION, nullptr, 2, nullptr, true, 1);
+        QErrDestroy();
+        QErrDisplayError(QERR_ASSERTION, "after", 3, "destroy", true, 1);
+        std::fprintf(stderr, "end\n");
+    });
+    ASSERT_TRUE(ExitedWith(child.status, 0));
+    size_t block = child.err.find(kEquals + "\n");
+    size_t third = child.err.find("[third 85100083 Assertion Failed arch.kaf -4 bad]\n");
+    size_t second = child.err.find("[second 85100083 Assertion Failed arch.kaf -4 bad]\n");
+    ASSERT_NE(third, std::string::npos) << child.err;
+    EXPECT_LT(block, third);  // outputs were written before the handlers ran
+    EXPECT_EQ(second, child.err.find('\n', third) + 1);
+    EXPECT_EQ(child.err.find("[first"), std::string::npos);
+    std::string quiet = child.err.substr(child.err.find("quiet\n"));
+    EXPECT_EQ(quiet,
+              "quiet\n"
+              "[third 85100000 Assertion Failed (unknown) 2 (unknown)]\n"
+              "[second 85100000 Assertion Failed (unknown) 2 (unknown)]\n"
+              "end\n");
+}
+
+TEST(ErrorReport, AReportDuringAReportIsDropped) {
+    Child child = RunInChild([] {
+        QErrMacSetAssertOptions(QERR_OPT_STDERR);
+        QErrRegisterHandler([](uint32_t, const char*, const char*, int, const char*) {
+            std::fprintf(stderr, "inner %d displaying %d\n",
+                         QErrDisplayError(QERR_ASSERTION, "inner", 1, "nested", false, 9),
+                         QErrIsDisplayingError() ? 1 : 0);
+            return 1;
+        });
+        QErrDisplayError(QERR_ASSERTION, "outer", 1, "first", true, 1);
+        std::fprintf(stderr, "displaying %d\n", QErrIsDisplayingError() ? 1 : 0);
+    });
+    ASSERT_TRUE(ExitedWith(child.status, 0));
+    EXPECT_NE(child.err.find("inner 1 displaying 1\ndisplaying 0\n"), std::string::npos);
+    EXPECT_EQ(child.err.find("nested"), std::string::npos);
+}
+
+TEST(ErrorReport, FatalReportsExitOrAbort) {
+    struct Case {
+        uint32_t options;
+        uint32_t exitCode;
+    };
+    for (Case c : {Case{QERR_OPT_STDERR, 1}, Case{QERR_OPT_STDERR, 3}, Case{0, 5},
+                   Case{QERR_OPT_STDERR | QERR_OPT_ABORT, 1}}) {
+        Child child = RunInChild([&] {
+            QErrMacSetAssertOptions(c.options);
+            QErrDisplayError(QERR_ASSERTION, "f", 1, "fatal", false, c.exitCode);
+            std::fprintf(stderr, "returned\n");
+        });
+        EXPECT_EQ(child.err.find("returned"), std::string::npos);
+        if (c.options & QERR_OPT_ABORT) {
+            EXPECT_TRUE(WIFSIGNALED(child.status) && WTERMSIG(child.status) == SIGABRT);
+        } else {
+            EXPECT_TRUE(ExitedWith(child.status, static_cast<int>(c.exitCode))) << c.exitCode;
+        }
+        EXPECT_EQ(child.err.find(" Assertion:   fatal\n") != std::string::npos,
+                  (c.options & QERR_OPT_STDERR) != 0);
+    }
+}
+
+TEST(ErrorReport, PreparedLocationIsUsedOnceAndOnlyByItsProcess) {
+    Child child = RunInChild([] {
+        QErrMacSetAssertOptions(QERR_OPT_STDERR);
+        QErrRegisterHandler([](uint32_t code, const char*, const char* file, int line,
+                               const char* message) {
+            std::fprintf(stderr, "{%08X %s %d %s}\n", code, file, line, message);
+            return 1;
+        });
+        QErrPrepareAppFatal("Prepared.cpp", 55);
+        QErrDisplayAppFatal("Out of memory! Trying to allocate %u bytes.", 12u);
+        QErrDisplayAppFatalText("%s%n 100%");
+    });
+    // Each fatal report ends the child; run the second separately.
+    EXPECT_TRUE(ExitedWith(child.status, 1));
+    EXPECT_NE(child.err.find("{85100084 Prepared.cpp 55 Out of memory! Trying to allocate 12 bytes.}"),
+              std::string::npos)
+        << child.err;
+
+    Child second = RunInChild([] {
+        QErrMacSetAssertOptions(QERR_OPT_STDERR);
+        QErrPrepareAppFatal("Prepared.cpp", 55);
+        // The report of the first returns (a report is in progress), so the
+        // second comes without a new prepare.
+        QErrRegisterHandler([](uint32_t, const char*, const char*, int, const char*) {
+            QErrDisplayAppFatal("inner");
+            return 1;
+        });
+        QErrDisplayAppFatal("first");
+    });
+    EXPECT_NE(second.err.find(" File:        Prepared.cpp\n Line:        55\n"), std::string::npos);
+
+    Child third = RunInChild([] {
+        QErrMacSetAssertOptions(QERR_OPT_STDERR);
+        QErrDisplayAppFatalText("%s%n 100%");  // text, never a format
+    });
+    EXPECT_TRUE(ExitedWith(third.status, 1));
+    EXPECT_NE(third.err.find(" File:        (unknown)\n Line:        0\n Error Code:  0x85100084\n"),
+              std::string::npos)
+        << third.err;
+    EXPECT_NE(third.err.find(" Assertion:   %s%n 100%\n"), std::string::npos);
+
+    // Prepared here, reported in a child: another process, so no location.
+    QErrPrepareAppFatal("Parent.cpp", 9);
+    Child forked = RunInChild([] {
+        QErrMacSetAssertOptions(QERR_OPT_STDERR);
+        QErrDisplayAppFatal("child");
+    });
+    EXPECT_NE(forked.err.find(" File:        (unknown)\n Line:        0\n"), std::string::npos);
+}
+
+TEST(ErrorReport, ArgumentChecksAndSmallServices) {
+    char buffer[8] = "xyz";
+    EXPECT_EQ(QErrGetErrorStr(5, buffer, sizeof buffer), 0);
+    EXPECT_STREQ(buffer, "");
+    QErrSetLastError(1234);
+    EXPECT_EQ(QErrGetLastError(), 1234u);
+
+    Child child = RunInChild([] {
+        QErrMacSetAssertOptions(QERR_OPT_STDERR);
+        QErrGetErrorStr(5, nullptr, 4);
+    });
+    EXPECT_TRUE(ExitedWith(child.status, 1));
+    EXPECT_NE(child.err.find(" File:        QErrMac\n Line:        596\n"), std::string::npos);
+    EXPECT_NE(child.err.find(" Assertion:   buffer\n"), std::string::npos);
+
+    // While another report is in progress the check returns 0 with last error 87.
+    Child nested = RunInChild([] {
+        QErrMacSetAssertOptions(0);
+        QErrRegisterHandler([](uint32_t, const char*, const char*, int, const char*) {
+            char b[4];
+            QErrSetLastError(0);
+            int r = QErrGetErrorStr(5, b, 0);
+            std::fprintf(stderr, "r=%d last=%u\n", r, QErrGetLastError());
+            return 1;
+        });
+        QErrDisplayError(QERR_ASSERTION, "a", 1, "b", true, 1);
+    });
+    EXPECT_EQ(nested.err, "r=0 last=87\n");
+
+    Child app = RunInChild([] {
+        QErrMacSetAssertOptions(QERR_OPT_STDERR);
+        std::string longText(2000, 'p');
+        QErrSetAppCommand(longText.c_str());
+        QErrDisplayError(QERR_ASSERTION, "a", 1, "b", true, 1);
+    });
+    EXPECT_NE(app.err.find(" App:         " + std::string(1023, 'p') + "\n"), std::string::npos);
+}
+
+TEST(ErrorReport, LeaksArePrintedOnlyWithTheDebugSwitch) {
+    InstallFolder prefs;
+    for (uint32_t debugMemory : {0u, 1u}) {
+        Child child = RunInChild([&] {
+            QRegSetPreferencesDirectories(prefs.Path().c_str(), prefs.Path().c_str());
+            QRegSaveValue("Internal", "Debug Memory", 0, debugMemory);
+            QErrReportResourceLeak("HQLOG");
+            QErrReportNamedResourceLeak("HFILE", "Data\\x.kaf");
+            QErrReportNamedResourceLeak("HARCHIVE", "");
+            QRegSaveValue("Internal", "Debug Memory", 0, 1 - debugMemory);  // read only once
+            QErrReportResourceLeak("AGAIN");
+        });
+        EXPECT_EQ(child.err, debugMemory == 0
+                                 ? ""
+                                 : "Quarn Error : handle never released -- HQLOG\n"
+                                   "Quarn Error : handle never released -- HFILE (Data\\x.kaf)\n"
+                                   "Quarn Error : handle never released -- HARCHIVE\n"
+                                   "Quarn Error : handle never released -- AGAIN\n");
+    }
+}
+
+TEST(ErrorReport, AlertsFailHeadlessAndTheReportGoesOn) {
+    Child child = RunInChild([] {
+        unsetenv("DISPLAY");
+        unsetenv("WAYLAND_DISPLAY");
+        for (uint32_t alert : {QERR_OPT_CARBON_ALERT, QERR_OPT_PANEL_ALERT}) {
+            QErrMacSetAssertOptions(alert);
+            std::fprintf(stderr, "r=%d\n", QErrDisplayError(QERR_ASSERTION, "a", 1, "b", true, 1));
+        }
+        QErrMacSetAssertOptions(QERR_OPT_CARBON_ALERT | QERR_OPT_STDERR);
+        QErrDisplayError(QERR_ASSERTION, "a", 1, "fatal", false, 4);
+    });
+    EXPECT_TRUE(ExitedWith(child.status, 4));
+    EXPECT_EQ(child.err.rfind("r=1\nr=1\n\n" + kEquals, 0), 0u) << child.err;
+}

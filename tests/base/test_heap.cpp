@@ -1,0 +1,127 @@
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <csignal>
+#include <string>
+#include <vector>
+
+#include "base/ObjectHeap.h"
+
+namespace {
+
+bool EndsFatally(int status) {
+    return (WIFEXITED(status) && WEXITSTATUS(status) == 1) ||
+           (WIFSIGNALED(status) && WTERMSIG(status) == SIGABRT);
+}
+
+bool AllBytes(const void* p, size_t n, unsigned char v) {
+    const unsigned char* b = static_cast<const unsigned char*>(p);
+    for (size_t i = 0; i < n; ++i) {
+        if (b[i] != v) {
+            return false;
+        }
+    }
+    return true;
+}
+
+uint32_t Alloc(uint32_t heap) {
+    uint32_t h = 0xFFFFFFFFu;
+    EXPECT_TRUE(ObjectAlloc(heap, &h));
+    return h;
+}
+
+std::vector<std::string> Report(bool console) {
+    std::vector<std::string> lines;
+    ObjectHeapUsageReport(
+        console,
+        [](const char* line, void* ctx) { static_cast<std::vector<std::string>*>(ctx)->push_back(line); },
+        &lines);
+    return lines;
+}
+
+// Every test starts with no heaps.
+class ObjectHeapTest : public testing::Test {
+protected:
+    void SetUp() override { ObjectAllocDestroy(); }
+    void TearDown() override { ObjectAllocDestroy(); }
+};
+
+}  // namespace
+
+TEST_F(ObjectHeapTest, HandlesCountUpAndTheLastFreedIsReusedFirst) {
+    uint32_t heap = ObjectAllocAddHeap(12, 0, "defaults");
+    EXPECT_EQ(heap, 0u);
+    EXPECT_EQ(ObjectAllocAddHeap(4, 8, "second"), 1u);
+    for (uint32_t i = 0; i < 1030; ++i) {
+        ASSERT_EQ(Alloc(heap), i);
+    }
+    // 1024 per block by default: handle 1030 would be slot 6 of block 1.
+    char* slot6 = static_cast<char*>(ObjectPtr(heap, 1030 - 1)) + 12;
+    EXPECT_EQ(Alloc(heap), 1030u);
+    EXPECT_EQ(ObjectPtr(heap, 1030), slot6);
+
+    void* five = ObjectPtr(heap, 5);
+    EXPECT_TRUE(AllBytes(five, 12, 0xEE));
+    ObjectFree(heap, 5);
+    EXPECT_TRUE(AllBytes(five, 12, 0xDD));
+    EXPECT_EQ(Alloc(heap), 5u);
+    EXPECT_EQ(ObjectPtr(heap, 5), five);  // blocks never move
+}
+
+TEST_F(ObjectHeapTest, NewObjectsGoToTheFullestBlockWithRoom) {
+    uint32_t heap = ObjectAllocAddHeap(8, 2, "pairs");
+    EXPECT_EQ(Alloc(heap), 0u);
+    EXPECT_EQ(Alloc(heap), 1u);  // block 0 full
+    EXPECT_EQ(Alloc(heap), 2u);  // block 1, slot 0
+    ObjectFree(heap, 1);
+    ObjectFree(heap, 2);
+    EXPECT_EQ(Alloc(heap), 1u);  // block 0 (one in use) over block 1 (none)
+    EXPECT_EQ(Alloc(heap), 2u);
+    EXPECT_EQ(Alloc(heap), 3u);
+    EXPECT_EQ(Alloc(heap), 4u);  // all full: block 2
+}
+
+TEST_F(ObjectHeapTest, BlocksSurviveTheListOfHeapsGrowing) {
+    uint32_t first = ObjectAllocAddHeap(16, 4, "first");
+    uint32_t h = Alloc(first);
+    void* p = ObjectPtr(first, h);
+    for (int i = 0; i < 40; ++i) {
+        ObjectAllocAddHeap(4, 4, "more");
+    }
+    EXPECT_EQ(ObjectPtr(first, h), p);
+    EXPECT_TRUE(AllBytes(p, 16, 0xEE));
+}
+
+TEST_F(ObjectHeapTest, UsageReportInBothForms) {
+    uint32_t heap = ObjectAllocAddHeap(10, 4, "Units");
+    ObjectAllocAddHeap(6, 0, "Empty");
+    Alloc(heap);
+    Alloc(heap);
+    Alloc(heap);
+    std::vector<std::string> console = Report(true);
+    ASSERT_EQ(console.size(), 4u);
+    EXPECT_EQ(console[0], "2 Heaps in use:");
+    EXPECT_EQ(console[1],
+              "    \"Units\" 1 blocks, 4 objs per block (40 bytes per block): 3 objs allocated (75%)");
+    EXPECT_EQ(console[2],
+              "    \"Empty\" 0 blocks, 1024 objs per block (6144 bytes per block): 0 objs "
+              "allocated (0%)");
+    EXPECT_EQ(console[3], "30 total object bytes used, 40 bytes allocated for heaps");
+    std::vector<std::string> debug = Report(false);
+    EXPECT_EQ(debug[1],
+              "    \"Units\" 1 blocks, 4 objs per block (40 bytes per block): 3 objs allocated");
+}
+
+TEST_F(ObjectHeapTest, BadArgumentsAreFatal) {
+    uint32_t heap = ObjectAllocAddHeap(8, 2, "h");
+    Alloc(heap);
+    EXPECT_EXIT(ObjectAllocAddHeap(0, 4, "zero"), EndsFatally, "objectSize > 0");
+    EXPECT_EXIT(ObjectAlloc(heap, nullptr), EndsFatally, "memHandle");
+    uint32_t h = 0;
+    EXPECT_EXIT(ObjectAlloc(7, &h), EndsFatally, "heapId < globals->objects.Count\\(\\)");
+    EXPECT_EXIT(ObjectPtr(heap, 2), EndsFatally, "0x85100080");  // block 1 does not exist
+    EXPECT_EXIT(ObjectPtr(9, 0), EndsFatally, "0x85100080");
+    ObjectFree(heap, 0);
+    EXPECT_EXIT(ObjectFree(heap, 1), EndsFatally, "m_allocated");  // block already empty
+}

@@ -1,0 +1,373 @@
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstring>
+
+#include "base/Thread.h"
+
+// Waits in these tests either must succeed (and get a generous limit so a
+// slow machine never fails them) or must time out (and get a short one).
+namespace {
+
+constexpr uint32_t kLong = 10000;
+
+// A fatal report ends the program with exit code 1, or with abort when the
+// report options ask for it.
+bool EndsFatally(int status) {
+    return (WIFEXITED(status) && WEXITSTATUS(status) == 1) ||
+           (WIFSIGNALED(status) && WTERMSIG(status) == SIGABRT);
+}
+
+struct Waiter {
+    QSyncObject*     object;
+    volatile int32_t woken;
+    uint32_t         timeout;
+};
+
+uint32_t WaitProc(void* arg) {
+    Waiter* w = static_cast<Waiter*>(arg);
+    if (w->object->Wait(w->timeout) == QWAIT_OBJECT_0) {
+        QInterlockedIncrement(&w->woken);
+    }
+    return 0;
+}
+
+}  // namespace
+
+TEST(Event, WaitResultsAndResetKinds) {
+    QEvent autoEvent(0, 0);
+    EXPECT_EQ(autoEvent.Wait(0), QWAIT_TIMEOUT);
+    EXPECT_EQ(autoEvent.Set(), 1);
+    EXPECT_EQ(autoEvent.Wait(0), QWAIT_OBJECT_0);
+    EXPECT_EQ(autoEvent.Wait(0), QWAIT_TIMEOUT);  // consumed by the wait
+
+    QEvent manual(1, 1);
+    EXPECT_EQ(manual.Wait(0), QWAIT_OBJECT_0);
+    EXPECT_EQ(manual.Wait(QINFINITE), QWAIT_OBJECT_0);  // stays set
+    EXPECT_EQ(manual.Reset(), 1);
+    EXPECT_EQ(manual.Wait(20), QWAIT_TIMEOUT);
+    EXPECT_TRUE(manual.Valid());
+}
+
+TEST(Event, SettingAManualResetEventWakesEveryWaiter) {
+    QEvent gate(1, 0);
+    QSemaphore ready(0, 16);
+    struct Arg {
+        QEvent*          gate;
+        QSemaphore*      ready;
+        uint32_t         timeout;
+        volatile int32_t* woken;
+    };
+    volatile int32_t woken = 0;
+    auto proc = [](void* p) -> uint32_t {
+        Arg* a = static_cast<Arg*>(p);
+        a->ready->Signal(1);
+        if (a->gate->Wait(a->timeout) == QWAIT_OBJECT_0) {
+            QInterlockedIncrement(a->woken);
+        }
+        return 0;
+    };
+    // Both kinds of wait: without limit and with a (long) deadline.
+    constexpr int kWaiters = 4;
+    Arg args[kWaiters];
+    QThread threads[kWaiters];
+    for (int i = 0; i < kWaiters; ++i) {
+        args[i] = Arg{&gate, &ready, i % 2 ? QINFINITE : kLong, &woken};
+        ASSERT_TRUE(QThread::Create(proc, &args[i], &threads[i], "waiter"));
+    }
+    for (int i = 0; i < kWaiters; ++i) {
+        ASSERT_EQ(ready.Wait(kLong), QWAIT_OBJECT_0);
+    }
+    usleep(50000);  // let them reach the condition wait, so one Set must wake them all
+    gate.Set();
+    for (QThread& t : threads) {
+        EXPECT_EQ(t.Wait(kLong), QWAIT_OBJECT_0);
+    }
+    EXPECT_EQ(woken, kWaiters);
+}
+
+TEST(Event, AnAutomaticEventReleasesOneWaiterPerSet) {
+    QEvent ev(0, 0);
+    Waiter w{&ev, 0, QINFINITE};
+    QThread a;
+    QThread b;
+    ASSERT_TRUE(QThread::Create(WaitProc, &w, &a, "a"));
+    ASSERT_TRUE(QThread::Create(WaitProc, &w, &b, "b"));
+    // Whether or not the waiters are already asleep, one Set lets exactly
+    // one of them through.
+    ev.Set();
+    QSyncObject* first = nullptr;
+    while (first == nullptr) {
+        if (a.Wait(1) == QWAIT_OBJECT_0) {
+            first = &a;
+        } else if (b.Wait(1) == QWAIT_OBJECT_0) {
+            first = &b;
+        }
+    }
+    QSyncObject* second = first == &a ? static_cast<QSyncObject*>(&b) : &a;
+    EXPECT_EQ(second->Wait(50), QWAIT_TIMEOUT);
+    EXPECT_EQ(w.woken, 1);
+    ev.Set();
+    EXPECT_EQ(second->Wait(kLong), QWAIT_OBJECT_0);
+    EXPECT_EQ(w.woken, 2);
+}
+
+TEST(Semaphore, CountsUpToItsMaximum) {
+    QSemaphore sem(0, 2);
+    EXPECT_EQ(sem.Signal(3), 0);
+    EXPECT_EQ(sem.Wait(0), QWAIT_TIMEOUT);  // the refused Signal added nothing
+    EXPECT_EQ(sem.Signal(2), 1);
+    EXPECT_EQ(sem.Signal(1), 0);            // full
+    EXPECT_EQ(sem.Wait(0), QWAIT_OBJECT_0);
+    EXPECT_EQ(sem.Wait(QINFINITE), QWAIT_OBJECT_0);
+    EXPECT_EQ(sem.Wait(10), QWAIT_TIMEOUT);
+
+    QSemaphore big(0xFFFFFFF0u, 0xFFFFFFFFu);
+    EXPECT_EQ(big.Signal(0x20), 0);  // no wrap past the maximum
+    EXPECT_EQ(big.Signal(0x0F), 1);
+}
+
+TEST(Semaphore, ASignalOfSeveralReleasesAsManyWaiters) {
+    QSemaphore sem(0, 8);
+    Waiter w{&sem, 0, kLong};
+    QThread threads[3];
+    for (QThread& t : threads) {
+        ASSERT_TRUE(QThread::Create(WaitProc, &w, &t, "sem"));
+    }
+    EXPECT_EQ(sem.Signal(3), 1);
+    for (QThread& t : threads) {
+        EXPECT_EQ(t.Wait(kLong), QWAIT_OBJECT_0);
+    }
+    EXPECT_EQ(w.woken, 3);
+    EXPECT_EQ(sem.Wait(0), QWAIT_TIMEOUT);
+}
+
+TEST(SyncObject, ObjectsOfNoKindFailInsteadOfHanging) {
+    QThread never;  // never started
+    EXPECT_FALSE(never.Valid());
+    EXPECT_EQ(never.Wait(QINFINITE), QWAIT_FAILED);
+    EXPECT_EQ(never.Wait(0), QWAIT_FAILED);
+}
+
+TEST(SyncObject, WaitMultipleTakesExactlyOneObject) {
+    QEvent ev(1, 1);
+    QSyncObject* list[2] = {&ev, &ev};
+    EXPECT_EQ(WaitMultiplePtr(0, list, 0, 0), QWAIT_FAILED);
+    EXPECT_EQ(WaitMultiplePtr(1, list, 1, 0), QWAIT_OBJECT_0);
+    ev.Reset();
+    EXPECT_EQ(WaitMultiplePtr(1, list, 0, 0), QWAIT_TIMEOUT);
+    EXPECT_EXIT(WaitMultiplePtr(2, list, 0, 0), EndsFatally,
+                "\"count <= 1\", count = 2 \\(0x00000002\\)");
+    // A count whose four bytes are printable is also shown as characters.
+    EXPECT_EXIT(WaitMultiplePtr(0x41424344u, list, 0, 0), EndsFatally,
+                "0x41424344, 'ABCD'");
+}
+
+namespace {
+uint32_t HoldUntilSet(void* arg) {
+    static_cast<QEvent*>(arg)->Wait(QINFINITE);
+    return 0;
+}
+uint32_t Nothing(void*) {
+    return 7;
+}
+}  // namespace
+
+TEST(ThreadTable, MainComesFirstAndNamesAreCutTo15Characters) {
+    QEvent release(1, 0);
+    QThread t;
+    ASSERT_TRUE(QThread::Create(HoldUntilSet, &release, &t, "ABCDEFGHIJKLMNOPQRST"));
+    QTHREADINFO rows[QTHREAD_MAX_THREADS];
+    uint32_t n = QThreadGetTable(rows, QTHREAD_MAX_THREADS);
+    ASSERT_GE(n, 3u);
+    EXPECT_STREQ(rows[0].name, "main");
+    EXPECT_EQ(rows[0].id, 0u);
+    EXPECT_STREQ(rows[1].name, "CdThreadProc");
+    EXPECT_STREQ(rows[n - 1].name, "ABCDEFGHIJKLMNO");
+    EXPECT_GE(rows[n - 1].id, 1u);
+
+    release.Set();
+    EXPECT_EQ(t.Wait(kLong), QWAIT_OBJECT_0);
+    EXPECT_EQ(t.Wait(QINFINITE), QWAIT_OBJECT_0);  // joins again and again
+    EXPECT_EQ(QThreadGetTable(nullptr, 0), n - 1);
+}
+
+TEST(ThreadTable, IdsGrowAndTheOsNameIsSet) {
+    // In a fresh process the first started thread gets id 1 ("main" has 0).
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::exit(QCreateThread(Nothing, nullptr, nullptr, nullptr, "x") == 1 ? 0 : 1),
+                testing::ExitedWithCode(0), "");
+    QThread t;
+    uint32_t first = QCreateThread(Nothing, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(first, 0u);
+    QEvent release(1, 0);
+    ASSERT_TRUE(QThread::Create(HoldUntilSet, &release, &t, "second"));
+    QTHREADINFO rows[QTHREAD_MAX_THREADS];
+    uint32_t n = QThreadGetTable(rows, QTHREAD_MAX_THREADS);
+    EXPECT_EQ(rows[n - 1].id, first + 1);
+    EXPECT_STREQ(rows[n - 1].name, "second");
+    release.Set();
+    EXPECT_EQ(t.Wait(kLong), QWAIT_OBJECT_0);
+
+    struct NameProbe {
+        char name[32];
+        QEvent done{1, 0};
+    } probe{};
+    auto readName = [](void* arg) -> uint32_t {
+        NameProbe* p = static_cast<NameProbe*>(arg);
+        pthread_getname_np(pthread_self(), p->name, sizeof p->name);
+        p->done.Set();
+        return 0;
+    };
+    QThread named;
+    ASSERT_TRUE(QThread::Create(readName, &probe, &named, "EvtSched#12345678"));
+    EXPECT_EQ(named.Wait(kLong), QWAIT_OBJECT_0);
+    EXPECT_STREQ(probe.name, "EvtSched#123456");
+}
+
+TEST(ThreadTable, The257thThreadIsFatal) {
+    EXPECT_EXIT(
+        {
+            QEvent release(1, 0);
+            while (QThreadGetTable(nullptr, 0) < QTHREAD_MAX_THREADS) {
+                if (QCreateThread(HoldUntilSet, &release, nullptr, nullptr, "held") == 0) {
+                    std::exit(3);  // the machine refused a thread: not the fault tested
+                }
+            }
+            QCreateThread(HoldUntilSet, &release, nullptr, nullptr, "one too many");
+            std::exit(0);
+        },
+        EndsFatally, "s_numthreads < s_maxthreads");
+}
+
+TEST(CritSect, IsRecursiveAndExcludesOtherThreads) {
+    struct Shared {
+        QCritSect crit;
+        volatile int32_t taken = -1;
+    } s;
+    s.crit.Enter();
+    s.crit.Enter();
+    EXPECT_TRUE(s.crit.TryEnter());
+    auto tryFromOther = [](void* arg) -> uint32_t {
+        Shared* sh = static_cast<Shared*>(arg);
+        bool got = sh->crit.TryEnter();
+        if (got) {
+            sh->crit.Leave();
+        }
+        QInterlockedExchange(&sh->taken, got ? 1 : 0);
+        return 0;
+    };
+    QThread t;
+    ASSERT_TRUE(QThread::Create(tryFromOther, &s, &t, "other"));
+    ASSERT_EQ(t.Wait(kLong), QWAIT_OBJECT_0);
+    EXPECT_EQ(s.taken, 0);
+    s.crit.Leave();
+    s.crit.Leave();
+    s.crit.Leave();
+    ASSERT_TRUE(QThread::Create(tryFromOther, &s, &t, "other"));
+    ASSERT_EQ(t.Wait(kLong), QWAIT_OBJECT_0);
+    EXPECT_EQ(s.taken, 1);
+}
+
+TEST(CritSect, InitCritSectIsMadeByItsFirstEnterOnly) {
+    static QInitCritSect s_crit;  // zero storage, no constructor
+    EXPECT_TRUE(s_crit.Enter());
+    EXPECT_FALSE(s_crit.Enter());  // recursive, and already made
+    s_crit.Leave();
+    s_crit.Leave();
+    EXPECT_FALSE(s_crit.Enter());
+    s_crit.Leave();
+}
+
+TEST(RWLock, ReadersShareAndAWriterWaitsForThemAll) {
+    struct Shared {
+        CQRWLock lock;
+        QEvent writerIn{1, 0};
+        QSemaphore readersIn{0, 8};
+    } s;
+    auto reader = [](void* arg) -> uint32_t {
+        Shared* sh = static_cast<Shared*>(arg);
+        sh->lock.Enter(0);
+        sh->readersIn.Signal(1);
+        sh->lock.Leave(0);
+        return 0;
+    };
+    auto writer = [](void* arg) -> uint32_t {
+        Shared* sh = static_cast<Shared*>(arg);
+        sh->lock.Enter(1);
+        sh->writerIn.Set();
+        sh->lock.Leave(1);
+        return 0;
+    };
+    s.lock.Enter(0);  // this thread reads; others may read alongside
+    QThread r;
+    ASSERT_TRUE(QThread::Create(reader, &s, &r, "reader"));
+    EXPECT_EQ(s.readersIn.Wait(kLong), QWAIT_OBJECT_0);
+    EXPECT_EQ(r.Wait(kLong), QWAIT_OBJECT_0);
+
+    QThread w;
+    ASSERT_TRUE(QThread::Create(writer, &s, &w, "writer"));
+    EXPECT_EQ(s.writerIn.Wait(50), QWAIT_TIMEOUT);  // held off by our read lock
+    s.lock.Leave(0);
+    EXPECT_EQ(s.writerIn.Wait(kLong), QWAIT_OBJECT_0);
+    EXPECT_EQ(w.Wait(kLong), QWAIT_OBJECT_0);
+}
+
+TEST(Interlocked, ResultsOfEachOperation) {
+    volatile int32_t v = 5;
+    EXPECT_EQ(QInterlockedIncrement(&v), 6);
+    EXPECT_EQ(QInterlockedDecrement(&v), 5);
+    EXPECT_EQ(QInterlockedExchange(&v, 40), 5);
+    EXPECT_EQ(QInterlockedExchangeAdd(&v, 2), 40);
+    EXPECT_EQ(v, 42);
+    v = INT32_MAX;
+    EXPECT_EQ(QInterlockedIncrement(&v), INT32_MIN);  // wraps, no trap
+
+    int a = 0;
+    int b = 0;
+    void* volatile slot = &a;
+    EXPECT_EQ(QInterlockedCompareExchangePointer(&slot, &b, &b), &a);  // comparand differs
+    EXPECT_EQ(slot, &a);
+    EXPECT_EQ(QInterlockedCompareExchangePointer(&slot, &b, &a), &a);
+    EXPECT_EQ(slot, &b);
+}
+
+TEST(Interlocked, IncrementsFromManyThreadsAreNotLost) {
+    struct Shared {
+        volatile int32_t count = 0;
+    } s;
+    auto bump = [](void* arg) -> uint32_t {
+        Shared* sh = static_cast<Shared*>(arg);
+        for (int i = 0; i < 10000; ++i) {
+            QInterlockedIncrement(&sh->count);
+        }
+        return 0;
+    };
+    QThread threads[4];
+    for (QThread& t : threads) {
+        ASSERT_TRUE(QThread::Create(bump, &s, &t, "bump"));
+    }
+    for (QThread& t : threads) {
+        EXPECT_EQ(t.Wait(kLong), QWAIT_OBJECT_0);
+    }
+    EXPECT_EQ(s.count, 40000);
+}
+
+TEST(ThreadId, DiffersBetweenThreads) {
+    struct Shared {
+        uint32_t id = 0;
+    } s;
+    auto read = [](void* arg) -> uint32_t {
+        static_cast<Shared*>(arg)->id = QGetCurrentThreadId();
+        return 0;
+    };
+    QThread t;
+    ASSERT_TRUE(QThread::Create(read, &s, &t, "id"));
+    ASSERT_EQ(t.Wait(kLong), QWAIT_OBJECT_0);
+    EXPECT_NE(s.id, 0u);
+    EXPECT_NE(s.id, QGetCurrentThreadId());
+    EXPECT_EQ(QGetCurrentThreadId(), QGetCurrentThreadId());
+}

@@ -1,0 +1,243 @@
+// The main loop end to end with a fake clock and a fake input source: one
+// interactive context with a handler on every event id, timers, key, mouse,
+// relative-mode and input-method input, posted messages, a refused quit and
+// a close requested from inside a timer. The clock starts just below the
+// 32-bit wrap and crosses it during the run.
+
+#include <gtest/gtest.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "events/EvtContext.h"
+#include "events/Events.h"
+
+namespace {
+
+constexpr uint32_t kStart = 0xFFFFFFFFu - 1020;  // T = 1021 is clock value 0
+
+uint32_t                 g_now = kStart;
+std::vector<std::string> g_trace;
+bool                     g_badWait = false;
+
+struct Batch {
+    uint32_t              at;  // ms since kStart
+    std::function<void()> post;
+};
+std::vector<Batch> g_batches;
+size_t             g_nextBatch = 0;
+
+uint32_t T() { return g_now - kStart; }
+
+void Trace(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void Trace(const char* format, ...) {
+    char line[160];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(line, sizeof(line), format, args);
+    va_end(args);
+    g_trace.push_back(line);
+}
+
+uint32_t FakeClock() { return g_now; }
+
+void FakeWait(uint32_t ms) {
+    if (ms == QINFINITE) {
+        g_badWait = true;
+        return;
+    }
+    g_now += ms;
+}
+
+// One "system event" per pump: the next batch that is due.
+bool FakePump(uint32_t, void*) {
+    if (g_nextBatch < g_batches.size() && static_cast<int32_t>(T() - g_batches[g_nextBatch].at) >= 0) {
+        g_batches[g_nextBatch++].post();
+        return true;
+    }
+    return false;
+}
+void FakeMouseMode(OS_MOUSE_MODE mode, void*) { Trace("os-mode %u", mode); }
+void FakeWarp(int x, int y, void*) { Trace("warp %d,%d", x, y); }
+void FakeWindowSize(int* w, int* h, void*) {
+    *w = 800;
+    *h = 600;
+}
+
+int RefuseClose(void*) {
+    Trace("confirm");
+    return 0;
+}
+
+int OnTimer(const void* data, void* param) {
+    const EVENT_DATA_IDLE* d = static_cast<const EVENT_DATA_IDLE*>(data);
+    uint32_t which = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(param));
+    Trace("timer%u @%u iv=%.3f t=%u", which, T(), d->elapsedSec, d->time - kStart);
+    int32_t token = INSTANCEID_NO_LOCK;
+    EvtContext* context = LockCurrentContext(&token);
+    if (which == 0) {
+        IEvtQueuePostMessage(context, 20, nullptr, 0);
+    } else if (which == 30) {
+        IEvtQueuePostMessage(context, 21, nullptr, 0);
+        EventPostClose();
+    }
+    UnlockContext(token);
+    return 1;
+}
+
+// The trace handler of every event id; the parameter is the id.
+int OnEvent(const void* data, void* param) {
+    EVENTID id = static_cast<EVENTID>(reinterpret_cast<uintptr_t>(param));
+    switch (id) {
+    case EVENT_ID_CHAR: {
+        const EVENT_DATA_CHAR* d = static_cast<const EVENT_DATA_CHAR*>(data);
+        Trace("1 ch=%d mod=%u", d->ch, d->metaKeyState);
+        break;
+    }
+    case EVENT_ID_KEYDOWN: {
+        const EVENT_DATA_KEY* d = static_cast<const EVENT_DATA_KEY*>(data);
+        Trace("8 key=%d mod=%u t=%u held=%d", d->key, d->metaKeyState, d->time - kStart,
+              EventIsKeyDown(d->key));
+        break;
+    }
+    case EVENT_ID_MOUSEDOWN:
+    case EVENT_ID_MOUSEUP:
+    case EVENT_ID_MOUSEMOVE_RELATIVE:
+    case EVENT_ID_MOUSEMODE_CHANGED: {
+        const EVENT_DATA_MOUSE* d = static_cast<const EVENT_DATA_MOUSE*>(data);
+        Trace("%d mode=%u b=%u held=%u flags=%u x=%.5f y=%.5f", id, d->mode, d->button,
+              d->buttonState, d->flags, d->x, d->y);
+        if (id == EVENT_ID_MOUSEDOWN && d->button == MOUSE_BUTTON_RIGHT) {
+            EventSetMouseMode(MOUSE_MODE_RELATIVE, MOUSE_BUTTON_RIGHT);
+        }
+        break;
+    }
+    case EVENT_ID_IME: {
+        const EVENT_DATA_IME* d = static_cast<const EVENT_DATA_IME*>(data);
+        Trace("27 a=%d m=%d", d->action, d->param2);
+        break;
+    }
+    case EVENT_ID_IDLE: {
+        const EVENT_DATA_IDLE* d = static_cast<const EVENT_DATA_IDLE*>(data);
+        Trace("5 @%u dt=%.3f", T(), d->elapsedSec);
+        break;
+    }
+    case EVENT_ID_CLOSE: {
+        Trace("3 @%u", T());
+        int32_t token = INSTANCEID_NO_LOCK;
+        IEvtQueuePostMessage(LockCurrentContext(&token), 22, nullptr, 0);
+        UnlockContext(token);
+        break;
+    }
+    default:
+        Trace("%d @%u", id, T());
+        break;
+    }
+    return 1;
+}
+
+int OnInitialize(const void*, void*) {
+    Trace("init @%u", T());
+    for (EVENTID id = 0; id < EVENTIDS; ++id) {
+        EventRegisterEx(id, OnEvent, reinterpret_cast<void*>(static_cast<uintptr_t>(id)), 0.0f);
+    }
+    EventSetTimer(30, OnTimer, reinterpret_cast<void*>(30));
+    EventSetTimer(10, OnTimer, reinterpret_cast<void*>(10));
+    EventSetTimer(0, OnTimer, reinterpret_cast<void*>(0));
+    EVENTRECT rect = {0.25f, 0.25f, 0.75f, 0.75f};  // pixels: rows 150..450, columns 200..600
+    EventSetMouseBoundingRect(&rect);
+    EventSetConfirmCloseCallback(RefuseClose, nullptr);
+    OsIMEEnable(1);
+    return 1;
+}
+
+int OnDestroy(const void*, void*) {
+    Trace("destroy @%u", T());
+    return 1;
+}
+
+TEST(EventLoop, OneInteractiveContextRunsItsWholeLifeInOrder) {
+    g_batches = {
+        {1000, [] { OsInputPostEvent(OS_INPUT_KEY_DOWN, KEY_LSHIFT, 0, 0, 0); }},
+        {1000, [] {
+             OsInputPostEvent(OS_INPUT_KEY_DOWN, KEY_A, 0, 0, 0);
+             OsInputPostEvent(OS_INPUT_CHAR, 'A', 1, 0, 0);
+         }},
+        {1010, [] { OsInputPostEvent(OS_INPUT_MOUSE_DOWN, MOUSE_BUTTON_LEFT, 400, 300, 0); }},
+        {1010, [] { OsInputPostEvent(OS_INPUT_MOUSE_DOWN, MOUSE_BUTTON_RIGHT, 600, 100, 0); }},
+        {1010, [] { OsInputPostEvent(OS_INPUT_MOUSE_MOVE_RELATIVE, 0, 5, -3, 0); }},
+        {1010, [] { OsInputPostEvent(OS_INPUT_MOUSE_UP, MOUSE_BUTTON_RIGHT, 600, 100, 0); }},
+        {1010, [] { OsInputPostEvent(OS_INPUT_MOUSE_UP, MOUSE_BUTTON_LEFT, 400, 300, 0); }},
+        {1010, [] { IOsIMETextEditing("\xE3\x81\x8B", 0, 1); }},
+        {1010, [] { IOsIMETextInput("\xE6\x97\xA5"); }},
+        {1030, [] { OsInputPostEvent(OS_INPUT_CLOSE, 0, 0, 0, 0); }},
+    };
+    g_nextBatch = 0;
+    g_trace.clear();
+    g_now = kStart;
+    static const OSINPUTSOURCE source = {FakePump, FakeMouseMode, FakeWarp, FakeWindowSize,
+                                         nullptr, nullptr};
+    OsInputSetSource(&source);
+    EventSetClock(FakeClock);
+    EventSetWaitHook(FakeWait);
+
+    EventInitialize(1, 0);
+    HEVENTCONTEXT context = EventCreateContextEx(1, OnInitialize, OnDestroy, 1000, 0);
+    ASSERT_NE(context, nullptr);
+    EventDoMessageLoop();
+    EventDestroy();
+
+    EventSetWaitHook(nullptr);
+    EventSetClock(nullptr);
+    OsInputSetSource(nullptr);
+    OsIMEEnable(0);
+
+    // The new context's wake makes the first pass an early one; the first due
+    // pass comes an idle period later. Times are ms since the start; the
+    // clock wraps at T = 1021.
+    const std::vector<std::string> expected = {
+        "init @1000",
+        "7 @1000",
+        "timer0 @1000 iv=0.000 t=1000",
+        "8 key=0 mod=1 t=1000 held=1",
+        "8 key=65 mod=1 t=1000 held=1",
+        "1 ch=65 mod=1",
+        "6 @1000",
+        "20 @1000",
+        "5 @1000 dt=0.000",
+        "17 @1000",
+        "timer10 @1010 iv=0.010 t=1010",
+        "11 mode=0 b=1 held=1 flags=0 x=0.50000 y=0.50000",
+        "warp 599,151",
+        "11 mode=0 b=4 held=5 flags=0 x=0.74875 y=0.74833",
+        "os-mode 1",
+        "15 mode=1 b=0 held=5 flags=2 x=0.00000 y=0.00000",
+        "13 mode=1 b=0 held=5 flags=2 x=5.00000 y=-3.00000",
+        "14 mode=1 b=4 held=1 flags=2 x=0.74875 y=0.74833",
+        "os-mode 0",
+        "15 mode=0 b=0 held=1 flags=0 x=0.00000 y=0.00000",
+        "14 mode=0 b=1 held=0 flags=0 x=0.50000 y=0.50000",
+        "27 a=1 m=0",
+        "27 a=2 m=3",
+        "27 a=2 m=4",
+        "27 a=6 m=0",
+        "6 @1010",
+        "5 @1010 dt=0.010",
+        "17 @1010",
+        "timer30 @1030 iv=0.030 t=1030",
+        "confirm",
+        "21 @1030",
+        "3 @1030",
+        "22 @1030",
+        "destroy @1030",
+        "4 @1030",
+    };
+    EXPECT_EQ(g_trace, expected);
+    EXPECT_FALSE(g_badWait);
+    EXPECT_EQ(g_nextBatch, g_batches.size());
+}
+
+}  // namespace
