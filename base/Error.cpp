@@ -1,7 +1,6 @@
 #include "base/Error.h"
 
 #include <pthread.h>
-#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -94,11 +93,8 @@ FILE* OpenReportFile() {
     }
     size_t folderEnd = std::strlen(path);
     QStrPack(path, "Errors/", sizeof path);
-    if (mkdir(path, 0755) != 0) {
-        struct stat st;
-        if (stat(path, &st) != 0 || !S_ISDIR(st.st_mode)) {
-            path[folderEnd] = '\0';
-        }
+    if (!OsCreateDirectory(path, 0)) {
+        path[folderEnd] = '\0';
     }
     OSSYSTEMTIME now;
     OsGetSystemTime(&now);

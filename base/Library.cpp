@@ -135,11 +135,12 @@ void QuarnRegisterShutdownHook(QSHUTDOWNHOOK hook) {
 }
 
 /// Starts the program file at `path` directly (no shell, no search of PATH,
-/// no arguments); true when it is running. The command line and the exit
+/// no arguments; a relative path is taken from the working folder); true
+/// when it is running. The command line and the exit
 /// callback are not used on this platform.
 bool QCreateProcess(const char* path, const char* /*commandLine*/, QPROCESSEXITPROC /*onExit*/,
                     void* /*arg*/) {
-    if (path == nullptr || path[0] != '/') {
+    if (path == nullptr || path[0] == '\0') {
         return false;
     }
     struct stat st;

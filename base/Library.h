@@ -44,8 +44,8 @@ bool        QuarnGetOption(uint32_t id, void* buffer, uint32_t* size);
 uint32_t    QuarnOptionValue(uint32_t id);
 // Adds a step to the end of QuarnDestroy; steps run in registration order.
 void        QuarnRegisterShutdownHook(QSHUTDOWNHOOK hook);
-// Starts the program at `path` (no shell, no arguments, no search of PATH);
-// true when it was started.
+// Starts the program file at `path` (no shell, no arguments, no search of
+// PATH); true when it was started.
 bool        QCreateProcess(const char* path, const char* commandLine, QPROCESSEXITPROC onExit,
                            void* arg);
 uint32_t    QGetCurrentProcessId();

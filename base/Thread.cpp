@@ -114,17 +114,15 @@ timespec DeadlineAfter(uint32_t ms) {
 class Q_Thread {
 public:
     static void* s_QLaunchThread(void* param);
-    static void  Prepare(QThread* thread, bool makeThread);
+    static void  Prepare(QThread* thread);
 };
 
-/// Clears a thread object before its thread starts; `makeThread` also makes
-/// it a thread object.
-void Q_Thread::Prepare(QThread* thread, bool makeThread) {
+/// Makes `thread` an unsignalled thread object before its thread starts, so
+/// a thread started by QCreateThread directly can be joined as well.
+void Q_Thread::Prepare(QThread* thread) {
     pthread_mutex_lock(&thread->m_lock);
-    if (makeThread) {
-        thread->m_type = QSYNC_THREAD;
-        thread->m_maximum = 0;
-    }
+    thread->m_type = QSYNC_THREAD;
+    thread->m_maximum = 0;
     thread->m_state = 0;
     pthread_mutex_unlock(&thread->m_lock);
 }
@@ -194,7 +192,7 @@ uint32_t QCreateThread(QTHREADPROC proc, void* arg, uint32_t* /*idOut*/, QThread
     record->thread = thread;
     CopyThreadName(record->name, name);
     if (thread != nullptr) {
-        Q_Thread::Prepare(thread, false);
+        Q_Thread::Prepare(thread);
     }
     AppendEntry(id, name, false);
 
@@ -229,9 +227,6 @@ uint32_t QThreadGetTable(QTHREADINFO* rows, uint32_t maxCount) {
 
 /// Makes `thread` a thread object and starts `proc(arg)`; true when started.
 bool QThread::Create(QTHREADPROC proc, void* arg, QThread* thread, const char* name) {
-    if (thread != nullptr) {
-        Q_Thread::Prepare(thread, true);
-    }
     return QCreateThread(proc, arg, nullptr, thread, name) != 0;
 }
 

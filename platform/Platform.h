@@ -11,6 +11,7 @@
 #include "platform/Input.h"
 #include "platform/Window.h"
 
+#include "platform/Clipboard.h"
 #include "platform/MessageBox.h"
 #include "platform/StackCrawl.h"
 

@@ -17,6 +17,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <new>
 #include <type_traits>
 
@@ -249,6 +250,11 @@ namespace QHashInternal {
 // compare a key on every hash match. Letters fold as ASCII, as the C
 // library's comparison does in the client's locale.
 inline bool EqualNoCase(const char* a, const char* b) {
+    // Most lookups spell the name as it was stored: the plain comparison is
+    // far cheaper and decides those at once.
+    if (std::strcmp(a, b) == 0) {
+        return true;
+    }
     const unsigned char* x = reinterpret_cast<const unsigned char*>(a);
     const unsigned char* y = reinterpret_cast<const unsigned char*>(b);
     for (;; ++x, ++y) {

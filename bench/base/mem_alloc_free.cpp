@@ -1,5 +1,7 @@
 // QMemAlloc + QMemFree (with their 0xCD and 0xDD fills) against malloc,
-// memset and free of the same sizes: the price of the tagged allocator.
+// memset and free of the same sizes, the reference filling each block on
+// allocation and again before release as ours does: the price of the
+// allocator's checks, calls and usable-size fill over the bare heap.
 
 #include <cstdint>
 #include <cstdlib>
@@ -50,8 +52,10 @@ void Reference(benchmark::State& state) {
             std::memset(blocks[i], 0xCD, sizes[i]);
         }
         benchmark::ClobberMemory();
-        for (void* block : blocks) {
-            std::free(block);
+        for (size_t i = 0; i < sizes.size(); ++i) {
+            std::memset(blocks[i], 0xDD, sizes[i]);
+            benchmark::DoNotOptimize(blocks[i]);
+            std::free(blocks[i]);
         }
     }
 }

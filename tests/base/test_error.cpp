@@ -221,6 +221,21 @@ TEST(ErrorReport, StackRowHoldsEveryThreadWithTheReporterMarked) {
     std::regex reportFrame("\n  3  0x[0-9a-f]{8,} QErrDisplayError\\(unsigned int, char const\\*, "
                            "int, char const\\*, bool, unsigned int\\)\n");
     EXPECT_TRUE(std::regex_search(block.stack, reportFrame)) << block.stack;
+
+    // A replaced crawl fills the row with its text, unchanged.
+    Child replaced = RunInChild([] {
+        QErrMacSetAssertOptions(QERR_OPT_STDERR);
+        QErrSetStackCrawl([](char* buffer, uint32_t size, const char* prefix, const char* lineEnd,
+                             uint32_t frames) {
+            std::snprintf(buffer, size, "[%s|%s|%u|%u]\n", prefix, lineEnd, frames, size);
+        });
+        QErrDisplayError(QERR_ASSERTION, "x", 1, "y", true, 1);
+        QErrSetStackCrawl(nullptr);
+        QErrDisplayError(QERR_ASSERTION, "x", 2, "y", true, 1);
+    });
+    EXPECT_NE(replaced.err.find(kDashes + "\n[|\n|40|16384]\n" + kEquals + "\n"), std::string::npos)
+        << replaced.err;
+    EXPECT_NE(replaced.err.find(kDashes + "\n\n\nThread 0 (Crashed)\n"), std::string::npos);
 }
 
 TEST(ErrorReport, ReportFileBesideTheProgramWithItsHeader) {

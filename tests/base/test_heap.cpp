@@ -2,11 +2,15 @@
 
 #include <sys/wait.h>
 
+#include <sys/stat.h>
+
 #include <csignal>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "base/ObjectHeap.h"
+#include "base/Registry.h"
 
 namespace {
 
@@ -39,6 +43,27 @@ std::vector<std::string> Report(bool console) {
         &lines);
     return lines;
 }
+
+// The usage dump goes to the debug output, whose switch is read from the
+// preferences: point them at an empty folder and empty them at the end.
+class PreferencesInTempFolder : public testing::Environment {
+public:
+    void SetUp() override {
+        // One folder for every run (death tests' children never tear down).
+        const char* root = std::getenv("CLIENT_BINARY_DIR");
+        m_dir = std::string(root != nullptr ? root : "/tmp") + "/heap-test-prefs";
+        mkdir(m_dir.c_str(), 0755);
+        QRegSetPreferencesDirectories(m_dir.c_str(), m_dir.c_str());
+    }
+    void TearDown() override {
+        QRegDestroy();
+        QRegSetPreferencesDirectories(nullptr, nullptr);
+    }
+
+private:
+    std::string m_dir;
+};
+testing::Environment* const g_prefs = testing::AddGlobalTestEnvironment(new PreferencesInTempFolder);
 
 // Every test starts with no heaps.
 class ObjectHeapTest : public testing::Test {

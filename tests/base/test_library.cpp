@@ -163,7 +163,7 @@ TEST(OptionsDeathTest, NullArgumentsAreFatal) {
     EXPECT_EXIT(QuarnGetOption(1, &v, nullptr), testing::ExitedWithCode(1), "Assertion:   optlen\n");
 }
 
-TEST(Process, StartsAnExecutableFileOnlyByItsFullPath) {
+TEST(Process, StartsOnlyAnExecutableFileByItsPath) {
     TempFolder folder;
     std::string script = folder.Path() + "/tool";
     std::ofstream(script) << "#!/bin/sh\ntouch \"$0.ran\"\n";
@@ -183,6 +183,7 @@ TEST(Process, StartsAnExecutableFileOnlyByItsFullPath) {
     EXPECT_FALSE(QCreateProcess(folder.Path().c_str(), nullptr, nullptr, nullptr));
     EXPECT_FALSE(QCreateProcess((folder.Path() + "/missing").c_str(), nullptr, nullptr, nullptr));
     EXPECT_FALSE(QCreateProcess("true", nullptr, nullptr, nullptr));  // no search of PATH
+    EXPECT_FALSE(QCreateProcess("", nullptr, nullptr, nullptr));
     EXPECT_FALSE(QCreateProcess(nullptr, nullptr, nullptr, nullptr));
     EXPECT_EQ(QGetCurrentProcessId(), static_cast<uint32_t>(getpid()));
 }

@@ -283,8 +283,15 @@ TEST(HandleExport, HandlesRunFromTheTablesAddressAndWrap) {
     EXPECT_EQ(Value(h), 2u);
     EXPECT_EQ(table.Ptr(reinterpret_cast<HOBJ__*>(uintptr_t(1))), one);
     table.SetSequence(start);
-    table.New(&h);
+    Obj* last = table.New(&h);
     EXPECT_EQ(Value(h), start + 3);  // start + 1 and + 2 are taken
+
+    // The table frees only recycled objects: delete them all first.
+    for (Obj* o : {a, b, one, table.Ptr(reinterpret_cast<HOBJ__*>(uintptr_t(2))), last}) {
+        HLOCKEDOBJ__* token = nullptr;
+        table.SyncEnterLock(&token, 1);
+        table.DeleteUnlock(o, token);
+    }
 }
 
 TEST(HandleExport, DeletedObjectsAreRecycledUnderNewHandles) {
@@ -322,4 +329,6 @@ TEST(HandleExport, DeletedObjectsAreRecycledUnderNewHandles) {
     EXPECT_EQ(again, obj);
     EXPECT_EQ(again->value, 42);  // fields as the recycled object left them
     EXPECT_EQ(Value(h2), Value(h) + 1);
+    table.SyncEnterLock(&token, 1);
+    table.DeleteUnlock(again, token);
 }

@@ -1,0 +1,132 @@
+// Console variables and the configuration file: values set before code
+// registers a variable, latching, callbacks, reset and default, the file
+// written back in creation order and read again, and values that would
+// break the file's lines.
+
+#include <string>
+#include <vector>
+
+#include "ConsoleFixture.h"
+
+namespace {
+
+bool RefuseBig(CVar*, const char*, const char* value, void*) {
+    return QStrToInt(value) < 100;
+}
+
+using CVars = ConsoleFixture;
+
+TEST_F(CVars, ConfigValuesSurviveRegistrationAndComeBackIdentically) {
+    Write("XVR/Config.xvr",
+          "SET gxColorBits \"24\"\n"
+          "set Name \"two words\"\n"
+          "SET plain first second\n");
+    EXPECT_EQ(CVar::Initialize("Config.xvr"), 1);
+    EXPECT_STREQ(ConsoleCommandHistory(0), "run Config.xvr");
+
+    CVar* bits = CVar::Lookup("GXCOLORBITS");
+    ASSERT_NE(bits, nullptr);
+    EXPECT_EQ(CVar::LookupRegistered("gxColorBits"), nullptr);
+    EXPECT_STREQ(CVar::Lookup("name")->GetString(), "two words");
+    EXPECT_STREQ(CVar::Lookup("plain")->GetString(), "first");
+
+    // Code registers later: the value stays, the default and flags arrive.
+    CVar* reg = CVar::Register("gxColorBits", "colour depth", CVAR_LATCHED, "16", nullptr,
+                               CATEGORY_GRAPHICS, false, nullptr);
+    EXPECT_EQ(reg, bits);
+    EXPECT_EQ(CVar::LookupRegistered("gxColorBits"), bits);
+    EXPECT_STREQ(bits->GetString(), "24");
+    EXPECT_STREQ(bits->GetDefault(), "16");
+    EXPECT_STREQ(bits->GetReset(), "24");
+    EXPECT_EQ(bits->GetInt(), 24);
+
+    // Latched: the value waits for Update; the file shows the pending one.
+    bits->Set("32", true, false, false);
+    EXPECT_STREQ(bits->GetString(), "24");
+    CVar::Register("later", nullptr, 0, "1.5", nullptr, CATEGORY_GAME, false, nullptr);
+    ConsoleCommandExecute("set made here", 0);
+    ASSERT_TRUE(CVarSaveFile());
+    const std::string expected =
+        "SET gxColorBits \"32\"\n"
+        "SET Name \"two words\"\n"
+        "SET plain \"first\"\n"
+        "SET later \"1.5\"\n"
+        "SET made \"here\"\n";
+    EXPECT_EQ(Read("XVR/Config.xvr"), expected);
+    EXPECT_TRUE(bits->Update());
+    EXPECT_STREQ(bits->GetString(), "32");
+    EXPECT_EQ(bits->GetLatched(), nullptr);
+    EXPECT_FALSE(bits->Update());
+
+    CVar::Destroy();
+    EXPECT_EQ(CVar::Lookup("later"), nullptr);
+    EXPECT_EQ(Read("XVR/Config.xvr"), expected);
+    EXPECT_EQ(Read("XVR/Config.xvr.tmp"), "");  // renamed, not left behind
+
+    // Read again, written again: the same bytes.
+    CVar::Initialize("Config.xvr");
+    EXPECT_FLOAT_EQ(CVar::Lookup("later")->GetFloat(), 1.5f);
+    CVar::Destroy();
+    EXPECT_EQ(Read("XVR/Config.xvr"), expected);
+}
+
+TEST_F(CVars, CommandsCallbacksResetAndDefault) {
+    CVar::Initialize("Config.xvr");  // no file: reported, nothing set
+    EXPECT_TRUE(Said("Unable to load file XVR\\Config.xvr"));
+    CVar* v = CVar::Register("farclip", nullptr, 0, "50", RefuseBig, CATEGORY_GRAPHICS, false, nullptr);
+    EXPECT_EQ(v->GetModified(), 1u);
+
+    ConsoleCommandExecute("farclip 500", 0);  // refused by the callback
+    EXPECT_STREQ(v->GetString(), "50");
+    EXPECT_EQ(v->GetModified(), 1u);
+    ConsoleCommandExecute("farclip   70 ", 0);  // the rest of the line, blanks kept
+    EXPECT_STREQ(v->GetString(), "70 ");
+    EXPECT_STREQ(v->GetReset(), "70 ");
+    s_lines.clear();
+    ConsoleCommandExecute("FARCLIP", 0);
+    EXPECT_EQ(s_lines.at(0).text, "CVar \"FARCLIP\" is \"70 \"");
+
+    ConsoleCommandExecute("cvar_default farclip", 0);
+    EXPECT_STREQ(v->GetString(), "50");
+    ConsoleCommandExecute("cvar_reset farclip", 0);
+    EXPECT_STREQ(v->GetString(), "70 ");
+    v->Default();
+    EXPECT_STREQ(v->GetString(), "50");
+    EXPECT_EQ(v->GetModified(), 2u);  // only accepted settings count
+
+    s_lines.clear();
+    ConsoleCommandExecute("cvar_reset nothing", 0);
+    ConsoleCommandExecute("cvarlist", 0);
+    ASSERT_EQ(s_lines.size(), 2u);
+    EXPECT_EQ(s_lines[0].text, "No such cvar \"nothing\"\n");
+    EXPECT_EQ(s_lines[1].text, "  \"farclip\" is \"50\" (reset \"70 \")");
+    CVar::Destroy();
+}
+
+TEST_F(CVars, ValuesThatWouldSplitAConfigLineAreRefused) {
+    CVar::Initialize("Config.xvr");
+    CVar* v = CVar::Register("realm", nullptr, 0, "home", nullptr, CATEGORY_NET, false, nullptr);
+    const char* attempts[] = {
+        "x\" \nquit",     // a quote and a line feed through Set
+        "a\rrun evil",    // a carriage return
+        "tab\there",      // another control byte
+    };
+    for (const char* value : attempts) {
+        SCOPED_TRACE(value);
+        s_lines.clear();
+        EXPECT_TRUE(v->Set(value, true, false, false));
+        EXPECT_STREQ(v->GetString(), "home");
+        ASSERT_EQ(s_lines.size(), 1u);
+        EXPECT_EQ(s_lines[0].color, ERROR_COLOR);
+    }
+    ConsoleCommandExecute("realm home\" ; quit", 0);  // typed with a quote
+    EXPECT_STREQ(v->GetString(), "home");
+    ConsoleCommandExecute("set realm \"a\x01b\"", 0);
+    EXPECT_STREQ(v->GetString(), "home");
+    EXPECT_EQ(CVar::Register("bad", nullptr, 0, "x\ny", nullptr, 0, false, nullptr)->GetString(),
+              std::string(""));
+    CVar::Destroy();
+    EXPECT_EQ(Read("XVR/Config.xvr"), "SET realm \"home\"\nSET bad \"\"\n");
+}
+
+}  // namespace
