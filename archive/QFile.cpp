@@ -464,7 +464,7 @@ int QFile::Load(QArchive* archive, const char* name, void** buffer, uint32_t* si
         file->m_closeWhenDone = 1;
     }
     uint32_t got = 0;
-    int ok = Read(file, data, bytes, overlapped != nullptr ? size : &got, overlapped, nullptr);
+    int ok = Read(file, data, bytes, &got, overlapped, nullptr);
     if (ok && overlapped == nullptr && got != bytes) {
         ok = 0;
     }
@@ -476,7 +476,7 @@ int QFile::Load(QArchive* archive, const char* name, void** buffer, uint32_t* si
         return 0;
     }
     *buffer = data;
-    if (size != nullptr && overlapped == nullptr) {
+    if (size != nullptr) {
         *size = bytes;
     }
     if (overlapped == nullptr) {

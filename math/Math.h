@@ -3,7 +3,7 @@
 
 // The math library (namespace NVeltrax): vectors, colours, matrices,
 // quaternions, rectangles, boxes, planes, facets, rays and segments,
-// intersection tests, random numbers, memory blocks and angles.
+// intersection tests, splines, random numbers, memory blocks and angles.
 // Code outside math/ includes this header only.
 //
 // Conventions every user shares: row vectors (p' = p × M, A × B applies A
@@ -20,6 +20,7 @@
 #include "math/Volume.h"
 #include "math/Intersect.h"
 #include "math/Random.h"
+#include "math/Spline.h"
 #include "math/MemBlock.h"
 #include "math/Managed.h"
 #include "math/Angle.h"

@@ -16,6 +16,7 @@
 #include "base/Error.h"
 #include "base/IOUnit.h"
 #include "base/Memory.h"
+#include "base/String.h"
 #include "platform/Platform.h"
 
 namespace {
@@ -39,20 +40,6 @@ void FileAssert(const char* expression, int line) {
     QErrDisplayError(QERR_ASSERTION, kSource, line, expression, false, 1);
 }
 
-// Copies at most size - 1 bytes and terminates; the usual bounded copy
-// without the argument reports (callers have checked).
-void CopyCut(char* dest, const char* src, size_t size) {
-    if (size == 0) {
-        return;
-    }
-    size_t n = std::strlen(src);
-    if (n > size - 1) {
-        n = size - 1;
-    }
-    std::memmove(dest, src, n);
-    dest[n] = '\0';
-}
-
 // The install folder record, found from the running program on first use.
 const char* InstallFolder() {
     if (!s_exePathSet) {
@@ -64,9 +51,9 @@ const char* InstallFolder() {
             } else if (slash != nullptr) {
                 *slash = '\0';
             }
-            CopyCut(s_exePath, exe, sizeof(s_exePath));
+            QStrCopy(s_exePath, exe, sizeof(s_exePath));
         } else {
-            CopyCut(s_exePath, ".", sizeof(s_exePath));
+            QStrCopy(s_exePath, ".", sizeof(s_exePath));
         }
         s_exePathSet = true;
     }
@@ -125,10 +112,10 @@ bool build_native_path(const char* path, const char* mode, char* buffer, uint32_
         return false;
     }
     char converted[OS_PATH_CHARS];
-    CopyCut(converted, path, sizeof(converted));
+    QStrCopy(converted, path, sizeof(converted));
     OsFileConvertSlashes(converted);
     if (converted[0] == '/') {
-        CopyCut(buffer, converted, size);
+        QStrCopy(buffer, converted, size);
         return true;
     }
     const char* folder = InstallFolder();
@@ -231,7 +218,7 @@ void OsSetExePath(const char* folder) {
         s_exePath[0] = '\0';
         return;
     }
-    CopyCut(s_exePath, folder, sizeof(s_exePath));
+    QStrCopy(s_exePath, folder, sizeof(s_exePath));
     size_t len = std::strlen(s_exePath);
     while (len > 1 && s_exePath[len - 1] == '/') {
         s_exePath[--len] = '\0';
@@ -246,7 +233,7 @@ const char* OsGetCommandLine() {
 
 /// Keeps the command-line text, cut at 1023 characters.
 void OsSetCommandLine(const char* text) {
-    CopyCut(s_commandLine, text ? text : "", sizeof(s_commandLine));
+    QStrCopy(s_commandLine, text ? text : "", sizeof(s_commandLine));
 }
 
 // ---------------------------------------------------------------------------
@@ -264,7 +251,7 @@ HOSFILE__* OsCreateFile(const char* fileName, uint32_t desiredAccess, uint32_t s
         return nullptr;
     }
     char native[OS_PATH_CHARS];
-    build_native_path(fileName, "r", native, sizeof(native));
+    build_native_path(fileName, "rb", native, sizeof(native));
     uint32_t attributes = 0;
     bool exists = NativeAttributes(native, true, &attributes, nullptr);
 
@@ -287,24 +274,17 @@ HOSFILE__* OsCreateFile(const char* fileName, uint32_t desiredAccess, uint32_t s
         default:
             break;
     }
-    const char* mode = nullptr;
-    if (createDisposition == OS_CREATE_ALWAYS) {
-        mode = (desiredAccess & OS_GENERIC_READ) ? "wb+" : "wb";
-    } else if (createDisposition == OS_OPEN_EXISTING) {
-        if (desiredAccess & OS_GENERIC_WRITE) {
-            if (!exists) {
-                return nullptr;
-            }
-            mode = "rb+";
-        } else {
-            mode = "rb";
+    // The file unit picks the stdio mode ("wb+"/"wb" to create, "rb+"/"rb"
+    // to open) from the mapped disposition and the access.
+    if (createDisposition == OS_OPEN_EXISTING) {
+        if ((desiredAccess & OS_GENERIC_WRITE) && !exists) {
+            return nullptr;
         }
-    } else {
+    } else if (createDisposition != OS_CREATE_ALWAYS) {
         FileAssert("(createDisposition == OS_CREATE_ALWAYS) || (createDisposition == OS_OPEN_EXISTING)",
                    __LINE__);
         return nullptr;
     }
-    build_native_path(fileName, mode, native, sizeof(native));
 
     IOFileParam param{native, desiredAccess, shareMode, createDisposition, flagsAndAttributes};
     IOCursorUnit* cursor = IOUnit_Create(IOCursorInterface{}, param);
@@ -460,7 +440,7 @@ int RemoveEntry(const OS_FILE_DATA& data, void* param);
 // Empties a native folder (entries not named ".x") and removes it.
 bool RemoveNativeTree(const char* native) {
     RemoveWalk walk;
-    CopyCut(walk.folder, native, sizeof(walk.folder));
+    QStrCopy(walk.folder, native, sizeof(walk.folder));
     char pattern[OS_PATH_CHARS];
     int n = std::snprintf(pattern, sizeof(pattern), "%s/*", walk.folder);
     if (n < 0 || static_cast<size_t>(n) >= sizeof(pattern)) {
@@ -512,7 +492,7 @@ int OsSetCurrentDirectory(const char* pathName) {
         return 1;
     }
     char converted[OS_PATH_CHARS];
-    CopyCut(converted, pathName, sizeof(converted));
+    QStrCopy(converted, pathName, sizeof(converted));
     OsFileConvertSlashes(converted);
     return chdir(converted) == 0 ? 1 : 0;
 }
@@ -586,7 +566,7 @@ int OsFileListRaw(const char* patternPath, OSFILELISTCALLBACK callback, void* pa
     const char* pattern = native;
     char folder[OS_PATH_CHARS];
     if (slash == nullptr) {
-        CopyCut(folder, ".", sizeof(folder));
+        QStrCopy(folder, ".", sizeof(folder));
     } else {
         size_t len = static_cast<size_t>(slash - native);
         if (len == 0) {
@@ -626,7 +606,7 @@ int OsFileListRaw(const char* patternPath, OSFILELISTCALLBACK callback, void* pa
             } else if (entry->d_name[0] == '.') {
                 data.attributes = OS_FILE_ATTRIBUTE_HIDDEN;
             }
-            CopyCut(data.name, entry->d_name, sizeof(data.name));
+            QStrCopy(data.name, entry->d_name, sizeof(data.name));
             if (!AddEntry(found, data)) {
                 break;
             }
@@ -659,10 +639,10 @@ int OsFileList(const char* folderPath, const char* pattern, OSFILELISTCALLBACK c
     QARGCHECK(folderPath != nullptr, kSource, __LINE__, "pathName", 0);
     QARGCHECK(pattern != nullptr, kSource, __LINE__, "fileName", 0);
     char path[OS_PATH_CHARS];
-    CopyCut(path, folderPath, sizeof(path));
+    QStrCopy(path, folderPath, sizeof(path));
     OsPathStripFilename(path);
     size_t len = std::strlen(path);
-    CopyCut(path + len, pattern, sizeof(path) - len);
+    QStrCopy(path + len, pattern, sizeof(path) - len);
     return OsFileListRaw(path, callback, param, includeHidden);
 }
 
@@ -935,10 +915,10 @@ int32_t SaveFileFromMem(const char* path, const void* data, uint32_t size, int r
     char native[OS_PATH_CHARS];
     if (tempFolder) {
         const char* tmp = std::getenv("TMPDIR");
-        CopyCut(native, (tmp != nullptr && tmp[0] == '/') ? tmp : "/tmp", sizeof(native));
+        QStrCopy(native, (tmp != nullptr && tmp[0] == '/') ? tmp : "/tmp", sizeof(native));
         mkdir(native, 0755);
     } else {
-        CopyCut(native, InstallFolder(), sizeof(native));
+        QStrCopy(native, InstallFolder(), sizeof(native));
     }
     size_t len = std::strlen(native);
     while (len > 1 && native[len - 1] == '/') {

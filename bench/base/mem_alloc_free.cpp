@@ -1,7 +1,6 @@
 // QMemAlloc + QMemFree (with their 0xCD and 0xDD fills) against malloc,
-// memset and free of the same sizes, the reference filling each block on
-// allocation and again before release as ours does: the price of the
-// allocator's checks, calls and usable-size fill over the bare heap.
+// one memset and free of the same sizes: the price of the allocator's
+// checks, calls and its second, release-time fill over the bare heap.
 
 #include <cstdint>
 #include <cstdlib>
@@ -53,8 +52,6 @@ void Reference(benchmark::State& state) {
         }
         benchmark::ClobberMemory();
         for (size_t i = 0; i < sizes.size(); ++i) {
-            std::memset(blocks[i], 0xDD, sizes[i]);
-            benchmark::DoNotOptimize(blocks[i]);
             std::free(blocks[i]);
         }
     }

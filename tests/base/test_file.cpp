@@ -152,8 +152,8 @@ TEST(OsPathText, RootLengthAndStripping) {
 
 TEST(OsPathText, FontPathAndCommandLine) {
     char buf[32];
-    OsBuildFontFilePath("FRIZQT__.TTF", buf, sizeof(buf));
-    EXPECT_STREQ(buf, "fonts\\FRIZQT__.TTF");
+    OsBuildFontFilePath("DejaVuSans.ttf", buf, sizeof(buf));
+    EXPECT_STREQ(buf, "fonts\\DejaVuSans.ttf");
     OsBuildFontFilePath("a-very-long-font-file-name.ttf", buf, 10);
     EXPECT_STREQ(buf, "fonts\\a-v");
 

@@ -1,0 +1,239 @@
+// The SDL input path, headless: SDL events pushed into SDL's own queue come
+// out of the input ring as the client's records, through the real platform
+// source and its offscreen window.
+
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <string>
+#include <vector>
+
+#include "events/Events.h"
+#include "platform/Platform.h"
+
+namespace {
+
+class SdlInput : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(PlatformVideoInitialize()) << SDL_GetError();
+        m_window = PlatformWindowCreate("input", 640, 480, PLATFORM_WINDOW_HIDDEN);
+        ASSERT_NE(m_window, nullptr) << SDL_GetError();
+        OsInputSetSource(nullptr);
+        OsInputInstallGameWindowHandlers(m_window);
+        PlatformInputReset();
+        SDL_PumpEvents();
+        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+        OsIMEInitialize();
+    }
+    void TearDown() override {
+        OsIMEDestroy();
+        OsInputRemoveGameWindowHandlers(m_window);
+        PlatformWindowDestroy(m_window);
+        PlatformVideoShutdown();
+    }
+
+    uint32_t WindowId() const { return PlatformWindowGetId(m_window); }
+
+    void Key(uint32_t type, SDL_Scancode code, uint8_t repeat = 0) {
+        SDL_Event e = {};
+        e.type = type;
+        e.key.windowID = WindowId();
+        e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+        e.key.repeat = repeat;
+        e.key.keysym.scancode = code;
+        ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+    }
+    void Button(uint32_t type, uint8_t button, int x, int y) {
+        SDL_Event e = {};
+        e.type = type;
+        e.button.windowID = WindowId();
+        e.button.button = button;
+        e.button.x = x;
+        e.button.y = y;
+        ASSERT_EQ(SDL_PushEvent(&e), 1);
+    }
+    void Window(uint8_t event, int data1 = 0, int data2 = 0) {
+        SDL_Event e = {};
+        e.type = SDL_WINDOWEVENT;
+        e.window.windowID = WindowId();
+        e.window.event = event;
+        e.window.data1 = data1;
+        e.window.data2 = data2;
+        ASSERT_EQ(SDL_PushEvent(&e), 1);
+    }
+
+    // Every record the ring gives, as "kind:v1,v2,v3"; a pumped event
+    // without records ends a read, so read until SDL's queue is empty too.
+    std::vector<std::string> Drain() {
+        std::vector<std::string> out;
+        for (int idle = 0; idle < 4;) {
+            OSINPUT kind;
+            int32_t v1, v2, v3, v4;
+            if (OsInputGet(&kind, &v1, &v2, &v3, &v4)) {
+                out.push_back(std::to_string(kind) + ":" + std::to_string(v1) + "," +
+                              std::to_string(v2) + "," + std::to_string(v3));
+                idle = 0;
+            } else {
+                ++idle;
+            }
+        }
+        return out;
+    }
+
+    SDL_Window* m_window = nullptr;
+};
+
+TEST_F(SdlInput, KeysModifiersAndRepeat) {
+    Key(SDL_KEYDOWN, SDL_SCANCODE_LSHIFT);
+    Key(SDL_KEYDOWN, SDL_SCANCODE_RSHIFT);   // Shift already down: nothing
+    Key(SDL_KEYUP, SDL_SCANCODE_LSHIFT);     // still down on the right
+    Key(SDL_KEYDOWN, SDL_SCANCODE_A);
+    Key(SDL_KEYDOWN, SDL_SCANCODE_A, 1);     // auto-repeat: one more key down
+    Key(SDL_KEYUP, SDL_SCANCODE_A);
+    Key(SDL_KEYUP, SDL_SCANCODE_RSHIFT);
+    Key(SDL_KEYDOWN, SDL_SCANCODE_KP_ENTER);
+    Key(SDL_KEYDOWN, SDL_SCANCODE_RCTRL);
+    Key(SDL_KEYDOWN, SDL_SCANCODE_LGUI);     // Command: no key of its own
+    Key(SDL_KEYDOWN, SDL_SCANCODE_F24);      // no key code: nothing
+    const std::vector<std::string> expected = {
+        "7:0,0,0", "7:65,0,0", "7:65,0,0", "8:65,0,0", "8:0,0,0", "7:513,0,0", "7:1,0,0",
+    };
+    EXPECT_EQ(Drain(), expected);
+}
+
+TEST_F(SdlInput, ButtonsWheelAndCommandClick) {
+    Button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 10, 20);
+    Button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 10, 20);  // repeated state: nothing
+    Button(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, 11, 21);
+    Button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_MIDDLE, 5, 6);
+    Button(SDL_MOUSEBUTTONUP, SDL_BUTTON_MIDDLE, 5, 6);
+    Key(SDL_KEYDOWN, SDL_SCANCODE_LGUI);
+    Button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 30, 40);   // reported as right
+    Key(SDL_KEYUP, SDL_SCANCODE_LGUI);
+    Button(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, 31, 41);     // still right
+    SDL_Event wheel = {};
+    wheel.type = SDL_MOUSEWHEEL;
+    wheel.wheel.windowID = WindowId();
+    wheel.wheel.y = -1;
+    SDL_PushEvent(&wheel);
+    const std::vector<std::string> expected = {
+        "9:1,10,20", "13:1,11,21", "9:2,5,6", "13:2,5,6", "9:4,30,40", "13:4,31,41",
+        "11:-120,31,41",
+    };
+    EXPECT_EQ(Drain(), expected);
+    int x = 0;
+    int y = 0;
+    OsInputGetMousePosition(&x, &y);
+    EXPECT_EQ(x, 31);
+    EXPECT_EQ(y, 41);
+}
+
+TEST_F(SdlInput, WindowEventsAndRelativeMoves) {
+    Window(SDL_WINDOWEVENT_SIZE_CHANGED, 800, 600);
+    Key(SDL_KEYDOWN, SDL_SCANCODE_LALT);
+    OsInputSetMouseMode(OS_MOUSE_MODE_RELATIVE);
+    SDL_Event motion = {};
+    motion.type = SDL_MOUSEMOTION;
+    motion.motion.windowID = WindowId();
+    motion.motion.x = 100;
+    motion.motion.y = 50;
+    motion.motion.xrel = 3;
+    motion.motion.yrel = -2;
+    SDL_PushEvent(&motion);
+    Window(SDL_WINDOWEVENT_FOCUS_LOST);  // relative mode ends, Alt is released
+    SDL_PushEvent(&motion);               // a normal move now
+    Window(SDL_WINDOWEVENT_CLOSE);
+    SDL_Event quit = {};
+    quit.type = SDL_QUIT;
+    SDL_PushEvent(&quit);                 // follows the close: not a second quit
+    const std::vector<std::string> expected = {
+        "4:800,600,0", "7:2,0,0", "12:0,3,-2", "8:2,0,0", "0:0,0,0", "10:0,100,50", "5:0,0,0",
+    };
+    EXPECT_EQ(Drain(), expected);
+    EXPECT_FALSE(PlatformInputIsRelativeMouse());
+}
+
+TEST_F(SdlInput, TypedTextAndComposition) {
+    SDL_Event text = {};
+    text.type = SDL_TEXTINPUT;
+    text.text.windowID = WindowId();
+    SDL_strlcpy(text.text.text, "h\xC3\xA9\x01", sizeof(text.text.text));  // control byte dropped
+    SDL_PushEvent(&text);
+
+    OsIMEEnable(1);
+    SDL_Event edit = {};
+    edit.type = SDL_TEXTEDITING;
+    edit.edit.windowID = WindowId();
+    SDL_strlcpy(edit.edit.text, "\xE3\x81\x8B\xE3\x81\x8D", sizeof(edit.edit.text));
+    edit.edit.start = 1;
+    edit.edit.length = 1;
+    SDL_PushEvent(&edit);
+    SDL_strlcpy(text.text.text, "\xE6\x97\xA5", sizeof(text.text.text));
+    SDL_PushEvent(&text);
+    const std::vector<std::string> expected = {
+        "1:104,1,0", "1:233,1,0", "3:1,0,0", "3:2,0,3", "3:2,0,4", "3:6,0,0",
+    };
+    EXPECT_EQ(Drain(), expected);
+
+    char buffer[64];
+    ASSERT_EQ(OsIMEGetCompositionString(buffer, sizeof(buffer)), 1);
+    EXPECT_STREQ(buffer, "\xE3\x81\x8B\xE3\x81\x8D");
+    uint32_t start = 0, end = 0, cursor = 0;
+    ASSERT_EQ(OsIMEGetClauseInfo(&start, &end, &cursor), 1);
+    EXPECT_EQ(start, 3u);  // UTF-8 bytes of the second character
+    EXPECT_EQ(end, 6u);
+    EXPECT_EQ(cursor, 6u);
+    ASSERT_EQ(OsIMEGetCompositionResult(buffer, sizeof(buffer)), 1);
+    EXPECT_STREQ(buffer, "\xE6\x97\xA5");
+    OsIMEEnable(0);
+}
+
+TEST(SdlKeyTable, ScancodesMapToKeyCodes) {
+    struct Case {
+        SDL_Scancode scancode;
+        KEY          key;
+    };
+    const Case cases[] = {
+        {SDL_SCANCODE_A, KEY_A}, {SDL_SCANCODE_Z, KEY_Z}, {SDL_SCANCODE_0, KEY_0},
+        {SDL_SCANCODE_9, KEY_9}, {SDL_SCANCODE_GRAVE, KEY_TILDE}, {SDL_SCANCODE_KP_0, KEY_NUMPAD0},
+        {SDL_SCANCODE_KP_9, KEY_NUMPAD9}, {SDL_SCANCODE_RETURN, KEY_ENTER},
+        {SDL_SCANCODE_F1, KEY_F1}, {SDL_SCANCODE_F12, KEY_F12}, {SDL_SCANCODE_EQUALS, KEY_PLUS},
+        {SDL_SCANCODE_PRINTSCREEN, KEY_PRINTSCREEN}, {SDL_SCANCODE_NUMLOCKCLEAR, KEY_NUMLOCK},
+        {SDL_SCANCODE_F24, KEY_NONE}, {SDL_SCANCODE_LSHIFT, KEY_NONE},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(PlatformKeyFromScancode(c.scancode), c.key) << SDL_GetScancodeName(c.scancode);
+    }
+    EXPECT_STREQ(KeyGetName(KEY_TILDE), "TILDE");
+    EXPECT_STREQ(KeyGetName(KEY_NUMPAD0 + 3), "NUMPAD3");
+    EXPECT_STREQ(KeyGetName(KEY_F12), "F12");
+    EXPECT_STREQ(KeyGetName(KEY_Z), "Z");
+    EXPECT_STREQ(KeyGetName(528), "UNKNOWN");
+    EXPECT_EQ(KeyFromName("tilde"), KEY_TILDE);
+    EXPECT_EQ(KeyFromName("q"), 'Q');
+    EXPECT_EQ(KeyFromName("NOPE"), KEY_NONE);
+}
+
+TEST(InputRing, SixteenPostsKeepTheLastFifteen) {
+    static const OSINPUTSOURCE silent = {[](uint32_t, void*) { return false; }, nullptr, nullptr,
+                                         nullptr, nullptr, nullptr};
+    OsInputSetSource(&silent);
+    for (int32_t i = 0; i < 16; ++i) {
+        OsInputPostEvent(OS_INPUT_CHAR, i, 1, 0, 0);
+    }
+    OSINPUT kind;
+    int32_t v1, v2, v3, v4;
+    std::vector<int32_t> got;
+    while (OsInputGet(&kind, &v1, &v2, &v3, &v4)) {
+        got.push_back(v1);
+        EXPECT_EQ(v4, 0);  // posted outside a pump: no time stamp
+    }
+    ASSERT_EQ(got.size(), 15u);
+    EXPECT_EQ(got.front(), 1);
+    EXPECT_EQ(got.back(), 15);
+    OsInputSetSource(nullptr);
+}
+
+}  // namespace
