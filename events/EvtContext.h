@@ -23,6 +23,18 @@ struct EvtHandler {
     uint32_t            m_cursor;
 };
 
+// A dispatch in progress on a context. Its cursor enters the handler list
+// only when a handler changes that list, right behind the handler being
+// called, so the walk goes on exactly where it was; until then the walk
+// follows the records themselves.
+struct EvtDispatchFrame {
+    EvtDispatchFrame*   m_outer;    // the dispatch this one runs inside, or null
+    EVENTID             m_id;
+    EvtHandler*         m_current;  // the record whose handler is running
+    bool                m_linked;   // the cursor is in the list
+    EvtHandler          m_cursor;
+};
+
 // A posted message: its total size, its link, its id and its data record.
 struct EvtMessage {
     uint32_t            m_size;
@@ -98,6 +110,7 @@ public:
     EvtTimerQueue                           m_timerQueue;
     HPROPCONTEXT                            m_propContext;
     void*                                   m_callContext;
+    EvtDispatchFrame*                       m_dispatchFrames;  // innermost first
 };
 
 static_assert(offsetof(EvtMessage, m_link) == 8, "message link offset of the message list");

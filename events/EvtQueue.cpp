@@ -45,6 +45,18 @@ bool CheckInternal(EvtContext* context, EVENTID id, int line) {
     return IsCurrentContext(context);
 }
 
+// Puts the cursor of every dispatch of the id that runs on the context
+// right behind the record it is calling, before the list changes.
+void PinDispatches(EvtContext* context, EVENTID id) {
+    for (EvtDispatchFrame* frame = context->m_dispatchFrames; frame != nullptr;
+         frame = frame->m_outer) {
+        if (frame->m_id == id && !frame->m_linked && frame->m_current != nullptr) {
+            context->m_queueHandlerList[id].LinkNode(&frame->m_cursor, LINK_AFTER, frame->m_current);
+            frame->m_linked = true;
+        }
+    }
+}
+
 void FreeHandler(EvtHandler* handler) {
     handler->m_link.Unlink();
     QMemFree(handler, "", -2, 0);
@@ -73,6 +85,7 @@ void IEvtQueueRegister(EvtContext* context, EVENTID id, EVENTHANDLER handler, vo
     record->m_param = param;
     record->m_priority = priority;
     record->m_cursor = 0;
+    PinDispatches(context, id);
     EvtHandler* at = list.Head();
     while (at != nullptr && (at->m_cursor || at->m_priority > priority)) {
         at = list.Next(at);
@@ -101,11 +114,16 @@ void IEvtQueueUnregister(EvtContext* context, EVENTID id, EVENTHANDLER handler, 
     for (EVENTID i = first; i <= last; ++i) {
         auto& list = context->m_queueHandlerList[i];
         EvtHandler* record = list.Head();
+        bool pinned = false;
         while (record != nullptr) {
-            EvtHandler* next = list.Next(record);
             bool match = !record->m_cursor &&
                          (!(matchFlags & EVENT_MATCH_HANDLER) || record->m_handler == handler) &&
                          (!(matchFlags & EVENT_MATCH_PARAM) || record->m_param == param);
+            if (match && !pinned) {
+                PinDispatches(context, i);
+                pinned = true;
+            }
+            EvtHandler* next = list.Next(record);
             if (match) {
                 FreeHandler(record);
             }
@@ -125,26 +143,38 @@ void IEvtQueueDispatch(EvtContext* context, EVENTID id, const void* data) {
         return;
     }
     auto& list = context->m_queueHandlerList[id];
-    EvtHandler cursor;
-    cursor.m_handler = nullptr;
-    cursor.m_param = nullptr;
-    cursor.m_priority = 0.0f;
-    cursor.m_cursor = 1;
-    list.LinkNode(&cursor, LINK_AFTER, nullptr);
-    for (;;) {
-        EvtHandler* record = list.Next(&cursor);
-        if (record == nullptr) {
-            break;
-        }
-        list.LinkNode(&cursor, LINK_AFTER, record);
+    EvtDispatchFrame frame;
+    frame.m_outer = context->m_dispatchFrames;
+    frame.m_id = id;
+    frame.m_current = nullptr;
+    frame.m_linked = false;
+    frame.m_cursor.m_handler = nullptr;
+    frame.m_cursor.m_param = nullptr;
+    frame.m_cursor.m_priority = 0.0f;
+    frame.m_cursor.m_cursor = 1;
+    context->m_dispatchFrames = &frame;
+    EvtHandler* record = list.Head();
+    while (record != nullptr) {
         if (record->m_cursor) {
+            record = list.Next(record);
             continue;
         }
-        if (record->m_handler(data, record->m_param) == 0) {
+        frame.m_current = record;
+        int result = record->m_handler(data, record->m_param);
+        EvtHandler* next;
+        if (frame.m_linked) {
+            next = list.Next(&frame.m_cursor);
+            frame.m_cursor.m_link.Unlink();
+            frame.m_linked = false;
+        } else {
+            next = list.Next(record);
+        }
+        if (result == 0) {
             break;
         }
+        record = next;
     }
-    cursor.m_link.Unlink();
+    context->m_dispatchFrames = frame.m_outer;
 }
 
 /// Dispatches and releases every message posted before this call.

@@ -41,8 +41,17 @@ void EnsureKey() {
     }
 }
 
+// The calling thread's record, cached per thread in front of the OS key
+// (the engine reads property 0 on every operation).
+// Initial-exec: the client links the engine into the program itself, so the
+// slot needs no run-time lookup even in position-independent code.
+__attribute__((tls_model("initial-exec"))) thread_local TLSData* t_record = nullptr;
+
 // The calling thread's record, made on its first use of any slot.
 TLSData* ThreadRecord() {
+    if (t_record != nullptr) {
+        return t_record;
+    }
     if (!s_tlsInitialized) {
         TlsLock().Enter();
         EnsureKey();
@@ -57,6 +66,7 @@ TLSData* ThreadRecord() {
         TlsLock().Leave();
         pthread_setspecific(s_tlsKey, data);
     }
+    t_record = data;
     return data;
 }
 

@@ -8,6 +8,7 @@
 // stripe, the context's critical section. No lock is held while a handler
 // runs, except the stripe a public operation holds shared on its own context.
 
+#include <atomic>
 #include <cstring>
 #include <thread>
 
@@ -23,8 +24,40 @@ constexpr int32_t kContextLinkOffset =
     static_cast<int32_t>(offsetof(EvtContext, m_schedNextWakeTime));
 #pragma GCC diagnostic pop
 
+// A slot's wake event. A zero-time test of a plain event still sleeps in the
+// kernel for the timer slack (tens of microseconds), and the loop tests with
+// zero waits on every pass that is due at once; the pending flag answers
+// those without a system call.
+class EvtWakeEvent {
+public:
+    EvtWakeEvent() : m_event(0, 0) {}
+    void Set() {
+        m_pending.store(true, std::memory_order_release);
+        m_event.Set();
+    }
+    // 0 when woken, 258 when the time ran out.
+    uint32_t Wait(uint32_t ms) {
+        if (ms == 0) {
+            if (!m_pending.exchange(false, std::memory_order_acq_rel)) {
+                return QWAIT_TIMEOUT;
+            }
+            m_event.Wait(0);  // consume the set that goes with the flag
+            return QWAIT_OBJECT_0;
+        }
+        uint32_t result = m_event.Wait(ms);
+        if (result == QWAIT_OBJECT_0) {
+            m_pending.store(false, std::memory_order_release);
+        }
+        return result;
+    }
+
+private:
+    QEvent            m_event;
+    std::atomic<bool> m_pending{false};
+};
+
 struct EvtThread {
-    EvtThread() : m_wakeEvent(0, 0), m_contextQueue(kContextLinkOffset) {}
+    EvtThread() : m_contextQueue(kContextLinkOffset) {}
 
     TQLink<EvtThread>           m_link;
     uint32_t                    m_slot = 0;
@@ -33,7 +66,7 @@ struct EvtThread {
     uint32_t                    m_avgWeight = 0;
     uint32_t                    m_contextCount = 0;
     uint32_t                    m_handoffCredit = 0;
-    QEvent                      m_wakeEvent;
+    EvtWakeEvent                m_wakeEvent;
     TQPriorityQueue<EvtContext> m_contextQueue;
 };
 
@@ -61,10 +94,9 @@ QEvent& StartEvent() {
     static QEvent s_event(1, 0);
     return s_event;
 }
-QEvent& StopEvent() {
-    static QEvent s_event(1, 0);
-    return s_event;
-}
+// The stop event: set once to end every loop, never reset while the engine
+// lives. Loops test it at the start of every pass, so it is a flag.
+std::atomic<bool> s_stopRequested{false};
 
 void AssertFailed(const char* expression, int line) {
     QErrDisplayError(QERR_ASSERTION, "EvtSched", line, expression, false, 1);
@@ -84,7 +116,7 @@ void WakeAllSlots() {
 
 // Sets the stop event and wakes every slot.
 void StopEngine() {
-    StopEvent().Set();
+    s_stopRequested.store(true, std::memory_order_release);
     if (!s_netPumpMode) {
         WakeAllSlots();
     }
@@ -372,7 +404,7 @@ uint32_t SchedulerThreadProc(void* mainFlag) {
         if (QGetCurrentThreadPriority() != s_schedPriority) {
             QSetCurrentThreadPriority(s_schedPriority);
         }
-        if (StopEvent().Wait(0) == QWAIT_OBJECT_0) {
+        if (s_stopRequested.load(std::memory_order_acquire)) {
             break;
         }
         EvtContext* context = GetNextContext(slot);
@@ -442,7 +474,8 @@ EvtContext::EvtContext(int interactive, uint32_t idleTime, void* callContext)
       m_schedWeight(interactive ? 1000 : 1),
       m_queueSyncButtonState(0),
       m_propContext(PropCreateContext()),
-      m_callContext(callContext) {}
+      m_callContext(callContext),
+      m_dispatchFrames(nullptr) {}
 
 /// Frees handlers, messages, held keys, timers and the property context.
 EvtContext::~EvtContext() {
@@ -531,7 +564,7 @@ void IEvtSchedulerInitialize(uint32_t threadCount, int netPumpMode) {
     s_slots = static_cast<EvtThread**>(QMemAlloc(count * sizeof(EvtThread*), "EvtSched", __LINE__,
                                                  QMEM_ZERO));
     StartEvent().Reset();
-    StopEvent().Reset();
+    s_stopRequested.store(false, std::memory_order_release);
     s_threadSlotCount = count;
     s_mainSlot = InitializeSchedulerThread();
     for (uint32_t k = threadCount - 1; k >= 1 && k < threadCount; --k) {

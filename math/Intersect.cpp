@@ -108,7 +108,7 @@ bool Intersect(const C3Ray& ray, const CFacet& facet, float* t, C3Vector* point,
 /// a vertex level with the point counts as above it.
 bool Intersect(const C3Vector& point, const C3Vector* polygon, uint32_t count,
                C3Vector::EAxis axis) {
-    QMATH_ASSERT(axis <= C3Vector::C3AXIS_Z, "axis <= C3Vector::C3AXIS_Z");
+    QASSERT(axis <= C3Vector::C3AXIS_Z);
     if (count == 0) {
         return false;
     }
@@ -140,7 +140,7 @@ bool Intersect(const C3Vector& point, const C3Vector* polygon, uint32_t count,
 /// The ray against the triangle of the first three 16-bit indices.
 bool Intersect(const C3Ray& ray, const C3Vector* verts, const uint16_t* indices, float* t,
                C2Vector* barycentric, float epsilon) {
-    QMATH_ASSERT(verts != nullptr, "verts");
+    QASSERT(verts);
     return RayTriangle(ray, verts[indices[0]], verts[indices[1]], verts[indices[2]], t,
                        barycentric, epsilon);
 }
@@ -148,7 +148,7 @@ bool Intersect(const C3Ray& ray, const C3Vector* verts, const uint16_t* indices,
 /// The ray against the triangle of the first three 32-bit indices.
 bool Intersect(const C3Ray& ray, const C3Vector* verts, const uint32_t* indices, float* t,
                C2Vector* barycentric, float epsilon) {
-    QMATH_ASSERT(verts != nullptr, "verts");
+    QASSERT(verts);
     return RayTriangle(ray, verts[indices[0]], verts[indices[1]], verts[indices[2]], t,
                        barycentric, epsilon);
 }

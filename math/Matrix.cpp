@@ -17,7 +17,7 @@ C33Matrix RotationPart(float angle, const C3Vector& axis, bool unitAxis) {
         CMath::checknorm_(len);
         axis_ *= 1.0f / len;
     }
-    QMATH_ASSERT(CMath::fequal_(axis_.Mag(), 1.0f), "CMath::fequal_(axis_.Mag(), 1.0f)");
+    QASSERT(CMath::fequal_(axis_.Mag(), 1.0f));
     float sn = float(std::sin(double(angle)));
     float cs = float(std::cos(double(angle)));
     float t = 1.0f - cs;
@@ -100,7 +100,7 @@ C33Matrix C33Matrix::Adjoint() const {
 
 /// Adjoint × (1/det); det within 2^-22 of zero is a failed assertion.
 C33Matrix C33Matrix::Inverse(float det) const {
-    QMATH_ASSERT(CMath::fequal_(det, 0.0f) == false, "CMath::fequal_(det, 0.0f) == false");
+    QASSERT(CMath::fequal_(det, 0.0f) == false);
     return Adjoint() * (1.0f / det);
 }
 
@@ -248,7 +248,7 @@ C44Matrix C44Matrix::Adjoint() const {
 
 /// Adjoint × (1/det); det within 2^-22 of zero is a failed assertion.
 C44Matrix C44Matrix::Inverse(float det) const {
-    QMATH_ASSERT(CMath::fequal_(det, 0.0f) == false, "CMath::fequal_(det, 0.0f) == false");
+    QASSERT(CMath::fequal_(det, 0.0f) == false);
     return Adjoint() * (1.0f / det);
 }
 

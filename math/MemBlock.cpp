@@ -13,7 +13,7 @@ CMemBlock::CMemBlock(uint32_t size_in, uint32_t header, const char* file, int li
     uint32_t total = size_in + header;
     if (total != 0) {
         mem_ = static_cast<char*>(QMemAlloc(total, file_, line_, QMEM_ZERO));
-        QMATH_ASSERT(mem_ != nullptr, "mem_ != 0");
+        QASSERT(mem_ != 0);
         m_state = State_Allocated;
     }
     size_ = total;
@@ -26,7 +26,7 @@ CMemBlock::~CMemBlock() {
     if (m_state == State_Released) {
         return;
     }
-    QMATH_ASSERT(mem_ <= mem && size_ >= size, "mem_ <= mem && size_ >= size");
+    QASSERT(mem_ <= mem && size_ >= size);
     if (m_state == State_Allocated) {
         QMemFree(mem_, file_, line_, 0);
     }

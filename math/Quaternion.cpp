@@ -82,7 +82,7 @@ int64_t TruncSigned(float v) {
 /// (axis·sin(angle/2), cos(angle/2)); the axis must already be of unit length.
 C4Quaternion C4Quaternion::FromAngleAxis(float angle, const C3Vector& axis) {
     float mag = axis.Mag();
-    QMATH_ASSERT(CMath::fequal_(mag, 1.0f), "CMath::fequal_(mag, 1.0f)");
+    QASSERT(CMath::fequal_(mag, 1.0f));
     double half = double(angle * 0.5f);
     float sn = float(std::sin(half));
     float cs = float(std::cos(half));

@@ -119,7 +119,7 @@ inline float CRandom::angle_(CRndSeed& seed) {
 
 /// An integer in [0, sides): the high word of sides × the next value.
 inline uint32_t CRandom::dice_(uint32_t sides, CRndSeed& seed) {
-    QMATH_ASSERT(sides > 0, "sides > 0");
+    QASSERT(sides > 0);
     return CMath::mulhwu_(sides, seed.Next());
 }
 

@@ -157,7 +157,7 @@ void C3Spline::ArclengthSegT(float t, const C44Matrix& basis, uint32_t n, uint32
         accumulated += cachedSegLength[seg];
         ++seg;
     }
-    QMATH_ASSERT(cachedSegLength[seg] > 0.0f, "cachedSegLength[seg] > 0.0f");
+    QASSERT(cachedSegLength[seg] > 0.0f);
     u = (target - accumulated) / cachedSegLength[seg];
 }
 
@@ -165,9 +165,14 @@ void C3Spline::ArclengthSegT(float t, const C44Matrix& basis, uint32_t n, uint32
 /// t = 1, and t close enough below 1 for the conversion to carry up, stay
 /// on the last segment at its end instead of naming a segment past it.
 void C3Spline::ParametricSegT(float t, uint32_t n, uint32_t& seg, float& u) const {
+    if (n == 0) {
+        seg = 0;
+        u = t;
+        return;
+    }
     float s = t * float(n);
     int index = CMath::ftol_0_256_(s);
-    if (n != 0 && uint32_t(index) >= n) {
+    if (uint32_t(index) >= n) {
         index = int(n) - 1;
     }
     seg = uint32_t(index);
@@ -191,7 +196,7 @@ const C34Matrix& C3Spline_Bezier3::BasisDer1Matrix() {
 void C3Spline_Bezier3::ISetPoints(const C3Vector* points, uint32_t count) {
     uint32_t n = count / 3;
     uint32_t nPoints = 3 * n + 1;
-    QMATH_ASSERT(nPoints <= count, "nPoints <= count");
+    QASSERT(nPoints <= count);
     cachedSegLength.SetCount(n);
     C3Spline::ISetPoints(points, nPoints <= count ? nPoints : count);
 }
@@ -264,14 +269,13 @@ const C34Matrix& C3Spline_CatmullRom::BasisDer1Matrix() {
 
 /// At least four points, neighbouring interior points apart; count - 3
 /// segments, segment i running from point i + 1 to point i + 2.
-void C3Spline_CatmullRom::ISetPoints(const C3Vector* points, uint32_t count) {
-    QMATH_ASSERT(count > 3, "count > 3");
+void C3Spline_CatmullRom::ISetPoints(const C3Vector* pts, uint32_t count) {
+    QASSERT(count > 3);
     for (uint32_t i = 1; i + 3 <= count; ++i) {
-        QMATH_ASSERT(CMath::fnotequal_((points[i + 1] - points[i]).SquaredMag(), 0.0f),
-                     "CMath::fnotequal_((pts[i+1] - pts[i]).SquaredMag(), 0.0f)");
+        QASSERT(CMath::fnotequal_((pts[i+1] - pts[i]).SquaredMag(), 0.0f));
     }
     cachedSegLength.SetCount(count > 3 ? count - 3 : 0);
-    C3Spline::ISetPoints(points, count);
+    C3Spline::ISetPoints(pts, count);
 }
 
 void C3Spline_CatmullRom::IValidateCache() {

@@ -203,11 +203,11 @@ inline C3Vector::EAxis C3Vector::MinorAxis() const {
 
 /// Component by number 0 to 2.
 inline float& C3Vector::operator[](uint32_t sub) {
-    QMATH_ASSERT(sub < eComponents, "sub < eComponents");
+    QASSERT(sub < eComponents);
     return sub == 0 ? x : (sub == 1 ? y : z);
 }
 inline float C3Vector::operator[](uint32_t sub) const {
-    QMATH_ASSERT(sub < eComponents, "sub < eComponents");
+    QASSERT(sub < eComponents);
     return sub == 0 ? x : (sub == 1 ? y : z);
 }
 
@@ -267,11 +267,11 @@ inline C3Vector operator-(const C3Vector& v) {
 
 /// Component by number 0 to 3.
 inline float& C4Vector::operator[](uint32_t sub) {
-    QMATH_ASSERT(sub < eComponents, "sub < eComponents");
+    QASSERT(sub < eComponents);
     return sub == 0 ? x : (sub == 1 ? y : (sub == 2 ? z : w));
 }
 inline float C4Vector::operator[](uint32_t sub) const {
-    QMATH_ASSERT(sub < eComponents, "sub < eComponents");
+    QASSERT(sub < eComponents);
     return sub == 0 ? x : (sub == 1 ? y : (sub == 2 ? z : w));
 }
 

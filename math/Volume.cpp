@@ -10,12 +10,12 @@ CAaBox CAaBox::Bounding(const C3Vector* points, uint32_t count) {
 }
 
 /// The same over points lying `stride` bytes apart (at any alignment).
-CAaBox CAaBox::Bounding(const C3Vector* points, uint32_t count, uint32_t stride) {
+CAaBox CAaBox::Bounding(const C3Vector* vectors, uint32_t count, uint32_t stride) {
     if (count == 0) {
         return CAaBox();
     }
-    QMATH_ASSERT(points != nullptr, "vectors != 0");
-    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(points);
+    QASSERT(vectors != 0);
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(vectors);
     C3Vector p;
     std::memcpy(&p, bytes, sizeof p);
     CAaBox box(p, p);

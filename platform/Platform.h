@@ -10,10 +10,15 @@
 
 #include "platform/Input.h"
 #include "platform/Window.h"
+#include "platform/GLContext.h"
+#include "platform/Display.h"
 
 #include "platform/Clipboard.h"
 #include "platform/MessageBox.h"
 #include "platform/StackCrawl.h"
+#include "platform/AppLoop.h"
+#include "platform/Signals.h"
+#include "platform/Spawn.h"
 
 //                      interface
 // Full path of the running program (from /proc/self/exe); false if unknown.

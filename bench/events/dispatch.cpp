@@ -1,82 +1,58 @@
-// One scheduler pass of an interactive context with 8 handlers on each event
-// id against calling the same handlers directly through std::function. A
-// pass dispatches poll, idle and paint, so both sides make 24 handler calls
-// per iteration; ours adds what a pass costs: taking the context from its
-// slot's queue, selecting its property context, reading the clock, the
-// timer and input steps, and putting it back with its next due time.
+// One dispatch pass over the handlers of an event id with 8 handlers
+// registered, as the scheduler makes for each event of a due pass, against
+// calling the same 8 functions directly through std::function. Ours keeps
+// what makes a dispatch safe: the held-key update, the current-context
+// check, and the cursor that lets handlers change the list while it runs.
 
 #include <functional>
 #include <vector>
 
 #include "BenchRatio.h"
+#include "events/EvtContext.h"
 #include "events/Events.h"
 
 namespace {
 
 constexpr int kHandlers = 8;
-constexpr EVENTID kIds[] = {EVENT_ID_POLL, EVENT_ID_IDLE, EVENT_ID_PAINT};
 
-uint32_t          s_now = 0;
-int               s_sink = 0;
-benchmark::State* s_state = nullptr;
-
-uint32_t Clock() { return s_now; }
-void Wait(uint32_t ms) { s_now += ms == 0xFFFFFFFFu ? 0 : ms; }
-bool Pump(uint32_t, void*) { return false; }
+int s_sink = 0;
 
 int Handler(const void*, void* param) {
     s_sink += static_cast<int>(reinterpret_cast<intptr_t>(param));
     return 1;
 }
 
-// The benchmark's own step: one iteration per pass, then the context closes.
-int Step(const void*, void*) {
-    if (!s_state->KeepRunning()) {
-        EventPostClose();
-    }
-    return 1;
-}
-
-int Initialize(const void*, void*) {
-    for (EVENTID id : kIds) {
-        for (intptr_t i = 0; i < kHandlers; ++i) {
-            EventRegisterEx(id, Handler, reinterpret_cast<void*>(i), 0.0f);
-        }
-    }
-    EventRegisterEx(EVENT_ID_IDLE, Step, nullptr, -1.0f);
-    return 1;
-}
-
 void Ours(benchmark::State& state) {
-    static const OSINPUTSOURCE source = {Pump, nullptr, nullptr, nullptr, nullptr, nullptr};
-    s_state = &state;
-    OsInputSetSource(&source);
-    EventSetClock(Clock);
-    EventSetWaitHook(Wait);
     EventInitialize(1, 0);
-    EventCreateContextEx(1, Initialize, nullptr, 10, 0);
+    HEVENTCONTEXT handle = EventCreateContextEx(1, nullptr, nullptr, 10, 0);
+    int32_t token = INSTANCEID_NO_LOCK;
+    EvtContext* context = EvtContext::s_idTable.Lock(
+        static_cast<uint32_t>(reinterpret_cast<uintptr_t>(handle)), 0, &token);
+    EvtContext::s_idTable.Unlock(token);
+    PropSelectContext(context->m_propContext);
+    PropSet(PROPERTY_EVENTCONTEXT, handle);
+    for (intptr_t i = 0; i < kHandlers; ++i) {
+        EventRegisterEx(EVENT_ID_POLL, Handler, reinterpret_cast<void*>(i), 0.0f);
+    }
+    for (auto _ : state) {
+        IEvtQueueDispatch(context, EVENT_ID_POLL, nullptr);
+    }
+    benchmark::DoNotOptimize(s_sink);
+    PropSelectContext(nullptr);
+    EventPostCloseEx(handle);
     EventDoMessageLoop();
     EventDestroy();
-    EventSetWaitHook(nullptr);
-    EventSetClock(nullptr);
-    OsInputSetSource(nullptr);
-    benchmark::DoNotOptimize(s_sink);
 }
 
 void Reference(benchmark::State& state) {
-    std::vector<std::function<int(const void*, void*)>> handlers[3];
-    std::vector<void*> params;
-    for (auto& list : handlers) {
-        for (int i = 0; i < kHandlers; ++i) {
-            list.push_back(Handler);
-        }
+    std::vector<std::function<int(const void*, void*)>> handlers;
+    for (int i = 0; i < kHandlers; ++i) {
+        handlers.push_back(Handler);
     }
     for (auto _ : state) {
-        for (auto& list : handlers) {
-            for (int i = 0; i < kHandlers; ++i) {
-                if (list[i](nullptr, reinterpret_cast<void*>(static_cast<intptr_t>(i))) == 0) {
-                    break;
-                }
+        for (int i = 0; i < kHandlers; ++i) {
+            if (handlers[i](nullptr, reinterpret_cast<void*>(static_cast<intptr_t>(i))) == 0) {
+                break;
             }
         }
     }

@@ -1,0 +1,244 @@
+#include "platform/GLContext.h"
+
+#include <SDL.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstring>
+
+struct PlatformGLWindow {
+    SDL_Window*            window = nullptr;
+    SDL_GLContext          context = nullptr;
+    int32_t                depthBits = 0;
+    bool                   doubleBuffered = false;
+    PLATFORMGLRESIZEFILTER filter = nullptr;
+    void*                  filterParam = nullptr;
+    bool                   inFilter = false;
+};
+
+namespace {
+
+// Sets the pixel-format attributes SDL uses for the next window and context.
+void SetAttributes(int32_t colorBits, int32_t depthBits) {
+    SDL_GL_ResetAttributes();
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_ACCELERATED_VISUAL, 1);
+    if (colorBits <= 16) {
+        SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 5);
+        SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 6);
+        SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 5);
+    } else {
+        SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+        SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+        SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+    }
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, depthBits);
+}
+
+// Keeps a user resize within the device's constraints.
+int SDLCALL ResizeWatch(void* param, SDL_Event* event) {
+    PlatformGLWindow* gl = static_cast<PlatformGLWindow*>(param);
+    if (event->type != SDL_WINDOWEVENT || gl->filter == nullptr || gl->inFilter) {
+        return 0;
+    }
+    if (event->window.windowID != SDL_GetWindowID(gl->window)) {
+        return 0;
+    }
+    if (event->window.event != SDL_WINDOWEVENT_RESIZED) {
+        return 0;
+    }
+    int32_t w = event->window.data1;
+    int32_t h = event->window.data2;
+    if (gl->filter(&w, &h, gl->filterParam)) {
+        gl->inFilter = true;
+        SDL_SetWindowSize(gl->window, w, h);
+        gl->inFilter = false;
+    }
+    return 0;
+}
+
+// One attempt at a window and context with the given depth buffer.
+bool TryCreate(PlatformGLWindow* gl, const PlatformGLRequest& request, int32_t depthBits) {
+    SetAttributes(request.colorBits, depthBits);
+    uint32_t flags = SDL_WINDOW_OPENGL;
+    flags |= request.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN;
+    if (request.fullscreen) {
+        flags |= SDL_WINDOW_FULLSCREEN;
+    } else {
+        flags |= SDL_WINDOW_RESIZABLE;
+    }
+    int x = request.x == INT32_MIN ? int(SDL_WINDOWPOS_CENTERED) : int(request.x);
+    int y = request.y == INT32_MIN ? int(SDL_WINDOWPOS_CENTERED) : int(request.y);
+    gl->window = SDL_CreateWindow(request.title ? request.title : "", x, y, request.width,
+                                  request.height, flags);
+    if (gl->window == nullptr) {
+        return false;
+    }
+    gl->context = SDL_GL_CreateContext(gl->window);
+    if (gl->context == nullptr) {
+        SDL_DestroyWindow(gl->window);
+        gl->window = nullptr;
+        return false;
+    }
+    int value = 0;
+    SDL_GL_GetAttribute(SDL_GL_DEPTH_SIZE, &value);
+    gl->depthBits = value;
+    value = 0;
+    SDL_GL_GetAttribute(SDL_GL_DOUBLEBUFFER, &value);
+    gl->doubleBuffered = value != 0;
+    return true;
+}
+
+}  // namespace
+
+/// Creates the window and context, stepping the depth buffer down from the
+/// requested size to 24 and then 16 bits; null with a message on failure.
+PlatformGLWindow* PlatformGLWindowCreate(const PlatformGLRequest& request, char* error,
+                                         size_t errorSize) {
+    if (error != nullptr && errorSize > 0) {
+        error[0] = '\0';
+    }
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        if (error != nullptr) {
+            std::snprintf(error, errorSize, "SDL video: %s", SDL_GetError());
+        }
+        return nullptr;
+    }
+    PlatformGLWindow* gl = new PlatformGLWindow;
+    int32_t depths[3] = {request.depthBits, 24, 16};
+    bool made = false;
+    for (int i = 0; i < 3 && !made; ++i) {
+        if (i > 0 && depths[i] >= depths[0]) {
+            continue;
+        }
+        made = TryCreate(gl, request, depths[i]);
+    }
+    if (!made) {
+        if (error != nullptr) {
+            std::snprintf(error, errorSize, "%s", SDL_GetError());
+        }
+        delete gl;
+        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+        return nullptr;
+    }
+    SDL_AddEventWatch(ResizeWatch, gl);
+    return gl;
+}
+
+/// Destroys the context and the window; null is ignored.
+void PlatformGLWindowDestroy(PlatformGLWindow* gl) {
+    if (gl == nullptr) {
+        return;
+    }
+    SDL_DelEventWatch(ResizeWatch, gl);
+    SDL_GL_MakeCurrent(gl->window, nullptr);
+    SDL_GL_DeleteContext(gl->context);
+    SDL_DestroyWindow(gl->window);
+    delete gl;
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+}
+
+/// The SDL window (for the input layer and display modes); null without one.
+SDL_Window* PlatformGLWindowSdl(PlatformGLWindow* gl) {
+    return gl != nullptr ? gl->window : nullptr;
+}
+
+/// Makes the window's context current on the calling thread.
+bool PlatformGLMakeCurrent(PlatformGLWindow* gl) {
+    return gl != nullptr && SDL_GL_MakeCurrent(gl->window, gl->context) == 0;
+}
+
+/// Shows the back buffer.
+void PlatformGLSwap(PlatformGLWindow* gl) {
+    if (gl != nullptr) {
+        SDL_GL_SwapWindow(gl->window);
+    }
+}
+
+/// Depth bits the context really has.
+int32_t PlatformGLDepthBits(PlatformGLWindow* gl) {
+    return gl != nullptr ? gl->depthBits : 0;
+}
+
+/// Whether the context has a separate back buffer.
+bool PlatformGLDoubleBuffered(PlatformGLWindow* gl) {
+    return gl != nullptr && gl->doubleBuffered;
+}
+
+/// Content rectangle of the window in screen pixels; zeros without one.
+void PlatformGLWindowRect(PlatformGLWindow* gl, int32_t* x, int32_t* y, int32_t* width,
+                          int32_t* height) {
+    int px = 0, py = 0, w = 0, h = 0;
+    if (gl != nullptr) {
+        SDL_GetWindowPosition(gl->window, &px, &py);
+        SDL_GL_GetDrawableSize(gl->window, &w, &h);
+    }
+    *x = px;
+    *y = py;
+    *width = w;
+    *height = h;
+}
+
+/// Sets the window's title.
+void PlatformGLWindowSetTitle(PlatformGLWindow* gl, const char* title) {
+    if (gl != nullptr) {
+        SDL_SetWindowTitle(gl->window, title ? title : "");
+    }
+}
+
+/// Sets the smallest content size the user can drag the window to.
+void PlatformGLWindowSetMinimumSize(PlatformGLWindow* gl, int32_t width, int32_t height) {
+    if (gl != nullptr) {
+        SDL_SetWindowMinimumSize(gl->window, width, height);
+    }
+}
+
+/// Installs (or with null removes) the filter of user resizes.
+void PlatformGLWindowSetResizeFilter(PlatformGLWindow* gl, PLATFORMGLRESIZEFILTER filter,
+                                     void* param) {
+    if (gl != nullptr) {
+        gl->filter = filter;
+        gl->filterParam = param;
+    }
+}
+
+/// Looks a GL entry point up by name in the loaded GL library.
+void* PlatformGLGetProcAddress(const char* name) {
+    return SDL_GL_GetProcAddress(name);
+}
+
+/// Video memory from the renderer queries that report it; false otherwise.
+bool PlatformGLVideoMemory(uint64_t* bytes) {
+    *bytes = 0;
+    if (SDL_GL_GetCurrentContext() == nullptr) {
+        return false;
+    }
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver != nullptr && std::strcmp(driver, "x11") == 0) {
+        using QueryFn = int (*)(int attribute, unsigned int* value);
+        QueryFn query = reinterpret_cast<QueryFn>(
+            SDL_GL_GetProcAddress("glXQueryCurrentRendererIntegerMESA"));
+        const int kVideoMemoryMesa = 0x8187;  // GLX_RENDERER_VIDEO_MEMORY_MESA, in MiB
+        unsigned int mib = 0;
+        if (query != nullptr && query(kVideoMemoryMesa, &mib) && mib != 0) {
+            *bytes = uint64_t(mib) << 20;
+            return true;
+        }
+    }
+    if (SDL_GL_ExtensionSupported("GL_NVX_gpu_memory_info")) {
+        using GetIntegervFn = void (*)(unsigned int, int*);
+        GetIntegervFn getIntegerv =
+            reinterpret_cast<GetIntegervFn>(SDL_GL_GetProcAddress("glGetIntegerv"));
+        const unsigned int kTotalKiB = 0x9048;  // GL_GPU_MEMORY_INFO_TOTAL_AVAILABLE_MEMORY_NVX
+        int kib = 0;
+        if (getIntegerv != nullptr) {
+            getIntegerv(kTotalKiB, &kib);
+        }
+        if (kib > 0) {
+            *bytes = uint64_t(kib) << 10;
+            return true;
+        }
+    }
+    return false;
+}

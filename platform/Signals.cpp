@@ -1,0 +1,172 @@
+#include "platform/Signals.h"
+
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstring>
+
+namespace {
+
+constexpr int    kFaultSignals[] = {SIGBUS, SIGSEGV};
+constexpr size_t kAltStackSize = 256 * 1024;
+
+std::atomic<PLATFORMCRASHHANDLER> s_handler{nullptr};
+std::atomic<uint32_t>             s_watchdogSeconds{0};
+alignas(16) char                  s_altStack[kAltStackSize];
+
+// Appends text to the note; never writes past `size - 1`.
+void Put(char* buffer, size_t size, size_t* at, const char* text) {
+    for (; *text != '\0' && *at + 1 < size; ++text) {
+        buffer[(*at)++] = *text;
+    }
+}
+
+// Appends an unsigned decimal number.
+void PutDecimal(char* buffer, size_t size, size_t* at, unsigned long value) {
+    char digits[24];
+    int n = 0;
+    do {
+        digits[n++] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    char text[24];
+    for (int i = 0; i < n; ++i) {
+        text[i] = digits[n - 1 - i];
+    }
+    text[n] = '\0';
+    Put(buffer, size, at, text);
+}
+
+// Appends "0x" and sixteen lower-case hexadecimal digits.
+void PutHex(char* buffer, size_t size, size_t* at, uintptr_t value) {
+    char text[2 + 2 * sizeof(uintptr_t) + 1];
+    text[0] = '0';
+    text[1] = 'x';
+    for (size_t i = 0; i < 2 * sizeof(uintptr_t); ++i) {
+        unsigned nibble = static_cast<unsigned>(value >> (4 * (2 * sizeof(uintptr_t) - 1 - i))) & 15u;
+        text[2 + i] = static_cast<char>(nibble < 10 ? '0' + nibble : 'a' + nibble - 10);
+    }
+    text[sizeof text - 1] = '\0';
+    Put(buffer, size, at, text);
+}
+
+void WriteAll(int fd, const char* text, size_t length) {
+    while (length > 0) {
+        ssize_t n = write(fd, text, length);
+        if (n <= 0) {
+            return;  // nothing better to do on a crash path
+        }
+        text += n;
+        length -= static_cast<size_t>(n);
+    }
+}
+
+// Gives the main thread a stack to report a stack overflow on, unless one
+// (a sanitizer's, for example) is in place already.
+void EnsureAltStack() {
+    stack_t current;
+    if (sigaltstack(nullptr, &current) == 0 && !(current.ss_flags & SS_DISABLE) &&
+        current.ss_size >= kAltStackSize) {
+        return;
+    }
+    stack_t stack;
+    std::memset(&stack, 0, sizeof stack);
+    stack.ss_sp = s_altStack;
+    stack.ss_size = sizeof s_altStack;
+    sigaltstack(&stack, nullptr);
+}
+
+// The platform's part of a crash: the minimal note, the watchdog, the
+// program's handler. Should that return, the fault ends the process with
+// the default action (installed again by SA_RESETHAND).
+void OnFault(int signo, siginfo_t* info, void* context) {
+    char note[192];
+    size_t length = PlatformFormatCrashNote(note, sizeof note, signo, info);
+    WriteAll(STDERR_FILENO, note, length);
+    uint32_t seconds = s_watchdogSeconds.load();
+    if (seconds != 0) {
+        struct sigaction deflt;
+        std::memset(&deflt, 0, sizeof deflt);
+        deflt.sa_handler = SIG_DFL;
+        sigemptyset(&deflt.sa_mask);
+        sigaction(SIGALRM, &deflt, nullptr);
+        sigset_t alarmOnly;
+        sigemptyset(&alarmOnly);
+        sigaddset(&alarmOnly, SIGALRM);
+        pthread_sigmask(SIG_UNBLOCK, &alarmOnly, nullptr);
+        alarm(seconds);
+    }
+    PLATFORMCRASHHANDLER handler = s_handler.load();
+    if (handler != nullptr) {
+        handler(signo, info, context);
+    }
+    raise(signo);
+}
+
+const char* SignalName(int signo) {
+    switch (signo) {
+        case SIGBUS:
+            return "SIGBUS";
+        case SIGSEGV:
+            return "SIGSEGV";
+        case SIGILL:
+            return "SIGILL";
+        case SIGFPE:
+            return "SIGFPE";
+        case SIGABRT:
+            return "SIGABRT";
+        default:
+            return "signal";
+    }
+}
+
+}  // namespace
+
+/// Hooks SIGBUS and SIGSEGV (one-shot, on the alternate stack) to `handler`.
+bool PlatformInstallCrashHandler(PLATFORMCRASHHANDLER handler, uint32_t watchdogSeconds) {
+    s_handler = handler;
+    s_watchdogSeconds = watchdogSeconds;
+    EnsureAltStack();
+    struct sigaction action;
+    std::memset(&action, 0, sizeof action);
+    action.sa_sigaction = OnFault;
+    action.sa_flags = SA_SIGINFO | SA_RESETHAND | SA_RESTART | SA_ONSTACK;
+    sigemptyset(&action.sa_mask);
+    bool ok = true;
+    for (int signo : kFaultSignals) {
+        ok = sigaction(signo, &action, nullptr) == 0 && ok;
+    }
+    return ok;
+}
+
+/// Gives the fault signals their default actions back.
+void PlatformRemoveCrashHandler() {
+    struct sigaction deflt;
+    std::memset(&deflt, 0, sizeof deflt);
+    deflt.sa_handler = SIG_DFL;
+    sigemptyset(&deflt.sa_mask);
+    for (int signo : kFaultSignals) {
+        sigaction(signo, &deflt, nullptr);
+    }
+    s_handler = nullptr;
+}
+
+/// Formats the minimal crash note without allocating; returns its length.
+size_t PlatformFormatCrashNote(char* buffer, size_t size, int signo, const siginfo_t* info) {
+    if (buffer == nullptr || size == 0) {
+        return 0;
+    }
+    size_t at = 0;
+    Put(buffer, size, &at, "Fatal signal ");
+    PutDecimal(buffer, size, &at, static_cast<unsigned long>(signo < 0 ? 0 : signo));
+    Put(buffer, size, &at, " (");
+    Put(buffer, size, &at, SignalName(signo));
+    Put(buffer, size, &at, ") at ");
+    PutHex(buffer, size, &at, info != nullptr ? reinterpret_cast<uintptr_t>(info->si_addr) : 0);
+    Put(buffer, size, &at, ", thread ");
+    PutDecimal(buffer, size, &at, static_cast<unsigned long>(syscall(SYS_gettid)));
+    Put(buffer, size, &at, "\n");
+    buffer[at] = '\0';
+    return at;
+}

@@ -1,0 +1,34 @@
+#ifndef PLATFORM_SIGNALS_H
+#define PLATFORM_SIGNALS_H
+
+// Memory faults (SIGBUS, SIGSEGV) go to one crash handler of the program.
+//
+// The platform's own part of a crash is async-signal-safe: it writes a
+// minimal report to standard error with write(2) only, so that something is
+// said even when the fault happened inside the heap. Then it arms a watchdog
+// (SIGALRM with its default action) and hands off to the program's handler,
+// which writes the full report; should that block on a lock the fault left
+// held, the watchdog still ends the process. The handlers are one-shot
+// (SA_RESETHAND): a second fault gets the default action. They run on an
+// alternate signal stack, so a stack overflow of the main thread is reported too.
+
+#include <signal.h>
+
+#include <cstddef>
+#include <cstdint>
+
+// The program's part of a crash; it should end the process.
+using PLATFORMCRASHHANDLER = void (*)(int signo, siginfo_t* info, void* context);
+
+//                      interface
+// Installs the crash handler for SIGBUS and SIGSEGV; `watchdogSeconds` of 0
+// arms no watchdog. False when the signals could not be hooked.
+bool    PlatformInstallCrashHandler(PLATFORMCRASHHANDLER handler, uint32_t watchdogSeconds);
+// Gives SIGBUS and SIGSEGV their default actions back.
+void    PlatformRemoveCrashHandler();
+// The minimal report ("Fatal signal N (NAME) at 0xADDR, thread T\n") made
+// with no allocation, no lock and no stdio; returns its length. The buffer
+// is always terminated.
+size_t  PlatformFormatCrashNote(char* buffer, size_t size, int signo, const siginfo_t* info);
+
+#endif
