@@ -90,6 +90,10 @@ int QFile::QueueReadRequest(QFile* file, void* buffer, uint32_t bytes, QOVERLAPP
     QASSERT(overlapped != nullptr);
     QASSERT(!file->m_asyncCount);
     file->m_asyncCount = 1;
+    // A record used again must not report the earlier read as this one.
+    if (overlapped->event != nullptr) {
+        overlapped->event->Reset();
+    }
     ReaderState& r = Reader();
     r.lock.Enter();
     if (!r.started) {

@@ -185,8 +185,9 @@ void Encipher(void* data, uint32_t bytes, uint32_t key) {
     }
 }
 
-/// Key of a file: the key hash of its last component, optionally mixed with
-/// its place and size.
+/// Key of a file: the key hash of its last component (either slash ends a
+/// component, so the key does not depend on how the name was asked for),
+/// optionally mixed with its place and size.
 uint32_t FileKey(const char* name, uint32_t offsetInArchive, uint32_t sizefile, uint32_t flags) {
     const char* last = name;
     for (const char* p = name; *p != '\0'; ++p) {
@@ -196,7 +197,7 @@ uint32_t FileKey(const char* name, uint32_t offsetInArchive, uint32_t sizefile, 
     }
     const char* base = last;
     for (const char* p = last; *p != '\0'; ++p) {
-        if (*p == '\\') {
+        if (*p == '\\' || *p == '/') {
             base = p + 1;
         }
     }

@@ -108,7 +108,7 @@ uint32_t Hash(const char* name, uint32_t kind);
 void     Decipher(void* data, uint32_t bytes, uint32_t key);
 void     Encipher(void* data, uint32_t bytes, uint32_t key);
 // File key of a name as asked for: the key hash of the part after the last
-// ':' and then the last '\'; with KAF_FILE_FIX_KEY mixed with the offset
+// ':' and then the last '\' or '/'; with KAF_FILE_FIX_KEY mixed with the offset
 // from the archive start and the file size.
 uint32_t FileKey(const char* name, uint32_t offsetInArchive, uint32_t sizefile, uint32_t flags);
 // CRC-32 (IEEE 802.3, reflected 0xEDB88320); CRC_START sets the state,

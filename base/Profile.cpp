@@ -278,6 +278,28 @@ PROFILE* AsProfile(void* profile, int line) {
     return FromHandle(profile);
 }
 
+// The profile behind a value lookup's handle, or null after a fatal report
+// on a missing profile, section, key or value buffer.
+PROFILE* AsLookup(void* handle, const char* section, const char* key, const void* value, int line) {
+    PROFILE* profile = AsProfile(handle, line);
+    if (profile == nullptr) {
+        return nullptr;
+    }
+    if (section == nullptr) {
+        Fatal(line, "section");
+        return nullptr;
+    }
+    if (key == nullptr) {
+        Fatal(line, "key");
+        return nullptr;
+    }
+    if (value == nullptr) {
+        Fatal(line, "value");
+        return nullptr;
+    }
+    return profile;
+}
+
 // The item's text, or null when section, key or index is missing.
 const char* FindItem(PROFILE* profile, const char* section, const char* key, uint32_t index) {
     SECTION* s = profile->sections.Ptr(section);
@@ -366,20 +388,8 @@ int ProfileReadFile(void* handle, const char* fileName) {
 // decimal number; 0 (and 0 stored) when missing.
 int ProfileGetValue(void* handle, const char* section, const char* key, int32_t* value,
                     uint32_t index) {
-    PROFILE* profile = AsProfile(handle, __LINE__);
+    PROFILE* profile = AsLookup(handle, section, key, value, __LINE__);
     if (profile == nullptr) {
-        return 0;
-    }
-    if (section == nullptr) {
-        Fatal(__LINE__, "section");
-        return 0;
-    }
-    if (key == nullptr) {
-        Fatal(__LINE__, "key");
-        return 0;
-    }
-    if (value == nullptr) {
-        Fatal(__LINE__, "value");
         return 0;
     }
     *value = 0;
@@ -402,20 +412,8 @@ int ProfileGetValue(void* handle, const char* section, const char* key, int32_t*
 // The item's text cut to the buffer; 0 and an empty buffer when missing.
 int ProfileGetValue(void* handle, const char* section, const char* key, char* value, uint32_t size,
                     uint32_t index) {
-    PROFILE* profile = AsProfile(handle, __LINE__);
+    PROFILE* profile = AsLookup(handle, section, key, value, __LINE__);
     if (profile == nullptr) {
-        return 0;
-    }
-    if (section == nullptr) {
-        Fatal(__LINE__, "section");
-        return 0;
-    }
-    if (key == nullptr) {
-        Fatal(__LINE__, "key");
-        return 0;
-    }
-    if (value == nullptr) {
-        Fatal(__LINE__, "value");
         return 0;
     }
     const char* text = FindItem(profile, section, key, index);

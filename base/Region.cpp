@@ -189,6 +189,31 @@ void ReportArg(int line, const char* expression) {
     QErrSetLastError(QERR_INVALID_PARAM);
 }
 
+/// True when both a handle and a rectangle are given; otherwise false after
+/// the report of the missing one, at HANDLELINE or the line after it.
+bool HandleAndRectGiven(const HQRGN__* handle, const RECTF* rect, int handleLine) {
+    if (handle == nullptr) {
+        ReportArg(handleLine, "handle");
+        return false;
+    }
+    if (rect == nullptr) {
+        ReportArg(handleLine + 1, "rect");
+        return false;
+    }
+    return true;
+}
+
+/// The region behind the handle with the table's shared lock held in TOKEN,
+/// or null with the lock given back.
+RGN* LockRegion(RgnTable& table, HQRGN__* handle, HLOCKEDRGN__** token) {
+    table.SyncEnterLock(token, 0);
+    RGN* rgn = table.Ptr(handle);
+    if (rgn == nullptr) {
+        table.SyncLeaveLock(*token);
+    }
+    return rgn;
+}
+
 }  // namespace
 
 /// Creates an empty region and stores its handle (null first).
@@ -229,12 +254,7 @@ void QRgnDelete(HQRGN__* handle) {
 /// Combines a rectangle with its parameter into the region by `combinemode`
 /// (1 to 6).
 void QRgnCombineRectf(HQRGN__* handle, const RECTF* rect, void* param, uint32_t combinemode) {
-    if (handle == nullptr) {
-        ReportArg(552, "handle");
-        return;
-    }
-    if (rect == nullptr) {
-        ReportArg(553, "rect");
+    if (!HandleAndRectGiven(handle, rect, 552)) {
         return;
     }
     if (combinemode < 1) {
@@ -247,10 +267,8 @@ void QRgnCombineRectf(HQRGN__* handle, const RECTF* rect, void* param, uint32_t 
     }
     RgnTable& table = Table();
     HLOCKEDRGN__* token = nullptr;
-    table.SyncEnterLock(&token, 0);
-    RGN* rgn = table.Ptr(handle);
+    RGN* rgn = LockRegion(table, handle, &token);
     if (rgn == nullptr) {
-        table.SyncLeaveLock(token);
         return;
     }
     const RECTF r = *rect;
@@ -278,22 +296,15 @@ void QRgnCombineRectf(HQRGN__* handle, const RECTF* rect, void* param, uint32_t 
 /// all zeros when there is none; an unknown handle leaves the start values
 /// (minima FLT_MAX, maxima -FLT_MAX).
 void QRgnGetBoundingRectf(HQRGN__* handle, RECTF* rect) {
-    if (handle == nullptr) {
-        ReportArg(675, "handle");
-        return;
-    }
-    if (rect == nullptr) {
-        ReportArg(676, "rect");
+    if (!HandleAndRectGiven(handle, rect, 675)) {
         return;
     }
     RECTF b = {FLT_MAX, FLT_MAX, -FLT_MAX, -FLT_MAX};
     *rect = b;
     RgnTable& table = Table();
     HLOCKEDRGN__* token = nullptr;
-    table.SyncEnterLock(&token, 0);
-    RGN* rgn = table.Ptr(handle);
+    RGN* rgn = LockRegion(table, handle, &token);
     if (rgn == nullptr) {
-        table.SyncLeaveLock(token);
         return;
     }
     for (uint32_t i = 0; i < rgn->source.Count(); ++i) {

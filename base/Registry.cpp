@@ -462,19 +462,40 @@ RegistryEntry* CreateRegistryEntry(const char* entryName, const char* filePath) 
 // ---------------------------------------------------------------------------
 // Values
 
-/// True and the string when a string value of that name exists.
-bool QRegLoadString(const char* keyname, const char* valuename, uint32_t flags, char* buffer,
-                    uint32_t buffersize) {
-    QARGCHECK(keyname != nullptr, kSource, 533, "keyname", false);
-    QARGCHECK(*keyname != '\0', kSource, 534, "*keyname", false);
-    QARGCHECK(valuename != nullptr, kSource, 535, "valuename", false);
-    QARGCHECK(*valuename != '\0', kSource, 536, "*valuename", false);
-    QARGCHECK(buffer != nullptr, kSource, 537, "buffer", false);
-    QARGCHECK(buffersize != 0, kSource, 538, "buffersize", false);
+namespace {
+
+/// True when both names are given and not empty; otherwise false after a
+/// fatal report whose line is FIRSTLINE plus the failed check's place (0-3:
+/// keyname, *keyname, valuename, *valuename).
+bool ValueNamesPass(const char* keyname, const char* valuename, int firstLine) {
+    QARGCHECK(keyname != nullptr, kSource, firstLine, "keyname", false);
+    QARGCHECK(*keyname != '\0', kSource, firstLine + 1, "*keyname", false);
+    QARGCHECK(valuename != nullptr, kSource, firstLine + 2, "valuename", false);
+    QARGCHECK(*valuename != '\0', kSource, firstLine + 3, "*valuename", false);
+    return true;
+}
+
+/// The entry of the value, found by FIND (LoadRegistryEntry or
+/// CreateRegistryEntry) under its entry name and file; null if none.
+RegistryEntry* ValueEntry(const char* keyname, const char* valuename, uint32_t flags,
+                          RegistryEntry* (*find)(const char* entryName, const char* filePath)) {
     char entryName[kPathChars];
     char filePath[kPathChars];
     CreateKey(keyname, valuename, flags, entryName, filePath);
-    RegistryEntry* entry = LoadRegistryEntry(entryName, filePath);
+    return find(entryName, filePath);
+}
+
+}  // namespace
+
+/// True and the string when a string value of that name exists.
+bool QRegLoadString(const char* keyname, const char* valuename, uint32_t flags, char* buffer,
+                    uint32_t buffersize) {
+    if (!ValueNamesPass(keyname, valuename, 533)) {
+        return false;
+    }
+    QARGCHECK(buffer != nullptr, kSource, 537, "buffer", false);
+    QARGCHECK(buffersize != 0, kSource, 538, "buffersize", false);
+    RegistryEntry* entry = ValueEntry(keyname, valuename, flags, LoadRegistryEntry);
     if (entry == nullptr || entry->type != QREG_TYPE_STRING || entry->value.block == nullptr) {
         return false;
     }
@@ -484,15 +505,11 @@ bool QRegLoadString(const char* keyname, const char* valuename, uint32_t flags, 
 
 /// True and the number when an integer value of that name exists.
 bool QRegLoadValue(const char* keyname, const char* valuename, uint32_t flags, uint32_t* value) {
-    QARGCHECK(keyname != nullptr, kSource, 561, "keyname", false);
-    QARGCHECK(*keyname != '\0', kSource, 562, "*keyname", false);
-    QARGCHECK(valuename != nullptr, kSource, 563, "valuename", false);
-    QARGCHECK(*valuename != '\0', kSource, 564, "*valuename", false);
+    if (!ValueNamesPass(keyname, valuename, 561)) {
+        return false;
+    }
     QARGCHECK(value != nullptr, kSource, 565, "value", false);
-    char entryName[kPathChars];
-    char filePath[kPathChars];
-    CreateKey(keyname, valuename, flags, entryName, filePath);
-    RegistryEntry* entry = LoadRegistryEntry(entryName, filePath);
+    RegistryEntry* entry = ValueEntry(keyname, valuename, flags, LoadRegistryEntry);
     if (entry == nullptr || entry->type != QREG_TYPE_INT) {
         return false;
     }
@@ -503,15 +520,11 @@ bool QRegLoadValue(const char* keyname, const char* valuename, uint32_t flags, u
 /// Makes the value a string (kept in memory until QRegDestroy).
 bool QRegSaveString(const char* keyname, const char* valuename, uint32_t flags,
                     const char* string) {
-    QARGCHECK(keyname != nullptr, kSource, 616, "keyname", false);
-    QARGCHECK(*keyname != '\0', kSource, 617, "*keyname", false);
-    QARGCHECK(valuename != nullptr, kSource, 618, "valuename", false);
-    QARGCHECK(*valuename != '\0', kSource, 619, "*valuename", false);
+    if (!ValueNamesPass(keyname, valuename, 616)) {
+        return false;
+    }
     QARGCHECK(string != nullptr, kSource, 620, "string", false);
-    char entryName[kPathChars];
-    char filePath[kPathChars];
-    CreateKey(keyname, valuename, flags, entryName, filePath);
-    RegistryEntry* entry = CreateRegistryEntry(entryName, filePath);
+    RegistryEntry* entry = ValueEntry(keyname, valuename, flags, CreateRegistryEntry);
     if (entry == nullptr) {
         return false;
     }
@@ -529,14 +542,10 @@ bool QRegSaveString(const char* keyname, const char* valuename, uint32_t flags,
 
 /// Makes the value an integer (kept in memory until QRegDestroy).
 bool QRegSaveValue(const char* keyname, const char* valuename, uint32_t flags, uint32_t value) {
-    QARGCHECK(keyname != nullptr, kSource, 645, "keyname", false);
-    QARGCHECK(*keyname != '\0', kSource, 646, "*keyname", false);
-    QARGCHECK(valuename != nullptr, kSource, 647, "valuename", false);
-    QARGCHECK(*valuename != '\0', kSource, 648, "*valuename", false);
-    char entryName[kPathChars];
-    char filePath[kPathChars];
-    CreateKey(keyname, valuename, flags, entryName, filePath);
-    RegistryEntry* entry = CreateRegistryEntry(entryName, filePath);
+    if (!ValueNamesPass(keyname, valuename, 645)) {
+        return false;
+    }
+    RegistryEntry* entry = ValueEntry(keyname, valuename, flags, CreateRegistryEntry);
     if (entry == nullptr) {
         return false;
     }

@@ -30,22 +30,26 @@ void CStatus::Display() const {}
 
 /// Adds a formatted entry after the others of its severity.
 void CStatus::Add(STATUS_TYPE severity, const char* format, ...) {
-    QARGCHECK(format != nullptr, "CStatus", __LINE__, "format", );
     va_list args;
     va_start(args, format);
-    std::vsnprintf(s_formatBuffer, sizeof s_formatBuffer, format, args);
+    InsertFormatted(severity, false, format, args);
     va_end(args);
-    Insert(severity, s_formatBuffer, false);
 }
 
 /// Adds a formatted entry ahead of the others of its severity.
 void CStatus::Prepend(STATUS_TYPE severity, const char* format, ...) {
-    QARGCHECK(format != nullptr, "CStatus", __LINE__, "format", );
     va_list args;
     va_start(args, format);
-    std::vsnprintf(s_formatBuffer, sizeof s_formatBuffer, format, args);
+    InsertFormatted(severity, true, format, args);
     va_end(args);
-    Insert(severity, s_formatBuffer, true);
+}
+
+/// Formats the entry into the shared buffer and inserts it as Insert does;
+/// a null format is a fatal report and adds nothing.
+void CStatus::InsertFormatted(STATUS_TYPE severity, bool ahead, const char* format, va_list args) {
+    QARGCHECK(format != nullptr, "CStatus", __LINE__, "format", );
+    std::vsnprintf(s_formatBuffer, sizeof s_formatBuffer, format, args);
+    Insert(severity, s_formatBuffer, ahead);
 }
 
 /// Adds a copy of each entry of `other`, in its order, through this sink's

@@ -66,6 +66,8 @@ public:
     CStatus&            operator=(const CStatus&) = delete;
 
 private:
+    void                InsertFormatted(STATUS_TYPE severity, bool ahead, const char* format,
+                                        va_list args);
     void                Insert(STATUS_TYPE severity, const char* text, bool ahead);
 
     ENTRYLIST           m_list;

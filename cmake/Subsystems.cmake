@@ -14,10 +14,12 @@ function(client_layer_rank name out)
   set(${out} ${rank} PARENT_SCOPE)
 endfunction()
 
-# client_library(NAME [DEPENDS layer...] [LIBS external...] [FLAGS compile-option...])
-# Sources are every .cpp below the folder.
+# client_library(NAME [DEPENDS layer...] [LIBS external...] [FLAGS compile-option...]
+#                [EXCLUDE file...])
+# Sources are every .cpp below the folder but the EXCLUDE files (paths
+# relative to the folder, such as a program's entry).
 function(client_library name)
-  cmake_parse_arguments(ARG "" "" "DEPENDS;LIBS;FLAGS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPENDS;LIBS;FLAGS;EXCLUDE" ${ARGN})
   client_layer_rank(${name} own)
   foreach(dep IN LISTS ARG_DEPENDS)
     client_layer_rank(${dep} other)
@@ -26,6 +28,9 @@ function(client_library name)
     endif()
   endforeach()
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  foreach(excluded IN LISTS ARG_EXCLUDE)
+    list(REMOVE_ITEM sources ${CMAKE_CURRENT_SOURCE_DIR}/${excluded})
+  endforeach()
   add_library(${name} STATIC ${sources})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_DEPENDS} ${ARG_LIBS})
@@ -49,5 +54,29 @@ function(client_tests layer)
       DISCOVERY_MODE PRE_TEST
       WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
       PROPERTIES ENVIRONMENT "CLIENT_SOURCE_DIR=${PROJECT_SOURCE_DIR};CLIENT_BINARY_DIR=${PROJECT_BINARY_DIR};SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy")
+  endforeach()
+endfunction()
+
+# client_programs(KIND [LIBS lib...] [LINK_OPTIONS option...]): one program
+# per FOLDER/*.cpp below the calling folder, for each FOLDER that names a
+# library, linked to that library and LIBS. Program KIND_FOLDER_STEM lands in
+# the build's KIND folder.
+function(client_programs kind)
+  cmake_parse_arguments(ARG "" "" "LIBS;LINK_OPTIONS" ${ARGN})
+  file(GLOB folders LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  foreach(folder IN LISTS folders)
+    if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${folder} AND TARGET ${folder})
+      file(GLOB files CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp)
+      foreach(file IN LISTS files)
+        get_filename_component(stem ${file} NAME_WE)
+        set(target ${kind}_${folder}_${stem})
+        add_executable(${target} ${file})
+        target_link_libraries(${target} PRIVATE ${folder} ${ARG_LIBS})
+        if(ARG_LINK_OPTIONS)
+          target_link_options(${target} PRIVATE ${ARG_LINK_OPTIONS})
+        endif()
+        set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/${kind})
+      endforeach()
+    endif()
   endforeach()
 endfunction()

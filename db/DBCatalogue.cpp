@@ -39,7 +39,7 @@ bool SameGamePath(const char* a, const char* b) {
 // Returns the catalogue row of a record type.
 const ClientDBDesc& ClientDBGetDesc(DBTABLE table) {
     QASSERT(table < NUM_DBTABLES);
-    return s_catalogue[table < NUM_DBTABLES ? table : 0];
+    return s_catalogue[table < NUM_DBTABLES ? static_cast<uint32_t>(table) : 0u];
 }
 
 // Returns the catalogue row whose file name matches, or null.

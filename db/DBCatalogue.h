@@ -198,6 +198,8 @@ static_assert(NUM_DBTABLES == 129, "the client knows 129 record types");
 
 // Widest row of any table; the loader converts a row through a buffer this big.
 constexpr uint32_t DB_MAX_ROW_SIZE = 620;
+// Most column runs of any record type.
+constexpr uint32_t DB_MAX_RUNS = 128;
 
 //                      interface: the catalogue
 const ClientDBDesc& ClientDBGetDesc(DBTABLE table);

@@ -20,6 +20,7 @@
     static_assert(DBRunsFileBytes(name##Rec::kRuns, name##Rec::kNumRuns) == (row),           \
                   #name "Rec: row size differs from the catalogue");                         \
     static_assert((row) <= DB_MAX_ROW_SIZE, #name "Rec: row wider than the loader buffer");  \
+    static_assert(name##Rec::kNumRuns <= DB_MAX_RUNS, #name "Rec: too many column runs");    \
     static_assert(sizeof(name##Rec) ==                                                        \
                       DBRecordMemSize(name##Rec::kRuns, name##Rec::kNumRuns, (assigned)),    \
                   #name "Rec: fields do not follow the column kinds");                       \

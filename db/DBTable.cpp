@@ -1,5 +1,6 @@
 #include "db/DBTable.h"
 
+#include <cstdarg>
 #include <cstring>
 
 #include "base/Quarn.h"
@@ -38,7 +39,14 @@ uint32_t BuildOps(const ClientDBDesc& desc, ConvertOp* ops, uint32_t maxOps) {
     for (uint32_t i = 0; i < desc.numRuns && n < maxOps; ++i) {
         const DBColumnRun& run = desc.runs[i];
         memOff = DBAlignUp(memOff, DBColMemAlign(run.kind));
-        ops[n++] = ConvertOp{run.kind, run.count, fileOff, memOff};
+        // Adjacent 4-byte scalars convert alike whatever their kind: one step.
+        const bool scalar = run.kind == DBCOL_INT || run.kind == DBCOL_FLAGS || run.kind == DBCOL_FLOAT;
+        if (scalar && n > 0 && ops[n - 1].kind == DBCOL_INT &&
+            ops[n - 1].memOffset + 4 * ops[n - 1].count == memOff) {
+            ops[n - 1].count += run.count;
+        } else {
+            ops[n++] = ConvertOp{scalar ? DBCOL_INT : run.kind, run.count, fileOff, memOff};
+        }
         fileOff += DBColFileBytes(run.kind) * run.count;
         memOff += DBColMemBytes(run.kind) * run.count;
     }
@@ -229,8 +237,8 @@ DBLOADRESULT ClientDBLoadTable(const ClientDBDesc& desc, ClientDBSource& source,
         return DBLOAD_FAILED;
     }
 
-    ConvertOp ops[64];
-    const uint32_t numOps = BuildOps(desc, ops, 64);
+    ConvertOp ops[DB_MAX_RUNS];
+    const uint32_t numOps = BuildOps(desc, ops, DB_MAX_RUNS);
     const int32_t idLimit = ClientDBIdLimit(numRecords);
     int32_t maxID = 0;
     uint8_t rowBuffer[DB_MAX_ROW_SIZE];

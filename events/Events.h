@@ -267,6 +267,15 @@ void          PropSelectContext(HPROPCONTEXT context);
 HPROPCONTEXT  PropGetSelectedContext();
 void*         PropGet(PROPERTY id);
 void          PropSet(PROPERTY id, void* value);
+// The base layer's start and stop steps around property contexts, handles
+// and shared strings: global ones once per process, context ones in the
+// client context's initialise and destroy handlers.
+void          BaseInitializeGlobal();
+void          BaseDestroyGlobal();
+void          BaseInitializeContext();
+void          BaseDestroyContext();
+void          BaseFileInitialize();
+void          BaseFileDestroy();
 uint32_t      OsTlsAlloc();
 void*         OsTlsGetValue(uint32_t slot);
 void          OsTlsSetValue(uint32_t slot, void* value);

@@ -163,14 +163,10 @@ void ProcessInput(EvtContext* context, OSINPUT kind, int32_t v1, int32_t v2, int
         IEvtQueueDispatch(context, EVENT_ID_CHAR, &data);
         break;
     }
-    case OS_INPUT_STRING: {
-        const int32_t* codes = reinterpret_cast<const int32_t*>(static_cast<intptr_t>(v1));
-        for (int32_t i = 0; codes != nullptr && i < v2; ++i) {
-            EVENT_DATA_CHAR data = {codes[i], s_modifierState, 1};
-            IEvtQueueDispatch(context, EVENT_ID_CHAR, &data);
-        }
+    case OS_INPUT_STRING:
+        // A pointer to character codes does not fit a 32-bit record value on
+        // this target, and nothing posts this kind: it is dropped.
         break;
-    }
     case OS_INPUT_IME: {
         EVENT_DATA_IME data = {v1, v2, v3, OsInputGetCodePage()};
         IEvtQueueDispatch(context, EVENT_ID_IME, &data);

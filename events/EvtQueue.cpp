@@ -1,9 +1,11 @@
 // Event handlers and dispatch. Each context keeps one handler list per event
 // id in priority order (higher first, the newest first among equals). A
-// dispatch walks the list with a cursor record linked into it, so handlers
-// may register and unregister handlers (themselves included) or dispatch
-// further events while it runs: a record removed before the cursor reaches
-// it is not called, one inserted behind the cursor is.
+// dispatch keeps its place with a cursor record, so handlers may register
+// and unregister handlers (themselves included) or dispatch further events
+// while it runs: a record removed before the walk reaches it is not called,
+// one inserted behind the running handler is. The cursor enters the list
+// only when a handler changes it (see EvtDispatchFrame), which spares the
+// common walk two relinks per handler.
 
 #include "events/EvtContext.h"
 

@@ -22,9 +22,12 @@ QCritSect&  TlsLock() {
     return s_lock;
 }
 
+// The records of every thread that used a slot. They live until the process
+// ends, so the list is never destroyed: a thread may still read its slots
+// while static objects are torn down.
 TQList<TLSData>& TlsRecords() {
-    static TQList<TLSData> s_records;
-    return s_records;
+    static TQList<TLSData>* s_records = new TQList<TLSData>();
+    return *s_records;
 }
 
 bool          s_tlsInitialized = false;
@@ -157,3 +160,33 @@ void PropSet(PROPERTY id, void* value) {
     }
     context->values[id] = value;
 }
+
+/// Property contexts, then the base file layer.
+void BaseInitializeGlobal() {
+    PropInitialize();
+    BaseFileInitialize();
+}
+
+/// The reverse of BaseInitializeGlobal, then the shared-string manager.
+void BaseDestroyGlobal() {
+    BaseFileDestroy();
+    PropDestroy();
+    CStringManager::DestroyManager();
+}
+
+/// Handles of the client context.
+void BaseInitializeContext() {
+    HandleInitialize();
+}
+
+/// Releases the client context's handles.
+void BaseDestroyContext() {
+    HandleDestroy();
+}
+
+/// Nothing to set up.
+void BaseFileInitialize() {}
+
+/// Nothing to clear: no file of this client is marked for prefetching or as
+/// uncachable, so those tables do not exist here.
+__attribute__((weak)) void BaseFileDestroy() {}

@@ -81,6 +81,11 @@ bool TryCreate(PlatformGLWindow* gl, const PlatformGLRequest& request, int32_t d
         gl->window = nullptr;
         return false;
     }
+    if (request.fullscreen) {
+        // The pointer stays on the full-screen display and is not drawn.
+        SDL_SetWindowGrab(gl->window, SDL_TRUE);
+        SDL_ShowCursor(SDL_DISABLE);
+    }
     int value = 0;
     SDL_GL_GetAttribute(SDL_GL_DEPTH_SIZE, &value);
     gl->depthBits = value;
@@ -132,6 +137,10 @@ void PlatformGLWindowDestroy(PlatformGLWindow* gl) {
         return;
     }
     SDL_DelEventWatch(ResizeWatch, gl);
+    if (SDL_GetWindowFlags(gl->window) & SDL_WINDOW_FULLSCREEN) {
+        SDL_SetWindowGrab(gl->window, SDL_FALSE);
+        SDL_ShowCursor(SDL_ENABLE);
+    }
     SDL_GL_MakeCurrent(gl->window, nullptr);
     SDL_GL_DeleteContext(gl->context);
     SDL_DestroyWindow(gl->window);

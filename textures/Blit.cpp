@@ -201,7 +201,7 @@ void FullShrink(uint32_t* dst, uint32_t dstWidth, uint32_t dstHeight, const uint
     uint32_t yScale = dstHeight ? srcHeight / dstHeight : 0;
     QASSERT(dstWidth * xScale == srcWidth);
     QASSERT(dstHeight * yScale == srcHeight);
-    QASSERT(yScale * xScale);
+    QASSERT((yScale * xScale) != 0);
     if (xScale == 0 || yScale == 0) {
         return;
     }

@@ -214,28 +214,48 @@ private:
 // ---------------------------------------------------------------------------
 // Key types
 
+namespace QHashInternal {
+
+// A key's own copy of the text (null for null).
+inline char* CopyKeyText(const char* text) {
+    return text != nullptr ? QStrDupA(text, "stpl", 2184) : nullptr;
+}
+
+// Frees a key's copy (null does nothing).
+inline void FreeKeyText(char* text) {
+    if (text != nullptr) {
+        QMemFree(text, "stpl", 2194, 0);
+    }
+}
+
+// Makes *held a copy of the text, freeing the one it had; the very pointer
+// already held changes nothing.
+inline void AssignKeyText(char** held, const char* text) {
+    if (text != *held) {
+        if (*held != nullptr) {
+            QMemFree(*held, "stpl", 2209, 0);
+        }
+        *held = text != nullptr ? QStrDupA(text, "stpl", 2210) : nullptr;
+    }
+}
+
+}  // namespace QHashInternal
+
 // Creates an empty key (a null text).
 inline HASHKEY_STRI::HASHKEY_STRI() : m_str(nullptr) {}
 
 // Duplicates the source's text.
 inline HASHKEY_STRI::HASHKEY_STRI(const HASHKEY_STRI& source)
-    : m_str(source.m_str != nullptr ? QStrDupA(source.m_str, "stpl", 2184) : nullptr) {}
+    : m_str(QHashInternal::CopyKeyText(source.m_str)) {}
 
 // Frees the copy.
 inline HASHKEY_STRI::~HASHKEY_STRI() {
-    if (m_str != nullptr) {
-        QMemFree(m_str, "stpl", 2194, 0);
-    }
+    QHashInternal::FreeKeyText(m_str);
 }
 
 // Holds a copy of the text; the very pointer already held changes nothing.
 inline HASHKEY_STRI& HASHKEY_STRI::operator=(const char* text) {
-    if (text != m_str) {
-        if (m_str != nullptr) {
-            QMemFree(m_str, "stpl", 2209, 0);
-        }
-        m_str = text != nullptr ? QStrDupA(text, "stpl", 2210) : nullptr;
-    }
+    QHashInternal::AssignKeyText(&m_str, text);
     return *this;
 }
 
@@ -293,23 +313,16 @@ inline HASHKEY_STR::HASHKEY_STR() : m_str(nullptr) {}
 
 // Duplicates the source's text.
 inline HASHKEY_STR::HASHKEY_STR(const HASHKEY_STR& source)
-    : m_str(source.m_str != nullptr ? QStrDupA(source.m_str, "stpl", 2184) : nullptr) {}
+    : m_str(QHashInternal::CopyKeyText(source.m_str)) {}
 
 // Frees the copy.
 inline HASHKEY_STR::~HASHKEY_STR() {
-    if (m_str != nullptr) {
-        QMemFree(m_str, "stpl", 2194, 0);
-    }
+    QHashInternal::FreeKeyText(m_str);
 }
 
 // Holds a copy of the text; the very pointer already held changes nothing.
 inline HASHKEY_STR& HASHKEY_STR::operator=(const char* text) {
-    if (text != m_str) {
-        if (m_str != nullptr) {
-            QMemFree(m_str, "stpl", 2209, 0);
-        }
-        m_str = text != nullptr ? QStrDupA(text, "stpl", 2210) : nullptr;
-    }
+    QHashInternal::AssignKeyText(&m_str, text);
     return *this;
 }
 

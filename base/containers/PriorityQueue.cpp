@@ -104,46 +104,6 @@ void CQBasePriorityQueue::Remove(uint32_t index) {
     }
 }
 
-// Returns the entry inside an object.
-CQBasePriority* CQBasePriorityQueue::Link(const void* object) const {
-    return reinterpret_cast<CQBasePriority*>(
-        const_cast<char*>(static_cast<const char*>(object)) + m_linkOffset);
-}
-
-// Returns the entry of the object at a checked position.
-CQBasePriority* CQBasePriorityQueue::Link(uint32_t index) const {
-    return Link((*this)[index]);
-}
-
-// True when `a` must come out no later than `b`, by a's own comparison.
-bool CQBasePriorityQueue::Compare(const CQBasePriority* a, const CQBasePriority* b) const {
-    return a->Compare(b);
-}
-
-// Returns the parent position.
-uint32_t CQBasePriorityQueue::Parent(uint32_t index) const {
-    return (index - 1) / 2;
-}
-
-// Returns the first child position.
-uint32_t CQBasePriorityQueue::Child(uint32_t index) const {
-    return 2 * index + 1;
-}
-
-// Records in the entry at a position that it sits there in this queue.
-void CQBasePriorityQueue::SetLink(uint32_t index) {
-    CQBasePriority* entry = Link(index);
-    entry->m_queue = this;
-    entry->m_index = index;
-}
-
-// Marks the entry at a position as not queued.
-void CQBasePriorityQueue::UnsetLink(uint32_t index) {
-    CQBasePriority* entry = Link(index);
-    entry->m_queue = nullptr;
-    entry->m_index = 0;
-}
-
 // Places `object` at `index` or above it, moving later-due parents down; it
 // stops below a parent with an equal key.
 void CQBasePriorityQueue::SiftUp(void* object, uint32_t index) {

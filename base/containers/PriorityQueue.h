@@ -139,6 +139,50 @@ inline T TQTimerPriority<T>::Time() const {
 }
 
 // ---------------------------------------------------------------------------
+// CQBasePriorityQueue: the steps every sift takes, inline because they run
+// for each level of the heap.
+
+// Returns the entry inside an object.
+inline CQBasePriority* CQBasePriorityQueue::Link(const void* object) const {
+    return reinterpret_cast<CQBasePriority*>(
+        const_cast<char*>(static_cast<const char*>(object)) + m_linkOffset);
+}
+
+// Returns the entry of the object at a checked position.
+inline CQBasePriority* CQBasePriorityQueue::Link(uint32_t index) const {
+    return Link((*this)[index]);
+}
+
+// True when `a` must come out no later than `b`, by a's own comparison.
+inline bool CQBasePriorityQueue::Compare(const CQBasePriority* a, const CQBasePriority* b) const {
+    return a->Compare(b);
+}
+
+// Returns the parent position.
+inline uint32_t CQBasePriorityQueue::Parent(uint32_t index) const {
+    return (index - 1) / 2;
+}
+
+// Returns the first child position.
+inline uint32_t CQBasePriorityQueue::Child(uint32_t index) const {
+    return 2 * index + 1;
+}
+
+// Records in the entry at a position that it sits there in this queue.
+inline void CQBasePriorityQueue::SetLink(uint32_t index) {
+    CQBasePriority* entry = Link(index);
+    entry->m_queue = this;
+    entry->m_index = index;
+}
+
+// Marks the entry at a position as not queued.
+inline void CQBasePriorityQueue::UnsetLink(uint32_t index) {
+    CQBasePriority* entry = Link(index);
+    entry->m_queue = nullptr;
+    entry->m_index = 0;
+}
+
+// ---------------------------------------------------------------------------
 // TQPriorityQueue
 
 // Creates an empty queue whose objects hold their entry at `linkOffset`.

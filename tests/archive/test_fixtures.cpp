@@ -177,10 +177,12 @@ TEST_F(FixtureTest, DeletedNameInThePatchHidesTheBaseFile) {
 TEST_F(FixtureTest, LooseFilesWinAndCompressedLooseFilesRead) {
     std::vector<uint8_t> loose = ReadBytes(Fixtures() + "/install/Data/Interface/Override.txt");
     EXPECT_EQ(LoadAll("Interface\\Override.txt"), loose);
-    EXPECT_EQ(LoadAll("Somewhere\\Else\\OVERRIDE.TXT"), loose);  // by last component
 
     std::vector<uint8_t> notes = ReadBytes(std::string(CLIENT_SOURCE_DIR_FOR_TESTS) + "/tests/archive/data/notes.txt");
     QFile* file = nullptr;
+    // Directly in the data folder, it is found by its last component too.
+    ASSERT_EQ(QFile::Open("Somewhere\\Else\\NOTES.TXT", &file), 3);
+    QFile::Close(file);
     ASSERT_EQ(QFile::Open("notes.txt", &file), 3);
     EXPECT_EQ(file->m_md5Valid, 1u);
     char actual[256];
@@ -202,14 +204,17 @@ TEST_F(FixtureTest, PrioritiesOrderTheLookup) {
     std::vector<uint8_t> archived = ReadBytes(Fixtures() + "/expected/base/Interface/Replaced.txt");
     ASSERT_NE(patched, archived);
     EXPECT_EQ(LoadAll("Interface\\Replaced.txt"), patched);
-    // A lower-priority copy of the patch does not change the answer; closing
-    // the patch lets the base archive serve the name again.
+    // A copy of the patch below the base archive does not change the answer;
+    // once the patch is closed the base archive serves the name again and
+    // its deleted name comes back.
     QArchive* low = nullptr;
     ASSERT_TRUE(QFile::OpenArchive((Install() + "/Data/patch.KAF").c_str(), -1, 0, &low));
+    EXPECT_EQ(LoadAll("Interface\\Replaced.txt"), patched);
     QFile::CloseArchive(s_patch);
-    EXPECT_EQ(LoadAll("Interface\\Replaced.txt"), patched);  // the copy at -1 still holds it
-    QFile::CloseArchive(low);
     EXPECT_EQ(LoadAll("Interface\\Replaced.txt"), archived);
+    EXPECT_FALSE(LoadAll("Interface\\Added.txt").empty());
+    QFile::CloseArchive(low);
+    EXPECT_TRUE(LoadAll("Interface\\Added.txt").empty());
     EXPECT_EQ(LoadAll("Interface\\Removed.txt"), ReadBytes(Fixtures() + "/expected/base/Interface/Removed.txt"));
     ASSERT_TRUE(QFile::OpenArchive((Install() + "/Data/patch.KAF").c_str(), 2, 0, &s_patch));
 }

@@ -1,34 +1,16 @@
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <csignal>
 #include <cstring>
 #include <string>
 
+#include "TestSupport.h"
 #include "base/DataAllocator.h"
 #include "base/InstanceId.h"
 #include "base/Memory.h"
 #include "base/Thread.h"
 
-namespace {
-
-bool EndsFatally(int status) {
-    return (WIFEXITED(status) && WEXITSTATUS(status) == 1) ||
-           (WIFSIGNALED(status) && WTERMSIG(status) == SIGABRT);
-}
-
-bool AllBytes(const void* p, size_t n, unsigned char v) {
-    const unsigned char* b = static_cast<const unsigned char*>(p);
-    for (size_t i = 0; i < n; ++i) {
-        if (b[i] != v) {
-            return false;
-        }
-    }
-    return true;
-}
-
-}  // namespace
+using testsupport::AllBytes;
+using testsupport::EndsFatally;
 
 TEST(DataAllocator, MinimumsApply) {
     CDataAllocator small(2, 0);

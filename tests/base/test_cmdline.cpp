@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "TestSupport.h"
 #include "base/CmdLine.h"
 #include "base/Error.h"
 #include "base/os/File.h"
@@ -52,33 +53,16 @@ std::string Str(uint32_t id) {
     return buf;
 }
 
-std::string MakeTempDir() {
-    const char* base = std::getenv("TMPDIR");
-    std::string t = std::string(base && *base ? base : "/tmp") + "/cmdlineXXXXXX";
-    char* made = mkdtemp(t.data());
-    return made ? std::string(made) : std::string();
-}
-
-void WriteText(const std::string& path, const std::string& text) {
-    FILE* f = std::fopen(path.c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    std::fwrite(text.data(), 1, text.size(), f);
-    std::fclose(f);
-}
-
 class CmdLineTest : public ::testing::Test {
 protected:
     void SetUp() override {
         Register();
-        m_dir = MakeTempDir();
         ASSERT_FALSE(m_dir.empty());
         OsSetExePath(m_dir.c_str());
     }
     void TearDown() override {
         QCmdReset();
         OsSetExePath(nullptr);
-        std::string cmd = "rm -rf '" + m_dir + "'";
-        ASSERT_EQ(std::system(cmd.c_str()), 0);
     }
     // Starts over with the test's option table.
     void Register() {
@@ -106,7 +90,8 @@ protected:
     }
 
     uint32_t m_windowed;
-    std::string m_dir;
+    testsupport::TempFolder m_temp{"cmdline"};
+    const std::string& m_dir = m_temp.Path();
 };
 
 }  // namespace
@@ -247,8 +232,8 @@ TEST_F(CmdLineTest, PositionalArgumentsAndTheRequiredCheck) {
 }
 
 TEST_F(CmdLineTest, ResponseFilesNestAndStopAtTheirLimit) {
-    WriteText(m_dir + "/opts.txt", "-windowed\n@more.txt, -n 5");
-    WriteText(m_dir + "/more.txt", "-datadir \"Data Dir\"");
+    testsupport::WriteBytes(m_dir + "/opts.txt", "-windowed\n@more.txt, -n 5");
+    testsupport::WriteBytes(m_dir + "/more.txt", "-datadir \"Data Dir\"");
     EXPECT_TRUE(QCmdProcess("prog @opts.txt", true, nullptr, OnError));
     EXPECT_EQ(QCmdGetNum(ID_WINDOWED), 4u);
     EXPECT_EQ(Str(ID_DATADIR), "Data Dir");
@@ -265,7 +250,7 @@ TEST_F(CmdLineTest, ResponseFilesNestAndStopAtTheirLimit) {
     EXPECT_EQ(g_extra, (std::vector<std::string>{"@opts.txt"}));
 
     // A file that names itself stops at the limit with a clear message.
-    WriteText(m_dir + "/self.txt", "-n 1 @self.txt");
+    testsupport::WriteBytes(m_dir + "/self.txt", "-n 1 @self.txt");
     EXPECT_FALSE(QCmdProcess("@self.txt", false, nullptr, OnError));
     ASSERT_EQ(g_errors.size(), 1u);
     EXPECT_EQ(g_messages[0], "Response files nested more than 16 deep: self.txt\n");
@@ -273,7 +258,7 @@ TEST_F(CmdLineTest, ResponseFilesNestAndStopAtTheirLimit) {
     // Sixteen levels are fine; the seventeenth is refused.
     for (int i = 1; i <= 17; ++i) {
         std::string next = (i < 17) ? "@r" + std::to_string(i + 1) + ".txt" : "-windowed-";
-        WriteText(m_dir + "/r" + std::to_string(i) + ".txt", next);
+        testsupport::WriteBytes(m_dir + "/r" + std::to_string(i) + ".txt", next);
     }
     g_errors.clear();
     EXPECT_TRUE(QCmdProcess("-windowed @r2.txt", false, nullptr, OnError));

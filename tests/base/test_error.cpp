@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <dirent.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,12 +8,12 @@
 #include <cstring>
 #include <ctime>
 #include <fstream>
-#include <functional>
 #include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "TestSupport.h"
 #include "base/Error.h"
 #include "base/Registry.h"
 #include "base/os/File.h"
@@ -25,40 +23,12 @@
 // folder, a temporary folder of each test.
 namespace {
 
-struct Child {
-    int         status = -1;
-    std::string err;  // the child's standard error
-};
-
-Child RunInChild(const std::function<void()>& body) {
-    int fds[2];
-    EXPECT_EQ(pipe(fds), 0);
-    std::fflush(stdout);
-    std::fflush(stderr);
-    pid_t pid = fork();
-    if (pid == 0) {
-        dup2(fds[1], 2);
-        close(fds[0]);
-        close(fds[1]);
-        body();
-        std::fflush(stderr);
-        _exit(0);
-    }
-    close(fds[1]);
-    Child child;
-    char chunk[4096];
-    ssize_t n;
-    while ((n = read(fds[0], chunk, sizeof chunk)) > 0) {
-        child.err.append(chunk, static_cast<size_t>(n));
-    }
-    close(fds[0]);
-    waitpid(pid, &child.status, 0);
-    return child;
-}
-
-bool ExitedWith(int status, int code) {
-    return WIFEXITED(status) && WEXITSTATUS(status) == code;
-}
+using testsupport::ChildRun;
+using testsupport::ExitedWith;
+using testsupport::ListNames;
+using testsupport::ReadBytes;
+using testsupport::RunInChild;
+using testsupport::TempFolder;
 
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> out;
@@ -69,50 +39,6 @@ std::vector<std::string> Lines(const std::string& text) {
     }
     return out;
 }
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-std::vector<std::string> List(const std::string& folder) {
-    std::vector<std::string> names;
-    if (DIR* dir = opendir(folder.c_str())) {
-        while (dirent* e = readdir(dir)) {
-            if (e->d_name[0] != '.') {
-                names.push_back(e->d_name);
-            }
-        }
-        closedir(dir);
-    }
-    return names;
-}
-
-// A temporary install folder, removed with what the reports left in it.
-class InstallFolder {
-public:
-    InstallFolder() {
-        char pattern[] = "/tmp/err_reportsXXXXXX";
-        m_path = mkdtemp(pattern);
-    }
-    ~InstallFolder() {
-        std::string errors = m_path + "/Errors";
-        for (const std::string& name : List(errors)) {
-            std::remove((errors + "/" + name).c_str());
-        }
-        rmdir(errors.c_str());
-        for (const std::string& name : List(m_path)) {
-            std::remove((m_path + "/" + name).c_str());
-        }
-        rmdir(m_path.c_str());
-    }
-    const std::string& Path() const { return m_path; }
-
-private:
-    std::string m_path;
-};
 
 const std::string kEquals(57, '=');
 const std::string kDashes(57, '-');
@@ -189,14 +115,14 @@ TEST(ErrorReport, BlockRowsInOrderForEachForm) {
           " Error Code:  0x85100080", "TIME", "", " Assertion:   (unknown)", ""}},
     };
     for (const Case& c : cases) {
-        Child child = RunInChild([&] {
+        ChildRun child = RunInChild([&] {
             QErrMacSetAssertOptions(QERR_OPT_STDERR);
             int result = QErrDisplayError(c.code, c.file, c.line, c.message, true, 1);
             std::fprintf(stderr, "returned %d\n", result);
         });
         EXPECT_TRUE(ExitedWith(child.status, 0));
-        Block block = ParseBlock(child.err);
-        ASSERT_EQ(block.rows.size(), c.rows.size()) << child.err;
+        Block block = ParseBlock(child.output);
+        ASSERT_EQ(block.rows.size(), c.rows.size()) << child.output;
         for (size_t i = 0; i < c.rows.size(); ++i) {
             if (c.rows[i] == "TIME") {
                 EXPECT_TRUE(std::regex_match(block.rows[i], kTimeRow)) << block.rows[i];
@@ -204,18 +130,18 @@ TEST(ErrorReport, BlockRowsInOrderForEachForm) {
                 EXPECT_EQ(block.rows[i], c.rows[i]) << "row " << i;
             }
         }
-        EXPECT_TRUE(block.closed) << child.err;
-        EXPECT_NE(child.err.find(kEquals + "\nreturned 1\n"), std::string::npos) << child.err;
+        EXPECT_TRUE(block.closed) << child.output;
+        EXPECT_NE(child.output.find(kEquals + "\nreturned 1\n"), std::string::npos) << child.output;
     }
 }
 
 TEST(ErrorReport, StackRowHoldsEveryThreadWithTheReporterMarked) {
-    Child child = RunInChild([] {
+    ChildRun child = RunInChild([] {
         QErrMacSetAssertOptions(QERR_OPT_STDERR);
         QErrDisplayError(QERR_ASSERTION, "x", 1, "y", true, 1);
     });
-    Block block = ParseBlock(child.err);
-    ASSERT_TRUE(block.closed) << child.err;
+    Block block = ParseBlock(child.output);
+    ASSERT_TRUE(block.closed) << child.output;
     EXPECT_EQ(block.stack.rfind("\n\nThread 0 (Crashed)\n", 0), 0u) << block.stack;
     // The reporter walks itself: the crawl, its caller, then the report.
     std::regex reportFrame("\n  3  0x[0-9a-f]{8,} QErrDisplayError\\(unsigned int, char const\\*, "
@@ -223,7 +149,7 @@ TEST(ErrorReport, StackRowHoldsEveryThreadWithTheReporterMarked) {
     EXPECT_TRUE(std::regex_search(block.stack, reportFrame)) << block.stack;
 
     // A replaced crawl fills the row with its text, unchanged.
-    Child replaced = RunInChild([] {
+    ChildRun replaced = RunInChild([] {
         QErrMacSetAssertOptions(QERR_OPT_STDERR);
         QErrSetStackCrawl([](char* buffer, uint32_t size, const char* prefix, const char* lineEnd,
                              uint32_t frames) {
@@ -233,14 +159,14 @@ TEST(ErrorReport, StackRowHoldsEveryThreadWithTheReporterMarked) {
         QErrSetStackCrawl(nullptr);
         QErrDisplayError(QERR_ASSERTION, "x", 2, "y", true, 1);
     });
-    EXPECT_NE(replaced.err.find(kDashes + "\n[|\n|40|16384]\n" + kEquals + "\n"), std::string::npos)
-        << replaced.err;
-    EXPECT_NE(replaced.err.find(kDashes + "\n\n\nThread 0 (Crashed)\n"), std::string::npos);
+    EXPECT_NE(replaced.output.find(kDashes + "\n[|\n|40|16384]\n" + kEquals + "\n"), std::string::npos)
+        << replaced.output;
+    EXPECT_NE(replaced.output.find(kDashes + "\n\n\nThread 0 (Crashed)\n"), std::string::npos);
 }
 
 TEST(ErrorReport, ReportFileBesideTheProgramWithItsHeader) {
-    InstallFolder folder;
-    Child child = RunInChild([&] {
+    TempFolder folder("err_reports");
+    ChildRun child = RunInChild([&] {
         OsSetExePath(folder.Path().c_str());
         QErrMacSetAssertOptions(QERR_OPT_STDERR | QERR_OPT_FILE | QERR_OPT_ABORT);
         char path[260];
@@ -253,9 +179,9 @@ TEST(ErrorReport, ReportFileBesideTheProgramWithItsHeader) {
             std::fprintf(stderr, "path %s\n", path);
         }
     });
-    ASSERT_TRUE(ExitedWith(child.status, 0)) << child.err;
-    EXPECT_NE(child.err.find("before 0\n"), std::string::npos);
-    std::vector<std::string> files = List(folder.Path() + "/Errors");
+    ASSERT_TRUE(ExitedWith(child.status, 0)) << child.output;
+    EXPECT_NE(child.output.find("before 0\n"), std::string::npos);
+    std::vector<std::string> files = ListNames(folder.Path() + "/Errors");
     ASSERT_EQ(files.size(), 1u);
     EXPECT_TRUE(std::regex_match(files[0], std::regex("[0-9]{4}-[0-9]{2}-[0-9]{2} "
                                                       "[0-9]{2}\\.[0-9]{2}\\.[0-9]{2} Error\\.txt")))
@@ -268,36 +194,36 @@ TEST(ErrorReport, ReportFileBesideTheProgramWithItsHeader) {
     std::snprintf(year, sizeof year, "%04d-", utc.tm_year + 1900);
     EXPECT_EQ(files[0].rfind(year, 0), 0u);
     std::string full = folder.Path() + "/Errors/" + files[0];
-    EXPECT_NE(child.err.find("path " + full + "\n"), std::string::npos) << child.err;
+    EXPECT_NE(child.output.find("path " + full + "\n"), std::string::npos) << child.output;
 
-    std::string text = ReadFile(full);
+    std::string text = ReadBytes(full);
     EXPECT_EQ(text.rfind("ZynBuild: 5200\r\n\n" + kEquals + "\n", 0), 0u) << text;
     Block inFile = ParseBlock(text);
-    Block onStderr = ParseBlock(child.err);
+    Block onStderr = ParseBlock(child.output);
     EXPECT_EQ(inFile.rows, onStderr.rows);
     EXPECT_TRUE(inFile.closed);
     EXPECT_EQ(text.substr(text.size() - kEquals.size() - 1), kEquals + "\n");
 }
 
 TEST(ErrorReport, WithoutAnErrorsFolderTheFileGoesBesideTheProgram) {
-    InstallFolder folder;
+    TempFolder folder("err_reports");
     std::ofstream(folder.Path() + "/Errors") << "not a folder";
-    Child child = RunInChild([&] {
+    ChildRun child = RunInChild([&] {
         OsSetExePath(folder.Path().c_str());
         QErrMacSetAssertOptions(QERR_OPT_FILE);
         QErrDisplayError(QERR_ASSERTION, "a", 1, "b", true, 1);
     });
     ASSERT_TRUE(ExitedWith(child.status, 0));
-    EXPECT_EQ(child.err, "");  // no standard error output without bit 4
-    std::vector<std::string> files = List(folder.Path());
+    EXPECT_EQ(child.output, "");  // no standard error output without bit 4
+    std::vector<std::string> files = ListNames(folder.Path());
     ASSERT_EQ(files.size(), 2u);
     std::string report = files[0] == "Errors" ? files[1] : files[0];
     EXPECT_NE(report.find(" Error.txt"), std::string::npos);
-    EXPECT_NE(ReadFile(folder.Path() + "/" + report).find(" Assertion:   b\n"), std::string::npos);
+    EXPECT_NE(ReadBytes(folder.Path() + "/" + report).find(" Assertion:   b\n"), std::string::npos);
 }
 
 TEST(ErrorReport, HandlersNewestFirstAndZeroStopsTheWalk) {
-    Child child = RunInChild([] {
+    ChildRun child = RunInChild([] {
         QErrMacSetAssertOptions(QERR_OPT_STDERR);
         QErrRegisterHandler(FirstHandler);
         QErrRegisterHandler(SecondHandler);
@@ -312,14 +238,14 @@ TEST(ErrorReport, HandlersNewestFirstAndZeroStopsTheWalk) {
         std::fprintf(stderr, "end\n");
     });
     ASSERT_TRUE(ExitedWith(child.status, 0));
-    size_t block = child.err.find(kEquals + "\n");
-    size_t third = child.err.find("[third 85100083 Assertion Failed arch.kaf -4 bad]\n");
-    size_t second = child.err.find("[second 85100083 Assertion Failed arch.kaf -4 bad]\n");
-    ASSERT_NE(third, std::string::npos) << child.err;
+    size_t block = child.output.find(kEquals + "\n");
+    size_t third = child.output.find("[third 85100083 Assertion Failed arch.kaf -4 bad]\n");
+    size_t second = child.output.find("[second 85100083 Assertion Failed arch.kaf -4 bad]\n");
+    ASSERT_NE(third, std::string::npos) << child.output;
     EXPECT_LT(block, third);  // outputs were written before the handlers ran
-    EXPECT_EQ(second, child.err.find('\n', third) + 1);
-    EXPECT_EQ(child.err.find("[first"), std::string::npos);
-    std::string quiet = child.err.substr(child.err.find("quiet\n"));
+    EXPECT_EQ(second, child.output.find('\n', third) + 1);
+    EXPECT_EQ(child.output.find("[first"), std::string::npos);
+    std::string quiet = child.output.substr(child.output.find("quiet\n"));
     EXPECT_EQ(quiet,
               "quiet\n"
               "[third 85100000 Assertion Failed (unknown) 2 (unknown)]\n"
@@ -328,7 +254,7 @@ TEST(ErrorReport, HandlersNewestFirstAndZeroStopsTheWalk) {
 }
 
 TEST(ErrorReport, AReportDuringAReportIsDropped) {
-    Child child = RunInChild([] {
+    ChildRun child = RunInChild([] {
         QErrMacSetAssertOptions(QERR_OPT_STDERR);
         QErrRegisterHandler([](uint32_t, const char*, const char*, int, const char*) {
             std::fprintf(stderr, "inner %d displaying %d\n",
@@ -340,8 +266,8 @@ TEST(ErrorReport, AReportDuringAReportIsDropped) {
         std::fprintf(stderr, "displaying %d\n", QErrIsDisplayingError() ? 1 : 0);
     });
     ASSERT_TRUE(ExitedWith(child.status, 0));
-    EXPECT_NE(child.err.find("inner 1 displaying 1\ndisplaying 0\n"), std::string::npos);
-    EXPECT_EQ(child.err.find("nested"), std::string::npos);
+    EXPECT_NE(child.output.find("inner 1 displaying 1\ndisplaying 0\n"), std::string::npos);
+    EXPECT_EQ(child.output.find("nested"), std::string::npos);
 }
 
 TEST(ErrorReport, FatalReportsExitOrAbort) {
@@ -351,24 +277,24 @@ TEST(ErrorReport, FatalReportsExitOrAbort) {
     };
     for (Case c : {Case{QERR_OPT_STDERR, 1}, Case{QERR_OPT_STDERR, 3}, Case{0, 5},
                    Case{QERR_OPT_STDERR | QERR_OPT_ABORT, 1}}) {
-        Child child = RunInChild([&] {
+        ChildRun child = RunInChild([&] {
             QErrMacSetAssertOptions(c.options);
             QErrDisplayError(QERR_ASSERTION, "f", 1, "fatal", false, c.exitCode);
             std::fprintf(stderr, "returned\n");
         });
-        EXPECT_EQ(child.err.find("returned"), std::string::npos);
+        EXPECT_EQ(child.output.find("returned"), std::string::npos);
         if (c.options & QERR_OPT_ABORT) {
             EXPECT_TRUE(WIFSIGNALED(child.status) && WTERMSIG(child.status) == SIGABRT);
         } else {
             EXPECT_TRUE(ExitedWith(child.status, static_cast<int>(c.exitCode))) << c.exitCode;
         }
-        EXPECT_EQ(child.err.find(" Assertion:   fatal\n") != std::string::npos,
+        EXPECT_EQ(child.output.find(" Assertion:   fatal\n") != std::string::npos,
                   (c.options & QERR_OPT_STDERR) != 0);
     }
 }
 
 TEST(ErrorReport, PreparedLocationIsUsedOnceAndOnlyByItsProcess) {
-    Child child = RunInChild([] {
+    ChildRun child = RunInChild([] {
         QErrMacSetAssertOptions(QERR_OPT_STDERR);
         QErrRegisterHandler([](uint32_t code, const char*, const char* file, int line,
                                const char* message) {
@@ -381,11 +307,11 @@ TEST(ErrorReport, PreparedLocationIsUsedOnceAndOnlyByItsProcess) {
     });
     // Each fatal report ends the child; run the second separately.
     EXPECT_TRUE(ExitedWith(child.status, 1));
-    EXPECT_NE(child.err.find("{85100084 Prepared.cpp 55 Out of memory! Trying to allocate 12 bytes.}"),
+    EXPECT_NE(child.output.find("{85100084 Prepared.cpp 55 Out of memory! Trying to allocate 12 bytes.}"),
               std::string::npos)
-        << child.err;
+        << child.output;
 
-    Child second = RunInChild([] {
+    ChildRun second = RunInChild([] {
         QErrMacSetAssertOptions(QERR_OPT_STDERR);
         QErrPrepareAppFatal("Prepared.cpp", 55);
         // The report of the first returns (a report is in progress), so the
@@ -396,25 +322,25 @@ TEST(ErrorReport, PreparedLocationIsUsedOnceAndOnlyByItsProcess) {
         });
         QErrDisplayAppFatal("first");
     });
-    EXPECT_NE(second.err.find(" File:        Prepared.cpp\n Line:        55\n"), std::string::npos);
+    EXPECT_NE(second.output.find(" File:        Prepared.cpp\n Line:        55\n"), std::string::npos);
 
-    Child third = RunInChild([] {
+    ChildRun third = RunInChild([] {
         QErrMacSetAssertOptions(QERR_OPT_STDERR);
         QErrDisplayAppFatalText("%s%n 100%");  // text, never a format
     });
     EXPECT_TRUE(ExitedWith(third.status, 1));
-    EXPECT_NE(third.err.find(" File:        (unknown)\n Line:        0\n Error Code:  0x85100084\n"),
+    EXPECT_NE(third.output.find(" File:        (unknown)\n Line:        0\n Error Code:  0x85100084\n"),
               std::string::npos)
-        << third.err;
-    EXPECT_NE(third.err.find(" Assertion:   %s%n 100%\n"), std::string::npos);
+        << third.output;
+    EXPECT_NE(third.output.find(" Assertion:   %s%n 100%\n"), std::string::npos);
 
     // Prepared here, reported in a child: another process, so no location.
     QErrPrepareAppFatal("Parent.cpp", 9);
-    Child forked = RunInChild([] {
+    ChildRun forked = RunInChild([] {
         QErrMacSetAssertOptions(QERR_OPT_STDERR);
         QErrDisplayAppFatal("child");
     });
-    EXPECT_NE(forked.err.find(" File:        (unknown)\n Line:        0\n"), std::string::npos);
+    EXPECT_NE(forked.output.find(" File:        (unknown)\n Line:        0\n"), std::string::npos);
 }
 
 TEST(ErrorReport, ArgumentChecksAndSmallServices) {
@@ -424,16 +350,16 @@ TEST(ErrorReport, ArgumentChecksAndSmallServices) {
     QErrSetLastError(1234);
     EXPECT_EQ(QErrGetLastError(), 1234u);
 
-    Child child = RunInChild([] {
+    ChildRun child = RunInChild([] {
         QErrMacSetAssertOptions(QERR_OPT_STDERR);
         QErrGetErrorStr(5, nullptr, 4);
     });
     EXPECT_TRUE(ExitedWith(child.status, 1));
-    EXPECT_NE(child.err.find(" File:        QErrMac\n Line:        596\n"), std::string::npos);
-    EXPECT_NE(child.err.find(" Assertion:   buffer\n"), std::string::npos);
+    EXPECT_NE(child.output.find(" File:        QErrMac\n Line:        596\n"), std::string::npos);
+    EXPECT_NE(child.output.find(" Assertion:   buffer\n"), std::string::npos);
 
     // While another report is in progress the check returns 0 with last error 87.
-    Child nested = RunInChild([] {
+    ChildRun nested = RunInChild([] {
         QErrMacSetAssertOptions(0);
         QErrRegisterHandler([](uint32_t, const char*, const char*, int, const char*) {
             char b[4];
@@ -444,21 +370,21 @@ TEST(ErrorReport, ArgumentChecksAndSmallServices) {
         });
         QErrDisplayError(QERR_ASSERTION, "a", 1, "b", true, 1);
     });
-    EXPECT_EQ(nested.err, "r=0 last=87\n");
+    EXPECT_EQ(nested.output, "r=0 last=87\n");
 
-    Child app = RunInChild([] {
+    ChildRun app = RunInChild([] {
         QErrMacSetAssertOptions(QERR_OPT_STDERR);
         std::string longText(2000, 'p');
         QErrSetAppCommand(longText.c_str());
         QErrDisplayError(QERR_ASSERTION, "a", 1, "b", true, 1);
     });
-    EXPECT_NE(app.err.find(" App:         " + std::string(1023, 'p') + "\n"), std::string::npos);
+    EXPECT_NE(app.output.find(" App:         " + std::string(1023, 'p') + "\n"), std::string::npos);
 }
 
 TEST(ErrorReport, LeaksArePrintedOnlyWithTheDebugSwitch) {
-    InstallFolder prefs;
+    TempFolder prefs("err_reports");
     for (uint32_t debugMemory : {0u, 1u}) {
-        Child child = RunInChild([&] {
+        ChildRun child = RunInChild([&] {
             QRegSetPreferencesDirectories(prefs.Path().c_str(), prefs.Path().c_str());
             QRegSaveValue("Internal", "Debug Memory", 0, debugMemory);
             QErrReportResourceLeak("HQLOG");
@@ -467,7 +393,7 @@ TEST(ErrorReport, LeaksArePrintedOnlyWithTheDebugSwitch) {
             QRegSaveValue("Internal", "Debug Memory", 0, 1 - debugMemory);  // read only once
             QErrReportResourceLeak("AGAIN");
         });
-        EXPECT_EQ(child.err, debugMemory == 0
+        EXPECT_EQ(child.output, debugMemory == 0
                                  ? ""
                                  : "Quarn Error : handle never released -- HQLOG\n"
                                    "Quarn Error : handle never released -- HFILE (Data\\x.kaf)\n"
@@ -477,7 +403,7 @@ TEST(ErrorReport, LeaksArePrintedOnlyWithTheDebugSwitch) {
 }
 
 TEST(ErrorReport, AlertsFailHeadlessAndTheReportGoesOn) {
-    Child child = RunInChild([] {
+    ChildRun child = RunInChild([] {
         unsetenv("DISPLAY");
         unsetenv("WAYLAND_DISPLAY");
         for (uint32_t alert : {QERR_OPT_CARBON_ALERT, QERR_OPT_PANEL_ALERT}) {
@@ -488,5 +414,5 @@ TEST(ErrorReport, AlertsFailHeadlessAndTheReportGoesOn) {
         QErrDisplayError(QERR_ASSERTION, "a", 1, "fatal", false, 4);
     });
     EXPECT_TRUE(ExitedWith(child.status, 4));
-    EXPECT_EQ(child.err.rfind("r=1\nr=1\n\n" + kEquals, 0), 0u) << child.err;
+    EXPECT_EQ(child.output.rfind("r=1\nr=1\n\n" + kEquals, 0), 0u) << child.output;
 }

@@ -11,55 +11,26 @@
 #include <string>
 #include <vector>
 
+#include "TestSupport.h"
 #include "base/Bytes.h"
 #include "base/os/File.h"
 
 namespace {
 
-std::string MakeTempDir() {
-    const char* base = std::getenv("TMPDIR");
-    std::string t = std::string(base && *base ? base : "/tmp") + "/osfileXXXXXX";
-    char* made = mkdtemp(t.data());
-    return made ? std::string(made) : std::string();
-}
-
-void WriteBytes(const std::string& path, const std::string& bytes) {
-    FILE* f = std::fopen(path.c_str(), "wb");
-    ASSERT_NE(f, nullptr) << path;
-    std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
-}
-
-std::string ReadBytes(const std::string& path) {
-    std::string out;
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (f == nullptr) {
-        return "<missing>";
-    }
-    char buf[256];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof(buf), f)) > 0) {
-        out.append(buf, n);
-    }
-    std::fclose(f);
-    return out;
-}
+using testsupport::Exists;
+using testsupport::kMissing;
+using testsupport::ReadBytes;
+using testsupport::WriteBytes;
 
 bool IsDir(const std::string& path) {
     struct stat st;
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool Exists(const std::string& path) {
-    struct stat st;
-    return lstat(path.c_str(), &st) == 0;
-}
-
 // Install folder in a fresh temporary folder for each test.
 class OsFileTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        m_dir = MakeTempDir();
         ASSERT_FALSE(m_dir.empty());
         OsSetExePath(m_dir.c_str());
         ASSERT_NE(getcwd(m_cwd, sizeof(m_cwd)), nullptr);
@@ -67,12 +38,11 @@ protected:
     void TearDown() override {
         ASSERT_EQ(chdir(m_cwd), 0);
         OsSetExePath(nullptr);
-        std::string cmd = "chmod -R u+rwx '" + m_dir + "' 2>/dev/null; rm -rf '" + m_dir + "'";
-        ASSERT_EQ(std::system(cmd.c_str()), 0);
     }
     std::string Path(const std::string& rel) const { return m_dir + "/" + rel; }
 
-    std::string m_dir;
+    testsupport::TempFolder m_temp{"osfile"};
+    const std::string& m_dir = m_temp.Path();
     char m_cwd[4096];
 };
 
@@ -230,11 +200,11 @@ TEST_F(OsFileTest, CreateDispositions) {
         {false, OS_GENERIC_WRITE, OS_CREATE_NEW, true, ""},
         {true, OS_GENERIC_WRITE, OS_CREATE_ALWAYS, true, ""},
         {true, OS_GENERIC_READ, OS_OPEN_EXISTING, true, "old"},
-        {false, OS_GENERIC_READ, OS_OPEN_EXISTING, false, "<missing>"},
+        {false, OS_GENERIC_READ, OS_OPEN_EXISTING, false, kMissing},
         {true, rw, OS_OPEN_ALWAYS, true, "old"},
         {false, rw, OS_OPEN_ALWAYS, true, ""},
         {true, OS_GENERIC_WRITE, OS_TRUNCATE_EXISTING, true, ""},
-        {false, OS_GENERIC_WRITE, OS_TRUNCATE_EXISTING, false, "<missing>"},
+        {false, OS_GENERIC_WRITE, OS_TRUNCATE_EXISTING, false, kMissing},
     };
     for (size_t i = 0; i < sizeof(cases) / sizeof(cases[0]); ++i) {
         const Case& c = cases[i];

@@ -1,17 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <csignal>
-
+#include "TestSupport.h"
 #include "base/Handle.h"
 
 namespace {
 
-bool EndsFatally(int status) {
-    return (WIFEXITED(status) && WEXITSTATUS(status) == 1) ||
-           (WIFSIGNALED(status) && WTERMSIG(status) == SIGABRT);
-}
+using testsupport::EndsFatally;
 
 class Counted : public CHandleObject {
 public:

@@ -1,33 +1,19 @@
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 #include <sys/stat.h>
 
-#include <csignal>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "TestSupport.h"
 #include "base/ObjectHeap.h"
 #include "base/Registry.h"
 
 namespace {
 
-bool EndsFatally(int status) {
-    return (WIFEXITED(status) && WEXITSTATUS(status) == 1) ||
-           (WIFSIGNALED(status) && WTERMSIG(status) == SIGABRT);
-}
-
-bool AllBytes(const void* p, size_t n, unsigned char v) {
-    const unsigned char* b = static_cast<const unsigned char*>(p);
-    for (size_t i = 0; i < n; ++i) {
-        if (b[i] != v) {
-            return false;
-        }
-    }
-    return true;
-}
+using testsupport::AllBytes;
+using testsupport::EndsFatally;
 
 uint32_t Alloc(uint32_t heap) {
     uint32_t h = 0xFFFFFFFFu;

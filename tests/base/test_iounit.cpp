@@ -7,9 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "TestSupport.h"
 #include "base/IOUnit.h"
 
 namespace {
+
+using testsupport::kMissing;
+using testsupport::ReadBytes;
+using testsupport::WriteBytes;
 
 // A unit kind of the test: records its destruction, and its creator can be
 // told to fail.
@@ -40,35 +45,6 @@ IOUnit* IOUnitMake(const TestParam& param, IOUnit* below) {
         return nullptr;
     }
     return new TestUnit(param.name, below);
-}
-
-std::string MakeTempDir() {
-    const char* base = std::getenv("TMPDIR");
-    std::string t = std::string(base && *base ? base : "/tmp") + "/iounitXXXXXX";
-    char* made = mkdtemp(t.data());
-    return made ? std::string(made) : std::string();
-}
-
-void WriteBytes(const std::string& path, const std::string& bytes) {
-    FILE* f = std::fopen(path.c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
-}
-
-std::string ReadBytes(const std::string& path) {
-    std::string out;
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (f == nullptr) {
-        return "<missing>";
-    }
-    char buf[256];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof(buf), f)) > 0) {
-        out.append(buf, n);
-    }
-    std::fclose(f);
-    return out;
 }
 
 }  // namespace
@@ -181,17 +157,10 @@ TEST(TQSwap, ExchangesValues) {
 
 class FileUnitTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        m_dir = MakeTempDir();
-        ASSERT_FALSE(m_dir.empty());
-    }
-    void TearDown() override {
-        std::string cmd = "rm -rf '" + m_dir + "'";
-        ASSERT_EQ(std::system(cmd.c_str()), 0);
-    }
-    std::string Path(const char* name) const { return m_dir + "/" + name; }
+    void SetUp() override { ASSERT_FALSE(m_temp.Path().empty()); }
+    std::string Path(const char* name) const { return m_temp.Path() + "/" + name; }
 
-    std::string m_dir;
+    testsupport::TempFolder m_temp{"iounit"};
 };
 
 TEST_F(FileUnitTest, DispositionsOpenCreateOrRefuse) {
@@ -209,12 +178,12 @@ TEST_F(FileUnitTest, DispositionsOpenCreateOrRefuse) {
         {&missing, IO_ACCESS_WRITE, IO_CREATE_NEW, true, ""},
         {&existing, IO_ACCESS_READ, IO_CREATE_ALWAYS, true, ""},
         {&existing, IO_ACCESS_READ, IO_OPEN_EXISTING, true, "hello"},
-        {&missing, IO_ACCESS_READ, IO_OPEN_EXISTING, false, "<missing>"},
-        {&missing, IO_ACCESS_WRITE, IO_OPEN_EXISTING, false, "<missing>"},
+        {&missing, IO_ACCESS_READ, IO_OPEN_EXISTING, false, kMissing},
+        {&missing, IO_ACCESS_WRITE, IO_OPEN_EXISTING, false, kMissing},
         {&existing, IO_ACCESS_READ | IO_ACCESS_WRITE, IO_OPEN_ALWAYS, true, "hello"},
         {&missing, IO_ACCESS_WRITE, IO_OPEN_ALWAYS, true, ""},
         {&existing, IO_ACCESS_WRITE, IO_TRUNCATE_EXISTING, true, ""},
-        {&missing, IO_ACCESS_WRITE, IO_TRUNCATE_EXISTING, false, "<missing>"},
+        {&missing, IO_ACCESS_WRITE, IO_TRUNCATE_EXISTING, false, kMissing},
     };
     for (size_t i = 0; i < sizeof(cases) / sizeof(cases[0]); ++i) {
         const Case& c = cases[i];

@@ -6,13 +6,11 @@
 
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <fstream>
-#include <functional>
-#include <sstream>
 #include <string>
 #include <thread>
 
+#include "TestSupport.h"
 #include "base/Error.h"
 #include "base/Library.h"
 #include "base/Log.h"
@@ -21,63 +19,11 @@
 
 namespace {
 
-struct Child {
-    int         status = -1;
-    std::string out;  // standard output and standard error, in order
-};
-
-// Runs `body` in a child with its outputs captured; the child's changes to
-// process-wide state (options, registry, shutdown) stay there.
-Child RunInChild(const std::function<void()>& body) {
-    int fds[2];
-    EXPECT_EQ(pipe(fds), 0);
-    std::fflush(stdout);
-    std::fflush(stderr);
-    pid_t pid = fork();
-    if (pid == 0) {
-        dup2(fds[1], 1);
-        dup2(fds[1], 2);
-        close(fds[0]);
-        close(fds[1]);
-        body();
-        std::fflush(stdout);
-        std::fflush(stderr);
-        _exit(0);
-    }
-    close(fds[1]);
-    Child child;
-    char chunk[4096];
-    ssize_t n;
-    while ((n = read(fds[0], chunk, sizeof chunk)) > 0) {
-        child.out.append(chunk, static_cast<size_t>(n));
-    }
-    close(fds[0]);
-    waitpid(pid, &child.status, 0);
-    return child;
-}
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-class TempFolder {
-public:
-    TempFolder() {
-        char pattern[] = "/tmp/err_libraryXXXXXX";
-        m_path = mkdtemp(pattern);
-    }
-    ~TempFolder() {
-        std::string cmd = "rm -rf '" + m_path + "'";
-        EXPECT_EQ(std::system(cmd.c_str()), 0);
-    }
-    const std::string& Path() const { return m_path; }
-
-private:
-    std::string m_path;
-};
+using testsupport::Capture;
+using testsupport::ChildRun;
+using testsupport::ReadBytes;
+using testsupport::RunInChild;
+using testsupport::TempFolder;
 
 bool Set(uint32_t id, uint32_t value, uint32_t size = 4) {
     uint32_t words[2] = {value, value};
@@ -164,7 +110,7 @@ TEST(OptionsDeathTest, NullArgumentsAreFatal) {
 }
 
 TEST(Process, StartsOnlyAnExecutableFileByItsPath) {
-    TempFolder folder;
+    TempFolder folder("err_library");
     std::string script = folder.Path() + "/tool";
     std::ofstream(script) << "#!/bin/sh\ntouch \"$0.ran\"\n";
     ASSERT_EQ(chmod(script.c_str(), 0755), 0);
@@ -189,32 +135,32 @@ TEST(Process, StartsOnlyAnExecutableFileByItsPath) {
 }
 
 TEST(DebugOutput, SilentUnlessTheSwitchWasOnAtTheFirstCall) {
-    TempFolder folder;
-    Child off = RunInChild([&] {
+    TempFolder folder("err_library");
+    ChildRun off = RunInChild([&] {
         QRegSetPreferencesDirectories(folder.Path().c_str(), folder.Path().c_str());
         QOutputDebugString("first %d\n", 1);
         QRegSaveValue("Internal", "OutputDebugString", 0, 1);  // read only once
         QOutputDebugString("second %d\n", 2);
         QOutputDebugStringText("third\n");
-    });
-    EXPECT_EQ(off.out, "");
+    }, Capture::BothOutputs);
+    EXPECT_EQ(off.output, "");
 
-    Child on = RunInChild([&] {
+    ChildRun on = RunInChild([&] {
         QRegSetPreferencesDirectories(folder.Path().c_str(), folder.Path().c_str());
         QRegSaveValue("Internal", "OutputDebugString", 0, 1);
         QOutputDebugString("QFile read thread did not exit %s\n", "50%");
         QOutputDebugStringText("%s%n literal\n");
         std::string longText(400, 'z');
         QOutputDebugStringText(longText.c_str());
-    });
-    EXPECT_EQ(on.out, "QFile read thread did not exit 50%\n%s%n literal\n" + std::string(255, 'z'));
+    }, Capture::BothOutputs);
+    EXPECT_EQ(on.output, "QFile read thread did not exit 50%\n%s%n literal\n" + std::string(255, 'z'));
 }
 
 namespace {
 std::string* s_shutdownTrace = nullptr;
 std::string  s_logPath;
 void FirstHook() {
-    std::string log = ReadFile(s_logPath);
+    std::string log = ReadBytes(s_logPath);
     bool written = log.size() > 8 && log.substr(log.size() - 8) == "pending\r";
     *s_shutdownTrace += written ? "first[log written]" : "first[log missing]";
 }
@@ -228,8 +174,8 @@ int CountingHandler(uint32_t, const char*, const char*, int, const char*) {
 }  // namespace
 
 TEST(Library, ShutdownRunsItsStepsInOrder) {
-    TempFolder folder;
-    Child child = RunInChild([&] {
+    TempFolder folder("err_library");
+    ChildRun child = RunInChild([&] {
         std::string trace;
         s_shutdownTrace = &trace;
         s_logPath = folder.Path() + "/open.log";
@@ -248,15 +194,15 @@ TEST(Library, ShutdownRunsItsStepsInOrder) {
         QuarnDestroy();
         QErrDisplayError(QERR_ASSERTION, "after", 1, "shutdown", true, 1);  // no handler now
         std::printf("trace %s\n", trace.c_str());
-    });
-    ASSERT_TRUE(WIFEXITED(child.status)) << child.out;
+    }, Capture::BothOutputs);
+    ASSERT_TRUE(WIFEXITED(child.status)) << child.output;
     // The log was written and closed (a leak, reported since Debug Memory is
     // on) before the hooks ran, in their order.
-    EXPECT_NE(child.out.find("Quarn Error : handle never released -- HQLOG\n"), std::string::npos)
-        << child.out;
-    EXPECT_NE(child.out.find("trace first[log written]second\n"), std::string::npos) << child.out;
-    EXPECT_EQ(child.out.find("handler"), std::string::npos);
+    EXPECT_NE(child.output.find("Quarn Error : handle never released -- HQLOG\n"), std::string::npos)
+        << child.output;
+    EXPECT_NE(child.output.find("trace first[log written]second\n"), std::string::npos) << child.output;
+    EXPECT_EQ(child.output.find("handler"), std::string::npos);
     // The preferences were written back.
-    EXPECT_NE(ReadFile(folder.Path() + "/com.korvesta.Client.prefs").find("Kept\n42\n"),
+    EXPECT_NE(ReadBytes(folder.Path() + "/com.korvesta.Client.prefs").find("Kept\n42\n"),
               std::string::npos);
 }

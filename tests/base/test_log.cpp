@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "TestSupport.h"
 #include "base/Error.h"
 #include "base/Log.h"
 #include "base/Registry.h"
@@ -33,8 +33,7 @@ int64_t  TestWall() { return s_wallUs; }
 class LogTest : public testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/err_logsXXXXXX";
-        m_folder = mkdtemp(pattern);
+        ASSERT_FALSE(m_folder.empty());
         OsSetExePath(m_folder.c_str());
         // Leak reports at shutdown read a preferences switch: keep them off
         // the user's own preferences.
@@ -48,20 +47,11 @@ protected:
         OsSetExePath(nullptr);
         QRegDestroy();
         QRegSetPreferencesDirectories(nullptr, nullptr);
-        std::string cmd = "rm -rf '" + m_folder + "'";
-        EXPECT_EQ(std::system(cmd.c_str()), 0);
     }
     std::string Path(const std::string& name) const { return m_folder + "/" + name; }
-    bool Exists(const std::string& name) const {
-        struct stat st;
-        return stat(Path(name).c_str(), &st) == 0;
-    }
-    std::string Read(const std::string& name) const {
-        std::ifstream in(Path(name), std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
+    bool Exists(const std::string& name) const { return testsupport::Exists(Path(name)); }
+    // A log not made yet reads as empty: pending lines are not in it either way.
+    std::string Read(const std::string& name) const { return testsupport::ReadBytes(Path(name), ""); }
     // Fixes the clocks: local time 3 March 14:05:09, counter 1,234,567 ms.
     void FixClocks() {
         struct tm t = {};
@@ -77,7 +67,8 @@ protected:
         OsTimeSetMonotonicSource(TestMonotonic);
     }
 
-    std::string m_folder;
+    testsupport::TempFolder m_temp{"err_logs"};
+    const std::string& m_folder = m_temp.Path();
 };
 
 const char kPrefix[] = "3/3 14:05:09.567  ";

@@ -1,25 +1,18 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
 
+#include "TestSupport.h"
 #include "base/Error.h"
 #include "base/Memory.h"
 
-namespace {
-bool AllBytes(const void* p, size_t n, unsigned char v) {
-    const unsigned char* b = static_cast<const unsigned char*>(p);
-    for (size_t i = 0; i < n; ++i) {
-        if (b[i] != v) {
-            return false;
-        }
-    }
-    return true;
-}
-}  // namespace
+using testsupport::AllBytes;
+using testsupport::ChildRun;
+using testsupport::ExitedWith;
+using testsupport::RunInChild;
 
 TEST(Memory, NewBlocksAreFilledOrZeroed) {
     void* a = QMemAlloc(16, "test", 1, 0);
@@ -122,8 +115,7 @@ TEST(Memory, OutOfMemoryDuringAReportReturnsNull) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the address sanitizer reserves more address space than the limit allows";
 #else
-    pid_t pid = fork();
-    if (pid == 0) {
+    ChildRun child = RunInChild([] {
         QErrMacSetAssertOptions(0);
         QErrRegisterHandler([](uint32_t, const char*, const char*, int, const char*) {
             struct rlimit limit = {256u << 20, 256u << 20};
@@ -137,9 +129,7 @@ TEST(Memory, OutOfMemoryDuringAReportReturnsNull) {
         });
         QErrDisplayError(QERR_ASSERTION, "t", 1, "outer", true, 1);
         _exit(3);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    });
+    EXPECT_TRUE(ExitedWith(child.status, 0)) << child.status << "\n" << child.output;
 #endif
 }

@@ -1,12 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cstdint>
-#include <cstdio>
 #include <string>
-#include <vector>
 
+#include "TestSupport.h"
 #include "base/Error.h"
 #include "base/Profile.h"
 
@@ -16,24 +13,13 @@ namespace {
 class ProfileTest : public testing::Test {
 protected:
     void SetUp() override {
-        char dir[] = "/tmp/profile_testXXXXXX";
-        ASSERT_NE(mkdtemp(dir), nullptr);
-        m_dir = dir;
+        ASSERT_FALSE(m_dir.empty());
         m_profile = ProfileCreate();
     }
-    void TearDown() override {
-        ProfileClose(m_profile);
-        for (const std::string& f : m_files) {
-            std::remove(f.c_str());
-        }
-        rmdir(m_dir.c_str());
-    }
+    void TearDown() override { ProfileClose(m_profile); }
     std::string Write(const std::string& name, const std::string& text) {
         std::string path = m_dir + "/" + name;
-        FILE* f = std::fopen(path.c_str(), "wb");
-        std::fwrite(text.data(), 1, text.size(), f);
-        std::fclose(f);
-        m_files.push_back(path);
+        testsupport::WriteBytes(path, text);
         return path;
     }
     std::string Text(const char* section, const char* key, uint32_t index = 0) {
@@ -45,8 +31,8 @@ protected:
         return buf;
     }
 
-    std::string m_dir;
-    std::vector<std::string> m_files;
+    testsupport::TempFolder m_temp{"profile_test"};
+    const std::string& m_dir = m_temp.Path();
     void* m_profile = nullptr;
 };
 

@@ -1,23 +1,18 @@
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 #include <algorithm>
 #include <cfloat>
-#include <csignal>
 #include <cstdint>
 #include <vector>
 
+#include "TestSupport.h"
 #include "base/HandleExport.h"
 #include "base/Region.h"
 #include "base/Thread.h"
 
 namespace {
 
-bool EndsFatally(int status) {
-    return (WIFEXITED(status) && WEXITSTATUS(status) == 1) ||
-           (WIFSIGNALED(status) && WTERMSIG(status) == SIGABRT);
-}
+using testsupport::EndsFatally;
 
 bool Same(const RECTF& a, const RECTF& b) {
     return a.minX == b.minX && a.minY == b.minY && a.maxX == b.maxX && a.maxY == b.maxY;

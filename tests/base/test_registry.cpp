@@ -1,88 +1,39 @@
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "TestSupport.h"
 #include "base/Registry.h"
 
 namespace {
 
-std::string MakeTempDir() {
-    const char* base = std::getenv("TMPDIR");
-    std::string t = std::string(base && *base ? base : "/tmp") + "/registryXXXXXX";
-    char* made = mkdtemp(t.data());
-    return made ? std::string(made) : std::string();
-}
-
-std::string ReadBytes(const std::string& path) {
-    std::string out;
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (f == nullptr) {
-        return "<missing>";
-    }
-    char buf[256];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof(buf), f)) > 0) {
-        out.append(buf, n);
-    }
-    std::fclose(f);
-    return out;
-}
-
-void WriteBytes(const std::string& path, const std::string& bytes) {
-    FILE* f = std::fopen(path.c_str(), "wb");
-    ASSERT_NE(f, nullptr) << path;
-    std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
-}
-
-std::vector<std::string> FolderNames(const std::string& folder) {
-    std::vector<std::string> names;
-    DIR* d = opendir(folder.c_str());
-    if (d == nullptr) {
-        return names;
-    }
-    while (dirent* e = readdir(d)) {
-        std::string n = e->d_name;
-        if (n != "." && n != "..") {
-            names.push_back(n);
-        }
-    }
-    closedir(d);
-    return names;
-}
-
-bool Exists(const std::string& path) {
-    struct stat st;
-    return stat(path.c_str(), &st) == 0;
-}
+using testsupport::Exists;
+using testsupport::ListNames;
+using testsupport::ReadBytes;
+using testsupport::WriteBytes;
 
 class RegistryTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        m_dir = MakeTempDir();
-        ASSERT_FALSE(m_dir.empty());
-        m_user = m_dir + "/config/vaelmoor";
-        m_shared = m_dir + "/share/Shared";
+        ASSERT_FALSE(m_temp.Path().empty());
+        m_user = m_temp.Path() + "/config/vaelmoor";
+        m_shared = m_temp.Path() + "/share/Shared";
         QRegSetPreferencesDirectories(m_user.c_str(), m_shared.c_str());
     }
     void TearDown() override {
         QRegDestroy();
         QRegSetPreferencesDirectories(nullptr, nullptr);
-        std::string cmd = "rm -rf '" + m_dir + "'";
-        ASSERT_EQ(std::system(cmd.c_str()), 0);
     }
     std::string UserFile(const char* word) const {
         return m_user + "/com.korvesta." + word + ".prefs";
     }
 
-    std::string m_dir;
+    testsupport::TempFolder m_temp{"registry"};
     std::string m_user;
     std::string m_shared;
 };
@@ -99,7 +50,7 @@ TEST_F(RegistryTest, AnIntegerIsWrittenAtShutdownInAFolderThatIsNotWorldWritable
     struct stat st;
     ASSERT_EQ(stat(m_user.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0755u);
-    EXPECT_EQ(FolderNames(m_user), (std::vector<std::string>{"com.korvesta.A.prefs"}));
+    EXPECT_EQ(ListNames(m_user), (std::vector<std::string>{"com.korvesta.A.prefs"}));
 
     uint32_t v = 0;
     EXPECT_TRUE(QRegLoadValue("A\\B", "V", 0, &v));  // read back from the file
@@ -188,7 +139,7 @@ TEST_F(RegistryTest, MemoryWinsOverTheFileAndUnaskedValuesSurviveTheRewrite) {
     EXPECT_EQ(ReadBytes(UserFile("Game")),
               "#Current User\\Game\\Level\n9\n$Current User\\Game\\Name\nold\n"
               "$Current User\\Game\\Sub\\New\nn\n");
-    EXPECT_EQ(FolderNames(m_user), (std::vector<std::string>{"com.korvesta.Game.prefs"}));
+    EXPECT_EQ(ListNames(m_user), (std::vector<std::string>{"com.korvesta.Game.prefs"}));
 }
 
 TEST_F(RegistryTest, ScopesUseTheirOwnFolders) {
@@ -221,7 +172,7 @@ TEST_F(RegistryTest, MissingFilesCreateNothingAndUntypedFilesAreRemoved) {
     EXPECT_FALSE(QRegLoadValue("Old", "A", 0, &v));
     QRegDestroy();
     EXPECT_FALSE(Exists(UserFile("Old")));
-    EXPECT_TRUE(FolderNames(m_user).empty());
+    EXPECT_TRUE(ListNames(m_user).empty());
 }
 
 TEST(RegistryFolders, FollowXdgVariables) {

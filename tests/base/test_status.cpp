@@ -1,14 +1,12 @@
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <fstream>
-#include <sstream>
+#include <cstdarg>
+#include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "TestSupport.h"
 #include "base/Error.h"
 #include "base/Log.h"
 #include "base/Memory.h"
@@ -132,8 +130,9 @@ TEST(Status, ErrorStrJoinsWholeTextsFromTheMinimumSeverity) {
 }
 
 TEST(Status, ClientStatusWritesItsTextsLiterallyToItsLog) {
-    char pattern[] = "/tmp/err_statusXXXXXX";
-    std::string folder = mkdtemp(pattern);
+    testsupport::TempFolder temp("err_status");
+    const std::string& folder = temp.Path();
+    ASSERT_FALSE(folder.empty());
     OsSetExePath(folder.c_str());
     QLogInitialize();
     HQLOG__* log = nullptr;
@@ -144,17 +143,12 @@ TEST(Status, ClientStatusWritesItsTextsLiterallyToItsLog) {
         status.AddText(STATUS_ERROR, "50% done %s\n");
     }
     { CZYNClientStatus quiet; quiet.Add(STATUS_ERROR, "nowhere"); }
-    std::ifstream in(folder + "/FrameXML.log", std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    std::string s = text.str();
+    std::string s = testsupport::ReadBytes(folder + "/FrameXML.log");
     size_t first = s.find("  50% done %s\n\r");
     size_t second = s.find("  warn 1\n\r");
     EXPECT_NE(first, std::string::npos) << s;
     EXPECT_LT(first, second);
     QLogWrite(log, "closed");  // the sink closed its log
-    std::remove((folder + "/FrameXML.log").c_str());
-    rmdir(folder.c_str());
     OsSetExePath(nullptr);
     EXPECT_TRUE(QStatusGetGlobal()->IsEmpty());
 }

@@ -10,34 +10,9 @@
 #include <string>
 #include <thread>
 
+#include "TestSupport.h"
 #include "base/Registry.h"
 #include "base/os/System.h"
-
-namespace {
-
-std::string MakeTempDir() {
-    const char* base = std::getenv("TMPDIR");
-    std::string t = std::string(base && *base ? base : "/tmp") + "/systemXXXXXX";
-    char* made = mkdtemp(t.data());
-    return made ? std::string(made) : std::string();
-}
-
-std::string ReadBytes(const std::string& path) {
-    std::string out;
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (f == nullptr) {
-        return "<missing>";
-    }
-    char buf[256];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof(buf), f)) > 0) {
-        out.append(buf, n);
-    }
-    std::fclose(f);
-    return out;
-}
-
-}  // namespace
 
 TEST(OsSystem, MachineFactsArePlausible) {
     char name[256];
@@ -146,7 +121,8 @@ TEST(OsSystem, ClipboardRoundTripsWhereTheDriverHasOne) {
 }
 
 TEST(OsSystem, DebugOutputFollowsTheRegistrySwitchAndWritesTextUnchanged) {
-    std::string dir = MakeTempDir();
+    testsupport::TempFolder temp("system");
+    const std::string& dir = temp.Path();
     ASSERT_FALSE(dir.empty());
     QRegSetPreferencesDirectories(dir.c_str(), dir.c_str());
     ASSERT_TRUE(QRegSaveValue("Internal", "OutputDebugString", 0, 1));
@@ -158,7 +134,6 @@ TEST(OsSystem, DebugOutputFollowsTheRegistrySwitchAndWritesTextUnchanged) {
     EXPECT_EQ(out, "5%s and 100%" + std::string(255, 'x'));
     QRegDestroy();
     QRegSetPreferencesDirectories(nullptr, nullptr);
-    ASSERT_EQ(std::system(("rm -rf '" + dir + "'").c_str()), 0);
 }
 
 namespace {
@@ -166,7 +141,8 @@ int g_launchCalls = 0;
 }
 
 TEST(OsSystem, LaunchUrlPassesOnlyWebUrlsAsOneArgument) {
-    std::string dir = MakeTempDir();
+    testsupport::TempFolder temp("system");
+    const std::string& dir = temp.Path();
     ASSERT_FALSE(dir.empty());
     std::string out = dir + "/args.txt";
     std::string script = dir + "/opener.sh";
@@ -193,12 +169,11 @@ TEST(OsSystem, LaunchUrlPassesOnlyWebUrlsAsOneArgument) {
     ASSERT_EQ(OsLaunchURL(url), 1);
     EXPECT_EQ(g_launchCalls, 1);
     std::string got;
-    for (int i = 0; i < 500 && (got = ReadBytes(out)) == "<missing>"; ++i) {
+    for (int i = 0; i < 500 && (got = testsupport::ReadBytes(out)) == testsupport::kMissing; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     EXPECT_EQ(got, std::string("1|") + url);
 
     OsLaunchURLSetProgram(nullptr);
     OsLaunchURLSetCallback(nullptr);
-    ASSERT_EQ(std::system(("rm -rf '" + dir + "'").c_str()), 0);
 }

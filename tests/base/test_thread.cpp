@@ -1,25 +1,19 @@
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <cstring>
 
+#include "TestSupport.h"
 #include "base/Thread.h"
 
 // Waits in these tests either must succeed (and get a generous limit so a
 // slow machine never fails them) or must time out (and get a short one).
 namespace {
 
-constexpr uint32_t kLong = 10000;
+using testsupport::EndsFatally;
 
-// A fatal report ends the program with exit code 1, or with abort when the
-// report options ask for it.
-bool EndsFatally(int status) {
-    return (WIFEXITED(status) && WEXITSTATUS(status) == 1) ||
-           (WIFSIGNALED(status) && WTERMSIG(status) == SIGABRT);
-}
+constexpr uint32_t kLong = 10000;
 
 struct Waiter {
     QSyncObject*     object;

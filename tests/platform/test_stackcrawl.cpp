@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -14,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "TestSupport.h"
 #include "platform/StackCrawl.h"
 
 // Threads parked in a function of this test, so that their stacks have a
@@ -66,13 +66,7 @@ private:
 };
 
 int ThreadCount() {
-    int count = 0;
-    DIR* dir = opendir("/proc/self/task");
-    while (dirent* entry = readdir(dir)) {
-        count += entry->d_name[0] != '.';
-    }
-    closedir(dir);
-    return count;
+    return static_cast<int>(testsupport::ListNames("/proc/self/task").size());
 }
 
 // The sections of a crawl, split at the thread headers.

@@ -1,0 +1,161 @@
+// The client context's start-up and shutdown, the cache-update timer and
+// the client's timer wrappers.
+
+#include "app/ClientInit.h"
+
+#include "app/Shell.h"
+#include "base/Quarn.h"
+
+HEVENTCONTEXT g_clientEventContext = nullptr;
+
+namespace {
+
+constexpr uint32_t kCacheUpdateMs = 250;
+
+uint32_t s_cacheUpdateTimer = 0;
+
+void AssertInteractive(int line) {
+    if (!EventIsContextInteractive()) {
+        QErrDisplayError(QERR_ASSERTION, "ClientInit", line, "EventIsContextInteractive()", false, 1);
+    }
+}
+
+// The client context's own start, around the client subsystems. Its places
+// for the subsystems still to come, in order: BaseInitializeContext,
+// ObjectAllocInitialize and HeapUsageInitialize first; ScrnInitialize 0 and
+// ConsoleScreenInitialize "Vaelmoor" before "ErrorFileLog";
+// AsyncFileReadInitialize, TextureInitialize and ModelInitialize before the
+// cache-update timer.
+const CLIENTSTEP kContextStart[] = {
+    {"MenuShortcuts", [] {
+        EventRegisterEx(EVENT_ID_KEYDOWN, MacClient::MenuShortcutHandler, nullptr, 1000.0f);
+    }},
+    {"ErrorFileLog", [] {
+        CVar::Register("ErrorFileLog", nullptr, 0, "0", nullptr, 0, false, nullptr);
+    }},
+    {"CacheUpdateTimer", [] {
+        s_cacheUpdateTimer = ClientSetTimer(kCacheUpdateMs, CacheUpdateHandler, nullptr);
+    }},
+    {"ZynClientInit", [] { ZynClientInit(); }},
+    {"run autoexec.xvr", [] { ConsoleCommandExecute("run autoexec.xvr", 0); }},
+};
+
+// The client subsystems, in start order: SysMsgInitialize and
+// ZynSysMessageOutput::Initialize, ClientRegisterConsoleCommands,
+// ClientDBInitialize, LoadingScreenInitialize, SndInterfaceInitialize,
+// FrameScript_Initialize, FrameXML_RegisterDefault and
+// CGGameUI::RegisterFrameFactories, GlueScriptEventsInitialize and
+// ScriptEventsInitialize, CCharacterComponent::Initialize,
+// ClientServices_Initialize, ZoneDebugInitialize, DBCache_RegisterHandlers
+// and DBCache_Initialize, CWorld::Initialize, the light manager (bucket size
+// 16.665), CGlueMgr::Initialize and SetScreen "login", InputControlInitialize
+// and CameraInitialize, SpellVisualsInitialize, ValidateNameInitialize, and
+// the network poll handler PollNet. Each joins with its subsystem.
+const CLIENTSTEP kClientStart[] = {
+    {nullptr, nullptr},
+};
+
+// The client subsystems, in stop order (the reverse of kClientStart):
+// ValidateNameDestroy, SpellVisualsShutdown, CameraDestroy,
+// InputControlDestroy, CGlueMgr::Shutdown, DBCache_ClearHandlers,
+// DBCache_Destroy, ZoneDebugDestroy, CCharacterComponent::Destroy,
+// FrameXML_ClearFactories, FrameScript_Destroy, SndInterfaceDestroy,
+// LoadingScreenShutdown, ZynSysMessageOutput::Shutdown, the client console
+// commands, ClientDBShutdown, SysMsgShutdown.
+const CLIENTSTEP kClientStop[] = {
+    {nullptr, nullptr},
+};
+
+// The client context's own stop. Its places for the subsystems still to
+// come: ClientDestroyGame 0, 0, 0 first; ClientServices_Logoff and
+// ClientServices_Destroy after ZynClientDestroy; after the timer,
+// AsyncFileReadWaitAll and AsyncFileReadDestroy, ModelDestroy,
+// CWorld::Destroy, TextureDestroy and the light manager; then
+// ConsoleScreenDestroy, ScrnDestroy, HeapUsageDestroy, ObjectAllocDestroy and
+// BaseDestroyContext.
+const CLIENTSTEP kContextStop[] = {
+    {"ZynClientDestroy", [] { ZynClientDestroy(); }},
+    {"KillCacheUpdateTimer", [] {
+        if (s_cacheUpdateTimer != 0) {
+            EventKillTimer(s_cacheUpdateTimer, CacheUpdateHandler, "CacheUpdateHandler");
+            s_cacheUpdateTimer = 0;
+        }
+    }},
+};
+
+template <uint32_t N>
+void Run(const char* sequence, const CLIENTSTEP (&steps)[N]) {
+    ClientRunSteps(sequence, steps, N);
+}
+
+}  // namespace
+
+/// Runs each step in order; rows without a function are skipped.
+void ClientRunSteps(const char* sequence, const CLIENTSTEP* steps, uint32_t count) {
+    for (uint32_t i = 0; i < count; ++i) {
+        if (steps[i].run == nullptr) {
+            continue;
+        }
+        ClientTraceStep(sequence, steps[i].name);
+        steps[i].run();
+    }
+}
+
+/// Prints "<sequence>: <step>" on the debug output (when it is switched on).
+void ClientTraceStep(const char* sequence, const char* step) {
+    QOutputDebugString("%s: %s\n", sequence, step);
+}
+
+/// The client context's first event: starts the client; returns 1.
+int InitializeHandlerPlayer(const void* /*data*/, void* /*param*/) {
+    AssertInteractive(__LINE__);
+    Run("InitializeHandlerPlayer", kContextStart);
+    return 1;
+}
+
+/// The client context's last event: stops the client; returns 1.
+int DestroyHandlerPlayer(const void* /*data*/, void* /*param*/) {
+    AssertInteractive(__LINE__);
+    Run("DestroyHandlerPlayer", kContextStop);
+    return 1;
+}
+
+/// Starts the client subsystems in order.
+void ZynClientInit() {
+    Run("ZynClientInit", kClientStart);
+}
+
+/// Stops the client subsystems in order.
+void ZynClientDestroy() {
+    Run("ZynClientDestroy", kClientStop);
+}
+
+/// Every 250 ms while the client context lives: expires the caches, then
+/// sets itself again. The model and texture caches (ModelCacheUpdate and
+/// TextureCacheUpdate with the millisecond time, reporting into a local
+/// status sink that goes to the system messages with filter category 1) are
+/// called from here as those subsystems join.
+int CacheUpdateHandler(const void* /*data*/, void* /*param*/) {
+    s_cacheUpdateTimer = ClientSetTimer(kCacheUpdateMs, CacheUpdateHandler, nullptr);
+    return 1;
+}
+
+/// The pending cache-update timer, 0 when none.
+uint32_t ClientCacheUpdateTimer() {
+    return s_cacheUpdateTimer;
+}
+
+/// A one-shot timer of the current context.
+uint32_t ClientSetTimer(uint32_t ms, EVENTHANDLER handler, void* param) {
+    return EventSetTimer(ms, handler, param);
+}
+
+/// A one-shot timer of the current context whose handler gets a 64-bit value.
+uint32_t ClientSetTimer(uint32_t ms, CLIENTGUIDHANDLER handler, uint64_t value, void* param) {
+    return EventSetTimer(ms, handler, value, param);
+}
+
+/// Kills a timer of the current context.
+void ClientKillTimer(uint32_t timerId, EVENTHANDLER handler, const char* handlerName) {
+    EventKillTimer(timerId, handler, handlerName);
+}

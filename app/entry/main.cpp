@@ -1,0 +1,7 @@
+// The client program.
+
+#include "app/Client.h"
+
+int main(int argc, char** argv) {
+    return ClientMain(argc, argv);
+}

@@ -1,0 +1,14 @@
+#ifndef DB_CLIENTDB_H
+#define DB_CLIENTDB_H
+
+// The client database tables: the table file format, the typed tables with
+// their records, the start-up load and checks, and the rules other subsystems
+// apply to the rows. Code outside db/ includes this header only.
+
+#include "db/DBCatalogue.h"
+#include "db/DBRecord.h"
+#include "db/DBRecords.h"
+#include "db/DBTable.h"
+#include "db/DBClient.h"
+
+#endif

@@ -1,0 +1,48 @@
+#ifndef GX_GXSCREEN_H
+#define GX_GXSCREEN_H
+
+// Screen layers and the paint handler: every drawing client of the window
+// owns layers with a rectangle in normalised screen coordinates (y upward),
+// a depth and a paint callback. A paint computes what each layer shows
+// past the opaque layers in front of it, paints back to front, presents
+// the frame and writes a requested screenshot as a one-page PDF.
+
+#include <cstdint>
+
+#include "base/Quarn.h"
+
+struct HLAYER__;
+using HLAYER = HLAYER__*;
+
+enum : uint32_t {
+    SCRN_LAYER_TRANSPARENT = 1,  // does not hide what lies behind it
+    SCRN_LAYER_ORTHO       = 2,  // identity view, orthographic projection of the visible rect
+    SCRN_LAYER_FULLVIEWPORT = 4, // viewport is the whole window
+};
+
+// (parameter, layer rectangle, visible rectangle, elapsed seconds)
+using SCRNPAINTFUNC = void (*)(void* param, const RECTF* rect, const RECTF* visible, float elapsed);
+using SCRNSCREENSHOTFUNC = void (*)(int succeeded);
+
+//                      interface
+void     ScrnInitialize(int unused);
+void     ScrnDestroy();
+HLAYER   ScrnLayerCreate(const RECTF* rect, float zorder, uint32_t flags, void* param,
+                         SCRNPAINTFUNC paint, HLAYER* out);
+void     ScrnLayerSetRect(HLAYER layer, const RECTF* rect);
+uint32_t ScrnLayerGetFlags(HLAYER layer);
+void     ScrnLayerSetFlags(HLAYER layer, uint32_t flags);
+// Closes the layer's handle; the layer leaves the list.
+void     ScrnLayerDestroy(HLAYER layer);
+void     ScrnPaint();
+void     ScrnScreenshot(SCRNSCREENSHOTFUNC callback);
+void     ScrnPerfEnable(int enable);
+int      ScrnPerfIsEnabled();
+void     ScrnPerfToggleDisplayedValues();
+void     ScrnPerfResetTimePeaks();
+// Writes width x height 0xAARRGGBB pixels (top row first) as a one-page PDF
+// whose media box is the image size; false when the file cannot be written.
+bool     GxScreenshotWritePdf(const char* path, const uint32_t* pixels, uint32_t width,
+                              uint32_t height);
+
+#endif

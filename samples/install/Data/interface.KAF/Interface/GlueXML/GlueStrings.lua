@@ -1,0 +1,12 @@
+MENU_ABOUT = "About Vaelmoor";
+MENU_SWITCH_TO_FULLSCREEN = "Switch to Full Screen";
+MENU_EDIT = "Edit";
+MENU_EDIT_UNDO = "Undo";
+MENU_EDIT_CUT = "Cut";
+MENU_EDIT_COPY = "Copy";
+MENU_EDIT_PASTE = "Paste";
+MENU_EDIT_SELECT_ALL = "Select All";
+LAUNCH_FAILED = "Vaelmoor cannot start.";
+LAUNCH_MAC_SYSTEM_REQUIRED = "Vaelmoor needs system version %s or newer.";
+LAUNCH_QUICKTIME_REQUIRED = "Vaelmoor needs QuickTime %s or newer.";
+LAUNCH_USE_SOFTWARE_UPDATE = "Use Software Update to install it.";

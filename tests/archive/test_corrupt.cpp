@@ -1,0 +1,232 @@
+// Corrupted archives and zip files: each gives the specified error or the
+// fatal corrupt-data report, never a memory error (this runs under ASan).
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+
+#include "ArchiveTestUtil.h"
+#include "archive/Archive.h"
+#include "tools/kafwrite/KafWriter.h"
+
+using archivetest::Fixtures;
+using archivetest::ReadBytes;
+using archivetest::TempDir;
+using archivetest::WriteBytes;
+
+namespace {
+
+constexpr uint32_t kHeader = 1024;  // the base fixture's header offset
+
+std::vector<uint8_t> Base() {
+    return ReadBytes(Fixtures() + "/install/Data/base.KAF");
+}
+
+// Opens a mutated copy of the base archive; returns the last error (0 when it opened).
+uint32_t OpenMutated(const std::function<void(std::vector<uint8_t>&)>& mutate) {
+    TempDir dir;
+    std::vector<uint8_t> bytes = Base();
+    mutate(bytes);
+    WriteBytes(dir / "x.KAF", bytes);
+    HQARCHIVE archive = nullptr;
+    QErrSetLastError(0);
+    if (QFileOpenArchive((dir / "x.KAF").c_str(), 0, 0, &archive)) {
+        QFileCloseArchive(archive);
+        return 0;
+    }
+    EXPECT_EQ(archive, nullptr);
+    return QErrGetLastError();
+}
+
+TEST(CorruptArchive, BadHeadersAndTablesAreNotArchives) {
+    struct Case {
+        const char* what;
+        std::function<void(std::vector<uint8_t>&)> mutate;
+    } cases[] = {
+        {"truncated header", [](auto& b) { b.resize(kHeader + 20); }},
+        {"header is the whole file", [](auto& b) { b.erase(b.begin(), b.begin() + kHeader); b.resize(32); }},
+        {"hash count not a power of two", [](auto& b) { QStoreU32(&b[kHeader + 24], 48); }},
+        {"hash count zero", [](auto& b) { QStoreU32(&b[kHeader + 24], 0); }},
+        {"hash count above 65536", [](auto& b) { QStoreU32(&b[kHeader + 24], 65537); }},
+        {"block count above 65536", [](auto& b) { QStoreU32(&b[kHeader + 28], 0x10001); }},
+        {"sector size shift out of range", [](auto& b) { QStoreU16(&b[kHeader + 14], 40); }},
+        {"hash table past the end", [](auto& b) { QStoreU32(&b[kHeader + 16], uint32_t(b.size())); }},
+        {"block table cut short", [](auto& b) { b.resize(b.size() - 8); }},
+        {"more blocks than the table holds", [](auto& b) { QStoreU32(&b[kHeader + 28], QLoadU32(&b[kHeader + 28]) + 3); }},
+        {"header id wrong", [](auto& b) { b[kHeader] = 'X'; }},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(OpenMutated(c.mutate), QFILE_ERROR_NOT_AN_ARCHIVE) << c.what;
+    }
+    EXPECT_EQ(OpenMutated([](auto&) {}), 0u);
+}
+
+TEST(CorruptArchive, HeaderSearchAndFlag8) {
+    TempDir dir;
+    WriteBytes(dir / "x.KAF", Base());
+    HQARCHIVE archive = nullptr;
+    EXPECT_EQ(QFileOpenArchive((dir / "x.KAF").c_str(), 0, QARCHIVE_HEADER_AT_0, &archive), 0);
+    EXPECT_EQ(QErrGetLastError(), QFILE_ERROR_NOT_AN_ARCHIVE);
+    EXPECT_EQ(QFileOpenArchive((dir / "x.KAF").c_str(), 0, QARCHIVE_REFUSED, &archive), 0);
+    EXPECT_EQ(QErrGetLastError(), QFILE_ERROR_BAD_OPEN_FLAG);
+    ASSERT_EQ(QFileOpenArchive((dir / "x.KAF").c_str(), 0, 0, &archive), 1);
+    QFileCloseArchive(archive);
+}
+
+// A compressed file of the base archive: its place and its sector table.
+struct Located {
+    uint32_t offset;
+    uint32_t size;
+};
+
+Located Locate(const std::string& path, const char* name) {
+    HQARCHIVE archive = nullptr;
+    HQFILE file = nullptr;
+    EXPECT_EQ(QFileOpenArchive(path.c_str(), 0, 0, &archive), 1);
+    EXPECT_EQ(QFileOpenFileEx(archive, name, 0, &file), 1);
+    Located at = {QFileGetFileStartingLocation(file), QFileGetFileSize(file, nullptr)};
+    QFileCloseFile(file);
+    QFileCloseArchive(archive);
+    return at;
+}
+
+// Reads a whole file of a mutated copy; returns {result, bytes, last error}.
+struct ReadResult {
+    int      ok;
+    uint32_t bytes;
+    uint32_t error;
+};
+
+ReadResult ReadMutated(const char* name, const std::function<void(std::vector<uint8_t>&, Located)>& mutate) {
+    TempDir dir;
+    std::string path = dir / "x.KAF";
+    std::vector<uint8_t> bytes = Base();
+    WriteBytes(path, bytes);
+    Located at = Locate(path, name);
+    mutate(bytes, at);
+    WriteBytes(path, bytes);
+    HQARCHIVE archive = nullptr;
+    HQFILE file = nullptr;
+    EXPECT_EQ(QFileOpenArchive(path.c_str(), 0, 0, &archive), 1);
+    EXPECT_EQ(QFileOpenFileEx(archive, name, 0, &file), 1);
+    std::vector<uint8_t> out(at.size);
+    ReadResult r = {0, 0, 0};
+    QErrSetLastError(0);
+    r.ok = QFileReadFile(file, out.data(), at.size, &r.bytes, nullptr);
+    r.error = QErrGetLastError();
+    QFileCloseFile(file);
+    QFileCloseArchive(archive);
+    return r;
+}
+
+TEST(CorruptArchive, SectorTablesThatCannotBeUsedReadNothing) {
+    struct Case {
+        const char* what;
+        std::function<void(std::vector<uint8_t>&, Located)> mutate;
+    } cases[] = {
+        {"sector offsets past the end of the file",
+         [](auto& b, Located at) {
+             for (uint32_t i = 0; i < 3; ++i) {
+                 QStoreU32(&b[at.offset + i * 4], 0x7FFF0000u + i * 100);
+             }
+         }},
+        {"decreasing sector offsets", [](auto& b, Located at) { QStoreU32(&b[at.offset + 4], 3); }},
+        {"a sector longer than a sector",
+         [](auto& b, Located at) { QStoreU32(&b[at.offset + 4], QLoadU32(&b[at.offset]) + 5000); }},
+    };
+    for (const Case& c : cases) {
+        ReadResult r = ReadMutated("Text\\Zlib.txt", c.mutate);
+        EXPECT_EQ(r.ok, 0) << c.what;
+        EXPECT_EQ(r.bytes, 0u) << c.what;
+        EXPECT_EQ(r.error, QFILE_ERROR_HANDLE_EOF) << c.what;
+    }
+}
+
+TEST(CorruptArchiveDeathTest, CorruptSectorDataIsFatal) {
+    EXPECT_DEATH(ReadMutated("Text\\Zlib.txt",
+                             [](auto& b, Located at) {
+                                 uint32_t first = QLoadU32(&b[at.offset]);
+                                 for (uint32_t i = 1; i < 40; ++i) {
+                                     b[at.offset + first + i] ^= 0xA5;
+                                 }
+                             }),
+                 "0x85100083");
+}
+
+TEST(CorruptArchiveDeathTest, WrongCrcInAttributesIsFatalWithTheCheckOn) {
+    TempDir dir;
+    std::vector<KafWriteFile> files(1);
+    files[0].name = "Checked.txt";
+    files[0].data.assign(9000, 'c');
+    files[0].flags = KAF_FILE_COMPRESS;
+    files[0].methods = QCOMP_ZLIB;
+    files[0].badCrc = true;
+    std::string error;
+    ASSERT_TRUE(KafWriteArchive(dir / "crc.KAF", files, KafWriteOptions{}, &error)) << error;
+    auto readAll = [&](uint32_t option) {
+        QuarnSetOption(QOPT_ARCHIVE_FLAG, &option, 4);
+        HQARCHIVE archive = nullptr;
+        HQFILE file = nullptr;
+        QFileOpenArchive((dir / "crc.KAF").c_str(), 0, 0, &archive);
+        QFileOpenFileEx(archive, "Checked.txt", 0, &file);
+        std::vector<uint8_t> out(9000);
+        uint32_t got = 0;
+        int ok = QFileReadFile(file, out.data(), 9000, &got, nullptr);
+        QFileCloseFile(file);
+        QFileCloseArchive(archive);
+        return ok;
+    };
+    EXPECT_EQ(readAll(0), 1);
+    EXPECT_DEATH(readAll(1), "0x85100083");
+}
+
+TEST(CorruptZip, TruncatedOrMalformedZipsDoNotOpen) {
+    std::vector<uint8_t> zip = ReadBytes(Fixtures() + "/install/sample.zip");
+    ASSERT_GT(zip.size(), 200u);
+    struct Case {
+        const char* what;
+        std::function<void(std::vector<uint8_t>&)> mutate;
+    } cases[] = {
+        {"cut before the end record", [](auto& z) { z.resize(z.size() - 10); }},
+        {"cut in the middle", [](auto& z) { z.resize(z.size() / 2); }},
+        {"central directory name of 300 bytes",
+         [](auto& z) {
+             uint32_t cd = QLoadU32(&z[z.size() - 22 + 16]);
+             QStoreU16(&z[cd + 28], 300);
+         }},
+        {"central directory offset past the end",
+         [](auto& z) { QStoreU32(&z[z.size() - 22 + 16], uint32_t(z.size() + 100)); }},
+        {"method 12", [](auto& z) {
+             uint32_t cd = QLoadU32(&z[z.size() - 22 + 16]);
+             QStoreU16(&z[cd + 10], 12);
+         }},
+        {"entry counts disagree", [](auto& z) { QStoreU16(&z[z.size() - 22 + 8], 1); }},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        std::vector<uint8_t> bytes = zip;
+        c.mutate(bytes);
+        WriteBytes(dir / "x.zip", bytes);
+        EXPECT_EQ(ZipFileOpenArchive((dir / "x.zip").c_str()), nullptr) << c.what;
+        EXPECT_FALSE(ZipFileFileExists("Docs\\Stored.txt")) << c.what;
+    }
+}
+
+TEST(CorruptZip, StoredReadsStopAtTheEntry) {
+    ZipFileArchive* zip = ZipFileOpenArchive((Fixtures() + "/install/sample.zip").c_str());
+    ASSERT_NE(zip, nullptr);
+    ZipFileFCB* fcb = ZipFileOpenFile("Docs\\Stored.txt", reinterpret_cast<unsigned long>(zip));
+    ASSERT_NE(fcb, nullptr);
+    std::vector<uint8_t> buf(4096, 0xEE);
+    uint32_t got = 0;
+    EXPECT_EQ(ZipFileReadFile(fcb, buf.data(), 4096, &got), 1);
+    EXPECT_EQ(got, ZipFileGetFileSize(fcb));
+    EXPECT_EQ(buf[got], 0xEE);
+    EXPECT_EQ(ZipFileReadFile(fcb, buf.data(), 4096, &got), 1);
+    EXPECT_EQ(got, 0u);
+    ZipFileCloseFile(fcb);
+    ZipFileCloseArchive(reinterpret_cast<unsigned long>(zip));
+}
+
+}  // namespace

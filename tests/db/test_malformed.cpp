@@ -1,0 +1,214 @@
+// Malformed table files and malformed start-up tables: each fixture is a
+// good image with one fault, refused with its exact message and leaving the
+// table empty.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "base/Quarn.h"
+#include "db/ClientDB.h"
+#include "events/Events.h"
+#include "tools/dbc/DBCImage.h"
+
+namespace {
+
+const char* kFile = "DBFilesClient\\Resistances.dbc";
+
+std::vector<ResistancesRec> SevenSchools() {
+    std::vector<ResistancesRec> rows(7);
+    static const char* names[7] = {"Physical", "Holy", "Fire", "Nature", "Frost", "Shadow", "Arcane"};
+    for (int i = 0; i < 7; ++i) {
+        rows[i].m_ID = i;
+        rows[i].m_Name.m_text[0] = names[i];
+    }
+    rows[0].m_Flags = 0x1;
+    return rows;
+}
+
+uint32_t StringSize(const std::vector<uint8_t>& image) { return QLoadU32(&image[16]); }
+uint32_t RowsEnd(const std::vector<uint8_t>& image) { return 20 + QLoadU32(&image[4]) * 48; }
+
+struct MalformedCase {
+    const char*                                name;
+    std::function<void(std::vector<uint8_t>&)> damage;
+    DBLOADRESULT                               result;
+    std::function<std::string(const std::vector<uint8_t>&)> message;
+};
+
+std::string Msg(const std::string& text) { return std::string(kFile) + text; }
+
+TEST(ClientDBMalformed, EachFaultIsRefusedWithItsMessage) {
+    const std::vector<MalformedCase> cases = {
+        {"wrong column count", [](auto& im) { QStoreU32(&im[8], 11); }, DBLOAD_FAILED,
+         [](auto&) { return Msg(" has wrong number of columns (found 11, expected 12)"); }},
+        {"wrong row size", [](auto& im) { QStoreU32(&im[12], 44); }, DBLOAD_FAILED,
+         [](auto&) { return Msg(" has wrong row size (found 44, expected 48)"); }},
+        {"truncated string block", [](auto& im) { im.resize(im.size() - 3); }, DBLOAD_FAILED,
+         [](auto&) { return Msg(": Cannot read string table"); }},
+        {"string block without final zero", [](auto& im) { im.back() = 'x'; }, DBLOAD_FAILED,
+         [](auto&) { return Msg(": string table does not end with a zero byte"); }},
+        {"string offset past the block",
+         [](auto& im) { QStoreU32(&im[20 + 48 + 12], StringSize(im) + 5); }, DBLOAD_FAILED,
+         [](auto& im) {
+             return Msg(" has a string offset outside its string block (row 1, offset " +
+                        std::to_string(StringSize(im) + 5) + ", block " +
+                        std::to_string(StringSize(im)) + " bytes)");
+         }},
+        {"negative record count", [](auto& im) { QStoreU32(&im[4], 0xFFFFFFFFu); }, DBLOAD_FAILED,
+         [](auto&) { return Msg(" has a negative record count (-1)"); }},
+        {"count times size overflows", [](auto& im) { QStoreU32(&im[4], 0x7FFFFFFFu); }, DBLOAD_FAILED,
+         [](auto& im) {
+             return Msg(" is too large (2147483647 rows, " + std::to_string(StringSize(im)) +
+                        " bytes of strings)");
+         }},
+        {"rows cut short", [](auto& im) { QStoreU32(&im[4], 8); }, DBLOAD_FAILED,
+         [](auto&) { return Msg(" is cut short inside its rows (8 rows of 48 bytes)"); }},
+        {"negative id", [](auto& im) { QStoreU32(&im[20 + 2 * 48], 0xFFFFFFFBu); }, DBLOAD_FAILED,
+         [](auto&) { return Msg(" has a record id out of range (row 2, id -5)"); }},
+        {"huge id", [](auto& im) { QStoreU32(&im[20], 0x7FFFFFF0u); }, DBLOAD_FAILED,
+         [](auto&) { return Msg(" has a record id out of range (row 0, id 2147483632)"); }},
+        {"truncated header", [](auto& im) { im.resize(10); }, DBLOAD_FAILED,
+         [](auto&) { return Msg(" has a truncated header"); }},
+        {"wrong magic", [](auto& im) { im[0] = 'X'; }, DBLOAD_EMPTY, [](auto&) { return std::string(); }},
+        {"no rows", [](auto& im) { QStoreU32(&im[4], 0); }, DBLOAD_EMPTY, [](auto&) { return std::string(); }},
+    };
+    for (const MalformedCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> image = DBCImageOf(SevenSchools());
+        ASSERT_LT(RowsEnd(image), image.size());
+        c.damage(image);
+        const std::string expected = c.message(image);
+        ZynClientDB<ResistancesRec> table;
+        char error[DB_ERROR_SIZE];
+        EXPECT_EQ(table.LoadFromMemory(image.data(), static_cast<uint32_t>(image.size()), error,
+                                       sizeof error),
+                  c.result);
+        EXPECT_EQ(std::string(error), expected);
+        // A refused file leaves nothing behind: no rows, no index, not loaded.
+        EXPECT_FALSE(table.IsLoaded());
+        EXPECT_EQ(table.GetNumRecords(), 0);
+        EXPECT_EQ(table.GetMaxID(), -1);
+        EXPECT_EQ(table.GetRecordByIndex(0), nullptr);
+        EXPECT_EQ(table.GetRecord(0), nullptr);
+    }
+}
+
+TEST(ClientDBMalformed, WrongMagicIsReportedWithTheFileName) {
+    static std::string s_lines;
+    s_lines.clear();
+    ConsoleSetOutput([](const char* text, COLOR_T) { s_lines += text; });
+    std::vector<uint8_t> image = DBCImageOf(SevenSchools());
+    image[3] = 'X';
+    ZynClientDB<ResistancesRec> table;
+    char error[DB_ERROR_SIZE];
+    EXPECT_EQ(table.LoadFromMemory(image.data(), static_cast<uint32_t>(image.size()), error, sizeof error),
+              DBLOAD_EMPTY);
+    ConsoleSetOutput(nullptr);
+    EXPECT_NE(s_lines.find(kFile), std::string::npos) << s_lines;
+}
+
+template <class T>
+void Reload(ZynClientDB<T>& table, const std::vector<T>& rows) {
+    table.Free();
+    const std::vector<uint8_t> image = DBCImageOf(rows);
+    char error[DB_ERROR_SIZE];
+    ASSERT_EQ(table.LoadFromMemory(image.data(), static_cast<uint32_t>(image.size()), error, sizeof error),
+              DBLOAD_LOADED)
+        << error;
+}
+
+TEST(ClientDBChecks, DamageClassTable) {
+    struct Case {
+        const char* name;
+        std::function<void(std::vector<ResistancesRec>&)> edit;
+        const char* error;  // null: the check passes
+    };
+    const std::vector<Case> cases = {
+        {"seven schools", [](auto&) {}, nullptr},
+        {"an id gap", [](auto& r) { r[3].m_ID = 9; }, "Error, the DamageClass table isn't numbered consecutively!"},
+        {"two physical", [](auto& r) { r[5].m_Flags = 0x1; }, "Error, two physical damage types found in DamageClass table!"},
+        {"no physical", [](auto& r) { r[0].m_Flags = 0; }, "Error, no physical damage class found in DamageClass table!"},
+        {"six rows", [](auto& r) { r.pop_back(); }, nullptr},
+        {"eighth row unchecked", [](auto& r) { r.push_back(r[0]); r.back().m_ID = 40; }, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<ResistancesRec> rows = SevenSchools();
+        c.edit(rows);
+        Reload(g_resistancesDB, rows);
+        char error[DB_ERROR_SIZE] = "";
+        EXPECT_EQ(ClientDBCheckDamageClasses(error, sizeof error), c.error == nullptr);
+        if (c.error != nullptr) {
+            EXPECT_STREQ(error, c.error);
+        } else {
+            EXPECT_EQ(GetPhysicalDamageClassID(), 0u);
+        }
+    }
+    g_resistancesDB.Free();
+}
+
+TEST(ClientDBChecks, WeaponAndItemSubclasses) {
+    std::vector<ItemClassRec> classes(3);
+    classes[0].m_classID = 0;
+    classes[1].m_classID = 2;
+    classes[1].m_Flags = 0x1;
+    classes[2].m_classID = 4;
+    Reload(g_itemClassDB, classes);
+
+    auto sub = [](int32_t cls, int32_t s, uint32_t flags) {
+        ItemSubClassRec r{};
+        r.m_classID = cls;
+        r.m_subClassID = s;
+        r.m_Flags = flags;
+        return r;
+    };
+    struct Case {
+        const char* name;
+        std::vector<ItemSubClassRec> rows;
+        const char* weaponError;
+        const char* itemError;
+    };
+    const std::vector<Case> cases = {
+        {"contiguous, one unarmed", {sub(2, 0, 0), sub(2, 1, 0x4), sub(2, 2, 0), sub(4, 3, 0)}, nullptr, nullptr},
+        {"two unarmed", {sub(2, 0, 0x4), sub(2, 1, 0x4)},
+         "!\"Error, only one weapon subclass can be unarmed!\"", nullptr},
+        {"no unarmed", {sub(2, 0, 0)},
+         "!\"Error, there has to be one weapon subclass that's marked as unarmed!\"", nullptr},
+        {"a gap", {sub(2, 0, 0x4), sub(2, 2, 0)},
+         "!\"Error, weapon subclasses in the ItemSubClass table have to be contiguous!\"", nullptr},
+        {"class 16", {sub(2, 0, 0x4), sub(16, 0, 0)}, nullptr, "rec->m_classID < NUM_ITEMCLASSES"},
+        {"negative subclass", {sub(2, 0, 0x4), sub(4, -1, 0)}, nullptr,
+         "s_itemSubClassList[rec->m_classID].Count() > (uint)rec->m_subClassID"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Reload(g_itemSubClassDB, c.rows);
+        char error[DB_ERROR_SIZE] = "";
+        EXPECT_EQ(ClientDBCheckWeaponSubclasses(error, sizeof error), c.weaponError == nullptr);
+        if (c.weaponError) {
+            EXPECT_STREQ(error, c.weaponError);
+        }
+        error[0] = '\0';
+        EXPECT_EQ(ClientDBCheckItemSubclasses(error, sizeof error), c.itemError == nullptr);
+        if (c.itemError) {
+            EXPECT_STREQ(error, c.itemError);
+        }
+    }
+    // The passing set: three weapon subclasses, unarmed 1, armour list of 4.
+    Reload(g_itemSubClassDB, cases[0].rows);
+    char error[DB_ERROR_SIZE];
+    ASSERT_TRUE(ClientDBCheckWeaponSubclasses(error, sizeof error));
+    ASSERT_TRUE(ClientDBCheckItemSubclasses(error, sizeof error));
+    EXPECT_EQ(ClientDBGetNumWeaponSubclasses(), 3u);
+    EXPECT_EQ(ClientDBGetUnarmedWeapon(), 1);
+    EXPECT_NE(SDBItemSubclassGetSubClassRec(4, 3), nullptr);
+    EXPECT_EQ(SDBItemSubclassGetSubClassRec(4, 2), nullptr);
+    EXPECT_EQ(SDBItemSubclassGetSubClassRec(4, 4), nullptr);
+    g_itemSubClassDB.Free();
+    g_itemClassDB.Free();
+}
+
+}  // namespace

@@ -1,0 +1,14 @@
+#ifndef TEXTURES_TEXTURES_H
+#define TEXTURES_TEXTURES_H
+
+// Textures and fonts: texture readers (ZTX, TGA), pixel blits and DXT
+// decoding, mip chains, the asynchronous file loader, TrueType fonts with
+// their glyph cache, text measuring, wrapping and layout, and graphics
+// utilities. Code outside textures/ includes this header only.
+
+#include "textures/PixelFormat.h"
+#include "textures/Blit.h"
+#include "textures/Ztx.h"
+#include "textures/Tga.h"
+
+#endif

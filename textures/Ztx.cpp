@@ -1,0 +1,553 @@
+#include "textures/Ztx.h"
+
+#include <cstring>
+
+#include "archive/Archive.h"
+#include "base/Quarn.h"
+#include "textures/Blit.h"
+
+using NVeltrax::C2iVector;
+
+namespace {
+
+const uint8_t s_eightBitAlphaLookup[16] = {0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77,
+                                           0x88, 0x99, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE, 0xFF};
+const uint8_t s_oneBitAlphaLookup[2] = {0x00, 0xFF};
+const uint16_t s_oneBitAlphaShort[2] = {0x0000, 0xF000};
+
+constexpr uint32_t kDitherMaxWidth = 1024;
+
+// The file image of the last Open: one grow-only buffer for every reader.
+uint8_t*  s_fileImage = nullptr;
+uint32_t  s_fileImageCapacity = 0;
+
+// Alpha of pixel k from the plane of the given depth (0..255 scale for 8,
+// raw bit or nibble for 1 and 4).
+uint32_t PlaneAlpha(const uint8_t* plane, uint32_t depth, uint32_t k) {
+    switch (depth) {
+    case 1: return (plane[k >> 3] >> (k & 7)) & 1;
+    case 4: return (plane[k >> 1] >> ((k & 1) * 4)) & 0xF;
+    case 8: return plane[k];
+    default: return 0;
+    }
+}
+
+// One dithering decoder: red, green, blue bit counts and the pixel packing.
+struct DitherTarget {
+    uint32_t rBits, gBits, bBits;
+    uint32_t rShift, gShift, bShift;
+};
+
+// Error-diffusion quantisation of palette colours into 16-bit words (7, 5,
+// 3, 1 sixteenths right, below-left, below, below-right), alpha bits left 0.
+void DitherPalette(uint16_t* dst, const uint8_t* indices, const uint8_t* palette, uint32_t width,
+                   uint32_t height, const DitherTarget& t) {
+    static int32_t rows[2][kDitherMaxWidth + 2][3];
+    std::memset(rows, 0, sizeof rows);
+    int32_t (*cur)[3] = rows[0];
+    int32_t (*next)[3] = rows[1];
+    const uint32_t bits[3] = {t.rBits, t.gBits, t.bBits};
+    const uint32_t shifts[3] = {t.rShift, t.gShift, t.bShift};
+    for (uint32_t y = 0; y < height; ++y) {
+        for (uint32_t x = 0; x < width; ++x) {
+            const uint8_t* entry = palette + 4 * indices[size_t(y) * width + x];
+            const int32_t channel[3] = {entry[2], entry[1], entry[0]};
+            uint32_t word = 0;
+            for (int c = 0; c < 3; ++c) {
+                uint32_t k = bits[c];
+                int32_t v = channel[c] * 65536 + (cur[x + 1][c] >> 4);
+                int32_t q = (v + (1 << (23 - k))) & ~((1 << (24 - k)) - 1);
+                int32_t value = q >> (24 - k);
+                int32_t top = (1 << k) - 1;
+                value = value < 0 ? 0 : (value > top ? top : value);
+                int32_t e = v - q;
+                cur[x + 2][c] += 7 * e;
+                next[x][c] += 5 * e;
+                next[x + 1][c] += 3 * e;
+                next[x + 2][c] += e;
+                word |= uint32_t(value) << shifts[c];
+            }
+            dst[size_t(y) * width + x] = uint16_t(word);
+        }
+        std::swap(cur, next);
+        std::memset(next, 0, sizeof(rows[0]));
+    }
+}
+
+}  // namespace
+
+CZTXFile::CZTXFile()
+    : m_magic{'Z', 'T', 'X', '2'}, m_type(1), m_compression(0), m_alphaDepth(0), m_pixelFormat(2),
+      m_hasMips(0), m_width(0), m_height(0), m_mipOffsets{}, m_mipSizes{}, m_palette{},
+      m_inMemoryImage(nullptr), m_fileSize(0), m_levelCount(0), m_quality(100),
+      m_lockBuffer(nullptr) {}
+
+CZTXFile::~CZTXFile() {
+    Close();
+}
+
+/// Reads the whole file into the shared image buffer and parses it; 0 when
+/// the file cannot be opened, is empty, reads short or has a bad header.
+int CZTXFile::Open(const char* fileName) {
+    if (!fileName) {
+        QErrPrepareAppFatal(__FILE__, __LINE__);
+        QErrDisplayAppFatal("filename");
+        QErrSetLastError(QERR_INVALID_PARAM);
+        return 0;
+    }
+    Close();
+    QFile* file = nullptr;
+    if (!QFile::Open(fileName, &file)) {
+        return 0;
+    }
+    uint32_t size = QFile::GetFileSize(file, nullptr);
+    if (size == 0 || size == 0xFFFFFFFFu) {
+        QFile::Close(file);
+        return 0;
+    }
+    if (size > s_fileImageCapacity) {
+        uint32_t capacity = (size + 255) & ~255u;
+        void* grown = QMemReAlloc(s_fileImage, capacity, __FILE__, __LINE__, 0);
+        s_fileImage = static_cast<uint8_t*>(grown);
+        s_fileImageCapacity = capacity;
+    }
+    uint32_t read = 0;
+    int ok = QFile::Read(file, s_fileImage, size, &read, nullptr, nullptr);
+    QFile::Close(file);
+    if (!ok || read != size) {
+        QOutputDebugString("CZTXFile::Open(): short read of %s (%u of %u bytes)\n", fileName, read,
+                           size);
+        return 0;
+    }
+    return Source(s_fileImage, size);
+}
+
+/// Parses and checks the header; the file bytes stay the caller's.
+int CZTXFile::Source(const void* fileBits, uint32_t fileSize) {
+    QASSERT(fileBits);
+    if (m_lockBuffer) {
+        QFREE(m_lockBuffer);
+        m_lockBuffer = nullptr;
+    }
+    m_inMemoryImage = nullptr;
+    m_fileSize = 0;
+    m_levelCount = 0;
+    if (!fileBits || fileSize < ZTX_HEADER_SIZE) {
+        return 0;
+    }
+    const uint8_t* p = static_cast<const uint8_t*>(fileBits);
+    std::memcpy(m_magic, p, 4);
+    m_type = QLoadU32(p + 4);
+    m_compression = p[8];
+    m_alphaDepth = p[9];
+    m_pixelFormat = p[10];
+    m_hasMips = p[11];
+    m_width = QLoadU32(p + 12);
+    m_height = QLoadU32(p + 16);
+    for (uint32_t i = 0; i < ZTX_MAX_LEVELS; ++i) {
+        m_mipOffsets[i] = QLoadU32(p + 20 + 4 * i);
+        m_mipSizes[i] = QLoadU32(p + 84 + 4 * i);
+    }
+    std::memcpy(m_palette, p + 148, sizeof m_palette);
+    if (std::memcmp(m_magic, "ZTX2", 4) != 0 || m_type != 1) {
+        return 0;
+    }
+    // Sides the device can hold after halving: powers of two up to 32768, so
+    // that at most 16 levels exist and every level size fits 32 bits.
+    if (!IsPowerOfTwo(m_width) || !IsPowerOfTwo(m_height) || m_width > ZTX_MAX_SIDE ||
+        m_height > ZTX_MAX_SIDE) {
+        return 0;
+    }
+    if (m_compression == ZTX_COMPRESSION_PALETTE && m_alphaDepth != 0 && m_alphaDepth != 1 &&
+        m_alphaDepth != 4 && m_alphaDepth != 8) {
+        return 0;
+    }
+    m_inMemoryImage = p;
+    m_fileSize = fileSize;
+    m_levelCount = m_hasMips ? CalcLevelCount(m_width, m_height) : 1;
+    return 1;
+}
+
+/// Forgets the file image and frees a level still locked.
+void CZTXFile::Close() {
+    if (m_lockBuffer) {
+        QFREE(m_lockBuffer);
+        m_lockBuffer = nullptr;
+    }
+    m_inMemoryImage = nullptr;
+    m_fileSize = 0;
+}
+
+/// Level 0 always; further levels only with mips and below the level count.
+bool CZTXFile::LevelValid(uint32_t level) const {
+    return level == 0 || (m_hasMips && level < m_levelCount);
+}
+
+uint32_t CZTXFile::LevelWidth(uint32_t level) const {
+    uint32_t w = QShr32(m_width, level);
+    return w ? w : 1;
+}
+
+uint32_t CZTXFile::LevelHeight(uint32_t level) const {
+    uint32_t h = QShr32(m_height, level);
+    return h ? h : 1;
+}
+
+/// Index bytes plus the alpha plane of one palette level.
+uint32_t CZTXFile::PaletteLevelBytes(uint32_t level) const {
+    uint64_t n = uint64_t(LevelWidth(level)) * LevelHeight(level);
+    uint64_t plane = 0;
+    switch (m_alphaDepth) {
+    case 1: plane = (n + 7) / 8; break;
+    case 4: plane = (n + 1) / 2; break;
+    case 8: plane = n; break;
+    default: break;
+    }
+    uint64_t total = n + plane;
+    return total > 0xFFFFFFFFu ? 0xFFFFFFFFu : uint32_t(total);
+}
+
+/// The level's bytes when its offset and `needed` bytes lie inside the file
+/// and the header's own size for it covers them; else null.
+const uint8_t* CZTXFile::LevelBits(uint32_t level, uint32_t needed) const {
+    if (!m_inMemoryImage || level >= ZTX_MAX_LEVELS) {
+        return nullptr;
+    }
+    uint64_t offset = m_mipOffsets[level];
+    uint64_t size = m_mipSizes[level];
+    if (size == 0) {
+        QOutputDebugString("CZTXFile: level %u has size 0 (filesize)\n", level);
+        return nullptr;
+    }
+    if (size < needed || offset < ZTX_HEADER_SIZE || offset + needed > m_fileSize) {
+        QOutputDebugString("CZTXFile: level %u lies outside the file\n", level);
+        return nullptr;
+    }
+    return m_inMemoryImage + offset;
+}
+
+/// Bytes and stride of a palette decode of one level.
+int CZTXFile::GetFormatSize(PIXEL_FORMAT format, uint32_t level, uint32_t* bytes,
+                            uint32_t* rowStride) const {
+    uint32_t w = LevelWidth(level);
+    uint32_t n = w * LevelHeight(level);
+    switch (format) {
+    case PIXEL_ARGB8888:
+        *bytes = n * 4;
+        *rowStride = w * 4;
+        return 1;
+    case PIXEL_ARGB1555:
+    case PIXEL_ARGB4444:
+    case PIXEL_RGB565:
+        *bytes = n * 2;
+        *rowStride = w * 2;
+        return 1;
+    case PIXEL_ARGB2565:
+        *bytes = n * 2 + (n / 4 ? n / 4 : 1);
+        *rowStride = w * 2;
+        return 1;
+    default:
+        QASSERT(0);
+        *bytes = 0;
+        *rowStride = 0;
+        return 0;
+    }
+}
+
+/// Decodes one palette level: indices, then the alpha plane.
+int CZTXFile::DecompPalDither(PIXEL_FORMAT format, uint32_t level, void* dst,
+                              const uint8_t* levelBits) {
+    uint32_t w = LevelWidth(level);
+    uint32_t h = LevelHeight(level);
+    uint32_t n = w * h;
+    const uint8_t* plane = levelBits + n;
+    uint32_t depth = m_alphaDepth;
+    if (format == PIXEL_ARGB8888) {
+        auto* out = static_cast<uint8_t*>(dst);
+        for (uint32_t k = 0; k < n; ++k) {
+            uint32_t word = QLoadU32(m_palette + 4 * levelBits[k]) & 0x00FFFFFFu;
+            uint32_t alpha = 0xFF;
+            if (depth == 8) {
+                alpha = plane[k];
+            } else if (depth == 4) {
+                alpha = s_eightBitAlphaLookup[PlaneAlpha(plane, 4, k)];
+            } else if (depth == 1) {
+                alpha = s_oneBitAlphaLookup[PlaneAlpha(plane, 1, k)];
+            }
+            QStoreU32(out + 4 * k, word | (alpha << 24));
+        }
+        return 1;
+    }
+    DitherTarget target;
+    switch (format) {
+    case PIXEL_ARGB4444: target = {4, 4, 4, 8, 4, 0}; break;
+    case PIXEL_ARGB1555: target = {5, 5, 5, 10, 5, 0}; break;
+    case PIXEL_RGB565:
+    case PIXEL_ARGB2565: target = {5, 6, 5, 11, 5, 0}; break;
+    default: return 0;
+    }
+    // The error rows are sized for the widest texture the client decodes.
+    if (w > kDitherMaxWidth) {
+        return 0;
+    }
+    auto* words = static_cast<uint16_t*>(dst);
+    DitherPalette(words, levelBits, m_palette, w, h, target);
+    if (format == PIXEL_ARGB4444 && depth) {
+        for (uint32_t k = 0; k < n; ++k) {
+            uint32_t a = PlaneAlpha(plane, depth, k);
+            uint16_t bits = depth == 1 ? s_oneBitAlphaShort[a]
+                                       : uint16_t((depth == 4 ? a : a >> 4) << 12);
+            words[k] = uint16_t(words[k] | bits);
+        }
+    } else if (format == PIXEL_ARGB1555 && depth) {
+        for (uint32_t k = 0; k < n; ++k) {
+            uint32_t a = PlaneAlpha(plane, depth, k);
+            uint32_t bit = depth == 1 ? a : (depth == 4 ? a >> 3 : a >> 7);
+            words[k] = uint16_t(words[k] | (bit << 15));
+        }
+    } else if (format == PIXEL_ARGB2565 && depth) {
+        uint8_t* out = reinterpret_cast<uint8_t*>(words + n);
+        std::memset(out, 0, n / 4 ? n / 4 : 1);
+        for (uint32_t k = 0; k < n; ++k) {
+            uint32_t a = PlaneAlpha(plane, depth, k);
+            uint32_t two = depth == 1 ? a * 2 : (depth == 4 ? a >> 2 : a >> 6);
+            out[k >> 2] = uint8_t(out[k >> 2] | (two << (2 * (k & 3))));
+        }
+    }
+    return 1;
+}
+
+/// Decodes one level into a caller's buffer; fails for a level the file does
+/// not hold whole, an undecodable compression or an unsupported pair.
+int CZTXFile::Lock2(PIXEL_FORMAT format, uint32_t level, void* dst, uint32_t bytes) {
+    if (!m_inMemoryImage) {
+        QErrPrepareAppFatal(__FILE__, __LINE__);
+        QErrDisplayAppFatal("m_inMemoryImage");
+        QErrSetLastError(QERR_INVALID_PARAM);
+        return 0;
+    }
+    if (!LevelValid(level) || !dst) {
+        return 0;
+    }
+    uint32_t w = LevelWidth(level);
+    uint32_t h = LevelHeight(level);
+    if (m_compression == ZTX_COMPRESSION_PALETTE) {
+        uint32_t need = 0, stride = 0;
+        if (format != PIXEL_ARGB8888 && format != PIXEL_ARGB1555 && format != PIXEL_ARGB4444 &&
+            format != PIXEL_RGB565 && format != PIXEL_ARGB2565) {
+            return 0;
+        }
+        GetFormatSize(format, level, &need, &stride);
+        const uint8_t* src = LevelBits(level, PaletteLevelBytes(level));
+        if (!src || bytes < need) {
+            return 0;
+        }
+        return DecompPalDither(format, level, dst, src);
+    }
+    if (m_compression == ZTX_COMPRESSION_DIRECT) {
+        uint32_t srcBlit = m_pixelFormat < NUM_PIXEL_FORMATS
+                               ? PixelFormatToBlitFormat(PIXEL_FORMAT(m_pixelFormat))
+                               : BlitFormat_Unknown;
+        uint32_t dstBlit = PixelFormatToBlitFormat(format);
+        if (srcBlit == BlitFormat_Unknown || dstBlit == BlitFormat_Unknown ||
+            !BlitSupported(BlitFormat(srcBlit), BlitFormat(dstBlit), BlitAlpha_None)) {
+            return 0;
+        }
+        uint32_t srcBytes = CalcLevelSize(level, m_width, m_height, PIXEL_FORMAT(m_pixelFormat));
+        const uint8_t* src = LevelBits(level, srcBytes);
+        uint32_t need = CalcLevelSize(level, m_width, m_height, format);
+        if (!src || bytes < need) {
+            return 0;
+        }
+        C2iVector size;
+        size.x = int32_t(w);
+        size.y = int32_t(h);
+        Blit(size, BlitAlpha_None, src, CalcRowStride(BlitFormat(srcBlit), w), BlitFormat(srcBlit),
+             dst, CalcRowStride(BlitFormat(dstBlit), w), BlitFormat(dstBlit));
+        return 1;
+    }
+    QOutputDebugString("JPEG decompresion not enabled\n");
+    return 0;
+}
+
+/// Fills a chain from `baseLevel` down; DXT levels may point into the file.
+int CZTXFile::LockChain2(PIXEL_FORMAT format, MipBits*& chain, uint32_t baseLevel,
+                         int allowInPlace) {
+    if (!m_inMemoryImage || !LevelValid(baseLevel)) {
+        return 0;
+    }
+    uint32_t bw = LevelWidth(baseLevel);
+    uint32_t bh = LevelHeight(baseLevel);
+    uint32_t chainLevels = CalcLevelCount(bw, bh);
+    bool isDxt = format == PIXEL_DXT1 || format == PIXEL_DXT3 || format == PIXEL_DXT5;
+    bool inPlace = false;
+    if (!chain) {
+        chain = MippedImgAllocA(format, bw, bh, __FILE__, __LINE__);
+    } else {
+        inPlace = allowInPlace && m_compression == ZTX_COMPRESSION_DIRECT && isDxt;
+        if (!inPlace) {
+            MippedImgSet(format, bw, bh, chain);
+        }
+    }
+    int ok = 1;
+    if (inPlace) {
+        if (format != m_pixelFormat) {
+            ok = 0;
+        }
+        const uint8_t* last = nullptr;
+        for (uint32_t i = 0; ok && i < chainLevels; ++i) {
+            uint32_t level = baseLevel + i;
+            if (level < m_levelCount) {
+                last = LevelBits(level, CalcLevelSize(level, m_width, m_height, format));
+                if (!last) {
+                    ok = 0;
+                    break;
+                }
+            }
+            // Levels the file does not hold reuse its smallest one, which is
+            // larger than any level below it, so reads stay inside the file.
+            MipLevel(chain, i) = const_cast<uint8_t*>(last);
+        }
+    } else {
+        for (uint32_t level = baseLevel; ok && level < m_levelCount; ++level) {
+            uint32_t i = level - baseLevel;
+            ok = Lock2(format, level, MipLevel(chain, i),
+                       CalcLevelSize(i, bw, bh, format));
+        }
+    }
+    m_inMemoryImage = nullptr;
+    return ok;
+}
+
+/// Decodes one level into a new block, or for DXT levels of direct images
+/// points into the file; the block is the lock buffer until Unlock.
+int CZTXFile::Lock(PIXEL_FORMAT format, uint32_t level, void** pixels, uint32_t* size) {
+    if (!m_inMemoryImage) {
+        QErrPrepareAppFatal(__FILE__, __LINE__);
+        QErrDisplayAppFatal("m_inMemoryImage");
+        QErrSetLastError(QERR_INVALID_PARAM);
+        return 0;
+    }
+    m_lockBuffer = nullptr;
+    if (!LevelValid(level)) {
+        return 0;
+    }
+    bool isDxt = format == PIXEL_DXT1 || format == PIXEL_DXT3 || format == PIXEL_DXT5;
+    if (m_compression == ZTX_COMPRESSION_DIRECT && isDxt) {
+        if (format != m_pixelFormat) {
+            return 0;
+        }
+        uint32_t bytes = CalcLevelSize(level, m_width, m_height, format);
+        const uint8_t* src = LevelBits(level, bytes);
+        if (!src) {
+            return 0;
+        }
+        *pixels = const_cast<uint8_t*>(src);
+        if (size) {
+            *size = bytes;
+        }
+        return 1;
+    }
+    uint32_t bytes = 0, stride = 0;
+    if (m_compression == ZTX_COMPRESSION_PALETTE) {
+        if (format != PIXEL_ARGB8888 && format != PIXEL_ARGB1555 && format != PIXEL_ARGB4444 &&
+            format != PIXEL_RGB565 && format != PIXEL_ARGB2565) {
+            return 0;
+        }
+        GetFormatSize(format, level, &bytes, &stride);
+    } else if (format >= PIXEL_ARGB8888 && format <= PIXEL_RGB565) {
+        bytes = CalcLevelSize(level, m_width, m_height, format);
+    } else {
+        return 0;
+    }
+    void* block = QALLOC(bytes);
+    if (!Lock2(format, level, block, bytes)) {
+        QFREE(block);
+        return 0;
+    }
+    m_lockBuffer = block;
+    *pixels = block;
+    if (size) {
+        *size = bytes;
+    }
+    return 1;
+}
+
+/// Frees the block of the last Lock; returns whether the level exists.
+int CZTXFile::Unlock(uint32_t level) {
+    if (m_lockBuffer) {
+        QFREE(m_lockBuffer);
+        m_lockBuffer = nullptr;
+    }
+    return LevelValid(level) ? 1 : 0;
+}
+
+/// Every level from `baseLevel` decoded through Lock and copied into the chain.
+int CZTXFile::LockChain(PIXEL_FORMAT format, MipBits*& chain, uint32_t baseLevel) {
+    if (!m_inMemoryImage || !LevelValid(baseLevel)) {
+        return 0;
+    }
+    uint32_t bw = LevelWidth(baseLevel);
+    uint32_t bh = LevelHeight(baseLevel);
+    if (!chain) {
+        chain = MippedImgAllocA(format, bw, bh, __FILE__, __LINE__);
+    } else {
+        MippedImgSet(format, bw, bh, chain);
+    }
+    for (uint32_t level = baseLevel; level < m_levelCount; ++level) {
+        void* pixels = nullptr;
+        if (!Lock(format, level, &pixels, nullptr)) {
+            return 0;
+        }
+        std::memcpy(MipLevel(chain, level - baseLevel), pixels,
+                    CalcLevelSize(level - baseLevel, bw, bh, format));
+        Unlock(level);
+    }
+    return 1;
+}
+
+/// The format choice table of ZTX images.
+int GetTextureFormats(PIXEL_FORMAT* pixelFormat, BlitFormat* deviceFormat, uint32_t filePixelFormat,
+                      uint32_t alphaDepth, bool dxtSupported) {
+    PIXEL_FORMAT pf = PIXEL_ARGB8888;
+    BlitFormat df = BlitFormat_Argb8888;
+    switch (filePixelFormat) {
+    case PIXEL_DXT1:
+        if (dxtSupported) {
+            pf = PIXEL_DXT1;
+            df = BlitFormat_Dxt1;
+        } else if (alphaDepth == 0) {
+            pf = PIXEL_RGB565;
+            df = BlitFormat_Rgb565;
+        } else {
+            pf = PIXEL_ARGB1555;
+            df = BlitFormat_Argb1555;
+        }
+        break;
+    case PIXEL_DXT3:
+        pf = dxtSupported ? PIXEL_DXT3 : PIXEL_ARGB4444;
+        df = dxtSupported ? BlitFormat_Dxt3 : BlitFormat_Argb4444;
+        break;
+    case PIXEL_DXT5:
+        pf = dxtSupported ? PIXEL_DXT5 : PIXEL_ARGB4444;
+        df = dxtSupported ? BlitFormat_Dxt5 : BlitFormat_Argb4444;
+        break;
+    case PIXEL_ARGB8888: df = BlitFormat_Argb8888; break;
+    // 16-bit direct images stay in their own format: the blitter copies
+    // 16-bit words but has no widening converter for them.
+    case PIXEL_ARGB1555: pf = PIXEL_ARGB1555; df = BlitFormat_Argb1555; break;
+    case PIXEL_ARGB4444: pf = PIXEL_ARGB4444; df = BlitFormat_Argb4444; break;
+    case PIXEL_RGB565: pf = PIXEL_RGB565; df = BlitFormat_Rgb565; break;
+    case PIXEL_PALETTE:
+        df = alphaDepth == 0   ? BlitFormat_Rgb565
+             : alphaDepth == 1 ? BlitFormat_Argb1555
+             : alphaDepth == 4 ? BlitFormat_Argb4444
+                               : BlitFormat_Argb8888;
+        break;
+    default:
+        return 0;
+    }
+    *pixelFormat = pf;
+    *deviceFormat = df;
+    return 1;
+}

@@ -1,0 +1,46 @@
+// ztxwrite OUTPUT.ztx KIND [WIDTH HEIGHT]: writes a sample ZTX file of a
+// generated test pattern (a colour ramp with an alpha ramp), KIND being one
+// of pal0 pal1 pal4 pal8 dxt1 dxt1a dxt3 dxt5 argb8888 argb1555 argb4444
+// rgb565, each with a full mip chain.
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "tools/ztx/ZtxWriter.h"
+
+int main(int argc, char** argv) {
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: ztxwrite OUTPUT.ztx KIND [WIDTH HEIGHT]\n");
+        return 2;
+    }
+    ZtxImage image;
+    image.width = argc > 4 ? uint32_t(std::strtoul(argv[3], nullptr, 10)) : 64;
+    image.height = argc > 4 ? uint32_t(std::strtoul(argv[4], nullptr, 10)) : 64;
+    if (image.width == 0 || image.height == 0 || image.width > 4096 || image.height > 4096) {
+        std::fprintf(stderr, "ztxwrite: bad size\n");
+        return 2;
+    }
+    for (uint32_t y = 0; y < image.height; ++y) {
+        for (uint32_t x = 0; x < image.width; ++x) {
+            // 16 colours and 16 alpha steps so that palettes stay small.
+            uint32_t r = (x * 4 / image.width) * 85, g = (y * 4 / image.height) * 85, b = 255 - r;
+            uint32_t a = ((x + y) * 16 / (image.width + image.height)) * 17;
+            image.argb.push_back(a << 24 | r << 16 | g << 8 | b);
+        }
+    }
+    struct Kind { const char* name; ZtxWriteOptions options; } kinds[] = {
+        {"pal0", {1, 0, 8, true}}, {"pal1", {1, 1, 8, true}}, {"pal4", {1, 4, 8, true}},
+        {"pal8", {1, 8, 8, true}}, {"dxt1", {2, 0, 0, true}}, {"dxt1a", {2, 1, 0, true}},
+        {"dxt3", {2, 8, 1, true}}, {"dxt5", {2, 8, 7, true}}, {"argb8888", {2, 8, 2, true}},
+        {"argb1555", {2, 1, 3, true}}, {"argb4444", {2, 4, 4, true}}, {"rgb565", {2, 0, 5, true}},
+    };
+    for (const Kind& kind : kinds) {
+        if (std::strcmp(kind.name, argv[2]) == 0) {
+            return WriteFileBytes(argv[1], ZtxWrite(image, kind.options)) ? 0 : 1;
+        }
+    }
+    std::fprintf(stderr, "ztxwrite: unknown kind %s\n", argv[2]);
+    return 2;
+}
