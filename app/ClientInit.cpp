@@ -88,6 +88,17 @@ void Run(const char* sequence, const CLIENTSTEP (&steps)[N]) {
     ClientRunSteps(sequence, steps, N);
 }
 
+// Traces the client context's first idle event: from then on the client is
+// up and running its main loop.
+int TraceFirstIdle(const void* /*data*/, void* /*param*/) {
+    static bool s_traced = false;
+    if (!s_traced) {
+        s_traced = true;
+        ClientTraceStep("ClientContext", "first idle");
+    }
+    return 1;
+}
+
 }  // namespace
 
 /// Runs each step in order; rows without a function are skipped.
@@ -109,6 +120,7 @@ void ClientTraceStep(const char* sequence, const char* step) {
 /// The client context's first event: starts the client; returns 1.
 int InitializeHandlerPlayer(const void* /*data*/, void* /*param*/) {
     AssertInteractive(__LINE__);
+    EventRegisterEx(EVENT_ID_IDLE, TraceFirstIdle, nullptr, 0.0f);
     Run("InitializeHandlerPlayer", kContextStart);
     return 1;
 }

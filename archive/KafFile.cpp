@@ -62,7 +62,10 @@ bool CheckFileExistsOnDisk(const char* name, uint32_t flags, char* diskpath, uin
 // Makes sure the file's stored-bytes buffer holds `bytes` (plus the slack
 // the decoders may read past a source).
 uint8_t* StoredBuffer(FILEREC* file, uint32_t bytes) {
+    // At least one whole sector, so single-sector reads never grow it.
     uint32_t need = bytes + QCOMP_SOURCE_SLACK;
+    uint32_t sector = file->archive->sectorsize + QCOMP_SOURCE_SLACK;
+    need = need < sector ? sector : need;
     if (file->storedcapacity < need) {
         if (file->storedbuffer != nullptr) {
             QMemFree(file->storedbuffer, kSource, __LINE__, 0);
@@ -365,8 +368,14 @@ uint32_t InternalReadUnaligned(FILEREC* file, uint32_t position, uint32_t length
         position += n;
         length -= n;
     }
+    // Compressed middles go a few sectors at a time through the file's
+    // stored-bytes buffer; uncompressed ones straight into the destination.
+    bool compressed = (file->block.flags & KAF_FILE_COMPRESS_MASK) != 0;
     while (length >= ss) {
-        uint32_t count = length / ss < kMiddleSectors ? length / ss : kMiddleSectors;
+        uint32_t count = length / ss;
+        if (compressed && count > kMiddleSectors) {
+            count = kMiddleSectors;
+        }
         uint32_t want = count * ss;
         CrcBefore(file, position);
         uint32_t got = InternalReadAligned(file, position, want, dest + out);

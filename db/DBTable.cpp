@@ -82,9 +82,9 @@ bool ConvertRow(const ClientDBDesc& desc, const ConvertOp* ops, uint32_t numOps,
             case DBCOL_INT:
             case DBCOL_FLAGS:
             case DBCOL_FLOAT:
-                for (uint32_t c = 0; c < op.count; ++c) {
-                    QStoreU32(dst + 4 * c, QLoadU32(src + 4 * c));
-                }
+                // Little-endian file values on a little-endian host (Bytes.h
+                // asserts it): a run of 4-byte columns converts as one copy.
+                std::memcpy(dst, src, 4 * op.count);
                 break;
             case DBCOL_STRING:
             case DBCOL_LOCSTR: {

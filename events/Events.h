@@ -212,8 +212,6 @@ void OsInputGetMousePosition(int* x, int* y);
 void OsInputSetMousePosition(int x, int y);
 void OsInputSetMouseMode(OS_MOUSE_MODE mode);
 int  OsInputGetCodePage();
-int  OsGetButtonState(int button);
-int  OsGetAxisState(int axis, int which);
 // The SDL window whose events feed the ring, or null to detach it.
 void OsInputInstallGameWindowHandlers(void* window);
 void OsInputRemoveGameWindowHandlers(void* window);

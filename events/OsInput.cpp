@@ -175,16 +175,6 @@ int OsInputGetCodePage() {
     return 0;
 }
 
-/// 0: no joystick on this platform.
-int OsGetButtonState(int) {
-    return 0;
-}
-
-/// 0: no joystick on this platform.
-int OsGetAxisState(int, int) {
-    return 0;
-}
-
 /// Makes a window the source of the ring's keyboard, mouse and window events.
 void OsInputInstallGameWindowHandlers(void* window) {
     s_window = static_cast<SDL_Window*>(window);

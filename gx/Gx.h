@@ -103,6 +103,13 @@ int         GxTexUpdate(CGxTex* tex, const CiRect& rect, int immediate);
 uint32_t    GxGetBlitFormat(EGxTexFormat format);
 // Bits per texel of a storage format.
 uint32_t    GxTexFormatBitDepth(EGxTexFormat format);
+// Decodes w x h texels of DXT blocks (format 5 to 7) into RGB 565 pixels;
+// the textures layer, which owns the block decoders, installs one so that
+// DXT data can fill uncompressed storage.
+using GXDXTDECODEFUNC = void (*)(EGxTexFormat format, uint32_t width, uint32_t height,
+                                 const uint8_t* blocks, uint32_t stride, uint8_t* out,
+                                 uint32_t outStride);
+void        GxTexSetDxtDecoder(GXDXTDECODEFUNC decoder);
 
 //                      interface: pools and buffers
 CGxPool*    GxPoolCreate(EGxPoolTarget target, EGxPoolUsage usage, uint32_t size);
@@ -180,6 +187,11 @@ void        GxDevSystemGammaRamp(CGxGammaRamp& ramp);
 // at least 640 x 480, 16 bits, 60 Hz; a refresh of 0 counts as 60).
 void        GxAdapterFilterModes(const CGxMonitorMode* raw, uint32_t count,
                                  TQGrowableArray<CGxMonitorMode>& modes);
+// The hardware class of a video memory size and a processor clock.
+uint16_t    GxAdapterClassify(uint64_t vramBytes, uint32_t mhz);
+// Keeps a window size to the aspect limits and at least 800 x 600.
+bool        GxConstrainWindowSize(int32_t* width, int32_t* height, float minAspect,
+                                  float maxAspect);
 
 //                      interface: movies and font tweaks
 int         GxDevPlayMovie(const char* path, void* captions);

@@ -154,16 +154,15 @@ public:
     int32_t       GetLinkOffset() const;
     template <class K>
     T*            New(uint32_t hash, const K& key, uint32_t extrabytes = 0, uint32_t flags = 0);
-    T*            New(const char* text, uint32_t extrabytes = 0, uint32_t flags = 0)
-                      requires kTextKey;
+    // Text forms: only for tables whose key holds a text.
+    T*            New(const char* text, uint32_t extrabytes = 0, uint32_t flags = 0);
     T*            InternalNewNode(uint32_t hash, uint32_t extrabytes, uint32_t flags);
     template <class K>
     void          Insert(T* node, uint32_t hash, const K& key);
     void          InternalLinkNode(T* node, uint32_t hash);
     template <class K>
     T*            Ptr(uint32_t hash, const K& key) const;
-    T*            Ptr(const char* text) const
-                      requires kTextKey;
+    T*            Ptr(const char* text) const;
     void          Delete(T* node);
     void          Clear();
     void          InternalClear(uint32_t flag);
@@ -502,9 +501,8 @@ T* TQHashTable<T, KEY>::New(uint32_t hash, const K& key, uint32_t extrabytes, ui
 
 // Creates a node keyed by a text, hashed with QStrHashHT.
 template <class T, class KEY>
-T* TQHashTable<T, KEY>::New(const char* text, uint32_t extrabytes, uint32_t flags)
-    requires kTextKey
-{
+T* TQHashTable<T, KEY>::New(const char* text, uint32_t extrabytes, uint32_t flags) {
+    static_assert(kTextKey, "New(text) needs a table keyed by text");
     uint32_t hash = QStrHashHT(text);
     T* node = InternalNewNode(hash, extrabytes, flags);
     if (node != nullptr) {
@@ -561,9 +559,8 @@ T* TQHashTable<T, KEY>::Ptr(uint32_t hash, const K& key) const {
 
 // Returns the node keyed by a text, or null; hashes only when set up.
 template <class T, class KEY>
-T* TQHashTable<T, KEY>::Ptr(const char* text) const
-    requires kTextKey
-{
+T* TQHashTable<T, KEY>::Ptr(const char* text) const {
+    static_assert(kTextKey, "Ptr(text) needs a table keyed by text");
     if (!Initialized()) {
         return nullptr;
     }

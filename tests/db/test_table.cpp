@@ -18,6 +18,7 @@ protected:
         QFile::SetBasePath(DB_FIXTURES);
         ClientDBInitialize();
     }
+    static void TearDownTestSuite() { QFile::Destroy(); }
 };
 
 TEST_F(ClientDBBoot, LoadsTheSampleSetAndAnswersAtTheEdges) {

@@ -1,0 +1,206 @@
+// Start-up of the client program on the sample install, from process start
+// to the first idle event of the client context (its debug trace line),
+// against a bare SDL program that opens a window of the client's default
+// size and polls once. Both run as child processes of this benchmark; each
+// iteration is one start. The parent spins while it waits, so that the
+// benchmark's clock and the wall clock agree.
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "BenchRatio.h"
+#include "platform/Platform.h"
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kReferenceFlag = "APP_BENCH_REFERENCE_CHILD";
+
+// The reference program: runs instead of the benchmark when this binary is
+// started as the reference child. Only SDL, through the platform layer.
+const int s_referenceChild = [] {
+    if (std::getenv(kReferenceFlag) == nullptr) {
+        return 0;
+    }
+    PlatformVideoInitialize();
+    SDL_Window* window = PlatformWindowCreate("Vaelmoor", 800, 600, 0);
+    PlatformInputSink sink = {[](int32_t, int32_t, int32_t, int32_t, void*) {},
+                              [](const char*, int32_t, int32_t, void*) {},
+                              [](const char*, void*) {}, nullptr};
+    PlatformInputPump(0, sink);
+    const char line[] = "polled\n";
+    ssize_t written = write(STDOUT_FILENO, line, sizeof line - 1);
+    (void)written;
+    (void)window;
+    _exit(0);
+}();
+
+fs::path BuildDir() {
+    char self[4096];
+    if (!PlatformExecutablePath(self, sizeof self)) {
+        return {};
+    }
+    return fs::path(self).parent_path().parent_path();  // <build>/bench/bench_app_startup
+}
+
+// A copy of the sample install with the client in it and the step trace on.
+struct Install {
+    fs::path root;
+    fs::path client;
+    bool     ready = false;
+
+    Install() {
+        (void)s_referenceChild;
+        fs::path build = BuildDir();
+        fs::path sample = build / "app";
+        if (!fs::exists(sample / "client")) {
+            return;
+        }
+        char pattern[] = "/tmp/appbench-XXXXXX";
+        if (mkdtemp(pattern) == nullptr) {
+            return;
+        }
+        root = pattern;
+        fs::path install = root / "install";
+        fs::create_directories(install);
+        for (const char* item : {"Data", "XVR", "commandline.txt"}) {
+            if (fs::exists(sample / item)) {
+                fs::copy(sample / item, install / item, fs::copy_options::recursive);
+            }
+        }
+        client = install / "client";
+        fs::copy_file(sample / "client", client);
+        fs::create_directories(root / "config/vaelmoor");
+        std::ofstream(root / "config/vaelmoor/com.korvesta.Internal.prefs")
+            << "#Current User\\Internal\\OutputDebugString\n1\n";
+        ready = true;
+    }
+    ~Install() {
+        std::error_code ec;
+        if (!root.empty()) {
+            fs::remove_all(root, ec);
+        }
+    }
+};
+
+Install& TheInstall() {
+    static Install install;
+    return install;
+}
+
+bool Headless() {
+    return std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr;
+}
+
+// Starts `program` with `extraEnv` added, reads its standard output until a
+// line holds `marker`, then ends it. False when it could not start or ended
+// without the marker.
+bool RunUntil(const fs::path& program, const std::vector<std::string>& extraEnv, const char* marker) {
+    int out[2];
+    if (pipe2(out, O_CLOEXEC) != 0) {
+        return false;
+    }
+    std::vector<std::string> env;
+    for (char** e = environ; *e != nullptr; ++e) {
+        env.push_back(*e);
+    }
+    env.insert(env.end(), extraEnv.begin(), extraEnv.end());
+    if (Headless()) {
+        env.push_back("SDL_VIDEODRIVER=offscreen");
+    }
+    std::vector<char*> envp;
+    for (std::string& e : env) {
+        envp.push_back(e.data());
+    }
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    std::string path = program.string();
+    char* argv[] = {path.data(), nullptr};
+    pid_t pid = 0;
+    int rc = posix_spawn(&pid, path.c_str(), &actions, nullptr, argv, envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    if (rc != 0) {
+        close(out[0]);
+        return false;
+    }
+    fcntl(out[0], F_SETFL, O_NONBLOCK);
+    std::string seen;
+    bool found = false;
+    for (;;) {
+        char buffer[4096];
+        ssize_t n = read(out[0], buffer, sizeof buffer);
+        if (n > 0) {
+            seen.append(buffer, static_cast<size_t>(n));
+            if (seen.find(marker) != std::string::npos) {
+                found = true;
+                break;
+            }
+        } else if (n == 0) {
+            break;  // it ended
+        }
+    }
+    close(out[0]);
+    kill(pid, SIGKILL);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return found;
+}
+
+void Client(benchmark::State& state) {
+    Install& install = TheInstall();
+    if (!install.ready) {
+        state.SkipWithError("no client at <build>/app/client");
+        return;
+    }
+    std::vector<std::string> env = {"XDG_CONFIG_HOME=" + (install.root / "config").string(),
+                                    "XDG_DATA_HOME=" + (install.root / "data").string()};
+    for (auto _ : state) {
+        if (!RunUntil(install.client, env, "ClientContext: first idle")) {
+            state.SkipWithError("the client did not reach its first idle event");
+            return;
+        }
+    }
+}
+
+void BareSdl(benchmark::State& state) {
+    char self[4096];
+    if (!PlatformExecutablePath(self, sizeof self)) {
+        state.SkipWithError("no path of this program");
+        return;
+    }
+    for (auto _ : state) {
+        if (!RunUntil(self, {std::string(kReferenceFlag) + "=1"}, "polled")) {
+            state.SkipWithError("the SDL program did not poll");
+            return;
+        }
+    }
+}
+
+const int s_note = [] {
+    ClientBenchNote("app/startup", std::string("children ") +
+                                       (Headless() ? "on SDL's offscreen driver (no display)"
+                                                   : "on the display") +
+                                       "; the client opens its window once the graphics device joins");
+    return 0;
+}();
+
+}  // namespace
+
+CLIENT_BENCH_PAIR("app/startup", 3.0, Client, BareSdl);

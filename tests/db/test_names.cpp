@@ -1,0 +1,134 @@
+// Name validation, the chat profanity filter and foreign-speech rendering.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "base/Quarn.h"
+#include "db/ClientDB.h"
+#include "db/DBChat.h"
+#include "db/DBNames.h"
+#include "tools/dbc/DBCImage.h"
+
+namespace {
+
+template <class T>
+void Reload(ZynClientDB<T>& table, const std::vector<T>& rows) {
+    table.Free();
+    const std::vector<uint8_t> image = DBCImageOf(rows);
+    char error[DB_ERROR_SIZE];
+    ASSERT_EQ(table.LoadFromMemory(image.data(), static_cast<uint32_t>(image.size()), error, sizeof error),
+              DBLOAD_LOADED)
+        << error;
+}
+
+class NameRules : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        Reload(g_namesProfanityDB, {{1, "darn"}, {2, "^bad"}, {3, "(unclosed"}});
+        Reload(g_namesReservedDB, {{1, "Overlord"}});
+        ValidateNameInitialize();
+    }
+    static void TearDownTestSuite() {
+        ValidateNameDestroy();
+        g_namesProfanityDB.Free();
+        g_namesReservedDB.Free();
+        QRegDestroy();  // the debug output's preference lookup is cached there
+    }
+};
+
+TEST_F(NameRules, CharacterAndGuildNames) {
+    struct Case {
+        int32_t     locale;
+        const char* name;
+        int32_t     character;
+        int32_t     guild;
+    };
+    const Case cases[] = {
+        {0, "Ab", NAME_VALID, NAME_VALID},
+        {0, "A", NAME_TOO_SHORT, NAME_TOO_SHORT},
+        {0, "", NAME_EMPTY, NAME_EMPTY},
+        {0, "J\xC3\xBCrgen", NAME_VALID, NAME_VALID},            // u-umlaut is 252
+        {0, "Red Fox", NAME_INVALID_CHAR, NAME_VALID},
+        {0, "Abcdefghijklm", NAME_TOO_LONG, NAME_VALID},          // 13 letters
+        {0, "A\xC3\x97" "b", NAME_VALID, NAME_VALID},              // 215 counts as a letter
+        {0, "A\xC3\x9F" "b", NAME_INVALID_CHAR, NAME_INVALID_CHAR},// 223 does not
+        {0, "OVERLORD", NAME_RESERVED, NAME_RESERVED},
+        {0, "Overlords", NAME_VALID, NAME_VALID},                 // only contains it
+        {0, "Mydarnname", NAME_PROFANE, NAME_PROFANE},
+        {0, "MYDARNNAME", NAME_PROFANE, NAME_PROFANE},            // case-insensitive
+        {0, "Abad", NAME_VALID, NAME_VALID},                      // anchored pattern
+        {0, "Badger", NAME_PROFANE, NAME_PROFANE},
+        {1, "\xEA\xB0\x80\xEA\xB0\x81", NAME_VALID, NAME_VALID},  // two allowed syllables
+        {0, "\xEA\xB0\x80\xEA\xB0\x81", NAME_INVALID_CHAR, NAME_INVALID_CHAR},
+        {1, "A\xEA\xB0\x80", NAME_MIXED_CHARSETS, NAME_MIXED_CHARSETS},
+        {1, "\xEA\xB0\x82\xEA\xB0\x80", NAME_INVALID_CHAR, NAME_INVALID_CHAR},  // U+AC02 not in the set
+        {0, "Ab\xC3", NAME_BAD_UTF8, NAME_BAD_UTF8},               // cut-off character
+        {0, "A\xC0\x81" "b", NAME_BAD_UTF8, NAME_BAD_UTF8},         // overlong form
+        {0, "A\xED\xA0\x80" "b", NAME_BAD_UTF8, NAME_BAD_UTF8},     // a surrogate
+        {0, "\x80" "Ab", NAME_BAD_UTF8, NAME_BAD_UTF8},             // stray continuation byte
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ValidateCharacterName(c.locale, c.name), c.character) << c.name;
+        EXPECT_EQ(ValidateGuildName(c.locale, c.name), c.guild) << c.name;
+    }
+    EXPECT_EQ(ValidateCharacterName(0, nullptr), NAME_TOO_SHORT);
+    // Nine Hangul syllables are too long for a character (limit 8).
+    std::string nine;
+    for (int i = 0; i < 9; ++i) {
+        nine += "\xEA\xB0\x80";
+    }
+    EXPECT_EQ(ValidateCharacterName(1, nine.c_str()), NAME_TOO_LONG);
+}
+
+TEST_F(NameRules, ChatFilterResumesAfterMatchesAndEnds) {
+    // "z*" matches the empty string everywhere: the scan still ends.
+    Reload(g_namesProfanityDB, {{1, "darn"}, {2, "z*"}, {3, "[!@#]+"}});
+    ValidateNameInitialize();
+    char line[] = "well darn it, darn";
+    ProfanityFilterLine(line);
+    EXPECT_EQ(std::string(line).find("darn"), std::string::npos) << line;
+    EXPECT_EQ(std::strlen(line), std::strlen("well darn it, darn"));
+    EXPECT_EQ(std::string(line).substr(0, 5), "well ");
+    // Matches next to a multibyte character leave it whole.
+    char utf[] = "\xC3\xBC" "darn\xC3\xBC";
+    ProfanityFilterLine(utf);
+    EXPECT_EQ(std::string(utf).substr(0, 2), "\xC3\xBC");
+    EXPECT_EQ(std::string(utf).substr(6), "\xC3\xBC");
+    SetUpTestSuite();
+}
+
+TEST(ChatRules, ForeignSpeech) {
+    LanguageWordsRec w1{1, 7, "ash"};
+    LanguageWordsRec w2{2, 7, "lok"};
+    LanguageWordsRec w3{3, 7, "thra"};
+    Reload(g_languageWordsDB, {w1, w2, w3});
+    ChatWordLists lists;
+    lists.Build();
+    char out[256];
+    ChatTranslateMessage("Hello there", 0, 0, false, lists, out, sizeof out);
+    EXPECT_STREQ(out, "Hello there");  // language 0 is understood by all
+    ChatTranslateMessage("Hello there", 7, 300, false, lists, out, sizeof out);
+    EXPECT_STREQ(out, "Hello there");
+
+    char upper[64];
+    char lower[64];
+    ChatTranslateMessage("Hello", 7, 0, false, lists, upper, sizeof upper);
+    ChatTranslateMessage("hello", 7, 0, false, lists, lower, sizeof lower);
+    ASSERT_EQ(std::strlen(upper), 4u);  // a 5-letter word takes a 4-letter list
+    EXPECT_TRUE(upper[0] >= 'A' && upper[0] <= 'Z');
+    EXPECT_STREQ(upper + 1, lower + 1);
+    EXPECT_EQ(upper[0], lower[0] - 32);
+
+    ChatTranslateMessage("Abcdefghi, ok!", 7, 0, false, lists, out, sizeof out);
+    const std::string s(out);
+    EXPECT_EQ(s.find(','), 4u);          // nine letters render as four
+    EXPECT_EQ(s.substr(s.size() - 1), "!");
+    ChatTranslateMessage("<tag> x", 7, 0, true, lists, out, sizeof out);
+    EXPECT_EQ(std::string(out).substr(0, 6), "<tag> ");
+    g_languageWordsDB.Free();
+}
+
+}  // namespace

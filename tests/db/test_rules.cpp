@@ -1,0 +1,455 @@
+// Rules other subsystems apply to the rows: spell values and description
+// tokens, faction reactions, talents, skills, taxi routes and transport key
+// frames. Golden values are worked by hand from the formulas.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "base/Quarn.h"
+#include "db/ClientDB.h"
+#include "db/DBFaction.h"
+#include "db/DBSkill.h"
+#include "db/DBSpellRules.h"
+#include "db/DBTalent.h"
+#include "db/DBTaxi.h"
+#include "tools/dbc/DBCImage.h"
+
+namespace {
+
+template <class T>
+void Reload(ZynClientDB<T>& table, const std::vector<T>& rows) {
+    table.Free();
+    const std::vector<uint8_t> image = DBCImageOf(rows);
+    char error[DB_ERROR_SIZE];
+    ASSERT_EQ(table.LoadFromMemory(image.data(), static_cast<uint32_t>(image.size()), error, sizeof error),
+              DBLOAD_LOADED)
+        << error;
+}
+
+class SpellRules : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Reload(g_spellCastTimesDB, {{1, 0, 0, 0}, {3, 3000, 100, 2500}});
+        Reload(g_spellDurationDB, {{1, 10000, 0, 10000}, {2, -1, 0, -1}, {3, 90000, 0, 90000}});
+        SpellRangeRec self{};
+        self.m_ID = 1;
+        SpellRangeRec longRange{};
+        longRange.m_ID = 2;
+        longRange.m_RangeMax = 30.0f;
+        SpellRangeRec melee{};
+        melee.m_ID = 3;
+        melee.m_RangeMax = 5.0f;
+        melee.m_Flags = 0x1;
+        Reload(g_spellRangeDB, {self, longRange, melee});
+        SpellShapeshiftFormRec stance{};
+        stance.m_ID = 3;
+        stance.m_Flags = 0x1;
+        Reload(g_spellShapeshiftFormDB, {stance});
+        bolt = SpellRec{};
+        bolt.m_ID = 1;
+        bolt.m_Effect[0] = 2;
+        bolt.m_EffectDieSides[0] = 10;
+        bolt.m_EffectBaseDice[0] = 1;
+        bolt.m_EffectRealPointsPerLevel[0] = 0.5f;
+        bolt.m_EffectBasePoints[0] = 10;
+        bolt.m_DurationIndex = 1;
+        bolt.m_RangeIndex = 2;
+    }
+    SpellRec bolt;
+};
+
+TEST_F(SpellRules, CostCastTimeDurationRange) {
+    SpellRec s{};
+    s.m_ManaCost = 100;
+    s.m_ManaCostPerLevel = 2;
+    s.m_BaseLevel = 10;
+    EXPECT_EQ(SpellGetCost(s, 20, 0, nullptr), 120);
+    s.m_ManaCostPct = 10;
+    EXPECT_EQ(SpellGetCost(s, 20, 200, nullptr), 20);
+
+    s.m_CastingTimeIndex = 3;
+    EXPECT_EQ(SpellGetCastTime(s, 5, nullptr), 2500);   // 3000 - 500 = 2500 = minimum
+    EXPECT_EQ(SpellGetCastTime(s, 15, nullptr), 3500);
+    s.m_CastingTimeIndex = 9;
+    EXPECT_EQ(SpellGetCastTime(s, 15, nullptr), 0);     // no row
+
+    s.m_DurationIndex = 2;
+    EXPECT_EQ(SpellGetDuration(s, 1, nullptr), -1);
+    s.m_DurationIndex = 0;
+    EXPECT_EQ(SpellGetDuration(s, 1, nullptr), 0);
+
+    float lo = -1;
+    float hi = -1;
+    s.m_RangeIndex = 2;
+    SpellGetRange(s, nullptr, nullptr, &lo, &hi);
+    EXPECT_FLOAT_EQ(hi, 30.0f);
+    s.m_Attributes = 0x4;  // next swing
+    SpellGetRange(s, nullptr, nullptr, &lo, &hi);
+    EXPECT_FLOAT_EQ(hi, 100.0f);
+    s.m_Attributes = 0;
+    s.m_RangeIndex = 3;
+    const SpellReach reach{1.5f, 1.5f, true, 1.0f, 2.0f};
+    SpellGetRange(s, &reach, nullptr, &lo, &hi);
+    EXPECT_FLOAT_EQ(lo, 0.0f);
+    EXPECT_FLOAT_EQ(hi, 1.5f + 1.5f + 1.3333334f + 1.0f + 2.0f);
+}
+
+TEST_F(SpellRules, ModifiersApplyToTheSpellsGroups) {
+    SpellRec s{};
+    s.m_ManaCost = 120;
+    s.m_ModifierMask = QBit32(3);
+    static SpellModifiers mods;
+    std::memset(&mods, 0, sizeof mods);
+    mods.flat[3][SPELLMOD_COST] = 10;
+    mods.pct[3][SPELLMOD_COST] = 50;
+    mods.flat[4][SPELLMOD_COST] = 1000;  // a group the spell does not use
+    EXPECT_EQ(SpellGetCost(s, 0, 0, &mods), 195);  // (120 + 10) * 150 / 100
+    mods.pct[3][SPELLMOD_COST] = -250;
+    EXPECT_EQ(SpellGetCost(s, 0, 0, &mods), 0);    // percentage floor at 0
+    mods.flat[3][SPELLMOD_COST] = 0;
+    mods.pct[3][SPELLMOD_COST] = 0;
+    EXPECT_EQ(SpellGetCost(s, 0, 0, &mods), 120);
+}
+
+TEST_F(SpellRules, EffectPoints) {
+    struct Case {
+        int32_t effect;
+        int32_t level;
+        int32_t dieSides;
+        int32_t min;
+        int32_t max;
+    };
+    // n = 1 die, base 10, e = level x 0.5.
+    const Case cases[] = {
+        {2, 3, 10, 12, 22},   // damage: e 1.5 truncated low, rounded up high
+        {10, 5, 10, 13, 22},  // heal: e 2.5 to nearest (even) both
+        {10, 3, 10, 13, 22},  // heal: e 1.5 to nearest (even) = 2
+        {2, 0, 1, 11, 11},    // one die side: one number
+        {2, 0, 0, 11, 10},    // no die sides: no dice part in the maximum
+    };
+    for (const Case& c : cases) {
+        SpellRec s = bolt;
+        s.m_Effect[0] = c.effect;
+        s.m_EffectDieSides[0] = c.dieSides;
+        int32_t lo = 0;
+        int32_t hi = 0;
+        SpellGetEffectPoints(s, 0, c.level, nullptr, &lo, &hi);
+        EXPECT_EQ(lo, c.min) << c.effect << " at " << c.level;
+        EXPECT_EQ(hi, c.max) << c.effect << " at " << c.level;
+    }
+}
+
+TEST_F(SpellRules, FormRules) {
+    SpellRec s{};
+    s.m_ShapeshiftMask = 0x1;  // form 1
+    EXPECT_EQ(SpellCheckForm(s, 1), SPELLFORM_OK);
+    EXPECT_EQ(SpellCheckForm(s, 0), SPELLFORM_ONLY_SHAPESHIFT);
+    s.m_AttributesExB = 0x80000;
+    EXPECT_EQ(SpellCheckForm(s, 0), SPELLFORM_OK);
+    EXPECT_EQ(SpellCheckForm(s, 3), SPELLFORM_OK);             // a stance is no true form
+    EXPECT_EQ(SpellCheckForm(s, 2), SPELLFORM_ONLY_SHAPESHIFT); // true form not listed
+    s = SpellRec{};
+    s.m_Attributes = 0x10000;
+    EXPECT_EQ(SpellCheckForm(s, 2), SPELLFORM_NOT_SHAPESHIFT);
+    EXPECT_EQ(SpellCheckForm(s, 3), SPELLFORM_OK);
+    EXPECT_EQ(SpellCheckForm(s, 0), SPELLFORM_OK);
+    s.m_ShapeshiftMask = QBit32(31);                           // form 32
+    s.m_Attributes = 0;
+    EXPECT_EQ(SpellCheckForm(s, 32), SPELLFORM_OK);
+    EXPECT_EQ(SpellCheckForm(s, 33), SPELLFORM_ONLY_SHAPESHIFT);
+}
+
+const char* TestText(const char* key, void*) {
+    if (std::strcmp(key, "SPELL_POINTS_SPREAD_TEMPLATE") == 0) {
+        return "%d to %d";
+    }
+    if (std::strcmp(key, "SPELL_DURATION_SEC") == 0) {
+        return "%.0f sec";
+    }
+    if (std::strcmp(key, "SPELL_DURATION_MIN") == 0) {
+        return "%.1f min %s";  // a conversion with no argument prints nothing
+    }
+    if (std::strcmp(key, "SPELL_DURATION_UNTIL_CANCELLED") == 0) {
+        return "until cancelled";
+    }
+    return nullptr;
+}
+
+TEST_F(SpellRules, DescriptionTokens) {
+    Reload(g_spellDB, {bolt});
+    SpellTextContext ctx;
+    ctx.level = 3;
+    ctx.getText = TestText;
+    struct Case {
+        const char* text;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"Hits for $s1.", "Hits for 12 to 22."},
+        {"$m1-$M1", "12-22"},
+        {"$/10;m1", "1.2"},
+        {"$/0;m1", "12"},            // a divisor of 0 leaves the value
+        {"$*2;M1", "44"},
+        {"$1m1", "12"},              // values of another row
+        {"$99m1.", "."},             // a row that does not exist prints nothing
+        {"for $d", "for 10 sec"},
+        {"$q and $", "$q and $"},    // not a token
+        {"$o1", "24 to 44"},         // period 0 counts as 5000: x 10000 / 5000
+        {"$r yd", "30 yd"},
+        {"$t1 s", "0 s"},
+        {"%s %n $n", "%s %n 0"},     // text is never a format
+    };
+    for (const Case& c : cases) {
+        char out[256];
+        SpellParserReplaceText(c.text, bolt, ctx, out, sizeof out);
+        EXPECT_STREQ(out, c.expected) << c.text;
+    }
+    SpellRec forever = bolt;
+    forever.m_DurationIndex = 2;
+    char out[64];
+    SpellParserReplaceText("$d", forever, ctx, out, sizeof out);
+    EXPECT_STREQ(out, "until cancelled");
+    forever.m_DurationIndex = 3;
+    SpellParserReplaceText("$d", forever, ctx, out, sizeof out);
+    EXPECT_STREQ(out, "1.5 min ");
+    // Output stops at the buffer's end.
+    SpellParserReplaceText("$s1 and more", bolt, ctx, out, 6);
+    EXPECT_STREQ(out, "12 to");
+    g_spellDB.Free();
+}
+
+FactionTemplateRec Template(int32_t id, int32_t faction, uint32_t group, uint32_t friends,
+                            uint32_t enemies, std::vector<int32_t> enemyList, std::vector<int32_t> friendList) {
+    FactionTemplateRec t{};
+    t.m_ID = id;
+    t.m_Faction = faction;
+    t.m_FactionGroup = group;
+    t.m_FriendGroup = friends;
+    t.m_EnemyGroup = enemies;
+    for (size_t i = 0; i < enemyList.size() && i < 4; ++i) {
+        t.m_Enemies[i] = enemyList[i];
+    }
+    for (size_t i = 0; i < friendList.size() && i < 4; ++i) {
+        t.m_Friends[i] = friendList[i];
+    }
+    return t;
+}
+
+TEST(FactionRules, TemplateReaction) {
+    struct Case {
+        const char* name;
+        FactionTemplateRec x;
+        FactionTemplateRec y;
+        int32_t xy;
+        int32_t yx;
+    };
+    const Case cases[] = {
+        {"x lists y's faction as enemy", Template(1, 10, 0, 0, 0, {20}, {}),
+         Template(2, 20, 0, 0, 0, {}, {}), 1, 3},
+        {"list ends at 0", Template(1, 10, 0, 0, 0, {5, 0, 7}, {}),
+         Template(2, 7, 0, 0, 0, {}, {}), 3, 3},
+        {"enemy group", Template(1, 10, 0x1, 0, 0x2, {}, {}), Template(2, 20, 0x2, 0, 0, {}, {}), 1, 3},
+        {"friend group from y's side", Template(1, 10, 0x1, 0, 0, {}, {}),
+         Template(2, 20, 0x2, 0x1, 0, {}, {}), 4, 4},
+        {"hostility wins over friendship", Template(1, 10, 0x1, 0x2, 0x2, {}, {}),
+         Template(2, 20, 0x2, 0, 0, {}, {}), 1, 4},  // y toward x: x's friend group holds y
+        {"y lists x's faction as friend", Template(1, 10, 0, 0, 0, {}, {}),
+         Template(2, 20, 0, 0, 0, {}, {10}), 4, 4},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(FactionTemplateReaction(c.x, c.y), c.xy) << c.name;
+        EXPECT_EQ(FactionTemplateReaction(c.y, c.x), c.yx) << c.name;
+    }
+}
+
+TEST(FactionRules, StandingsMasksAndGroups) {
+    const int32_t standings[][2] = {{-601, 0}, {-600, 1}, {-301, 1}, {-300, 2}, {-1, 2}, {0, 3},
+                                    {299, 3}, {300, 4}, {899, 4}, {900, 5}, {2099, 5}, {2100, 6}};
+    for (const auto& s : standings) {
+        EXPECT_EQ(FactionStandingReaction(s[0]), s[1]) << s[0];
+    }
+    EXPECT_EQ(ClientDBRaceClassBit(1), 0x1u);
+    EXPECT_EQ(ClientDBRaceClassBit(32), 0x80000000u);
+    EXPECT_EQ(ClientDBRaceClassBit(33), 0u);
+    EXPECT_EQ(ClientDBRaceClassBit(0), 0u);
+    EXPECT_EQ(ClientDBRaceClassBit(65), 0x1u);
+    EXPECT_TRUE(ClientDBMaskAdmits(0, 0));
+    EXPECT_FALSE(ClientDBMaskAdmits(0x1, 0));
+    EXPECT_EQ(FactionGroupBit(31), 0x80000000u);
+    EXPECT_EQ(FactionGroupBit(32), 0u);
+    EXPECT_EQ(FactionGroupBit(64), 0x1u);
+
+    // Two rows on slot 3: the earlier row's id; base standing 1 beats 0.
+    FactionRec a{};
+    a.m_ID = 70;
+    a.m_reputationIndex = 3;
+    a.m_ReputationRaceMask[0] = 0x1;
+    a.m_ReputationBase[0] = 100;
+    a.m_ReputationRaceMask[1] = 0x1;
+    a.m_ReputationBase[1] = 200;
+    FactionRec b{};
+    b.m_ID = 71;
+    b.m_reputationIndex = 3;
+    b.m_ReputationClassMask[0] = 0x4;
+    b.m_ReputationBase[0] = -50;
+    FactionRec bad{};
+    bad.m_ID = 72;
+    bad.m_reputationIndex = 64;  // no such slot
+    Reload(g_factionDB, {a, b, bad});
+    ReputationBase base;
+    FactionBuildReputationBase(1, 3, &base);
+    EXPECT_EQ(base.factionID[3], 70);
+    EXPECT_EQ(base.base[3], 200);
+    FactionBuildReputationBase(2, 3, &base);
+    EXPECT_EQ(base.base[3], -50);  // only the later row matches a race-2 class-3 player
+    g_factionDB.Free();
+}
+
+std::set<int32_t>* s_known = nullptr;
+bool Knows(int32_t spell, void*) { return s_known->count(spell) != 0; }
+
+TEST(TalentRules, TabsRanksPointsPrereqs) {
+    TalentTabRec tab1{};
+    tab1.m_ID = 1;
+    TalentTabRec tab2{};
+    tab2.m_ID = 2;
+    tab2.m_ClassMask = 0x2;  // class 2 only
+    Reload(g_talentTabDB, {tab1, tab2});
+    TalentRec t[4] = {};
+    t[0].m_ID = 10;
+    t[0].m_TabID = 1;
+    t[0].m_SpellRank[0] = 100;
+    t[0].m_SpellRank[1] = 101;
+    t[1].m_ID = 11;
+    t[1].m_TabID = 1;
+    t[2].m_ID = 12;
+    t[2].m_TabID = 2;
+    t[3].m_ID = 13;
+    t[3].m_TabID = 1;
+    t[3].m_SpellRank[1] = 300;  // rank 1 slot empty, rank 2 set
+    t[3].m_PrereqTalent[0] = 10;
+    t[3].m_PrereqRank[0] = 1;
+    t[3].m_PrereqTalent[1] = 10;
+    t[3].m_PrereqRank[1] = 12;  // a rank index outside 0..8
+    Reload(g_talentDB, {t[0], t[1], t[2], t[3]});
+
+    const auto tabs = TalentTabsForPlayer(1, 1);
+    ASSERT_EQ(tabs.size(), 1u);
+    EXPECT_EQ(tabs[0].firstRow, 3);  // the tab's rows were split: its last run counts
+    EXPECT_EQ(tabs[0].numTalents, 1);
+    EXPECT_EQ(TalentTabsForPlayer(1, 2).size(), 2u);
+
+    std::set<int32_t> known = {101};
+    s_known = &known;
+    EXPECT_EQ(TalentKnownRankIndex(t[0], Knows, nullptr), 1);
+    EXPECT_EQ(TalentMaxRank(t[3]), 2);
+    EXPECT_EQ(TalentKnownRankIndex(t[3], Knows, nullptr), -1);
+    TalentTabEntry whole{&tab1, 0, 2};
+    EXPECT_EQ(TalentPointsSpent(whole, Knows, nullptr), 2);
+    EXPECT_TRUE(TalentPrereqMet(t[3], 0, Knows, nullptr));
+    EXPECT_FALSE(TalentPrereqMet(t[3], 1, Knows, nullptr));
+    known = {100};
+    EXPECT_FALSE(TalentPrereqMet(t[3], 0, Knows, nullptr));  // rank 2 needed, rank 1 known
+    EXPECT_TRUE(TalentPrereqMet(t[3], 2, Knows, nullptr));   // empty slot
+    s_known = nullptr;
+    g_talentDB.Free();
+    g_talentTabDB.Free();
+}
+
+TEST(SkillRules, CostsDifficultyAndSupersededChains) {
+    SkillLineAbilityRec ability{};
+    ability.m_TrivialSkillLineRankHigh = 150;
+    const int32_t ranks[][2] = {{124, 0}, {125, 1}, {136, 1}, {137, 2}, {149, 2}, {150, 3}};
+    for (const auto& r : ranks) {
+        EXPECT_EQ(SkillTradeDifficulty(ability, r[0]), r[1]) << r[0];
+    }
+
+    Reload(g_skillCostsDataDB, {{1, 7, {10, 20, 30}}, {2, 7, {11, 21, 31}}, {3, 8, {99, 99, 99}}});
+    Reload(g_skillTiersDB, {SkillTiersRec{4, {5, 6, 7}, {}}});
+    SkillLineRec line{};
+    line.m_SkillCostsID = 7;
+    SkillRaceClassInfoRec info{};
+    info.m_SkillCostIndex = 1;
+    info.m_SkillTierID = 4;
+    EXPECT_EQ(SkillRankCost(line, info, 1), 20);
+    EXPECT_EQ(SkillRankCost(line, info, 2), 21);
+    EXPECT_EQ(SkillRankCost(line, info, 3), 0);  // past the group
+    info.m_SkillCostIndex = 3;                   // no such cost column
+    EXPECT_EQ(SkillRankCost(line, info, 1), 0);
+    info.m_SkillCostIndex = -1;
+    EXPECT_EQ(SkillRankCost(line, info, 1), 0);
+    EXPECT_EQ(SkillStepCost(info, 2), 7);
+    EXPECT_EQ(SkillStepCost(info, 16), 0);
+
+    SkillLineAbilityRec a{};
+    a.m_ID = 1;
+    a.m_Spell = 500;
+    a.m_SupercededBySpell = 501;
+    SkillLineAbilityRec b{};
+    b.m_ID = 2;
+    b.m_Spell = 501;
+    b.m_SupercededBySpell = 500;  // a cycle
+    Reload(g_skillLineAbilityDB, {a, b});
+    std::set<int32_t> known;
+    s_known = &known;
+    EXPECT_FALSE(SkillIsSpellSuperseded(500, Knows, nullptr));
+    known = {501};
+    EXPECT_TRUE(SkillIsSpellSuperseded(500, Knows, nullptr));
+    s_known = nullptr;
+
+    // Race mask 0 with the exclude column: every race 1 to 32, not race 0.
+    SkillLineAbilityRec all{};
+    all.m_ExcludeRace = 1;
+    EXPECT_TRUE(SkillAbilityAdmits(all, 1, 1));
+    EXPECT_TRUE(SkillAbilityAdmits(all, 32, 1));
+    EXPECT_FALSE(SkillAbilityAdmits(all, 0, 1));
+    g_skillLineAbilityDB.Free();
+    g_skillCostsDataDB.Free();
+    g_skillTiersDB.Free();
+}
+
+TEST(TaxiRules, RouteMatrixAndKeyFrames) {
+    Reload(g_taxiPathDB, {{1, 2, 3, 100}, {2, 2, 3, 999}, {3, 64, 2, 5}, {4, 3, 2, 40}});
+    static TaxiRouteMatrix routes;
+    routes.Build();
+    ASSERT_NE(routes.Route(2, 3), nullptr);
+    EXPECT_EQ(routes.Route(2, 3)->m_Cost, 100);  // the first row of a pair wins
+    EXPECT_EQ(routes.Route(3, 2)->m_Cost, 40);
+    EXPECT_EQ(routes.Route(64, 2), nullptr);
+    EXPECT_EQ(routes.Route(2, 4), nullptr);
+    EXPECT_EQ(routes.Route(0, 3), nullptr);
+
+    Reload(g_transportAnimationDB, {{1, 5, 0, 0, 0, 0},
+                                    {2, 7, 0, 0, 0, 0},
+                                    {3, 7, 1000, 10, 0, 0},
+                                    {4, 7, 2000, 10, 10, 0},
+                                    {5, 9, 0, 1, 2, 3}});
+    TransportKeyFrames frames;
+    EXPECT_FALSE(TransportFindKeyFrames(6, &frames));
+    ASSERT_TRUE(TransportFindKeyFrames(7, &frames));
+    EXPECT_EQ(frames.firstRow, 1);
+    EXPECT_EQ(frames.count, 3);
+    const struct {
+        uint32_t t;
+        float x, y;
+    } times[] = {{500, 5, 0}, {1500, 10, 5}, {2500, 5, 0}, {0, 0, 0}, {1000, 10, 0}};
+    for (const auto& c : times) {
+        float off[3];
+        TransportGetOffset(&frames, c.t, off);
+        EXPECT_FLOAT_EQ(off[0], c.x) << c.t;
+        EXPECT_FLOAT_EQ(off[1], c.y) << c.t;
+    }
+    // One key frame: period 0, the offset stands still.
+    ASSERT_TRUE(TransportFindKeyFrames(9, &frames));
+    float off[3];
+    TransportGetOffset(&frames, 12345, off);
+    EXPECT_FLOAT_EQ(off[2], 3.0f);
+    g_transportAnimationDB.Free();
+    g_taxiPathDB.Free();
+}
+
+}  // namespace

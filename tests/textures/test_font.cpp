@@ -1,0 +1,246 @@
+// Fonts with DejaVu Sans: metrics, escape codes, measuring, wrapping and its
+// height, counting from the end, stripping, and the glyph cache's packing,
+// eviction and re-paste when every page is full.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "archive/Archive.h"
+#include "base/Quarn.h"
+#include "textures/Font.h"
+
+namespace {
+
+class FontTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QFile::SetBasePath("/usr/share/fonts/truetype/dejavu/");
+        QFile::RebuildHash();
+        ASSERT_TRUE(GxuFontInitialize());
+        // No window: the font module takes 640 x 480.
+        ASSERT_EQ(g_widthPixels, 640u);
+        ASSERT_EQ(g_heightPixels, 480u);
+        ASSERT_TRUE(GxuFontCreateFont("DejaVuSans.ttf", 16.0f / 480.0f, m_font, 0));
+    }
+    void TearDown() override {
+        GxuFontDestroyFont(m_font);
+        GxuFontShutdown();
+    }
+    // Width in pixels of a text at the font's own size.
+    float Pixels(const char* text, uint32_t flags = 0) {
+        float extent = -1;
+        InternalGetTextExtent(m_font, text, uint32_t(std::strlen(text)), 0, &extent, flags);
+        return extent * float(g_widthPixels);
+    }
+    float Fraction(float pixels) { return pixels / float(g_widthPixels); }
+    CGxFont* m_font = nullptr;
+};
+
+}  // namespace
+
+TEST_F(FontTest, CreationChecksMetricsAndSharedFaces) {
+    EXPECT_EQ(m_font->GetPixelSize(), 16u);
+    EXPECT_EQ(m_font->m_cellHeight, 16u);
+    CGxFont* bad = nullptr;
+    // Heights outside (0, 1), NaN included, are argument errors (fatal reports).
+    for (float h : {1.0f, 0.0f, -0.5f, std::nanf("")}) {
+        EXPECT_DEATH(GxuFontCreateFont("DejaVuSans.ttf", h, bad, 0), "fontHeight");
+    }
+    EXPECT_FALSE(GxuFontCreateFont("NoSuchFont.ttf", 0.02f, bad, 0));
+    // Capped at 32 pixels, at least 2; thick outline adds the outline flag and 4 pixels.
+    CGxFont *big = nullptr, *tiny = nullptr;
+    ASSERT_TRUE(GxuFontCreateFont("dejavusans.TTF", 0.9f, big, EGxFontFlags_ThickOutline));
+    ASSERT_TRUE(GxuFontCreateFont("DejaVuSans.ttf", 0.001f, tiny, 0));
+    EXPECT_EQ(big->GetPixelSize(), 32u);
+    EXPECT_EQ(big->m_cellHeight, 36u);
+    EXPECT_EQ(GxuFontGetFontFlags(big), uint32_t(EGxFontFlags_ThickOutline | EGxFontFlags_Outline));
+    EXPECT_EQ(tiny->GetPixelSize(), 2u);
+    EXPECT_EQ(FontFaceCount(), 1u);
+    EXPECT_STREQ(GxuFontGetFontName(big), "DejaVuSans.ttf");  // as first loaded
+    GxuFontDestroyFont(big);
+    GxuFontDestroyFont(tiny);
+    EXPECT_EQ(big, nullptr);
+    EXPECT_EQ(FontFaceCount(), 1u);
+    EXPECT_GT(Pixels("abc"), 0.0f);
+}
+
+TEST_F(FontTest, EscapeCodes) {
+    struct Case { const char* text; uint32_t flags; uint32_t remaining; uint32_t kind, bytes, code; } cases[] = {
+        {"|cFF102030x", 0, 11, CODE_COLORSTART, 10, 'c'},
+        {"|c00102030x", 0, 11, CODE_COLORSTART, 10, 'c'},
+        {"|cFF10203Gx", 0, 11, CODE_INVALIDCODE, 1, '|'},
+        {"|cFF102030", 0, 9, CODE_INVALIDCODE, 1, '|'},
+        {"|cFF102030", EGxStringFlags_IgnoreColors, 10, CODE_INVALIDCODE, 1, '|'},
+        {"|r", 0, 2, CODE_COLORSTOP, 2, 'r'},
+        {"|n", 0, 2, CODE_NEWLINE, 2, 'n'},
+        {"|N", EGxStringFlags_IgnoreNewlines, 2, CODE_INVALIDCODE, 1, '|'},
+        {"\n", EGxStringFlags_IgnorePipes, 1, CODE_NEWLINE, 1, 0x0A},
+        {"||", 0, 2, CODE_PIPE, 2, '|'},
+        {"||", EGxStringFlags_IgnorePipes, 2, CODE_INVALIDCODE, 1, '|'},
+        {"|Hitem:1|h[Sword]|h", 0, 19, CODE_HYPERLINKSTART, 10, 'H'},
+        {"|H|h[x]|h", 0, 9, CODE_INVALIDCODE, 1, '|'},
+        {"|Hab|h|h", 0, 8, CODE_INVALIDCODE, 1, '|'},
+        {"|Hab", 0, 4, CODE_INVALIDCODE, 1, '|'},
+        {"|h", EGxStringFlags_IgnoreHyperlinks, 2, CODE_INVALIDCODE, 1, '|'},
+        {"|x", 0, 2, CODE_INVALIDCODE, 1, '|'},
+        {"|", 0, 1, CODE_INVALIDCODE, 1, '|'},
+        {"\xC3\x41", 0, 2, CODE_INVALIDCODE, 2, 0x80000000u},
+        {"\xE2\x82\xAC", 0, 3, CODE_INVALIDCODE, 3, 0x20AC},
+    };
+    for (const Case& c : cases) {
+        uint32_t bytes = 0, code = 0;
+        NVeltrax::CImVector colour;
+        EXPECT_EQ(GxuDetermineQuotedCode(c.text, bytes, &colour, c.flags, code, c.remaining), c.kind) << c.text;
+        EXPECT_EQ(bytes, c.bytes) << c.text;
+        EXPECT_EQ(code, c.code) << c.text;
+        if (c.kind == CODE_COLORSTART) {
+            EXPECT_EQ(colour.value, 0xFF102030u);
+        }
+    }
+}
+
+TEST_F(FontTest, MeasuringCodesAndLines) {
+    // Codes take no room; a literal bar measures as one bar.
+    EXPECT_FLOAT_EQ(Pixels("|cFFFF0000ab|r"), Pixels("ab"));
+    EXPECT_FLOAT_EQ(Pixels("a||b"), Pixels("a|b"));
+    EXPECT_GT(Pixels("a||b", EGxStringFlags_IgnorePipes), Pixels("a|b"));
+    EXPECT_FLOAT_EQ(Pixels("|Hlink|h[ab]|h"), Pixels("[ab]"));
+    // The widest line, the first character of a line stepped from the last of the previous.
+    EXPECT_FLOAT_EQ(Pixels("ab\nabc"), Pixels("abc"));
+    // Kerning only pulls together: "AV" is no wider than A's advance plus V.
+    float av = Pixels("AV");
+    float a = std::ceil(m_font->GetCharAdvance('A'));
+    EXPECT_LE(av, a + Pixels("V"));
+    EXPECT_LT(av, a + Pixels("V")) << "DejaVu Sans kerns A and V";
+    // Nothing fits a width below the first character.
+    float extent = -1;
+    uint32_t used = 99;
+    EXPECT_EQ(InternalGetMaxCharsWithinWidth(m_font, "Wide", 0, Fraction(1), 4, &extent, 0, &used, nullptr, nullptr), 0u);
+    EXPECT_EQ(used, 0u);
+    // A hyperlink code longer than the caller's byte count ends the walk cleanly.
+    EXPECT_EQ(InternalGetMaxCharsWithinWidth(m_font, "a|Hlong:target|hx|h", 0, 1.0f, 3, &extent, 0, &used, nullptr, nullptr), 1u);
+    EXPECT_LE(used, 19u);
+}
+
+TEST_F(FontTest, WrappingHeightAndProgress) {
+    float h = 16.0f / 480.0f;
+    float wide = 1.0f;
+    uint32_t starts[8];
+    struct Case { const char* text; uint32_t flags; std::vector<uint32_t> starts; } cases[] = {
+        {"abc\n", 0, {0, 4}},
+        {"\n", 0, {0, 1}},
+        {"\nabc", 0, {0, 1}},
+        {"a|nb", 0, {0, 3}},
+        {"a|nb", EGxStringFlags_IgnoreNewlines, {0}},
+        {"fits", 0, {0}},
+    };
+    for (const Case& c : cases) {
+        uint32_t n = GxuFontWrapText(m_font, c.text, uint32_t(std::strlen(c.text)), h, wide, starts, 8, 0, c.flags);
+        EXPECT_EQ(std::vector<uint32_t>(starts, starts + n), c.starts) << c.text;
+    }
+    EXPECT_EQ(GxuFontWrapText(m_font, "x\ny\nz", 5, h, wide, starts, 1, 0, 0), 3u);
+    EXPECT_EQ(starts[0], 0u);
+    EXPECT_EQ(GxuFontWrapText(m_font, "abc", 3, 0.0f, wide, starts, 8, 0, 0), 0u);
+    // Two five-letter words where only eight bytes fit: the second starts a line.
+    float eight = Pixels("hello wo") + 0.5f;
+    uint32_t n = GxuFontWrapText(m_font, "hello world", 11, h, Fraction(eight), starts, 8, 0, 0);
+    ASSERT_EQ(n, 2u);
+    EXPECT_EQ(starts[1], 6u);
+    // A long word without spaces is cut where the fitting bytes end.
+    float four = Pixels("abcd") + 0.5f;
+    n = GxuFontWrapText(m_font, "abcdefgh", 8, h, Fraction(four), starts, 8, 0, 0);
+    EXPECT_GE(n, 2u);
+    EXPECT_EQ(starts[1], 4u);
+    // A block narrower than any character still ends: one character a line.
+    n = GxuFontWrapText(m_font, "WWW", 3, h, Fraction(1), starts, 8, 0, 0);
+    EXPECT_EQ(n, 3u);
+    EXPECT_FLOAT_EQ(GxuFontGetWrappedTextHeight(m_font, "WWW", h, Fraction(1), 0.0f, 0), 3 * h);
+    // Heights: lines times height plus gaps; single line counts one; empty is 0.
+    EXPECT_FLOAT_EQ(GxuFontGetWrappedTextHeight(m_font, "a\nb", h, wide, 0.01f, 0), 2 * h + 0.01f);
+    EXPECT_FLOAT_EQ(GxuFontGetWrappedTextHeight(m_font, "a\nb", h, wide, 0.01f, EGxStringFlags_SingleLine), h);
+    EXPECT_FLOAT_EQ(GxuFontGetWrappedTextHeight(m_font, "", h, wide, 0.5f, 0), 0.0f);
+    // Break rules.
+    EXPECT_TRUE(CanWrapBetween('-', 'a', 0));
+    EXPECT_FALSE(CanWrapBetween('(', 'a', EGxStringFlags_WrapAnywhere));
+    EXPECT_FALSE(CanWrapBetween('a', ',', EGxStringFlags_WrapAnywhere));
+    EXPECT_TRUE(CanWrapBetween(0x4E00, 0x4E8C, 0));
+    EXPECT_FALSE(CanWrapBetween('a', 'b', 0));
+    EXPECT_TRUE(CanWrapBetween('a', 'b', EGxStringFlags_WrapAnywhere));
+}
+
+TEST_F(FontTest, CountFromEndAndStripping) {
+    float extent = -1;
+    float all = Pixels("abc");
+    EXPECT_EQ(GxuFontGetMaxCharsWithinWidthFromEnd(m_font, "abc", 0, 1.0f, 3, &extent, 0, 0), 3u);
+    EXPECT_NEAR(extent, Fraction(all), 1e-6);
+    EXPECT_EQ(GxuFontGetMaxCharsWithinWidthFromEnd(m_font, "abW", 0, Fraction(1), 3, &extent, 0, 0), 0u);
+    EXPECT_EQ(extent, 0.0f);
+    EXPECT_EQ(GxuFontGetMaxCharsWithinWidthFromEnd(m_font, "ab|cFF00FF00c|r", 0, 1.0f, 15, &extent, 0, 0), 3u);
+    char buffer[64];
+    struct Case { const char* text; uint32_t mask; const char* expected; } cases[] = {
+        {"|cFF00FF00word|r", 0x500, "word"},
+        {"|Hitem:1|h[Name]|h", 0x500, "[Name]"},
+        {"a||b", 0x500, "a|b"},
+        {"a|nb", 0x500, "a\nb"},
+        {"|cFF00FF00x", 0, "|cFF00FF00x"},
+        {"a||b", 0, "a|b"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_STREQ(GxuFontStripEscapeCodes(c.text, uint32_t(std::strlen(c.text)), c.mask, buffer, sizeof buffer),
+                     c.expected);
+    }
+    char small[4];
+    EXPECT_STREQ(GxuFontStripEscapeCodes("abcdef", 6, 0, small, sizeof small), "abc");
+    EXPECT_STREQ(GxuFontStripEscapeCodes("ab\xE2\x82\xAC", 5, 0, small, sizeof small), "ab");
+}
+
+TEST_F(FontTest, GlyphCachePackingEvictionAndRepaste) {
+    // 16-pixel cells: 16 rows a page; a space is a blank cell (16 + 3) / 4 wide.
+    CHARCODEDESC* space = m_font->NewCodeDesc(' ');
+    ASSERT_NE(space, nullptr);
+    EXPECT_EQ(space->bitmapData->m_cellWidth, 4u);
+    EXPECT_EQ(m_font->m_textureCache[0].m_textureRows.size(), 16u);
+    EXPECT_EQ(m_font->NewCodeDesc(0x10FFFF), nullptr) << "no glyph in the face";
+    // Fill every page with CJK-free codes the face has, counting evictions.
+    static int evicted;
+    evicted = 0;
+    m_font->m_pageEvicted = [](CGxFont*, uint32_t) { ++evicted; };
+    uint32_t code = 0x21;
+    while (!evicted) {
+        m_font->NewCodeDesc(code);
+        ++code;
+        ASSERT_LT(code, 0x10000u);
+    }
+    EXPECT_EQ(m_font->GetNumCurrentTextures(), GXU_FONT_PAGES);
+    // The oldest place was evicted, codes used since stay cached.
+    EXPECT_EQ(m_font->m_codeDescs.count(' '), 0u);
+    CHARCODEDESC* recent = m_font->NewCodeDesc(code - 1);
+    EXPECT_TRUE(m_font->m_codeDescs.count(code - 1));
+    // An evicted code asked again is placed again and waits to be pasted.
+    CHARCODEDESC* again = m_font->NewCodeDesc('!');
+    ASSERT_NE(again, nullptr);
+    EXPECT_TRUE(again->bitmapData->m_flags & 4);
+    TEXTURECACHE& page = m_font->m_textureCache[again->textureNumber];
+    uint32_t stride = 0;
+    void* pixels = nullptr;
+    GxuFontPagePixels(page, 256, 256, stride, pixels);
+    EXPECT_EQ(stride, 1024u);
+    EXPECT_FALSE(again->bitmapData->m_flags & 4);
+    // The '!' cell holds white texels with coverage as alpha.
+    const uint32_t* cell = static_cast<const uint32_t*>(pixels) + again->rowNumber * 16 * 256 + again->glyphStartPixel;
+    uint32_t maxAlpha = 0;
+    for (uint32_t y = 0; y < 16; ++y) {
+        for (uint32_t x = 0; x < again->bitmapData->m_cellWidth; ++x) {
+            uint32_t p = cell[y * 256 + x];
+            if (p) {
+                EXPECT_EQ(p & 0xFFFFFF, 0xFFFFFFu);
+            }
+            maxAlpha = std::max(maxAlpha, p >> 24);
+        }
+    }
+    EXPECT_GT(maxAlpha, 128u);
+    EXPECT_EQ(recent->code, code - 1);
+}

@@ -1,0 +1,282 @@
+// Fonts: a face rendered at one pixel height, its metrics, the steps from
+// one character to the next, and the reaction to window size changes.
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_MODULE_H
+
+#include <algorithm>
+#include <cmath>
+
+#include "textures/Font.h"
+
+uint32_t g_widthPixels = 0;
+uint32_t g_heightPixels = 0;
+
+namespace {
+
+std::list<CGxFont*> s_fonts;
+NVeltrax::CRect s_lastWindow;
+
+uint64_t PairKey(uint32_t a, uint32_t b) {
+    return (uint64_t(a) << 32) | b;
+}
+
+// Rounds half away from zero.
+float RoundAway(float v) {
+    return v < 0 ? -std::floor(-v + 0.5f) : std::floor(v + 0.5f);
+}
+
+}  // namespace
+
+/// Pixels of a height: unchanged for world units, else times the window height.
+float ScreenToPixelHeight(int world, float value) {
+    return world ? value : RoundAway(value * float(g_heightPixels));
+}
+
+float ScreenToPixelWidth(int world, float value) {
+    return world ? value : RoundAway(value * float(g_widthPixels));
+}
+
+float PixelToScreenHeight(int pixels) {
+    return g_heightPixels ? float(pixels) / float(g_heightPixels) : 0.0f;
+}
+
+/// Takes the window size and updates every font when it changed.
+void GxuFontWindowSizeChanged() {
+    NVeltrax::CRect rect;
+    GxuFontDeviceWindowRect(rect);
+    if (rect.maxx - rect.minx <= 0 || rect.maxy - rect.miny <= 0) {
+        rect = NVeltrax::CRect(0, 0, 480, 640);
+    }
+    if (rect.minx == s_lastWindow.minx && rect.miny == s_lastWindow.miny &&
+        rect.maxx == s_lastWindow.maxx && rect.maxy == s_lastWindow.maxy) {
+        return;
+    }
+    s_lastWindow = rect;
+    g_widthPixels = uint32_t(rect.maxx - rect.minx);
+    g_heightPixels = uint32_t(rect.maxy - rect.miny);
+    for (CGxFont* font : s_fonts) {
+        font->HandleScreenSizeChange();
+    }
+}
+
+/// A new font of the file at the height (0 < height < 1), or 0 and null.
+int GxuFontCreateFont(const char* name, float height, CGxFont*& font, uint32_t flags) {
+    font = nullptr;
+    QARGCHECK(name, "GxuFontMain.cpp", __LINE__, "name", 0);
+    QARGCHECK(*name, "GxuFontMain.cpp", __LINE__, "*name", 0);
+    QARGCHECK((height < 1.0f) && (height > 0), "GxuFontMain.cpp", __LINE__,
+              "( fontHeight < 1.0f ) && ( fontHeight > 0 )", 0);
+    QASSERT(g_FTLibrary);
+    auto* created = new CGxFont();
+    s_fonts.push_back(created);
+    if (flags & EGxFontFlags_ThickOutline) {
+        flags |= EGxFontFlags_Outline;
+    }
+    if (!created->Initialize(name, flags, height)) {
+        delete created;
+        return 0;
+    }
+    font = created;
+    return 1;
+}
+
+/// Destroys a font; the reference becomes null.
+void GxuFontDestroyFont(CGxFont*& font) {
+    delete font;
+    font = nullptr;
+}
+
+/// Destroys every font and closes the FreeType library.
+void GxuFontShutdown() {
+    while (!s_fonts.empty()) {
+        delete s_fonts.front();
+    }
+    if (g_FTLibrary) {
+        FT_Done_Library(g_FTLibrary);
+        g_FTLibrary = nullptr;
+    }
+    s_lastWindow = NVeltrax::CRect();
+}
+
+CGxFont::~CGxFont() {
+    Clear();
+    s_fonts.remove(this);
+}
+
+/// Binds the font to its face and computes its metrics.
+int CGxFont::Initialize(const char* name, uint32_t flags, float height) {
+    QASSERT(name && *name);
+    QStrCopy(m_name, name, sizeof m_name);
+    m_requestedHeight = height;
+    Clear();
+    m_flags = flags;
+    m_faceHandle = FontFaceGetHandle(name, g_FTLibrary);
+    if (!m_faceHandle) {
+        return 0;
+    }
+    return UpdateDimensions();
+}
+
+/// Pixel size (2 to 32), baseline, cell height and pixels per design unit.
+int CGxFont::UpdateDimensions() {
+    QASSERT(m_faceHandle);
+    FT_Face face = FontFaceGetFace(m_faceHandle);
+    QASSERT(face);
+    float h = m_requestedHeight;
+    if (face->num_fixed_sizes > 0) {
+        int smallest = face->available_sizes[0].height;
+        for (int i = 1; i < face->num_fixed_sizes; ++i) {
+            smallest = std::min<int>(smallest, face->available_sizes[i].height);
+        }
+        h = std::max(h, PixelToScreenHeight(smallest));
+    }
+    h = std::max(h, 2.0f / float(g_heightPixels ? g_heightPixels : 1));
+    uint32_t pixels = QSaturate<uint32_t>(ScreenToPixelHeight(0, h));
+    pixels = std::min(pixels, GXU_FONT_MAX_PIXELS);
+    if (pixels == 0) {
+        QErrPrepareAppFatal(__FILE__, __LINE__);
+        QErrDisplayAppFatal("Error, font %s being created with height %g at screen res of %dx%d which is %d pixels!",
+                            m_name, double(h), int(g_widthPixels), int(g_heightPixels), int(pixels));
+        return 0;
+    }
+    m_pixelSize = pixels;
+    m_internalFlags |= 1;
+    float ascender = float(face->ascender);
+    float descender = std::fabs(float(face->descender));
+    float r = ascender + descender > 0 ? float(pixels) * ascender / (ascender + descender) : float(pixels);
+    QASSERT(r >= .0f);
+    m_baseline = uint32_t(std::floor(r + 0.5f));
+    m_cellHeight = pixels + ((m_flags & EGxFontFlags_ThickOutline) ? 4 : (m_flags & EGxFontFlags_Outline) ? 2 : 0);
+    FT_Error error = FT_Set_Pixel_Sizes(face, 0, pixels);
+    m_pixelsPerUnit = face->units_per_EM ? float(face->size->metrics.x_ppem) / float(face->units_per_EM) : 0.0f;
+    QASSERT(m_pixelsPerUnit != 0.0f);
+    return error == 0 ? 1 : 0;
+}
+
+/// Releases the face and empties the glyph cache.
+void CGxFont::Clear() {
+    ClearGlyphs();
+    if (m_faceHandle) {
+        FontFaceCloseHandle(m_faceHandle);
+        m_faceHandle = nullptr;
+    }
+}
+
+uint32_t CGxFont::GetPixelSize() const {
+    QASSERT(0x00000001 & m_internalFlags);
+    return m_pixelSize;
+}
+
+/// New glyphs and metrics for the new window size.
+void CGxFont::HandleScreenSizeChange() {
+    QASSERT(m_faceHandle);
+    ClearGlyphs();
+    int success = UpdateDimensions();
+    QASSERT(success);
+    if (m_pageEvicted) {
+        for (uint32_t page = 0; page < GXU_FONT_PAGES; ++page) {
+            m_pageEvicted(this, page);
+        }
+    }
+}
+
+/// Advance in pixels; 0 when the glyph is not cached.
+float CGxFont::GetCharAdvance(uint32_t code) const {
+    auto it = m_glyphBitmaps.find(code);
+    if (it == m_glyphBitmaps.end()) {
+        return 0.0f;
+    }
+    const GLYPHBITMAPDATA* g = it->second;
+    bool inPixels = (g->m_flags & 2) != 0;
+    float advance = inPixels ? float(g->m_advance) : float(g->m_advance) * m_pixelsPerUnit;
+    if (m_flags & EGxFontFlags_ThickOutline) {
+        advance += 1.0f;
+    }
+    if (inPixels) {
+        advance += 1.0f;
+    }
+    return advance;
+}
+
+/// Origin of a to origin of the following b; kerning only pulls together.
+float CGxFont::ComputeStep(uint32_t a, uint32_t b) {
+    KERNNODE& node = m_kernTable[PairKey(a, b)];
+    if (node.flags & 2) {
+        return node.step;
+    }
+    QASSERT(m_faceHandle);
+    FT_Face face = FontFaceGetFace(m_faceHandle);
+    QASSERT(face);
+    float kern = 0.0f;
+    if (face->face_flags & FT_FACE_FLAG_KERNING) {
+        FT_Vector v = {0, 0};
+        if (FT_Get_Kerning(face, FT_Get_Char_Index(face, a), FT_Get_Char_Index(face, b),
+                           FT_KERNING_UNSCALED, &v) == 0) {
+            kern = v.x > 0 ? 0.0f : float(v.x);
+        }
+    }
+    node.step = std::ceil(m_pixelsPerUnit * kern + GetCharAdvance(a));
+    node.flags |= 2;
+    return node.step;
+}
+
+/// Every character centred in a square cell as wide as the cell height.
+float CGxFont::ComputeStepFixedWidth(uint32_t a, uint32_t b) {
+    auto found = m_kernTable.find(PairKey(a, b));
+    if (found != m_kernTable.end() && (found->second.flags & 1)) {
+        return found->second.fixedStep;
+    }
+    if (m_glyphBitmaps.find(a) == m_glyphBitmaps.end()) {
+        KERNNODE& node = m_kernTable[PairKey(a, b)];
+        node.fixedStep = 0.0f;
+        node.flags |= 1;
+        return 0.0f;
+    }
+    uint32_t a1 = QSaturate<uint32_t>(GetCharAdvance(a));
+    if (a1 >= m_cellHeight) {
+        return float(m_cellHeight);
+    }
+    uint32_t base = m_cellHeight - (m_cellHeight - a1) / 2;
+    uint32_t a2 = QSaturate<uint32_t>(GetCharAdvance(b));
+    if (a2 >= m_cellHeight) {
+        return float(base);
+    }
+    return float(base + (m_cellHeight - a2) / 2);
+}
+
+/// 1 when every byte of the text (line feeds skipped) has a place.
+int CGxFont::CheckStringGlyphs(const char* text) const {
+    for (const char* p = text; p && *p; ++p) {
+        if (*p == '\n') {
+            continue;
+        }
+        int code = static_cast<signed char>(*p);
+        if (code < 0 || m_codeDescs.find(uint32_t(code)) == m_codeDescs.end()) {
+            return 0;
+        }
+    }
+    return 1;
+}
+
+const char* CGxFont::GetName() const {
+    QASSERT(m_faceHandle);
+    return FontFaceGetFontName(m_faceHandle);
+}
+
+/// The font's pixel size as a fraction of the window height.
+float GxuFontGetOneToOneHeight(CGxFont* font) {
+    QARGCHECK(font, "GxuFontMain.cpp", __LINE__, "font", 0.0f);
+    QASSERT(font->m_cellHeight);
+    QASSERT(font->m_cellHeight <= (32 + (4 * 1)));
+    return float(font->GetPixelSize()) / float(g_heightPixels);
+}
+
+const char* GxuFontGetFontName(CGxFont* font) {
+    return font ? font->GetName() : nullptr;
+}
+
+uint32_t GxuFontGetFontFlags(CGxFont* font) {
+    return font ? font->m_flags : 0;
+}
