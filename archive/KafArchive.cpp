@@ -344,7 +344,9 @@ void ReadAdditionalAttributes(HQARCHIVE handle, ARCHIVEREC* rec) {
     uint32_t size = QFileGetFileSize(file, nullptr);
     uint32_t count = rec->header.blockcount;
     uint8_t* data = nullptr;
-    if (size != 0xFFFFFFFFu && size >= 8) {
+    // No flags make it larger than this; a larger one is ignored unread.
+    uint64_t largest = 8 + 28ull * count;
+    if (size != 0xFFFFFFFFu && size >= 8 && size <= largest) {
         data = static_cast<uint8_t*>(QMemAlloc(size, kSource, __LINE__, 0));
         uint32_t got = 0;
         if (!QFileReadFile(file, data, size, &got, nullptr) || got != size) {

@@ -130,8 +130,12 @@ void DecodeSector(FILEREC* file, uint8_t* dest, uint32_t dlen, const uint8_t* sr
         std::memcpy(dest, src, dlen);
         return;
     }
-    if (file->block.flags & KAF_FILE_COMPRESS) {
-        if (file->crccheck && slen != 0 && (src[0] & 0xC0)) {
+    if (slen == 0) {
+        // Nothing stored for a sector that decodes to bytes: the archive is corrupt.
+        QCompReportCorrupt(ar->name, "empty sector");
+        size = 0;
+    } else if (file->block.flags & KAF_FILE_COMPRESS) {
+        if (file->crccheck && (src[0] & 0xC0)) {
             file->crcstate = CRCSTATE_OFF;
         }
         if (!QCompDecompress2(dest, &size, src, slen, ar->name)) {
@@ -179,6 +183,12 @@ uint32_t InternalReadAligned(FILEREC* file, uint32_t location, uint32_t bytes, u
             return 0;
         }
         stored = block.sizealloc;
+        // Stored bytes the archive file cannot hold would be a short read:
+        // refuse them before a buffer of that size is made.
+        if (static_cast<uint64_t>(block.fileoffset) + stored > ar->archivefilesize) {
+            QErrSetLastError(QFILE_ERROR_HANDLE_EOF);
+            return 0;
+        }
     } else if (compressed) {
         uint64_t end = (static_cast<uint64_t>(location) + bytes + ss - 1) / ss;
         last = end < file->sectorcount ? static_cast<uint32_t>(end) : file->sectorcount;

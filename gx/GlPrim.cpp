@@ -57,7 +57,7 @@ void CGxDeviceOpenGl::PrimRender(const CGxBatch* batches, uint32_t count) {
             continue;
         }
         const void* indices = static_cast<const uint8_t*>(m_indexAddress) + size_t(b.m_start) * 2;
-        GLenum mode = s_primMode[b.m_primType < GxPrims_Last ? b.m_primType : 0];
+        GLenum mode = s_primMode[b.m_primType < GxPrims_Last ? uint32_t(b.m_primType) : 0u];
         if (g_gxGl.DrawRangeElements != nullptr) {
             GXGL(DrawRangeElements)(mode, b.m_minIndex, b.m_maxIndex, b.m_count,
                                     GL_UNSIGNED_SHORT, indices);

@@ -32,7 +32,7 @@ uint64_t NowMicroseconds() {
 // ---------------------------------------------------------------------------
 
 /// A format of size 0 by 0; the console fills the rest.
-CGxFormat::CGxFormat() : size(0, 0) {}
+CGxFormat::CGxFormat() {}
 
 /// A format with every field given.
 CGxFormat::CGxFormat(bool window_, const C2iVector& size_, Format colorFormat_,

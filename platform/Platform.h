@@ -12,6 +12,7 @@
 #include "platform/Window.h"
 #include "platform/GLContext.h"
 #include "platform/Display.h"
+#include "platform/Movie.h"
 
 #include "platform/Clipboard.h"
 #include "platform/MessageBox.h"

@@ -169,7 +169,7 @@ private:
     void                DestroyDesc(CHARCODEDESC* desc);
     friend struct TEXTURECACHEROW;
     friend struct TEXTURECACHE;
-    friend int          EvictGlyph(CGxFont* font, CHARCODEDESC* victim);
+    friend int          EvictGlyph(CGxFont* font, CHARCODEDESC* victim, uint32_t needed);
 };
 
 //                      interface: library, faces, fonts

@@ -376,10 +376,11 @@ void CGxFont::DestroyDesc(CHARCODEDESC* desc) {
 }
 
 /// Frees room in the victim's row: the victim and places to its right, then
-/// from the row's end leftwards, until the victim's width is free.
-int EvictGlyph(CGxFont* font, CHARCODEDESC* victim) {
+/// from the row's end leftwards, until `needed` columns (at least the
+/// victim's width) are free in one run.
+int EvictGlyph(CGxFont* font, CHARCODEDESC* victim, uint32_t needed) {
     TEXTURECACHEROW& row = font->m_textureCache[victim->textureNumber].m_textureRows[victim->rowNumber];
-    uint32_t needed = victim->bitmapData->m_cellWidth;
+    needed = std::max(needed, victim->bitmapData->m_cellWidth);
     QASSERT(needed);
     auto it = std::find(row.m_glyphs.begin(), row.m_glyphs.end(), victim);
     if (it == row.m_glyphs.end()) {
@@ -494,7 +495,7 @@ CHARCODEDESC* CGxFont::NewCodeDesc(uint32_t code) {
         uint32_t page = victim->textureNumber, row = victim->rowNumber;
         QASSERT(page < GXU_FONT_PAGES);
         QASSERT(row < m_textureCache[page].m_textureRows.size());
-        if (EvictGlyph(this, victim)) {
+        if (EvictGlyph(this, victim, glyph->m_cellWidth)) {
             if (m_pageEvicted) {
                 m_pageEvicted(this, page);
             }

@@ -121,7 +121,6 @@ void Ours(benchmark::State& state) {
     static bool s_first = true;
     if (s_first) {
         s_first = false;
-        state.PauseTiming();
         const uint64_t before = Resident();
         ClientDBInitialize();
         const uint64_t after = Resident();
@@ -130,7 +129,6 @@ void Ours(benchmark::State& state) {
                               static_cast<double>(Set().totalBytes),
                           1.6);
         FreeAll();
-        state.ResumeTiming();
     }
     for (auto _ : state) {
         ClientDBInitialize();

@@ -4,12 +4,12 @@
 set(corpus ${PROJECT_BINARY_DIR}/corpus/fuzz_archive_open_read)
 set(fuzzdata ${PROJECT_SOURCE_DIR}/fuzz/archive)
 add_custom_command(
-  OUTPUT ${corpus}/corpus.stamp
+  OUTPUT ${PROJECT_BINARY_DIR}/fuzz_archive_corpus.stamp
   COMMAND ${CMAKE_COMMAND} -E make_directory ${corpus}
   COMMAND kafwrite ${corpus}/methods.KAF --list ${fuzzdata}/methods.list
   COMMAND kafwrite ${corpus}/ciphered.KAF --list ${fuzzdata}/ciphered.list
   COMMAND ${CMAKE_COMMAND} -E chdir ${fuzzdata} /usr/bin/zip -q -X ${corpus}/sample.zip seed.txt
-  COMMAND ${CMAKE_COMMAND} -E touch ${corpus}/corpus.stamp
+  COMMAND ${CMAKE_COMMAND} -E touch ${PROJECT_BINARY_DIR}/fuzz_archive_corpus.stamp
   DEPENDS kafwrite ${fuzzdata}/methods.list ${fuzzdata}/ciphered.list ${fuzzdata}/seed.txt
   VERBATIM)
-add_custom_target(fuzz_archive_corpus ALL DEPENDS ${corpus}/corpus.stamp)
+add_custom_target(fuzz_archive_corpus ALL DEPENDS ${PROJECT_BINARY_DIR}/fuzz_archive_corpus.stamp)

@@ -66,14 +66,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     HQARCHIVE archive = nullptr;
     if (QFileOpenArchive(path.c_str(), 0, 0, &archive)) {
-        void* list = nullptr;
-        uint32_t listSize = 0;
-        if (QFileLoadFileEx(archive, "(listfile)", &list, &listSize, 1, 0, nullptr)) {
-            char* text = static_cast<char*>(list);
-            for (char* line = std::strtok(text, "\r\n"); line != nullptr; line = std::strtok(nullptr, "\r\n")) {
+        std::vector<char> list;
+        HQFILE file = nullptr;
+        if (QFileOpenFileEx(archive, "(listfile)", 0, &file)) {
+            uint32_t listSize = QFileGetFileSize(file, nullptr);
+            if (listSize <= kMaxFile) {
+                list.resize(listSize + 1);
+                uint32_t got = 0;
+                QFileReadFile(file, list.data(), listSize, &got, nullptr);
+                list[got] = '\0';
+            }
+            QFileCloseFile(file);
+        }
+        if (!list.empty()) {
+            for (char* line = std::strtok(list.data(), "\r\n"); line != nullptr;
+                 line = std::strtok(nullptr, "\r\n")) {
                 ReadFile(archive, line);
             }
-            QFileUnloadFile(list);
         }
         ReadFile(archive, "(attributes)");
         QFileCloseArchive(archive);

@@ -11,7 +11,24 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
+#include "archive/Archive.h"
+#include "base/Quarn.h"
+#include "base/Registry.h"
 #include "tools/ztx/ZtxWriter.h"
+
+// Releases the file layer's folder hash and the registry read on the way
+// (debug-output switch) when the program ends, so leak checks see only ours.
+class TexTestEnvironment : public ::testing::Environment {
+public:
+    void TearDown() override {
+        QFile::Destroy();
+        QRegDestroy();
+    }
+};
+inline ::testing::Environment* const g_texTestEnvironment =
+    ::testing::AddGlobalTestEnvironment(new TexTestEnvironment);
 
 // Tests run in their build folder, where the fixtures are made.
 inline std::string FixtureDir() {

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "TexTestUtil.h"
 #include "archive/Archive.h"
 #include "base/Quarn.h"
 #include "textures/Font.h"
@@ -108,8 +109,10 @@ TEST_F(FontTest, MeasuringCodesAndLines) {
     EXPECT_FLOAT_EQ(Pixels("a||b"), Pixels("a|b"));
     EXPECT_GT(Pixels("a||b", EGxStringFlags_IgnorePipes), Pixels("a|b"));
     EXPECT_FLOAT_EQ(Pixels("|Hlink|h[ab]|h"), Pixels("[ab]"));
-    // The widest line, the first character of a line stepped from the last of the previous.
-    EXPECT_FLOAT_EQ(Pixels("ab\nabc"), Pixels("abc"));
+    // The widest line; the first character of a line is stepped from the last
+    // character of the previous line, so the second line measures like "babc".
+    EXPECT_FLOAT_EQ(Pixels("ab\nabc"), Pixels("babc"));
+    EXPECT_FLOAT_EQ(Pixels("abcdef\nab"), Pixels("abcdef"));
     // Kerning only pulls together: "AV" is no wider than A's advance plus V.
     float av = Pixels("AV");
     float a = std::ceil(m_font->GetCharAdvance('A'));

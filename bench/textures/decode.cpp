@@ -1,0 +1,100 @@
+// Software decoding against copying the decoded bytes: a 512 x 512 DXT1
+// image to ARGB 8888, and a 512 x 512 palette image dithered to ARGB 4444.
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "BenchRatio.h"
+#include "base/Quarn.h"
+#include "textures/Textures.h"
+
+namespace {
+
+constexpr uint32_t kSide = 512;
+
+uint32_t Next(uint32_t& seed) {
+    seed = seed * 1664525u + 1013904223u;
+    return seed >> 8;
+}
+
+struct Images {
+    std::vector<uint8_t> dxt1;
+    std::vector<uint32_t> decoded;
+    std::vector<uint8_t> ztx;
+    std::vector<uint16_t> dithered;
+    std::vector<uint8_t> copy;
+};
+
+Images& Data() {
+    static Images d = [] {
+        Images im;
+        uint32_t seed = 7;
+        im.dxt1.resize(kSide * kSide / 2);
+        for (auto& b : im.dxt1) b = uint8_t(Next(seed));
+        im.decoded.resize(kSide * kSide);
+        // A palette file: header, palette, indices and an 8-bit alpha plane.
+        uint32_t n = kSide * kSide;
+        im.ztx.assign(ZTX_HEADER_SIZE + 2 * n, 0);
+        std::memcpy(im.ztx.data(), "ZTX2", 4);
+        QStoreU32(im.ztx.data() + 4, 1);
+        im.ztx[8] = ZTX_COMPRESSION_PALETTE;
+        im.ztx[9] = 8;
+        im.ztx[10] = PIXEL_PALETTE;
+        QStoreU32(im.ztx.data() + 12, kSide);
+        QStoreU32(im.ztx.data() + 16, kSide);
+        QStoreU32(im.ztx.data() + 20, ZTX_HEADER_SIZE);
+        QStoreU32(im.ztx.data() + 84, 2 * n);
+        for (uint32_t i = 148; i < ZTX_HEADER_SIZE + 2 * n; ++i) im.ztx[i] = uint8_t(Next(seed));
+        im.dithered.resize(n);
+        im.copy.resize(kSide * kSide * 4);
+        return im;
+    }();
+    return d;
+}
+
+void DxtOurs(benchmark::State& state) {
+    Images& d = Data();
+    NVeltrax::C2iVector size;
+    size.x = size.y = int32_t(kSide);
+    for (auto _ : state) {
+        Blit(size, BlitAlpha_None, d.dxt1.data(), CalcRowStride(BlitFormat_Dxt1, kSide), BlitFormat_Dxt1,
+             d.decoded.data(), kSide * 4, BlitFormat_Argb8888);
+        benchmark::DoNotOptimize(d.decoded.data());
+        benchmark::ClobberMemory();
+    }
+}
+
+void DxtCopy(benchmark::State& state) {
+    Images& d = Data();
+    for (auto _ : state) {
+        std::memcpy(d.copy.data(), d.decoded.data(), kSide * kSide * 4);
+        benchmark::DoNotOptimize(d.copy.data());
+        benchmark::ClobberMemory();
+    }
+}
+
+void PaletteOurs(benchmark::State& state) {
+    Images& d = Data();
+    CZTXFile ztx;
+    ztx.Source(d.ztx.data(), uint32_t(d.ztx.size()));
+    for (auto _ : state) {
+        ztx.Lock2(PIXEL_ARGB4444, 0, d.dithered.data(), uint32_t(d.dithered.size() * 2));
+        benchmark::DoNotOptimize(d.dithered.data());
+        benchmark::ClobberMemory();
+    }
+}
+
+void PaletteCopy(benchmark::State& state) {
+    Images& d = Data();
+    for (auto _ : state) {
+        std::memcpy(d.copy.data(), d.dithered.data(), kSide * kSide * 2);
+        benchmark::DoNotOptimize(d.copy.data());
+        benchmark::ClobberMemory();
+    }
+}
+
+}  // namespace
+
+CLIENT_BENCH_PAIR("textures/dxt1_decode", 8.0, DxtOurs, DxtCopy);
+CLIENT_BENCH_PAIR("textures/palette_dither", 12.0, PaletteOurs, PaletteCopy);
