@@ -190,6 +190,11 @@ int CommonMain() {
         ClientTraceStep("CommonMain", "MacClient::Destroy");
         MacClient::Destroy();
     }
+    // The option definitions and the strings table live for the whole
+    // process; they go here so that the process ends holding nothing.
+    QCmdReset();
+    MacClient::ParseStrings(nullptr);
+    s_commandLineParsed = false;
     ClientTraceStep("CommonMain", "QuarnDestroy");
     QuarnDestroy();
     return 0;

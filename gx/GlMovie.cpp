@@ -191,9 +191,9 @@ uint32_t GxMovieSubtitlesAt(float t, char* out, uint32_t size, float* next) {
         }
         if (s.start <= t && t < s.end) {
             if (shown != 0) {
-                QStrCat(out, "\r\r", size);
+                QStrPack(out, "\r\r", size);
             }
-            QStrCat(out, s.text, size);
+            QStrPack(out, s.text, size);
             shown += 1;
         }
     }
@@ -372,9 +372,14 @@ int CGxDeviceOpenGl::DevicePlayMovie(const char* path, void* captions) {
         int32_t a, b, c, d;
         while (OsInputGet(&kind, &a, &b, &c, &d)) {
             if ((kind == OS_INPUT_KEY_DOWN && (a == KEY_ESCAPE || a == KEY_SPACE)) ||
-                kind == OS_INPUT_MOUSE_DOWN || kind == OS_INPUT_SIZE || kind == OS_INPUT_CLOSE) {
+                kind == OS_INPUT_MOUSE_DOWN) {
                 s_cancel = 1;
             }
+        }
+        int32_t wx, wy, ww, wh;
+        PlatformGLWindowRect(m_glWindow, &wx, &wy, &ww, &wh);
+        if (uint32_t(ww) != W || uint32_t(wh) != H) {
+            s_cancel = 1;  // the game window was resized
         }
     }
     GxRsSet(GxRs_Texture0, static_cast<void*>(nullptr));

@@ -195,6 +195,15 @@ bool        GxConstrainWindowSize(int32_t* width, int32_t* height, float minAspe
 
 //                      interface: movies and font tweaks
 int         GxDevPlayMovie(const char* path, void* captions);
+void        CancelVideoPlayback();
+// The caption list of the movie being played (used by the playback and
+// its tests): add one, read what shows at t and when that changes, clear.
+void        GxMovieAddSubtitle(const char* text, float start, float end);
+uint32_t    GxMovieSubtitlesAt(float t, char* out, uint32_t size, float* next);
+void        GxMovieClearSubtitles();
+// The movie's box letterboxed and centred in a port of W x H.
+void        GxMovieLetterbox(uint32_t movieW, uint32_t movieH, uint32_t W, uint32_t H,
+                             int32_t* x, int32_t* y, int32_t* w, int32_t* h);
 const CRect& GxGetFontTweaks();
 
 #endif

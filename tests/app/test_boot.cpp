@@ -10,7 +10,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -76,8 +75,7 @@ std::vector<std::string> Lines(const std::string& text) {
 class BootTest : public testing::Test {
 protected:
     void SetUp() override {
-        const char* binary = std::getenv("CLIENT_BINARY_DIR");
-        ASSERT_NE(binary, nullptr);
+        const char* binary = APP_TEST_BINARY_DIR;
         m_install = fs::canonical(m_temp.Path()) / "install";
         fs::copy(fs::path(binary) / "tests/app/fixture-install", m_install, fs::copy_options::recursive);
         fs::copy_file(fs::path(binary) / "app/client", m_install / "client");

@@ -1,0 +1,232 @@
+// Render states, the device-state cache and transforms: what reaches OpenGL
+// and what the device stores.
+
+#include "GxFixture.h"
+#include "gx/CGxDeviceOpenGl.h"
+#include "gx/GxGl.h"
+
+namespace {
+
+// A full-window quad in a static PCT buffer, drawn again and again.
+struct QuadBuffers {
+    CGxPool* vpool;
+    CGxPool* ipool;
+    CGxBuf*  vbuf;
+    CGxBuf*  ibuf;
+};
+
+QuadBuffers MakeQuad() {
+    struct V {
+        C3Vector p;
+        uint32_t c;
+        C2Vector t;
+    };
+    QuadBuffers q;
+    q.vpool = GxPoolCreate(GxPoolTarget_Vertex, GxPoolUsage_Static, 4 * sizeof(V));
+    q.ipool = GxPoolCreate(GxPoolTarget_Index, GxPoolUsage_Static, 12);
+    q.vbuf = GxBufCreate(q.vpool, sizeof(V), 4, 0);
+    q.ibuf = GxBufCreate(q.ipool, 2, 6, 0);
+    V* v = static_cast<V*>(GxBufLock(q.vbuf));
+    v[0] = {C3Vector(0, 0, 0.5f), 0xFFFFFFFFu, C2Vector(0, 0)};
+    v[1] = {C3Vector(800, 0, 0.5f), 0xFFFFFFFFu, C2Vector(1, 0)};
+    v[2] = {C3Vector(800, 600, 0.5f), 0xFFFFFFFFu, C2Vector(1, 1)};
+    v[3] = {C3Vector(0, 600, 0.5f), 0xFFFFFFFFu, C2Vector(0, 1)};
+    GxBufUnlock(q.vbuf, 0);
+    const uint16_t idx[6] = {0, 1, 2, 0, 2, 3};
+    GxBufData(q.ibuf, idx, 0, 0);
+    return q;
+}
+
+void FreeQuad(QuadBuffers& q) {
+    GxBufDestroy(q.vbuf);
+    GxBufDestroy(q.ibuf);
+    GxPoolDestroy(q.vpool);
+    GxPoolDestroy(q.ipool);
+}
+
+void Draw(QuadBuffers& q) {
+    GxPrimVertexPtr(q.vbuf, GxVBF_PCT);
+    GxPrimIndexPtr(q.ibuf);
+    CGxBatch batch(GxPrim_Triangles, 0, 6, 0, 3);
+    GxPrimRender(&batch, 1);
+}
+
+// OpenGL calls made by one draw.
+uint64_t CallsOfDraw(QuadBuffers& q) {
+    uint64_t before = GxGlCallCount();
+    Draw(q);
+    return GxGlCallCount() - before;
+}
+
+int GlEnabled(GLenum cap) {
+    GLint v = -1;
+    g_gxGl.GetIntegerv(cap, &v);
+    return v;
+}
+
+}  // namespace
+
+TEST_F(GxDeviceTest, UnchangedStatesReachOpenGlOnce) {
+    QuadBuffers q = MakeQuad();
+    Draw(q);  // everything set up so far is now in OpenGL
+    // A draw that changes nothing is the draw call alone.
+    EXPECT_EQ(CallsOfDraw(q), 1u);
+    // Setting a state to its value, or to another value and back, sends nothing.
+    GxRsSet(GxRs_Fogging, 0);
+    GxRsSet(GxRs_Fogging, 1);
+    GxRsSet(GxRs_Fogging, 0);
+    GxRsSet(GxRs_DepthFunc, int32_t(GxCmp_Equal));
+    GxRsSet(GxRs_DepthFunc, int32_t(GxCmp_LEqual));
+    EXPECT_EQ(CallsOfDraw(q), 1u);
+    // A real change is sent once, however often it was set.
+    GxRsSet(GxRs_FogStart, 2.0f);
+    GxRsSet(GxRs_FogStart, 2.0f);
+    EXPECT_EQ(CallsOfDraw(q), 2u);
+    // Blending shares the device-state cache: Add then Alpha changes only
+    // the blend function (blending stays on), not the enable.
+    GxRsSet(GxRs_BlendingMode, int32_t(GxBlend_Add));
+    Draw(q);
+    GxRsSet(GxRs_BlendingMode, int32_t(GxBlend_Alpha));
+    EXPECT_EQ(CallsOfDraw(q), 2u);  // glBlendFunc + the draw
+    FreeQuad(q);
+}
+
+TEST_F(GxDeviceTest, MasterEnablesMaskStatesUntilSwitchedBack) {
+    QuadBuffers q = MakeQuad();
+    GxRsSet(GxRs_DepthTest, 1);
+    Draw(q);
+    EXPECT_EQ(GlEnabled(GL_DEPTH_TEST), 1);
+    GxMasterEnableSet(GxMasterEnable_DepthTest, 0);
+    Draw(q);
+    EXPECT_EQ(GlEnabled(GL_DEPTH_TEST), 0);
+    GxMasterEnableSet(GxMasterEnable_DepthTest, 1);
+    Draw(q);  // resent without the caller touching the state
+    EXPECT_EQ(GlEnabled(GL_DEPTH_TEST), 1);
+    // Polygon offset: 1/32768 is sent as factor -16/32768.
+    GxRsSet(GxRs_PolygonOffset, 1.0f / 32768.0f);
+    Draw(q);
+    GLfloat factor = 0;
+    g_gxGl.GetFloatv(GL_POLYGON_OFFSET_FACTOR, &factor);
+    EXPECT_EQ(factor, -16.0f / 32768.0f);
+    EXPECT_EQ(GlEnabled(GL_POLYGON_OFFSET_FILL), 1);
+    GxRsSet(GxRs_PolygonOffset, 0.0f);
+    Draw(q);
+    EXPECT_EQ(GlEnabled(GL_POLYGON_OFFSET_FILL), 0);
+    FreeQuad(q);
+}
+
+TEST_F(GxDeviceTest, RenderStateStackRestoresEachLevel) {
+    GxRsSet(GxRs_FogEnd, 5.0f);
+    uint32_t base = GxRsStackOffset();
+    GxRsPush();
+    GxRsSet(GxRs_FogEnd, 6.0f);
+    GxRsPush();
+    GxRsSet(GxRs_FogEnd, 7.0f);
+    GxRsSet(GxRs_FogEnd, 8.0f);
+    EXPECT_EQ(GxRsStackOffset(), base + 2);
+    float v = 0;
+    GxRsPop();
+    GxRsGet(GxRs_FogEnd, v);
+    EXPECT_EQ(v, 6.0f);
+    GxRsPop();
+    GxRsGet(GxRs_FogEnd, v);
+    EXPECT_EQ(v, 5.0f);
+    // Any state reads as any kind: the raw word.
+    GxRsSet(GxRs_FogEnd, 1.0f);
+    int32_t raw = 0;
+    GxRsGet(GxRs_FogEnd, raw);
+    EXPECT_EQ(uint32_t(raw), 0x3F800000u);
+    // LOD biases are clamped to the device's range, no assertion.
+    float b = GxCaps().m_maxTexLodBias;
+    GxRsSet(GxRs_TexLodBias0, b + 100.0f);
+    GxRsGet(GxRs_TexLodBias0, v);
+    EXPECT_EQ(v, b);
+}
+
+TEST_F(GxDeviceTest, PointerStatesKeepTheWholePointer) {
+    // A pointer whose upper half is not zero survives the state table.
+    void* p = reinterpret_cast<void*>(uintptr_t(0x123456789ABCDEF0ull));
+    CGxDevice* dev = g_theGxDevicePtr;
+    dev->RsSet(GxRs_VertexShader, p);
+    EXPECT_EQ(dev->RsValue(GxRs_VertexShader).AsPtr(), p);
+    dev->RsSet(GxRs_VertexShader, static_cast<void*>(nullptr));
+}
+
+TEST_F(GxDeviceTest, RenderStateMisuseIsFatal) {
+    EXPECT_DEATH(GxRsPop(), "mStackOffsets.Count\\(\\) > 0");
+    EXPECT_DEATH(
+        {
+            for (int i = 0; i < 33; ++i) {
+                GxRsPush();
+            }
+        },
+        "Gx_MaxRsStackDepth");
+    EXPECT_DEATH(GxRsSet(GxRs_FogEnd, 1), "inappropriate render state");
+    EXPECT_DEATH(GxRsSet(GxRs_AlphaRef, 256), "value <= 255");
+}
+
+TEST_F(GxDeviceTest, TransformStacksAndViewportChecks) {
+    C44Matrix before;
+    GxXform(GxXform_World, before);
+    GxXformPush(GxXform_World);
+    GxXformTranslate(GxXform_World, C3Vector(1, 2, 3));
+    GxXformPop(GxXform_World);
+    C44Matrix after;
+    GxXform(GxXform_World, after);
+    EXPECT_EQ(std::memcmp(&before, &after, sizeof(C44Matrix)), 0);
+    EXPECT_DEATH(
+        {
+            for (int i = 0; i < 4; ++i) {
+                GxXformPush(GxXform_World);
+            }
+        },
+        "m_level < Gx_MaxMatrixStackDepth");
+    GxXformSetViewport(-0.5f, 1.5f, 0.0f, 1.0f, 0.0f, 1.0f);
+    float v[6];
+    GxXformViewport(v[0], v[1], v[2], v[3], v[4], v[5]);
+    EXPECT_EQ(v[0], 0.0f);
+    EXPECT_EQ(v[1], 1.0f);
+    EXPECT_DEATH(GxXformSetViewport(0.5f, 0.5f, 0.0f, 1.0f, 0.0f, 1.0f), "minX < maxX");
+}
+
+TEST_F(GxDeviceTest, LightsSendOnlyChangedParts) {
+    QuadBuffers q = MakeQuad();
+    GxRsSet(GxRs_Lighting, 1);
+    CGxLight light;
+    light.m_isEnabled = 1;
+    GxLightSet(1, light, C3Vector(0, 0, 0), 1);
+    Draw(q);
+    // The same directional light again: comparisons only.
+    GxLightSet(1, light, C3Vector(0, 0, 0), 1);
+    EXPECT_EQ(CallsOfDraw(q), 1u);
+    const CGxApiLight& api = g_theGxDevicePtr->ApiLight(1);
+    EXPECT_EQ(api.m_position[2], 1.0f);
+    EXPECT_EQ(api.m_position[3], 0.0f);
+    // A positional light is moved by the origin.
+    CGxLight point;
+    point.m_isEnabled = 1;
+    point.m_positional = 1;
+    point.m_position = C3Vector(12, 1, 1);
+    GxLightSet(2, point, C3Vector(10, 0, 0), 1);
+    EXPECT_EQ(g_theGxDevicePtr->ApiLight(2).m_position[0], 2.0f);
+    EXPECT_EQ(g_theGxDevicePtr->ApiLight(2).m_position[3], 1.0f);
+    // With lighting off nothing is sent, even for changed slots.
+    GxRsSet(GxRs_Lighting, 0);
+    Draw(q);
+    light.m_dirColor = CImVector(0xFF102030u);
+    GxLightSet(1, light, C3Vector(0, 0, 0), 1);
+    EXPECT_EQ(CallsOfDraw(q), 1u);
+    GxLightEnable(1, 0);
+    GxLightEnable(2, 0);
+    EXPECT_DEATH(GxLightEnable(4, 1), "whichLight < Gx_MaxLights");
+    FreeQuad(q);
+}
+
+TEST_F(GxDeviceTest, ColourWordsAreUsedInMemoryOrder) {
+    // This little-endian device takes 0xAARRGGBB as B, G, R, A in memory.
+    EXPECT_EQ(GxCaps().m_colorFormat, 0u);
+    EXPECT_EQ(GxDevFormatColor2(CImVector(0x11223344u)).value, 0x11223344u);
+    EXPECT_GE(GxCaps().m_numTmus, 2u);
+    EXPECT_EQ(GxCaps().m_vertexShaderTarget, -1);
+    EXPECT_EQ(GxCaps().m_texFilterAnisotropic, 0u);
+}
