@@ -447,6 +447,15 @@ void CGxDeviceOpenGl::HandleModeChanges() {
 /// Everything a draw needs, in order: render states, lights, polygon mode,
 /// transforms, viewport, vertex and index sources.
 void CGxDeviceOpenGl::IStateSync() {
+    // A texture that stays bound while its pixels or flags change is sent
+    // again, so the change shows at this draw rather than at its next bind.
+    for (uint32_t u = 0; u < m_caps.m_numTmus && u < 8; ++u) {
+        CGxAppRenderState& state = m_appRenderStates[GxRs_Texture0 + u];
+        CGxTex* tex = static_cast<CGxTex*>(state.m_value.AsPtr());
+        if (tex != nullptr && (tex->m_needsUpdate || tex->m_needsFlagUpdate)) {
+            IRsForceUpdate(EGxRenderState(GxRs_Texture0 + u));
+        }
+    }
     IRsSync(0);
     IStateSyncLights();
     if (m_masterEnables != m_syncedMasterEnables) {

@@ -1,0 +1,80 @@
+#ifndef DB_DBCHARSECTIONS_H
+#define DB_DBCHARSECTIONS_H
+
+// The character texture index: (race, sex, section type, variation, colour
+// slot) to a CharSections id, built once after the tables load; the
+// facial-hair style counts; and the native display of a player's race.
+//
+// Every key is range-checked before it indexes anything: values that come
+// from the server (a character's looks, an NPC's extra display) find no
+// record rather than reading outside the index.
+
+#include <cstdint>
+#include <vector>
+
+#include "db/DBRecords.h"
+
+// Section types of CharSections.
+enum COMPONENT_VARIATIONS : uint32_t {
+    COMPONENT_SKIN        = 0,
+    COMPONENT_FACE        = 1,
+    COMPONENT_FACIAL_HAIR = 2,
+    COMPONENT_HAIR        = 3,
+    COMPONENT_UNDERWEAR   = 4,
+    NUM_COMPONENT_VARIATIONS = 5,
+};
+
+enum UNITSEX : uint32_t {
+    UNITSEX_MALE   = 0,
+    UNITSEX_FEMALE = 1,
+    UNITSEX_NONE   = 2,
+    UNITSEX_LAST   = 3,
+};
+
+class CharTextureIndex {
+public:
+    //                  interface
+    // Builds the index from g_chrRacesDB and g_charSectionsDB; false with the
+    // report text when the tables are empty or the rows are not grouped.
+    bool                Build(char* error, uint32_t errorSize);
+    // The CharSections id of a key, or 0 when any part of the key is out of range.
+    int32_t             GetSectionID(int32_t race, int32_t sex, int32_t section,
+                                     int32_t variation, int32_t color) const;
+    // The record of a key; null (with a console line) when the key or its id finds none.
+    const CharSectionsRec* GetSection(int32_t race, int32_t sex, int32_t section,
+                                      int32_t variation, int32_t color) const;
+    int32_t             NumVariations(int32_t race, int32_t sex, int32_t section) const;
+    int32_t             NumColors(int32_t race, int32_t sex, int32_t section, int32_t variation) const;
+    int32_t             NumPlayerColors(int32_t race, int32_t sex, int32_t section,
+                                        int32_t variation) const;
+    // Facial-hair styles offered for a race and sex (CharacterFacialHairStyles rows).
+    int32_t             NumFacialHairStyles(int32_t race, int32_t sex) const;
+    bool                IsBuilt() const { return !m_races.empty(); }
+
+private:
+    struct Variation {
+        int32_t              numColors = 0;
+        int32_t              numPlayerColors = 0;
+        std::vector<int32_t> colors;  // record ids by colour slot, 0 when unfilled
+    };
+    struct Section {
+        std::vector<Variation> variations;
+    };
+    struct Race {
+        Section sections[NUM_COMPONENT_VARIATIONS];
+        int32_t facialHairStyles = 0;
+    };
+
+    const Race*         Find(int32_t race, int32_t sex) const;
+    const Variation*    FindVariation(int32_t race, int32_t sex, int32_t section,
+                                      int32_t variation) const;
+
+    std::vector<Race>   m_races;  // (largest race id + 1) x 2, at race x 2 + sex
+};
+
+//                      interface
+// The native display of a player: male display for sex 0, female for sex 1.
+// A race without a row gives 0; sex 2 or more logs and takes the male display.
+int32_t CharRaceDisplayID(int32_t race, int32_t sex);
+
+#endif
