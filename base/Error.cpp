@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -99,9 +100,27 @@ FILE* OpenReportFile() {
     OSSYSTEMTIME now;
     OsGetSystemTime(&now);
     size_t at = std::strlen(path);
-    std::snprintf(path + at, sizeof path - at, "%04d-%02d-%02d %02d.%02d.%02d %s.%s", now.wYear,
-                  now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond, "Error", "txt");
-    FILE* file = std::fopen(path, "w");
+    // Two reports in one second must not overwrite each other: the second
+    // gets a counter in its name.
+    FILE* file = nullptr;
+    for (int copy = 1; copy <= 99 && file == nullptr; ++copy) {
+        int n = std::snprintf(path + at, sizeof path - at, "%04d-%02d-%02d %02d.%02d.%02d %s",
+                              now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute,
+                              now.wSecond, "Error");
+        size_t end = at + (n > 0 ? static_cast<size_t>(n) : 0);
+        if (end >= sizeof path) {
+            return nullptr;
+        }
+        if (copy == 1) {
+            std::snprintf(path + end, sizeof path - end, ".%s", "txt");
+        } else {
+            std::snprintf(path + end, sizeof path - end, " (%d).%s", copy, "txt");
+        }
+        file = std::fopen(path, "wx");
+        if (file == nullptr && errno != EEXIST) {
+            return nullptr;
+        }
+    }
     if (file == nullptr) {
         return nullptr;
     }

@@ -66,5 +66,6 @@ uint32_t        AsyncFileReadThread(void* arg);
 // decides the order in which reads finish. Returns 0 when nothing was queued.
 void            AsyncFileReadHoldThreadForTest(int hold);
 int             AsyncFileReadStepForTest();
+CAsyncObject*   AsyncFileReadWaitObjectForTest();
 
 #endif

@@ -57,7 +57,11 @@ public:
     // Forgets an entry that is being destroyed (table and LRU list).
     void                Forget(CACHEENTRY* entry);
 
-    using LRULIST = TQExplicitList<CACHEENTRY, QLIST_OFFSET_UNSET>;
+    struct LruLink {
+        static constexpr bool kExplicit = false;
+        static TQLink<CACHEENTRY>* Link(CACHEENTRY* node, int32_t) { return &node->lruLink; }
+    };
+    using LRULIST = TQList<CACHEENTRY, LruLink>;
 
 private:
     LRULIST                                     m_lru;

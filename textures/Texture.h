@@ -77,7 +77,12 @@ public:
     TQLink<CTexture>    textureLink;
 };
 
-using TEXTURELIST = TQExplicitList<CTexture, offsetof(CTexture, textureLink)>;
+// CTexture is not standard layout, so its list finds the link by member.
+struct CTextureListLink {
+    static constexpr bool kExplicit = false;
+    static TQLink<CTexture>* Link(CTexture* node, int32_t) { return &node->textureLink; }
+};
+using TEXTURELIST = TQList<CTexture, CTextureListLink>;
 
 //                      interface: start-up and shutdown (called by the client start-up list)
 void            TextureInitialize();

@@ -15,6 +15,7 @@
 
 #include "TestSupport.h"
 #include "base/Error.h"
+#include "base/os/Time.h"
 #include "base/Registry.h"
 #include "base/os/File.h"
 
@@ -203,6 +204,25 @@ TEST(ErrorReport, ReportFileBesideTheProgramWithItsHeader) {
     EXPECT_EQ(inFile.rows, onStderr.rows);
     EXPECT_TRUE(inFile.closed);
     EXPECT_EQ(text.substr(text.size() - kEquals.size() - 1), kEquals + "\n");
+}
+
+TEST(ErrorReport, ReportsInOneSecondKeepSeparateFiles) {
+    TempFolder folder("err_reports");
+    ChildRun child = RunInChild([&] {
+        OsSetExePath(folder.Path().c_str());
+        // A frozen wall clock puts both reports in the same second.
+        OsTimeSetWallSource([]() -> int64_t { return 1700000000ll * 1000000; });
+        QErrMacSetAssertOptions(QERR_OPT_FILE);
+        QErrDisplayError(QERR_ASSERTION, "a", 1, "first", true, 1);
+        QErrDisplayError(QERR_ASSERTION, "a", 2, "second", true, 1);
+    });
+    ASSERT_TRUE(ExitedWith(child.status, 0)) << child.output;
+    std::vector<std::string> files = ListNames(folder.Path() + "/Errors");
+    ASSERT_EQ(files.size(), 2u);
+    EXPECT_TRUE(std::regex_match(files[0], std::regex(".* Error \\(2\\)\\.txt"))) << files[0];
+    EXPECT_TRUE(std::regex_match(files[1], std::regex(".* Error\\.txt"))) << files[1];
+    EXPECT_NE(ReadBytes(folder.Path() + "/Errors/" + files[1]).find("first"), std::string::npos);
+    EXPECT_NE(ReadBytes(folder.Path() + "/Errors/" + files[0]).find("second"), std::string::npos);
 }
 
 TEST(ErrorReport, WithoutAnErrorsFolderTheFileGoesBesideTheProgram) {

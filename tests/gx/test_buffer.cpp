@@ -27,7 +27,7 @@ TEST_F(GxDeviceTest, BrokerHandsOutSlotsRoundRobinPerSizeClass) {
     // 5000 bytes come from the 8 KiB class, not the 4 KiB ring.
     uint32_t other = LockStream(5000);
     EXPECT_NE(other, first);
-    for (int i = 0; i < 1198; ++i) {
+    for (int i = 0; i < 1199; ++i) {
         EXPECT_NE(LockStream(4096), first);
     }
     EXPECT_EQ(LockStream(64), first);  // the 1201st lock of the class

@@ -1,0 +1,74 @@
+#include "db/DBSpellVisual.h"
+
+#include <cmath>
+
+#include "base/Quarn.h"
+#include "db/DBClient.h"
+
+// Enters every row at its aura type; each type 0..130 must have exactly one row.
+bool SpellAuraNameTable::Build(char* error, uint32_t errorSize) {
+    for (int32_t i = 0; i < NUM_SPELL_AURA_TYPES; ++i) {
+        m_names[i] = nullptr;
+    }
+    for (int32_t r = g_spellAuraNamesDB.GetNumRecords() - 1; r >= 0; --r) {
+        const SpellAuraNamesRec* rec = g_spellAuraNamesDB.GetRecordByIndex(r);
+        const int32_t type = rec->m_EnumID;
+        if (type < 0 || type >= NUM_SPELL_AURA_TYPES) {
+            continue;
+        }
+        if (m_names[type] != nullptr) {
+            QStrCopy(error, "!s_auraNames[enumID]", errorSize);
+            return false;
+        }
+        m_names[type] = rec;
+    }
+    for (int32_t i = 0; i < NUM_SPELL_AURA_TYPES; ++i) {
+        if (m_names[i] == nullptr) {
+            QStrCopy(error, "s_auraNames[i]", errorSize);
+            return false;
+        }
+    }
+    return true;
+}
+
+const SpellAuraNamesRec* SpellAuraNameTable::Get(int32_t auraType) const {
+    if (auraType < 0 || auraType >= NUM_SPELL_AURA_TYPES) {
+        return nullptr;
+    }
+    return m_names[auraType];
+}
+
+// Counts the stroke points; the division is guarded against a zero segment.
+int32_t SpellChainPointCount(const SpellChainEffectsRec& rec, float length) {
+    const double seg = rec.m_SegmentLength;
+    double segments = 0.0;
+    if (seg > 0.0 && std::isfinite(length) && length > 0.0f) {
+        segments = static_cast<double>(length) / seg;
+    } else if (!(seg > 0.0)) {
+        segments = 1.0;  // the whole bolt is one segment
+    }
+    const double points = std::floor(2.0 + segments) + 1.0;
+    if (!(points < SPELL_CHAIN_MAX_POINTS)) {
+        return SPELL_CHAIN_MAX_POINTS;
+    }
+    return static_cast<int32_t>(points);
+}
+
+void SpellChainBoltTimes(const SpellChainEffectsRec& rec, int32_t bolt, int32_t* startMs, int32_t* endMs) {
+    const int64_t start = static_cast<int64_t>(bolt) * rec.m_BoltDelay;
+    *startMs = QSaturate<int32_t>(static_cast<double>(start));
+    *endMs = QSaturate<int32_t>(static_cast<double>(start + rec.m_BoltDuration));
+}
+
+int32_t SpellChainBoltCount(float parameter) {
+    const int32_t n = QSaturate<int32_t>(parameter);
+    return n < 0 ? 0 : (n > SPELL_CHAIN_MAX_BOLTS ? SPELL_CHAIN_MAX_BOLTS : n);
+}
+
+const SpellChainEffectsRec* SpellChainEffectForParameter(float parameter) {
+    const int32_t id = QSaturate<int32_t>(parameter);
+    if (id < 0 || id > SPELL_CHAIN_MAX_EFFECT_ID) {
+        return nullptr;
+    }
+    return g_spellChainEffectsDB.GetRecord(id);
+}

@@ -1,0 +1,266 @@
+#include "gx/GxScreen.h"
+
+#include <cairo-pdf.h>
+#include <cairo.h>
+
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <sys/stat.h>
+
+#include "events/Events.h"
+#include "gx/Gx.h"
+#include "gx/GxInternal.h"
+
+namespace {
+
+class CILayer : public CHandleObject {
+public:
+    RECTF         m_rect = {0.0f, 0.0f, 1.0f, 1.0f};
+    RECTF         m_visible = {0.0f, 0.0f, 0.0f, 0.0f};
+    float         m_zorder = 0.0f;
+    uint32_t      m_flags = 0;
+    void*         m_param = nullptr;
+    SCRNPAINTFUNC m_paint = nullptr;
+    CILayer*      m_prev = nullptr;
+    CILayer*      m_next = nullptr;
+
+    ~CILayer() override;
+    const char* GetObjectName() override { return "HLAYER"; }
+};
+
+// The layers sorted by z order, back (head) to front (tail).
+CILayer*           s_head = nullptr;
+CILayer*           s_tail = nullptr;
+float              s_elapsed = 0.0f;
+SCRNSCREENSHOTFUNC s_screenshot = nullptr;
+int                s_perfEnabled = 0;
+bool               s_registered = false;
+
+void Unlink(CILayer* layer) {
+    (layer->m_prev ? layer->m_prev->m_next : s_head) = layer->m_next;
+    (layer->m_next ? layer->m_next->m_prev : s_tail) = layer->m_prev;
+    layer->m_prev = layer->m_next = nullptr;
+}
+
+CILayer::~CILayer() {
+    if (m_prev != nullptr || m_next != nullptr || s_head == this) {
+        Unlink(this);
+    }
+}
+
+CILayer* FromHandle(HLAYER layer) {
+    return static_cast<CILayer*>(HandleObject(reinterpret_cast<HOBJECT__*>(layer)));
+}
+
+int OnIdle(const void* data, void*) {
+    if (data != nullptr) {
+        s_elapsed += static_cast<const EVENT_DATA_IDLE*>(data)->elapsedSec;
+    }
+    return 1;
+}
+
+int OnPaint(const void*, void*) {
+    ScrnPaint();
+    return 1;
+}
+
+// Writes the captured screenshot to "Screenshots/ScreenShot_<stamp>.pdf".
+bool WriteScreenshot(const CImVector* pixels, uint32_t width, uint32_t height) {
+    mkdir("Screenshots", 0755);
+    char stamp[32];
+    std::time_t now = std::time(nullptr);
+    std::tm local;
+    localtime_r(&now, &local);
+    std::strftime(stamp, sizeof(stamp), "%m%d%y_%H%M%S", &local);
+    char path[256];
+    QStrPrintf(path, sizeof(path), "%s/ScreenShot_%s.pdf", "Screenshots", stamp);
+    return GxScreenshotWritePdf(path, reinterpret_cast<const uint32_t*>(pixels), width, height);
+}
+
+}  // namespace
+
+/// Registers the idle and paint handlers of the current event context.
+void ScrnInitialize(int /*unused*/) {
+    EventRegisterEx(EVENT_ID_IDLE, OnIdle, nullptr, 0.0f);
+    EventRegisterEx(EVENT_ID_PAINT, OnPaint, nullptr, 0.0f);
+    s_registered = true;
+}
+
+/// Unregisters both handlers.
+void ScrnDestroy() {
+    if (s_registered) {
+        EventUnregisterEx(EVENT_ID_IDLE, OnIdle, nullptr, EVENT_MATCH_ALL);
+        EventUnregisterEx(EVENT_ID_PAINT, OnPaint, nullptr, EVENT_MATCH_ALL);
+        s_registered = false;
+    }
+}
+
+/// A new layer, in front of every layer of a lower or equal z order.
+HLAYER ScrnLayerCreate(const RECTF* rect, float zorder, uint32_t flags, void* param,
+                       SCRNPAINTFUNC paint, HLAYER* out) {
+    CILayer* layer = new CILayer;
+    if (rect != nullptr) {
+        layer->m_rect = *rect;
+    }
+    layer->m_zorder = zorder;
+    layer->m_flags = flags;
+    layer->m_param = param;
+    layer->m_paint = paint;
+    CILayer* after = s_tail;
+    while (after != nullptr && zorder < after->m_zorder) {
+        after = after->m_prev;
+    }
+    layer->m_prev = after;
+    layer->m_next = after ? after->m_next : s_head;
+    (layer->m_next ? layer->m_next->m_prev : s_tail) = layer;
+    (after ? after->m_next : s_head) = layer;
+    HLAYER handle = reinterpret_cast<HLAYER>(HandleCreate(layer, "HLAYER"));
+    if (out != nullptr) {
+        *out = handle;
+    }
+    return handle;
+}
+
+void ScrnLayerSetRect(HLAYER layer, const RECTF* rect) {
+    FromHandle(layer)->m_rect = *rect;
+}
+
+uint32_t ScrnLayerGetFlags(HLAYER layer) {
+    return FromHandle(layer)->m_flags;
+}
+
+void ScrnLayerSetFlags(HLAYER layer, uint32_t flags) {
+    FromHandle(layer)->m_flags = flags;
+}
+
+/// Closes the layer's handle.
+void ScrnLayerDestroy(HLAYER layer) {
+    HandleClose(reinterpret_cast<HOBJECT__*>(layer));
+}
+
+/// Works out what each layer shows, paints back to front, presents and
+/// writes a requested screenshot.
+void ScrnPaint() {
+    HQRGN__* region = nullptr;
+    QRgnCreate(&region, 0);
+    RECTF whole = {0.0f, 0.0f, 1.0f, 1.0f};
+    QRgnCombineRectf(region, &whole, nullptr, QRGN_OR);
+    for (CILayer* l = s_tail; l != nullptr; l = l->m_prev) {
+        RECTF bounds;
+        QRgnGetBoundingRectf(region, &bounds);
+        l->m_visible.minX = bounds.minX > l->m_rect.minX ? bounds.minX : l->m_rect.minX;
+        l->m_visible.minY = bounds.minY > l->m_rect.minY ? bounds.minY : l->m_rect.minY;
+        l->m_visible.maxX = bounds.maxX < l->m_rect.maxX ? bounds.maxX : l->m_rect.maxX;
+        l->m_visible.maxY = bounds.maxY < l->m_rect.maxY ? bounds.maxY : l->m_rect.maxY;
+        if (!(l->m_flags & SCRN_LAYER_TRANSPARENT)) {
+            QRgnCombineRectf(region, &l->m_rect, nullptr, QRGN_DIFF);
+        }
+    }
+    QRgnDelete(region);
+    if (g_theGxDevicePtr == nullptr) {
+        s_elapsed = 0.0f;
+        return;
+    }
+    float saved[6];
+    GxXformViewport(saved[0], saved[1], saved[2], saved[3], saved[4], saved[5]);
+    for (CILayer* l = s_head; l != nullptr; l = l->m_next) {
+        const RECTF& v = l->m_visible;
+        if (!(v.minX < v.maxX) || !(v.minY < v.maxY)) {
+            continue;
+        }
+        if (l->m_flags & SCRN_LAYER_FULLVIEWPORT) {
+            GxXformSetViewport(0.0f, 1.0f, 0.0f, 1.0f, 0.0f, 1.0f);
+        } else {
+            GxXformSetViewport(v.minX, v.maxX, v.minY, v.maxY, 0.0f, 1.0f);
+        }
+        if (l->m_flags & SCRN_LAYER_ORTHO) {
+            C44Matrix ortho;
+            GxuXformCreateOrtho(v.minX, v.maxX, v.minY, v.maxY, 0.0f, 500.0f, ortho);
+            GxXformSetView(C44Matrix());
+            GxXformSetProjection(ortho);
+        }
+        if (l->m_paint != nullptr) {
+            l->m_paint(l->m_param, &l->m_rect, &l->m_visible, s_elapsed);
+        }
+    }
+    GxXformSetViewport(saved[0], saved[1], saved[2], saved[3], saved[4], saved[5]);
+    if (s_screenshot == nullptr) {
+        GxScenePresent(3);
+    } else {
+        GxDevTakeScreenShot();
+        GxScenePresent(3);
+        uint32_t width = 0;
+        uint32_t height = 0;
+        const CImVector* pixels = nullptr;
+        GxDevReadScreenShot(width, height, pixels);
+        int ok = 0;
+        if (pixels != nullptr) {
+            WriteScreenshot(pixels, width, height);
+            ok = 1;
+        }
+        SCRNSCREENSHOTFUNC done = s_screenshot;
+        s_screenshot = nullptr;
+        done(ok);
+        GxDevClearScreenShot();
+    }
+    s_elapsed = 0.0f;
+}
+
+/// Asks for a screenshot at the next paint (a later request replaces it).
+void ScrnScreenshot(SCRNSCREENSHOTFUNC callback) {
+    s_screenshot = callback;
+}
+
+void ScrnPerfEnable(int enable) {
+    s_perfEnabled = enable;
+}
+
+int ScrnPerfIsEnabled() {
+    return s_perfEnabled;
+}
+
+void ScrnPerfToggleDisplayedValues() {}
+
+void ScrnPerfResetTimePeaks() {}
+
+/// One page, one point per pixel, showing the image; written to a temporary
+/// file and renamed over the path.
+bool GxScreenshotWritePdf(const char* path, const uint32_t* pixels, uint32_t width,
+                          uint32_t height) {
+    GX_APPCHECK_R(pixels != nullptr, "pImg", false);
+    if (width == 0 || height == 0 || width > 16384 || height > 16384) {
+        return false;
+    }
+    // Cairo's RGB24 image is the same 32-bit word, 0x??RRGGBB, per pixel.
+    cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_RGB24, int(width), int(height));
+    if (cairo_surface_status(image) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(image);
+        return false;
+    }
+    cairo_surface_flush(image);
+    unsigned char* data = cairo_image_surface_get_data(image);
+    int stride = cairo_image_surface_get_stride(image);
+    for (uint32_t y = 0; y < height; ++y) {
+        std::memcpy(data + size_t(y) * stride, pixels + size_t(y) * width, size_t(width) * 4);
+    }
+    cairo_surface_mark_dirty(image);
+    char temp[1024];
+    QStrPrintf(temp, sizeof(temp), "%s.tmp", path);
+    cairo_surface_t* pdf = cairo_pdf_surface_create(temp, double(width), double(height));
+    cairo_t* cr = cairo_create(pdf);
+    cairo_set_source_surface(cr, image, 0.0, 0.0);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+    cairo_paint(cr);
+    cairo_show_page(cr);
+    cairo_destroy(cr);
+    cairo_surface_finish(pdf);
+    bool ok = cairo_surface_status(pdf) == CAIRO_STATUS_SUCCESS;
+    cairo_surface_destroy(pdf);
+    cairo_surface_destroy(image);
+    if (!ok || std::rename(temp, path) != 0) {
+        std::remove(temp);
+        return false;
+    }
+    return true;
+}
