@@ -5,6 +5,7 @@
 
 #include "app/Shell.h"
 #include "base/Quarn.h"
+#include "db/ClientDB.h"
 
 HEVENTCONTEXT g_clientEventContext = nullptr;
 
@@ -18,6 +19,20 @@ void AssertInteractive(int line) {
     if (!EventIsContextInteractive()) {
         QErrDisplayError(QERR_ASSERTION, "ClientInit", line, "EventIsContextInteractive()", false, 1);
     }
+}
+
+// How many start-up tables hold rows: every one, unless a file came with a
+// wrong magic or no rows (such a table stays empty without stopping the
+// start-up).
+uint32_t LoadedStartupTables() {
+    uint32_t loaded = 0;
+#define CLIENTINIT_COUNT_LOADED(name, object, cols, row, assigned) \
+    if (DBTABLE_##name != DBTABLE_VideoHardware && g_##object##DB.IsLoaded()) { \
+        ++loaded;                                                        \
+    }
+    CLIENTDB_CATALOGUE(CLIENTINIT_COUNT_LOADED)
+#undef CLIENTINIT_COUNT_LOADED
+    return loaded;
 }
 
 // The client context's own start, around the client subsystems. Its places
@@ -50,9 +65,15 @@ const CLIENTSTEP kContextStart[] = {
 // and DBCache_Initialize, CWorld::Initialize, the light manager (bucket size
 // 16.665), CGlueMgr::Initialize and SetScreen "login", InputControlInitialize
 // and CameraInitialize, SpellVisualsInitialize, ValidateNameInitialize, and
-// the network poll handler PollNet. Each joins with its subsystem.
+// the network poll handler PollNet. Each joins with its subsystem; the
+// tables come after the console commands and before the loading screen.
 const CLIENTSTEP kClientStart[] = {
-    {nullptr, nullptr},
+    {"ClientDBInitialize", [] {
+        // A missing or malformed table is a fatal report naming its file.
+        ClientDBInitialize();
+        QOutputDebugString("ClientDBInitialize: %u of %u tables loaded\n", LoadedStartupTables(),
+                           NUM_STARTUP_TABLES);
+    }},
 };
 
 // The client subsystems, in stop order (the reverse of kClientStart):
@@ -63,7 +84,7 @@ const CLIENTSTEP kClientStart[] = {
 // LoadingScreenShutdown, ZynSysMessageOutput::Shutdown, the client console
 // commands, ClientDBShutdown, SysMsgShutdown.
 const CLIENTSTEP kClientStop[] = {
-    {nullptr, nullptr},
+    {"ClientDBShutdown", [] { ClientDBShutdown(); }},
 };
 
 // The client context's own stop. Its places for the subsystems still to

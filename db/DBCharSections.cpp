@@ -28,7 +28,7 @@ const CharTextureIndex::Variation* CharTextureIndex::FindVariation(int32_t race,
                                                                    int32_t section,
                                                                    int32_t variation) const {
     const Race* entry = Find(race, sex);
-    if (entry == nullptr || section < 0 || section >= static_cast<int32_t>(NUM_COMPONENT_VARIATIONS)) {
+    if (entry == nullptr || section < 0 || section >= static_cast<int32_t>(CHARSECTION_NUM_TYPES)) {
         return nullptr;
     }
     const std::vector<Variation>& list = entry->sections[section].variations;
@@ -58,7 +58,7 @@ bool CharTextureIndex::Build(char* error, uint32_t errorSize) {
     int32_t lastVariation = -1;
     for (int32_t r = 0; r < numRows; ++r) {
         const CharSectionsRec* rec = g_charSectionsDB.GetRecordByIndex(r);
-        if (rec->m_BaseSection < 0 || rec->m_BaseSection >= static_cast<int32_t>(NUM_COMPONENT_VARIATIONS)) {
+        if (rec->m_BaseSection < 0 || rec->m_BaseSection >= static_cast<int32_t>(CHARSECTION_NUM_TYPES)) {
             return Fail(error, errorSize, "sectionIndex < NUM_COMPONENT_VARIATIONS");
         }
         if (rec->m_RaceID < 0 || rec->m_RaceID > g_chrRacesDB.GetMaxID() || rec->m_SexID < 0 ||
@@ -156,7 +156,7 @@ const CharSectionsRec* CharTextureIndex::GetSection(int32_t race, int32_t sex, i
 // Returns the number of variations of a section type; 0 out of range.
 int32_t CharTextureIndex::NumVariations(int32_t race, int32_t sex, int32_t section) const {
     const Race* entry = Find(race, sex);
-    if (entry == nullptr || section < 0 || section >= static_cast<int32_t>(NUM_COMPONENT_VARIATIONS)) {
+    if (entry == nullptr || section < 0 || section >= static_cast<int32_t>(CHARSECTION_NUM_TYPES)) {
         return 0;
     }
     return static_cast<int32_t>(entry->sections[section].variations.size());
@@ -189,10 +189,10 @@ int32_t CharRaceDisplayID(int32_t race, int32_t sex) {
         ConsolePrintf("No race record for race %d", race);
         return 0;
     }
-    if (sex == static_cast<int32_t>(UNITSEX_FEMALE)) {
+    if (sex == 1) {  // female
         return rec->m_FemaleDisplayID;
     }
-    if (sex != static_cast<int32_t>(UNITSEX_MALE)) {
+    if (sex != 0) {  // none (2) or no sex at all
         ConsolePrintf("Player of race %d has sex %d; using the male model", race, sex);
     }
     return rec->m_MaleDisplayID;

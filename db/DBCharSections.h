@@ -14,21 +14,15 @@
 
 #include "db/DBRecords.h"
 
-// Section types of CharSections.
-enum COMPONENT_VARIATIONS : uint32_t {
-    COMPONENT_SKIN        = 0,
-    COMPONENT_FACE        = 1,
-    COMPONENT_FACIAL_HAIR = 2,
-    COMPONENT_HAIR        = 3,
-    COMPONENT_UNDERWEAR   = 4,
-    NUM_COMPONENT_VARIATIONS = 5,
-};
-
-enum UNITSEX : uint32_t {
-    UNITSEX_MALE   = 0,
-    UNITSEX_FEMALE = 1,
-    UNITSEX_NONE   = 2,
-    UNITSEX_LAST   = 3,
+// Section types of CharSections (the character appearance's component
+// variations; the players code owns that enumeration, these mirror its values).
+enum CHARSECTIONTYPE : uint32_t {
+    CHARSECTION_SKIN        = 0,
+    CHARSECTION_FACE        = 1,
+    CHARSECTION_FACIAL_HAIR = 2,
+    CHARSECTION_HAIR        = 3,
+    CHARSECTION_UNDERWEAR   = 4,
+    CHARSECTION_NUM_TYPES = 5,
 };
 
 class CharTextureIndex {
@@ -61,7 +55,7 @@ private:
         std::vector<Variation> variations;
     };
     struct Race {
-        Section sections[NUM_COMPONENT_VARIATIONS];
+        Section sections[CHARSECTION_NUM_TYPES];
         int32_t facialHairStyles = 0;
     };
 

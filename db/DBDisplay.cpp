@@ -52,10 +52,10 @@ bool CreatureResolveDisplay(int32_t displayID, int32_t entryID, const char* unit
         chain->blood = g_unitBloodLevelsDB.GetRecordByIndex(0);
     }
     int32_t size = display->m_SizeClass == -1 ? model->m_SizeClass : display->m_SizeClass;
-    if (size < MONSTERSIZECLASS_SMALL || size >= NUM_MONSTERSIZECLASSES) {
+    if (size < DB_SIZECLASS_SMALL || size >= DB_NUM_SIZECLASSES) {
         ConsolePrintf("Display %d has size class %d; using %d", display->m_ID, size,
-                      MONSTERSIZECLASS_SMALL);
-        size = MONSTERSIZECLASS_SMALL;
+                      DB_SIZECLASS_SMALL);
+        size = DB_SIZECLASS_SMALL;
     }
     chain->sizeClass = size;
     return true;

@@ -13,8 +13,9 @@
 
 #include "db/DBRecords.h"
 
-constexpr int32_t MONSTERSIZECLASS_SMALL = 0;
-constexpr int32_t NUM_MONSTERSIZECLASSES = 5;
+// Size classes 0 (small) to 4 of the units code.
+constexpr int32_t DB_SIZECLASS_SMALL = 0;
+constexpr int32_t DB_NUM_SIZECLASSES = 5;
 
 // The records a unit keeps while its display id stays the same.
 struct CreatureDisplayChain {
@@ -23,7 +24,7 @@ struct CreatureDisplayChain {
     const CreatureModelDataRec*        model = nullptr;
     const CreatureSoundDataRec*        sound = nullptr;   // may be missing
     const UnitBloodLevelsRec*          blood = nullptr;   // missing only without any row
-    int32_t                            sizeClass = MONSTERSIZECLASS_SMALL;
+    int32_t                            sizeClass = DB_SIZECLASS_SMALL;
 };
 
 //                      interface

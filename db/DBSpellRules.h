@@ -6,6 +6,7 @@
 // points, spell modifiers, form rules and the description tokens.
 
 #include <cstdint>
+#include <vector>
 
 #include "db/DBRecords.h"
 
@@ -79,6 +80,10 @@ bool     SpellIsDamageEffect(const SpellRec& spell, uint32_t slot);
 void     SpellGetEffectPoints(const SpellRec& spell, uint32_t slot, int32_t level,
                               const SpellModifiers* mods, int32_t* minPoints, int32_t* maxPoints);
 SPELLFORMRESULT SpellCheckForm(const SpellRec& spell, int32_t form);
+// Skill spell of each weapon subclass (0 .. numWeaponSubclasses - 1): the
+// passive weapon spells whose subclass mask has one bit; a bit at or above
+// the count is left out. The earliest row of a subclass wins.
+void     SpellBuildWeaponSkillTable(uint32_t numWeaponSubclasses, std::vector<const SpellRec*>* table);
 // Expands the description tokens of `text` into `out`; returns its length.
 uint32_t SpellParserReplaceText(const char* text, const SpellRec& spell,
                                 const SpellTextContext& context, char* out, uint32_t size);

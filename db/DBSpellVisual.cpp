@@ -5,11 +5,16 @@
 #include "base/Quarn.h"
 #include "db/DBClient.h"
 
-// Enters every row at its aura type; each type 0..130 must have exactly one row.
-bool SpellAuraNameTable::Build(char* error, uint32_t errorSize) {
+// Empties the table: every aura type finds no row.
+void SpellAuraNameTable::Clear() {
     for (int32_t i = 0; i < NUM_SPELL_AURA_TYPES; ++i) {
         m_names[i] = nullptr;
     }
+}
+
+// Enters every row at its aura type; each type 0..130 must have exactly one row.
+bool SpellAuraNameTable::Build(char* error, uint32_t errorSize) {
+    Clear();
     for (int32_t r = g_spellAuraNamesDB.GetNumRecords() - 1; r >= 0; --r) {
         const SpellAuraNamesRec* rec = g_spellAuraNamesDB.GetRecordByIndex(r);
         const int32_t type = rec->m_EnumID;
@@ -18,6 +23,7 @@ bool SpellAuraNameTable::Build(char* error, uint32_t errorSize) {
         }
         if (m_names[type] != nullptr) {
             QStrCopy(error, "!s_auraNames[enumID]", errorSize);
+            Clear();
             return false;
         }
         m_names[type] = rec;
@@ -25,6 +31,7 @@ bool SpellAuraNameTable::Build(char* error, uint32_t errorSize) {
     for (int32_t i = 0; i < NUM_SPELL_AURA_TYPES; ++i) {
         if (m_names[i] == nullptr) {
             QStrCopy(error, "s_auraNames[i]", errorSize);
+            Clear();
             return false;
         }
     }
@@ -71,4 +78,37 @@ const SpellChainEffectsRec* SpellChainEffectForParameter(float parameter) {
         return nullptr;
     }
     return g_spellChainEffectsDB.GetRecord(id);
+}
+
+int32_t SpellKitAnimation(const SpellVisualKitRec& kit) {
+    if (kit.m_AnimID < 0 || kit.m_AnimID > SPELL_KIT_MAX_ANIMATION) {
+        return -1;
+    }
+    return kit.m_AnimID;
+}
+
+bool CameraShakeAmplitude(const CameraShakesRec& rec, float distance, float* amplitude) {
+    if (!(distance < CAMERA_SHAKE_MAX_DISTANCE)) {
+        return false;
+    }
+    float a = rec.m_Amplitude * 0.027777778f;
+    if (distance >= 9.0f) {
+        a *= std::pow(0.7f, (distance - 9.0f) / 9.0f);
+    }
+    *amplitude = a;
+    return true;
+}
+
+bool CameraShakeOffset(const CameraShakesRec& rec, float amplitude, float elapsed, float* offset) {
+    const float t = elapsed + rec.m_Phase;
+    if (!(t < rec.m_Duration)) {
+        *offset = 0.0f;
+        return false;
+    }
+    float o = amplitude * std::sin(6.2831855f * rec.m_Frequency * t);
+    if (rec.m_ShakeType == 1) {
+        o *= std::exp(-rec.m_Coefficient * t);
+    }
+    *offset = (rec.m_Direction >= 0 && rec.m_Direction <= 2) ? o : 0.0f;
+    return true;
 }

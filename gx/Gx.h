@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "gx/CGxDevice.h"
+#include "gx/GxConsole.h"
 #include "gx/GxScreen.h"
 #include "gx/GxShader.h"
 #include "gx/GxTypes.h"

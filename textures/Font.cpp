@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "textures/Font.h"
+#include "textures/TextString.h"
 
 uint32_t g_widthPixels = 0;
 uint32_t g_heightPixels = 0;
@@ -90,6 +91,8 @@ void GxuFontDestroyFont(CGxFont*& font) {
 
 /// Destroys every font and closes the FreeType library.
 void GxuFontShutdown() {
+    // Strings and batches first: no string is left pointing into a font.
+    GxuFontStringShutdown();
     while (!s_fonts.empty()) {
         delete s_fonts.front();
     }
@@ -101,6 +104,7 @@ void GxuFontShutdown() {
 }
 
 CGxFont::~CGxFont() {
+    GxuFontStringsFontDestroyed(this);
     Clear();
     s_fonts.remove(this);
 }

@@ -49,9 +49,7 @@ enum TEXFILETYPE : uint32_t {
     TEXFILETYPE_ZTX     = 2,
 };
 
-enum : uint32_t {
-    TEXTURE_STATE_OPAQUE = 1,  // stateFlags bit 0: the image has no alpha
-};
+constexpr uint32_t TEXTURE_STATE_OPAQUE = 1;  // stateFlags bit 0: the image has no alpha
 
 class CTexture : public CHandleObject {
 public:
@@ -75,6 +73,8 @@ public:
     EGxTexFormat        gxTexFormat;
     CGxTexFlags         gxTexFlags;
     TQLink<CTexture>    textureLink;
+    uint8_t*            privateBuffer;   // read buffer of a file larger than the staging area
+    uint8_t             stagingCounted;  // the read holds a place in the staging batch
 };
 
 // CTexture is not standard layout, so its list finds the link by member.

@@ -10,5 +10,11 @@
 #include "textures/Blit.h"
 #include "textures/Ztx.h"
 #include "textures/Tga.h"
+#include "textures/AsyncLoader.h"
+#include "textures/Texture.h"
+#include "textures/TextureCache.h"
+#include "textures/ImageCache.h"
+#include "textures/TexLog.h"
+#include "textures/GxuUtil.h"
 
 #endif

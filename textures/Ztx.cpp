@@ -32,45 +32,87 @@ uint32_t PlaneAlpha(const uint8_t* plane, uint32_t depth, uint32_t k) {
     }
 }
 
-// One dithering decoder: red, green, blue bit counts and the pixel packing.
-struct DitherTarget {
-    uint32_t rBits, gBits, bBits;
-    uint32_t rShift, gShift, bShift;
-};
+// Error-diffusion quantisation of palette colours into 16-bit words: each
+// channel v = colour * 65536 + (error >> 4) is rounded to k bits, q = (v +
+// 2^(23 - k)) with the low 24 - k bits cleared, value q >> (24 - k) clamped,
+// and e = v - q spread 7, 5, 3, 1 sixteenths right, below-left, below and
+// below-right; alpha bits are left 0.
+//
+// The loop works on an exact rewrite of that rule. With s = 24 - k, B =
+// 2^(s - 1) and t = e + B (the low s bits of v + B), every error lies in
+// [-B, B), so the sum of the weights times (e + B) never goes negative and
+// u = v + B = (colour * 2^20 + S + 7 t_left) >> 4, where S = t_belowRight' +
+// 3 t_below' + 5 t_belowLeft' of the row above (missing neighbours count as
+// t = B, e = 0). Then t = u & (2^s - 1), the channel value is u >> s, at most
+// 2^k, so the clamp is value - (value >> k). The three channels run side by
+// side in the lanes of one vector, and S overwrites its row in place.
+using DitherLanes = int32_t __attribute__((vector_size(16)));  // red, green, blue, unused
 
-// Error-diffusion quantisation of palette colours into 16-bit words (7, 5,
-// 3, 1 sixteenths right, below-left, below, below-right), alpha bits left 0.
+template <int32_t kR, int32_t kG, int32_t kB, uint32_t kRShift, uint32_t kGShift>
 void DitherPalette(uint16_t* dst, const uint8_t* indices, const uint8_t* palette, uint32_t width,
-                   uint32_t height, const DitherTarget& t) {
-    static int32_t rows[2][kDitherMaxWidth + 2][3];
-    std::memset(rows, 0, sizeof rows);
-    int32_t (*cur)[3] = rows[0];
-    int32_t (*next)[3] = rows[1];
-    const uint32_t bits[3] = {t.rBits, t.gBits, t.bBits};
-    const uint32_t shifts[3] = {t.rShift, t.gShift, t.bShift};
+                   uint32_t height) {
+    constexpr int32_t sR = 24 - kR, sG = 24 - kG, sB = 24 - kB;
+    static DitherLanes s_colors[256];
+    static DitherLanes s_sums[kDitherMaxWidth];
+    const DitherLanes low = {(1 << sR) - 1, (1 << sG) - 1, (1 << sB) - 1, 0};
+    const DitherLanes half = {1 << (sR - 1), 1 << (sG - 1), 1 << (sB - 1), 0};
+    for (uint32_t i = 0; i < 256; ++i) {
+        const uint8_t* entry = palette + 4 * i;
+        s_colors[i] = DitherLanes{int32_t(entry[2]) << 20, int32_t(entry[1]) << 20,
+                                  int32_t(entry[0]) << 20, 0};
+    }
+    // The first row starts from zero errors: all neighbours at t = B.
+    const DitherLanes none = half * 9;
+    for (uint32_t x = 0; x < width; ++x) {
+        s_sums[x] = none;
+    }
+    auto pack = [](DitherLanes u) {
+        uint32_t r = uint32_t(u[0]) >> sR;
+        uint32_t g = uint32_t(u[1]) >> sG;
+        uint32_t b = uint32_t(u[2]) >> sB;
+        r -= r >> kR;
+        g -= g >> kG;
+        b -= b >> kB;
+        return uint16_t((r << kRShift) | (g << kGShift) | b);
+    };
     for (uint32_t y = 0; y < height; ++y) {
-        for (uint32_t x = 0; x < width; ++x) {
-            const uint8_t* entry = palette + 4 * indices[size_t(y) * width + x];
-            const int32_t channel[3] = {entry[2], entry[1], entry[0]};
-            uint32_t word = 0;
-            for (int c = 0; c < 3; ++c) {
-                uint32_t k = bits[c];
-                int32_t v = channel[c] * 65536 + (cur[x + 1][c] >> 4);
-                int32_t q = (v + (1 << (23 - k))) & ~((1 << (24 - k)) - 1);
-                int32_t value = q >> (24 - k);
-                int32_t top = (1 << k) - 1;
-                value = value < 0 ? 0 : (value > top ? top : value);
-                int32_t e = v - q;
-                cur[x + 2][c] += 7 * e;
-                next[x][c] += 5 * e;
-                next[x + 1][c] += 3 * e;
-                next[x + 2][c] += e;
-                word |= uint32_t(value) << shifts[c];
-            }
-            dst[size_t(y) * width + x] = uint16_t(word);
+        const uint8_t* row = indices + size_t(y) * width;
+        uint16_t* out = dst + size_t(y) * width;
+        // Pixel 0 has no left neighbour (t = B cancels the constant terms).
+        DitherLanes prev = (s_colors[row[0]] + s_sums[0] + half * 7) >> 4;
+        out[0] = pack(prev);
+        prev &= low;
+        DitherLanes prev2 = half;
+        for (uint32_t x = 1; x < width; ++x) {
+            // (base - t) + 8t keeps the dependency on t two operations deep.
+            DitherLanes base = s_colors[row[x]] + s_sums[x];
+            DitherLanes u = ((base - prev) + (prev << 3)) >> 4;
+            DitherLanes t = u & low;
+            s_sums[x - 1] = prev2 + prev + (prev << 1) + t + (t << 2);
+            out[x] = pack(u);
+            prev2 = prev;
+            prev = t;
         }
-        std::swap(cur, next);
-        std::memset(next, 0, sizeof(rows[0]));
+        s_sums[width - 1] = prev2 + prev + (prev << 1) + half * 5;
+    }
+}
+
+// ORs the alpha plane into dithered words: `bits(a)` of each pixel's raw
+// plane value (bit, nibble or byte by depth).
+template <class Bits>
+void OrAlphaPlane(uint16_t* words, const uint8_t* plane, uint32_t depth, uint32_t n, Bits bits) {
+    if (depth == 8) {
+        for (uint32_t k = 0; k < n; ++k) {
+            words[k] = uint16_t(words[k] | bits(plane[k]));
+        }
+    } else if (depth == 4) {
+        for (uint32_t k = 0; k < n; ++k) {
+            words[k] = uint16_t(words[k] | bits((plane[k >> 1] >> ((k & 1) * 4)) & 0xF));
+        }
+    } else if (depth == 1) {
+        for (uint32_t k = 0; k < n; ++k) {
+            words[k] = uint16_t(words[k] | bits((plane[k >> 3] >> (k & 7)) & 1));
+        }
     }
 }
 
@@ -278,33 +320,26 @@ int CZTXFile::DecompPalDither(PIXEL_FORMAT format, uint32_t level, void* dst,
         }
         return 1;
     }
-    DitherTarget target;
-    switch (format) {
-    case PIXEL_ARGB4444: target = {4, 4, 4, 8, 4, 0}; break;
-    case PIXEL_ARGB1555: target = {5, 5, 5, 10, 5, 0}; break;
-    case PIXEL_RGB565:
-    case PIXEL_ARGB2565: target = {5, 6, 5, 11, 5, 0}; break;
-    default: return 0;
-    }
     // The error rows are sized for the widest texture the client decodes.
     if (w > kDitherMaxWidth) {
         return 0;
     }
     auto* words = static_cast<uint16_t*>(dst);
-    DitherPalette(words, levelBits, m_palette, w, h, target);
+    switch (format) {
+    case PIXEL_ARGB4444: DitherPalette<4, 4, 4, 8, 4>(words, levelBits, m_palette, w, h); break;
+    case PIXEL_ARGB1555: DitherPalette<5, 5, 5, 10, 5>(words, levelBits, m_palette, w, h); break;
+    case PIXEL_RGB565:
+    case PIXEL_ARGB2565: DitherPalette<5, 6, 5, 11, 5>(words, levelBits, m_palette, w, h); break;
+    default: return 0;
+    }
     if (format == PIXEL_ARGB4444 && depth) {
-        for (uint32_t k = 0; k < n; ++k) {
-            uint32_t a = PlaneAlpha(plane, depth, k);
-            uint16_t bits = depth == 1 ? s_oneBitAlphaShort[a]
-                                       : uint16_t((depth == 4 ? a : a >> 4) << 12);
-            words[k] = uint16_t(words[k] | bits);
-        }
+        OrAlphaPlane(words, plane, depth, n, [depth](uint32_t a) {
+            return depth == 1 ? s_oneBitAlphaShort[a] : uint32_t((depth == 4 ? a : a >> 4) << 12);
+        });
     } else if (format == PIXEL_ARGB1555 && depth) {
-        for (uint32_t k = 0; k < n; ++k) {
-            uint32_t a = PlaneAlpha(plane, depth, k);
-            uint32_t bit = depth == 1 ? a : (depth == 4 ? a >> 3 : a >> 7);
-            words[k] = uint16_t(words[k] | (bit << 15));
-        }
+        OrAlphaPlane(words, plane, depth, n, [depth](uint32_t a) {
+            return (depth == 1 ? a : (depth == 4 ? a >> 3 : a >> 7)) << 15;
+        });
     } else if (format == PIXEL_ARGB2565 && depth) {
         uint8_t* out = reinterpret_cast<uint8_t*>(words + n);
         std::memset(out, 0, n / 4 ? n / 4 : 1);

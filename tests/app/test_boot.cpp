@@ -1,11 +1,14 @@
 // The real client program, booted headless in a copy of a fixture install:
 // the order of its start-up and shutdown, the settings written back, the
-// data folder taken from the command-line file, and its exit code.
+// data folder taken from the command-line file, the database tables loaded
+// from the data folder's dbc.KAF, and its exit code; a missing or malformed
+// table ends it with a fatal report naming the file.
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,6 +20,8 @@
 #include <vector>
 
 #include "AppTestUtil.h"
+#include "base/Quarn.h"
+#include "tools/kafwrite/KafWriter.h"
 
 namespace fs = std::filesystem;
 
@@ -24,6 +29,7 @@ namespace {
 
 struct RunResult {
     int         status = -1;  // exit code, or -1 when it did not exit normally
+    int         signal = 0;   // the signal that ended it, 0 if it exited
     std::string out;
     std::string err;
 };
@@ -42,6 +48,8 @@ RunResult RunClient(const fs::path& program, const fs::path& home) {
         setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
         setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
         setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        struct rlimit noCore = {0, 0};
+        setrlimit(RLIMIT_CORE, &noCore);  // fatal reports end in abort
         execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
@@ -56,6 +64,7 @@ RunResult RunClient(const fs::path& program, const fs::path& home) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
     result.out = apptest::ReadText(outPath);
     result.err = apptest::ReadText(errPath);
     return result;
@@ -116,8 +125,11 @@ TEST_F(BootTest, StartsAndStopsInOrder) {
         "InitializeHandlerPlayer: ErrorFileLog",
         "InitializeHandlerPlayer: CacheUpdateTimer",
         "InitializeHandlerPlayer: ZynClientInit",
+        "ZynClientInit: ClientDBInitialize",
+        "ClientDBInitialize: 128 of 128 tables loaded",
         "InitializeHandlerPlayer: run autoexec.xvr",
         "DestroyHandlerPlayer: ZynClientDestroy",
+        "ZynClientDestroy: ClientDBShutdown",
         "DestroyHandlerPlayer: KillCacheUpdateTimer",
         "CommonMain: QMemSetDebugFlags",
         "CommonMain: OsIMEDestroy",
@@ -143,8 +155,9 @@ TEST_F(BootTest, StartsAndStopsInOrder) {
         EXPECT_EQ(apptest::CountOf(run.out, step + "\n"), 1u) << step;
     }
 
-    // The data folder of "-datadir Data2" holds the one archive.
-    EXPECT_NE(run.err.find("Data archives: 1 of 10 open in " + (m_install / "Data2").string() + "/Data"),
+    // The data folder of "-datadir Data2" holds the interface and the table
+    // archives.
+    EXPECT_NE(run.err.find("Data archives: 2 of 10 open in " + (m_install / "Data2").string() + "/Data"),
               std::string::npos)
         << run.err;
 
@@ -163,14 +176,86 @@ TEST_F(BootTest, StartsAndStopsInOrder) {
     EXPECT_FALSE(fs::exists(m_install / "Errors"));
 }
 
+// The one report file of the Errors folder, "" when there is not exactly one.
+std::string OnlyReport(const fs::path& install) {
+    std::vector<fs::path> reports = apptest::FilesIn(install / "Errors");
+    return reports.size() == 1 ? apptest::ReadText(reports[0]) : "";
+}
+
+// A fatal report ends the client by abort, after the report, and before the
+// rest of the start-up ran; it is not a fault.
+void ExpectFatalReport(const RunResult& run, const fs::path& install, const std::string& message) {
+    EXPECT_EQ(run.signal, SIGABRT) << run.status << "\n" << run.err;
+    EXPECT_NE(run.err.find(message), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("Exception Raised"), std::string::npos) << run.err;
+    EXPECT_NE(OnlyReport(install).find(message), std::string::npos);
+    EXPECT_EQ(run.out.find("ClientDBInitialize: "), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("run autoexec.xvr"), std::string::npos) << run.out;
+}
+
 TEST_F(BootTest, WithoutCommandLineFileTheInstallFolderIsTheBasePath) {
     fs::remove(m_install / "commandline.txt");
     RunResult run = RunClient(m_install / "client", m_temp.Path());
-    ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.out.find("CommonMain: base path " + m_install.string() + "/\n"), std::string::npos)
         << run.out;
     EXPECT_NE(run.err.find("No data archives in " + m_install.string() + "/Data"), std::string::npos)
         << run.err;
+    // Without archives the first table of the load order is missing.
+    EXPECT_NE(run.out.find("ZynClientInit: ClientDBInitialize\n"), std::string::npos) << run.out;
+    ExpectFatalReport(run, m_install, "Unable to open DBFilesClient\\AnimationData.dbc");
+}
+
+// A table header: magic, rows, columns, row size, string block size.
+std::vector<uint8_t> TableHeader(uint32_t magic, uint32_t rows, uint32_t columns, uint32_t rowSize,
+                                 uint32_t strings) {
+    std::vector<uint8_t> header(20);
+    QStoreU32(header.data(), magic);
+    QStoreU32(header.data() + 4, rows);
+    QStoreU32(header.data() + 8, columns);
+    QStoreU32(header.data() + 12, rowSize);
+    QStoreU32(header.data() + 16, strings);
+    return header;
+}
+
+// A patch archive overrides every base archive: one bad map table in it
+// replaces the good one of dbc.KAF (37 columns, 148-byte rows).
+TEST_F(BootTest, BadMapTable) {
+    constexpr uint32_t kMagic = 0x4342445Au;  // "ZDBC"
+    std::vector<uint8_t> wrongColumns = TableHeader(kMagic, 1, 3, 12, 1);
+    wrongColumns.resize(wrongColumns.size() + 13, 0);
+    struct Case {
+        const char*          name;
+        std::vector<uint8_t> file;
+        const char*          fatal;  // the report's message, null when the client goes on
+    } cases[] = {
+        {"wrong column count", wrongColumns,
+         "DBFilesClient\\Map.dbc has wrong number of columns (found 3, expected 37)"},
+        {"cut short in its rows", TableHeader(kMagic, 2, 37, 148, 1),
+         "DBFilesClient\\Map.dbc is cut short inside its rows"},
+        {"wrong magic", TableHeader(0x45504F4Eu, 1, 37, 148, 1), nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::error_code ec;
+        fs::remove_all(m_install / "Errors", ec);
+        KafWriteFile map;
+        map.name = "DBFilesClient\\Map.dbc";
+        map.data = c.file;
+        std::string error;
+        ASSERT_TRUE(KafWriteArchive((m_install / "Data2/Data/patch.KAF").string(), {map},
+                                    KafWriteOptions(), &error))
+            << error;
+        RunResult run = RunClient(m_install / "client", m_temp.Path());
+        if (c.fatal != nullptr) {
+            ExpectFatalReport(run, m_install, c.fatal);
+        } else {
+            // Not a table file: the map table stays empty and the start-up goes on.
+            EXPECT_EQ(run.status, 0) << run.err;
+            EXPECT_NE(run.out.find("ClientDBInitialize: 127 of 128 tables loaded\n"), std::string::npos)
+                << run.out;
+            EXPECT_FALSE(fs::exists(m_install / "Errors"));
+        }
+    }
 }
 
 }  // namespace

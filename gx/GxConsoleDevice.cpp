@@ -1,0 +1,515 @@
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "events/Events.h"
+#include "gx/Gx.h"
+#include "gx/GxConsole.h"
+#include "gx/GxInternal.h"
+
+namespace {
+
+C2iVector Size(int32_t w, int32_t h) {
+    C2iVector s;
+    s.x = w;
+    s.y = h;
+    return s;
+}
+
+const char* const s_formatBits[CGxFormat::Formats_Last] = {"16", "24", "24", "30",
+                                                           "16", "24", "24", "32"};
+const uint32_t s_FormatTobpp[4] = {16, 32, 32, 32};
+const int32_t s_standardSizes[7][2] = {{1600, 1200}, {1280, 1024}, {1280, 960}, {1152, 864},
+                                       {1024, 768},  {800, 600},   {640, 480}};
+const uint32_t s_refreshRates[11] = {60, 70, 72, 75, 85, 90, 100, 120, 160, 180, 200};
+const char* const s_apiNames[2] = {"OpenGL", "Direct3D"};
+
+CGxFormat s_pending;
+CGxFormat s_lastGood;
+CGxFormat s_default(false, Size(800, 600), CGxFormat::Fmt_ArgbX888, CGxFormat::Fmt_Ds24X, 60,
+                    true, true, false);
+const CGxFormat s_fallback(false, Size(640, 480), CGxFormat::Fmt_Rgb565, CGxFormat::Fmt_Ds160, 60,
+                           true, true, false);
+TQGrowableArray<CGxMonitorMode> s_monitorModes;
+CGxDevice* s_device = nullptr;
+Hardware s_hardware;
+DefaultSettings s_defaults;
+struct Override {
+    bool     set;
+    uint32_t value;
+};
+Override s_overrides[GxOverrides_Last] = {};
+
+CVar* s_widescreen = nullptr;
+CVar* s_colorBits = nullptr;
+CVar* s_depthBits = nullptr;
+CVar* s_resolution = nullptr;
+CVar* s_refresh = nullptr;
+CVar* s_api = nullptr;
+CVar* s_vsync = nullptr;
+CVar* s_window = nullptr;
+CVar* s_override = nullptr;
+CVar* s_hwDetect = nullptr;
+
+void Pending() {
+    ConsoleWrite("set pending gxRestart", DEFAULT_COLOR);
+}
+
+bool CVGxColorBitsCallback(CVar*, const char*, const char* value, void*) {
+    int32_t bits = QStrToInt(value);
+    CGxFormat::Format f;
+    if (bits == 16) {
+        f = CGxFormat::Fmt_Rgb565;
+    } else if (bits == 24) {
+        f = CGxFormat::Fmt_ArgbX888;
+    } else if (bits == 30) {
+        f = CGxFormat::Fmt_Argb2101010;
+    } else {
+        ConsoleWrite("Color bits must be 16, 24, or 30", DEFAULT_COLOR);
+        return false;
+    }
+    s_pending.colorFormat = f;
+    Pending();
+    return true;
+}
+
+bool CVGxDepthBitsCallback(CVar*, const char*, const char* value, void*) {
+    int32_t bits = QStrToInt(value);
+    CGxFormat::Format f;
+    if (bits == 16) {
+        f = CGxFormat::Fmt_Ds160;
+    } else if (bits == 24) {
+        f = CGxFormat::Fmt_Ds24X;
+    } else if (bits == 32) {
+        f = CGxFormat::Fmt_Ds320;
+    } else {
+        ConsoleWrite("Depth bits must be 16, 24, or 32", DEFAULT_COLOR);
+        return false;
+    }
+    s_pending.depthFormat = f;
+    Pending();
+    return true;
+}
+
+// Appends to a bounded message; text past the buffer is dropped.
+void Append(char* buffer, uint32_t size, const char* text) {
+    QStrPack(buffer, text, size);
+}
+
+bool CVGxResolutionCallback(CVar*, const char*, const char* value, void*) {
+    int w = -1, h = -1;
+    char sep = 0;
+    std::sscanf(value, "%d%c%d", &w, &sep, &h);
+    int32_t allowed[64][2];
+    uint32_t count = 0;
+    if (s_widescreen != nullptr && s_widescreen->GetInt() != 0) {
+        TQGrowableArray<CGxMonitorMode> modes;
+        GxAdapterMonitorModes(modes);
+        for (uint32_t i = 0; i < modes.Count() && count < 64; ++i) {
+            const CGxMonitorMode& m = modes[i];
+            float aspect = float(m.width) / float(m.height);
+            if (aspect < 1.248f || aspect > 1.7797778f || m.width < 640 || m.height < 480) {
+                continue;
+            }
+            if (count != 0 && allowed[count - 1][0] == int32_t(m.width) &&
+                allowed[count - 1][1] == int32_t(m.height)) {
+                continue;
+            }
+            allowed[count][0] = int32_t(m.width);
+            allowed[count][1] = int32_t(m.height);
+            ++count;
+        }
+    } else {
+        const int32_t fixed[7][2] = {{640, 480},   {800, 600},   {1024, 768}, {1152, 864},
+                                     {1280, 960}, {1280, 1024}, {1600, 1200}};
+        for (const auto& s : fixed) {
+            allowed[count][0] = s[0];
+            allowed[count][1] = s[1];
+            ++count;
+        }
+    }
+    for (uint32_t i = 0; i < count; ++i) {
+        if (allowed[i][0] == w && allowed[i][1] == h) {
+            s_pending.size = Size(w, h);
+            Pending();
+            return true;
+        }
+    }
+    char message[1024];
+    QStrCopy(message, "invalid resolution, must be one of ", sizeof(message));
+    for (uint32_t i = 0; i < count; ++i) {
+        char item[32];
+        QStrPrintf(item, sizeof(item), "%s%dx%d", i ? ", " : "", allowed[i][0], allowed[i][1]);
+        Append(message, sizeof(message), item);
+    }
+    ConsoleWrite(message, DEFAULT_COLOR);
+    return false;
+}
+
+bool CVGxRefreshCallback(CVar*, const char*, const char* value, void*) {
+    int32_t rate = QStrToInt(value);
+    for (uint32_t r : s_refreshRates) {
+        if (int32_t(r) == rate) {
+            s_pending.refreshRate = r;
+            Pending();
+            return true;
+        }
+    }
+    char message[1024];
+    QStrCopy(message, "unsupported refresh rate, must be one of ", sizeof(message));
+    for (uint32_t i = 0; i < 11; ++i) {
+        char item[16];
+        QStrPrintf(item, sizeof(item), "%s%u", i ? ", " : "", s_refreshRates[i]);
+        Append(message, sizeof(message), item);
+    }
+    ConsoleWrite(message, DEFAULT_COLOR);
+    return false;
+}
+
+bool CVGxApiCallback(CVar*, const char*, const char* value, void*) {
+    for (const char* name : s_apiNames) {
+        if (QStrCmpI(value, name, 16) == 0) {
+            return true;
+        }
+    }
+    ConsoleWrite("unsupported api, must be one of 'OpenGL', 'Direct3D'", DEFAULT_COLOR);
+    return false;
+}
+
+bool CVGxVSyncCallback(CVar*, const char*, const char* value, void*) {
+    s_pending.vsync = QStrToInt(value) != 0;
+    Pending();
+    return true;
+}
+
+bool CVGxWindowCallback(CVar*, const char*, const char* value, void*) {
+    s_pending.window = QStrToInt(value) != 0;
+    Pending();
+    return true;
+}
+
+// Pairs of override number (below 6) and value, separated by blanks.
+void ParseOverrides(const char* text) {
+    if (text == nullptr) {
+        return;
+    }
+    const char* p = text;
+    for (;;) {
+        char* end = nullptr;
+        long which = std::strtol(p, &end, 10);
+        if (end == p) {
+            return;
+        }
+        p = end;
+        unsigned long value = std::strtoul(p, &end, 10);
+        if (end == p) {
+            return;
+        }
+        p = end;
+        if (which >= 0 && which < long(GxOverrides_Last)) {
+            s_overrides[which].set = true;
+            s_overrides[which].value = uint32_t(value);
+        }
+    }
+}
+
+bool CVGxOverrideCallback(CVar*, const char*, const char* value, void*) {
+    ParseOverrides(value);
+    return true;
+}
+
+// The variable's value as the callbacks would take it: latched first.
+const char* Value(CVar* var) {
+    return var->GetLatched() != nullptr ? var->GetLatched() : var->GetString();
+}
+
+void ApplyVariable(CVar* var, CVARHANDLER handler) {
+    handler(var, var->GetString(), Value(var), nullptr);
+}
+
+// Applies a format to the device; 1 on success.
+int Apply(const CGxFormat& format) {
+    return g_theGxDevicePtr != nullptr && GxDevSetFormat(format) ? 1 : 0;
+}
+
+}  // namespace
+
+CGxFormat& ConsoleDevicePendingFormat() {
+    return s_pending;
+}
+
+CGxFormat& ConsoleDeviceLastGoodFormat() {
+    return s_lastGood;
+}
+
+const DefaultSettings& ConsoleDeviceDefaults() {
+    return s_defaults;
+}
+
+const Hardware& ConsoleDeviceHardware() {
+    return s_hardware;
+}
+
+/// Registers the ten variables and "gxRestart"; the pending format takes
+/// the variables' values.
+void ConsoleDeviceRegisterVariables() {
+    s_widescreen = CVar::Register("widescreen", "Allow widescreen support", 0, "1", nullptr,
+                                  CATEGORY_GRAPHICS, false, nullptr);
+    s_colorBits = CVar::Register("gxColorBits", "color bits", 3, "16", CVGxColorBitsCallback,
+                                 CATEGORY_GRAPHICS, false, nullptr);
+    s_depthBits = CVar::Register("gxDepthBits", "depth bits", 3, "16", CVGxDepthBitsCallback,
+                                 CATEGORY_GRAPHICS, false, nullptr);
+    s_resolution = CVar::Register("gxResolution", "resolution", 3, "640x480",
+                                  CVGxResolutionCallback, CATEGORY_GRAPHICS, false, nullptr);
+    s_refresh = CVar::Register("gxRefresh", "refresh rate", 3, "75", CVGxRefreshCallback,
+                               CATEGORY_GRAPHICS, false, nullptr);
+    s_api = CVar::Register("gxApi", "graphics api", 3, "direct3d", CVGxApiCallback,
+                           CATEGORY_GRAPHICS, false, nullptr);
+    s_vsync = CVar::Register("gxVSync", "vsync on or off", 3, "1", CVGxVSyncCallback,
+                             CATEGORY_GRAPHICS, false, nullptr);
+    s_window = CVar::Register("gxWindow", "toggle fullscreen/window", 3, "0", CVGxWindowCallback,
+                              CATEGORY_GRAPHICS, false, nullptr);
+    s_override = CVar::Register("gxOverride", "gx overrides", 1, "", CVGxOverrideCallback,
+                                CATEGORY_GRAPHICS, false, nullptr);
+    s_hwDetect = CVar::Register("hwDetect", "do hardware detection", 1, "1", nullptr,
+                                CATEGORY_GRAPHICS, false, nullptr);
+    ConsoleCommandRegister("gxRestart", CCGxRestart, CATEGORY_GRAPHICS, nullptr);
+    ApplyVariable(s_colorBits, CVGxColorBitsCallback);
+    ApplyVariable(s_depthBits, CVGxDepthBitsCallback);
+    ApplyVariable(s_resolution, CVGxResolutionCallback);
+    ApplyVariable(s_refresh, CVGxRefreshCallback);
+    ApplyVariable(s_vsync, CVGxVSyncCallback);
+    ApplyVariable(s_window, CVGxWindowCallback);
+}
+
+/// Sets the variables from a format and makes their values current.
+void ConsoleDeviceSetVariables(const CGxFormat& f) {
+    char text[32];
+    s_colorBits->Set(s_formatBits[f.colorFormat < 8 ? uint32_t(f.colorFormat) : 1u], true, false, false);
+    s_depthBits->Set(s_formatBits[f.depthFormat < 8 ? uint32_t(f.depthFormat) : 5u], true, false, false);
+    QStrPrintf(text, sizeof(text), "%dx%d", f.size.x, f.size.y);
+    s_resolution->Set(text, true, false, false);
+    QStrPrintf(text, sizeof(text), "%d", int(f.refreshRate));
+    s_refresh->Set(text, true, false, false);
+    QStrPrintf(text, sizeof(text), "%d", f.vsync ? 1 : 0);
+    s_vsync->Set(text, true, false, false);
+    QStrPrintf(text, sizeof(text), "%d", f.window ? 1 : 0);
+    s_window->Set(text, true, false, false);
+    for (CVar* var : {s_colorBits, s_depthBits, s_resolution, s_refresh, s_api, s_vsync, s_window}) {
+        var->Update();
+    }
+    // The callbacks refill the pending format; keep exactly the applied one.
+    s_pending = f;
+}
+
+/// Fits the format's size and refresh rate to the monitor's modes.
+void ConsoleValidateFormat(CGxFormat& fmt, const TQGrowableArray<CGxMonitorMode>& modes) {
+    GX_ASSERT(fmt.colorFormat < (sizeof(s_FormatTobpp) / sizeof(s_FormatTobpp[0])),
+              "fmt.colorFormat < (sizeof(s_FormatTobpp) / sizeof(s_FormatTobpp[0]))");
+    if (fmt.colorFormat >= 4) {
+        return;
+    }
+    auto hasSize = [&modes](int32_t w, int32_t h) {
+        for (uint32_t i = 0; i < modes.Count(); ++i) {
+            if (int32_t(modes[i].width) == w && int32_t(modes[i].height) == h) {
+                return true;
+            }
+        }
+        return false;
+    };
+    if (!hasSize(fmt.size.x, fmt.size.y)) {
+        int32_t w = fmt.size.x;
+        int32_t h = fmt.size.y;
+        for (const auto& s : s_standardSizes) {
+            if (s[0] < w && s[1] < h) {
+                w = s[0];
+                h = s[1];
+                if (hasSize(w, h)) {
+                    fmt.size = Size(w, h);
+                    break;
+                }
+            }
+        }
+    }
+    uint32_t bpp = s_FormatTobpp[fmt.colorFormat];
+    bool found = false;
+    uint32_t lowest = 0;
+    for (uint32_t i = 0; i < modes.Count(); ++i) {
+        const CGxMonitorMode& m = modes[i];
+        if (int32_t(m.width) != fmt.size.x || int32_t(m.height) != fmt.size.y ||
+            m.bitsPerPixel != bpp) {
+            continue;
+        }
+        if (m.refreshRate == fmt.refreshRate) {
+            found = true;
+        }
+        if (lowest == 0 || m.refreshRate < lowest) {
+            lowest = m.refreshRate;
+        }
+    }
+    if (!found) {
+        uint32_t rate = lowest;
+        if (rate == 0) {
+            GxLog("ValidateFormatMonitor(): unable to find monitor refresh");
+            rate = 60;
+        }
+        GxLog("ValidateFormatMonitor(): invalid refresh rate %d, set to %d", int(fmt.refreshRate),
+              int(rate));
+        fmt.refreshRate = rate;
+    }
+}
+
+/// Creates the device, stepping the format down on every failure: the
+/// depth first, then the colour, then the default format once.
+CGxDevice* ConsoleDeviceCreate(CGxFormat& format, const CGxFormat& defaults) {
+    CGxFormat f = format;
+    if (f.size.x < 800 && f.size.y < 600 && defaults.size.x >= 800 && defaults.size.y >= 600) {
+        f.size = Size(800, 600);
+    }
+    if (f.depthFormat < CGxFormat::Fmt_Ds24X && defaults.depthFormat >= CGxFormat::Fmt_Ds24X) {
+        f.depthFormat = CGxFormat::Fmt_Ds24X;
+    }
+    if (f.colorFormat == CGxFormat::Fmt_Rgb565 && defaults.colorFormat >= CGxFormat::Fmt_ArgbX888) {
+        f.colorFormat = CGxFormat::Fmt_ArgbX888;
+    }
+    bool triedDefault = false;
+    for (;;) {
+        ConsoleValidateFormat(f, s_monitorModes);
+        CGxDevice* device = GxDevCreate(GxApi_OpenGl, nullptr, f);
+        if (device != nullptr) {
+            format = f;
+            return device;
+        }
+        if (f.colorFormat >= CGxFormat::Fmt_ArgbX888) {
+            if (f.depthFormat > CGxFormat::Fmt_Ds160) {
+                f.depthFormat = CGxFormat::Format(f.depthFormat - 1);
+            } else {
+                f.colorFormat = CGxFormat::Format(f.colorFormat - 1);
+                f.depthFormat = f.colorFormat == CGxFormat::Fmt_Rgb565 ? CGxFormat::Fmt_Ds160
+                                                                      : CGxFormat::Fmt_Ds320;
+            }
+        } else if (!triedDefault) {
+            triedDefault = true;
+            f = s_default;
+        } else {
+            return nullptr;
+        }
+    }
+}
+
+/// Applies the pending format, falling back to the last good, the default
+/// and the fallback format; ends the program when none can be set.
+int CCGxRestart(const char*, const char*) {
+    ConsoleValidateFormat(s_pending, s_monitorModes);
+    if (Apply(s_pending)) {
+        s_lastGood = s_pending;
+        for (CVar* var : {s_colorBits, s_depthBits, s_resolution, s_refresh, s_api, s_vsync, s_window}) {
+            var->Update();
+        }
+        OsGuiSetGxWindow(GxDevWindow());
+        return 1;
+    }
+    ConsoleWrite("unable to set requested display mode", DEFAULT_COLOR);
+    s_pending = s_lastGood;
+    if (Apply(s_pending)) {
+        ConsoleDeviceSetVariables(s_pending);
+    } else {
+        ConsoleWrite("unable to set last good mode", DEFAULT_COLOR);
+        s_pending = s_default;
+        if (Apply(s_pending)) {
+            s_lastGood = s_pending;
+            ConsoleDeviceSetVariables(s_pending);
+        } else {
+            ConsoleWrite("unable to set default format", DEFAULT_COLOR);
+            s_pending = s_fallback;
+            if (Apply(s_pending)) {
+                s_lastGood = s_pending;
+                ConsoleDeviceSetVariables(s_pending);
+            } else {
+                QErrPrepareAppFatal("ConsoleClient", __LINE__);
+                QErrDisplayAppFatal("unable to set fallback mode");
+                return 1;
+            }
+        }
+    }
+    OsGuiSetGxWindow(GxDevWindow());
+    return 1;
+}
+
+/// The start of the console device: variables, hardware, device.
+void ConsoleDeviceInitialize(const char* title, bool /*flag*/) {
+    ConsoleDeviceRegisterVariables();
+    bool changed = false;
+    DetectHardware(s_hardware, changed);
+    bool detect = CmdLineGetBool(CMD_HW_DETECT) || (s_hwDetect && s_hwDetect->GetInt() != 0);
+    if (detect) {
+        s_hwDetect->Set("0", true, false, false);
+    }
+    GxAdapterMonitorModes(s_monitorModes);
+    CGxFormat fallback = s_fallback;
+    ConsoleValidateFormat(fallback, s_monitorModes);
+    CGxMonitorMode desktop;
+    if (GxAdapterDesktopMode(desktop)) {
+        s_default.size = Size(int32_t(desktop.width), int32_t(desktop.height));
+        s_default.refreshRate = desktop.refreshRate;
+        s_default.colorFormat =
+            desktop.bitsPerPixel == 16 ? CGxFormat::Fmt_Rgb565 : CGxFormat::Fmt_ArgbX888;
+    }
+    GxLog("ConsoleDeviceInitialize(): hwDetect = %d, hwChanged = %d", detect ? 1 : 0,
+          changed ? 1 : 0);
+    if (detect || changed) {
+        SetDefaults(s_defaults, s_hardware);
+        s_pending = *s_defaults.format;
+        ConsoleDeviceSetVariables(s_pending);
+    } else {
+        SetDefaultsFormat(s_defaults, s_hardware);
+    }
+    s_pending.fixLag = !CmdLineGetBool(CMD_NO_FIX_LAG);
+    s_pending.hwTnL = !CmdLineGetBool(CMD_SW_TNL);
+    s_pending.window = s_window->GetInt() != 0 || CmdLineGetBool(CMD_WINDOWED);
+    s_default.window = s_pending.window;
+    // The display fade of the original platform has no counterpart here.
+    CGxFormat format = s_pending;
+    s_device = ConsoleDeviceCreate(format, *s_defaults.format);
+    if (s_device == nullptr) {
+        GxLog("ConsoleDeviceInitialize(): no output device available!");
+        OsGuiMessageBox(nullptr, OS_MB_OK, "Vaelmoor was unable to start up 3D acceleration.",
+                        "Vaelmoor");
+        std::exit(0);
+    }
+    s_pending = format;
+    s_lastGood = format;
+    ConsoleDeviceSetVariables(format);
+    if (GxCaps().m_numTmus < 2) {
+        GxDevDestroy(s_device);
+        s_device = nullptr;
+        GxLog("ConsoleDeviceInitialize(): output device does not have dual TMUs!");
+        OsGuiMessageBox(nullptr, OS_MB_OK,
+                        "Your 3D accelerator card is not supported by Vaelmoor. Please install a "
+                        "3D accelerator card with dual-TMU support.",
+                        "Vaelmoor");
+        std::exit(0);
+    }
+    if (s_hardware.videoHw != nullptr) {
+        ParseOverrides(GxDevApi() == GxApi_OpenGl ? s_hardware.videoHw->m_oglOverrides
+                                                  : s_hardware.videoHw->m_d3dOverrides);
+    }
+    ParseOverrides(CmdLineGetString(CMD_GX_OVERRIDE));
+    for (uint32_t i = 0; i < GxOverrides_Last; ++i) {
+        if (s_overrides[i].set) {
+            GxDevOverride(EGxOverride(i), s_overrides[i].value);
+        }
+    }
+    OsGuiSetGxWindow(GxDevWindow());
+    if (GxDevWindow() != nullptr) {
+        OsGuiSetWindowTitle(GxDevWindow(), title ? title : "");
+    }
+}
+
+/// Destroys the device.
+void ConsoleDeviceDestroy() {
+    if (s_device != nullptr) {
+        GxDevDestroy(s_device);
+        s_device = nullptr;
+    }
+}

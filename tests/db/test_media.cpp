@@ -1,0 +1,546 @@
+// Record logic of sounds, video hardware, spell visuals, zone channels and
+// text emotes.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "base/Quarn.h"
+#include "db/ClientDB.h"
+#include "db/DBChatChannels.h"
+#include "db/DBSound.h"
+#include "db/DBSpellRules.h"
+#include "db/DBSpellVisual.h"
+#include "db/DBVideoHardware.h"
+#include "events/Events.h"
+#include "tools/dbc/DBCImage.h"
+
+namespace {
+
+template <class T>
+void Reload(ZynClientDB<T>& table, const std::vector<T>& rows) {
+    table.Free();
+    if (rows.empty()) {
+        return;
+    }
+    const std::vector<uint8_t> image = DBCImageOf(rows);
+    char error[DB_ERROR_SIZE];
+    ASSERT_EQ(table.LoadFromMemory(image.data(), static_cast<uint32_t>(image.size()), error, sizeof error),
+              DBLOAD_LOADED)
+        << error;
+}
+
+SoundEntriesRec Entry(const std::vector<const char*>& files, const std::vector<int32_t>& weights,
+                      const char* folder = "Sound") {
+    SoundEntriesRec e{};
+    for (size_t i = 0; i < files.size(); ++i) {
+        e.m_FileName[i] = files[i];
+    }
+    for (size_t i = 0; i < weights.size(); ++i) {
+        e.m_FileWeight[i] = weights[i];
+    }
+    e.m_FolderName = folder;
+    return e;
+}
+
+TEST(SoundEntry, OneFileEntryPlaysItsFileEveryTime) {
+    for (int32_t weight : {1, 0, -3, 50}) {
+        SoundEntryFiles files;
+        ASSERT_TRUE(files.Prepare(Entry({"Only.wav"}, {weight})));
+        NVeltrax::CRndSeed seed(7);
+        for (int i = 0; i < 20; ++i) {
+            ASSERT_EQ(files.ChooseByWeight(seed), 0) << "weight " << weight << " pick " << i;
+        }
+    }
+}
+
+TEST(SoundEntry, NoFileRepeatsUntilEveryOtherHadItsTurn) {
+    SoundEntryFiles files;
+    ASSERT_TRUE(files.Prepare(Entry({"a.wav", "b.wav", "c.wav", "d.wav"}, {1, 0, 5, -2})));
+    NVeltrax::CRndSeed seed(12345);
+    // The first turn plays all four; every later turn plays the three files
+    // other than the one that ended the turn before.
+    int32_t last = -1;
+    for (int turn = 0; turn < 20; ++turn) {
+        std::set<int32_t> seen;
+        const int length = turn == 0 ? 4 : 3;
+        for (int i = 0; i < length; ++i) {
+            const int32_t pick = files.ChooseByWeight(seed);
+            ASSERT_GE(pick, 0);
+            ASSERT_LT(pick, 4);
+            EXPECT_TRUE(seen.insert(pick).second) << "repeat in turn " << turn;
+            EXPECT_NE(pick, last) << "the file just played came straight back";
+            if (i + 1 < length) {
+                last = -1;
+            }
+            if (i + 1 == length) {
+                last = pick;
+            }
+        }
+    }
+}
+
+TEST(SoundEntry, FilesAndPaths) {
+    SoundEntryFiles files;
+    EXPECT_FALSE(files.Prepare(Entry({"", "Later.wav"}, {})));  // first name empty: nothing
+    EXPECT_EQ(files.NumFiles(), 0u);
+    NVeltrax::CRndSeed seed(1);
+    EXPECT_EQ(files.ChooseByWeight(seed), -1);
+    EXPECT_EQ(files.NextInOrder(), -1);
+
+    ASSERT_TRUE(files.Prepare(Entry({"a.wav", "b.wav", "", "d.wav"}, {}, "Sound\\Spells")));
+    EXPECT_EQ(files.NumFiles(), 2u);
+    EXPECT_STREQ(files.Path(0), "Sound\\Spells\\a.wav");
+    EXPECT_STREQ(files.Path(5), "");
+    EXPECT_EQ(SoundFilePath("Sound\\", "x.wav"), "Sound\\x.wav");
+    EXPECT_EQ(SoundFilePath("Sound", "x.wav"), "Sound\\x.wav");
+    EXPECT_EQ(SoundFilePath("", "x.wav"), "x.wav");
+    EXPECT_EQ(files.NextInOrder(), 0);
+    EXPECT_EQ(files.NextInOrder(), 1);
+    EXPECT_EQ(files.NextInOrder(), 0);
+}
+
+TEST(SoundEntry, HugeWeightsDoNotOverflowTheDraw) {
+    SoundEntryFiles files;
+    std::vector<const char*> names(10, "x.wav");
+    ASSERT_TRUE(files.Prepare(Entry(names, std::vector<int32_t>(10, 0x7FFFFFFF))));
+    NVeltrax::CRndSeed seed(3);
+    std::set<int32_t> seen;
+    for (int i = 0; i < 10; ++i) {
+        seen.insert(files.ChooseByWeight(seed));
+    }
+    EXPECT_EQ(seen.size(), 10u);
+}
+
+TEST(SoundMusic, SilenceDayNightAndWater) {
+    ZoneMusicRec m{};
+    m.m_SilenceMin[0] = 1000;
+    m.m_SilenceMax[0] = 1000;   // span taken as 1
+    m.m_SilenceMin[1] = 100;
+    m.m_SilenceMax[1] = 200;
+    NVeltrax::CRndSeed seed(9);
+    for (int i = 0; i < 50; ++i) {
+        EXPECT_EQ(SoundMusicSilence(m, false, seed), 1000);
+        const int32_t night = SoundMusicSilence(m, true, seed);
+        EXPECT_GE(night, 100);
+        EXPECT_LT(night, 200);
+    }
+    EXPECT_FALSE(SoundIsDaytime(5 * 60 + 29));
+    EXPECT_TRUE(SoundIsDaytime(5 * 60 + 30));
+    EXPECT_TRUE(SoundIsDaytime(20 * 60 + 59));
+    EXPECT_FALSE(SoundIsDaytime(21 * 60));
+
+    auto water = [](int32_t id, int32_t liquid, int32_t sub, int32_t sound) {
+        SoundWaterTypeRec w{};
+        w.m_ID = id;
+        w.m_LiquidType = liquid;
+        w.m_SoundSubType = sub;
+        w.m_SoundID = sound;
+        return w;
+    };
+    Reload(g_soundWaterTypeDB, {water(1, 0, 0x4, 10), water(2, 0, 0x4, 11), water(3, 7, 0, 12),
+                                water(4, -1, 0, 13), water(5, 2, 0xC, 14), water(6, 3, 0x8, 15)});
+    int32_t table[SOUND_NUM_LIQUIDS][SOUND_NUM_LIQUID_SLOTS];
+    SoundBuildWaterTable(table);
+    EXPECT_EQ(table[0][1], 10);  // the row nearest the top wins
+    EXPECT_EQ(table[3][2], 15);
+    EXPECT_EQ(table[2][0] + table[2][1] + table[2][2], 0);  // slot 3 skipped
+}
+
+VideoHardwareRec Hardware(int32_t vendor, int32_t device) {
+    VideoHardwareRec r{};
+    r.m_VendorID = vendor;
+    r.m_DeviceID = device;
+    return r;
+}
+
+TEST(VideoHardware, RowChoice) {
+    Reload(g_videoHardwareDB, {Hardware(0, 0), Hardware(65535, 1), Hardware(0x10DE, 0x0110), Hardware(0, 0)});
+    EXPECT_EQ(VideoHardwareChooseRow(true, 0x10DE, 0x0110, true, 1), 2);
+    EXPECT_EQ(VideoHardwareChooseRow(true, 0, 0, true, 1), 3);   // ids 0/0 match before any class row
+    EXPECT_EQ(VideoHardwareChooseRow(true, 5, 5, true, 1), 1);
+    EXPECT_EQ(VideoHardwareChooseRow(true, 5, 5, true, 2), 0);   // nothing matches: row 0
+    EXPECT_EQ(VideoHardwareChooseRow(false, 0, 0, false, 1), 0);
+    Reload(g_videoHardwareDB, {});
+    EXPECT_EQ(VideoHardwareChooseRow(true, 0, 0, true, 1), 0);
+    EXPECT_EQ(VideoHardwareCpuClass(1500), 0);
+    EXPECT_EQ(VideoHardwareCpuClass(1501), 1);
+}
+
+TEST(VideoHardware, DefaultsFromLevels) {
+    VideoHardwareRec r{};
+    r.m_FarClipLevel = 1;
+    r.m_LodDistLevel = 2;
+    r.m_ShadowLevel = 3;
+    r.m_FrillDensityLevel = 3;
+    r.m_DoodadAnimLevel = 1;
+    r.m_TriLinear = 7;
+    r.m_MaxLights = 4;
+    r.m_PixelShaders = 1;
+    r.m_WaterLodLevel = 1;
+    r.m_ParticleDensityLevel = 0;
+    r.m_UnitDrawDistLevel = 2;
+    r.m_CullLevel = 3;
+    r.m_DisplayFormat = 4;
+    r.m_BaseMip = 1;
+    VideoHardwareDefaults d{};
+    VideoHardwareGetDefaults(r, 1, &d);
+    EXPECT_EQ(d.farClip, 260.0f);
+    EXPECT_EQ(d.lodDist, 100.0f);
+    EXPECT_EQ(d.shadowLevel, 3);
+    EXPECT_EQ(d.alphaLevel, 3);
+    EXPECT_EQ(d.frillDensity, 24.0f);
+    EXPECT_EQ(d.doodadAnim, 1);
+    EXPECT_EQ(d.triLinear, 1);
+    EXPECT_EQ(d.maxLights, 4);
+    EXPECT_EQ(d.pixelShaders, 1);
+    EXPECT_EQ(d.specular, 1);
+    EXPECT_EQ(d.waterLod, 1);
+    EXPECT_EQ(d.particleDensity, 0.4f);
+    EXPECT_EQ(d.unitDrawDist, 300.0f);
+    EXPECT_EQ(d.smallCull, 0.04f);
+    EXPECT_EQ(d.distCull, 500.0f);
+    EXPECT_EQ(d.displayFormat, 4);
+    VideoHardwareGetDefaults(r, 0, &d);
+    EXPECT_EQ(d.farClip, 200.0f);
+    EXPECT_EQ(d.doodadAnim, 0);
+    EXPECT_EQ(d.unitDrawDist, 75.0f);
+}
+
+TEST(VideoHardware, LevelsOutOfRangeAreClampedAndLogged) {
+    std::string console;
+    static std::string* sink;
+    sink = &console;
+    ConsoleSetOutput([](const char* text, COLOR_T) { *sink += text; });
+    VideoHardwareRec r{};
+    r.m_FarClipLevel = 4;
+    r.m_LodDistLevel = -1;
+    r.m_FrillDensityLevel = 1000000;
+    r.m_DoodadAnimLevel = -2147483647 - 1;
+    r.m_WaterLodLevel = 2;
+    r.m_ParticleDensityLevel = 9;
+    r.m_UnitDrawDistLevel = -5;
+    r.m_CullLevel = 4;
+    r.m_DisplayFormat = 7;
+    VideoHardwareDefaults d{};
+    VideoHardwareGetDefaults(r, 0, &d);
+    ConsoleSetOutput(nullptr);
+    EXPECT_EQ(d.farClip, 240.0f);
+    EXPECT_EQ(d.lodDist, 80.0f);
+    EXPECT_EQ(d.frillDensity, 24.0f);
+    EXPECT_EQ(d.doodadAnim, 0);
+    EXPECT_EQ(d.waterLod, 0);
+    EXPECT_EQ(d.particleDensity, 1.0f);
+    EXPECT_EQ(d.unitDrawDist, 35.0f);
+    EXPECT_EQ(d.distCull, 500.0f);
+    EXPECT_EQ(d.displayFormat, 6);
+    EXPECT_NE(console.find("far clip level 4 is out of range"), std::string::npos);
+    EXPECT_NE(console.find("display format 7"), std::string::npos);
+}
+
+TEST(VideoHardware, OverrideLists) {
+    struct Case {
+        const char* text;
+        std::vector<std::pair<int, int>> set;
+    } cases[] = {
+        {"2,1;7,3", {{2, 1}}},
+        {"2,1;5,0", {{2, 1}, {5, 0}}},
+        {"0,12 ;3,4", {{0, 12}, {3, 4}}},
+        {",1;2,;6,1;-1,4;x,2;1,2", {{1, 2}}},
+        {"", {}},
+        {";;;", {}},
+        {"4,99999999999", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        VideoHardwareOverrides o;
+        VideoHardwareParseOverrides(c.text, &o);
+        int count = 0;
+        for (uint32_t n = 0; n < VIDEOHW_NUM_OVERRIDES; ++n) {
+            count += o.set[n] ? 1 : 0;
+        }
+        EXPECT_EQ(count, static_cast<int>(c.set.size()));
+        for (auto [n, v] : c.set) {
+            EXPECT_TRUE(o.set[n]);
+            EXPECT_EQ(o.value[n], v);
+        }
+    }
+    VideoHardwareOverrides o;
+    VideoHardwareParseOverrides(nullptr, &o);
+    EXPECT_FALSE(o.set[0]);
+}
+
+SpellAuraNamesRec AuraName(int32_t type) {
+    SpellAuraNamesRec r{};
+    r.m_EnumID = type;
+    return r;
+}
+
+TEST(SpellVisuals, AuraNameTable) {
+    std::vector<SpellAuraNamesRec> rows;
+    for (int32_t i = 0; i < NUM_SPELL_AURA_TYPES; ++i) {
+        rows.push_back(AuraName(i));
+    }
+    rows.push_back(AuraName(131));   // out of range: skipped
+    rows.push_back(AuraName(-1));
+    Reload(g_spellAuraNamesDB, rows);
+    SpellAuraNameTable table;
+    char error[64] = "";
+    ASSERT_TRUE(table.Build(error, sizeof error)) << error;
+    ASSERT_NE(table.Get(130), nullptr);
+    EXPECT_EQ(table.Get(130)->m_EnumID, 130);
+    EXPECT_EQ(table.Get(0)->m_EnumID, 0);
+    for (int32_t bad : {-1, 131, 1000, -2147483647 - 1}) {
+        EXPECT_EQ(table.Get(bad), nullptr) << bad;
+    }
+
+    rows.push_back(AuraName(7));
+    Reload(g_spellAuraNamesDB, rows);
+    EXPECT_FALSE(table.Build(error, sizeof error));
+    EXPECT_STREQ(error, "!s_auraNames[enumID]");
+    rows.erase(rows.begin() + 5);
+    rows.pop_back();
+    Reload(g_spellAuraNamesDB, rows);
+    EXPECT_FALSE(table.Build(error, sizeof error));
+    EXPECT_STREQ(error, "s_auraNames[i]");
+    EXPECT_EQ(table.Get(4), nullptr);
+}
+
+TEST(SpellVisuals, ChainLightningPointsAndTimes) {
+    SpellChainEffectsRec r{};
+    r.m_ID = 3;
+    r.m_BoltDuration = 500;
+    r.m_BoltDelay = 100;
+    struct { float segment; float length; int32_t points; } cases[] = {
+        {10.0f, 25.0f, 5},     // floor(2 + 2.5) + 1
+        {10.0f, 0.0f, 3},
+        {0.0f, 25.0f, 4},      // zero segment length: one segment, no division
+        {-4.0f, 25.0f, 4},
+        {NAN, 25.0f, 4},
+        {1e-30f, 1e30f, SPELL_CHAIN_MAX_POINTS},
+        {10.0f, INFINITY, 3},
+    };
+    for (const auto& c : cases) {
+        r.m_SegmentLength = c.segment;
+        EXPECT_EQ(SpellChainPointCount(r, c.length), c.points) << c.segment << " " << c.length;
+    }
+    int32_t start = 0, end = 0;
+    SpellChainBoltTimes(r, 2, &start, &end);
+    EXPECT_EQ(start, 200);
+    EXPECT_EQ(end, 700);
+    EXPECT_EQ(SpellChainBoltCount(2.0f), 2);
+    EXPECT_EQ(SpellChainBoltCount(9.0f), 3);
+    EXPECT_EQ(SpellChainBoltCount(-1.0f), 0);
+    Reload(g_spellChainEffectsDB, {r});
+    EXPECT_NE(SpellChainEffectForParameter(3.0f), nullptr);
+    EXPECT_EQ(SpellChainEffectForParameter(256.0f), nullptr);
+    EXPECT_EQ(SpellChainEffectForParameter(NAN), nullptr);
+}
+
+TEST(SpellVisuals, CameraShakesAndKitAnimations) {
+    CameraShakesRec shake{};
+    shake.m_Amplitude = 36.0f;
+    shake.m_Frequency = 0.25f;
+    shake.m_Duration = 2.0f;
+    shake.m_Phase = 0.5f;
+    float a = 0.0f;
+    ASSERT_TRUE(CameraShakeAmplitude(shake, 5.0f, &a));
+    EXPECT_FLOAT_EQ(a, 1.0f);                    // within 9 yards: full (scaled) amplitude
+    ASSERT_TRUE(CameraShakeAmplitude(shake, 18.0f, &a));
+    EXPECT_NEAR(a, 0.7f, 1e-6);                  // 0.7^((18 - 9) / 9)
+    EXPECT_FALSE(CameraShakeAmplitude(shake, 80.0f, &a));
+    EXPECT_FALSE(CameraShakeAmplitude(shake, NAN, &a));
+    float o = 0.0f;
+    ASSERT_TRUE(CameraShakeOffset(shake, 2.0f, 0.5f, &o));  // t = 1: sin(pi / 2)
+    EXPECT_NEAR(o, 2.0f, 1e-5);
+    shake.m_ShakeType = 1;
+    shake.m_Coefficient = 1.0f;
+    ASSERT_TRUE(CameraShakeOffset(shake, 2.0f, 0.5f, &o));
+    EXPECT_NEAR(o, 2.0f * std::exp(-1.0f), 1e-5);
+    EXPECT_FALSE(CameraShakeOffset(shake, 2.0f, 1.5f, &o));  // t reaches the duration
+    shake.m_Direction = 3;
+    ASSERT_TRUE(CameraShakeOffset(shake, 2.0f, 0.5f, &o));
+    EXPECT_EQ(o, 0.0f);
+
+    SpellVisualKitRec kit{};
+    kit.m_AnimID = 169;
+    EXPECT_EQ(SpellKitAnimation(kit), 169);
+    kit.m_AnimID = 170;
+    EXPECT_EQ(SpellKitAnimation(kit), -1);
+    kit.m_AnimID = -1;
+    EXPECT_EQ(SpellKitAnimation(kit), -1);
+}
+
+TEST(SpellValues, WeaponSkillSpellsBySubclass) {
+    auto spell = [](int32_t id, uint32_t attributes, int32_t itemClass, uint32_t mask) {
+        SpellRec s{};
+        s.m_ID = id;
+        s.m_Attributes = attributes;
+        s.m_EquippedItemClass = itemClass;
+        s.m_EquippedItemSubclassMask = mask;
+        return s;
+    };
+    Reload(g_spellDB, {spell(1, 0x40, 2, 0x1), spell(2, 0x40, 2, 0x1), spell(3, 0x40, 2, 0x6),
+                       spell(4, 0, 2, 0x8), spell(5, 0x40, 4, 0x10), spell(6, 0x40, 2, 0x4),
+                       spell(7, 0x40, 2, 0x80000000u)});
+    std::vector<const SpellRec*> table;
+    SpellBuildWeaponSkillTable(5, &table);
+    ASSERT_EQ(table.size(), 5u);
+    EXPECT_EQ(table[0]->m_ID, 1);    // the earliest row wins
+    EXPECT_EQ(table[1], nullptr);    // two bits: not a weapon skill spell
+    EXPECT_EQ(table[2]->m_ID, 6);
+    EXPECT_EQ(table[3], nullptr);    // not passive
+    EXPECT_EQ(table[4], nullptr);    // not a weapon class; bit 31 is past the table
+}
+
+ChatChannelsRec Channel(int32_t id, uint32_t flags, const char* pattern, const char* shortName) {
+    ChatChannelsRec c{};
+    c.m_ID = id;
+    c.m_Flags = flags;
+    c.m_NamePattern.m_text[0] = pattern;
+    c.m_ShortName.m_text[0] = shortName;
+    return c;
+}
+
+class ZoneChannels : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Reload(g_chatChannelsDB, {Channel(1, 0x10001, "General - %s", "General"),
+                                  Channel(2, 0x11, "Trade - %s", "Trade"),
+                                  Channel(3, 0x10002, "LocalDefense - %s", "LocalDefense"),
+                                  Channel(32, 0x1, "Bad %s", "Bad"),
+                                  Channel(5, 0, "%s%n%x %d %p", "Tricky")});
+    }
+};
+
+TEST_F(ZoneChannels, MaskNamesAndLookup) {
+    EXPECT_EQ(ChatDefaultZoneChannelMask(), 0x3u);   // id 32 cannot be a zone channel
+    char name[CHAT_CHANNEL_NAME_MAX + 1];
+    ChatFormatChannelName(*g_chatChannelsDB.GetRecord(1), "Elwen Vale", name, sizeof name);
+    EXPECT_STREQ(name, "General - Elwen Vale");
+    // A pattern from the data is never a printf format: conversions without
+    // a matching argument write nothing.
+    const uint32_t length = ChatFormatChannelName(*g_chatChannelsDB.GetRecord(5), "Vale", name, sizeof name);
+    EXPECT_EQ(length, QStrLen(name));
+    EXPECT_EQ(std::string(name).find("Vale"), 0u) << name;
+    const std::string longZone(400, 'z');
+    EXPECT_EQ(ChatFormatChannelName(*g_chatChannelsDB.GetRecord(1), longZone.c_str(), name, sizeof name),
+              CHAT_CHANNEL_NAME_MAX);
+    EXPECT_EQ(ChatFindChannelByShortName("trade"), g_chatChannelsDB.GetRecord(2));
+    EXPECT_EQ(ChatFindChannelByShortName("Nope"), nullptr);
+    EXPECT_EQ(ChatFindChannelByShortName(nullptr), nullptr);
+}
+
+TEST_F(ZoneChannels, ZoneUpdateLeavesJoinsAndMarks) {
+    ChatZoneChannel trade;
+    trade.rowID = 2;
+    trade.name = "Trade - Elwen Vale";
+    trade.joined = true;
+    // Into an area without flag 0x8: leave, listed but not joined.
+    ChatZoneChannelAction a = ChatZoneUpdateChannel(&trade, "Goldmeadow", 0);
+    EXPECT_TRUE(a.leave);
+    EXPECT_FALSE(a.join);
+    EXPECT_TRUE(trade.notJoinedHere);
+    EXPECT_FALSE(trade.joined);
+    // Into a city: joined under the new name.
+    a = ChatZoneUpdateChannel(&trade, "Stormhold", 0x8);
+    EXPECT_FALSE(a.leave);
+    EXPECT_TRUE(a.join);
+    EXPECT_EQ(trade.name, "Trade - Stormhold");
+    EXPECT_TRUE(trade.joined);
+    // Same zone text again: nothing happens.
+    a = ChatZoneUpdateChannel(&trade, "Stormhold", 0x8);
+    EXPECT_FALSE(a.leave || a.join);
+    ChatZoneChannel orphan;
+    orphan.rowID = 77;
+    a = ChatZoneUpdateChannel(&orphan, "Stormhold", 0x8);
+    EXPECT_FALSE(a.leave || a.join);
+
+    EXPECT_TRUE(ChatZoneAttackApplies(*g_chatChannelsDB.GetRecord(1), 12, 14));
+    EXPECT_FALSE(ChatZoneAttackApplies(*g_chatChannelsDB.GetRecord(3), 12, 14));
+    EXPECT_TRUE(ChatZoneAttackApplies(*g_chatChannelsDB.GetRecord(3), 12, 12));
+    EXPECT_FALSE(ChatZoneAttackApplies(*g_chatChannelsDB.GetRecord(2), 12, 12));
+}
+
+EmotesTextDataRec Wording(int32_t id, const char* text) {
+    EmotesTextDataRec d{};
+    d.m_ID = id;
+    d.m_Text.m_text[0] = text;
+    return d;
+}
+
+TEST(TextEmotes, WordingCandidatesAndCheckedArguments) {
+    Reload(g_emotesTextDataDB, {Wording(1, "%s waves at %s."), Wording(2, "%s waves at you."),
+                                Wording(3, "You wave at %s."), Wording(4, "%s waves."),
+                                Wording(5, "You wave."), Wording(6, "You wave, lady-like."),
+                                Wording(7, ""), Wording(8, "%s %s %d %n %s waves.")});
+    EmotesTextRec wave{};
+    wave.m_ID = 101;
+    wave.m_Name = "WAVE";
+    wave.m_EmoteText[0] = 1;
+    wave.m_EmoteText[1] = 7;   // aimed at me: empty wording, falls back to variant 4
+    wave.m_EmoteText[2] = 3;
+    wave.m_EmoteText[4] = 4;
+    wave.m_EmoteText[6] = 5;
+    wave.m_EmoteText[14] = 6;  // female sender at nobody
+    EmotesTextRec tricky{};
+    tricky.m_ID = 102;
+    tricky.m_Name = "wave";
+    tricky.m_EmoteText[0] = 8;
+    Reload(g_emotesTextDB, {wave, tricky});
+
+    char line[300];
+    struct Case {
+        bool senderLocal, targetLocal;
+        const char* sender;
+        const char* target;
+        bool female;
+        const char* expected;
+    } cases[] = {
+        {false, false, "Ana", "Bo", false, "Ana waves at Bo."},
+        {false, true, "Ana", "Me", false, "Ana waves."},            // empty wording: variant 4
+        {true, false, "Me", "Bo", false, "You wave at Bo."},
+        {true, false, "Me", "", false, "You wave."},                 // column 10
+        {true, false, "Me", "", true, "You wave, lady-like."},       // column 18
+        {false, false, "Ana", "Bo", true, "Ana waves at Bo."},       // no female wording
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expected);
+        EmoteTextFormat(wave, c.senderLocal, c.targetLocal, c.sender, c.target, c.female, line, sizeof line);
+        EXPECT_STREQ(line, c.expected);
+    }
+    // Extra conversions in a wording get no argument: nothing is read past them.
+    EmoteTextFormat(tricky, false, false, "Ana", "Bo", false, line, sizeof line);
+    EXPECT_EQ(std::string(line).find("Ana Bo "), 0u);
+    const std::string longName(400, 'n');
+    EXPECT_EQ(EmoteTextFormat(wave, false, false, longName.c_str(), "Bo", false, line, sizeof line),
+              CHAT_CHANNEL_NAME_MAX);
+    EmotesTextRec silent{};
+    EXPECT_EQ(EmoteTextFormat(silent, false, false, "Ana", "Bo", false, line, sizeof line), 0u);
+    EXPECT_STREQ(line, "");
+
+    EXPECT_EQ(EmoteTextFind("Wave"), g_emotesTextDB.GetRecordByIndex(1));  // the last duplicate wins
+    EXPECT_EQ(EmoteTextFind("dance"), nullptr);
+}
+
+TEST(TextEmotes, TalkSlotsTakeTheEarliestRow) {
+    auto emote = [](int32_t id, uint32_t flags) {
+        EmotesRec e{};
+        e.m_ID = id;
+        e.m_Flags = flags;
+        return e;
+    };
+    Reload(g_emotesDB, {emote(1, 0x8), emote(2, 0x18), emote(3, 0x100), emote(4, 0x10)});
+    const EmotesRec* slots[NUM_TALK_EMOTE_SLOTS];
+    EmoteBuildTalkSlots(slots);
+    EXPECT_EQ(slots[0]->m_ID, 1);
+    EXPECT_EQ(slots[1]->m_ID, 4);   // row 2 has 0x8 first, so only row 4 serves 0x10
+    EXPECT_EQ(slots[2], nullptr);
+    EXPECT_EQ(slots[3], nullptr);
+    EXPECT_EQ(slots[4]->m_ID, 3);
+}
+
+}  // namespace

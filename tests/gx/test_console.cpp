@@ -1,0 +1,184 @@
+// The console device: format fallback, gxRestart, monitor validation,
+// the graphics variables and hardware detection.
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "events/Events.h"
+#include "gx/Gx.h"
+
+namespace {
+
+std::vector<std::string> s_lines;
+
+void Capture(const char* text, COLOR_T) {
+    s_lines.push_back(text);
+}
+
+C2iVector Size(int32_t w, int32_t h) {
+    C2iVector s;
+    s.x = w;
+    s.y = h;
+    return s;
+}
+
+CGxMonitorMode Mode(uint32_t w, uint32_t h, uint32_t bpp, uint32_t hz) {
+    return CGxMonitorMode{w, h, bpp, hz};
+}
+
+}  // namespace
+
+TEST(GxConsoleTest, RefusedFormatsStepDownToOneThatWorks) {
+    std::string log = testing::TempDir() + "/gx_console.log";
+    CGxDevice::LogOpen(log.c_str());
+    // 30-bit colour is refused by this device: the ladder lowers the depth,
+    // then the colour (with a 32-bit depth again), until 24-bit colour with
+    // a 32-bit depth request, which the context meets with its best depth.
+    CGxFormat format(true, Size(800, 600), CGxFormat::Fmt_Argb2101010, CGxFormat::Fmt_Ds24X, 60,
+                     false, true, false);
+    CGxDevice* device = ConsoleDeviceCreate(format, format);
+    CGxDevice::LogClose();
+    ASSERT_NE(device, nullptr);
+    EXPECT_EQ(format.colorFormat, CGxFormat::Fmt_ArgbX888);
+    EXPECT_EQ(format.depthFormat, CGxFormat::Fmt_Ds320);
+    EXPECT_EQ(device->DeviceFormat().colorFormat, CGxFormat::Fmt_ArgbX888);
+    GxDevDestroy(device);
+    EXPECT_EQ(g_theGxDevicePtr, nullptr);
+    FILE* f = std::fopen(log.c_str(), "r");
+    ASSERT_NE(f, nullptr);
+    char line[256];
+    int refusals = 0;
+    while (std::fgets(line, sizeof(line), f)) {
+        refusals += std::strstr(line, "unsupported color format") != nullptr;
+    }
+    std::fclose(f);
+    EXPECT_EQ(refusals, 6);  // (3,5) (3,4) (2,7) (2,6) (2,5) (2,4)
+}
+
+TEST(GxConsoleTest, ValidateFormatFitsSizeAndRefreshToTheMonitor) {
+    TQGrowableArray<CGxMonitorMode> modes;
+    const CGxMonitorMode raw[] = {Mode(640, 480, 8, 0), Mode(800, 600, 32, 75),
+                                  Mode(1024, 768, 32, 0), Mode(1280, 960, 32, 85),
+                                  Mode(1280, 960, 32, 70)};
+    GxAdapterFilterModes(raw, 5, modes);
+    ASSERT_EQ(modes.Count(), 4u);
+    EXPECT_EQ(modes[0].width, 800u);
+    EXPECT_EQ(modes[0].refreshRate, 75u);
+    EXPECT_EQ(modes[1].refreshRate, 60u);  // 0 Hz counts as 60
+    struct Case {
+        int32_t w, h;
+        uint32_t hz;
+        CGxFormat::Format color;
+        int32_t expectW, expectH;
+        uint32_t expectHz;
+    };
+    const Case cases[] = {
+        {1024, 768, 60, CGxFormat::Fmt_ArgbX888, 1024, 768, 60},
+        {1152, 864, 85, CGxFormat::Fmt_ArgbX888, 1024, 768, 60},  // next smaller size offered
+        {1280, 960, 75, CGxFormat::Fmt_ArgbX888, 1280, 960, 70},  // lowest rate of the size
+        {800, 600, 75, CGxFormat::Fmt_Rgb565, 800, 600, 60},      // no 16-bit mode: 60
+        {320, 200, 60, CGxFormat::Fmt_ArgbX888, 320, 200, 60},    // nothing smaller: kept
+    };
+    for (const Case& c : cases) {
+        CGxFormat f(false, Size(c.w, c.h), c.color, CGxFormat::Fmt_Ds24X, c.hz, true, true, false);
+        ConsoleValidateFormat(f, modes);
+        EXPECT_EQ(f.size.x, c.expectW) << c.w << "x" << c.h;
+        EXPECT_EQ(f.size.y, c.expectH) << c.w << "x" << c.h;
+        EXPECT_EQ(f.refreshRate, c.expectHz) << c.w << "x" << c.h;
+    }
+}
+
+TEST(GxConsoleTest, VariablesLatchAndGxRestartFallsBack) {
+    ConsoleSetOutput(Capture);
+    ConsoleDeviceRegisterVariables();
+    CVar* color = CVar::Lookup("gxColorBits");
+    ASSERT_NE(color, nullptr);
+    s_lines.clear();
+    color->Set("32", true, false, false);
+    ASSERT_FALSE(s_lines.empty());
+    EXPECT_EQ(s_lines.back(), "Color bits must be 16, 24, or 30");
+    CVar::Lookup("gxRefresh")->Set("65", true, false, false);
+    EXPECT_EQ(s_lines.back(),
+              "unsupported refresh rate, must be one of 60, 70, 72, 75, 85, 90, 100, 120, 160, "
+              "180, 200");
+    CVar::Lookup("gxApi")->Set("metal", true, false, false);
+    EXPECT_EQ(s_lines.back(), "unsupported api, must be one of 'OpenGL', 'Direct3D'");
+    CVar::Lookup("widescreen")->Set("0", true, false, false);
+    CVar::Lookup("gxResolution")->Set("1440x900", true, false, false);
+    EXPECT_EQ(s_lines.back().rfind("invalid resolution, must be one of 640x480, 800x600", 0), 0u);
+
+    // A device from the variables, then an impossible request.
+    CVar::Lookup("gxWindow")->Set("1", true, false, false);
+    color->Set("24", true, false, false);
+    EXPECT_EQ(s_lines.back(), "set pending gxRestart");
+    EXPECT_STRNE(color->GetString(), "24");  // latched until gxRestart
+    CGxFormat format = ConsoleDevicePendingFormat();
+    format.size = Size(800, 600);
+    CGxDevice* device = ConsoleDeviceCreate(format, format);
+    ASSERT_NE(device, nullptr);
+    ConsoleDevicePendingFormat() = format;
+    ConsoleDeviceLastGoodFormat() = format;
+    ConsoleDeviceSetVariables(format);
+    EXPECT_STREQ(color->GetString(), "24");
+    color->Set("30", true, false, false);
+    EXPECT_EQ(ConsoleDevicePendingFormat().colorFormat, CGxFormat::Fmt_Argb2101010);
+    s_lines.clear();
+    CCGxRestart("gxRestart", "");
+    ASSERT_FALSE(s_lines.empty());
+    EXPECT_EQ(s_lines[0], "unable to set requested display mode");
+    EXPECT_NE(g_theGxDevicePtr, nullptr);
+    EXPECT_EQ(g_theGxDevicePtr->DeviceFormat().colorFormat, CGxFormat::Fmt_ArgbX888);
+    EXPECT_EQ(ConsoleDevicePendingFormat().colorFormat, CGxFormat::Fmt_ArgbX888);
+    EXPECT_STREQ(color->GetString(), "24");
+    GxDevDestroy(device);
+    ConsoleSetOutput(nullptr);
+}
+
+TEST(GxConsoleTest, HardwareClassesAndDefaults) {
+    EXPECT_EQ(HardwareProcessorIndex(1500000000ull), 0);
+    EXPECT_EQ(HardwareProcessorIndex(1501000000ull), 1);
+    EXPECT_EQ(GxAdapterClassify(0x1E00000ull, 2000), 0);   // exactly 30 MiB: low
+    EXPECT_EQ(GxAdapterClassify(0x3E00000ull, 100), 1);    // exactly 62 MiB: medium
+    EXPECT_EQ(GxAdapterClassify(67ull << 20, 1250), 1);
+    EXPECT_EQ(GxAdapterClassify(67ull << 20, 1500), 2);
+    // A table whose only match is the inferred generic class.
+    static const VideoHardwareRec rows[3] = {
+        {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, "", ""},
+        {1, 0x10DE, 0x0100, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, "", ""},
+        {2, 0xFFFF, 0, 3, 1, 2, 3, 1, 1, 1, 4, 1, 1, 2, 2, 0, 4, 1, "", ""},
+    };
+    GxHardwareSetVideoTable([](const VideoHardwareRec** out, uint32_t* count) {
+        *out = rows;
+        *count = 3;
+        return true;
+    });
+    Hardware hw;
+    bool changed = false;
+    DetectHardware(hw, changed);
+    EXPECT_EQ(hw.vendorID, 0xFFFF);
+    uint16_t level = 0;
+    GxAdapterInfer(level);
+    if (level == 0) {
+        EXPECT_EQ(hw.videoIdx, 2);
+    }
+    bool again = true;
+    SaveHardware(hw, again);
+    EXPECT_FALSE(again);  // the indices are stored now
+    Hardware fast = hw;
+    fast.videoHw = &rows[2];
+    static const int32_t class1[6] = {1, 1, 1, 1, 1, 1};
+    static const int32_t class0[6] = {0, 0, 0, 0, 0, 0};
+    fast.cpuHw = class1;
+    DefaultSettings s;
+    SetDefaults(s, fast);
+    EXPECT_EQ(s.farClip, 300.0f);
+    EXPECT_EQ(s.smallCull, 0.08f);
+    EXPECT_EQ(s.distCull, 350.0f);
+    EXPECT_EQ(s.format->size.x, 1024);
+    fast.cpuHw = class0;
+    SetDefaults(s, fast);
+    EXPECT_EQ(s.farClip, 240.0f);
+    GxHardwareSetVideoTable(nullptr);
+}

@@ -1,0 +1,163 @@
+// Device creation and destruction, overrides, the device log, window size
+// constraints, extension switches and the adapter queries.
+
+#include <cstdlib>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "events/Events.h"
+#include "gx/GlExtensions.h"
+#include "gx/Gx.h"
+
+namespace {
+
+C2iVector Size(int32_t w, int32_t h) {
+    C2iVector s;
+    s.x = w;
+    s.y = h;
+    return s;
+}
+
+CGxFormat Windowed(CGxFormat::Format color) {
+    return CGxFormat(true, Size(800, 600), color, CGxFormat::Fmt_Ds24X, 60, false, true, false);
+}
+
+std::string ReadAll(const std::string& path) {
+    std::string text;
+    FILE* f = std::fopen(path.c_str(), "r");
+    if (f != nullptr) {
+        char buf[4096];
+        size_t n;
+        while ((n = std::fread(buf, 1, sizeof(buf), f)) > 0) {
+            text.append(buf, n);
+        }
+        std::fclose(f);
+    }
+    return text;
+}
+
+bool NoEvents(uint32_t, void*) {
+    return false;
+}
+
+}  // namespace
+
+TEST(GxDeviceLifeTest, AnUnusableFormatLeavesNoDevice) {
+    EXPECT_EQ(GxCapsIsWindowVisible(), 0);
+    EXPECT_EQ(GxDevCreate(GxApi_OpenGl, nullptr, Windowed(CGxFormat::Fmt_Argb8888)), nullptr);
+    EXPECT_EQ(g_theGxDevicePtr, nullptr);
+    GxDevDestroy(nullptr);
+    // The input ring hears the new drawing area.
+    static const OSINPUTSOURCE quiet = {NoEvents, nullptr, nullptr, nullptr, nullptr, nullptr};
+    OsInputSetSource(&quiet);
+    CGxDevice* device = GxDevCreate(GxApi_OpenGl, nullptr, Windowed(CGxFormat::Fmt_ArgbX888));
+    ASSERT_NE(device, nullptr);
+    OSINPUT kind;
+    int32_t w = 0, h = 0, c, d;
+    int sizes = 0;
+    while (OsInputGet(&kind, &w, &h, &c, &d)) {
+        if (kind == OS_INPUT_SIZE) {
+            ++sizes;
+            EXPECT_EQ(w, 800);
+            EXPECT_EQ(h, 600);
+        }
+    }
+    EXPECT_EQ(sizes, 2);
+    OsInputSetSource(nullptr);
+    EXPECT_EQ(GxCapsIsWindowVisible(), 1);
+    EXPECT_NE(GxDevWindow(), nullptr);
+    EXPECT_EQ(GxDevApi(), GxApi_OpenGl);
+    GxDevOverride(GxOverrides_Last, 12345);  // accepted, no effect
+    EXPECT_DEATH(GxDevOverride(GxOverride_PixelShaderTarget, 4), "Target_nvrc");
+    // A format that fails leaves the device without a context; a good one
+    // brings it back.
+    EXPECT_EQ(GxDevSetFormat(Windowed(CGxFormat::Fmt_Argb2101010)), 0);
+    EXPECT_EQ(GxDevWindow(), nullptr);
+    EXPECT_EQ(device->DeviceFormat().colorFormat, CGxFormat::Fmt_ArgbX888);
+    EXPECT_EQ(GxDevSetFormat(Windowed(CGxFormat::Fmt_ArgbX888)), 1);
+    EXPECT_NE(GxDevWindow(), nullptr);
+    CGxGammaRamp ramp;
+    GxDevSystemGammaRamp(ramp);
+    EXPECT_EQ(ramp.red[255], 65535);
+    EXPECT_EQ(ramp.green[1], 257);
+    GxDevDestroy(device);
+    EXPECT_EQ(g_theGxDevicePtr, nullptr);
+}
+
+TEST(GxDeviceLifeTest, TheLogWritesOnlyWhileOpenAndUpTo2MiB) {
+    GxLog("closed %d", 1);
+    std::string path = testing::TempDir() + "/gx_log.txt";
+    CGxDevice::LogOpen(path.c_str());
+    CGxFormat full(false, Size(1024, 768), CGxFormat::Fmt_ArgbX888, CGxFormat::Fmt_Ds24X, 75, true,
+                   true, false);
+    CGxDevice::Log(full);
+    std::string line(1000, 'x');
+    for (int i = 0; i < 2200; ++i) {
+        GxLog("%s", line.c_str());
+    }
+    GxLog("after the limit");
+    CGxDevice::LogClose();
+    std::string text = ReadAll(path);
+    EXPECT_EQ(text.find("closed"), std::string::npos);
+    EXPECT_EQ(text.rfind("\tFormat 1024 x 768 @ 75 Fullscreen, ArgbX888, Ds24X\n", 0), 0u);
+    EXPECT_EQ(text.find("after the limit"), std::string::npos);
+    // Lines are counted without their newline; the last line that starts
+    // below the limit is written whole.
+    EXPECT_LT(text.size(), size_t(0x200000 + 4096));
+}
+
+TEST(GxDeviceLifeTest, WindowSizesKeepTheAspectAndMinimum) {
+    struct Case {
+        int32_t w, h, expectW, expectH;
+    };
+    const Case cases[] = {{1000, 600, 800, 600}, {900, 900, 900, 675}, {640, 480, 800, 600},
+                          {800, 600, 800, 600}};
+    for (const Case& c : cases) {
+        int32_t w = c.w, h = c.h;
+        GxConstrainWindowSize(&w, &h, 4.0f / 3.0f, 4.0f / 3.0f);
+        EXPECT_EQ(w, c.expectW) << c.w << "x" << c.h;
+        EXPECT_EQ(h, c.expectH) << c.w << "x" << c.h;
+    }
+}
+
+TEST(GxDeviceLifeTest, ExtensionsCanBeSwitchedOffByName) {
+    const char* list = "GL_ARB_texture_compression GL_ARB_vertex_buffer_objectX GL_EXT_bgra";
+    unsetenv("GL_ARB_vertex_buffer_object");
+    EXPECT_TRUE(GxGlHasExtensionIn(list, "GL_ARB_vertex_buffer_object"));  // a word that begins so
+    EXPECT_TRUE(GxGlHasExtensionIn(list, "gl_ext_BGRA"));
+    EXPECT_FALSE(GxGlHasExtensionIn(list, "GL_EXT_texture_compression_s3tc"));
+    setenv("GL_ARB_vertex_buffer_object", "0", 1);
+    EXPECT_FALSE(GxGlHasExtensionIn(list, "GL_ARB_vertex_buffer_object"));
+    setenv("GL_ARB_vertex_buffer_object", "1", 1);
+    EXPECT_TRUE(GxGlHasExtensionIn(list, "GL_ARB_vertex_buffer_object"));
+    // With buffer objects switched off every pool uses plain memory and
+    // drawing still works.
+    setenv("GL_ARB_vertex_buffer_object", "0", 1);
+    CGxDevice* device = GxDevCreate(GxApi_OpenGl, nullptr, Windowed(CGxFormat::Fmt_ArgbX888));
+    ASSERT_NE(device, nullptr);
+    EXPECT_EQ(glARBVertexBufferObject, 0u);
+    unsetenv("GL_ARB_vertex_buffer_object");
+    GxDevDestroy(device);
+}
+
+TEST(GxDeviceLifeTest, AdapterQueries) {
+    TQGrowableArray<CGxMonitorMode> modes;
+    EXPECT_EQ(GxAdapterMonitorModes(modes), 1);
+    ASSERT_GT(modes.Count(), 0u);
+    for (uint32_t i = 0; i < modes.Count(); ++i) {
+        EXPECT_GE(modes[i].width, 640u);
+        EXPECT_GE(modes[i].refreshRate, 60u);
+    }
+    CGxMonitorMode desktop;
+    ASSERT_EQ(GxAdapterDesktopMode(desktop), 1);
+    EXPECT_EQ(desktop.bitsPerPixel, 32u);  // a 4-byte pixel format
+    EXPECT_NE(desktop.refreshRate, 0u);
+    uint16_t vendor = 1, dev = 1;
+    unsigned long a = 1, b = 1;
+    EXPECT_EQ(GxAdapterID(vendor, dev, a, b), 1);
+    EXPECT_EQ(vendor + dev + a + b, 0u);
+    uint16_t level = 9;
+    EXPECT_EQ(GxAdapterInfer(level), 1);
+    EXPECT_LE(level, 2);
+}

@@ -1,0 +1,122 @@
+// Shaders: shader files, sharing by name, ARB fragment programs with
+// parameters, and the vertex-program environment rewrite.
+
+#include <string>
+#include <vector>
+
+#include "GxFixture.h"
+#include "archive/Archive.h"
+
+namespace {
+
+void Put32(std::vector<uint8_t>& out, uint32_t v) {
+    uint8_t b[4];
+    QStoreU32(b, v);
+    out.insert(out.end(), b, b + 4);
+}
+
+// A pixel shader file with one permutation for the ARB fragment target:
+// the colour is the parameter "color" (register 0).
+std::string WritePixelShader(const char* name, uint32_t permutations) {
+    const char* code = "!!ARBfp1.0\nPARAM c = program.local[0];\nMOV result.color, c;\nEND\n";
+    std::vector<uint8_t> f;
+    Put32(f, kGxPixelShaderMagic);
+    Put32(f, kGxShaderVersion);
+    Put32(f, permutations);
+    for (uint32_t t = 0; t < 12; ++t) {
+        Put32(f, t == 10 ? 60 : 0);
+    }
+    Put32(f, 0);  // first list: empty
+    Put32(f, 1);  // second list: one parameter
+    char pname[64] = "color";
+    f.insert(f.end(), pname, pname + 64);
+    Put32(f, 0);  // register
+    for (int i = 0; i < 16; ++i) {
+        Put32(f, 0);
+    }
+    Put32(f, 0);  // Type_Vector4
+    Put32(f, 0);
+    Put32(f, 0);
+    Put32(f, 0);  // kept bytes
+    uint32_t n = uint32_t(std::strlen(code));
+    Put32(f, n);
+    f.insert(f.end(), code, code + n);
+    while (f.size() % 4) {
+        f.push_back(0);
+    }
+    // Shader files are game files: read through the file layer from the
+    // install folder (the test's temporary folder).
+    std::string dir = testing::TempDir();
+    FILE* out = std::fopen((dir + "/" + name).c_str(), "wb");
+    std::fwrite(f.data(), 1, f.size(), out);
+    std::fclose(out);
+    QFile::DisableQFileCheckDisk();
+    QFile::EnableDirectAccess(3);
+    QFile::SetBasePath(dir.c_str());
+    QFile::SetDataPath("Data\\");
+    QFile::RebuildHash();
+    return name;
+}
+
+}  // namespace
+
+TEST_F(GxDeviceTest, FragmentProgramDrawsItsParameter) {
+    if (GxCaps().m_pixelShaderTarget != CGxShader::Target_arbfp1) {
+        GTEST_SKIP() << "renderer without ARB fragment programs";
+    }
+    std::string path = WritePixelShader("gx_ps.zsd", 1);
+    std::string upper = "GX_PS.ZSD";
+    CGxPixelShader* a = nullptr;
+    CGxPixelShader* b = nullptr;
+    GxPixelShaderCreate(a, path.c_str());
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->m_valid, 1u);
+    GxPixelShaderCreate(b, upper.c_str());  // same name in another case: shared
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(a->m_refCount, 2u);
+    CGxShaderParam* color = a->GetParam("color");
+    ASSERT_NE(color, nullptr);
+    EXPECT_EQ(a->GetParam("Color"), nullptr);  // parameter names keep their case
+    a->SetParam(color, C4Vector(0.0f, 1.0f, 0.0f, 1.0f));
+    GxRsSet(GxRs_PixelShader, static_cast<void*>(a));
+    DrawQuad(0, 0, 800, 600, 0xFFFF0000u);
+    EXPECT_EQ(Pixel(400, 300), 0xFF00FF00u);
+    EXPECT_FALSE(color->m_changed);
+    GxRsSet(GxRs_PixelShader, static_cast<void*>(nullptr));
+    DrawQuad(0, 0, 800, 600, 0xFFFF0000u);
+    EXPECT_EQ(Pixel(400, 300), 0xFFFF0000u);
+    GxPixelShaderDestroy(b);
+    EXPECT_EQ(b, nullptr);
+    EXPECT_EQ(a->m_refCount, 1u);
+    GxPixelShaderDestroy(a);
+}
+
+TEST_F(GxDeviceTest, ShaderFilesThatDoNotMatchStayEmpty) {
+    std::string three = WritePixelShader("gx_ps3.zsd", 3);
+    CGxPixelShader* s = nullptr;
+    GxPixelShaderCreate(s, three.c_str());  // three permutations asked as one
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->m_valid, 0u);
+    EXPECT_EQ(s->m_code.Count(), 0u);
+    GxPixelShaderDestroy(s);
+    CGxPixelShader* missing = nullptr;
+    GxPixelShaderCreate(missing, (three + ".none").c_str());
+    ASSERT_NE(missing, nullptr);
+    EXPECT_EQ(missing->m_valid, 0u);
+    GxPixelShaderDestroy(missing);
+}
+
+TEST(GxShaderTextTest, VertexProgramEnvironmentRewrite) {
+    std::string text = "!!ARBvp1.0\nPARAM c0[16] = { program.local[0..15] };\nEND\n";
+    std::vector<char> buf(text.begin(), text.end());
+    EXPECT_TRUE(GxVertexProgramEnvRewrite(buf.data(), uint32_t(buf.size()), 96));
+    std::string out(buf.begin(), buf.end());
+    std::string line = "PARAM c0[96]={program.env[0..95]};";
+    line.append(std::string("PARAM c0[16] = { program.local[0..15] };").size() - line.size(), ' ');
+    EXPECT_EQ(out, "!!ARBvp1.0\n" + line + "\nEND\n");
+    // A declaration that would not fit before the newline is not written.
+    std::vector<char> tight(text.begin(), text.end());
+    GxVertexProgramEnvRewrite(tight.data(), uint32_t(tight.size()), 1000000);
+    std::string kept(tight.begin(), tight.end());
+    EXPECT_EQ(kept, "!!ARBvp1.0\nPARAM c0[16] = { program.env  [0..15] };\nEND\n");
+}
