@@ -18,6 +18,7 @@
 #include "db/DBFaction.h"
 #include "db/DBNames.h"
 #include "db/DBSkill.h"
+#include "db/DBSocial.h"
 #include "db/DBSound.h"
 #include "db/DBSpellRules.h"
 #include "db/DBSpellVisual.h"

@@ -2,6 +2,7 @@
 
 #include "base/Quarn.h"
 #include "db/DBClient.h"
+#include "db/DBFaction.h"
 #include "events/Events.h"
 
 namespace {
@@ -196,4 +197,68 @@ int32_t CharRaceDisplayID(int32_t race, int32_t sex) {
         ConsolePrintf("Player of race %d has sex %d; using the male model", race, sex);
     }
     return rec->m_MaleDisplayID;
+}
+
+// Returns the hair geoset of the first row of race, sex and style; 1 without one.
+int32_t CharHairGeoset(int32_t race, int32_t sex, int32_t hairStyle) {
+    for (int32_t r = 0; r < g_charHairGeosetsDB.GetNumRecords(); ++r) {
+        const CharHairGeosetsRec* rec = g_charHairGeosetsDB.GetRecordByIndex(r);
+        if (rec->m_RaceID == race && rec->m_SexID == sex && rec->m_VariationID == hairStyle) {
+            return rec->m_GeosetID > 0 ? rec->m_GeosetID : 1;
+        }
+    }
+    return 1;
+}
+
+// Column 7 feeds group 1, column 8 group 3, column 9 group 2.
+bool CharFacialHairGeosets(int32_t race, int32_t sex, int32_t style, int32_t geosets[3]) {
+    for (int32_t r = 0; r < g_characterFacialHairStylesDB.GetNumRecords(); ++r) {
+        const CharacterFacialHairStylesRec* rec = g_characterFacialHairStylesDB.GetRecordByIndex(r);
+        if (rec->m_RaceID == race && rec->m_SexID == sex && rec->m_VariationID == style) {
+            geosets[0] = rec->m_Geoset[0] + 100;
+            geosets[1] = rec->m_Geoset[2] + 200;
+            geosets[2] = rec->m_Geoset[1] + 300;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool CharHelmHidesGeoset(const HelmetGeosetVisDataRec& helm, int32_t race, int32_t slot) {
+    if (race < 0 || race >= 32 || slot < 0 || slot >= 5) {
+        return false;
+    }
+    return (static_cast<uint32_t>(helm.m_HideGeoset[slot]) & QBit32(static_cast<uint32_t>(race))) != 0;
+}
+
+const CharStartOutfitRec* CharFindStartOutfit(int32_t race, int32_t playerClass, int32_t sex) {
+    for (int32_t r = 0; r < g_charStartOutfitDB.GetNumRecords(); ++r) {
+        const CharStartOutfitRec* rec = g_charStartOutfitDB.GetRecordByIndex(r);
+        if (rec->m_RaceID == race && rec->m_ClassID == playerClass && rec->m_SexID == sex) {
+            return rec;
+        }
+    }
+    return nullptr;
+}
+
+std::vector<const ChrClassesRec*> CharClassesForRace(int32_t race) {
+    std::vector<const ChrClassesRec*> classes;
+    for (int32_t r = 0; r < g_charBaseInfoDB.GetNumRecords(); ++r) {
+        const CharBaseInfoRec* rec = g_charBaseInfoDB.GetRecordByIndex(r);
+        if (rec->m_RaceID == race) {
+            classes.push_back(g_chrClassesDB.GetRecord(rec->m_ClassID));
+        }
+    }
+    return classes;
+}
+
+// Every playable race's bit (id - 1) must be set; other bits do not matter.
+bool CharRaceMaskIsUnrestricted(uint32_t mask) {
+    for (int32_t r = 0; r < g_chrRacesDB.GetNumRecords(); ++r) {
+        const ChrRacesRec* rec = g_chrRacesDB.GetRecordByIndex(r);
+        if ((rec->m_Flags & 0x1) == 0 && (mask & ClientDBRaceClassBit(rec->m_ID)) == 0) {
+            return false;
+        }
+    }
+    return true;
 }

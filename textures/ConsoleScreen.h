@@ -14,6 +14,7 @@
 
 #include "base/Quarn.h"
 #include "events/Events.h"
+#include "math/Math.h"
 
 class CGxFont;
 class CGxString;
@@ -42,7 +43,7 @@ void            ConsoleScreenWrite(const char* text, COLOR_T color);
 // do it first).
 void            ConsoleScreenFlushQueue();
 void            ConsoleCommandWriteHelp(const char* command);
-void            SetColor(COLOR_T index, CImVector color);
+void            SetColor(COLOR_T index, NVeltrax::CImVector color);
 void            RegenerateFontStrings();
 CONSOLELINE*    GetInputLine();
 void            PasteInInputLine(const char* text);
@@ -80,7 +81,7 @@ struct CONSOLESCREENSTATE {
 void            ConsoleScreenGetState(CONSOLESCREENSTATE& state);
 // The line `n` steps older than the newest (0 the head), or null.
 const CONSOLELINE* ConsoleScreenLine(uint32_t n);
-CImVector       ConsoleScreenColor(COLOR_T index);
+NVeltrax::CImVector ConsoleScreenColor(COLOR_T index);
 // The folder font paths are relative to ("Fonts\" + name + ".ttf").
 constexpr const char* CONSOLE_DEFAULT_FONT = "Fonts\\DejaVuSansCondensed.ttf";
 

@@ -16,5 +16,9 @@
 #include "textures/ImageCache.h"
 #include "textures/TexLog.h"
 #include "textures/GxuUtil.h"
+#include "textures/TextString.h"
+#include "textures/StringBatch.h"
+#include "textures/SysMsg.h"
+#include "textures/ConsoleScreen.h"
 
 #endif

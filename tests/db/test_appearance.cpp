@@ -178,6 +178,75 @@ TEST_F(CharSections, RaceDisplayFallsBackForSexNone) {
     EXPECT_EQ(CharRaceDisplayID(5, 0), 0);
 }
 
+TEST_F(CharSections, GeosetsOutfitsClassesAndRaceMasks) {
+    CharHairGeosetsRec hair{};
+    hair.m_RaceID = 1;
+    hair.m_VariationID = 2;
+    hair.m_GeosetID = 5;
+    CharHairGeosetsRec bald = hair;
+    bald.m_VariationID = 3;
+    bald.m_GeosetID = 0;
+    Reload(g_charHairGeosetsDB, {hair, bald});
+    EXPECT_EQ(CharHairGeoset(1, 0, 2), 5);
+    EXPECT_EQ(CharHairGeoset(1, 0, 3), 1);   // 0 or less means geoset 1
+    EXPECT_EQ(CharHairGeoset(1, 0, 9), 1);   // no row
+
+    CharacterFacialHairStylesRec beard{};
+    beard.m_RaceID = 1;
+    beard.m_VariationID = 1;
+    beard.m_Geoset[0] = 1;
+    beard.m_Geoset[1] = 2;
+    beard.m_Geoset[2] = 3;
+    Reload(g_characterFacialHairStylesDB, {beard});
+    int32_t geosets[3] = {-1, -1, -1};
+    ASSERT_TRUE(CharFacialHairGeosets(1, 0, 1, geosets));
+    EXPECT_EQ(geosets[0], 101);
+    EXPECT_EQ(geosets[1], 203);   // group 2 from column 9
+    EXPECT_EQ(geosets[2], 302);   // group 3 from column 8
+    EXPECT_FALSE(CharFacialHairGeosets(1, 0, 0, geosets));
+
+    HelmetGeosetVisDataRec helm{};
+    helm.m_HideGeoset[0] = 0x2;   // race 1 is bit 0x2 here
+    EXPECT_TRUE(CharHelmHidesGeoset(helm, 1, 0));
+    EXPECT_FALSE(CharHelmHidesGeoset(helm, 0, 0));
+    for (auto [race, slot] : std::vector<std::pair<int32_t, int32_t>>{{32, 0}, {-1, 0}, {1, 5}, {1, -1}}) {
+        EXPECT_FALSE(CharHelmHidesGeoset(helm, race, slot)) << race << " " << slot;
+    }
+
+    CharStartOutfitRec first{};
+    first.m_ID = 1;
+    first.m_RaceID = 1;
+    first.m_ClassID = 1;
+    CharStartOutfitRec second = first;
+    second.m_ID = 2;
+    Reload(g_charStartOutfitDB, {first, second});
+    ASSERT_NE(CharFindStartOutfit(1, 1, 0), nullptr);
+    EXPECT_EQ(CharFindStartOutfit(1, 1, 0)->m_ID, 1);
+    EXPECT_EQ(CharFindStartOutfit(1, 1, 1), nullptr);
+
+    ChrClassesRec warrior{};
+    warrior.m_ID = 1;
+    Reload(g_chrClassesDB, {warrior});
+    CharBaseInfoRec a{};
+    a.m_RaceID = 1;
+    a.m_ClassID = 1;
+    CharBaseInfoRec b = a;
+    b.m_ClassID = 9;   // no such class: a null entry
+    Reload(g_charBaseInfoDB, {a, b});
+    const std::vector<const ChrClassesRec*> classes = CharClassesForRace(1);
+    ASSERT_EQ(classes.size(), 2u);
+    EXPECT_EQ(classes[0], g_chrClassesDB.GetRecord(1));
+    EXPECT_EQ(classes[1], nullptr);
+    EXPECT_TRUE(CharClassesForRace(2).empty());
+
+    ChrRacesRec hidden = Race(3, 0, 0);
+    hidden.m_Flags = 0x1;
+    Reload(g_chrRacesDB, {Race(1, 49, 50), Race(2, 51, 52), hidden});
+    EXPECT_TRUE(CharRaceMaskIsUnrestricted(0x3));
+    EXPECT_TRUE(CharRaceMaskIsUnrestricted(0x7));   // a non-playable bit too
+    EXPECT_FALSE(CharRaceMaskIsUnrestricted(0x1));
+}
+
 CreatureDisplayInfoRec Display(int32_t id, int32_t model, int32_t sound, int32_t size, int32_t blood) {
     CreatureDisplayInfoRec d{};
     d.m_ID = id;

@@ -1,5 +1,5 @@
-// Record logic of sounds, video hardware, spell visuals, zone channels and
-// text emotes.
+// Record logic of sounds, video hardware, spell visuals, zone channels,
+// text emotes, pets, rest states and quest headings.
 
 #include <gtest/gtest.h>
 
@@ -11,6 +11,7 @@
 #include "base/Quarn.h"
 #include "db/ClientDB.h"
 #include "db/DBChatChannels.h"
+#include "db/DBSocial.h"
 #include "db/DBSound.h"
 #include "db/DBSpellRules.h"
 #include "db/DBSpellVisual.h"
@@ -541,6 +542,85 @@ TEST(TextEmotes, TalkSlotsTakeTheEarliestRow) {
     EXPECT_EQ(slots[2], nullptr);
     EXPECT_EQ(slots[3], nullptr);
     EXPECT_EQ(slots[4]->m_ID, 3);
+}
+
+TEST(PetsAndRest, HappinessLevelsWithFallbackToRowOne) {
+    PetPersonalityRec p{};
+    p.m_ID = 1;
+    p.m_HappinessThreshold[0] = 100;
+    p.m_HappinessThreshold[1] = 200;
+    p.m_HappinessThreshold[2] = 300;
+    p.m_HappinessScale[0] = 0.5f;
+    p.m_HappinessScale[1] = 1.0f;
+    p.m_HappinessScale[2] = 1.25f;
+    p.m_HappinessFactor[0] = 0.1f;
+    p.m_HappinessFactor[2] = 0.3f;
+    Reload(g_petPersonalityDB, {p});
+    struct { int32_t happiness; int32_t level; float percent; float factor; } cases[] = {
+        {99, 0, 100.0f, 0.0f}, {100, 1, 50.0f, 0.1f}, {299, 2, 100.0f, 0.0f}, {300, 3, 125.0f, 0.3f},
+        {-2147483647 - 1, 0, 100.0f, 0.0f},
+    };
+    for (const auto& c : cases) {
+        PetHappiness h{};
+        ASSERT_TRUE(PetGetHappiness(7, c.happiness, &h));   // personality 7 has no row: row 1
+        EXPECT_EQ(h.level, c.level) << c.happiness;
+        EXPECT_FLOAT_EQ(h.percent, c.percent);
+        EXPECT_FLOAT_EQ(h.factor, c.factor);
+    }
+    Reload(g_petPersonalityDB, {});
+    PetHappiness h{};
+    EXPECT_FALSE(PetGetHappiness(1, 0, &h));
+}
+
+TEST(PetsAndRest, RestStatesAndKillLines) {
+    EXPECT_FALSE(RestMultiplierShowsBonus(1.0f));
+    EXPECT_FALSE(RestMultiplierShowsBonus(0.0f));
+    EXPECT_TRUE(RestMultiplierShowsBonus(2.0f));
+    EXPECT_TRUE(RestMultiplierShowsBonus(0.5f));
+    EXPECT_STREQ(RestKillLineKey(2, true, true), "COMBATLOG_XPGAIN_EXHAUSTION2");
+    EXPECT_STREQ(RestKillLineKey(6, true, true), "COMBATLOG_XPGAIN_FIRSTPERSON");     // no sixth key
+    EXPECT_STREQ(RestKillLineKey(0, true, false), "COMBATLOG_XPGAIN_FIRSTPERSON_UNNAMED");
+    EXPECT_STREQ(RestKillLineKey(1, false, true), "COMBATLOG_XPGAIN_FIRSTPERSON");
+
+    auto state = [](int32_t id, float multiplier) {
+        ExhaustionRec e{};
+        e.m_ID = id;
+        e.m_XPMultiplier = multiplier;
+        return e;
+    };
+    Reload(g_exhaustionDB, {state(1, 2.0f), state(2, 1.0f), state(3, 0.5f), state(4, 2.0f), state(5, 0.5f)});
+    float xp = 0.0f;
+    ASSERT_TRUE(RestGetXPExhaustion(1, 300, &xp));
+    EXPECT_FLOAT_EQ(xp, 600.0f);
+    EXPECT_FALSE(RestGetXPExhaustion(2, 300, &xp));
+    RestStatePoses poses = RestFindPoses();
+    EXPECT_EQ(poses.largestID, 4);    // equal values: the later row stays
+    EXPECT_EQ(poses.smallestID, 5);
+    std::vector<ExhaustionRec> many;
+    for (int32_t i = 0; i < 33; ++i) {
+        many.push_back(state(i + 1, static_cast<float>(i)));
+    }
+    Reload(g_exhaustionDB, many);
+    poses = RestFindPoses();
+    EXPECT_EQ(poses.largestID, -1);   // more than 32 rows: nothing
+    EXPECT_EQ(poses.smallestID, -1);
+}
+
+TEST(PetsAndRest, QuestHeadings) {
+    QuestSortRec sort{};
+    sort.m_ID = 5;
+    sort.m_SortName.m_text[0] = "Cooking";
+    Reload(g_questSortDB, {sort});
+    AreaTableRec area{};
+    area.m_ID = 12;
+    area.m_AreaName.m_text[0] = "Elwen Vale";
+    Reload(g_areaTableDB, {area});
+    EXPECT_STREQ(QuestHeadingName(-5), "Cooking");
+    EXPECT_STREQ(QuestHeadingName(12), "Elwen Vale");
+    EXPECT_STREQ(QuestHeadingName(0), "Missing header! (quest designers)");
+    EXPECT_EQ(QuestHeadingName(-6), nullptr);
+    EXPECT_EQ(QuestHeadingName(-2147483647 - 1), nullptr);
+    EXPECT_EQ(QuestHeadingName(13), nullptr);
 }
 
 }  // namespace

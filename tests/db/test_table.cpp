@@ -92,6 +92,23 @@ TEST_F(ClientDBBoot, DerivedLookups) {
 }
 
 // Keys whose difference overflows 32 bits must still order correctly.
+TEST_F(ClientDBBoot, SampleLooksBuildTheTextureIndexAndDisplayChain) {
+    CharTextureIndex index;
+    char error[128] = "";
+    ASSERT_TRUE(index.Build(error, sizeof error)) << error;
+    EXPECT_EQ(index.NumPlayerColors(1, 0, CHARSECTION_SKIN, 0), 2);
+    EXPECT_EQ(index.GetSectionID(1, 0, CHARSECTION_SKIN, 0, 2), 3);   // the NPC colour after the player colours
+    EXPECT_EQ(index.NumVariations(1, 0, CHARSECTION_FACE), 2);
+    EXPECT_EQ(index.NumFacialHairStyles(1, 0), 2);
+    EXPECT_EQ(index.GetSectionID(2, 0, CHARSECTION_SKIN, 0, 0), 8);
+
+    CreatureDisplayChain chain;
+    ASSERT_TRUE(CreatureResolveDisplay(CharRaceDisplayID(1, 1), 0, "", &chain));
+    EXPECT_STREQ(chain.model->m_ModelName, "Character\\Human\\Female\\HumanFemale.mdx");
+    EXPECT_EQ(chain.sizeClass, 1);
+    EXPECT_EQ(chain.blood->m_ID, 1);
+}
+
 TEST(ClientDBWMOArea, ExtremeKeysCompareThreeWay) {
     std::vector<WMOAreaTableRec> rows(3);
     rows[0].m_ID = 1;

@@ -1,0 +1,173 @@
+// The asynchronous file loader with the test deciding when reads finish:
+// queue order, waiting moves an object ahead, parked objects, cancelled
+// reads, handler registration and progress.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "TestSupport.h"
+#include "TexTestUtil.h"
+#include "archive/Archive.h"
+#include "textures/Textures.h"
+
+namespace {
+
+std::vector<int> g_order;
+int g_polls = 0;
+std::vector<float> g_progress;
+
+struct Read {
+    int id;
+    char buffer[16];
+    CAsyncObject* object;
+};
+
+void Done(void* arg) {
+    Read* r = static_cast<Read*>(arg);
+    g_order.push_back(r->id);
+    AsyncFileReadDestroyObject(r->object);
+    r->object = nullptr;
+}
+
+class AsyncTest : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        s_dir = new testsupport::TempFolder("async");
+        testsupport::WriteBytes(s_dir->Path() + "/a.bin", "0123456789");
+        QFile::SetBasePath((s_dir->Path() + "/").c_str());
+        QFile::RebuildHash();
+        AsyncFileReadInitialize();
+    }
+    static void TearDownTestSuite() {
+        AsyncFileReadDestroy();
+        delete s_dir;
+    }
+    void SetUp() override {
+        g_order.clear();
+        g_progress.clear();
+    }
+    void TearDown() override {
+        AsyncFileReadHoldThreadForTest(0);
+        AsyncFileReadWaitAll();
+        for (QFile* f : m_files) QFile::Close(f);
+        m_files.clear();
+    }
+    CAsyncObject* Make(Read& r, int id) {
+        QFile* f = nullptr;
+        EXPECT_TRUE(QFile::Open("a.bin", &f));
+        m_files.push_back(f);
+        r.id = id;
+        r.object = AsyncFileReadCreateObject();
+        r.object->file = f;
+        r.object->buffer = r.buffer;
+        r.object->size = 10;
+        r.object->userArg = &r;
+        r.object->userPostloadCallback = Done;
+        return r.object;
+    }
+    static testsupport::TempFolder* s_dir;
+    std::vector<QFile*> m_files;
+};
+testsupport::TempFolder* AsyncTest::s_dir = nullptr;
+
+TEST_F(AsyncTest, QueueOrderAndBytes) {
+    AsyncFileReadHoldThreadForTest(1);
+    Read r[3];
+    for (int i = 0; i < 3; ++i) AsyncFileReadObject(Make(r[i], i));
+    EXPECT_EQ(AsyncFileReadIsReading(), 1);
+    while (AsyncFileReadStepForTest()) {
+        AsyncFileReadPollHandler(nullptr, nullptr);
+    }
+    EXPECT_EQ(g_order, (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(std::string(r[2].buffer, 10), "0123456789");
+    EXPECT_EQ(AsyncFileReadIsReading(), 0);
+}
+
+TEST_F(AsyncTest, WaitMovesTheObjectAhead) {
+    AsyncFileReadHoldThreadForTest(1);
+    Read r[3];
+    for (int i = 0; i < 3; ++i) AsyncFileReadObject(Make(r[i], i));
+    CAsyncObject* awaited = r[2].object;
+    std::thread release([] {
+        while (!AsyncFileReadWaitObjectForTest()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        AsyncFileReadHoldThreadForTest(0);
+    });
+    AsyncFileReadWait(awaited);
+    release.join();
+    AsyncFileReadWaitAll();
+    ASSERT_EQ(g_order.size(), 3u);
+    EXPECT_EQ(g_order[0], 2);
+}
+
+TEST_F(AsyncTest, CancelledReadNeverCallsBackAndIsRecycled) {
+    AsyncFileReadHoldThreadForTest(1);
+    Read r[2];
+    AsyncFileReadObject(Make(r[0], 0));
+    AsyncFileReadObject(Make(r[1], 1));
+    CAsyncObject* cancelled = r[0].object;
+    AsyncFileReadDestroyObject(cancelled);
+    EXPECT_EQ(AsyncFileReadCreateObject(), cancelled);
+    AsyncFileReadDestroyObject(cancelled);
+    while (AsyncFileReadStepForTest()) {
+        AsyncFileReadPollHandler(nullptr, nullptr);
+    }
+    EXPECT_EQ(g_order, (std::vector<int>{1}));
+}
+
+Read* g_parked = nullptr;
+void QueueParked() {
+    if (g_parked && g_parked->object && !g_parked->object->isQueueable) {
+        g_parked->object->isQueueable = 1;
+        AsyncFileReadObject(g_parked->object);
+    }
+    ++g_polls;
+}
+int OnePending() { return 1; }
+void Progress(float f, void*) { g_progress.push_back(f); }
+
+TEST_F(AsyncTest, ParkedObjectHandlersAndProgress) {
+    AsyncFileReadAddPollHandler(QueueParked);
+    AsyncFileReadAddPollHandler(QueueParked);
+    int before = g_polls;
+    EXPECT_EQ(AsyncFileReadPollHandler(nullptr, nullptr), 1);
+    EXPECT_EQ(g_polls, before + 1);  // registered once, called with nothing finished
+
+    Read r;
+    Make(r, 7);
+    r.object->isQueueable = 0;  // parked by its owner; the poll handler queues it
+    g_parked = &r;
+    AsyncFileReadWait(r.object);
+    EXPECT_EQ(g_order, (std::vector<int>{7}));
+    g_parked = nullptr;
+
+    // Nothing loading: the callback is not called and is cleared.
+    AsyncFileReadProgressCallback(Progress, nullptr);
+    AsyncFileReadWaitAll();
+    EXPECT_TRUE(g_progress.empty());
+    // A busy loader with a status total of 0 reports complete, never 0 / 0.
+    Read s;
+    AsyncFileReadObject(Make(s, 8));
+    AsyncFileReadProgressCallback(Progress, nullptr);
+    AsyncFileReadWaitAll();
+    ASSERT_FALSE(g_progress.empty());
+    for (float f : g_progress) EXPECT_EQ(f, 1.0f);
+    // With one load counted, progress stays in 0 ... 1.
+    AsyncFileReadAddStatusHandler(OnePending);
+    AsyncFileReadAddStatusHandler(OnePending);
+    g_progress.clear();
+    Read t;
+    AsyncFileReadObject(Make(t, 9));
+    AsyncFileReadProgressCallback(Progress, nullptr);
+    AsyncFileReadWaitAll();
+    ASSERT_FALSE(g_progress.empty());
+    for (float f : g_progress) {
+        EXPECT_GE(f, 0.0f);
+        EXPECT_LE(f, 1.0f);
+    }
+    EXPECT_EQ(g_progress.back(), 1.0f);
+}
+
+}  // namespace

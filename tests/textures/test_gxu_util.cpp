@@ -1,0 +1,207 @@
+// Graphics utilities: ray tests, projection, look-at and frustum, and the
+// light manager's filing and selection (table-driven).
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "../gx/GxFixture.h"
+#include "textures/Textures.h"
+
+namespace {
+
+constexpr float kPi = 3.14159265358979f;
+
+TEST(GxuRay, TriangleHitsBothFacesAndBehind) {
+    C3Vector a(0, 0, 0), b(1, 0, 0), c(0, 1, 0);
+    struct Case { C3Vector origin, dir; int hit; float distance; } cases[] = {
+        {C3Vector(0.25f, 0.25f, 1), C3Vector(0, 0, -1), 1, 1.0f},
+        {C3Vector(0.25f, 0.25f, -2), C3Vector(0, 0, 1), 1, 2.0f},   // back face
+        {C3Vector(0.25f, 0.25f, -1), C3Vector(0, 0, -1), 1, -1.0f}, // behind the origin
+        {C3Vector(2, 2, 1), C3Vector(0, 0, -1), 0, INFINITY},       // outside
+        {C3Vector(0, 0, 1), C3Vector(1, 0, 0), 0, INFINITY},        // parallel
+    };
+    for (const Case& k : cases) {
+        float d = 0;
+        EXPECT_EQ(GxuTestRayAndTriangle(k.origin, k.dir, a, b, c, d), k.hit);
+        EXPECT_FLOAT_EQ(d, k.distance);
+    }
+}
+
+TEST(GxuRay, MeshIgnoresHitsBehindAndBadBones) {
+    C3Vector pos[4] = {C3Vector(0, 0, 2), C3Vector(1, 0, 2), C3Vector(0, 1, 2), C3Vector(0, 0, 0)};
+    uint8_t bones[16] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    uint8_t weights[16] = {255, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0};
+    C44Matrix identity;
+    uint16_t behind[3] = {0, 1, 2};
+    float d = 0;
+    uint32_t tri = 9;
+    // The triangle at z = 2 is behind a ray from z = 1 going down: no hit.
+    EXPECT_EQ(GxuTestRayAndMesh(C3Vector(0.25f, 0.25f, 1), C3Vector(0, 0, -1), bones, 4, weights, 4,
+                                &identity, 1, 3, pos, sizeof(C3Vector), GxPrim_Triangles, 3,
+                                behind, d, tri),
+              0);
+    // A bone number beyond the palette adds nothing instead of reading past it.
+    uint8_t badBones[16] = {7, 0, 0, 0, 7, 0, 0, 0, 7, 0, 0, 0, 7, 0, 0, 0};
+    C3Vector front[3] = {C3Vector(0, 0, 0), C3Vector(1, 0, 0), C3Vector(0, 1, 0)};
+    EXPECT_EQ(GxuTestRayAndMesh(C3Vector(0.25f, 0.25f, 1), C3Vector(0, 0, -1), badBones, 4,
+                                weights, 4, &identity, 1, 3, front, sizeof(C3Vector),
+                                GxPrim_Triangles, 3, behind, d, tri),
+              0);
+    EXPECT_EQ(GxuTestRayAndMesh(C3Vector(0.25f, 0.25f, 1), C3Vector(0, 0, -1), bones, 4, weights, 4,
+                                &identity, 1, 3, front, sizeof(C3Vector), GxPrim_Triangles, 3,
+                                behind, d, tri),
+              1);
+    EXPECT_NEAR(d, 1.0f, 1e-5f);
+}
+
+TEST(GxuProjection, DepthRangeMapsToMinusOneAndOne) {
+    C44Matrix m;
+    ASSERT_EQ(GxuXformCreateProjection(kPi / 2, 1.0f, 1.0f, 100.0f, m), 1);
+    float t = std::tan(kPi / (4 * std::sqrt(2.0f)));
+    EXPECT_NEAR(m.m11, 1.0f / t, 1e-4f);
+    for (float z : {1.0f, 100.0f}) {
+        C4Vector clip = C4Vector(0, 0, z, 1) * m;
+        EXPECT_NEAR(clip.z / clip.w, z == 1.0f ? -1.0f : 1.0f, 1e-5f);
+    }
+}
+
+TEST(GxuProjection, RefusedArgumentsLeaveTheMatrix) {
+    struct Case { float fovy, aspect, n, f; } cases[] = {
+        {0, 1, 1, 10}, {kPi, 1, 1, 10}, {1, 0, 1, 10}, {1, 1, 10, 1},
+        {1, 1, 0, 10},  // a near plane of 0 would give NaN scales
+    };
+    for (const Case& k : cases) {
+        testing::internal::CaptureStderr();
+        pid_t pid = fork();
+        if (pid == 0) {
+            // The report is fatal; the child proves it ends without writing.
+            C44Matrix m;
+            GxuXformCreateProjection(k.fovy, k.aspect, k.n, k.f, m);
+            _exit(m.m00 == 1.0f ? 0 : 3);
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        testing::internal::GetCapturedStderr();
+        EXPECT_FALSE(WIFEXITED(status) && WEXITSTATUS(status) == 3) << k.n;
+        EXPECT_FALSE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "accepted " << k.n;
+    }
+}
+
+TEST(GxuFrustum, LookAtCornersPlanesAndSphere) {
+    C44Matrix view;
+    ASSERT_EQ(GxuXformCreateLookAtSgCompat(C3Vector(0, 0, 5), C3Vector(0, 0, 0), C3Vector(0, 1, 0),
+                                           view),
+              1);
+    C3Vector eyeInView = C3Vector(0, 0, 5) * view;
+    EXPECT_NEAR(eyeInView.x, 0, 1e-5f);
+    EXPECT_NEAR(eyeInView.z, 0, 1e-5f);
+    C3Vector targetInView = C3Vector(0, 0, 0) * view;
+    EXPECT_NEAR(targetInView.z, 5, 1e-5f);
+    C44Matrix proj;
+    ASSERT_EQ(GxuXformCreateProjection(kPi / 2, 1.0f, 1.0f, 10.0f, proj), 1);
+    C3Vector corners[8];
+    GxuXformCalcFrustumCorners(view, proj, corners);
+    for (int i = 0; i < 8; ++i) {
+        float depth = (corners[i] * view).z;
+        EXPECT_NEAR(depth, i < 4 ? 1.0f : 10.0f, 1e-3f) << i;
+    }
+    C4Vector planes[6];
+    GxuXformCalcFrustumPlanes(view * proj, planes);
+    struct Case { C3Vector c; float r; int inside; } cases[] = {
+        {C3Vector(0, 0, 0), 0.1f, 1},     // in the middle
+        {C3Vector(0, 0, 20), 1.0f, 0},    // behind the eye
+        {C3Vector(0, 0, -30), 1.0f, 0},   // past the far plane
+        {C3Vector(0, 0, -6), 1.0f, 1},    // touching the far plane from outside
+    };
+    for (const Case& k : cases) {
+        EXPECT_EQ(GxuTestSphereAndFrustumPlanes(k.c, k.r, planes), k.inside) << k.c.z;
+    }
+}
+
+class GxuLightTest : public GxDeviceTest {
+protected:
+    void TearDown() override {
+        for (HGXULIGHT l : m_lights) {
+            GxuLightDestroy(l);
+        }
+        m_lights.clear();
+        GxuLightSetMaxLights(4);
+    }
+    HGXULIGHT Make(bool positional, C3Vector pos, float amb, float dif, float lin) {
+        HGXULIGHT l = GxuLightCreate();
+        CGxLight* d = GxuLightLock(l);
+        d->m_isEnabled = 1;
+        d->m_positional = positional ? 1 : 0;
+        d->m_position = pos;
+        d->m_ambIntensity = amb;
+        d->m_dirIntensity = dif;
+        d->m_linearAttenuation = lin;
+        d->m_quadraticAttenuation = 0.0f;
+        GxuLightUnlock(l);
+        m_lights.push_back(l);
+        return l;
+    }
+    std::vector<HGXULIGHT> m_lights;
+};
+
+TEST_F(GxuLightTest, BucketIndexAndReach) {
+    struct Case { float v; int32_t index; } cases[] = {
+        {0.0f, 0}, {1023.0f, 0}, {1024.0f, 0}, {1536.0f, 1}, {2048.0f, 2}, {-1.0f, -1},
+    };
+    for (const Case& k : cases) {
+        EXPECT_EQ(GxuLightBucketIndex(k.v), k.index) << k.v;
+    }
+    // Reach 20 units: a light at x = 1010 reaches bucket 1 (x 1024), one at 1000 does not.
+    HGXULIGHT near = Make(true, C3Vector(1010, 10, 0), 0.5f, 0.5f, 0.0f);
+    HGXULIGHT far = Make(true, C3Vector(1000, 10, 0), 0.5f, 0.5f, 0.0f);
+    HGXULIGHT found[4];
+    uint32_t n = GxuLightBucketLights(1100, 10, found, 4);
+    ASSERT_EQ(n, 1u);
+    EXPECT_EQ(found[0], near);
+    EXPECT_EQ(GxuLightBucketLights(10, 10, found, 4), 2u);
+    (void)far;
+}
+
+TEST_F(GxuLightTest, DestroyKeepsOtherLightsOfTheBucket) {
+    HGXULIGHT a = Make(true, C3Vector(100, 100, 0), 1, 1, 0);
+    HGXULIGHT b = Make(true, C3Vector(120, 100, 0), 1, 1, 0);
+    HGXULIGHT found[4];
+    ASSERT_EQ(GxuLightBucketLights(100, 100, found, 4), 2u);
+    // Re-filing or destroying one light leaves the other selectable.
+    GxuLightUnlock(a), (void)GxuLightLock(a);
+    GxuLightUnlock(a);
+    EXPECT_EQ(GxuLightBucketLights(100, 100, found, 4), 2u);
+    GxuLightDestroy(a);
+    m_lights.erase(m_lights.begin());
+    ASSERT_EQ(GxuLightBucketLights(100, 100, found, 4), 1u);
+    EXPECT_EQ(found[0], b);
+    // A disabled light is filed nowhere.
+    GxuLightEnableSet(b, 0);
+    EXPECT_EQ(GxuLightBucketLights(100, 100, found, 4), 0u);
+    EXPECT_EQ(GxuLightEnable(b), 0);
+}
+
+TEST_F(GxuLightTest, EqualWeightsLaterUnlockedFirst) {
+    HGXULIGHT a = Make(true, C3Vector(100, 100, 0), 1, 1, 0);
+    HGXULIGHT b = Make(true, C3Vector(100, 100, 0), 1, 1, 0);
+    HGXULIGHT found[4];
+    ASSERT_EQ(GxuLightBucketLights(100, 100, found, 4), 2u);
+    EXPECT_EQ(found[0], b);
+    EXPECT_EQ(found[1], a);
+}
+
+TEST_F(GxuLightTest, SelectionNeverLoadsMoreThanFourSlots) {
+    // Six directional lights and two point lights: selection must stay in
+    // slots 0 to 3 (the device refuses slot 4) whatever the maximum.
+    for (int i = 0; i < 6; ++i) {
+        Make(false, C3Vector(0, 0, -1), 1, 1, 0);
+    }
+    Make(true, C3Vector(10, 10, 0), 1, 1, 0);
+    for (uint32_t max : {2u, 4u, 10u}) {
+        GxuLightSelect(C3Vector(10, 10, 0), C3Vector(0, 0, 0), max);
+    }
+    SUCCEED();
+}
+
+}  // namespace

@@ -1,0 +1,143 @@
+// Texture objects on a headless device: sharing by name regardless of case
+// and slash, the default texture for missing, empty, oversized or corrupt
+// files, ZTX reads larger than the staging area, and the image cache's
+// purge and budget.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "../gx/GxFixture.h"
+#include "TestSupport.h"
+#include "TexTestUtil.h"
+#include "textures/Textures.h"
+
+namespace {
+
+class TextureTest : public GxDeviceTest {
+protected:
+    static void SetUpTestSuite() {
+        GxDeviceTest::SetUpTestSuite();
+        s_dir = new testsupport::TempFolder("tex");
+        std::string d = s_dir->Path() + "/";
+        mkdir((d + "Sub").c_str(), 0755);
+        auto put = [&](const std::string& n, const std::vector<uint8_t>& b) { WriteFileBytes(d + n, b); };
+        put("Sub/rock.ztx", ZtxWrite(PatternImage(16, 16), {1, 8, 8, true}));
+        put("bad.ztx", ZtxDamageFile(ZtxWrite(PatternImage(16, 16), {1, 0, 8, false}), ZtxDamage::BadMagic));
+        put("empty.ztx", {});
+        // Larger than the 1 MiB staging area: 1024 x 1024 palette with 8-bit alpha.
+        put("huge.ztx", ZtxWrite(PatternImage(1024, 1024), {1, 8, 8, false}));
+        testsupport::WriteBytes(d + "wide.tga",
+                                testsupport::ReadBytes(FixtureDir() + "/t24.tga"));  // 16 x 8
+        for (int i = 0; i < 40; ++i) {
+            put("img" + std::to_string(i) + ".ztx", ZtxWrite(PatternImage(8, 8), {1, 0, 8, false}));
+        }
+        QFile::SetBasePath(d.c_str());
+        QFile::RebuildHash();
+        AsyncFileReadInitialize();
+        TextureInitialize();
+    }
+    static void TearDownTestSuite() {
+        AsyncFileReadWaitAll();
+        TextureCacheShutDown();
+        AsyncFileReadDestroy();
+        TextureDestroy();
+        delete s_dir;
+        GxDeviceTest::TearDownTestSuite();
+    }
+    static void Close(HTEXTURE__* t) { HandleClose(reinterpret_cast<HOBJECT__*>(t)); }
+    static testsupport::TempFolder* s_dir;
+};
+testsupport::TempFolder* TextureTest::s_dir = nullptr;
+
+CGxTexFlags Flags(EGxTexFilter f) { return CGxTexFlags(f, 0, 0, 0, 0, 0, 1); }
+
+TEST_F(TextureTest, SharedByNameIgnoringCaseAndSlash) {
+    CStatus status;
+    HTEXTURE__* a = TextureCreate("Sub\\rock.ztx", Flags(GxTex_Linear), &status, 0);
+    HTEXTURE__* b = TextureCreate("sub/ROCK.TGA", Flags(GxTex_Linear), &status, 0);
+    HTEXTURE__* c = TextureCreate("SUB/rock", Flags(GxTex_Nearest), &status, 0);
+    EXPECT_EQ(a, b);
+    EXPECT_NE(a, c);
+    CGxTex* gx = TextureGetGxTex(a, 1, &status);
+    ASSERT_NE(gx, nullptr);
+    EXPECT_TRUE(status.IsEmpty());
+    EXPECT_TRUE(TextureIsSame(a, "sub\\rock.tga"));
+    uint32_t w = 0, h = 0;
+    TextureGetDimensions(a, &w, &h);
+    EXPECT_EQ(w, 16u);
+    EXPECT_EQ(h, 16u);
+    Close(a);
+    Close(b);
+    TextureGetGxTex(c, 1, nullptr);
+    Close(c);
+}
+
+TEST_F(TextureTest, UnloadableFilesGiveTheDefaultTextureAndOneMessage) {
+    struct Case { const char* name; bool asyncMessage; } cases[] = {
+        {"missing.tga", false},
+        {"empty.ztx", false},    // an empty file cannot be read: as if missing
+        {"bad.ztx", true},       // opens, then fails to decode
+    };
+    for (const Case& k : cases) {
+        CStatus status;
+        HTEXTURE__* t = TextureCreate(k.name, Flags(GxTex_Linear), &status, 0);
+        ASSERT_NE(t, nullptr);
+        ASSERT_NE(TextureGetGxTex(t, 1, &status), nullptr) << k.name;
+        CTexture* obj = TextureObject(t);
+        EXPECT_STREQ(obj->name, "Solid Texture") << k.name;
+        EXPECT_EQ(obj->width, 8u);
+        EXPECT_TRUE(obj->stateFlags & TEXTURE_STATE_OPAQUE);
+        const CStatus::STATUSENTRY* e = status.First();
+        ASSERT_NE(e, nullptr) << k.name;
+        EXPECT_EQ(status.Next(e), nullptr) << k.name;
+        EXPECT_NE(std::string(e->text).find(k.asyncMessage ? "Texture failure" : "Error loading"),
+                  std::string::npos) << e->text;
+        Close(t);
+    }
+}
+
+TEST_F(TextureTest, FileLargerThanStagingAreaLoadsReduced) {
+    CStatus status;
+    HTEXTURE__* t = TextureCreate("huge.ztx", Flags(GxTex_Linear), &status, 0);
+    ASSERT_NE(TextureGetGxTex(t, 1, &status), nullptr);
+    CTexture* obj = TextureObject(t);
+    EXPECT_STREQ(obj->name, "huge.ztx");
+    EXPECT_LE(obj->width, TEXTURE_MAX_DIMENSION);
+    EXPECT_EQ(obj->baseMip, 1u);
+    EXPECT_EQ(TextureAllLoaded(), 1);
+    Close(t);
+}
+
+TEST_F(TextureTest, ImageCacheSharesEntriesAndPurgesLeastRecent) {
+    HMIPPEDTEXTURE__* a = TextureCacheCreateTexture("Sub/Rock.ztx", PIXEL_ARGB4444);
+    HMIPPEDTEXTURE__* b = TextureCacheCreateTexture("sub\\rock.ZTX", PIXEL_RGB565);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a, b);
+    TEXTUREINFO info{};
+    ASSERT_EQ(TextureCacheGetInfo(a, info, 1), 1);
+    EXPECT_EQ(info.width, 16u);
+    EXPECT_EQ(info.dataFormat, uint32_t(PIXEL_ARGB4444));  // the first request decides
+    EXPECT_EQ(info.mipCount, 5u);
+    EXPECT_NE(TextureCacheGetImage(a), nullptr);
+    EXPECT_EQ(TextureCacheCreateTexture("nothere.ztx", PIXEL_ARGB4444), nullptr);
+    // 33 entries no caller holds exceed the budget; the next request purges the oldest.
+    CACHEOBJECT* cache = TextureCacheGlobal();
+    for (int i = 0; i < 33; ++i) {
+        HMIPPEDTEXTURE__* h = TextureCacheCreateTexture(("img" + std::to_string(i) + ".ztx").c_str(),
+                                                        PIXEL_ARGB4444);
+        ASSERT_NE(h, nullptr);
+        HandleClose(reinterpret_cast<HOBJECT__*>(h));
+    }
+    uint32_t before = cache->Used();
+    EXPECT_GT(before, cache->Budget());
+    HMIPPEDTEXTURE__* last = TextureCacheCreateTexture("img39.ztx", PIXEL_ARGB4444);
+    EXPECT_LE(cache->Used(), cache->Budget() + TEXTURECACHE_ENTRY_COST);
+    // The held entry survived the purge.
+    EXPECT_EQ(TextureCacheGetInfo(a, info, 0), 1);
+    HandleClose(reinterpret_cast<HOBJECT__*>(last));
+    HandleClose(reinterpret_cast<HOBJECT__*>(a));
+    HandleClose(reinterpret_cast<HOBJECT__*>(b));
+}
+
+}  // namespace
