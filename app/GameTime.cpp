@@ -469,6 +469,13 @@ struct MessageReader {
         std::memcpy(value, &bits, sizeof bits);
         return true;
     }
+    // A packed time; an overrun decodes as packed 0.
+    bool Get(ZynTime* value) {
+        uint32_t packed = 0;
+        bool read = Get(&packed);
+        ZynTime::ZynDecodeTime(packed, value);
+        return read;
+    }
     bool IsRead() const { return !overrun && position == size; }
 };
 
@@ -525,12 +532,10 @@ const GAMETIMEHANDLERROW kHandlers[] = {
 /// 66: packed time and speed; sets both.
 int ReceiveNewTimeSpeed(void*, uint32_t id, uint32_t, const uint8_t* message, uint32_t size) {
     MessageReader reader = OpenMessage(message, size);
-    uint32_t packed = 0;
-    float speed = 0.0f;
-    reader.Get(&packed);
-    reader.Get(&speed);
     ZynTime t;
-    ZynTime::ZynDecodeTime(packed, &t);
+    float speed = 0.0f;
+    reader.Get(&t);
+    reader.Get(&speed);
     if (!reader.IsRead() || !IsSettableTime(t)) {
         return Malformed(id, reader);
     }
@@ -542,10 +547,8 @@ int ReceiveNewTimeSpeed(void*, uint32_t id, uint32_t, const uint8_t* message, ui
 /// 67: packed time; syncs without force.
 int ReceiveGameTimeUpdate(void*, uint32_t id, uint32_t, const uint8_t* message, uint32_t size) {
     MessageReader reader = OpenMessage(message, size);
-    uint32_t packed = 0;
-    reader.Get(&packed);
     ZynTime t;
-    ZynTime::ZynDecodeTime(packed, &t);
+    reader.Get(&t);
     if (!reader.IsRead() || !IsSettableTime(t)) {
         return Malformed(id, reader);
     }
@@ -556,10 +559,8 @@ int ReceiveGameTimeUpdate(void*, uint32_t id, uint32_t, const uint8_t* message, 
 /// 69: packed time; sets it.
 int ReceiveNewGameTime(void*, uint32_t id, uint32_t, const uint8_t* message, uint32_t size) {
     MessageReader reader = OpenMessage(message, size);
-    uint32_t packed = 0;
-    reader.Get(&packed);
     ZynTime t;
-    ZynTime::ZynDecodeTime(packed, &t);
+    reader.Get(&t);
     if (!reader.IsRead() || !IsSettableTime(t)) {
         return Malformed(id, reader);
     }
@@ -582,10 +583,8 @@ int ReceiveNewGameSpeed(void*, uint32_t id, uint32_t, const uint8_t* message, ui
 /// 73: packed time; shown on the console, the clock unchanged.
 int ReceiveServerTime(void*, uint32_t id, uint32_t, const uint8_t* message, uint32_t size) {
     MessageReader reader = OpenMessage(message, size);
-    uint32_t packed = 0;
-    reader.Get(&packed);
     ZynTime t;
-    ZynTime::ZynDecodeTime(packed, &t);
+    reader.Get(&t);
     if (!reader.IsRead() || !ZynTime::ZynIsValidTime(t)) {
         return Malformed(id, reader);
     }

@@ -581,8 +581,12 @@ int GetFileBlockEntry(HQARCHIVE archive, const char* name, uint32_t flags, ARCHI
 
 using namespace Quarn::QFile;
 
-/// Opens a name in every archive with the direct-access flags.
-int QFileOpenFile(const char* name, HQFILE* handle) {
+namespace {
+
+// The look-up flags of a name searched in every archive: the direct-access
+// setting's disk bits, and the disk when no archive is open and direct
+// access is off.
+uint32_t DirectAccessFlags() {
     s_globcritsect.Enter();
     uint32_t direct = s_g.directaccess;
     s_globcritsect.Leave();
@@ -595,7 +599,14 @@ int QFileOpenFile(const char* name, HQFILE* handle) {
             flags |= 1;
         }
     }
-    return QFileOpenFileEx(nullptr, name, flags, handle);
+    return flags;
+}
+
+}  // namespace
+
+/// Opens a name in every archive with the direct-access flags.
+int QFileOpenFile(const char* name, HQFILE* handle) {
+    return QFileOpenFileEx(nullptr, name, DirectAccessFlags(), handle);
 }
 
 /// Opens a file: 1 in an archive, 2 on disk, 0 on failure.
@@ -680,19 +691,7 @@ int QFileCloseFile(HQFILE file) {
 
 /// Existence test in every archive with the direct-access flags.
 int QFileFileExists(const char* name) {
-    s_globcritsect.Enter();
-    uint32_t direct = s_g.directaccess;
-    s_globcritsect.Leave();
-    uint32_t flags = direct & 3;
-    if (direct == 0) {
-        s_archivelock.Enter();
-        bool none = s_archivelist.Head() == nullptr;
-        s_archivelock.Leave();
-        if (none) {
-            flags |= 1;
-        }
-    }
-    return QFileFileExistsEx(nullptr, name, flags, nullptr);
+    return QFileFileExistsEx(nullptr, name, DirectAccessFlags(), nullptr);
 }
 
 /// 0 not found (or deleted), 1 in an archive (written without a reference), 2 on disk.

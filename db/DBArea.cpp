@@ -113,6 +113,7 @@ bool AreaIsExplored(const uint8_t* exploredBytes, uint32_t byteCount, int32_t ex
     return (exploredBytes[n / 8] >> (n % 8)) & 1u;
 }
 
+// Returns whether the world map shows the area without further exploring.
 bool AreaIsRevealed(const AreaTableRec& area, const uint8_t* exploredBytes, uint32_t byteCount) {
     return area.m_ExploreValue < 0 || AreaIsExplored(exploredBytes, byteCount, area.m_ExploreBit);
 }
@@ -166,6 +167,7 @@ void WorldMapWorldViewPosition(const WorldMapContinentRec& c, float worldX, floa
     *y = 0.5f + c.m_OffsetY / 41.75f - c.m_Scale * worldX / 22266.666f;
 }
 
+// Returns the picture height of a zone map, truncated; 0 for an empty side.
 int32_t WorldMapZoneHeight(const WorldMapAreaRec& zone) {
     const float width = zone.m_LocLeft - zone.m_LocRight;
     const float height = zone.m_LocTop - zone.m_LocBottom;
@@ -175,6 +177,7 @@ int32_t WorldMapZoneHeight(const WorldMapAreaRec& zone) {
     return QSaturate<int32_t>(std::trunc(1002.0 * height / width));
 }
 
+// Returns the picture height of a continent map; 0 for an empty side.
 int32_t WorldMapContinentHeight(const WorldMapContinentRec& c) {
     const int64_t width = static_cast<int64_t>(c.m_RightBoundary) - c.m_LeftBoundary + 1;
     const int64_t height = static_cast<int64_t>(c.m_BottomBoundary) - c.m_TopBoundary + 1;
@@ -209,6 +212,7 @@ bool WorldMapAreaGrid::Load(const void* data, uint32_t size, int32_t continentID
     return true;
 }
 
+// Returns the WorldMapArea id of a cell; 0 off the grid or before Load.
 int32_t WorldMapAreaGrid::Cell(uint32_t row, uint32_t column) const {
     if (m_cells.empty() || row >= ZMP_GRID_SIZE || column >= ZMP_GRID_SIZE) {
         return 0;
@@ -216,6 +220,7 @@ int32_t WorldMapAreaGrid::Cell(uint32_t row, uint32_t column) const {
     return m_cells[row * ZMP_GRID_SIZE + column];
 }
 
+// Returns the WorldMapArea id under a world position; 0 off the grid.
 int32_t WorldMapAreaGrid::CellAt(float worldX, float worldY) const {
     const int32_t row = GridIndex(worldX);
     const int32_t column = GridIndex(worldY);

@@ -7,6 +7,8 @@
 
 namespace {
 
+constexpr int32_t kMaxRaceID = 255;
+
 // Writes a start-up check's text and fails.
 bool Fail(char* error, uint32_t errorSize, const char* text) {
     QStrCopy(error, text, errorSize);
@@ -50,7 +52,10 @@ bool CharTextureIndex::Build(char* error, uint32_t errorSize) {
     if (g_charSectionsDB.GetNumRecords() <= 0) {
         return Fail(error, errorSize, "g_charSectionsDB.GetNumRecords() > 0");
     }
-    std::vector<Race> races(static_cast<size_t>(g_chrRacesDB.GetMaxID() + 1) * 2);
+    // Races are bytes wherever a character names one, so the index never
+    // needs more than 256 races, whatever ids the race table holds.
+    const int32_t maxRace = g_chrRacesDB.GetMaxID() < kMaxRaceID ? g_chrRacesDB.GetMaxID() : kMaxRaceID;
+    std::vector<Race> races(static_cast<size_t>(maxRace + 1) * 2);
     const int32_t numRows = g_charSectionsDB.GetNumRecords();
     std::vector<bool> usable(static_cast<size_t>(numRows), false);
 
@@ -62,15 +67,14 @@ bool CharTextureIndex::Build(char* error, uint32_t errorSize) {
         if (rec->m_BaseSection < 0 || rec->m_BaseSection >= static_cast<int32_t>(CHARSECTION_NUM_TYPES)) {
             return Fail(error, errorSize, "sectionIndex < NUM_COMPONENT_VARIATIONS");
         }
-        if (rec->m_RaceID < 0 || rec->m_RaceID > g_chrRacesDB.GetMaxID() || rec->m_SexID < 0 ||
-            rec->m_SexID > 1) {
+        if (rec->m_RaceID < 0 || rec->m_RaceID > maxRace || rec->m_SexID < 0 || rec->m_SexID > 1) {
             // No character can ask for this row; keep it out of the index.
             ConsolePrintf("CharSections row %d has race %d and sex %d outside the races; ignored",
                           rec->m_ID, rec->m_RaceID, rec->m_SexID);
             continue;
         }
         usable[static_cast<size_t>(r)] = true;
-        const int32_t group = (rec->m_RaceID * 2 + rec->m_SexID) * 8 + rec->m_BaseSection;
+        const int32_t group = (rec->m_RaceID * 2 + rec->m_SexID) * 8 + rec->m_BaseSection;  // < 2^13
         std::vector<Variation>& list =
             races[static_cast<size_t>(rec->m_RaceID * 2 + rec->m_SexID)].sections[rec->m_BaseSection].variations;
         if (group != lastGroup || rec->m_VariationIndex != lastVariation) {
@@ -96,9 +100,15 @@ bool CharTextureIndex::Build(char* error, uint32_t errorSize) {
         if ((rec->m_Flags & 0x1) == 0) {
             v.numPlayerColors += 1;
         }
-        const int32_t top = rec->m_ColorIndex > v.numColors ? rec->m_ColorIndex : v.numColors;
-        if (top >= 0 && static_cast<size_t>(top) + 1 > v.colors.size()) {
-            v.colors.resize(static_cast<size_t>(top) + 1, 0);
+    }
+    // Slots at or above a variation's row count are never filled, so the
+    // slot array stops there: a huge colour index in the data allocates
+    // nothing, and asking for such a slot finds no record either way.
+    for (Race& race : races) {
+        for (Section& section : race.sections) {
+            for (Variation& v : section.variations) {
+                v.colors.assign(static_cast<size_t>(v.numColors), 0);
+            }
         }
     }
 
@@ -115,15 +125,14 @@ bool CharTextureIndex::Build(char* error, uint32_t errorSize) {
         if (rec->m_Flags & 0x1) {
             slot += v.numPlayerColors;
         }
-        if (slot >= 0 && slot < v.numColors && static_cast<size_t>(slot) < v.colors.size()) {
+        if (slot >= 0 && slot < v.numColors) {
             v.colors[static_cast<size_t>(slot)] = rec->m_ID;
         }
     }
 
     for (int32_t r = 0; r < g_characterFacialHairStylesDB.GetNumRecords(); ++r) {
         const CharacterFacialHairStylesRec* rec = g_characterFacialHairStylesDB.GetRecordByIndex(r);
-        if (rec->m_RaceID >= 0 && rec->m_RaceID <= g_chrRacesDB.GetMaxID() && rec->m_SexID >= 0 &&
-            rec->m_SexID <= 1) {
+        if (rec->m_RaceID >= 0 && rec->m_RaceID <= maxRace && rec->m_SexID >= 0 && rec->m_SexID <= 1) {
             races[static_cast<size_t>(rec->m_RaceID * 2 + rec->m_SexID)].facialHairStyles += 1;
         }
     }
@@ -224,6 +233,7 @@ bool CharFacialHairGeosets(int32_t race, int32_t sex, int32_t style, int32_t geo
     return false;
 }
 
+// Returns whether the helm hides a geoset group for the race (bit = race id).
 bool CharHelmHidesGeoset(const HelmetGeosetVisDataRec& helm, int32_t race, int32_t slot) {
     if (race < 0 || race >= 32 || slot < 0 || slot >= 5) {
         return false;
@@ -231,6 +241,7 @@ bool CharHelmHidesGeoset(const HelmetGeosetVisDataRec& helm, int32_t race, int32
     return (static_cast<uint32_t>(helm.m_HideGeoset[slot]) & QBit32(static_cast<uint32_t>(race))) != 0;
 }
 
+// Returns the first outfit row of race, class and sex, or null.
 const CharStartOutfitRec* CharFindStartOutfit(int32_t race, int32_t playerClass, int32_t sex) {
     for (int32_t r = 0; r < g_charStartOutfitDB.GetNumRecords(); ++r) {
         const CharStartOutfitRec* rec = g_charStartOutfitDB.GetRecordByIndex(r);
@@ -241,6 +252,7 @@ const CharStartOutfitRec* CharFindStartOutfit(int32_t race, int32_t playerClass,
     return nullptr;
 }
 
+// Returns the creation classes of a race in CharBaseInfo row order.
 std::vector<const ChrClassesRec*> CharClassesForRace(int32_t race) {
     std::vector<const ChrClassesRec*> classes;
     for (int32_t r = 0; r < g_charBaseInfoDB.GetNumRecords(); ++r) {

@@ -31,6 +31,7 @@ const char* Wording(const EmotesTextRec& rec, uint32_t variant) {
 
 }  // namespace
 
+// Returns the mask of the default zone channels (ids 1 to 31).
 uint32_t ChatDefaultZoneChannelMask() {
     uint32_t mask = 0;
     for (int32_t r = 0; r < g_chatChannelsDB.GetNumRecords(); ++r) {
@@ -56,10 +57,12 @@ uint32_t ChatFormatChannelName(const ChatChannelsRec& rec, const char* zoneText,
     return Cut(out, size);
 }
 
+// Returns whether the channel is joined in an area with these flags.
 bool ChatChannelJoinable(const ChatChannelsRec& rec, uint32_t areaFlags) {
     return (rec.m_Flags & 0x10) == 0 || (areaFlags & 0x8) != 0;
 }
 
+// Returns the first row whose short name matches, ignoring case.
 const ChatChannelsRec* ChatFindChannelByShortName(const char* name) {
     if (name == nullptr) {
         return nullptr;
@@ -101,6 +104,7 @@ ChatZoneChannelAction ChatZoneUpdateChannel(ChatZoneChannel* entry, const char* 
     return action;
 }
 
+// Returns whether a zone-attack warning goes to the row's channel.
 bool ChatZoneAttackApplies(const ChatChannelsRec& rec, int32_t attackZoneID, int32_t playerAreaID) {
     if ((rec.m_Flags & 0x10000) == 0) {
         return false;
@@ -108,6 +112,7 @@ bool ChatZoneAttackApplies(const ChatChannelsRec& rec, int32_t attackZoneID, int
     return (rec.m_Flags & 0x2) == 0 || attackZoneID == playerAreaID;
 }
 
+// Returns the wording variant bits of a received text emote.
 uint32_t EmoteTextVariant(bool senderIsLocal, bool targetIsLocal, bool hasTarget, bool senderFemale) {
     uint32_t v = 0;
     if (targetIsLocal && !senderIsLocal) {
@@ -167,6 +172,7 @@ uint32_t EmoteTextFormat(const EmotesTextRec& rec, bool senderIsLocal, bool targ
     return Cut(out, size);
 }
 
+// Returns the text emote of a token, ignoring case; the last duplicate wins.
 const EmotesTextRec* EmoteTextFind(const char* token) {
     if (token == nullptr) {
         return nullptr;

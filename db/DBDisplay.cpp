@@ -6,6 +6,7 @@
 
 namespace {
 
+// Returns the text, or "" for null.
 const char* NameOrEmpty(const char* name) {
     return name ? name : "";
 }

@@ -5,6 +5,7 @@
 #include "base/Quarn.h"
 #include "db/DBClient.h"
 
+// Returns the personality row, or row 1 when it has none.
 const PetPersonalityRec* PetPersonalityOrDefault(int32_t personality) {
     const PetPersonalityRec* rec = g_petPersonalityDB.GetRecord(personality);
     return rec ? rec : g_petPersonalityDB.GetRecord(1);
@@ -34,6 +35,7 @@ bool PetGetHappiness(int32_t personality, int32_t happiness, PetHappiness* out) 
     return true;
 }
 
+// Returns whether the multiplier is neither 0 nor 1 (within 2^-22).
 bool RestMultiplierShowsBonus(float multiplier) {
     const float epsilon = 1.0f / 4194304.0f;  // 2^-22
     return std::fabs(multiplier) >= epsilon && std::fabs(multiplier - 1.0f) >= epsilon;
@@ -51,6 +53,7 @@ const char* RestKillLineKey(int32_t restState, bool showsBonus, bool hasVictimNa
     return hasVictimName ? "COMBATLOG_XPGAIN_FIRSTPERSON" : "COMBATLOG_XPGAIN_FIRSTPERSON_UNNAMED";
 }
 
+// Gives the rest bonus shown in rest state 1; false otherwise or without row 1.
 bool RestGetXPExhaustion(int32_t restState, int32_t restBonus, float* xp) {
     const ExhaustionRec* rec = g_exhaustionDB.GetRecord(1);
     if (restState != 1 || rec == nullptr) {
@@ -79,6 +82,7 @@ RestStatePoses RestFindPoses() {
     return poses;
 }
 
+// Returns the name of a quest-log heading, or null without its row.
 const char* QuestHeadingName(int32_t heading) {
     if (heading == 0) {
         return "Missing header! (quest designers)";

@@ -8,6 +8,7 @@ namespace {
 constexpr int32_t kMaxWeight = 100000000;
 }  // namespace
 
+// Returns the folder and the file name joined by one backslash.
 std::string SoundFilePath(const char* folder, const char* file) {
     std::string path = folder ? folder : "";
     if (!path.empty() && path.back() != '\\') {
@@ -39,6 +40,7 @@ bool SoundEntryFiles::Prepare(const SoundEntriesRec& rec) {
     return !m_paths.empty();
 }
 
+// Returns the full path of file i, or "" outside the list.
 const char* SoundEntryFiles::Path(uint32_t i) const {
     return i < m_paths.size() ? m_paths[i].c_str() : "";
 }
@@ -84,6 +86,7 @@ int32_t SoundEntryFiles::ChooseByWeight(NVeltrax::CRndSeed& seed) {
     return chosen;
 }
 
+// Returns the next file in file order, wrapping after the last; -1 without files.
 int32_t SoundEntryFiles::NextInOrder() {
     if (m_paths.empty()) {
         return -1;
@@ -93,11 +96,13 @@ int32_t SoundEntryFiles::NextInOrder() {
     return i;
 }
 
+// Returns whether a game time counts as day (05:30 up to 21:00).
 bool SoundIsDaytime(uint32_t minutesOfDay) {
     const uint32_t m = minutesOfDay % 1440u;
     return m >= 5u * 60u + 30u && m < 21u * 60u;
 }
 
+// Returns the silence before the next piece, in milliseconds.
 int32_t SoundMusicSilence(const ZoneMusicRec& rec, bool night, NVeltrax::CRndSeed& seed) {
     const int32_t which = night ? 1 : 0;
     const int64_t lo = rec.m_SilenceMin[which];

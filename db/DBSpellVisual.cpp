@@ -38,6 +38,7 @@ bool SpellAuraNameTable::Build(char* error, uint32_t errorSize) {
     return true;
 }
 
+// Returns the row of an aura type; null outside 0..130.
 const SpellAuraNamesRec* SpellAuraNameTable::Get(int32_t auraType) const {
     if (auraType < 0 || auraType >= NUM_SPELL_AURA_TYPES) {
         return nullptr;
@@ -61,17 +62,20 @@ int32_t SpellChainPointCount(const SpellChainEffectsRec& rec, float length) {
     return static_cast<int32_t>(points);
 }
 
+// Gives the start and end of bolt i, saturated to 32 bits.
 void SpellChainBoltTimes(const SpellChainEffectsRec& rec, int32_t bolt, int32_t* startMs, int32_t* endMs) {
     const int64_t start = static_cast<int64_t>(bolt) * rec.m_BoltDelay;
     *startMs = QSaturate<int32_t>(static_cast<double>(start));
     *endMs = QSaturate<int32_t>(static_cast<double>(start + rec.m_BoltDuration));
 }
 
+// Returns the parallel bolts of a procedure parameter, 0 to 3.
 int32_t SpellChainBoltCount(float parameter) {
     const int32_t n = QSaturate<int32_t>(parameter);
     return n < 0 ? 0 : (n > SPELL_CHAIN_MAX_BOLTS ? SPELL_CHAIN_MAX_BOLTS : n);
 }
 
+// Returns the chain-effect row of a parameter 0..255, or null.
 const SpellChainEffectsRec* SpellChainEffectForParameter(float parameter) {
     const int32_t id = QSaturate<int32_t>(parameter);
     if (id < 0 || id > SPELL_CHAIN_MAX_EFFECT_ID) {
@@ -80,6 +84,7 @@ const SpellChainEffectsRec* SpellChainEffectForParameter(float parameter) {
     return g_spellChainEffectsDB.GetRecord(id);
 }
 
+// Returns the kit animation if the units can play it, else -1.
 int32_t SpellKitAnimation(const SpellVisualKitRec& kit) {
     if (kit.m_AnimID < 0 || kit.m_AnimID > SPELL_KIT_MAX_ANIMATION) {
         return -1;
@@ -87,6 +92,7 @@ int32_t SpellKitAnimation(const SpellVisualKitRec& kit) {
     return kit.m_AnimID;
 }
 
+// Gives the distance-attenuated amplitude; false from 80 yards on.
 bool CameraShakeAmplitude(const CameraShakesRec& rec, float distance, float* amplitude) {
     if (!(distance < CAMERA_SHAKE_MAX_DISTANCE)) {
         return false;
@@ -99,6 +105,7 @@ bool CameraShakeAmplitude(const CameraShakesRec& rec, float distance, float* amp
     return true;
 }
 
+// Gives the offset at the elapsed time; false once the shake is over.
 bool CameraShakeOffset(const CameraShakesRec& rec, float amplitude, float elapsed, float* offset) {
     const float t = elapsed + rec.m_Phase;
     if (!(t < rec.m_Duration)) {

@@ -90,6 +90,7 @@ int32_t VideoHardwareChooseRow(bool haveIds, uint16_t vendorID, uint16_t deviceI
     return 0;
 }
 
+// Returns the processor class of the level tables.
 int32_t VideoHardwareCpuClass(uint32_t cpuMHz) {
     return cpuMHz > 1500 ? 1 : 0;
 }

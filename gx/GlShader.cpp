@@ -1,3 +1,5 @@
+#include <cstring>
+
 #include "gx/CGxDeviceOpenGl.h"
 #include "gx/GlExtensions.h"
 #include "gx/GxInternal.h"
@@ -11,8 +13,14 @@ bool CompileProgram(GLenum target, CGxShader* shader) {
     GXGL(GenProgramsARB)(1, &name);
     shader->m_apiObject = name;
     GXGL(BindProgramARB)(target, name);
-    GXGL(ProgramStringARB)(target, GL_PROGRAM_FORMAT_ASCII_ARB, GLsizei(shader->m_code.Count()),
-                           shader->m_code.Ptr());
+    // Some drivers read program text up to a zero byte whatever length they
+    // are given; code from a file has none, so compile a terminated copy.
+    uint32_t n = shader->m_code.Count();
+    TQGrowableArray<uint8_t> text;
+    text.SetCount(n + 1);
+    std::memcpy(text.Ptr(), shader->m_code.Ptr(), n);
+    text[n] = 0;
+    GXGL(ProgramStringARB)(target, GL_PROGRAM_FORMAT_ASCII_ARB, GLsizei(n), text.Ptr());
     GLint errorPos = 0;
     GLint native = 0;
     GXGL(GetIntegerv)(GL_PROGRAM_ERROR_POSITION_ARB, &errorPos);

@@ -14,7 +14,7 @@
 #include "gx/GxTypes.h"
 
 // One row of the video hardware table (columns 0 to 18).
-struct VideoHardwareRec {
+struct GxVideoHardwareRow {
     uint32_t    m_ID;
     uint32_t    m_vendorID;
     uint32_t    m_deviceID;
@@ -46,7 +46,7 @@ struct Hardware {
     int32_t  videoIdx = 0;
     int32_t  soundIdx = 0;
     int32_t  memIdx = 0;
-    const VideoHardwareRec* videoHw = nullptr;
+    const GxVideoHardwareRow* videoHw = nullptr;
     const int32_t* cpuHw = nullptr;
     const int32_t* soundHw = nullptr;
 };
@@ -71,7 +71,7 @@ struct DefaultSettings {
 };
 
 // Hands out the rows of the video hardware table (row 0 first).
-using GXVIDEOHARDWARETABLE = bool (*)(const VideoHardwareRec** rows, uint32_t* count);
+using GXVIDEOHARDWARETABLE = bool (*)(const GxVideoHardwareRow** rows, uint32_t* count);
 
 //                      interface: hardware detection and defaults
 void     GxHardwareSetVideoTable(GXVIDEOHARDWARETABLE provider);

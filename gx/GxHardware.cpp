@@ -36,10 +36,10 @@ const CGxFormat s_defaultFormats[7] = {
 
 // Used when no video hardware table was installed or it holds no row:
 // middle settings at 800 x 600 in 24-bit colour.
-const VideoHardwareRec s_builtInRow = {0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 4, 0, 0, 1, 1, 1, 3, 0, "", ""};
+const GxVideoHardwareRow s_builtInRow = {0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 4, 0, 0, 1, 1, 1, 3, 0, "", ""};
 
 GXVIDEOHARDWARETABLE s_videoTable = nullptr;
-const VideoHardwareRec* s_rows = nullptr;
+const GxVideoHardwareRow* s_rows = nullptr;
 uint32_t s_rowCount = 0;
 bool     s_loaded = false;
 
@@ -137,7 +137,7 @@ void SaveHardware(const Hardware& hw, bool& changed) {
 /// The default settings of the video row and the processor class; the
 /// table's indices are kept within the tables.
 void SetDefaults(DefaultSettings& s, const Hardware& hw) {
-    const VideoHardwareRec& v = hw.videoHw != nullptr ? *hw.videoHw : s_builtInRow;
+    const GxVideoHardwareRow& v = hw.videoHw != nullptr ? *hw.videoHw : s_builtInRow;
     const int32_t* sel = hw.cpuHw != nullptr ? hw.cpuHw : s_cpuClasses[0];
     s.farClip = s_farClip[Index(v.m_farclipIdx, 4)][sel[0] & 1];
     s.lodDist = s_lodDist[Index(v.m_terrainLODDistIdx, 4)];
@@ -159,6 +159,6 @@ void SetDefaults(DefaultSettings& s, const Hardware& hw) {
 
 /// Only the default screen format.
 void SetDefaultsFormat(DefaultSettings& s, const Hardware& hw) {
-    const VideoHardwareRec& v = hw.videoHw != nullptr ? *hw.videoHw : s_builtInRow;
+    const GxVideoHardwareRow& v = hw.videoHw != nullptr ? *hw.videoHw : s_builtInRow;
     s.format = &HardwareDefaultFormat(v.m_resolutionIdx);
 }

@@ -1,5 +1,7 @@
 #include "platform/GLContext.h"
 
+#include "platform/Display.h"
+
 #include <SDL.h>
 
 #include <climits>
@@ -63,9 +65,7 @@ bool TryCreate(PlatformGLWindow* gl, const PlatformGLRequest& request, int32_t d
     SetAttributes(request.colorBits, depthBits);
     uint32_t flags = SDL_WINDOW_OPENGL;
     flags |= request.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN;
-    if (request.fullscreen) {
-        flags |= SDL_WINDOW_FULLSCREEN;
-    } else {
+    if (!request.fullscreen) {
         flags |= SDL_WINDOW_RESIZABLE;
     }
     int x = request.x == INT32_MIN ? int(SDL_WINDOWPOS_CENTERED) : int(request.x);
@@ -82,6 +82,19 @@ bool TryCreate(PlatformGLWindow* gl, const PlatformGLRequest& request, int32_t d
         return false;
     }
     if (request.fullscreen) {
+        // The display takes the mode closest to the size, depth and refresh
+        // rate; a display without one leaves the request failed.
+        if (!PlatformDisplaySetFullscreenMode(gl->window, uint32_t(request.width),
+                                              uint32_t(request.height),
+                                              request.colorBits <= 16 ? 16u : 32u,
+                                              request.refreshRate) ||
+            SDL_SetWindowFullscreen(gl->window, SDL_WINDOW_FULLSCREEN) != 0) {
+            SDL_GL_DeleteContext(gl->context);
+            SDL_DestroyWindow(gl->window);
+            gl->context = nullptr;
+            gl->window = nullptr;
+            return false;
+        }
         // The pointer stays on the full-screen display and is not drawn.
         SDL_SetWindowGrab(gl->window, SDL_TRUE);
         SDL_ShowCursor(SDL_DISABLE);

@@ -302,13 +302,17 @@ HASHKEY_TEXTUREFILE::HASHKEY_TEXTUREFILE(const HASHKEY_TEXTUREFILE& source)
     : m_name(source.m_name ? QStrDup(source.m_name) : nullptr), m_flags(source.m_flags) {}
 
 HASHKEY_TEXTUREFILE::~HASHKEY_TEXTUREFILE() {
-    QMemFree(m_name, __FILE__, __LINE__, 0);
+    if (m_name) {
+        QMemFree(m_name, __FILE__, __LINE__, 0);
+    }
 }
 
 /// Copies the name and flags.
 HASHKEY_TEXTUREFILE& HASHKEY_TEXTUREFILE::operator=(const HASHKEY_TEXTUREFILE& source) {
     if (this != &source) {
+        if (m_name) {
         QMemFree(m_name, __FILE__, __LINE__, 0);
+    }
         m_name = source.m_name ? QStrDup(source.m_name) : nullptr;
         m_flags = source.m_flags;
     }
@@ -388,7 +392,9 @@ void TextureInitialize() {
 /// Frees the parked device textures and chains and the shared decode chain.
 void TextureDestroy() {
     TextureCacheDestroy();
-    QMemFree(g_textureMipBits, __FILE__, __LINE__, 0);
+    if (g_textureMipBits) {
+        QMemFree(g_textureMipBits, __FILE__, __LINE__, 0);
+    }
     g_textureMipBits = nullptr;
     g_textureMipBitsBytes = 0;
 }
@@ -462,7 +468,9 @@ void TextureEndAsyncRead(CTexture* texture) {
         texture->stagingCounted = 0;
         --s_asyncPending;
     }
-    QMemFree(texture->privateBuffer, __FILE__, __LINE__, 0);
+    if (texture->privateBuffer) {
+        QMemFree(texture->privateBuffer, __FILE__, __LINE__, 0);
+    }
     texture->privateBuffer = nullptr;
 }
 

@@ -173,7 +173,9 @@ MipBits* TextureLoadImage(const char* fileName, uint32_t* width, uint32_t* heigh
             reported = format;
         }
         if (!ok && bits) {
-            QMemFree(bits, __FILE__, __LINE__, 0);
+            if (bits) {
+        QMemFree(bits, __FILE__, __LINE__, 0);
+    }
             bits = nullptr;
         }
     }
@@ -205,7 +207,9 @@ HTEXTURE__* TextureLoadImage(const char* fileName, PIXEL_FORMAT dataFormat) {
 
 /// Frees a chain of TextureLoadImage by size.
 void TextureUnloadImage(MipBits* bits) {
-    QMemFree(bits, __FILE__, __LINE__, 0);
+    if (bits) {
+        QMemFree(bits, __FILE__, __LINE__, 0);
+    }
 }
 
 namespace {

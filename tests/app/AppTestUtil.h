@@ -1,52 +1,36 @@
 #ifndef TESTS_APP_APPTESTUTIL_H
 #define TESTS_APP_APPTESTUTIL_H
 
-// Temporary folders and file helpers of the shell's tests.
+// Temporary folders and file helpers of the shell's tests, as filesystem
+// paths over TestSupport.h.
 
-#include <unistd.h>
-
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
+
+#include "TestSupport.h"
 
 namespace apptest {
 
 // A fresh folder under the system's temporary folder, removed afterwards.
 class TempDir {
 public:
-    TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "apptest-XXXXXX").string();
-        std::vector<char> buffer(pattern.begin(), pattern.end());
-        buffer.push_back('\0');
-        char* made = mkdtemp(buffer.data());
-        m_path = made != nullptr ? made : "";
-    }
-    ~TempDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(m_path, ec);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
     const std::filesystem::path& Path() const { return m_path; }
 
 private:
-    std::filesystem::path m_path;
+    testsupport::TempFolder m_folder{"apptest-"};
+    std::filesystem::path   m_path{m_folder.Path()};
 };
 
+// The bytes of the file at PATH; empty when it cannot be opened.
 inline std::string ReadText(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
+    return testsupport::ReadBytes(path.string(), "");
 }
 
+// Makes or replaces the file at PATH with TEXT, making its folders first.
 inline void WriteText(const std::filesystem::path& path, const std::string& text) {
     std::filesystem::create_directories(path.parent_path());
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << text;
+    testsupport::WriteBytes(path.string(), text);
 }
 
 // The regular files directly inside a folder.

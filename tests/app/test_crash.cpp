@@ -68,13 +68,9 @@ struct ChildResult {
 // Runs `body` in a child set up as the shell sets itself up for reports:
 // install folder `folder`, preferences below it, the client's header writer,
 // the reporter handler with `reporter`, and the crash handler.
-ChildResult RunInChild(const fs::path& folder, const fs::path& reporter,
-                       const std::function<void()>& body) {
-    fs::path errPath = folder / "child-stderr.txt";
-    pid_t pid = fork();
-    if (pid == 0) {
-        int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        dup2(err, STDERR_FILENO);
+ChildResult RunInShellChild(const fs::path& folder, const fs::path& reporter,
+                            const std::function<void()>& body) {
+    testsupport::ChildRun run = testsupport::RunInChild([&] {
         OsSetExePath(folder.c_str());
         QRegSetPreferencesDirectories((folder / "prefs").c_str(), (folder / "shared").c_str());
         QuarnInitialize();
@@ -87,13 +83,10 @@ ChildResult RunInChild(const fs::path& folder, const fs::path& reporter,
         pthread_t idle;
         pthread_create(&idle, nullptr, IdleThread, nullptr);
         body();
-        _exit(0);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
+    });
     ChildResult result;
-    result.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
-    result.err = apptest::ReadText(errPath);
+    result.signal = WIFSIGNALED(run.status) ? WTERMSIG(run.status) : 0;
+    result.err = run.output;
     return result;
 }
 
@@ -161,7 +154,7 @@ TEST(CrashReport, MemoryFaultOnAWorkerThread) {
         fs::path folder = fs::canonical(temp.Path());
         fs::path reporter = WriteReporter(folder);
         std::string folderText = folder.string();
-        ChildResult child = RunInChild(folder, reporter, [&] {
+        ChildResult child = RunInShellChild(folder, reporter, [&] {
             static FaultArgs args;
             args = {c.fault, folderText.c_str()};
             pthread_t worker;
@@ -188,7 +181,7 @@ TEST(CrashReport, FailedAssertionOnTheMainThread) {
     apptest::TempDir temp;
     fs::path folder = fs::canonical(temp.Path());
     fs::path reporter = WriteReporter(folder);
-    ChildResult child = RunInChild(folder, reporter, [] {
+    ChildResult child = RunInShellChild(folder, reporter, [] {
         // A recoverable report first: the process goes on and no reporter starts.
         QErrDisplayError(QERR_INDEX_RANGE, "Array", 7, "index 9 of 4", true, 1);
         QASSERT(2 + 2 == 5);

@@ -1,17 +1,15 @@
 #ifndef TESTS_ARCHIVE_ARCHIVETESTUTIL_H
 #define TESTS_ARCHIVE_ARCHIVETESTUTIL_H
 
-// Helpers shared by the archive tests: file bytes, temporary folders and
-// the fixture paths made at build time.
-
-#include <unistd.h>
+// Helpers shared by the archive tests: file bytes as byte vectors, temporary
+// folders and the fixture paths made at build time, over TestSupport.h.
 
 #include <cstdint>
-#include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
+
+#include "TestSupport.h"
 
 namespace archivetest {
 
@@ -19,33 +17,27 @@ inline std::string Fixtures() {
     return ARCHIVE_FIXTURES;
 }
 
+// The bytes of the file at PATH; none when it cannot be opened.
 inline std::vector<uint8_t> ReadBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::string bytes = testsupport::ReadBytes(path, "");
+    return std::vector<uint8_t>(bytes.begin(), bytes.end());
 }
 
+// Makes or replaces the file at PATH with BYTES, making its folders first.
 inline void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    testsupport::WriteBytes(path, std::string(bytes.begin(), bytes.end()));
 }
 
-// A fresh folder under the test's temporary area, removed at the end.
+// A fresh folder under the test's temporary area, removed at the end;
+// `dir / "a/b"` names a path inside it.
 class TempDir {
 public:
-    TempDir() {
-        char pattern[] = "/tmp/archive_test_XXXXXX";
-        m_path = mkdtemp(pattern);
-    }
-    ~TempDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(m_path, ec);
-    }
-    const std::string& Path() const { return m_path; }
-    std::string operator/(const std::string& rel) const { return m_path + "/" + rel; }
+    const std::string& Path() const { return m_folder.Path(); }
+    std::string operator/(const std::string& rel) const { return m_folder.Path() + "/" + rel; }
 
 private:
-    std::string m_path;
+    testsupport::TempFolder m_folder{"archive_test_"};
 };
 
 }  // namespace archivetest

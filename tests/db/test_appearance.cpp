@@ -155,6 +155,18 @@ TEST_F(CharSections, RowsOfUnknownRaceOrSexAreIgnoredNotIndexed) {
     EXPECT_NE(s_console.find("CharSections row 2"), std::string::npos);
 }
 
+TEST_F(CharSections, HugeIdsInTheDataAllocateNothingLarge) {
+    // A race id far beyond any race byte and a colour index near 2^31: the
+    // index stays small and both find nothing.
+    Reload(g_chrRacesDB, {Race(1, 49, 50), Race(60000, 0, 0)});
+    ASSERT_TRUE(Build({Section(1, 1, 0, 0, 0, 0x7FFFFFFF), Section(2, 1, 0, 0, 0, 0), Section(3, 60000, 0, 0, 0, 0)}));
+    EXPECT_EQ(index.GetSectionID(1, 0, 0, 0, 0), 2);
+    EXPECT_EQ(index.GetSectionID(1, 0, 0, 0, 0x7FFFFFFF), 0);
+    EXPECT_EQ(index.NumColors(1, 0, 0, 0), 2);
+    EXPECT_EQ(index.NumVariations(60000, 0, 0), 0);
+    EXPECT_NE(s_console.find("CharSections row 3"), std::string::npos);
+}
+
 TEST_F(CharSections, FacialHairStylesCountedPerRaceAndSex) {
     CharacterFacialHairStylesRec a{};
     a.m_RaceID = 1;

@@ -6,12 +6,12 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
+#include <sys/stat.h>
+
 #include <string>
 #include <vector>
 
+#include "TestSupport.h"
 #include "base/Quarn.h"
 #include "events/Events.h"
 
@@ -27,11 +27,9 @@ protected:
     static void Capture(const char* text, COLOR_T color) { s_lines.push_back({text, color}); }
 
     void SetUp() override {
-        char folder[] = "/tmp/evt-console-XXXXXX";
-        ASSERT_NE(mkdtemp(folder), nullptr);
-        m_root = folder;
-        OsSetExePath(folder);
-        ASSERT_EQ(std::system(("mkdir -p " + m_root + "/XVR").c_str()), 0);
+        ASSERT_FALSE(m_root.empty());
+        OsSetExePath(m_root.c_str());
+        ASSERT_EQ(mkdir((m_root + "/XVR").c_str(), 0755), 0);
         s_lines.clear();
         ConsoleSetOutput(Capture);
         ConsoleCommandInitialize();
@@ -41,18 +39,15 @@ protected:
         ConsoleCommandDestroy();
         ConsoleSetOutput(nullptr);
         OsSetExePath(nullptr);
-        std::system(("rm -rf " + m_root).c_str());
     }
 
+    // The bytes of a file of the install folder; empty when it is missing.
     std::string Read(const std::string& relative) const {
-        std::ifstream in(m_root + "/" + relative, std::ios::binary);
-        std::ostringstream out;
-        out << in.rdbuf();
-        return out.str();
+        return testsupport::ReadBytes(m_root + "/" + relative, "");
     }
 
     void Write(const std::string& relative, const std::string& bytes) const {
-        std::ofstream(m_root + "/" + relative, std::ios::binary) << bytes;
+        testsupport::WriteBytes(m_root + "/" + relative, bytes);
     }
 
     bool Said(const std::string& text) const {
@@ -64,7 +59,8 @@ protected:
         return false;
     }
 
-    std::string m_root;
+    testsupport::TempFolder m_folder{"evt-console-"};
+    std::string             m_root = m_folder.Path();
 };
 
 #endif

@@ -1,6 +1,7 @@
 // Pools and buffers: storage by policy, the broker ring, locks, validity
 // and the checks that keep writes inside their pool.
 
+#include "GxLeaks.h"
 #include "GxFixture.h"
 #include "gx/CGxDeviceOpenGl.h"
 

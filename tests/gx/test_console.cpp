@@ -1,6 +1,7 @@
 // The console device: format fallback, gxRestart, monitor validation,
 // the graphics variables and hardware detection.
 
+#include "GxLeaks.h"
 #include <string>
 #include <vector>
 
@@ -134,6 +135,8 @@ TEST(GxConsoleTest, VariablesLatchAndGxRestartFallsBack) {
     EXPECT_STREQ(color->GetString(), "24");
     GxDevDestroy(device);
     ConsoleSetOutput(nullptr);
+    CVar::Destroy();
+    ConsoleCommandDestroy();
 }
 
 TEST(GxConsoleTest, HardwareClassesAndDefaults) {
@@ -144,12 +147,12 @@ TEST(GxConsoleTest, HardwareClassesAndDefaults) {
     EXPECT_EQ(GxAdapterClassify(67ull << 20, 1250), 1);
     EXPECT_EQ(GxAdapterClassify(67ull << 20, 1500), 2);
     // A table whose only match is the inferred generic class.
-    static const VideoHardwareRec rows[3] = {
+    static const GxVideoHardwareRow rows[3] = {
         {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, "", ""},
         {1, 0x10DE, 0x0100, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, "", ""},
         {2, 0xFFFF, 0, 3, 1, 2, 3, 1, 1, 1, 4, 1, 1, 2, 2, 0, 4, 1, "", ""},
     };
-    GxHardwareSetVideoTable([](const VideoHardwareRec** out, uint32_t* count) {
+    GxHardwareSetVideoTable([](const GxVideoHardwareRow** out, uint32_t* count) {
         *out = rows;
         *count = 3;
         return true;

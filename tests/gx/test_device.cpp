@@ -1,6 +1,7 @@
 // Device creation and destruction, overrides, the device log, window size
 // constraints, extension switches and the adapter queries.
 
+#include "GxLeaks.h"
 #include <cstdlib>
 #include <string>
 
@@ -160,4 +161,21 @@ TEST(GxDeviceLifeTest, AdapterQueries) {
     uint16_t level = 9;
     EXPECT_EQ(GxAdapterInfer(level), 1);
     EXPECT_LE(level, 2);
+}
+
+TEST(GxDeviceLifeTest, FullScreenTakesTheFormatsSizeAndWindowedTheSavedOne) {
+    CGxFormat full(false, Size(1024, 768), CGxFormat::Fmt_ArgbX888, CGxFormat::Fmt_Ds24X, 60,
+                   false, true, false);
+    CGxDevice* device = GxDevCreate(GxApi_OpenGl, nullptr, full);
+    ASSERT_NE(device, nullptr);
+    CRect rect;
+    GxCapsWindowSize(rect);
+    EXPECT_EQ(rect.maxx, 1024.0f);
+    EXPECT_EQ(rect.maxy, 768.0f);
+    GxDevSetGamma(1.4f);  // full screen: sent to the display where it has ramps
+    ASSERT_EQ(GxDevSetFormat(Windowed(CGxFormat::Fmt_ArgbX888)), 1);
+    GxCapsWindowSize(rect);
+    EXPECT_EQ(rect.maxx, 800.0f);
+    EXPECT_EQ(rect.maxy, 600.0f);
+    GxDevDestroy(device);
 }

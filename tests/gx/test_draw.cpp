@@ -1,5 +1,6 @@
 // Drawing through the device, read back with exact 0xAARRGGBB values.
 
+#include "GxLeaks.h"
 #include "GxFixture.h"
 
 namespace {

@@ -1,5 +1,6 @@
 // Movie playback: decoding through FFmpeg, captions, letterbox, cancel.
 
+#include "GxLeaks.h"
 #include <chrono>
 #include <cstdlib>
 #include <string>

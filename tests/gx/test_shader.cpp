@@ -1,6 +1,9 @@
 // Shaders: shader files, sharing by name, ARB fragment programs with
 // parameters, and the vertex-program environment rewrite.
 
+#include "GxLeaks.h"
+#include <sys/stat.h>
+
 #include <string>
 #include <vector>
 
@@ -46,7 +49,8 @@ std::string WritePixelShader(const char* name, uint32_t permutations) {
     }
     // Shader files are game files: read through the file layer from the
     // install folder (the test's temporary folder).
-    std::string dir = testing::TempDir();
+    std::string dir = testing::TempDir() + "/gx_shaders";
+    mkdir(dir.c_str(), 0755);
     FILE* out = std::fopen((dir + "/" + name).c_str(), "wb");
     std::fwrite(f.data(), 1, f.size(), out);
     std::fclose(out);
@@ -58,9 +62,15 @@ std::string WritePixelShader(const char* name, uint32_t permutations) {
     return name;
 }
 
+// Releases the file layer's tables after each test.
+class GxShaderTest : public GxDeviceTest {
+protected:
+    void TearDown() override { QFile::Destroy(); }
+};
+
 }  // namespace
 
-TEST_F(GxDeviceTest, FragmentProgramDrawsItsParameter) {
+TEST_F(GxShaderTest, FragmentProgramDrawsItsParameter) {
     if (GxCaps().m_pixelShaderTarget != CGxShader::Target_arbfp1) {
         GTEST_SKIP() << "renderer without ARB fragment programs";
     }
@@ -91,7 +101,7 @@ TEST_F(GxDeviceTest, FragmentProgramDrawsItsParameter) {
     GxPixelShaderDestroy(a);
 }
 
-TEST_F(GxDeviceTest, ShaderFilesThatDoNotMatchStayEmpty) {
+TEST_F(GxShaderTest, ShaderFilesThatDoNotMatchStayEmpty) {
     std::string three = WritePixelShader("gx_ps3.zsd", 3);
     CGxPixelShader* s = nullptr;
     GxPixelShaderCreate(s, three.c_str());  // three permutations asked as one

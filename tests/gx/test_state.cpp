@@ -1,6 +1,7 @@
 // Render states, the device-state cache and transforms: what reaches OpenGL
 // and what the device stores.
 
+#include "GxLeaks.h"
 #include "GxFixture.h"
 #include "gx/CGxDeviceOpenGl.h"
 #include "gx/GxGl.h"

@@ -1,5 +1,6 @@
 // Render targets, screenshots written as PDF, and the screen layers' paint.
 
+#include "GxLeaks.h"
 #include <cstdlib>
 #include <string>
 #include <vector>

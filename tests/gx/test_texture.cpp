@@ -1,6 +1,7 @@
 // Device textures: lazy uploads through the update callback, dirty
 // rectangles, mip levels, filters and wraps, creation checks.
 
+#include "GxLeaks.h"
 #include <vector>
 
 #include "GxFixture.h"

@@ -121,6 +121,10 @@ TEST(GxuFrustum, LookAtCornersPlanesAndSphere) {
 
 class GxuLightTest : public GxDeviceTest {
 protected:
+    static void TearDownTestSuite() {
+        GxuLightShutdown();
+        GxDeviceTest::TearDownTestSuite();
+    }
     void TearDown() override {
         for (HGXULIGHT l : m_lights) {
             GxuLightDestroy(l);

@@ -24,9 +24,9 @@ protected:
         auto put = [&](const std::string& n, const std::vector<uint8_t>& b) { WriteFileBytes(d + n, b); };
         put("Sub/rock.ztx", ZtxWrite(PatternImage(16, 16), {1, 8, 8, true}));
         put("bad.ztx", ZtxDamageFile(ZtxWrite(PatternImage(16, 16), {1, 0, 8, false}), ZtxDamage::BadMagic));
-        put("empty.ztx", {});
-        // Larger than the 1 MiB staging area: 1024 x 1024 palette with 8-bit alpha.
-        put("huge.ztx", ZtxWrite(PatternImage(1024, 1024), {1, 8, 8, false}));
+        testsupport::WriteBytes(d + "empty.ztx", "");
+        // Larger than the 1 MiB staging area and the size limit: 1024 x 1024 palette with mips.
+        put("huge.ztx", ZtxWrite(PatternImage(1024, 1024), {1, 8, 8, true}));
         testsupport::WriteBytes(d + "wide.tga",
                                 testsupport::ReadBytes(FixtureDir() + "/t24.tga"));  // 16 x 8
         for (int i = 0; i < 40; ++i) {
@@ -102,7 +102,9 @@ TEST_F(TextureTest, FileLargerThanStagingAreaLoadsReduced) {
     HTEXTURE__* t = TextureCreate("huge.ztx", Flags(GxTex_Linear), &status, 0);
     ASSERT_NE(TextureGetGxTex(t, 1, &status), nullptr);
     CTexture* obj = TextureObject(t);
-    EXPECT_STREQ(obj->name, "huge.ztx");
+    char text[512] = "";
+    status.GetErrorStr(text, sizeof text, STATUS_INFO);
+    EXPECT_STREQ(obj->name, "huge.ztx") << text;
     EXPECT_LE(obj->width, TEXTURE_MAX_DIMENSION);
     EXPECT_EQ(obj->baseMip, 1u);
     EXPECT_EQ(TextureAllLoaded(), 1);

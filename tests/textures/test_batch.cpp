@@ -1,0 +1,215 @@
+// Drawing strings on an offscreen OpenGL device (800 x 600): a string alone,
+// its drop shadow one pixel right and down, batches that keep the caller's
+// transforms and cache each string's matrices, the internal batch, and a
+// line longer than one index array.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "TexTestUtil.h"
+#include "gx/Gx.h"
+#include "textures/StringBatch.h"
+#include "textures/TextString.h"
+
+namespace {
+
+constexpr int kW = 800, kH = 600;
+constexpr float kFont = 20.0f / 600.0f;
+const char* const kBlock = "\xE2\x96\x88";  // U+2588, a glyph that fills its cell
+
+class BatchTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        C2iVector size;
+        size.x = kW;
+        size.y = kH;
+        CGxFormat format(true, size, CGxFormat::Fmt_ArgbX888, CGxFormat::Fmt_Ds24X, 60, false, true, false);
+        if (!g_theGxDevicePtr) {
+            GxDevCreate(GxApi_OpenGl, nullptr, format);
+        }
+    }
+    static void TearDownTestSuite() {
+        if (g_theGxDevicePtr) {
+            GxDevDestroy(g_theGxDevicePtr);
+        }
+    }
+    void SetUp() override {
+        ASSERT_NE(g_theGxDevicePtr, nullptr);
+        QFile::SetBasePath("/usr/share/fonts/truetype/dejavu/");
+        QFile::RebuildHash();
+        ASSERT_TRUE(GxuFontInitialize());
+        GxuFontWindowSizeChanged();
+        ASSERT_EQ(g_widthPixels, uint32_t(kW));
+        ASSERT_EQ(g_heightPixels, uint32_t(kH));
+        ASSERT_TRUE(GxuFontCreateFont("DejaVuSans.ttf", kFont, m_font, 0));
+        GxRsInit();
+        GxXformSetViewport(0.0f, 1.0f, 0.0f, 1.0f, 0.0f, 1.0f);
+        GxXformSetProjection(C44Matrix());
+        GxXformSetView(C44Matrix());
+        GxXformSet(GxXform_World, C44Matrix());
+        GxSceneSetClearColor(CImVector(0xFF000000u));
+        GxSceneClear(3);
+    }
+    void TearDown() override {
+        GxuFontDestroyFont(m_font);
+        GxuFontShutdown();
+    }
+    // A bottom-justified string: its line sits on the position.
+    CGxString* Make(const char* text, float x, float y, uint32_t color = 0xFFFFFFFF, uint32_t flags = 0) {
+        CGxString* s = nullptr;
+        EXPECT_TRUE(GxuFontCreateString(m_font, text, kFont, C3Vector(x, y, 0), 1.0f, 1.0f, 0.0f, s, GxVJ_Bottom,
+                                        GxHJ_Left, flags, CImVector(color), 0.0f));
+        return s;
+    }
+    // The window's pixels, rows from the top.
+    static std::vector<uint32_t> Pixels() {
+        CiRect rect(0, 0, kH, kW);
+        TQGrowableArray<CImVector> pixels;
+        GxDevReadPixels(rect, pixels);
+        std::vector<uint32_t> out(pixels.Count());
+        for (uint32_t i = 0; i < pixels.Count(); ++i) {
+            out[i] = pixels[i].value & 0xFFFFFF;
+        }
+        return out;
+    }
+    // Bounds (top-row based) of pixels of one colour; false when there are none.
+    static bool Bounds(const std::vector<uint32_t>& px, uint32_t rgb, int& x0, int& y0, int& x1, int& y1) {
+        x0 = y0 = 1 << 30;
+        x1 = y1 = -1;
+        for (int y = 0; y < kH; ++y) {
+            for (int x = 0; x < kW; ++x) {
+                if (px[size_t(y) * kW + x] == rgb) {
+                    x0 = std::min(x0, x);
+                    y0 = std::min(y0, y);
+                    x1 = std::max(x1, x);
+                    y1 = std::max(y1, y);
+                }
+            }
+        }
+        return x1 >= 0;
+    }
+    static bool SameMatrix(const C44Matrix& a, const C44Matrix& b) { return !(a != b); }
+    CGxFont* m_font = nullptr;
+};
+
+TEST_F(BatchTest, StringAndItsShadowLandOnTheirPixels) {
+    CGxString* s = Make(kBlock, 0.25f, 0.5f);
+    GxuFontRender(s);
+    int x0, y0, x1, y1;
+    ASSERT_TRUE(Bounds(Pixels(), 0xFFFFFF, x0, y0, x1, y1));
+    // x = 200 + bearing; the line's bottom at 300 pixels from the bottom.
+    EXPECT_NEAR(x0, 200, 2);
+    EXPECT_LE(y1, kH - 300 + 2);
+    EXPECT_GE(y1 - y0 + 1, 16);
+    EXPECT_LE(y1 - y0 + 1, 21);
+    // A red shadow shows one pixel right and one down of the text.
+    GxSceneClear(3);
+    GxuFontAddShadow(s, CImVector(0xFFFF0000u), C2Vector(0.00125f, -0.00125f));
+    GxuFontRender(s);
+    std::vector<uint32_t> px = Pixels();
+    int sx0, sy0, sx1, sy1, tx0, ty0, tx1, ty1;
+    ASSERT_TRUE(Bounds(px, 0xFFFFFF, tx0, ty0, tx1, ty1));
+    ASSERT_TRUE(Bounds(px, 0xFF0000, sx0, sy0, sx1, sy1));
+    EXPECT_EQ(sx1, tx1 + 1);
+    EXPECT_EQ(sy1, ty1 + 1);
+    GxuFontDestroyString(s);
+}
+
+TEST_F(BatchTest, BatchesDrawEveryStringAndKeepTheCallersTransforms) {
+    C44Matrix projection;
+    projection.m00 = 0.5f;
+    GxXformSetProjection(projection);
+    CGxStringBatch* batch = GxuFontCreateBatch();
+    // An empty batch draws nothing and changes nothing.
+    EXPECT_TRUE(GxuFontRenderBatch(batch));
+    int x0, y0, x1, y1;
+    EXPECT_FALSE(Bounds(Pixels(), 0xFFFFFF, x0, y0, x1, y1));
+    CGxString* a = Make(kBlock, 0.1f, 0.5f, 0xFF00FF00);
+    CGxString* b = Make(kBlock, 0.6f, 0.5f, 0xFF0000FF);
+    EXPECT_TRUE(GxuFontAddToBatch(batch, a));
+    EXPECT_TRUE(GxuFontAddToBatch(batch, b));
+    EXPECT_TRUE(GxuFontAddToBatch(batch, b));  // once, at the end
+    EXPECT_FALSE(GxuFontAddToBatch(batch, nullptr));
+    EXPECT_FALSE(GxuFontAddToBatch(nullptr, a));
+    EXPECT_TRUE(GxuFontRenderBatch(batch));
+    std::vector<uint32_t> px = Pixels();
+    ASSERT_TRUE(Bounds(px, 0x00FF00, x0, y0, x1, y1));
+    EXPECT_NEAR(x0, 80, 2);
+    ASSERT_TRUE(Bounds(px, 0x0000FF, x0, y0, x1, y1));
+    EXPECT_NEAR(x0, 480, 2);
+    C44Matrix after;
+    GxXformProjection(after);
+    EXPECT_TRUE(SameMatrix(after, projection));
+    // Matrices are cached per string and dropped when it moves or leaves.
+    ASSERT_NE(FindStringMatrix(a), nullptr);
+    C44Matrix view = FindStringMatrix(a)->m_view;
+    EXPECT_FLOAT_EQ(view.m30, 80.0f);
+    GxuFontSetStringPosition(a, C3Vector(0.2f, 0.5f, 0.0f));
+    EXPECT_EQ(FindStringMatrix(a), nullptr);
+    GxSceneClear(3);
+    GxuFontRenderBatch(batch);
+    ASSERT_TRUE(Bounds(Pixels(), 0x00FF00, x0, y0, x1, y1));
+    EXPECT_NEAR(x0, 160, 2);
+    EXPECT_TRUE(GxuFontClearBatch(batch));
+    EXPECT_EQ(FindStringMatrix(b), nullptr);
+    EXPECT_EQ(b->m_batch, nullptr);
+    // Destroyed batches are reused; a string destroyed while batched leaves it.
+    GxuFontAddToBatch(batch, a);
+    GxuFontDestroyString(a);
+    EXPECT_TRUE(GxuFontDestroyBatch(batch));
+    EXPECT_EQ(GxuFontCreateBatch(), batch);
+    GxuFontDestroyBatch(batch);
+    GxuFontDestroyString(b);
+}
+
+TEST_F(BatchTest, InternalBatchEmptiesAfterRenderAndScratchStrings) {
+    CGxString* s = Make(kBlock, 0.5f, 0.5f);
+    EXPECT_TRUE(GxuFontAddToInternalBatch(s));
+    EXPECT_FALSE(GxuFontAddToInternalBatch(nullptr));
+    GxuFontRenderInternalBatch();
+    int x0, y0, x1, y1;
+    EXPECT_TRUE(Bounds(Pixels(), 0xFFFFFF, x0, y0, x1, y1));
+    EXPECT_EQ(s->m_batch, nullptr);
+    GxSceneClear(3);
+    GxuFontRenderInternalBatch();
+    EXPECT_FALSE(Bounds(Pixels(), 0xFFFFFF, x0, y0, x1, y1));
+    GxuFontDestroyString(s);
+    // Scratch strings: an empty text succeeds and draws nothing.
+    uint32_t live = GxuFontStringCount();
+    EXPECT_EQ(GxuFontRenderString(m_font, "", kFont, C3Vector(0.1f, 0.1f, 0), CImVector(0xFFFFFFFFu), 1, 1,
+                                  GxVJ_Bottom, GxHJ_Left, 0, 0, 0),
+              1);
+    EXPECT_FALSE(Bounds(Pixels(), 0xFFFFFF, x0, y0, x1, y1));
+    EXPECT_EQ(GxuFontRenderString(m_font, kBlock, kFont, C3Vector(0.1f, 0.1f, 0), CImVector(0xFFFFFFFFu), 1, 1,
+                                  GxVJ_Bottom, GxHJ_Left, 0, 0, 0),
+              1);
+    EXPECT_TRUE(Bounds(Pixels(), 0xFFFFFF, x0, y0, x1, y1));
+    EXPECT_NEAR(x0, 80, 2);
+    EXPECT_EQ(GxuFontStringCount(), live);
+    EXPECT_DEATH(GxuFontRenderString(nullptr, "a", kFont, C3Vector(), CImVector(), 1, 1, GxVJ_Top, GxHJ_Left, 0,
+                                     0, 0),
+                 "font");
+}
+
+TEST_F(BatchTest, LongLinesDrawInParts) {
+    // 20,000 glyphs on one page record: drawn in parts of whole quads. The
+    // first and a late part both reach the window.
+    std::string text(20000, 'i');
+    text[0] = text[19999] = 'M';
+    CGxString* s = nullptr;
+    ASSERT_TRUE(GxuFontCreateString(m_font, text.c_str(), kFont, C3Vector(0, 0.5f, 0), 1000.0f, 1.0f, 0.0f, s,
+                                    GxVJ_Bottom, GxHJ_Right, 0, CImVector(0xFFFFFFFFu), 0.0f));
+    ASSERT_EQ(s->m_textBlock.m_lines[0]->m_textures[0]->m_verts.size(), 80000u);
+    // Right-justified, the line ends at 720 pixels; every glyph in view
+    // belongs to the last part (quads past 16,384).
+    GxuFontSetStringPosition(s, C3Vector(0.9f - 1000.0f, 0.5f, 0));
+    GxuFontRender(s);
+    int x0, y0, x1, y1;
+    EXPECT_TRUE(Bounds(Pixels(), 0xFFFFFF, x0, y0, x1, y1));
+    EXPECT_LE(x1, 720 + 2);
+    GxuFontDestroyString(s);
+}
+
+}  // namespace

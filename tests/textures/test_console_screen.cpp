@@ -1,0 +1,431 @@
+// The console screen on an offscreen device (800 x 600) with DejaVu fonts in
+// a private "Fonts" folder: typing and the editing keys, history,
+// completion, selection with copy and paste, resizing, the line limit, the
+// screen's commands, lines written from another thread, and one picture of
+// the open console over a cleared scene against a stored reference.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "TexTestUtil.h"
+#include "gx/Gx.h"
+#include "textures/ConsoleScreen.h"
+#include "textures/TextString.h"
+
+namespace {
+
+std::vector<std::string> s_probe;
+
+int Probe(const char*, const char* arguments) {
+    s_probe.push_back(arguments ? arguments : "");
+    return 1;
+}
+
+int Say(const char*, const char* arguments) {
+    ConsoleWrite(arguments, WARNING_COLOR);
+    return 1;
+}
+
+class ConsoleScreenTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        C2iVector size;
+        size.x = 800;
+        size.y = 600;
+        CGxFormat format(true, size, CGxFormat::Fmt_ArgbX888, CGxFormat::Fmt_Ds24X, 60, false, true, false);
+        if (!g_theGxDevicePtr) {
+            GxDevCreate(GxApi_OpenGl, nullptr, format);
+        }
+        // The console opens "Fonts\<name>.ttf" below the install folder.
+        s_root = testing::TempDir() + "console_fonts_" + std::to_string(getpid()) + "/";
+        std::filesystem::create_directories(s_root + "Fonts");
+        for (const char* f : {"DejaVuSansCondensed.ttf", "DejaVuSansMono.ttf"}) {
+            std::filesystem::copy_file(std::string("/usr/share/fonts/truetype/dejavu/") + f,
+                                       s_root + "Fonts/" + f, std::filesystem::copy_options::overwrite_existing);
+        }
+    }
+    static void TearDownTestSuite() {
+        if (g_theGxDevicePtr) {
+            GxDevDestroy(g_theGxDevicePtr);
+        }
+        std::filesystem::remove_all(s_root);
+    }
+    void SetUp() override {
+        ASSERT_NE(g_theGxDevicePtr, nullptr);
+        QFile::SetBasePath(s_root.c_str());
+        QFile::RebuildHash();
+        ASSERT_TRUE(GxuFontInitialize());
+        GxuFontWindowSizeChanged();
+        ConsoleCommandInitialize();
+        ConsoleCommandRegister("probe", Probe, CATEGORY_DEBUG, "records its arguments");
+        ConsoleCommandRegister("zzalpha", Probe, CATEGORY_DEBUG, nullptr);
+        ConsoleCommandRegister("zzbeta", Probe, CATEGORY_DEBUG, nullptr);
+        ConsoleCommandRegister("say", Say, CATEGORY_DEBUG, nullptr);
+        ConsoleScreenInitialize("title");
+        ConsoleCommandExecute("default", 0);
+        ConsoleCommandExecute("clear", 0);
+        s_probe.clear();
+    }
+    void TearDown() override {
+        ConsoleScreenDestroy();
+        ConsoleCommandDestroy();
+        GxuFontShutdown();
+    }
+    static CONSOLESCREENSTATE State() {
+        CONSOLESCREENSTATE s;
+        ConsoleScreenGetState(s);
+        return s;
+    }
+    static int Key(KEY key, uint32_t modifiers = 0) {
+        EVENT_DATA_KEY d = {key, modifiers, 0, 0};
+        return ConsoleScreen::OnKeyDown(&d, nullptr);
+    }
+    static void Type(const char* text) {
+        for (const char* p = text; *p; ++p) {
+            EVENT_DATA_CHAR d = {*p, 0, 0};
+            ConsoleScreen::OnChar(&d, nullptr);
+        }
+    }
+    static void Idle(float seconds) {
+        EVENT_DATA_IDLE d = {seconds, 0};
+        ConsoleScreen::OnIdle(&d, nullptr);
+    }
+    static void Mouse(int (*handler)(const void*, void*), float x, float y) {
+        EVENT_DATA_MOUSE d = {};
+        d.x = x;
+        d.y = y;
+        handler(&d, nullptr);
+    }
+    static std::string Input() {
+        CONSOLELINE* line = GetInputLine();
+        return line->text;
+    }
+    static uint32_t Caret() { return GetInputLine()->caret; }
+    static void Open() {
+        if (!State().visible) {
+            Key(KEY_TILDE);
+        }
+        Idle(10.0f);
+    }
+    static std::string s_root;
+};
+std::string ConsoleScreenTest::s_root;
+
+TEST_F(ConsoleScreenTest, TypingAndEditingKeys) {
+    EXPECT_FALSE(State().visible);
+    EXPECT_EQ(Key(KEY_A), 1);  // closed: keys go on to other handlers
+    EXPECT_EQ(Key(KEY_TILDE), 0);
+    EXPECT_TRUE(State().visible);
+    EXPECT_NE(State().font, nullptr);
+    Type("abc");
+    EXPECT_EQ(Input(), "> abc");
+    Key(KEY_LEFT);
+    Key(KEY_LEFT);
+    EXPECT_EQ(Caret(), 3u);
+    Type("X");
+    EXPECT_EQ(Input(), "> aXbc");
+    Key(KEY_BACKSPACE);
+    Key(KEY_BACKSPACE);
+    EXPECT_EQ(Input(), "> bc");
+    Key(KEY_BACKSPACE);  // at the prompt: nothing
+    EXPECT_EQ(Input(), "> bc");
+    EXPECT_EQ(Caret(), 2u);
+    Key(KEY_DELETE);
+    EXPECT_EQ(Input(), "> c");
+    Key(KEY_END);
+    Key(KEY_DELETE);  // at the end: nothing
+    EXPECT_EQ(Input(), "> c");
+    Key(KEY_RIGHT);
+    EXPECT_EQ(Caret(), 3u);
+    Key(KEY_HOME);
+    EXPECT_EQ(Caret(), 2u);
+    Key(KEY_ENTER);  // caret at the prompt: nothing runs
+    EXPECT_EQ(Input(), "> c");
+    // Long input grows the line.
+    Key(KEY_END);
+    std::string more(100, 'm');
+    Type(more.c_str());
+    EXPECT_EQ(Input(), "> c" + more);
+    Key(KEY_ESCAPE);  // with text: clears it
+    EXPECT_EQ(Input(), "> ");
+    EXPECT_TRUE(State().visible);
+    Key(KEY_ESCAPE);  // empty: closes
+    EXPECT_FALSE(State().visible);
+    // The key-repeat path repeats editing keys and toggles on the console key.
+    Key(KEY_TILDE);
+    Type("xy");
+    EVENT_DATA_KEY repeat = {KEY_BACKSPACE, 0, 1, 0};
+    EXPECT_EQ(ConsoleScreen::OnKeyDownRepeat(&repeat, nullptr), 0);
+    EXPECT_EQ(Input(), "> x");
+    repeat.key = KEY_TILDE;
+    ConsoleScreen::OnKeyDownRepeat(&repeat, nullptr);
+    EXPECT_FALSE(State().visible);
+}
+
+TEST_F(ConsoleScreenTest, EnterRunsCommandsAndHistoryWalksBack) {
+    Key(KEY_TILDE);
+    Type("probe 42");
+    Key(KEY_ENTER);
+    ASSERT_EQ(s_probe.size(), 1u);
+    EXPECT_EQ(s_probe[0], "42");
+    // The typed line became an output line; a new input line is at the head.
+    EXPECT_EQ(ConsoleScreenLine(0)->caret, 0u);
+    EXPECT_STREQ(ConsoleScreenLine(0)->text, "> probe 42");
+    EXPECT_EQ(Input(), "> ");
+    Type("probe 7");
+    Key(KEY_ENTER);
+    Key(KEY_UP);
+    EXPECT_EQ(Input(), "> probe 7");
+    Key(KEY_UP);
+    EXPECT_EQ(Input(), "> probe 42");
+    Key(KEY_DOWN);
+    Key(KEY_DOWN);
+    EXPECT_EQ(Input(), "> ");
+    EXPECT_EQ(State().historyIndex, -1);
+    for (int i = 0; i < 40; ++i) {
+        Key(KEY_UP);
+    }
+    EXPECT_EQ(State().historyIndex, 31);  // 32 slots, empty ones included
+    // A command that clears the buffer runs from its own copy of the line.
+    Key(KEY_ESCAPE);
+    Type("clear");
+    Key(KEY_ENTER);
+    EXPECT_EQ(State().lineCount, 0u);
+}
+
+TEST_F(ConsoleScreenTest, TabCompletionWalksMatchesBothWays) {
+    Key(KEY_TILDE);
+    Type("zz");
+    Key(KEY_TAB);
+    EXPECT_EQ(Input(), "> zzalpha");
+    Key(KEY_TAB);
+    EXPECT_EQ(Input(), "> zzbeta");
+    Key(KEY_TAB, EVENT_MODIFIER_SHIFT);
+    EXPECT_EQ(Input(), "> zzalpha");
+    Key(KEY_LEFT);  // ends the completion: the next TAB starts from the text
+    Key(KEY_END);
+    Type("X");
+    Key(KEY_TAB);
+    EXPECT_EQ(Input(), "> zzalphaX");
+}
+
+TEST_F(ConsoleScreenTest, SelectionCopyPasteAndResize) {
+    ConsoleWrite("first line", DEFAULT_COLOR);
+    ConsoleWrite("selected text here", DEFAULT_COLOR);
+    Open();
+    CONSOLESCREENSTATE s = State();
+    EXPECT_FLOAT_EQ(s.layerMinY, 1.0f - 0.2f);
+    // The newest output line's row: just above the input line.
+    float fh = s.fontHeight;
+    float rowY = 1.0f - s.height + 0.75f * fh + 1.5f * fh;
+    Mouse(ConsoleScreen::OnMouseDown, 0.0f, rowY);
+    EXPECT_EQ(State().selectionState, 1u);
+    Mouse(ConsoleScreen::OnMouseMove, 0.5f, rowY);
+    Mouse(ConsoleScreen::OnMouseUp, 0.5f, rowY);
+    EXPECT_EQ(State().selectionState, 2u);
+    Key(KEY_A + ('C' - 'A'), EVENT_MODIFIER_CTRL);
+    EXPECT_EQ(State().selectionState, 0u);
+    char* clip = OsClipboardGetString();
+    if (clip) {
+        EXPECT_EQ(std::string("selected text here").rfind(clip, 0), 0u) << clip;  // a prefix of the line
+        EXPECT_GT(std::strlen(clip), 0u);
+        OsClipboardFreeString(clip);
+        // Paste puts the clipboard at the caret.
+        OsClipboardPutString("pasted");
+        Type("[]");
+        Key(KEY_LEFT);
+        Key(KEY_A + ('V' - 'A'), EVENT_MODIFIER_CTRL);
+        EXPECT_EQ(Input(), "> [pasted]");
+    }
+    PasteInInputLine(" tail");
+    EXPECT_NE(Input().find(" tail"), std::string::npos);
+    // A press on the strip below the input line drags the band's lower edge.
+    Mouse(ConsoleScreen::OnMouseDown, 0.5f, 1.0f - s.height + 0.1f * fh);
+    Mouse(ConsoleScreen::OnMouseMove, 0.5f, 0.5f);
+    EXPECT_FLOAT_EQ(State().height, 0.5f);
+    Mouse(ConsoleScreen::OnMouseMove, 0.5f, 0.999f);
+    EXPECT_FLOAT_EQ(State().height, fh);  // never less than one line
+    Mouse(ConsoleScreen::OnMouseMove, 0.5f, 0.6f);
+    Mouse(ConsoleScreen::OnMouseUp, 0.5f, 0.6f);
+    Idle(0.01f);
+    EXPECT_NEAR(State().layerMinY, 0.6f, 1e-5);
+}
+
+TEST_F(ConsoleScreenTest, BufferLimitScrollingAndOtherThreads) {
+    for (int i = 0; i < 300; ++i) {
+        ConsoleWriteA("line %d", DEFAULT_COLOR, i);
+    }
+    EXPECT_EQ(State().lineCount, CONSOLE_MAX_LINES);
+    EXPECT_STREQ(ConsoleScreenLine(0)->text, "line 299");
+    EXPECT_STREQ(ConsoleScreenLine(255)->text, "line 44");
+    // Output goes below the input line; the scroll position moves by lines.
+    GetInputLine();
+    ConsoleWrite("after input", DEFAULT_COLOR);
+    EXPECT_STREQ(ConsoleScreenLine(1)->text, "after input");
+    MoveLinePtr(1, 0);
+    EXPECT_STREQ(State().scroll->text, "line 299");
+    MoveLinePtr(1, EVENT_MODIFIER_SHIFT);
+    EXPECT_STREQ(State().scroll->text, "line 289");
+    MoveLinePtr(0, 0);
+    EXPECT_STREQ(State().scroll->text, "line 290");
+    // Lines written on another thread wait in the queue for the main thread.
+    uint32_t before = State().lineCount;
+    ConsoleCommandExecute("clear", 0);
+    std::thread([] {
+        for (int i = 0; i < 50; ++i) {
+            ConsoleWriteA("worker %d", WARNING_COLOR, i);
+        }
+    }).join();
+    EXPECT_EQ(State().lineCount, 0u);
+    Idle(0.0f);
+    EXPECT_EQ(State().lineCount, 50u);
+    EXPECT_STREQ(ConsoleScreenLine(0)->text, "worker 49");
+    EXPECT_EQ(ConsoleScreenLine(0)->color, WARNING_COLOR);
+    ASSERT_NE(ConsoleScreenLine(0)->fontPointer, nullptr);
+    EXPECT_GT(before, 0u);
+}
+
+TEST_F(ConsoleScreenTest, ScreenCommands) {
+    ConsoleWrite("an error", ERROR_COLOR);
+    struct Case {
+        const char* line;
+        float fontHeight;
+    } sizes[] = {{"fontsize 100", 0.05f}, {"fontsize 1", 0.01f}, {"fontsize", 0.01f}, {"fontsize 20", 0.02f}};
+    for (const Case& c : sizes) {
+        ConsoleCommandExecute(c.line, 0);
+        EXPECT_FLOAT_EQ(State().fontHeight, c.fontHeight) << c.line;
+        EXPECT_NE(State().font, nullptr);
+    }
+    ConsoleCommandExecute("fontcolor error 0 255 0", 0);
+    const CONSOLELINE* error = nullptr;
+    for (uint32_t i = 0; ConsoleScreenLine(i); ++i) {
+        if (ConsoleScreenLine(i)->color == ERROR_COLOR && !std::strcmp(ConsoleScreenLine(i)->text, "an error")) {
+            error = ConsoleScreenLine(i);
+        }
+    }
+    ASSERT_NE(error, nullptr);
+    EXPECT_EQ(error->fontPointer->m_color.value, 0xFF00FF00u);
+    ConsoleCommandExecute("fontcolor red 255 0 0", 0);
+    EXPECT_STREQ(ConsoleScreenLine(0)->text,
+                 "Unknown color class. Choose 'input','echo','warning','admin',or 'global' as the first parameter");
+    ConsoleCommandExecute("fontcolor error 300 0 0", 0);
+    EXPECT_STREQ(ConsoleScreenLine(0)->text, "Make sure to specify the red, green and blue colors.");
+    EXPECT_STREQ(ConsoleScreenLine(1)->text, "One or more colors are not in the 0 to 255 range or missing.");
+    EXPECT_EQ(ConsoleScreenColor(ERROR_COLOR).value, 0xFF00FF00u);
+    std::string longWord = "fontcolor " + std::string(200, 'w') + " 1 2 3";
+    ConsoleCommandExecute(longWord.c_str(), 0);  // cut, refused, no overflow
+    ConsoleCommandExecute("bgcolor 128 1 2 3", 0);
+    EXPECT_EQ(ConsoleScreenColor(BACKGROUND_COLOR).value, 0x80010203u);
+    ConsoleCommandExecute("consolelines 20", 0);
+    EXPECT_FLOAT_EQ(State().height, 0.4f);
+    // Font names name files of the fonts folder only.
+    ConsoleCommandExecute("font DejaVuSansMono", 0);
+    EXPECT_STREQ(State().fontPath, "Fonts\\DejaVuSansMono.ttf");
+    ConsoleCommandExecute("font ../../Fonts/DejaVuSansCondensed", 0);
+    EXPECT_STREQ(State().fontPath, "Fonts\\DejaVuSansMono.ttf");
+    ConsoleCommandExecute("font NoSuchFont", 0);
+    EXPECT_STREQ(State().fontPath, "Fonts\\DejaVuSansMono.ttf");
+    ConsoleCommandExecute("settings", 0);
+    EXPECT_STREQ(ConsoleScreenLine(1)->text, "Font Name is Fonts\\DejaVuSansMono.ttf");
+    ConsoleCommandExecute("default", 0);
+    EXPECT_FLOAT_EQ(State().height, 0.2f);
+    EXPECT_EQ(ConsoleScreenColor(ERROR_COLOR).value, 0xFFFF0000u);
+    // repeat: once per idle event.
+    ConsoleCommandExecute("clear", 0);
+    ConsoleCommandExecute("repeat 3 say hello", 0);
+    for (int i = 0; i < 5; ++i) {
+        Idle(0.0f);
+    }
+    EXPECT_EQ(State().lineCount, 3u);
+    EXPECT_STREQ(ConsoleScreenLine(2)->text, "hello");
+    Key(KEY_TILDE);
+    ConsoleCommandExecute("closeconsole", 0);
+    EXPECT_FALSE(State().visible);
+}
+
+// 4 x 4 block averages of the window (rows from the top), RGB.
+std::vector<uint8_t> Thumbnail() {
+    CiRect rect(0, 0, 600, 800);
+    TQGrowableArray<CImVector> pixels;
+    GxDevReadPixels(rect, pixels);
+    std::vector<uint8_t> out(200 * 150 * 3);
+    if (pixels.Count() != 800 * 600) {
+        return {};
+    }
+    for (int by = 0; by < 150; ++by) {
+        for (int bx = 0; bx < 200; ++bx) {
+            uint32_t sum[3] = {};
+            for (int y = 0; y < 4; ++y) {
+                for (int x = 0; x < 4; ++x) {
+                    CImVector c = pixels[uint32_t((by * 4 + y) * 800 + bx * 4 + x)];
+                    sum[0] += c.r();
+                    sum[1] += c.g();
+                    sum[2] += c.b();
+                }
+            }
+            for (int k = 0; k < 3; ++k) {
+                out[size_t(by * 200 + bx) * 3 + k] = uint8_t(sum[k] / 16);
+            }
+        }
+    }
+    return out;
+}
+
+TEST_F(ConsoleScreenTest, OpenConsoleMatchesTheReferenceImage) {
+    ConsoleWrite("Console screen reference", DEFAULT_COLOR);
+    ConsoleWrite("an error line", ERROR_COLOR);
+    ConsoleWrite("a warning line", WARNING_COLOR);
+    Open();
+    Type("typed");
+    GxRsInit();
+    GxXformSetViewport(0.0f, 1.0f, 0.0f, 1.0f, 0.0f, 1.0f);
+    C44Matrix ortho;
+    GxuXformCreateOrtho(0.0f, 1.0f, 0.0f, 1.0f, 0.0f, 1.0f, ortho);
+    GxXformSetProjection(ortho);
+    GxXformSetView(C44Matrix());
+    GxXformSet(GxXform_World, C44Matrix());
+    GxSceneSetClearColor(CImVector(0xFF204060u));
+    GxSceneClear(3);
+    RECTF all = {0, 0, 1, 1};
+    PaintBackground(nullptr, &all, &all, 0.0f);
+    PaintText(nullptr, &all, &all, 0.0f);
+    std::vector<uint8_t> image = Thumbnail();
+    ASSERT_EQ(image.size(), 200u * 150u * 3u);
+    std::string reference = std::string(CLIENT_SOURCE_DIR_FOR_TESTS) + "/tests/textures/data/console_screen.ppm";
+    if (const char* out = std::getenv("CONSOLE_SCREEN_WRITE_REFERENCE")) {
+        std::ofstream file(out, std::ios::binary);
+        file << "P6\n200 150\n255\n";
+        file.write(reinterpret_cast<const char*>(image.data()), std::streamsize(image.size()));
+    }
+    std::ifstream in(reference, std::ios::binary);
+    ASSERT_TRUE(in) << reference;
+    std::string magic;
+    int w = 0, h = 0, max = 0;
+    in >> magic >> w >> h >> max;
+    in.get();
+    ASSERT_EQ(magic, "P6");
+    ASSERT_EQ(w, 200);
+    ASSERT_EQ(h, 150);
+    std::vector<uint8_t> expected(image.size());
+    in.read(reinterpret_cast<char*>(expected.data()), std::streamsize(expected.size()));
+    uint32_t off = 0;
+    for (size_t i = 0; i < image.size(); ++i) {
+        if (std::abs(int(image[i]) - int(expected[i])) > 24) {
+            ++off;
+        }
+    }
+    EXPECT_LT(off, image.size() / 200) << "channels differing by more than 24";
+    // The band covers the top fifth: its colour is the background over the clear colour.
+    size_t band = (10 * 200 + 150) * 3, scene = (100 * 200 + 100) * 3;
+    EXPECT_NEAR(image[band + 2], (0x60 * 0x3F) / 0xFF, 3);
+    EXPECT_EQ(image[scene + 2], 0x60);
+}
+
+}  // namespace
