@@ -147,6 +147,22 @@ int CheckEditableName(const char* name) {
     return 1;
 }
 
+// The path of the script that a command writing or showing one names in
+// `arguments` (null as empty); 0 (reported) when the name is refused. With
+// `recorded` the name is first kept as the script being recorded, and the
+// path is built from that copy.
+int EditableScriptPath(const char* arguments, bool recorded, char* path, uint32_t size) {
+    const char* name = arguments ? arguments : "";
+    if (!CheckEditableName(name)) {
+        return 0;
+    }
+    if (recorded) {
+        QStrCopy(s_execName, name, sizeof(s_execName));
+        name = s_execName;
+    }
+    return BuildScriptPath(name, path, size);
+}
+
 // Calls `line` for every non-empty line (at most 127 characters) of a text.
 template <class F>
 void ForEachLine(const char* text, F&& line) {
@@ -222,13 +238,8 @@ int ConsoleCommand_Ver(const char*, const char*) {
 }
 
 int ConsoleCommand_CreateExec(const char*, const char* arguments) {
-    const char* name = arguments ? arguments : "";
-    if (!CheckEditableName(name)) {
-        return 0;
-    }
-    QStrCopy(s_execName, name, sizeof(s_execName));
     char path[300];
-    if (!BuildScriptPath(s_execName, path, sizeof(path))) {
+    if (!EditableScriptPath(arguments, true, path, sizeof(path))) {
         return 0;
     }
     if (OsFileExists(path)) {
@@ -250,13 +261,8 @@ int ConsoleCommand_CreateExec(const char*, const char* arguments) {
 }
 
 int ConsoleCommand_AppendExec(const char*, const char* arguments) {
-    const char* name = arguments ? arguments : "";
-    if (!CheckEditableName(name)) {
-        return 0;
-    }
-    QStrCopy(s_execName, name, sizeof(s_execName));
     char path[300];
-    if (!BuildScriptPath(s_execName, path, sizeof(path))) {
+    if (!EditableScriptPath(arguments, true, path, sizeof(path))) {
         return 0;
     }
     if (OsFileExists(path)) {
@@ -316,12 +322,8 @@ int ConsoleCommand_CloseExec(const char*, const char*) {
 }
 
 int ConsoleCommand_TypeExec(const char*, const char* arguments) {
-    const char* name = arguments ? arguments : "";
-    if (!CheckEditableName(name)) {
-        return 0;
-    }
     char path[300];
-    if (!BuildScriptPath(name, path, sizeof(path))) {
+    if (!EditableScriptPath(arguments, false, path, sizeof(path))) {
         return 0;
     }
     uint32_t size = 0;

@@ -792,7 +792,11 @@ int ConsoleScreen::OnIdle(const void* data, void*) {
     } else {
         float step = target < s_rect.minY ? -1.0f : 1.0f;
         float next = s_rect.minY + step * elapsed * 5.0f;
-        s_rect.minY = s_visible ? std::max(target, next) : std::min(target, next);
+        if (s_visible && target >= s_rect.minY) {
+            s_rect.minY = target;  // an open band whose place lies above its edge goes there at once
+        } else {
+            s_rect.minY = s_visible ? std::max(target, next) : std::min(target, next);
+        }
     }
     SetLayerRects();
     return 1;

@@ -197,6 +197,7 @@ TEST_F(ConsoleScreenTest, EnterRunsCommandsAndHistoryWalksBack) {
     Key(KEY_ESCAPE);
     Type("clear");
     Key(KEY_ENTER);
+    for (uint32_t i = 0; ConsoleScreenLine(i); ++i) printf("LINE %s\n", ConsoleScreenLine(i)->text);
     EXPECT_EQ(State().lineCount, 0u);
 }
 
@@ -398,7 +399,7 @@ TEST_F(ConsoleScreenTest, OpenConsoleMatchesTheReferenceImage) {
     PaintText(nullptr, &all, &all, 0.0f);
     std::vector<uint8_t> image = Thumbnail();
     ASSERT_EQ(image.size(), 200u * 150u * 3u);
-    std::string reference = std::string(CLIENT_SOURCE_DIR_FOR_TESTS) + "/tests/textures/data/console_screen.ppm";
+    std::string reference = SourceDir() + "/tests/textures/data/console_screen.ppm";
     if (const char* out = std::getenv("CONSOLE_SCREEN_WRITE_REFERENCE")) {
         std::ofstream file(out, std::ios::binary);
         file << "P6\n200 150\n255\n";

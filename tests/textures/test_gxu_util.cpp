@@ -6,6 +6,8 @@
 #include <cmath>
 
 #include "../gx/GxFixture.h"
+#include "../gx/GxLeaks.h"
+#include "TexTestUtil.h"
 #include "textures/Textures.h"
 
 namespace {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "../gx/GxFixture.h"
+#include "../gx/GxLeaks.h"
 #include "TestSupport.h"
 #include "TexTestUtil.h"
 #include "textures/Textures.h"
