@@ -6,6 +6,7 @@
 #include "app/Shell.h"
 #include "base/Quarn.h"
 #include "db/ClientDB.h"
+#include "gx/Gx.h"
 
 HEVENTCONTEXT g_clientEventContext = nullptr;
 
@@ -37,14 +38,16 @@ uint32_t LoadedStartupTables() {
 
 // The client context's own start, around the client subsystems. Its places
 // for the subsystems still to come, in order: BaseInitializeContext,
-// ObjectAllocInitialize and HeapUsageInitialize first; ScrnInitialize 0 and
-// ConsoleScreenInitialize "Vaelmoor" before "ErrorFileLog";
+// ObjectAllocInitialize and HeapUsageInitialize first;
+// ConsoleScreenInitialize "Vaelmoor" after ScrnInitialize;
 // AsyncFileReadInitialize, TextureInitialize and ModelInitialize before the
-// cache-update timer.
+// cache-update timer. The screen layers' paint handler presents a frame on
+// every paint event of the context.
 const CLIENTSTEP kContextStart[] = {
     {"MenuShortcuts", [] {
         EventRegisterEx(EVENT_ID_KEYDOWN, MacClient::MenuShortcutHandler, nullptr, 1000.0f);
     }},
+    {"ScrnInitialize", [] { ScrnInitialize(0); }},
     {"ErrorFileLog", [] {
         CVar::Register("ErrorFileLog", nullptr, 0, "0", nullptr, 0, false, nullptr);
     }},
@@ -91,9 +94,9 @@ const CLIENTSTEP kClientStop[] = {
 // come: ClientDestroyGame 0, 0, 0 first; ClientServices_Logoff and
 // ClientServices_Destroy after ZynClientDestroy; after the timer,
 // AsyncFileReadWaitAll and AsyncFileReadDestroy, ModelDestroy,
-// CWorld::Destroy, TextureDestroy and the light manager; then
-// ConsoleScreenDestroy, ScrnDestroy, HeapUsageDestroy, ObjectAllocDestroy and
-// BaseDestroyContext.
+// CWorld::Destroy, TextureDestroy, the light manager and
+// ConsoleScreenDestroy; after ScrnDestroy, HeapUsageDestroy,
+// ObjectAllocDestroy and BaseDestroyContext.
 const CLIENTSTEP kContextStop[] = {
     {"ZynClientDestroy", [] { ZynClientDestroy(); }},
     {"KillCacheUpdateTimer", [] {
@@ -102,6 +105,7 @@ const CLIENTSTEP kContextStop[] = {
             s_cacheUpdateTimer = 0;
         }
     }},
+    {"ScrnDestroy", [] { ScrnDestroy(); }},
 };
 
 template <uint32_t N>
@@ -116,6 +120,17 @@ int TraceFirstIdle(const void* /*data*/, void* /*param*/) {
     if (!s_traced) {
         s_traced = true;
         ClientTraceStep("ClientContext", "first idle");
+    }
+    return 1;
+}
+
+// Traces the client context's first paint with a device (it runs after the
+// screen layers' paint handler, which presented the frame).
+int TraceFirstPaint(const void* /*data*/, void* /*param*/) {
+    static bool s_traced = false;
+    if (!s_traced && g_theGxDevicePtr != nullptr) {
+        s_traced = true;
+        ClientTraceStep("ClientContext", "first frame");
     }
     return 1;
 }
@@ -142,6 +157,7 @@ void ClientTraceStep(const char* sequence, const char* step) {
 int InitializeHandlerPlayer(const void* /*data*/, void* /*param*/) {
     AssertInteractive(__LINE__);
     EventRegisterEx(EVENT_ID_IDLE, TraceFirstIdle, nullptr, 0.0f);
+    EventRegisterEx(EVENT_ID_PAINT, TraceFirstPaint, nullptr, -1.0f);
     Run("InitializeHandlerPlayer", kContextStart);
     return 1;
 }

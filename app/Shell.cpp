@@ -8,10 +8,12 @@
 
 #include "app/ClientInit.h"
 #include "app/ErrorReport.h"
+#include "app/Hardware.h"
 #include "app/Shell.h"
 #include "archive/Archive.h"
 #include "base/Quarn.h"
 #include "events/Events.h"
+#include "gx/Gx.h"
 #include "math/Math.h"
 #include "platform/Platform.h"
 
@@ -116,9 +118,10 @@ const CLIENTSTEP kProcessStart[] = {
     }},
 };
 
-// The process-global start (InitializeGlobal). The graphics device
-// (ConsoleDeviceInitialize "Vaelmoor") and the per-thread base layer
-// (BaseInitializeGlobal) join between CVar::Initialize and EventInitialize.
+// The process-global start (InitializeGlobal). The graphics device comes up
+// after the settings (Config.xvr holds its variables) and before the event
+// engine; the per-thread base layer (BaseInitializeGlobal) joins between
+// ConsoleDeviceInitialize and EventInitialize.
 const CLIENTSTEP kGlobalStart[] = {
     {"QuarnSetOption", [] {
         uint32_t on = 1;
@@ -131,6 +134,8 @@ const CLIENTSTEP kGlobalStart[] = {
     }},
     {"ConsoleCommandInitialize", [] { ConsoleCommandInitialize(); }},
     {"CVar::Initialize", [] { CVar::Initialize("Config.xvr"); }},
+    {"GxHardwareSetVideoTable", [] { GxHardwareSetVideoTable(ClientVideoHardwareRows); }},
+    {"ConsoleDeviceInitialize", [] { ConsoleDeviceInitialize("Vaelmoor", true); }},
     {"EventInitialize", [] { EventInitialize(1, 0); }},
     {"OsIMEInitialize", [] { OsIMEInitialize(); }},
     {"SetSeed", [] { g_rndSeed.SetSeed(OsGetAsyncTimeMsPrecise()); }},
@@ -141,12 +146,14 @@ const CLIENTSTEP kGlobalStart[] = {
 };
 
 // The process-global stop after the main loop. The UI's frame registry
-// (SimpleFrameRegistryClear) joins after QMemSetDebugFlags; BaseDestroyGlobal
-// and ConsoleDeviceDestroy join between EventDestroy and CVar::Destroy.
+// (SimpleFrameRegistryClear) joins after QMemSetDebugFlags, BaseDestroyGlobal
+// between EventDestroy and ConsoleDeviceDestroy. The device goes before
+// CVar::Destroy writes the configuration file.
 const CLIENTSTEP kGlobalStop[] = {
     {"QMemSetDebugFlags", [] { QMemSetDebugFlags(0); }},
     {"OsIMEDestroy", [] { OsIMEDestroy(); }},
     {"EventDestroy", [] { EventDestroy(); }},
+    {"ConsoleDeviceDestroy", [] { ConsoleDeviceDestroy(); }},
     {"CVar::Destroy", [] { CVar::Destroy(); }},
     {"ConsoleCommandDestroy", [] { ConsoleCommandDestroy(); }},
     {"CloseArchives", [] { CloseArchives(); }},

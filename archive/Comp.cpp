@@ -61,6 +61,15 @@ voidpf ZRegionAlloc(voidpf opaque, uInt items, uInt size) {
 void ZRegionFree(voidpf opaque, voidpf address) {
     static_cast<Region*>(opaque)->Free(address);
 }
+// A cleared zlib stream that allocates from `region`.
+z_stream RegionStream(Region* region) {
+    z_stream stream;
+    std::memset(&stream, 0, sizeof stream);
+    stream.zalloc = ZRegionAlloc;
+    stream.zfree = ZRegionFree;
+    stream.opaque = region;
+    return stream;
+}
 void* BzRegionAlloc(void* opaque, int items, int size) {
     return static_cast<Region*>(opaque)->Alloc(static_cast<uint64_t>(items) * static_cast<uint64_t>(size));
 }
@@ -199,11 +208,7 @@ int QCompDecompress2(void* dest, uint32_t* destsize, const void* source, uint32_
 int zlib_uncompress(void* dest, uint32_t* destsize, const void* source, uint32_t sourcesize) {
     alignas(16) uint8_t regionBytes[47000];
     Region region = {regionBytes, sizeof regionBytes, 0, 0};
-    z_stream stream;
-    std::memset(&stream, 0, sizeof stream);
-    stream.zalloc = ZRegionAlloc;
-    stream.zfree = ZRegionFree;
-    stream.opaque = &region;
+    z_stream stream = RegionStream(&region);
     int err = inflateInit(&stream);
     if (err != Z_OK) {
         return err;
@@ -226,11 +231,7 @@ int zlib_uncompress(void* dest, uint32_t* destsize, const void* source, uint32_t
 int zlib_compress(void* dest, uint32_t* destsize, const void* source, uint32_t sourcesize, int level) {
     constexpr uint32_t kRegion = 300000;
     Region region = {static_cast<uint8_t*>(QMemAlloc(kRegion, "QComp", __LINE__, 0)), kRegion, 0, 0};
-    z_stream stream;
-    std::memset(&stream, 0, sizeof stream);
-    stream.zalloc = ZRegionAlloc;
-    stream.zfree = ZRegionFree;
-    stream.opaque = &region;
+    z_stream stream = RegionStream(&region);
     int err = deflateInit(&stream, level);
     if (err == Z_OK) {
         stream.next_in = static_cast<Bytef*>(const_cast<void*>(source));

@@ -99,6 +99,15 @@ bool QFileNativePath(const char* path, char* out, uint32_t size, struct stat* st
     return stat(out, s) == 0;
 }
 
+/// Only the separators change.
+void QFileToBackslashes(char* path) {
+    for (char* p = path; *p != '\0'; ++p) {
+        if (*p == '/') {
+            *p = '\\';
+        }
+    }
+}
+
 /// True for an existing regular file.
 bool QFileNativeRegular(const char* path, char* out, uint32_t size) {
     struct stat st;
@@ -113,19 +122,24 @@ bool QFileNameIsSafe(const char* name) {
     if (name[1] == ':') {
         return false;
     }
+    return !QFileNameLeavesFolder(name);
+}
+
+/// Walks the components of the name, either separator ending one.
+bool QFileNameLeavesFolder(const char* name) {
     const char* component = name;
     for (const char* p = name;; ++p) {
         unsigned char c = static_cast<unsigned char>(*p);
         if (c == '\0' || c == '\\' || c == '/') {
             if (p - component == 2 && component[0] == '.' && component[1] == '.') {
-                return false;
+                return true;
             }
             if (c == '\0') {
-                return true;
+                return false;
             }
             component = p + 1;
         } else if (c < 0x20 || c == 0x7F) {
-            return false;
+            return true;
         }
     }
 }

@@ -15,6 +15,8 @@
 //                      interface
 // In place: '\' becomes '/', "." components and doubled slashes go.
 void convert_slashes(char* path);
+// In place: '/' becomes '\', so that a disk or zip name reads as a game name.
+void QFileToBackslashes(char* path);
 // In place: corrects the letter case of each component from `component` on
 // that does not exist as written, against its folder's entries.
 void convert_case(char* path, char* component);
@@ -27,5 +29,8 @@ bool QFileNativeRegular(const char* path, char* out, uint32_t size);
 // leading separator, no drive prefix, no ".." component, no control
 // character. Names from data that fail this never reach the disk.
 bool QFileNameIsSafe(const char* name);
+// True when a name (not null) holds a ".." component or a control
+// character, whatever its start.
+bool QFileNameLeavesFolder(const char* name);
 
 #endif

@@ -38,14 +38,6 @@ struct WalkStack {
     uint32_t depth;
 };
 
-void ToBackslashes(char* text) {
-    for (char* p = text; *p != '\0'; ++p) {
-        if (*p == '/') {
-            *p = '\\';
-        }
-    }
-}
-
 const char* LastComponent(const char* name) {
     const char* last = std::strrchr(name, '\\');
     return last != nullptr ? last + 1 : name;
@@ -173,25 +165,6 @@ bool Probe(const char* a, const char* b, const char* c, const char* d, char* out
     return false;
 }
 
-// True when a name holds a ".." component or a control character.
-bool LeavesFolder(const char* name) {
-    const char* component = name;
-    for (const char* p = name;; ++p) {
-        unsigned char c = static_cast<unsigned char>(*p);
-        if (c == '\0' || c == '\\' || c == '/') {
-            if (p - component == 2 && component[0] == '.' && component[1] == '.') {
-                return true;
-            }
-            if (c == '\0') {
-                return false;
-            }
-            component = p + 1;
-        } else if (c < 0x20 || c == 0x7F) {
-            return true;
-        }
-    }
-}
-
 void SetPath(char* dest, const char* path) {
     QStrCopy(dest, path, 256);
     uint32_t len = QStrLen(dest);
@@ -260,7 +233,7 @@ int FindFile(const char* name, char* path, uint32_t flags, QFILE_TYPE* type, HQA
     }
     char key[1024];
     QStrCopy(key, name, sizeof key);
-    ToBackslashes(key);
+    QFileToBackslashes(key);
     FILEMAP* entry = s_findFileHash.Ptr(LastComponent(key));
     if (entry == nullptr) {
         entry = s_findFileHash.Ptr(key);
@@ -285,7 +258,7 @@ int FindFile(const char* name, char* path, uint32_t flags, QFILE_TYPE* type, HQA
 
 /// Probes an absolute name on disk, then in the zip and KAF archives.
 int OldFindFile(const char* name, char* path, uint32_t size, uint32_t flags, QFILE_TYPE* type) {
-    if (LeavesFolder(name)) {
+    if (QFileNameLeavesFolder(name)) {
         return 0;
     }
     const char* base = s_fileLayer.basePath;

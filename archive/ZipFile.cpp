@@ -23,12 +23,18 @@ void ZipFree(voidpf, voidpf address) {
     }
 }
 
-void ToBackslashes(char* name) {
-    for (char* p = name; *p != '\0'; ++p) {
-        if (*p == '/') {
-            *p = '\\';
-        }
+// Reads a stored name of `size` bytes into `name` (ZIPFILE_MAX_PATH bytes),
+// with backslashes; false when it does not fit or cannot be read.
+bool ReadName(FILE* file, uint32_t size, char* name) {
+    if (size >= ZIPFILE_MAX_PATH) {
+        return false;
     }
+    if (std::fread(name, 1, size, file) != size) {
+        return false;
+    }
+    name[size] = '\0';
+    QFileToBackslashes(name);
+    return true;
 }
 
 // Removes an archive's entries from the table and frees the archive.
@@ -85,16 +91,10 @@ bool ReadCentralDirectoryFileHeader(ZipFileArchive* archive) {
     if (std::fread(cdir, 1, sizeof cdir, file) != sizeof cdir || QLoadU32(cdir) != 0x02014B50u) {
         return false;
     }
-    uint32_t nameSize = QLoadU16(cdir + 28);
-    if (nameSize >= ZIPFILE_MAX_PATH) {
-        return false;
-    }
     char name[ZIPFILE_MAX_PATH];
-    if (std::fread(name, 1, nameSize, file) != nameSize) {
+    if (!ReadName(file, QLoadU16(cdir + 28), name)) {
         return false;
     }
-    name[nameSize] = '\0';
-    ToBackslashes(name);
     if (fseeko(file, static_cast<off_t>(QLoadU16(cdir + 30)) + QLoadU16(cdir + 32), SEEK_CUR) != 0) {
         return false;
     }
@@ -108,16 +108,10 @@ bool ReadCentralDirectoryFileHeader(ZipFileArchive* archive) {
         std::fread(local, 1, sizeof local, file) != sizeof local || QLoadU32(local) != 0x04034B50u) {
         return false;
     }
-    uint32_t localNameSize = QLoadU16(local + 26);
-    if (localNameSize >= ZIPFILE_MAX_PATH) {
-        return false;
-    }
     char localName[ZIPFILE_MAX_PATH];
-    if (std::fread(localName, 1, localNameSize, file) != localNameSize) {
+    if (!ReadName(file, QLoadU16(local + 26), localName)) {
         return false;
     }
-    localName[localNameSize] = '\0';
-    ToBackslashes(localName);
     if (std::strcmp(name, localName) != 0 || fseeko(file, QLoadU16(local + 28), SEEK_CUR) != 0) {
         return false;
     }
@@ -203,7 +197,7 @@ int GetDirEntry(const char* name, ZipFileDirEntry** entry) {
         return 0;
     }
     QStrCopy(key, name, sizeof key);
-    ToBackslashes(key);
+    QFileToBackslashes(key);
     ZipFileDirEntry* found = s_zipEntries.Ptr(key);
     if (entry != nullptr) {
         *entry = found;

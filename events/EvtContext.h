@@ -125,6 +125,26 @@ EvtContext*  LockCurrentContext(int32_t* token);
 void         UnlockContext(int32_t token);
 HEVENTCONTEXT ContextHandle(uint32_t id);
 
+// Calls `body` with the calling thread's current context locked as above
+// and returns what it returns; `fallback` (body not called) without one.
+template <class R, class F>
+R WithCurrentContext(R fallback, F&& body) {
+    int32_t token = INSTANCEID_NO_LOCK;
+    EvtContext* context = LockCurrentContext(&token);
+    R result = context != nullptr ? body(context) : fallback;
+    UnlockContext(token);
+    return result;
+}
+
+// The same for a `body` with no result: nothing is called without a context.
+template <class F>
+void InCurrentContext(F&& body) {
+    WithCurrentContext(false, [&](EvtContext* context) {
+        body(context);
+        return true;
+    });
+}
+
 // Scheduler (Scheduler.cpp)
 void          IEvtSchedulerInitialize(uint32_t threadCount, int netPumpMode);
 HEVENTCONTEXT IEvtSchedulerCreateContext(int interactive, EVENTHANDLER initializeHandler,

@@ -270,12 +270,7 @@ void EventSetMouseMode(MOUSEMODE mode, uint32_t buttons) {
         QErrSetLastError(QERR_INVALID_PARAM);
         return;
     }
-    int32_t token = INSTANCEID_NO_LOCK;
-    EvtContext* context = LockCurrentContext(&token);
-    if (context != nullptr) {
-        IEvtInputSetMouseMode(context, mode, buttons);
-    }
-    UnlockContext(token);
+    InCurrentContext([&](EvtContext* context) { IEvtInputSetMouseMode(context, mode, buttons); });
 }
 
 /// Sets (or with null clears) the rectangle the mouse is confined to, given

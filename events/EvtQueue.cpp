@@ -320,13 +320,10 @@ int EventRegisterEx(EVENTID id, EVENTHANDLER handler, void* param, float priorit
     if (!CheckPublicArguments(id, handler)) {
         return 0;
     }
-    int32_t token = INSTANCEID_NO_LOCK;
-    EvtContext* context = LockCurrentContext(&token);
-    if (context != nullptr) {
+    return WithCurrentContext(0, [&](EvtContext* context) {
         IEvtQueueRegister(context, id, handler, param, priority);
-    }
-    UnlockContext(token);
-    return context != nullptr ? 1 : 0;
+        return 1;
+    });
 }
 
 /// Removes the null-parameter registrations of a handler for an id.
@@ -336,19 +333,12 @@ void EventUnregister(EVENTID id, EVENTHANDLER handler) {
 
 /// Removes the registrations that match on the current context.
 void EventUnregisterEx(EVENTID id, EVENTHANDLER handler, void* param, uint32_t matchFlags) {
-    int32_t token = INSTANCEID_NO_LOCK;
-    EvtContext* context = LockCurrentContext(&token);
-    if (context != nullptr) {
-        IEvtQueueUnregister(context, id, handler, param, matchFlags);
-    }
-    UnlockContext(token);
+    InCurrentContext(
+        [&](EvtContext* context) { IEvtQueueUnregister(context, id, handler, param, matchFlags); });
 }
 
 /// 1 while the key is held in the current context.
 int EventIsKeyDown(KEY key) {
-    int32_t token = INSTANCEID_NO_LOCK;
-    EvtContext* context = LockCurrentContext(&token);
-    int held = context != nullptr ? IEvtQueueCheckSyncKeyState(context, key) : 0;
-    UnlockContext(token);
-    return held;
+    return WithCurrentContext(
+        0, [&](EvtContext* context) { return IEvtQueueCheckSyncKeyState(context, key); });
 }

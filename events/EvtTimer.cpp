@@ -235,37 +235,25 @@ void IEvtTimerFreeContext(EvtContext* context) {
 
 /// Sets a timer on the current context.
 uint32_t EventSetTimer(uint32_t ms, EVENTHANDLER handler, void* param) {
-    int32_t token = INSTANCEID_NO_LOCK;
-    EvtContext* context = LockCurrentContext(&token);
-    uint32_t id = context != nullptr ? IEvtTimerSet(context, ms, handler, param, nullptr, 0, nullptr) : 0;
-    UnlockContext(token);
-    return id;
+    return WithCurrentContext<uint32_t>(0, [&](EvtContext* context) {
+        return IEvtTimerSet(context, ms, handler, param, nullptr, 0, nullptr);
+    });
 }
 
 /// Sets a timer whose handler gets a 64-bit value.
 uint32_t EventSetTimer(uint32_t ms, EVENTGUIDHANDLER handler, uint64_t value, void* param) {
-    int32_t token = INSTANCEID_NO_LOCK;
-    EvtContext* context = LockCurrentContext(&token);
-    uint32_t id = context != nullptr ? IEvtTimerSet(context, ms, nullptr, nullptr, handler, value, param) : 0;
-    UnlockContext(token);
-    return id;
+    return WithCurrentContext<uint32_t>(0, [&](EvtContext* context) {
+        return IEvtTimerSet(context, ms, nullptr, nullptr, handler, value, param);
+    });
 }
 
 /// Kills a timer of the current context.
 void EventKillTimer(uint32_t timerId, EVENTHANDLER handler, const char* handlerName) {
-    int32_t token = INSTANCEID_NO_LOCK;
-    EvtContext* context = LockCurrentContext(&token);
-    if (context != nullptr) {
-        IEvtTimerKill(context, timerId, handler, handlerName);
-    }
-    UnlockContext(token);
+    InCurrentContext([&](EvtContext* context) { IEvtTimerKill(context, timerId, handler, handlerName); });
 }
 
 /// Seconds until a timer of the current context fires.
 float EventGetRemainingTime(uint32_t timerId) {
-    int32_t token = INSTANCEID_NO_LOCK;
-    EvtContext* context = LockCurrentContext(&token);
-    float remaining = context != nullptr ? IEvtTimerGetRemaining(context, timerId) : 0.0f;
-    UnlockContext(token);
-    return remaining;
+    return WithCurrentContext(
+        0.0f, [&](EvtContext* context) { return IEvtTimerGetRemaining(context, timerId); });
 }

@@ -145,28 +145,33 @@ void IOsIMETextInput(const char* utf8) {
     }
 }
 
-/// Copies the composition string once per notification; 0 when none was posted.
-int OsIMEGetCompositionString(char* buffer, uint32_t size) {
-    if (!(s_pending & OS_IME_COMPOSE_STRING)) {
+namespace {
+
+// Copies the text posted under `flag` and takes the flag down; a text that
+// was not posted is a fatal report (`unposted`) and 0.
+int TakePosted(uint32_t flag, const char* text, char* buffer, uint32_t size, const char* unposted) {
+    if (!(s_pending & flag)) {
         QErrPrepareAppFatal("OsIME", __LINE__);
-        QErrDisplayAppFatal("OsIMEGetCompositionString was called but we never posted OS_IME_COMPOSE_STRING");
+        QErrDisplayAppFatal("%s", unposted);
         return 0;
     }
-    QStrCopy(buffer, s_composition, size);
-    s_pending &= ~OS_IME_COMPOSE_STRING;
+    QStrCopy(buffer, text, size);
+    s_pending &= ~flag;
     return 1;
+}
+
+}  // namespace
+
+/// Copies the composition string once per notification; 0 when none was posted.
+int OsIMEGetCompositionString(char* buffer, uint32_t size) {
+    return TakePosted(OS_IME_COMPOSE_STRING, s_composition, buffer, size,
+                      "OsIMEGetCompositionString was called but we never posted OS_IME_COMPOSE_STRING");
 }
 
 /// Copies the committed text once per notification; 0 when none was posted.
 int OsIMEGetCompositionResult(char* buffer, uint32_t size) {
-    if (!(s_pending & OS_IME_COMPOSE_RESULT)) {
-        QErrPrepareAppFatal("OsIME", __LINE__);
-        QErrDisplayAppFatal("OsIMEGetCompositionResult was called but we never posted OS_IME_COMPOSE_RESULT");
-        return 0;
-    }
-    QStrCopy(buffer, s_result, size);
-    s_pending &= ~OS_IME_COMPOSE_RESULT;
-    return 1;
+    return TakePosted(OS_IME_COMPOSE_RESULT, s_result, buffer, size,
+                      "OsIMEGetCompositionResult was called but we never posted OS_IME_COMPOSE_RESULT");
 }
 
 /// The selected clause as UTF-8 byte offsets; the cursor is its end.

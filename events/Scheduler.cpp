@@ -725,11 +725,9 @@ void EventDestroy() {
 
 /// 1 when the current context is interactive.
 int EventIsContextInteractive() {
-    int32_t token = INSTANCEID_NO_LOCK;
-    EvtContext* context = LockCurrentContext(&token);
-    int result = (context != nullptr && (context->m_schedFlags & EVT_SCHED_INTERACTIVE) != 0) ? 1 : 0;
-    UnlockContext(token);
-    return result;
+    return WithCurrentContext(0, [](EvtContext* context) {
+        return (context->m_schedFlags & EVT_SCHED_INTERACTIVE) != 0 ? 1 : 0;
+    });
 }
 
 /// The id of the context the calling thread runs, or null.

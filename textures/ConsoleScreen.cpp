@@ -3,6 +3,7 @@
 // the console's own commands.
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -56,7 +57,7 @@ CImVector       s_colors[NUM_COLORTYPES];
 bool            s_colorsSet = false;
 HLAYER          s_backgroundLayer = nullptr;
 HLAYER          s_textLayer = nullptr;
-bool            s_started = false;
+std::atomic<bool> s_started{false};  // read by writers on any thread
 std::thread::id s_mainThread;
 // Lines written on other threads, waiting for the main thread.
 QCritSect       s_lock;

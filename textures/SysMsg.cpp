@@ -1,6 +1,7 @@
 // System messages: the channel (levels, filter, log file, output callback)
 // and its on-screen output.
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 
@@ -64,7 +65,7 @@ CGxFont*            s_font = nullptr;
 bool                s_ownFont = false;
 HLAYER              s_layer = nullptr;
 bool                s_initialized = false;
-bool                s_outputEnabled = false;
+std::atomic<bool>   s_outputEnabled{false};  // read by Output on any thread
 bool                s_hidden = false;
 bool                s_newMessage = false;
 uint32_t            (*s_clock)() = nullptr;

@@ -2,6 +2,7 @@
 // it for a font and height, fitting it to a width, and choosing where lines
 // break. Measuring works in the font's pixels and scales at the end.
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
@@ -22,14 +23,10 @@ const uint32_t s_closers[] = {
     0xFE54, 0xFE55, 0xFE56, 0xFE57, 0xFE5A, 0xFE5C, 0xFE5E, 0xFF01, 0xFF05, 0xFF09, 0xFF0C, 0xFF0E,
     0xFF1A, 0xFF1B, 0xFF1F, 0xFF3D, 0xFF5D, 0xFF70, 0xFF9E, 0xFF9F, 0xFFE0};
 
+// The tables are in ascending order.
 template <size_t N>
 bool In(const uint32_t (&table)[N], uint32_t c) {
-    for (uint32_t v : table) {
-        if (v == c) {
-            return true;
-        }
-    }
-    return false;
+    return std::binary_search(table, table + N, c);
 }
 
 bool IsSpace(uint32_t c) {

@@ -22,6 +22,10 @@ std::vector<IGXUTEXTLINE*>          g_freeTextLines;
 std::vector<TEXTLINETEXTURE*>       g_freeTextLineTextures;
 // Each font's strings (a font's window-size and eviction reactions reach them).
 std::unordered_map<CGxFont*, std::list<CGxString*>> s_faceStrings;
+// Counts lost glyph places, so a line's walk can reuse the places its
+// pre-pass looked up when none went in between.
+uint32_t                            s_evictions = 0;
+std::vector<CHARCODEDESC*>          s_lineDescs;
 
 float WidthPixels() {
     return float(g_widthPixels ? g_widthPixels : 1);
@@ -62,6 +66,7 @@ float Step(CGxFont* font, uint32_t a, uint32_t b, uint32_t flags) {
 // The font's reaction to lost glyphs and to a new window size: strings laid
 // out for another window size are laid out again, the others are marked.
 void FacePageEvicted(CGxFont* font, uint32_t page) {
+    ++s_evictions;
     auto found = s_faceStrings.find(font);
     if (found == s_faceStrings.end()) {
         return;
@@ -340,17 +345,23 @@ void CGxString::InitializeTextLine(const char* text, uint32_t bytes, CImVector& 
     };
 
     uint32_t counts[GXU_FONT_PAGES] = {};
+    uint32_t evictions = s_evictions;
+    s_lineDescs.clear();
     for (uint32_t offset = 0; offset < bytes && text[offset];) {
         uint32_t codeBytes = 0, code = 0;
         uint32_t kind = GxuDetermineQuotedCode(text + offset, codeBytes, nullptr, m_flags, code, bytes - offset);
         if (IsGlyphKind(kind)) {
             CHARCODEDESC* desc = font->NewCodeDesc(code);
+            s_lineDescs.push_back(desc);
             if (desc && desc->bitmapData && desc->textureNumber < GXU_FONT_PAGES) {
                 ++counts[desc->textureNumber];
             }
         }
         offset += codeBytes;
     }
+    // Every place looked up stays valid unless one was evicted meanwhile.
+    bool reuse = evictions == s_evictions;
+    size_t nextDesc = 0;
     for (uint32_t page = 0; page < GXU_FONT_PAGES; ++page) {
         if (counts[page]) {
             TEXTLINETEXTURE* record = recordOf(page);
@@ -401,7 +412,8 @@ void CGxString::InitializeTextLine(const char* text, uint32_t bytes, CImVector& 
                 AddHyperlinkParseInfo(info.info);
             }
         } else if (IsGlyphKind(kind)) {
-            CHARCODEDESC* desc = font->NewCodeDesc(code);
+            CHARCODEDESC* desc = reuse && nextDesc < s_lineDescs.size() ? s_lineDescs[nextDesc] : font->NewCodeDesc(code);
+            ++nextDesc;
             if (!desc || !desc->bitmapData) {
                 continue;
             }

@@ -7,6 +7,7 @@
 #include <functional>
 #include <vector>
 
+#include "BenchContext.h"
 #include "BenchRatio.h"
 #include "events/EvtContext.h"
 #include "events/Events.h"
@@ -23,14 +24,8 @@ int Handler(const void*, void* param) {
 }
 
 void Ours(benchmark::State& state) {
-    EventInitialize(1, 0);
-    HEVENTCONTEXT handle = EventCreateContextEx(1, nullptr, nullptr, 10, 0);
-    int32_t token = INSTANCEID_NO_LOCK;
-    EvtContext* context = EvtContext::s_idTable.Lock(
-        static_cast<uint32_t>(reinterpret_cast<uintptr_t>(handle)), 0, &token);
-    EvtContext::s_idTable.Unlock(token);
-    PropSelectContext(context->m_propContext);
-    PropSet(PROPERTY_EVENTCONTEXT, handle);
+    HEVENTCONTEXT handle = nullptr;
+    EvtContext* context = StartCurrentContext(1, &handle);
     for (intptr_t i = 0; i < kHandlers; ++i) {
         EventRegisterEx(EVENT_ID_POLL, Handler, reinterpret_cast<void*>(i), 0.0f);
     }

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "BenchContext.h"
 #include "BenchRatio.h"
 #include "events/EvtContext.h"
 #include "events/Events.h"
@@ -40,14 +41,8 @@ int Fire(const void*, void*) {
 
 void Ours(benchmark::State& state) {
     EventSetClock(Clock);
-    EventInitialize(1, 0);
-    HEVENTCONTEXT handle = EventCreateContextEx(0, nullptr, nullptr, 10, 0);
-    int32_t token = INSTANCEID_NO_LOCK;
-    EvtContext* context = EvtContext::s_idTable.Lock(
-        static_cast<uint32_t>(reinterpret_cast<uintptr_t>(handle)), 0, &token);
-    EvtContext::s_idTable.Unlock(token);
-    PropSelectContext(context->m_propContext);
-    PropSet(PROPERTY_EVENTCONTEXT, handle);
+    HEVENTCONTEXT handle = nullptr;
+    EvtContext* context = StartCurrentContext(0, &handle);
     const std::vector<uint32_t>& delays = Delays();
     for (auto _ : state) {
         for (uint32_t delay : delays) {

@@ -34,11 +34,35 @@ struct RunResult {
     std::string err;
 };
 
-// Runs `program` with the folder's preferences folders; stops it after 60 s.
-RunResult RunClient(const fs::path& program, const fs::path& home) {
+// The OpenGL driver's modules, preloaded into a sanitized client. The
+// driver keeps allocations for the life of the process and is unloaded with
+// the device at shutdown, before the leak check: its globals that still
+// point to those blocks are gone by then, so the blocks would be reported.
+// Modules loaded at start stay mapped, which keeps those blocks reachable
+// (the gx tests do the same in their own process, tests/gx/GxLeaks.h). The
+// client's own allocations stay checked.
+std::string DriverPreload() {
+#if defined(__SANITIZE_ADDRESS__)
+    std::string preload;
+    for (const char* module : {"/usr/lib/x86_64-linux-gnu/libEGL_mesa.so.0",
+                               "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"}) {
+        if (fs::exists(module)) {
+            preload += preload.empty() ? module : std::string(" ") + module;
+        }
+    }
+    return preload;
+#else
+    return "";
+#endif
+}
+
+// Runs `program` with the folder's preferences folders; stops it after 60 s,
+// or with SIGTERM once its standard output holds `stopAfter` (when given).
+RunResult RunClient(const fs::path& program, const fs::path& home, const char* stopAfter = nullptr) {
     RunResult result;
     fs::path outPath = home / "stdout.txt";
     fs::path errPath = home / "stderr.txt";
+    const std::string preload = DriverPreload();
     pid_t pid = fork();
     if (pid == 0) {
         int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -48,14 +72,25 @@ RunResult RunClient(const fs::path& program, const fs::path& home) {
         setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
         setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
         setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        if (!preload.empty()) {
+            setenv("LD_PRELOAD", preload.c_str(), 1);
+            // The sanitizer runtime need not be the first module then.
+            setenv("ASAN_OPTIONS", "verify_asan_link_order=0", 1);
+        }
         struct rlimit noCore = {0, 0};
         setrlimit(RLIMIT_CORE, &noCore);  // fatal reports end in abort
         execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
     int status = 0;
+    bool stopped = false;
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (waitpid(pid, &status, WNOHANG) == 0) {
+        if (stopAfter != nullptr && !stopped &&
+            apptest::ReadText(outPath).find(stopAfter) != std::string::npos) {
+            kill(pid, SIGTERM);
+            stopped = true;
+        }
         if (std::chrono::steady_clock::now() > deadline) {
             kill(pid, SIGKILL);
             waitpid(pid, &status, 0);
@@ -117,11 +152,14 @@ TEST_F(BootTest, StartsAndStopsInOrder) {
         "InitializeGlobal: OpenArchives",
         "InitializeGlobal: ConsoleCommandInitialize",
         "InitializeGlobal: CVar::Initialize",
+        "InitializeGlobal: GxHardwareSetVideoTable",
+        "InitializeGlobal: ConsoleDeviceInitialize",
         "InitializeGlobal: EventInitialize",
         "InitializeGlobal: OsIMEInitialize",
         "InitializeGlobal: SetSeed",
         "InitializeGlobal: EventCreateContextEx",
         "CommonMain: EventDoMessageLoop",
+        "InitializeHandlerPlayer: ScrnInitialize",
         "InitializeHandlerPlayer: ErrorFileLog",
         "InitializeHandlerPlayer: CacheUpdateTimer",
         "InitializeHandlerPlayer: ZynClientInit",
@@ -131,9 +169,11 @@ TEST_F(BootTest, StartsAndStopsInOrder) {
         "DestroyHandlerPlayer: ZynClientDestroy",
         "ZynClientDestroy: ClientDBShutdown",
         "DestroyHandlerPlayer: KillCacheUpdateTimer",
+        "DestroyHandlerPlayer: ScrnDestroy",
         "CommonMain: QMemSetDebugFlags",
         "CommonMain: OsIMEDestroy",
         "CommonMain: EventDestroy",
+        "CommonMain: ConsoleDeviceDestroy",
         "CommonMain: CVar::Destroy",
         "CommonMain: ConsoleCommandDestroy",
         "CommonMain: CloseArchives",
@@ -161,13 +201,25 @@ TEST_F(BootTest, StartsAndStopsInOrder) {
               std::string::npos)
         << run.err;
 
-    // Config.xvr comes back in creation order, with the script's change and
-    // the variable the client registered.
-    EXPECT_EQ(apptest::ReadText(m_install / "XVR/Config.xvr"),
-              "SET zeta \"3\"\n"
-              "SET alpha \"2\"\n"
-              "SET realmName \"Realm With Blanks\"\n"
-              "SET ErrorFileLog \"0\"\n");
+    // Config.xvr comes back in creation order, with the script's change,
+    // then the graphics variables and the variable the client registered.
+    // A first start takes the detected defaults (the table's one row of
+    // zeros: 16-bit colour and depth, 60 Hz), runs the detection once, and
+    // "-windowed" makes the device windowed.
+    std::string config = apptest::ReadText(m_install / "XVR/Config.xvr");
+    EXPECT_EQ(config.rfind("SET zeta \"3\"\n"
+                           "SET alpha \"2\"\n"
+                           "SET realmName \"Realm With Blanks\"\n"
+                           "SET widescreen \"1\"\n"
+                           "SET gxColorBits \"16\"\n"
+                           "SET gxDepthBits \"16\"\n",
+                           0),
+              0u)
+        << config;
+    for (const char* line : {"SET gxRefresh \"60\"\n", "SET gxWindow \"1\"\n", "SET hwDetect \"0\"\n"}) {
+        EXPECT_NE(config.find(line), std::string::npos) << line << config;
+    }
+    EXPECT_TRUE(config.ends_with("SET hwDetect \"0\"\nSET ErrorFileLog \"0\"\n")) << config;
 
     // SendErrorLogs was missing: stored as 1.
     std::string prefs = apptest::ReadText(m_temp.Path() / "config/vaelmoor/com.korvesta.Vaelmoor.prefs");
@@ -200,9 +252,26 @@ TEST_F(BootTest, WithoutCommandLineFileTheInstallFolderIsTheBasePath) {
         << run.out;
     EXPECT_NE(run.err.find("No data archives in " + m_install.string() + "/Data"), std::string::npos)
         << run.err;
-    // Without archives the first table of the load order is missing.
-    EXPECT_NE(run.out.find("ZynClientInit: ClientDBInitialize\n"), std::string::npos) << run.out;
-    ExpectFatalReport(run, m_install, "Unable to open DBFilesClient\\AnimationData.dbc");
+    // Without archives the hardware detection's table is missing, before the
+    // graphics device comes up.
+    EXPECT_NE(run.out.find("InitializeGlobal: ConsoleDeviceInitialize\n"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("InitializeGlobal: EventInitialize"), std::string::npos) << run.out;
+    ExpectFatalReport(run, m_install, "Unable to open DBFilesClient\\VideoHardware.dbc");
+}
+
+// Without "quit" in autoexec.xvr the client runs its main loop, each pass
+// painting a frame on the device, until a termination request; it then
+// stops everything and exits with 0.
+TEST_F(BootTest, PresentsFramesUntilTerminated) {
+    apptest::WriteText(m_install / "XVR/autoexec.xvr", "");
+    RunResult run = RunClient(m_install / "client", m_temp.Path(), "ClientContext: first frame\n");
+    EXPECT_EQ(run.signal, 0);
+    EXPECT_EQ(run.status, 0) << run.err;
+    for (const char* step : {"ClientContext: first idle\n", "ClientContext: first frame\n",
+                             "DestroyHandlerPlayer: ScrnDestroy\n",
+                             "CommonMain: ConsoleDeviceDestroy\n", "CommonMain: QuarnDestroy\n"}) {
+        EXPECT_NE(run.out.find(step), std::string::npos) << step << run.out;
+    }
 }
 
 // A table header: magic, rows, columns, row size, string block size.

@@ -28,28 +28,24 @@ inline testing::AssertionResult Near4(const C4Vector& a, const C4Vector& b, floa
                                        << ", " << b.w << ")";
 }
 
-inline testing::AssertionResult Near44(const C44Matrix& a, const C44Matrix& b, float tol) {
-    const float* pa = &a.m00;
-    const float* pb = &b.m00;
-    for (int i = 0; i < 16; ++i) {
+// Element by element over square matrices of `rows` rows stored row by row
+// from m00; a failure names the first element off by more than `tol`.
+inline testing::AssertionResult NearElements(const float* pa, const float* pb, int rows, float tol) {
+    for (int i = 0; i < rows * rows; ++i) {
         if (!(std::fabs(pa[i] - pb[i]) <= tol)) {
             return testing::AssertionFailure()
-                   << "element (" << i / 4 << ", " << i % 4 << "): " << pa[i] << " vs " << pb[i];
+                   << "element (" << i / rows << ", " << i % rows << "): " << pa[i] << " vs " << pb[i];
         }
     }
     return testing::AssertionSuccess();
 }
 
+inline testing::AssertionResult Near44(const C44Matrix& a, const C44Matrix& b, float tol) {
+    return NearElements(&a.m00, &b.m00, 4, tol);
+}
+
 inline testing::AssertionResult Near33(const C33Matrix& a, const C33Matrix& b, float tol) {
-    const float* pa = &a.m00;
-    const float* pb = &b.m00;
-    for (int i = 0; i < 9; ++i) {
-        if (!(std::fabs(pa[i] - pb[i]) <= tol)) {
-            return testing::AssertionFailure()
-                   << "element (" << i / 3 << ", " << i % 3 << "): " << pa[i] << " vs " << pb[i];
-        }
-    }
-    return testing::AssertionSuccess();
+    return NearElements(&a.m00, &b.m00, 3, tol);
 }
 
 }  // namespace NVeltrax

@@ -112,6 +112,7 @@ protected:
         if (!State().visible) {
             Key(KEY_TILDE);
         }
+        GetInputLine();  // as the text layer's paint does every frame
         Idle(10.0f);
     }
     static std::string s_root;
@@ -194,10 +195,9 @@ TEST_F(ConsoleScreenTest, EnterRunsCommandsAndHistoryWalksBack) {
     }
     EXPECT_EQ(State().historyIndex, 31);  // 32 slots, empty ones included
     // A command that clears the buffer runs from its own copy of the line.
-    Key(KEY_ESCAPE);
+    Key(KEY_END);
     Type("clear");
     Key(KEY_ENTER);
-    for (uint32_t i = 0; ConsoleScreenLine(i); ++i) printf("LINE %s\n", ConsoleScreenLine(i)->text);
     EXPECT_EQ(State().lineCount, 0u);
 }
 
@@ -255,7 +255,9 @@ TEST_F(ConsoleScreenTest, SelectionCopyPasteAndResize) {
     EXPECT_FLOAT_EQ(State().height, fh);  // never less than one line
     Mouse(ConsoleScreen::OnMouseMove, 0.5f, 0.6f);
     Mouse(ConsoleScreen::OnMouseUp, 0.5f, 0.6f);
-    Idle(0.01f);
+    Idle(0.01f);  // the band slides at five window heights per second
+    EXPECT_NEAR(State().layerMinY, 0.75f, 1e-5);
+    Idle(1.0f);
     EXPECT_NEAR(State().layerMinY, 0.6f, 1e-5);
 }
 

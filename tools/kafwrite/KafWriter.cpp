@@ -5,6 +5,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 
 #include "archive/Archive.h"
 
@@ -275,4 +277,14 @@ bool KafWriteBz(const std::string& path, const std::vector<uint8_t>& data, std::
     QStoreU32(out.data() + 4, QFILE_BZ_MAGIC);
     Md5(data, out.data() + 8);
     return WriteAll(path, out, error);
+}
+
+// Reads the file in one piece; an unopenable file leaves `data` alone.
+bool KafReadFile(const std::string& path, std::vector<uint8_t>* data) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        return false;
+    }
+    data->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return true;
 }

@@ -40,6 +40,8 @@ bool KafWriteArchive(const std::string& path, const std::vector<KafWriteFile>& f
 std::vector<uint8_t> KafExpectedContents(const KafWriteFile& file, const KafWriteOptions& options);
 // Writes a ".bz" compressed loose file of `data`.
 bool KafWriteBz(const std::string& path, const std::vector<uint8_t>& data, std::string* error);
+// Reads the whole file at `path` into `data`; false when it cannot be opened.
+bool KafReadFile(const std::string& path, std::vector<uint8_t>* data);
 
 // The compressors, each producing what the matching decoder reads.
 std::vector<uint8_t> KafHuffmanEncode(const uint8_t* data, size_t size, uint8_t type);

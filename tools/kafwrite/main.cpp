@@ -33,15 +33,6 @@ int Fail(const std::string& message) {
     return 1;
 }
 
-bool ReadFile(const fs::path& path, std::vector<uint8_t>* data) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        return false;
-    }
-    data->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return true;
-}
-
 // Applies a method word to a file; false for an unknown word.
 bool ApplyMethod(const std::string& word, KafWriteFile* f) {
     struct Named {
@@ -111,7 +102,7 @@ bool ParseManifest(const fs::path& manifest, std::vector<KafWriteFile>* files, K
             KafWriteFile f;
             std::string source;
             words >> f.name >> source;
-            if (!ReadFile(root / source, &f.data)) {
+            if (!KafReadFile(root / source, &f.data)) {
                 *error = where + "cannot read " + source;
                 return false;
             }
@@ -154,7 +145,7 @@ bool CollectFolder(const fs::path& folder, const std::string& method, std::vecto
         for (char& c : f.name) {
             c = c == '/' ? '\\' : c;
         }
-        if (!ReadFile(it->path(), &f.data) || !ApplyMethod(method, &f)) {
+        if (!KafReadFile(it->path(), &f.data) || !ApplyMethod(method, &f)) {
             *error = "cannot add " + it->path().string();
             return false;
         }
@@ -173,7 +164,7 @@ int main(int argc, char** argv) {
     if (argc == 4 && std::strcmp(argv[1], "--bz") == 0) {
         std::vector<uint8_t> data;
         std::string error;
-        if (!ReadFile(argv[3], &data)) {
+        if (!KafReadFile(argv[3], &data)) {
             return Fail(std::string("cannot read ") + argv[3]);
         }
         return KafWriteBz(argv[2], data, &error) ? 0 : Fail(error);

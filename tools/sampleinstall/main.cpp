@@ -38,15 +38,6 @@ bool IsArchiveFolder(const fs::path& path) {
     return ext == ".KAF";
 }
 
-bool ReadFile(const fs::path& path, std::vector<uint8_t>* data) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        return false;
-    }
-    data->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return true;
-}
-
 // Packs the folder's files into the archive `out`.
 bool WriteArchive(const fs::path& folder, const fs::path& out, std::string* error) {
     std::vector<KafWriteFile> files;
@@ -63,7 +54,7 @@ bool WriteArchive(const fs::path& folder, const fs::path& out, std::string* erro
         }
         file.flags = KAF_FILE_COMPRESS;
         file.methods = QCOMP_ZLIB;
-        if (!ReadFile(it->path(), &file.data)) {
+        if (!KafReadFile(it->path(), &file.data)) {
             *error = "cannot read " + it->path().string();
             return false;
         }
@@ -81,11 +72,11 @@ bool WriteArchive(const fs::path& folder, const fs::path& out, std::string* erro
 bool CopyFile(const fs::path& from, const fs::path& to, std::string* error) {
     std::vector<uint8_t> source;
     std::vector<uint8_t> existing;
-    if (!ReadFile(from, &source)) {
+    if (!KafReadFile(from, &source)) {
         *error = "cannot read " + from.string();
         return false;
     }
-    if (ReadFile(to, &existing) && existing == source) {
+    if (KafReadFile(to, &existing) && existing == source) {
         return true;
     }
     std::error_code ec;
