@@ -3,16 +3,20 @@
 
 #include "app/ClientInit.h"
 
+#include <cstdio>
+
 #include "app/Shell.h"
 #include "base/Quarn.h"
 #include "db/ClientDB.h"
 #include "gx/Gx.h"
+#include "textures/Textures.h"
 
 HEVENTCONTEXT g_clientEventContext = nullptr;
 
 namespace {
 
 constexpr uint32_t kCacheUpdateMs = 250;
+constexpr float kLightBucketSize = 16.665f;
 
 uint32_t s_cacheUpdateTimer = 0;
 
@@ -36,21 +40,36 @@ uint32_t LoadedStartupTables() {
     return loaded;
 }
 
+// Without its font the console screen still takes keys and keeps its lines,
+// but draws nothing; say so rather than leave an empty window unexplained.
+void ReportConsoleFont() {
+    CONSOLESCREENSTATE state = {};
+    ConsoleScreenGetState(state);
+    if (state.font == nullptr) {
+        std::fprintf(stderr, "Console screen: cannot open the font %s; the console is not drawn.\n",
+                     state.fontPath != nullptr ? state.fontPath : "");
+    }
+}
+
 // The client context's own start, around the client subsystems. Its places
 // for the subsystems still to come, in order: BaseInitializeContext,
-// ObjectAllocInitialize and HeapUsageInitialize first;
-// ConsoleScreenInitialize "Vaelmoor" after ScrnInitialize;
-// AsyncFileReadInitialize, TextureInitialize and ModelInitialize before the
-// cache-update timer. The screen layers' paint handler presents a frame on
+// ObjectAllocInitialize and HeapUsageInitialize first; ModelInitialize after
+// TextureInitialize. The screen layers' paint handler presents a frame on
 // every paint event of the context.
 const CLIENTSTEP kContextStart[] = {
     {"MenuShortcuts", [] {
         EventRegisterEx(EVENT_ID_KEYDOWN, MacClient::MenuShortcutHandler, nullptr, 1000.0f);
     }},
     {"ScrnInitialize", [] { ScrnInitialize(0); }},
-    {"ErrorFileLog", [] {
-        CVar::Register("ErrorFileLog", nullptr, 0, "0", nullptr, 0, false, nullptr);
+    {"ConsoleScreenInitialize", [] {
+        ConsoleScreenInitialize("Vaelmoor");
+        ReportConsoleFont();
     }},
+    {"ErrorFileLog", [] {
+        CVar::Register("ErrorFileLog", nullptr, 0, "0", SysMsgErrorFileLogHandler, 0, false, nullptr);
+    }},
+    {"AsyncFileReadInitialize", [] { AsyncFileReadInitialize(); }},
+    {"TextureInitialize", [] { TextureInitialize(); }},
     {"CacheUpdateTimer", [] {
         s_cacheUpdateTimer = ClientSetTimer(kCacheUpdateMs, CacheUpdateHandler, nullptr);
     }},
@@ -69,13 +88,26 @@ const CLIENTSTEP kContextStart[] = {
 // 16.665), CGlueMgr::Initialize and SetScreen "login", InputControlInitialize
 // and CameraInitialize, SpellVisualsInitialize, ValidateNameInitialize, and
 // the network poll handler PollNet. Each joins with its subsystem; the
-// tables come after the console commands and before the loading screen.
+// tables come after the console commands and before the loading screen, the
+// light manager after the world.
 const CLIENTSTEP kClientStart[] = {
+    {"SysMsgInitialize", [] { SysMsgInitialize(); }},
+    {"ZynSysMessageOutput::Initialize", [] {
+        // Without its font the messages are still logged, only not shown.
+        if (!ZynSysMessageOutput::Initialize()) {
+            std::fprintf(stderr, "System messages: cannot open the font Fonts\\DejaVuSans.ttf; "
+                                 "messages are not shown on screen.\n");
+        }
+    }},
     {"ClientDBInitialize", [] {
         // A missing or malformed table is a fatal report naming its file.
         ClientDBInitialize();
         QOutputDebugString("ClientDBInitialize: %u of %u tables loaded\n", LoadedStartupTables(),
                            NUM_STARTUP_TABLES);
+    }},
+    {"GxuLightInitialize", [] {
+        GxuLightInitialize();
+        GxuLightBucketSizeSet(kLightBucketSize);
     }},
 };
 
@@ -87,16 +119,17 @@ const CLIENTSTEP kClientStart[] = {
 // LoadingScreenShutdown, ZynSysMessageOutput::Shutdown, the client console
 // commands, ClientDBShutdown, SysMsgShutdown.
 const CLIENTSTEP kClientStop[] = {
+    {"ZynSysMessageOutput::Shutdown", [] { ZynSysMessageOutput::Shutdown(); }},
     {"ClientDBShutdown", [] { ClientDBShutdown(); }},
+    {"SysMsgShutdown", [] { SysMsgShutdown(); }},
 };
 
 // The client context's own stop. Its places for the subsystems still to
 // come: ClientDestroyGame 0, 0, 0 first; ClientServices_Logoff and
-// ClientServices_Destroy after ZynClientDestroy; after the timer,
-// AsyncFileReadWaitAll and AsyncFileReadDestroy, ModelDestroy,
-// CWorld::Destroy, TextureDestroy, the light manager and
-// ConsoleScreenDestroy; after ScrnDestroy, HeapUsageDestroy,
-// ObjectAllocDestroy and BaseDestroyContext.
+// ClientServices_Destroy after ZynClientDestroy; ModelDestroy and
+// CWorld::Destroy before TextureDestroy; after ScrnDestroy,
+// HeapUsageDestroy, ObjectAllocDestroy and BaseDestroyContext. The light
+// manager stops here, not with the client subsystems it started among.
 const CLIENTSTEP kContextStop[] = {
     {"ZynClientDestroy", [] { ZynClientDestroy(); }},
     {"KillCacheUpdateTimer", [] {
@@ -105,7 +138,18 @@ const CLIENTSTEP kContextStop[] = {
             s_cacheUpdateTimer = 0;
         }
     }},
-    {"ScrnDestroy", [] { ScrnDestroy(); }},
+    {"AsyncFileReadWaitAll", [] { AsyncFileReadWaitAll(); }},
+    {"AsyncFileReadDestroy", [] { AsyncFileReadDestroy(); }},
+    {"TextureDestroy", [] { TextureDestroy(); }},
+    {"GxuLightShutdown", [] { GxuLightShutdown(); }},
+    {"ConsoleScreenDestroy", [] { ConsoleScreenDestroy(); }},
+    {"ScrnDestroy", [] {
+        // The font module (and the strings, batches and fonts it still
+        // pools) ends with the screen layers; it lives in the textures
+        // layer, which the graphics library below cannot call.
+        ScrnDestroy();
+        GxuFontShutdown();
+    }},
 };
 
 template <uint32_t N>
@@ -124,11 +168,11 @@ int TraceFirstIdle(const void* /*data*/, void* /*param*/) {
     return 1;
 }
 
-// Traces the client context's first paint with a device (it runs after the
-// screen layers' paint handler, which presented the frame).
+// Traces the first paint of the client context after which the device has
+// presented a frame (it runs after the screen layers' paint handler).
 int TraceFirstPaint(const void* /*data*/, void* /*param*/) {
     static bool s_traced = false;
-    if (!s_traced && g_theGxDevicePtr != nullptr) {
+    if (!s_traced && g_theGxDevicePtr != nullptr && GxPerfCounter(GxPerf_FrameNumber) != 0) {
         s_traced = true;
         ClientTraceStep("ClientContext", "first frame");
     }
@@ -179,12 +223,15 @@ void ZynClientDestroy() {
     Run("ZynClientDestroy", kClientStop);
 }
 
-/// Every 250 ms while the client context lives: expires the caches, then
-/// sets itself again. The model and texture caches (ModelCacheUpdate and
-/// TextureCacheUpdate with the millisecond time, reporting into a local
-/// status sink that goes to the system messages with filter category 1) are
-/// called from here as those subsystems join.
+/// Every 250 ms while the client context lives: expires the caches, hands
+/// what they reported to the system messages (category 1), then sets itself
+/// again. The model cache (ModelCacheUpdate with the time, 0 and the sink)
+/// joins before the textures with its subsystem.
 int CacheUpdateHandler(const void* /*data*/, void* /*param*/) {
+    CStatus status;
+    uint32_t now = OsGetAsyncTimeMsPrecise();
+    TextureCacheUpdate(now);
+    SysMsgAdd(status, SYSMSG_CAT_GENERAL);  // an empty sink adds nothing
     s_cacheUpdateTimer = ClientSetTimer(kCacheUpdateMs, CacheUpdateHandler, nullptr);
     return 1;
 }

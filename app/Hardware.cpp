@@ -38,11 +38,14 @@ GxVideoHardwareRow Convert(const VideoHardwareRec& rec) {
 
 }  // namespace
 
-/// Loads the table once and hands out its rows; false when it holds none.
+/// Loads the table once (unless it is loaded already) and hands out its
+/// rows; false when it holds none.
 bool ClientVideoHardwareRows(const GxVideoHardwareRow** rows, uint32_t* count) {
     if (!s_tried) {
         s_tried = true;
-        g_videoHardwareDB.Load();
+        if (!g_videoHardwareDB.IsLoaded()) {
+            g_videoHardwareDB.Load();
+        }
         const int32_t n = g_videoHardwareDB.IsLoaded() ? g_videoHardwareDB.GetNumRecords() : 0;
         s_rows.SetCount(n > 0 ? static_cast<uint32_t>(n) : 0u);
         for (int32_t i = 0; i < n; ++i) {

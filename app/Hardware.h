@@ -11,10 +11,10 @@
 #include "gx/Gx.h"
 
 //                      interface
-// The provider installed with GxHardwareSetVideoTable: loads
-// "DBFilesClient\VideoHardware.dbc" on the first call (a missing or
-// malformed file is fatal; a wrong magic or no rows gives false) and hands
-// out its rows, row 0 first. The rows live until the process ends.
+// The provider installed with GxHardwareSetVideoTable: on the first call
+// loads "DBFilesClient\VideoHardware.dbc" unless the table is loaded (a
+// missing or malformed file is fatal; a wrong magic or no rows gives false)
+// and hands out its rows, row 0 first. The rows live until the process ends.
 bool        ClientVideoHardwareRows(const GxVideoHardwareRow** rows, uint32_t* count);
 
 #endif

@@ -70,6 +70,14 @@ z_stream RegionStream(Region* region) {
     stream.opaque = region;
     return stream;
 }
+
+// Gives an initialised stream the whole input and the whole output at once.
+void SetWholeBuffers(z_stream* stream, void* dest, uint32_t destsize, const void* source, uint32_t sourcesize) {
+    stream->next_in = static_cast<Bytef*>(const_cast<void*>(source));
+    stream->avail_in = sourcesize;
+    stream->next_out = static_cast<Bytef*>(dest);
+    stream->avail_out = destsize;
+}
 void* BzRegionAlloc(void* opaque, int items, int size) {
     return static_cast<Region*>(opaque)->Alloc(static_cast<uint64_t>(items) * static_cast<uint64_t>(size));
 }
@@ -213,10 +221,7 @@ int zlib_uncompress(void* dest, uint32_t* destsize, const void* source, uint32_t
     if (err != Z_OK) {
         return err;
     }
-    stream.next_in = static_cast<Bytef*>(const_cast<void*>(source));
-    stream.avail_in = sourcesize;
-    stream.next_out = static_cast<Bytef*>(dest);
-    stream.avail_out = *destsize;
+    SetWholeBuffers(&stream, dest, *destsize, source, sourcesize);
     err = inflate(&stream, Z_FINISH);
     if (err == Z_STREAM_END) {
         *destsize = static_cast<uint32_t>(stream.total_out);
@@ -234,10 +239,7 @@ int zlib_compress(void* dest, uint32_t* destsize, const void* source, uint32_t s
     z_stream stream = RegionStream(&region);
     int err = deflateInit(&stream, level);
     if (err == Z_OK) {
-        stream.next_in = static_cast<Bytef*>(const_cast<void*>(source));
-        stream.avail_in = sourcesize;
-        stream.next_out = static_cast<Bytef*>(dest);
-        stream.avail_out = *destsize;
+        SetWholeBuffers(&stream, dest, *destsize, source, sourcesize);
         err = deflate(&stream, Z_FINISH);
         if (err == Z_STREAM_END) {
             *destsize = static_cast<uint32_t>(stream.total_out);

@@ -24,6 +24,5 @@
 #include "db/DBSpellVisual.h"
 #include "db/DBTalent.h"
 #include "db/DBTaxi.h"
-#include "db/DBVideoHardware.h"
 
 #endif

@@ -28,6 +28,7 @@ public:
     ~CGxVboBroker();
     uint32_t    Select(uint32_t size);
     uint32_t    GetLastSelectedVbo() const;
+    uint32_t    LastSelectedBytes() const;
 
     GLenum      m_target;
     uint32_t    mMaxBytesLg2;
@@ -38,6 +39,7 @@ private:
     uint32_t    m_rowCursor[kClasses] = {};
     uint32_t*   m_slots[kClasses] = {};
     uint32_t    mLastSelectedVbo = 0xFFFFFFFFu;
+    uint32_t    m_lastSelectedRow = 12;
     uint32_t    m_selections = 0;
 };
 
@@ -92,6 +94,7 @@ uint32_t CGxVboBroker::Select(uint32_t size) {
     row = row < 12 ? 12 : row;
     m_rowCursor[row] = (m_rowCursor[row] + 1) % m_rowCount[row];
     mLastSelectedVbo = m_slots[row][m_rowCursor[row]];
+    m_lastSelectedRow = row;
     m_selections += 1;
     GX_ASSERT(mLastSelectedVbo != 0xFFFFFFFFu, "mLastSelectedVbo != 0xFFFFFFFF");
     return mLastSelectedVbo;
@@ -101,6 +104,11 @@ uint32_t CGxVboBroker::Select(uint32_t size) {
 uint32_t CGxVboBroker::GetLastSelectedVbo() const {
     GX_ASSERT(mLastSelectedVbo != 0xFFFFFFFFu, "mLastSelectedVbo != 0xFFFFFFFF");
     return mLastSelectedVbo;
+}
+
+/// The storage size of the slot handed out last (its class size).
+uint32_t CGxVboBroker::LastSelectedBytes() const {
+    return 1u << m_lastSelectedRow;
 }
 
 /// Whether the pool's storage is a broker.
@@ -220,6 +228,12 @@ void* CGxDeviceOpenGl::BufLock(CGxBuf* buf) {
             return pool->m_mem;
         }
         DsSet(s_gxBufTargetToDs[target], slot);
+        // Orphan the slot (same name, same class size) before mapping: the
+        // driver then hands out recycled storage instead of the slot's own
+        // pages, which sit cold after a trip round the ring and cost the
+        // driver allocations and faults on every lock. The ring order and
+        // the slot sizes are unchanged.
+        GXGL(BufferDataARB)(glTarget, GLsizeiptr(broker->LastSelectedBytes()), nullptr, GL_STREAM_DRAW_ARB);
         pool->m_mem = GXGL(MapBufferARB)(glTarget, GL_WRITE_ONLY_ARB);
         GX_ASSERT(pool->m_mem != nullptr, "pool->m_mem != 0");
         buf->m_base = 0;

@@ -70,6 +70,12 @@ struct DefaultSettings {
     int32_t   baseMip = 0;
 };
 
+// One entry of the device override table: whether it is given, its value.
+struct GxOverrideEntry {
+    bool     set = false;
+    uint32_t value = 0;
+};
+
 // Hands out the rows of the video hardware table (row 0 first).
 using GXVIDEOHARDWARETABLE = bool (*)(const GxVideoHardwareRow** rows, uint32_t* count);
 
@@ -82,6 +88,17 @@ void     SetDefaultsFormat(DefaultSettings& settings, const Hardware& hardware);
 // The processor class of a clock rate in hertz: 1 above 1,500 MHz.
 int32_t  HardwareProcessorIndex(uint64_t hz);
 const CGxFormat& HardwareDefaultFormat(uint32_t index);
+// The row for an adapter: the first from 1 on with its ids (when known),
+// else the first with vendor 0xFFFF and the inferred class (when known),
+// else 0.
+int32_t  HardwareChooseRow(const GxVideoHardwareRow* rows, uint32_t count, bool haveIds,
+                           uint16_t vendorID, uint16_t deviceID, bool haveClass,
+                           uint16_t hardwareClass);
+// Reads an override text, pairs "n,v" separated by semicolons (a blank also
+// ends a number or a value), into a table of GxOverrides_Last entries; a
+// pair with an empty or malformed part, or n outside 0 to 5, is skipped.
+// Later texts overwrite earlier entries; entries are never cleared.
+void     ParseOverrides(const char* text, GxOverrideEntry* table);
 
 //                      interface: console device
 // Registers the variables and "gxRestart", detects the hardware and creates

@@ -34,11 +34,7 @@ TQGrowableArray<CGxMonitorMode> s_monitorModes;
 CGxDevice* s_device = nullptr;
 Hardware s_hardware;
 DefaultSettings s_defaults;
-struct Override {
-    bool     set;
-    uint32_t value;
-};
-Override s_overrides[GxOverrides_Last] = {};
+GxOverrideEntry s_overrides[GxOverrides_Last];
 
 CVar* s_widescreen = nullptr;
 CVar* s_colorBits = nullptr;
@@ -188,33 +184,50 @@ bool CVGxWindowCallback(CVar*, const char*, const char* value, void*) {
     return true;
 }
 
-// Pairs of override number (below 6) and value, separated by blanks.
-void ParseOverrides(const char* text) {
-    if (text == nullptr) {
-        return;
+// A blank of an override text: a space or a tab.
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+// The end of a token starting at `p`: the first blank, `stop` or end of text.
+const char* TokenEnd(const char* p, char stop) {
+    while (*p != 0 && !IsBlank(*p) && *p != stop && *p != ';') {
+        ++p;
     }
-    const char* p = text;
-    for (;;) {
-        char* end = nullptr;
-        long which = std::strtol(p, &end, 10);
-        if (end == p) {
-            return;
+    return p;
+}
+
+// A whole token [begin, end) read as a signed decimal 32-bit integer; false
+// for an empty token, any other character or a number out of range.
+bool ReadDecimal(const char* begin, const char* end, int32_t* value) {
+    bool negative = false;
+    if (begin < end && (*begin == '-' || *begin == '+')) {
+        negative = *begin == '-';
+        ++begin;
+    }
+    if (begin == end) {
+        return false;
+    }
+    int64_t v = 0;
+    for (const char* p = begin; p < end; ++p) {
+        if (*p < '0' || *p > '9') {
+            return false;
         }
-        p = end;
-        unsigned long value = std::strtoul(p, &end, 10);
-        if (end == p) {
-            return;
-        }
-        p = end;
-        if (which >= 0 && which < long(GxOverrides_Last)) {
-            s_overrides[which].set = true;
-            s_overrides[which].value = uint32_t(value);
+        v = v * 10 + (*p - '0');
+        if (v > int64_t(0x80000000u)) {
+            return false;
         }
     }
+    v = negative ? -v : v;
+    if (v > 0x7FFFFFFF) {
+        return false;
+    }
+    *value = int32_t(v);
+    return true;
 }
 
 bool CVGxOverrideCallback(CVar*, const char*, const char* value, void*) {
-    ParseOverrides(value);
+    ParseOverrides(value, s_overrides);
     return true;
 }
 
@@ -233,6 +246,49 @@ int Apply(const CGxFormat& format) {
 }
 
 }  // namespace
+
+/// Pairs of override number and value: the number ends at a comma or a
+/// blank, the value at a semicolon or a blank; semicolons and blanks between
+/// pairs are skipped. Only whole decimal numbers count, and n must be 0 to 5.
+void ParseOverrides(const char* text, GxOverrideEntry* table) {
+    if (text == nullptr) {
+        return;
+    }
+    const char* p = text;
+    for (;;) {
+        while (IsBlank(*p) || *p == ';') {
+            ++p;
+        }
+        if (*p == 0) {
+            return;
+        }
+        const char* numberBegin = p;
+        const char* numberEnd = TokenEnd(p, ',');
+        p = numberEnd;
+        if (*p == ';') {
+            continue;  // a pair without a value
+        }
+        while (IsBlank(*p)) {
+            ++p;
+        }
+        if (*p == ',') {
+            ++p;
+            while (IsBlank(*p)) {
+                ++p;
+            }
+        }
+        const char* valueBegin = p;
+        const char* valueEnd = TokenEnd(p, ';');
+        p = valueEnd;
+        int32_t which = 0;
+        int32_t value = 0;
+        if (ReadDecimal(numberBegin, numberEnd, &which) &&
+            ReadDecimal(valueBegin, valueEnd, &value) && which >= 0 && which < int32_t(GxOverrides_Last)) {
+            table[which].set = true;
+            table[which].value = uint32_t(value);
+        }
+    }
+}
 
 CGxFormat& ConsoleDevicePendingFormat() {
     return s_pending;
@@ -492,9 +548,10 @@ void ConsoleDeviceInitialize(const char* title, bool /*flag*/) {
     }
     if (s_hardware.videoHw != nullptr) {
         ParseOverrides(GxDevApi() == GxApi_OpenGl ? s_hardware.videoHw->m_oglOverrides
-                                                  : s_hardware.videoHw->m_d3dOverrides);
+                                                  : s_hardware.videoHw->m_d3dOverrides,
+                       s_overrides);
     }
-    ParseOverrides(CmdLineGetString(CMD_GX_OVERRIDE));
+    ParseOverrides(CmdLineGetString(CMD_GX_OVERRIDE), s_overrides);
     for (uint32_t i = 0; i < GxOverrides_Last; ++i) {
         if (s_overrides[i].set) {
             GxDevOverride(EGxOverride(i), s_overrides[i].value);

@@ -45,8 +45,29 @@ bool     s_loaded = false;
 
 const char* const kRegistryKey = "Vaelmoor\\Client";
 
-uint32_t Index(uint32_t v, uint32_t n) {
-    return v < n ? v : n - 1;
+// A level column of a row clamped into a table of `count` levels. The column
+// holds the table file's signed number: a negative one gives level 0, one
+// past the table the last level, each with a line in the graphics log.
+uint32_t Level(const GxVideoHardwareRow& row, const char* column, uint32_t raw, uint32_t count) {
+    const int32_t value = int32_t(raw);
+    if (value >= 0 && uint32_t(value) < count) {
+        return uint32_t(value);
+    }
+    const uint32_t clamped = value < 0 ? 0 : count - 1;
+    GxLog("VideoHardware row %u: %s %d is out of range; using %u", row.m_ID, column, value,
+          clamped);
+    return clamped;
+}
+
+// The first row from 1 on with these two ids; 0 when none has them.
+int32_t FindRow(const GxVideoHardwareRow* rows, uint32_t count, uint32_t vendorID,
+                uint32_t deviceID) {
+    for (uint32_t i = 1; i < count; ++i) {
+        if (rows[i].m_vendorID == vendorID && rows[i].m_deviceID == deviceID) {
+            return int32_t(i);
+        }
+    }
+    return 0;
 }
 
 }  // namespace
@@ -64,7 +85,21 @@ int32_t HardwareProcessorIndex(uint64_t hz) {
 
 /// One of the seven default screen formats (a bad index gives the last).
 const CGxFormat& HardwareDefaultFormat(uint32_t index) {
-    return s_defaultFormats[Index(index, 7)];
+    return s_defaultFormats[index < 7 ? index : 6];
+}
+
+/// Row 0 is never matched: it is the row of a machine that no row names.
+int32_t HardwareChooseRow(const GxVideoHardwareRow* rows, uint32_t count, bool haveIds,
+                          uint16_t vendorID, uint16_t deviceID, bool haveClass,
+                          uint16_t hardwareClass) {
+    if (rows == nullptr) {
+        return 0;
+    }
+    int32_t row = haveIds ? FindRow(rows, count, vendorID, deviceID) : 0;
+    if (row == 0 && haveClass) {
+        row = FindRow(rows, count, 0xFFFF, hardwareClass);
+    }
+    return row;
 }
 
 /// Classifies the machine and finds its row of the video hardware table.
@@ -76,6 +111,9 @@ void DetectHardware(Hardware& hw, bool& changed) {
             s_rows = nullptr;
             s_rowCount = 0;
         }
+        if (s_rows == nullptr) {
+            s_rowCount = 0;
+        }
         s_loaded = true;
     }
     hw.cpuIdx = HardwareProcessorIndex(OsGetAsyncClocksPerSecond());
@@ -85,24 +123,15 @@ void DetectHardware(Hardware& hw, bool& changed) {
     if (GxAdapterID(hw.vendorID, hw.deviceID, info1, info2)) {
         hw.adapterInfo[0] = info1;
         hw.adapterInfo[1] = info2;
-        for (uint32_t i = 1; i < s_rowCount; ++i) {
-            if (s_rows[i].m_vendorID == hw.vendorID && s_rows[i].m_deviceID == hw.deviceID) {
-                hw.videoIdx = int32_t(i);
-                break;
-            }
-        }
+        hw.videoIdx =
+            HardwareChooseRow(s_rows, s_rowCount, true, hw.vendorID, hw.deviceID, false, 0);
     }
     if (hw.videoIdx == 0) {
         hw.vendorID = 0xFFFF;
         uint16_t level = 0;
         if (GxAdapterInfer(level)) {
             hw.deviceID = level;
-            for (uint32_t i = 1; i < s_rowCount; ++i) {
-                if (s_rows[i].m_vendorID == 0xFFFF && s_rows[i].m_deviceID == level) {
-                    hw.videoIdx = int32_t(i);
-                    break;
-                }
-            }
+            hw.videoIdx = HardwareChooseRow(s_rows, s_rowCount, false, 0, 0, true, level);
         }
     }
     hw.soundIdx = 0;
@@ -134,31 +163,37 @@ void SaveHardware(const Hardware& hw, bool& changed) {
     QRegSaveValue(kRegistryKey, "HWSoundIdx", 0, uint32_t(hw.soundIdx));
 }
 
-/// The default settings of the video row and the processor class; the
-/// table's indices are kept within the tables.
+/// The default settings of the video row and the processor class. A level
+/// outside its table is clamped into it (and logged); the columns used
+/// unchanged are copied as they stand.
 void SetDefaults(DefaultSettings& s, const Hardware& hw) {
     const GxVideoHardwareRow& v = hw.videoHw != nullptr ? *hw.videoHw : s_builtInRow;
     const int32_t* sel = hw.cpuHw != nullptr ? hw.cpuHw : s_cpuClasses[0];
-    s.farClip = s_farClip[Index(v.m_farclipIdx, 4)][sel[0] & 1];
-    s.lodDist = s_lodDist[Index(v.m_terrainLODDistIdx, 4)];
+    const uint32_t cull = Level(v, "cull level", v.m_smallCullDistIdx, 4);
+    s.farClip = s_farClip[Level(v, "far clip level", v.m_farclipIdx, 4)][sel[0] & 1];
+    s.lodDist = s_lodDist[Level(v, "lod distance level", v.m_terrainLODDistIdx, 4)];
     s.shadowLevel = int32_t(v.m_terrainShadowLOD);
-    s.frillDensity = s_frillDensity[Index(v.m_detailDoodadDensityIdx, 4)];
+    s.frillDensity =
+        s_frillDensity[Level(v, "frill density level", v.m_detailDoodadDensityIdx, 4)];
     s.fullAlpha = int32_t(v.m_detailDoodadAlpha);
-    s.doodadAnim = s_doodadAnim[Index(v.m_animatingDoodadIdx, 4)][sel[1] & 1] != 0;
+    const uint32_t anim = Level(v, "doodad animation level", v.m_animatingDoodadIdx, 4);
+    s.doodadAnim = s_doodadAnim[anim][sel[1] & 1] != 0;
     s.trilinear = v.m_trilinear != 0;
     s.maxLights = int32_t(v.m_numLights);
     s.pixelShaders = v.m_specularity != 0;
-    s.waterLod = s_waterLod[Index(v.m_waterLODIdx, 2)][sel[2] & 1];
-    s.particleDensity = s_particleDensity[Index(v.m_particleDensityIdx, 4)][sel[3] & 1];
-    s.unitDrawDist = s_unitDrawDist[Index(v.m_unitDrawDistIdx, 4)][sel[5] & 1];
-    s.smallCull = s_smallCull[Index(v.m_smallCullDistIdx, 4)][sel[4] & 1];
-    s.distCull = s_distCull[Index(v.m_smallCullDistIdx, 4)][sel[4] & 1];
-    s.format = &HardwareDefaultFormat(v.m_resolutionIdx);
+    s.waterLod = s_waterLod[Level(v, "water lod level", v.m_waterLODIdx, 2)][sel[2] & 1];
+    const uint32_t particles = Level(v, "particle density level", v.m_particleDensityIdx, 4);
+    s.particleDensity = s_particleDensity[particles][sel[3] & 1];
+    s.unitDrawDist =
+        s_unitDrawDist[Level(v, "unit draw distance level", v.m_unitDrawDistIdx, 4)][sel[5] & 1];
+    s.smallCull = s_smallCull[cull][sel[4] & 1];
+    s.distCull = s_distCull[cull][sel[4] & 1];
+    s.format = &HardwareDefaultFormat(Level(v, "display format", v.m_resolutionIdx, 7));
     s.baseMip = int32_t(v.m_baseMipLevel);
 }
 
-/// Only the default screen format.
+/// Only the default screen format (clamped and logged like SetDefaults).
 void SetDefaultsFormat(DefaultSettings& s, const Hardware& hw) {
     const GxVideoHardwareRow& v = hw.videoHw != nullptr ? *hw.videoHw : s_builtInRow;
-    s.format = &HardwareDefaultFormat(v.m_resolutionIdx);
+    s.format = &HardwareDefaultFormat(Level(v, "display format", v.m_resolutionIdx, 7));
 }

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <limits>
 
 #include "textures/Font.h"
 #include "textures/TextString.h"
@@ -186,30 +188,31 @@ void CGxFont::HandleScreenSizeChange() {
     }
 }
 
-/// Advance in pixels; 0 when the glyph is not cached.
-float CGxFont::GetCharAdvance(uint32_t code) const {
-    auto it = m_glyphBitmaps.find(code);
-    if (it == m_glyphBitmaps.end()) {
-        return 0.0f;
+/// Origin of a to origin of the following b, computed once per pair (the
+/// ASCII pairs in their table); kerning only pulls together.
+float CGxFont::CachedStep(uint32_t a, uint32_t b) {
+    if (a < 128 && b < 128) {
+        if (m_asciiSteps.empty()) {
+            m_asciiSteps.assign(128 * 128, std::numeric_limits<float>::quiet_NaN());
+        }
+        float* ascii = &m_asciiSteps[a * 128 + b];
+        if (!std::isnan(*ascii)) {
+            return *ascii;
+        }
+        *ascii = UncachedStep(a, b);
+        return *ascii;
     }
-    const GLYPHBITMAPDATA* g = it->second;
-    bool inPixels = (g->m_flags & 2) != 0;
-    float advance = inPixels ? float(g->m_advance) : float(g->m_advance) * m_pixelsPerUnit;
-    if (m_flags & EGxFontFlags_ThickOutline) {
-        advance += 1.0f;
-    }
-    if (inPixels) {
-        advance += 1.0f;
-    }
-    return advance;
-}
-
-/// Origin of a to origin of the following b; kerning only pulls together.
-float CGxFont::ComputeStep(uint32_t a, uint32_t b) {
     KERNNODE& node = m_kernTable[PairKey(a, b)];
     if (node.flags & 2) {
         return node.step;
     }
+    node.step = UncachedStep(a, b);
+    node.flags |= 2;
+    return node.step;
+}
+
+/// The step from a to b from the face's kerning and a's advance.
+float CGxFont::UncachedStep(uint32_t a, uint32_t b) {
     QASSERT(m_faceHandle);
     FT_Face face = FontFaceGetFace(m_faceHandle);
     QASSERT(face);
@@ -221,9 +224,7 @@ float CGxFont::ComputeStep(uint32_t a, uint32_t b) {
             kern = v.x > 0 ? 0.0f : float(v.x);
         }
     }
-    node.step = std::ceil(m_pixelsPerUnit * kern + GetCharAdvance(a));
-    node.flags |= 2;
-    return node.step;
+    return std::ceil(m_pixelsPerUnit * kern + GetCharAdvance(a));
 }
 
 /// Every character centred in a square cell as wide as the cell height.
@@ -250,14 +251,32 @@ float CGxFont::ComputeStepFixedWidth(uint32_t a, uint32_t b) {
     return float(base + (m_cellHeight - a2) / 2);
 }
 
-/// 1 when every byte of the text (line feeds skipped) has a place.
-int CGxFont::CheckStringGlyphs(const char* text) const {
-    for (const char* p = text; p && *p; ++p) {
-        if (*p == '\n') {
+/// 1 when every character of the text (line feeds skipped) has a place.
+/// Characters are whole UTF-8 sequences; escape codes are read as the
+/// string's flags read them (by default every `|` is a character, so an
+/// escape code's bytes are all checked).
+int CGxFont::CheckStringGlyphs(const char* text, uint32_t flags) const {
+    if (!text) {
+        return 1;
+    }
+    uint32_t remaining = uint32_t(std::strlen(text));
+    for (const char* p = text; *p;) {
+        uint32_t bytes = 0, code = 0;
+        uint32_t kind = GxuDetermineQuotedCode(p, bytes, nullptr, flags, code, remaining);
+        bytes = std::min(std::max(bytes, 1u), remaining);
+        p += bytes;
+        remaining -= bytes;
+        if (kind == CODE_NEWLINE || (kind != CODE_PIPE && kind != CODE_INVALIDCODE)) {
             continue;
         }
-        int code = static_cast<signed char>(*p);
-        if (code < 0 || m_codeDescs.find(uint32_t(code)) == m_codeDescs.end()) {
+        const CHARCODEDESC* desc = nullptr;
+        if (code < 256) {
+            desc = m_fastDescs[code];
+        } else {
+            auto found = m_codeDescs.find(code);
+            desc = found == m_codeDescs.end() ? nullptr : found->second;
+        }
+        if (!desc) {
             return 0;
         }
     }

@@ -132,7 +132,7 @@ public:
     float               ComputeStep(uint32_t a, uint32_t b);
     float               ComputeStepFixedWidth(uint32_t a, uint32_t b);
     float               GetCharAdvance(uint32_t code) const;
-    int                 CheckStringGlyphs(const char* text) const;
+    int                 CheckStringGlyphs(const char* text, uint32_t flags = EGxStringFlags_IgnorePipes) const;
     CHARCODEDESC*       NewCodeDesc(uint32_t code);
     int                 GetGlyphData(GLYPHBITMAPDATA* glyph, uint32_t code);
     void                ClearGlyphs();
@@ -162,15 +162,75 @@ public:
     std::unordered_map<uint32_t, CHARCODEDESC*>     m_codeDescs;
     std::unordered_map<uint64_t, KERNNODE>          m_kernTable;
     std::list<CHARCODEDESC*>                        m_lruList;  // most recent first
+    // Direct tables in front of the hashes for codes below 256: an entry is
+    // the hash's entry for the code, or null when the hash has none.
+    CHARCODEDESC*                                   m_fastDescs[256] = {};
+    GLYPHBITMAPDATA*                                m_fastBitmaps[256] = {};
+    // Proportional steps between ASCII pairs (a * 128 + b), NaN until
+    // computed; they stand in for the hash's step for those pairs. Made on
+    // first use, emptied with the glyphs.
+    std::vector<float>                              m_asciiSteps;
     // Called when a page loses glyphs (text strings mark themselves for rebuild).
     void                (*m_pageEvicted)(CGxFont* font, uint32_t page) = nullptr;
 
 private:
     void                DestroyDesc(CHARCODEDESC* desc);
+    CHARCODEDESC*       PlaceCode(uint32_t code);
+    float               CachedStep(uint32_t a, uint32_t b);
+    float               UncachedStep(uint32_t a, uint32_t b);
     friend struct TEXTURECACHEROW;
     friend struct TEXTURECACHE;
     friend int          EvictGlyph(CGxFont* font, CHARCODEDESC* victim, uint32_t needed);
 };
+
+// The walks of the layout call these for every character: the common
+// cases (a placed code below 256, a computed ASCII step) are read in line.
+
+/// The code's place (see PlaceCode), most recently used from now on.
+inline CHARCODEDESC* CGxFont::NewCodeDesc(uint32_t code) {
+    if (code < 256 && m_fastDescs[code]) {
+        CHARCODEDESC* desc = m_fastDescs[code];
+        if (desc->lruPos != m_lruList.begin()) {
+            m_lruList.splice(m_lruList.begin(), m_lruList, desc->lruPos);
+        }
+        return desc;
+    }
+    return PlaceCode(code);
+}
+
+/// Advance in pixels; 0 when the glyph is not cached.
+inline float CGxFont::GetCharAdvance(uint32_t code) const {
+    const GLYPHBITMAPDATA* g = nullptr;
+    if (code < 256) {
+        g = m_fastBitmaps[code];
+    } else {
+        auto it = m_glyphBitmaps.find(code);
+        g = it == m_glyphBitmaps.end() ? nullptr : it->second;
+    }
+    if (!g) {
+        return 0.0f;
+    }
+    bool inPixels = (g->m_flags & 2) != 0;
+    float advance = inPixels ? float(g->m_advance) : float(g->m_advance) * m_pixelsPerUnit;
+    if (m_flags & EGxFontFlags_ThickOutline) {
+        advance += 1.0f;
+    }
+    if (inPixels) {
+        advance += 1.0f;
+    }
+    return advance;
+}
+
+/// Origin of a to origin of the following b (see CachedStep).
+inline float CGxFont::ComputeStep(uint32_t a, uint32_t b) {
+    if (a < 128 && b < 128 && !m_asciiSteps.empty()) {
+        float step = m_asciiSteps[a * 128 + b];
+        if (step == step) {  // not NaN: computed
+            return step;
+        }
+    }
+    return CachedStep(a, b);
+}
 
 //                      interface: library, faces, fonts
 int         GxuFontInitialize();
@@ -199,6 +259,18 @@ uint32_t    FontFaceCount();
 uint32_t    sgetu8(const uint8_t* text, int* bytes);
 uint32_t    GxuDetermineQuotedCode(const char* text, uint32_t& bytes, NVeltrax::CImVector* color,
                                    uint32_t flags, uint32_t& code, uint32_t remaining);
+// GxuDetermineQuotedCode with its common case, a plain ASCII character, read
+// in line; the same results for every text.
+inline uint32_t GxuNextQuotedCode(const char* text, uint32_t& bytes, NVeltrax::CImVector* color,
+                                  uint32_t flags, uint32_t& code, uint32_t remaining) {
+    auto c = static_cast<uint8_t>(*text);
+    if (c && c < 0x80 && c != '|' && c != 0x0A) {
+        code = c;
+        bytes = 1;
+        return CODE_INVALIDCODE;
+    }
+    return GxuDetermineQuotedCode(text, bytes, color, flags, code, remaining);
+}
 int         CanWrapBetween(uint32_t prev, uint32_t cur, uint32_t flags);
 void        InternalGetTextExtent(CGxFont* font, const char* text, uint32_t count, float height,
                                   float* extent, uint32_t flags);

@@ -75,7 +75,7 @@ void CGxString::Render() {
     }
     if (m_needsRebuild) {
         QASSERT(m_currentFace);
-        if (!m_currentFace->CheckStringGlyphs(m_text)) {
+        if (!m_currentFace->CheckStringGlyphs(m_text, m_flags)) {
             CreateGeometry();
         }
         m_needsRebuild = 0;
@@ -104,7 +104,7 @@ void CGxString::Render(const C44Matrix& world) {
     }
     if (m_needsRebuild) {
         QASSERT(m_currentFace);
-        if (!m_currentFace->CheckStringGlyphs(m_text)) {
+        if (!m_currentFace->CheckStringGlyphs(m_text, m_flags)) {
             CreateGeometry();
         }
         m_needsRebuild = 0;

@@ -365,6 +365,9 @@ void GxuFontPagePixels(TEXTURECACHE& page, uint32_t width, uint32_t height, uint
 /// Destroys a place: it leaves the code table, the LRU list and its row.
 void CGxFont::DestroyDesc(CHARCODEDESC* desc) {
     m_codeDescs.erase(desc->code);
+    if (desc->code < 256) {
+        m_fastDescs[desc->code] = nullptr;
+    }
     m_lruList.erase(desc->lruPos);
     if (desc->textureNumber < GXU_FONT_PAGES) {
         TEXTURECACHE& page = m_textureCache[desc->textureNumber];
@@ -445,11 +448,13 @@ int CGxFont::GetGlyphData(GLYPHBITMAPDATA* glyph, uint32_t code) {
 
 /// The code's place, rendering and packing the glyph on first use and
 /// evicting the least recently used place when every page is full.
-CHARCODEDESC* CGxFont::NewCodeDesc(uint32_t code) {
+CHARCODEDESC* CGxFont::PlaceCode(uint32_t code) {
     auto found = m_codeDescs.find(code);
     if (found != m_codeDescs.end()) {
         CHARCODEDESC* desc = found->second;
-        m_lruList.splice(m_lruList.begin(), m_lruList, desc->lruPos);
+        if (desc->lruPos != m_lruList.begin()) {
+            m_lruList.splice(m_lruList.begin(), m_lruList, desc->lruPos);
+        }
         return desc;
     }
     QASSERT(m_faceHandle);
@@ -465,6 +470,9 @@ CHARCODEDESC* CGxFont::NewCodeDesc(uint32_t code) {
             return nullptr;
         }
         m_glyphBitmaps[code] = glyph;
+        if (code < 256) {
+            m_fastBitmaps[code] = glyph;
+        }
         created = true;
     } else {
         glyph = bitmap->second;
@@ -510,6 +518,9 @@ CHARCODEDESC* CGxFont::NewCodeDesc(uint32_t code) {
     if (!desc) {
         if (created) {
             m_glyphBitmaps.erase(code);
+            if (code < 256) {
+                m_fastBitmaps[code] = nullptr;
+            }
             QFREE(glyph->m_data);
             QFREE(glyph);
         }
@@ -517,6 +528,9 @@ CHARCODEDESC* CGxFont::NewCodeDesc(uint32_t code) {
     }
     QASSERT(glyph->m_flags & 1);
     m_codeDescs[code] = desc;
+    if (code < 256) {
+        m_fastDescs[code] = desc;
+    }
     m_lruList.push_front(desc);
     desc->lruPos = m_lruList.begin();
     glyph->m_flags |= 4;
@@ -541,6 +555,9 @@ void CGxFont::ClearGlyphs() {
     }
     m_glyphBitmaps.clear();
     m_kernTable.clear();
+    std::fill(std::begin(m_fastDescs), std::end(m_fastDescs), nullptr);
+    std::fill(std::begin(m_fastBitmaps), std::end(m_fastBitmaps), nullptr);
+    m_asciiSteps.clear();
 }
 
 /// Asks the device to refresh every dirty page.

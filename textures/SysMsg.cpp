@@ -364,20 +364,23 @@ int ZynSysMessageOutput::Initialize(CGxFont* font) {
     if (s_initialized) {
         return 1;
     }
+    s_outputEnabled = false;
+    s_hidden = false;
+    s_newMessage = false;
     s_batch = GxuFontCreateBatch();
     s_font = font;
     s_ownFont = false;
     if (!s_font) {
         s_ownFont = GxuFontCreateFont("Fonts\\DejaVuSans.ttf", kLineHeight, s_font, 0) != 0;
     }
-    if (!s_font) {
-        return 0;
-    }
 #if defined(TEXTURES_HAVE_GX)
-    RECTF rect = {0.0f, 0.0f, 1.0f, 1.0f};
-    ScrnLayerCreate(&rect, 10.0f, 7, nullptr, Paint, &s_layer);
+    if (s_font) {
+        RECTF rect = {0.0f, 0.0f, 1.0f, 1.0f};
+        ScrnLayerCreate(&rect, 10.0f, 7, nullptr, Paint, &s_layer);
+    }
 #endif
-    if (!s_layer) {
+    if (!s_font || !s_layer) {
+        Shutdown();
         return 0;
     }
     SysMsgSetCallback(Output);
@@ -507,4 +510,122 @@ CGxString* ZynSysMessageOutput::RowString(uint32_t row) {
 
 void ZynSysMessageOutput::SetClock(uint32_t (*clock)()) {
     s_clock = clock;
+}
+
+// ---------------------------------------------------------------------------
+// Console variables
+// ---------------------------------------------------------------------------
+
+namespace {
+
+bool ErrorsHandler(CVar*, const char*, const char* value, void*) {
+    int on = QStrToInt(value);
+    if (on) {
+        ZynSysMessageOutput::Enable();
+        ConsoleWrite("Error display enabled", DEFAULT_COLOR);
+    } else {
+        ZynSysMessageOutput::Disable();
+        ConsoleWrite("Error display disabled", DEFAULT_COLOR);
+    }
+    SysMsgEnable(on);
+    return true;
+}
+
+bool ShowErrorsHandler(CVar*, const char*, const char* value, void*) {
+    int on = QStrToInt(value);
+    if (on) {
+        ZynSysMessageOutput::Show();
+        ConsoleWrite("Error display shown", DEFAULT_COLOR);
+    } else {
+        ZynSysMessageOutput::Hide();
+        ConsoleWrite("Error display hidden", DEFAULT_COLOR);
+    }
+    SysMsgEnable(on);
+    return true;
+}
+
+void WriteLevelStatus() {
+    char text[128];
+    SysMsgLevelStatus(SysMsgGetMinDisplayLevel(), SysMsgGetMaxDisplayLevel(), text, sizeof text);
+    ConsoleWrite(text, DEFAULT_COLOR);
+}
+
+bool LevelValue(const char* value, int32_t& level) {
+    level = QStrToInt(value);
+    if (level < 0 || level >= SYSMSG_NUMTYPES) {
+        char text[96];
+        QStrPrintf(text, sizeof text, "%i is not valid, valid values are 0 - %i", level, SYSMSG_NUMTYPES - 1);
+        ConsoleWrite(text, DEFAULT_COLOR);
+        return false;
+    }
+    return true;
+}
+
+bool LevelMinHandler(CVar*, const char*, const char* value, void*) {
+    int32_t level;
+    if (!LevelValue(value, level)) {
+        return false;
+    }
+    SysMsgSetMinDisplayLevel(SYSMSG_TYPE(level));
+    WriteLevelStatus();
+    return true;
+}
+
+bool LevelMaxHandler(CVar*, const char*, const char* value, void*) {
+    int32_t level;
+    if (!LevelValue(value, level)) {
+        return false;
+    }
+    SysMsgSetMaxDisplayLevel(SYSMSG_TYPE(level));
+    WriteLevelStatus();
+    return true;
+}
+
+bool FilterHandler(CVar*, const char*, const char* value, void*) {
+    uint32_t mask = 0;
+    char unknown[64] = {};
+    if (!SysMsgParseFilter(value ? value : "", &mask, unknown, sizeof unknown)) {
+        char text[96];
+        QStrPrintf(text, sizeof text, "Unknown filter %s", unknown);
+        ConsoleWrite(text, DEFAULT_COLOR);
+        ConsoleWrite("Filters: general world ui animation models objects all", DEFAULT_COLOR);
+        ConsoleWrite("         use \"except\" to invert mask", DEFAULT_COLOR);
+        ConsoleWrite("         i.e.: all except objects", DEFAULT_COLOR);
+        return false;
+    }
+    SysMsgSetFilter(mask);
+    char text[160];
+    SysMsgFilterStatus(mask, text, sizeof text);
+    ConsoleWrite(text, DEFAULT_COLOR);
+    return true;
+}
+
+}  // namespace
+
+/// Opens the log in "<data or install folder>Logs\" for a nonzero value, else closes it.
+bool SysMsgErrorFileLogHandler(CVar*, const char*, const char* value, void*) {
+    if (!QStrToInt(value)) {
+        SysMsgDisableFileLog();
+        return true;
+    }
+    char folder[260] = {};
+    if (!QCmdGetString(CMD_DATA_DIR, folder, sizeof folder) || !folder[0]) {
+        OsGetExePath(folder, sizeof folder);
+    }
+    uint32_t n = QStrLen(folder);
+    if (n && folder[n - 1] != '\\' && folder[n - 1] != '/') {
+        Append(folder, "\\", sizeof folder);
+    }
+    Append(folder, "Logs\\", sizeof folder);
+    SysMsgEnableFileLog(folder);
+    return true;
+}
+
+void SysMsgRegisterConsoleVariables() {
+    CVar::Register("Errors", nullptr, 0, "0", ErrorsHandler, CATEGORY_DEBUG, false, nullptr);
+    CVar::Register("ShowErrors", nullptr, 0, "1", ShowErrorsHandler, CATEGORY_DEBUG, false, nullptr);
+    CVar::Register("ErrorLevelMin", nullptr, 0, "1", LevelMinHandler, CATEGORY_DEBUG, false, nullptr);
+    CVar::Register("ErrorLevelMax", nullptr, 0, "3", LevelMaxHandler, CATEGORY_DEBUG, false, nullptr);
+    CVar::Register("ErrorFilter", nullptr, 0, "all", FilterHandler, CATEGORY_DEBUG, false, nullptr);
+    CVar::Register("ErrorFileLog", nullptr, 0, "0", SysMsgErrorFileLogHandler, CATEGORY_DEBUG, false, nullptr);
 }

@@ -14,6 +14,7 @@
 #include <cstdint>
 
 #include "base/Quarn.h"
+#include "events/Events.h"
 
 class CGxFont;
 class CGxString;
@@ -71,6 +72,14 @@ bool        SysMsgParseFilter(const char* value, uint32_t* mask, char* unknown, 
 // The console's status texts for the filter and the display levels.
 void        SysMsgFilterStatus(uint32_t mask, char* buffer, uint32_t size);
 void        SysMsgLevelStatus(SYSMSG_TYPE minimum, SYSMSG_TYPE maximum, char* buffer, uint32_t size);
+
+// The channel's console variables "Errors", "ShowErrors", "ErrorLevelMin",
+// "ErrorLevelMax", "ErrorFilter" and "ErrorFileLog", each handler run at
+// registration with the stored or default value; a refused value keeps the
+// old one. The log folder is the data folder option, else the install
+// folder, followed by "Logs\".
+void        SysMsgRegisterConsoleVariables();
+bool        SysMsgErrorFileLogHandler(CVar* var, const char* oldValue, const char* newValue, void* arg);
 
 // The on-screen output: ten slots over the game, newest at the bottom.
 class ZynSysMessageOutput {

@@ -29,7 +29,34 @@ bool In(const uint32_t (&table)[N], uint32_t c) {
     return std::binary_search(table, table + N, c);
 }
 
+// Whether a code below 128 is in the table, by a mask made once.
+template <size_t N>
+bool InAscii(const uint32_t (&table)[N], uint32_t c) {
+    struct Mask {
+        uint64_t bits[2] = {};
+        explicit Mask(const uint32_t (&t)[N]) {
+            for (uint32_t v : t) {
+                if (v < 128) {
+                    bits[v / 64] |= uint64_t(1) << (v % 64);
+                }
+            }
+        }
+    };
+    static const Mask mask(table);
+    return (mask.bits[c / 64] >> (c % 64)) & 1;
+}
+
+// The table lookup, by mask for ASCII.
+template <size_t N>
+bool InTable(const uint32_t (&table)[N], uint32_t c) {
+    return c < 128 ? InAscii(table, c) : In(table, c);
+}
+
 bool IsSpace(uint32_t c) {
+    if (c < 128) {
+        // The classic locale's white space, which every locale keeps for ASCII.
+        return c == ' ' || (c >= '\t' && c <= '\r');
+    }
     return c < 256 && std::isspace(int(c));
 }
 
@@ -132,6 +159,12 @@ uint32_t GxuDetermineQuotedCode(const char* text, uint32_t& bytes, NVeltrax::CIm
     QASSERT(text);
     QASSERT(*text);
     const auto* t = reinterpret_cast<const uint8_t*>(text);
+    // Plain ASCII, the common case: the character itself.
+    if (t[0] && t[0] < 0x80 && t[0] != '|' && t[0] != 0x0A) {
+        code = t[0];
+        bytes = 1;
+        return CODE_INVALIDCODE;
+    }
     int n = 0;
     code = sgetu8(t, &n);
     bytes = uint32_t(n ? n : 1);
@@ -224,8 +257,8 @@ int CanWrapBetween(uint32_t prev, uint32_t cur, uint32_t flags) {
     if (cur == 0xFFFFFFFFu) return 1;
     if (IsSpace(prev)) return 0;
     if (IsSpace(cur)) return 1;
-    if (In(s_openers, prev)) return 0;
-    if (In(s_closers, cur)) return 0;
+    if (InTable(s_openers, prev)) return 0;
+    if (InTable(s_closers, cur)) return 0;
     if ((cur >= 0x1100 && cur <= 0x11FF) || (cur >= 0x3000 && cur <= 0xD7AF) ||
         (cur >= 0xF900 && cur <= 0xFAFF) || (cur >= 0xFF00 && cur <= 0xFFDC)) {
         return 1;
@@ -250,7 +283,7 @@ void InternalGetTextExtent(CGxFont* font, const char* text, uint32_t count, floa
     const char* p = text;
     while (*p && remaining) {
         uint32_t bytes, code;
-        uint32_t kind = GxuDetermineQuotedCode(p, bytes, nullptr, flags, code, remaining);
+        uint32_t kind = GxuNextQuotedCode(p, bytes, nullptr, flags, code, remaining);
         p += bytes;
         bool more = Consume(remaining, bytes);
         if (kind == CODE_NEWLINE || (IsGlyphKind(kind) && code == 0x0A)) {
@@ -307,7 +340,7 @@ uint32_t InternalGetMaxCharsWithinWidth(CGxFont* font, const char* text, float h
     const char* p = text;
     while (*p && remaining) {
         uint32_t bytes, code;
-        uint32_t kind = GxuDetermineQuotedCode(p, bytes, nullptr, flags, code, remaining);
+        uint32_t kind = GxuNextQuotedCode(p, bytes, nullptr, flags, code, remaining);
         if (kind == CODE_NEWLINE) {
             p += std::min(bytes, remaining);
             break;
@@ -370,7 +403,7 @@ uint32_t FindWrappingIndex(const char* text, uint32_t fit, uint32_t flags, const
     uint32_t b = 0, prev = 0, offset = 0;
     while (offset < fit && text[offset]) {
         uint32_t bytes, code;
-        uint32_t kind = GxuDetermineQuotedCode(text + offset, bytes, nullptr, flags, code, fit - offset);
+        uint32_t kind = GxuNextQuotedCode(text + offset, bytes, nullptr, flags, code, fit - offset);
         if (kind == CODE_NEWLINE) {
             *next = text + offset + bytes;
             uint32_t end = b;

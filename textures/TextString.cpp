@@ -349,7 +349,7 @@ void CGxString::InitializeTextLine(const char* text, uint32_t bytes, CImVector& 
     s_lineDescs.clear();
     for (uint32_t offset = 0; offset < bytes && text[offset];) {
         uint32_t codeBytes = 0, code = 0;
-        uint32_t kind = GxuDetermineQuotedCode(text + offset, codeBytes, nullptr, m_flags, code, bytes - offset);
+        uint32_t kind = GxuNextQuotedCode(text + offset, codeBytes, nullptr, m_flags, code, bytes - offset);
         if (IsGlyphKind(kind)) {
             CHARCODEDESC* desc = font->NewCodeDesc(code);
             s_lineDescs.push_back(desc);
@@ -387,7 +387,7 @@ void CGxString::InitializeTextLine(const char* text, uint32_t bytes, CImVector& 
         uint32_t codeBytes = 0, code = 0;
         CImVector codeColor;
         const char* at = text + offset;
-        uint32_t kind = GxuDetermineQuotedCode(at, codeBytes, &codeColor, m_flags, code, bytes - offset);
+        uint32_t kind = GxuNextQuotedCode(at, codeBytes, &codeColor, m_flags, code, bytes - offset);
         offset += codeBytes;
         if (havePrev) {
             o = s * Step(font, prev, code, m_flags);

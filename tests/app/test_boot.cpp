@@ -160,15 +160,28 @@ TEST_F(BootTest, StartsAndStopsInOrder) {
         "InitializeGlobal: EventCreateContextEx",
         "CommonMain: EventDoMessageLoop",
         "InitializeHandlerPlayer: ScrnInitialize",
+        "InitializeHandlerPlayer: ConsoleScreenInitialize",
         "InitializeHandlerPlayer: ErrorFileLog",
+        "InitializeHandlerPlayer: AsyncFileReadInitialize",
+        "InitializeHandlerPlayer: TextureInitialize",
         "InitializeHandlerPlayer: CacheUpdateTimer",
         "InitializeHandlerPlayer: ZynClientInit",
+        "ZynClientInit: SysMsgInitialize",
+        "ZynClientInit: ZynSysMessageOutput::Initialize",
         "ZynClientInit: ClientDBInitialize",
         "ClientDBInitialize: 128 of 128 tables loaded",
+        "ZynClientInit: GxuLightInitialize",
         "InitializeHandlerPlayer: run autoexec.xvr",
         "DestroyHandlerPlayer: ZynClientDestroy",
+        "ZynClientDestroy: ZynSysMessageOutput::Shutdown",
         "ZynClientDestroy: ClientDBShutdown",
+        "ZynClientDestroy: SysMsgShutdown",
         "DestroyHandlerPlayer: KillCacheUpdateTimer",
+        "DestroyHandlerPlayer: AsyncFileReadWaitAll",
+        "DestroyHandlerPlayer: AsyncFileReadDestroy",
+        "DestroyHandlerPlayer: TextureDestroy",
+        "DestroyHandlerPlayer: GxuLightShutdown",
+        "DestroyHandlerPlayer: ConsoleScreenDestroy",
         "DestroyHandlerPlayer: ScrnDestroy",
         "CommonMain: QMemSetDebugFlags",
         "CommonMain: OsIMEDestroy",
@@ -207,16 +220,14 @@ TEST_F(BootTest, StartsAndStopsInOrder) {
     // zeros: 16-bit colour and depth, 60 Hz), runs the detection once, and
     // "-windowed" makes the device windowed.
     std::string config = apptest::ReadText(m_install / "XVR/Config.xvr");
-    EXPECT_EQ(config.rfind("SET zeta \"3\"\n"
-                           "SET alpha \"2\"\n"
-                           "SET realmName \"Realm With Blanks\"\n"
-                           "SET widescreen \"1\"\n"
-                           "SET gxColorBits \"16\"\n"
-                           "SET gxDepthBits \"16\"\n",
-                           0),
-              0u)
+    EXPECT_TRUE(config.starts_with("SET zeta \"3\"\n"
+                                   "SET alpha \"2\"\n"
+                                   "SET realmName \"Realm With Blanks\"\n"
+                                   "SET widescreen \"1\"\n"
+                                   "SET gxColorBits \"16\"\n"
+                                   "SET gxDepthBits \"16\"\n"))
         << config;
-    for (const char* line : {"SET gxRefresh \"60\"\n", "SET gxWindow \"1\"\n", "SET hwDetect \"0\"\n"}) {
+    for (const char* line : {"SET gxRefresh \"60\"\n", "SET gxWindow \"1\"\n"}) {
         EXPECT_NE(config.find(line), std::string::npos) << line << config;
     }
     EXPECT_TRUE(config.ends_with("SET hwDetect \"0\"\nSET ErrorFileLog \"0\"\n")) << config;
@@ -226,6 +237,23 @@ TEST_F(BootTest, StartsAndStopsInOrder) {
     EXPECT_NE(prefs.find("#Current User\\Vaelmoor\\Client\\SendErrorLogs\n1\n"), std::string::npos) << prefs;
 
     EXPECT_FALSE(fs::exists(m_install / "Errors"));
+    // Both fonts came from the install's Fonts folder.
+    EXPECT_EQ(run.err.find("cannot open the font"), std::string::npos) << run.err;
+}
+
+// Without the Fonts folder the console screen and the system messages say
+// which font they lack and the client runs on without drawing text.
+TEST_F(BootTest, WithoutFontsRunsOnAndSaysSo) {
+    fs::remove_all(m_install / "Data2/Fonts");
+    RunResult run = RunClient(m_install / "client", m_temp.Path());
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find("Console screen: cannot open the font Fonts\\DejaVuSansCondensed.ttf"),
+              std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find("System messages: cannot open the font Fonts\\DejaVuSans.ttf"),
+              std::string::npos)
+        << run.err;
+    EXPECT_NE(run.out.find("CommonMain: QuarnDestroy\n"), std::string::npos) << run.out;
 }
 
 // The one report file of the Errors folder, "" when there is not exactly one.

@@ -1,4 +1,4 @@
-// Record logic of sounds, video hardware, spell visuals, zone channels,
+// Record logic of sounds, spell visuals, zone channels,
 // text emotes, pets, rest states and quest headings.
 
 #include <gtest/gtest.h>
@@ -15,7 +15,6 @@
 #include "db/DBSound.h"
 #include "db/DBSpellRules.h"
 #include "db/DBSpellVisual.h"
-#include "db/DBVideoHardware.h"
 #include "events/Events.h"
 #include "tools/dbc/DBCImage.h"
 
@@ -149,129 +148,6 @@ TEST(SoundMusic, SilenceDayNightAndWater) {
     EXPECT_EQ(table[0][1], 10);  // the row nearest the top wins
     EXPECT_EQ(table[3][2], 15);
     EXPECT_EQ(table[2][0] + table[2][1] + table[2][2], 0);  // slot 3 skipped
-}
-
-VideoHardwareRec Hardware(int32_t vendor, int32_t device) {
-    VideoHardwareRec r{};
-    r.m_VendorID = vendor;
-    r.m_DeviceID = device;
-    return r;
-}
-
-TEST(VideoHardware, RowChoice) {
-    Reload(g_videoHardwareDB, {Hardware(0, 0), Hardware(65535, 1), Hardware(0x10DE, 0x0110), Hardware(0, 0)});
-    EXPECT_EQ(VideoHardwareChooseRow(true, 0x10DE, 0x0110, true, 1), 2);
-    EXPECT_EQ(VideoHardwareChooseRow(true, 0, 0, true, 1), 3);   // ids 0/0 match before any class row
-    EXPECT_EQ(VideoHardwareChooseRow(true, 5, 5, true, 1), 1);
-    EXPECT_EQ(VideoHardwareChooseRow(true, 5, 5, true, 2), 0);   // nothing matches: row 0
-    EXPECT_EQ(VideoHardwareChooseRow(false, 0, 0, false, 1), 0);
-    Reload(g_videoHardwareDB, {});
-    EXPECT_EQ(VideoHardwareChooseRow(true, 0, 0, true, 1), 0);
-    EXPECT_EQ(VideoHardwareCpuClass(1500), 0);
-    EXPECT_EQ(VideoHardwareCpuClass(1501), 1);
-}
-
-TEST(VideoHardware, DefaultsFromLevels) {
-    VideoHardwareRec r{};
-    r.m_FarClipLevel = 1;
-    r.m_LodDistLevel = 2;
-    r.m_ShadowLevel = 3;
-    r.m_FrillDensityLevel = 3;
-    r.m_DoodadAnimLevel = 1;
-    r.m_TriLinear = 7;
-    r.m_MaxLights = 4;
-    r.m_PixelShaders = 1;
-    r.m_WaterLodLevel = 1;
-    r.m_ParticleDensityLevel = 0;
-    r.m_UnitDrawDistLevel = 2;
-    r.m_CullLevel = 3;
-    r.m_DisplayFormat = 4;
-    r.m_BaseMip = 1;
-    VideoHardwareDefaults d{};
-    VideoHardwareGetDefaults(r, 1, &d);
-    EXPECT_EQ(d.farClip, 260.0f);
-    EXPECT_EQ(d.lodDist, 100.0f);
-    EXPECT_EQ(d.shadowLevel, 3);
-    EXPECT_EQ(d.alphaLevel, 3);
-    EXPECT_EQ(d.frillDensity, 24.0f);
-    EXPECT_EQ(d.doodadAnim, 1);
-    EXPECT_EQ(d.triLinear, 1);
-    EXPECT_EQ(d.maxLights, 4);
-    EXPECT_EQ(d.pixelShaders, 1);
-    EXPECT_EQ(d.specular, 1);
-    EXPECT_EQ(d.waterLod, 1);
-    EXPECT_EQ(d.particleDensity, 0.4f);
-    EXPECT_EQ(d.unitDrawDist, 300.0f);
-    EXPECT_EQ(d.smallCull, 0.04f);
-    EXPECT_EQ(d.distCull, 500.0f);
-    EXPECT_EQ(d.displayFormat, 4);
-    VideoHardwareGetDefaults(r, 0, &d);
-    EXPECT_EQ(d.farClip, 200.0f);
-    EXPECT_EQ(d.doodadAnim, 0);
-    EXPECT_EQ(d.unitDrawDist, 75.0f);
-}
-
-TEST(VideoHardware, LevelsOutOfRangeAreClampedAndLogged) {
-    std::string console;
-    static std::string* sink;
-    sink = &console;
-    ConsoleSetOutput([](const char* text, COLOR_T) { *sink += text; });
-    VideoHardwareRec r{};
-    r.m_FarClipLevel = 4;
-    r.m_LodDistLevel = -1;
-    r.m_FrillDensityLevel = 1000000;
-    r.m_DoodadAnimLevel = -2147483647 - 1;
-    r.m_WaterLodLevel = 2;
-    r.m_ParticleDensityLevel = 9;
-    r.m_UnitDrawDistLevel = -5;
-    r.m_CullLevel = 4;
-    r.m_DisplayFormat = 7;
-    VideoHardwareDefaults d{};
-    VideoHardwareGetDefaults(r, 0, &d);
-    ConsoleSetOutput(nullptr);
-    EXPECT_EQ(d.farClip, 240.0f);
-    EXPECT_EQ(d.lodDist, 80.0f);
-    EXPECT_EQ(d.frillDensity, 24.0f);
-    EXPECT_EQ(d.doodadAnim, 0);
-    EXPECT_EQ(d.waterLod, 0);
-    EXPECT_EQ(d.particleDensity, 1.0f);
-    EXPECT_EQ(d.unitDrawDist, 35.0f);
-    EXPECT_EQ(d.distCull, 500.0f);
-    EXPECT_EQ(d.displayFormat, 6);
-    EXPECT_NE(console.find("far clip level 4 is out of range"), std::string::npos);
-    EXPECT_NE(console.find("display format 7"), std::string::npos);
-}
-
-TEST(VideoHardware, OverrideLists) {
-    struct Case {
-        const char* text;
-        std::vector<std::pair<int, int>> set;
-    } cases[] = {
-        {"2,1;7,3", {{2, 1}}},
-        {"2,1;5,0", {{2, 1}, {5, 0}}},
-        {"0,12 ;3,4", {{0, 12}, {3, 4}}},
-        {",1;2,;6,1;-1,4;x,2;1,2", {{1, 2}}},
-        {"", {}},
-        {";;;", {}},
-        {"4,99999999999", {}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.text);
-        VideoHardwareOverrides o;
-        VideoHardwareParseOverrides(c.text, &o);
-        int count = 0;
-        for (uint32_t n = 0; n < VIDEOHW_NUM_OVERRIDES; ++n) {
-            count += o.set[n] ? 1 : 0;
-        }
-        EXPECT_EQ(count, static_cast<int>(c.set.size()));
-        for (auto [n, v] : c.set) {
-            EXPECT_TRUE(o.set[n]);
-            EXPECT_EQ(o.value[n], v);
-        }
-    }
-    VideoHardwareOverrides o;
-    VideoHardwareParseOverrides(nullptr, &o);
-    EXPECT_FALSE(o.set[0]);
 }
 
 SpellAuraNamesRec AuraName(int32_t type) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "TexTestUtil.h"
+#include "gx/GxLeaks.h"
 #include "gx/Gx.h"
 #include "textures/StringBatch.h"
 #include "textures/TextString.h"

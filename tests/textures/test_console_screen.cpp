@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "TexTestUtil.h"
+#include "gx/GxLeaks.h"
 #include "gx/Gx.h"
 #include "textures/ConsoleScreen.h"
 #include "textures/TextString.h"

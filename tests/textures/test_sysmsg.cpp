@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "TexTestUtil.h"
+#include "gx/GxLeaks.h"
 #include "gx/Gx.h"
 #include "textures/SysMsg.h"
 #include "textures/TextString.h"
@@ -193,6 +194,46 @@ TEST_F(SysMsgTest, MessagesFromOtherThreadsAllArrive) {
         ++lines;
     }
     EXPECT_EQ(lines, 800u);  // whole lines, none torn or lost
+}
+
+std::vector<std::string> s_console;
+void ConsoleCapture(const char* text, COLOR_T) {
+    s_console.push_back(text);
+}
+
+TEST_F(SysMsgTest, ConsoleVariablesDriveTheChannel) {
+    ConsoleCommandInitialize();
+    ConsoleSetOutput(ConsoleCapture);
+    SysMsgRegisterConsoleVariables();
+    // Defaults: minimum level 1, so an INFO message is neither logged nor shown.
+    EXPECT_EQ(SysMsgGetMinDisplayLevel(), SYSMSG_WARNING);
+    s_seen.clear();
+    SysMsgAdd("info", SYSMSG_INFO, SYSMSG_CAT_GENERAL);
+    EXPECT_TRUE(s_seen.empty());
+    s_console.clear();
+    CVar::Lookup("ErrorFilter")->Set("spells", true, false, false);
+    EXPECT_STREQ(CVar::Lookup("ErrorFilter")->GetString(), "all");  // refused
+    ASSERT_EQ(s_console.size(), 4u);
+    EXPECT_EQ(s_console[0], "Unknown filter spells");
+    EXPECT_EQ(s_console[3], "         i.e.: all except objects");
+    EXPECT_EQ(SysMsgGetFilter(), SYSMSG_CAT_ALL);
+    EXPECT_TRUE(CVar::Lookup("ErrorFilter")->Set("all except objects", true, false, false));
+    EXPECT_EQ(s_console.back(), "Now filtering: general world ui animation models movement ");
+    s_console.clear();
+    EXPECT_TRUE(CVar::Lookup("ErrorLevelMax")->Set("0", true, false, false));
+    EXPECT_EQ(SysMsgGetMinDisplayLevel(), SYSMSG_INFO);
+    EXPECT_EQ(s_console.back(), "Displaying only informational messages");
+    CVar::Lookup("ErrorLevelMin")->Set("7", true, false, false);
+    EXPECT_EQ(SysMsgGetMinDisplayLevel(), SYSMSG_INFO);
+    EXPECT_EQ(s_console.back(), "7 is not valid, valid values are 0 - 3");
+    // "ShowErrors" 0 also switches the whole channel off.
+    EXPECT_TRUE(CVar::Lookup("ShowErrors")->Set("0", true, false, false));
+    s_seen.clear();
+    SysMsgAdd("dropped", SYSMSG_INFO, SYSMSG_CAT_GENERAL);
+    EXPECT_TRUE(s_seen.empty());
+    ConsoleSetOutput(nullptr);
+    CVar::Destroy();
+    ConsoleCommandDestroy();
 }
 
 uint32_t s_now = 0;

@@ -301,6 +301,19 @@ TEST_F(TextStringTest, StringsOutliveFontsAndFollowWindowChanges) {
     g_widthPixels = oldW;
     g_heightPixels = oldH;
     m_font->HandleScreenSizeChange();
+    // A page that lost glyphs marks the strings using it; the next draw lays
+    // them out again when their glyphs are gone.
+    CGxString* marked = Make("abc");
+    marked->TexturePageEvicted(3);
+    EXPECT_EQ(marked->m_needsRebuild, 0u);
+    marked->TexturePageEvicted(0);
+    EXPECT_EQ(marked->m_needsRebuild, 1u);
+    m_font->ClearGlyphs();
+    EXPECT_EQ(m_font->m_codeDescs.count('b'), 0u);
+    GxuFontRender(marked);
+    EXPECT_EQ(marked->m_needsRebuild, 0u);
+    EXPECT_EQ(m_font->m_codeDescs.count('b'), 1u);
+    EXPECT_EQ(Glyphs(marked, 0), 3u);
     // Destroying the font leaves its strings without geometry and without it.
     CGxFont* other = nullptr;
     ASSERT_TRUE(GxuFontCreateFont("DejaVuSerif.ttf", kH, other, 0));
