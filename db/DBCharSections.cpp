@@ -87,15 +87,20 @@ bool CharTextureIndex::Build(char* error, uint32_t errorSize) {
         }
     }
 
+    // The variation a usable row belongs to (pass 1 checked its place).
+    auto variationOf = [&races](const CharSectionsRec* rec) -> Variation& {
+        return races[static_cast<size_t>(rec->m_RaceID * 2 + rec->m_SexID)]
+            .sections[rec->m_BaseSection]
+            .variations[static_cast<size_t>(rec->m_VariationIndex)];
+    };
+
     // Pass 2: rows and player colours of each variation, and the slot arrays.
     for (int32_t r = 0; r < numRows; ++r) {
         if (!usable[static_cast<size_t>(r)]) {
             continue;
         }
         const CharSectionsRec* rec = g_charSectionsDB.GetRecordByIndex(r);
-        Variation& v = races[static_cast<size_t>(rec->m_RaceID * 2 + rec->m_SexID)]
-                           .sections[rec->m_BaseSection]
-                           .variations[static_cast<size_t>(rec->m_VariationIndex)];
+        Variation& v = variationOf(rec);
         v.numColors += 1;
         if ((rec->m_Flags & 0x1) == 0) {
             v.numPlayerColors += 1;
@@ -118,9 +123,7 @@ bool CharTextureIndex::Build(char* error, uint32_t errorSize) {
             continue;
         }
         const CharSectionsRec* rec = g_charSectionsDB.GetRecordByIndex(r);
-        Variation& v = races[static_cast<size_t>(rec->m_RaceID * 2 + rec->m_SexID)]
-                           .sections[rec->m_BaseSection]
-                           .variations[static_cast<size_t>(rec->m_VariationIndex)];
+        Variation& v = variationOf(rec);
         int64_t slot = rec->m_ColorIndex;
         if (rec->m_Flags & 0x1) {
             slot += v.numPlayerColors;

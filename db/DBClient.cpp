@@ -147,25 +147,35 @@ void CheckDamageClassConsistency() {
     }
 }
 
-// Finds the one weapon item class; reports a table without exactly one.
-void LocateWeaponSubclass() {
-    char error[DB_ERROR_SIZE];
+namespace {
+
+// Finds the one weapon item class into s_weaponClassRecPtr; returns the
+// error text when the table has none (pointer left null) or several (pointer
+// left at the first found), or null when there is exactly one.
+const char* FindWeaponClass() {
     s_weaponClassRecPtr = nullptr;
     for (int32_t i = g_itemClassDB.GetNumRecords() - 1; i >= 0; --i) {
         const ItemClassRec* rec = g_itemClassDB.GetRecordByIndex(i);
         if (rec->m_Flags & 0x1) {
             if (s_weaponClassRecPtr != nullptr) {
-                QStrCopy(error, "!\"Error, only one entry in the ItemClass can be a weapon!\"",
-                         sizeof error);
-                ReportCheckFailure("DBClient", 216, error);
-                return;
+                return "!\"Error, only one entry in the ItemClass can be a weapon!\"";
             }
             s_weaponClassRecPtr = rec;
         }
     }
     if (s_weaponClassRecPtr == nullptr) {
-        ReportCheckFailure("DBClient", 220,
-                           "!\"Error, at least one entry in the ItemClass has to be a weapon!\"");
+        return "!\"Error, at least one entry in the ItemClass has to be a weapon!\"";
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+// Finds the one weapon item class; reports a table without exactly one.
+void LocateWeaponSubclass() {
+    const char* error = FindWeaponClass();
+    if (error != nullptr) {
+        ReportCheckFailure("DBClient", s_weaponClassRecPtr != nullptr ? 216 : 220, error);
     }
 }
 
@@ -173,21 +183,8 @@ void LocateWeaponSubclass() {
 bool ClientDBCheckWeaponSubclasses(char* error, uint32_t errorSize) {
     s_weaponSubClassList.Clear();
     s_unarmedWeaponSubclass = nullptr;
-    s_weaponClassRecPtr = nullptr;
-    for (int32_t i = g_itemClassDB.GetNumRecords() - 1; i >= 0; --i) {
-        const ItemClassRec* rec = g_itemClassDB.GetRecordByIndex(i);
-        if (rec->m_Flags & 0x1) {
-            if (s_weaponClassRecPtr != nullptr) {
-                QStrCopy(error, "!\"Error, only one entry in the ItemClass can be a weapon!\"",
-                         errorSize);
-                return false;
-            }
-            s_weaponClassRecPtr = rec;
-        }
-    }
-    if (s_weaponClassRecPtr == nullptr) {
-        QStrCopy(error, "!\"Error, at least one entry in the ItemClass has to be a weapon!\"",
-                 errorSize);
+    if (const char* classError = FindWeaponClass(); classError != nullptr) {
+        QStrCopy(error, classError, errorSize);
         return false;
     }
     const int32_t weaponClass = s_weaponClassRecPtr->m_classID;

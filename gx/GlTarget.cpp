@@ -1,4 +1,4 @@
-#include <cstring>
+#include <algorithm>
 
 #include "gx/CGxDeviceOpenGl.h"
 #include "gx/GlExtensions.h"
@@ -9,52 +9,41 @@ namespace {
 const GLenum s_copyTexFmt[GxTexFormats_Last] = {0, GL_RGBA8, GL_RGBA4, GL_RGB5_A1, GL_RGB5, GL_RGBA8,
                                                 GL_RGBA8, GL_RGBA8};
 
+// Reads a clamped window rectangle in FORMAT/TYPE into OUT with the top row
+// first (the buffer's rows run bottom-up from WINDOWTOP); OUT is emptied for
+// an empty rectangle or without a window.
+template <typename T>
+void ReadRectTopDown(const CiRect& rect, bool haveWindow, int32_t windowTop, GLenum format,
+                     GLenum type, TQGrowableArray<T>& out) {
+    int32_t w = rect.maxx - rect.minx;
+    int32_t h = rect.maxy - rect.miny;
+    if (w <= 0 || h <= 0 || !haveWindow) {
+        out.SetCount(0);
+        return;
+    }
+    out.SetCount(uint32_t(w) * uint32_t(h));
+    GXGL(ReadPixels)(rect.minx, windowTop - rect.maxy, w, h, format, type, out.Ptr());
+    T* data = out.Ptr();
+    for (int32_t i = 0; i < h / 2; ++i) {
+        T* top = data + size_t(i) * w;
+        std::swap_ranges(top, top + w, data + size_t(h - 1 - i) * w);
+    }
+}
+
 }  // namespace
 
 /// Reads a rectangle of the colour buffer as 0xAARRGGBB words, top row first.
 void CGxDeviceOpenGl::DeviceReadPixels(CiRect& rect, TQGrowableArray<CImVector>& pixels) {
     ClampRectToWindow(rect);
-    int32_t w = rect.maxx - rect.minx;
-    int32_t h = rect.maxy - rect.miny;
-    if (w <= 0 || h <= 0 || m_glWindow == nullptr) {
-        pixels.SetCount(0);
-        return;
-    }
-    pixels.SetCount(uint32_t(w) * uint32_t(h));
-    int32_t y = int32_t(m_curWindowRect.maxy) - rect.maxy;
-    GXGL(ReadPixels)(rect.minx, y, w, h, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, pixels.Ptr());
-    CImVector* data = pixels.Ptr();
-    TQGrowableArray<CImVector> row;
-    row.SetCount(uint32_t(w));
-    for (int32_t i = 0; i < h / 2; ++i) {
-        CImVector* a = data + size_t(i) * w;
-        CImVector* b = data + size_t(h - 1 - i) * w;
-        std::memcpy(row.Ptr(), a, size_t(w) * sizeof(CImVector));
-        std::memcpy(a, b, size_t(w) * sizeof(CImVector));
-        std::memcpy(b, row.Ptr(), size_t(w) * sizeof(CImVector));
-    }
+    ReadRectTopDown(rect, m_glWindow != nullptr, int32_t(m_curWindowRect.maxy), GL_BGRA,
+                    GL_UNSIGNED_INT_8_8_8_8_REV, pixels);
 }
 
 /// Reads a rectangle of the depth buffer, top row first.
 void CGxDeviceOpenGl::DeviceReadDepths(CiRect& rect, TQGrowableArray<float>& depths) {
     ClampRectToWindow(rect);
-    int32_t w = rect.maxx - rect.minx;
-    int32_t h = rect.maxy - rect.miny;
-    if (w <= 0 || h <= 0 || m_glWindow == nullptr) {
-        depths.SetCount(0);
-        return;
-    }
-    depths.SetCount(uint32_t(w) * uint32_t(h));
-    int32_t y = int32_t(m_curWindowRect.maxy) - rect.maxy;
-    GXGL(ReadPixels)(rect.minx, y, w, h, GL_DEPTH_COMPONENT, GL_FLOAT, depths.Ptr());
-    float* data = depths.Ptr();
-    for (int32_t i = 0; i < h / 2; ++i) {
-        for (int32_t x = 0; x < w; ++x) {
-            float t = data[size_t(i) * w + x];
-            data[size_t(i) * w + x] = data[size_t(h - 1 - i) * w + x];
-            data[size_t(h - 1 - i) * w + x] = t;
-        }
-    }
+    ReadRectTopDown(rect, m_glWindow != nullptr, int32_t(m_curWindowRect.maxy),
+                    GL_DEPTH_COMPONENT, GL_FLOAT, depths);
 }
 
 /// Makes (or resizes) the framebuffer object that render targets draw into.

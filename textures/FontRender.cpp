@@ -68,10 +68,11 @@ void TEXTLINETEXTURE::InternalRenderTexture(uint32_t page, CGxFont* face, bool s
     DrawQuads(*this, m_colors, color);
 }
 
-/// Draws one string with its own screen transform.
-void CGxString::Render() {
+/// Rebuilds the geometry when asked and the face lost glyphs; true when
+/// there is a device and lines to draw.
+bool CGxString::ReadyToRender() {
     if (m_textBlock.m_lines.empty()) {
-        return;
+        return false;
     }
     if (m_needsRebuild) {
         QASSERT(m_currentFace);
@@ -80,7 +81,12 @@ void CGxString::Render() {
         }
         m_needsRebuild = 0;
     }
-    if (!g_theGxDevicePtr || m_textBlock.m_lines.empty()) {
+    return g_theGxDevicePtr && !m_textBlock.m_lines.empty();
+}
+
+/// Draws one string with its own screen transform.
+void CGxString::Render() {
+    if (!ReadyToRender()) {
         return;
     }
     C44Matrix projection, view, ownProjection, ownView;
@@ -99,17 +105,7 @@ void CGxString::Render() {
 
 /// Draws the string with the caller's projection and view and an extra world matrix.
 void CGxString::Render(const C44Matrix& world) {
-    if (m_textBlock.m_lines.empty()) {
-        return;
-    }
-    if (m_needsRebuild) {
-        QASSERT(m_currentFace);
-        if (!m_currentFace->CheckStringGlyphs(m_text, m_flags)) {
-            CreateGeometry();
-        }
-        m_needsRebuild = 0;
-    }
-    if (!g_theGxDevicePtr || m_textBlock.m_lines.empty()) {
+    if (!ReadyToRender()) {
         return;
     }
     GxXformPush(GxXform_World, world);

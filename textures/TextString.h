@@ -116,6 +116,7 @@ public:
     // Drawing (FontRender.cpp).
     void                    Render();
     void                    Render(const C44Matrix& world);
+    bool                    ReadyToRender();
     void                    InternalRender();
     void                    RenderTexture(bool pushStates, uint32_t page);
     void                    BuildProjection(C44Matrix* projPtr, float minX, float maxX, float minY,

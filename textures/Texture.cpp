@@ -32,17 +32,6 @@ EGxTexFilter        s_textureFilter = GxTex_LinearMipNearest;
 uint32_t            s_textureMaxAnisotropy = 1;
 const char* const   s_extensions[2] = {".tga", ".ztx"};
 
-// A fatal argument failure of this module, naming the failed expression.
-#define TEX_ARGCHECK(cond, text, failValue)                                         \
-    do {                                                                            \
-        if (!(cond)) {                                                              \
-            QErrPrepareAppFatal(__FILE__, __LINE__);                                \
-            QErrDisplayAppFatal("%s", (text));                                      \
-            QErrSetLastError(QERR_INVALID_PARAM);                                   \
-            return failValue;                                                       \
-        }                                                                           \
-    } while (0)
-
 // Folds letter case and slash style as game paths compare.
 char FoldChar(char c) {
     if (c == '/') {
@@ -110,6 +99,15 @@ void FillDefaultChain(CTexture* texture, uint32_t width, uint32_t height) {
     for (uint32_t i = 0; i < levels; ++i) {
         std::memset(MipLevel(g_textureMipBits, i), 0xFF, CalcLevelSize(i, width, height, format));
     }
+}
+
+// Gives a texture whose file could not refill it the default chain and says
+// so in the status log.
+void ReplaceWithDefault(CTexture* texture, uint32_t width, uint32_t height) {
+    texture->mipBits = g_textureMipBits;
+    FillDefaultChain(texture, width, height);
+    GetGlobalStatusObj()->Add(STATUS_ERROR, "Texture %s not loaded -- replaced with default.\n",
+                              texture->name);
 }
 
 // Copies a top-down 32-bit TGA image (blue, green, red, alpha) into a level.
@@ -742,12 +740,8 @@ void UpdateTgaTexture(EGxTexCommand command, uint32_t width, uint32_t height, ui
                          nullptr) ||
             w != width || h != height) {
             // A file that changed size since creation cannot fill this texture.
-            texture->mipBits = g_textureMipBits;
             texture->pixelFormat = PIXEL_ARGB8888;
-            FillDefaultChain(texture, width, height);
-            GetGlobalStatusObj()->Add(STATUS_ERROR,
-                                      "Texture %s not loaded -- replaced with default.\n",
-                                      texture->name);
+            ReplaceWithDefault(texture, width, height);
         }
         break;
     }
@@ -783,11 +777,7 @@ void UpdateZtxTextureAsync(EGxTexCommand command, uint32_t width, uint32_t heigh
         if (!LoadZtxMips(texture->name, texture->mipBits, &w, &h, nullptr, nullptr, nullptr,
                          &format) ||
             w != width || h != height || format != texture->pixelFormat) {
-            texture->mipBits = g_textureMipBits;
-            FillDefaultChain(texture, width, height);
-            GetGlobalStatusObj()->Add(STATUS_ERROR,
-                                      "Texture %s not loaded -- replaced with default.\n",
-                                      texture->name);
+            ReplaceWithDefault(texture, width, height);
         }
         break;
     }

@@ -13,16 +13,6 @@
 
 namespace {
 
-#define TEX_ARGCHECK(cond, text, failValue)                                         \
-    do {                                                                            \
-        if (!(cond)) {                                                              \
-            QErrPrepareAppFatal(__FILE__, __LINE__);                                \
-            QErrDisplayAppFatal("%s", (text));                                      \
-            QErrSetLastError(QERR_INVALID_PARAM);                                   \
-            return failValue;                                                       \
-        }                                                                           \
-    } while (0)
-
 // Copies the name, cuts a 4-character extension; true when it was ".tga".
 bool SplitName(const char* name, char* buffer) {
     QStrCopy(buffer, name, TEXTURE_NAME_CHARS);

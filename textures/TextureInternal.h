@@ -9,6 +9,18 @@
 #include "textures/AsyncLoader.h"
 #include "textures/Texture.h"
 
+// A fatal argument failure of the texture files, naming the failed
+// expression; the caller returns failValue.
+#define TEX_ARGCHECK(cond, text, failValue)                                         \
+    do {                                                                            \
+        if (!(cond)) {                                                              \
+            QErrPrepareAppFatal(__FILE__, __LINE__);                                \
+            QErrDisplayAppFatal("%s", (text));                                      \
+            QErrSetLastError(QERR_INVALID_PARAM);                                   \
+            return failValue;                                                       \
+        }                                                                           \
+    } while (0)
+
 // The chain every file decode for upload goes into, and its size in bytes.
 extern MipBits*     g_textureMipBits;
 extern uint32_t     g_textureMipBitsBytes;

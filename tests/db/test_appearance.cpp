@@ -11,22 +11,10 @@
 #include "db/DBCharSections.h"
 #include "db/DBDisplay.h"
 #include "events/Events.h"
+#include "tests/db/DbTestUtil.h"
 #include "tools/dbc/DBCImage.h"
 
 namespace {
-
-template <class T>
-void Reload(ZynClientDB<T>& table, const std::vector<T>& rows) {
-    table.Free();
-    if (rows.empty()) {
-        return;  // a table without rows stays empty
-    }
-    const std::vector<uint8_t> image = DBCImageOf(rows);
-    char error[DB_ERROR_SIZE];
-    ASSERT_EQ(table.LoadFromMemory(image.data(), static_cast<uint32_t>(image.size()), error, sizeof error),
-              DBLOAD_LOADED)
-        << error;
-}
 
 std::string s_console;
 

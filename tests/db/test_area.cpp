@@ -10,22 +10,10 @@
 #include "base/Quarn.h"
 #include "db/ClientDB.h"
 #include "db/DBArea.h"
+#include "tests/db/DbTestUtil.h"
 #include "tools/dbc/DBCImage.h"
 
 namespace {
-
-template <class T>
-void Reload(ZynClientDB<T>& table, const std::vector<T>& rows) {
-    table.Free();
-    if (rows.empty()) {
-        return;
-    }
-    const std::vector<uint8_t> image = DBCImageOf(rows);
-    char error[DB_ERROR_SIZE];
-    ASSERT_EQ(table.LoadFromMemory(image.data(), static_cast<uint32_t>(image.size()), error, sizeof error),
-              DBLOAD_LOADED)
-        << error;
-}
 
 AreaTableRec Area(int32_t id, int32_t parent, uint32_t flags, int32_t provider, int32_t ambience,
                   int32_t music) {

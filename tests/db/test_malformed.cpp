@@ -11,6 +11,7 @@
 #include "base/Quarn.h"
 #include "db/ClientDB.h"
 #include "events/Events.h"
+#include "tests/db/DbTestUtil.h"
 #include "tools/dbc/DBCImage.h"
 
 namespace {
@@ -108,16 +109,6 @@ TEST(ClientDBMalformed, WrongMagicIsReportedWithTheFileName) {
               DBLOAD_EMPTY);
     ConsoleSetOutput(nullptr);
     EXPECT_NE(s_lines.find(kFile), std::string::npos) << s_lines;
-}
-
-template <class T>
-void Reload(ZynClientDB<T>& table, const std::vector<T>& rows) {
-    table.Free();
-    const std::vector<uint8_t> image = DBCImageOf(rows);
-    char error[DB_ERROR_SIZE];
-    ASSERT_EQ(table.LoadFromMemory(image.data(), static_cast<uint32_t>(image.size()), error, sizeof error),
-              DBLOAD_LOADED)
-        << error;
 }
 
 TEST(ClientDBChecks, DamageClassTable) {

@@ -10,19 +10,10 @@
 #include "db/ClientDB.h"
 #include "db/DBChat.h"
 #include "db/DBNames.h"
+#include "tests/db/DbTestUtil.h"
 #include "tools/dbc/DBCImage.h"
 
 namespace {
-
-template <class T>
-void Reload(ZynClientDB<T>& table, const std::vector<T>& rows) {
-    table.Free();
-    const std::vector<uint8_t> image = DBCImageOf(rows);
-    char error[DB_ERROR_SIZE];
-    ASSERT_EQ(table.LoadFromMemory(image.data(), static_cast<uint32_t>(image.size()), error, sizeof error),
-              DBLOAD_LOADED)
-        << error;
-}
 
 class NameRules : public ::testing::Test {
 protected:

@@ -16,19 +16,10 @@
 #include "db/DBSpellRules.h"
 #include "db/DBTalent.h"
 #include "db/DBTaxi.h"
+#include "tests/db/DbTestUtil.h"
 #include "tools/dbc/DBCImage.h"
 
 namespace {
-
-template <class T>
-void Reload(ZynClientDB<T>& table, const std::vector<T>& rows) {
-    table.Free();
-    const std::vector<uint8_t> image = DBCImageOf(rows);
-    char error[DB_ERROR_SIZE];
-    ASSERT_EQ(table.LoadFromMemory(image.data(), static_cast<uint32_t>(image.size()), error, sizeof error),
-              DBLOAD_LOADED)
-        << error;
-}
 
 class SpellRules : public ::testing::Test {
 protected:

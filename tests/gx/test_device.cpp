@@ -10,6 +10,7 @@
 #include "events/Events.h"
 #include "gx/GlExtensions.h"
 #include "gx/Gx.h"
+#include "tests/TestSupport.h"
 
 namespace {
 
@@ -22,20 +23,6 @@ C2iVector Size(int32_t w, int32_t h) {
 
 CGxFormat Windowed(CGxFormat::Format color) {
     return CGxFormat(true, Size(800, 600), color, CGxFormat::Fmt_Ds24X, 60, false, true, false);
-}
-
-std::string ReadAll(const std::string& path) {
-    std::string text;
-    FILE* f = std::fopen(path.c_str(), "r");
-    if (f != nullptr) {
-        char buf[4096];
-        size_t n;
-        while ((n = std::fread(buf, 1, sizeof(buf), f)) > 0) {
-            text.append(buf, n);
-        }
-        std::fclose(f);
-    }
-    return text;
 }
 
 bool NoEvents(uint32_t, void*) {
@@ -99,7 +86,7 @@ TEST(GxDeviceLifeTest, TheLogWritesOnlyWhileOpenAndUpTo2MiB) {
     }
     GxLog("after the limit");
     CGxDevice::LogClose();
-    std::string text = ReadAll(path);
+    std::string text = testsupport::ReadBytes(path, "");
     EXPECT_EQ(text.find("closed"), std::string::npos);
     EXPECT_EQ(text.rfind("\tFormat 1024 x 768 @ 75 Fullscreen, ArgbX888, Ds24X\n", 0), 0u);
     EXPECT_EQ(text.find("after the limit"), std::string::npos);

@@ -3,12 +3,12 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "gx/Gx.h"
+#include "tests/TestSupport.h"
 
 namespace {
 
@@ -32,19 +32,6 @@ DefaultSettings DefaultsOf(const GxVideoHardwareRow& row, const int32_t* cpu) {
     DefaultSettings s;
     SetDefaults(s, hw);
     return s;
-}
-
-std::string ReadFile(const std::string& path) {
-    std::string text;
-    if (FILE* f = std::fopen(path.c_str(), "rb")) {
-        char buffer[4096];
-        size_t n = 0;
-        while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) {
-            text.append(buffer, n);
-        }
-        std::fclose(f);
-    }
-    return text;
 }
 
 }  // namespace
@@ -165,7 +152,7 @@ TEST(GxHardwareTest, LevelsOutOfRangeAreClampedAndLogged) {
     EXPECT_EQ(d.format->size.x, 1600);
     ASSERT_NE(formatOnly.format, nullptr);
     EXPECT_EQ(formatOnly.format->size.y, 1200);
-    const std::string text = ReadFile(log);
+    const std::string text = testsupport::ReadBytes(log, "");
     for (const char* line : {"VideoHardware row 9: far clip level 4 is out of range; using 3",
                              "lod distance level -1 is out of range; using 0",
                              "doodad animation level -2147483648 is out of range; using 0",

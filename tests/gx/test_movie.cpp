@@ -8,6 +8,7 @@
 #include "GxFixture.h"
 #include "events/Events.h"
 #include "platform/Platform.h"
+#include "tests/TestSupport.h"
 
 namespace {
 
@@ -59,9 +60,7 @@ TEST(GxMovieTest, DecodesFramesAndRefusesOtherFiles) {
     PlatformMovieClose(movie);
 
     std::string junk = testing::TempDir() + "/gx_movie_junk.avi";
-    FILE* f = std::fopen(junk.c_str(), "wb");
-    std::fputs("this is not a movie file at all", f);
-    std::fclose(f);
+    testsupport::WriteBytes(junk, "this is not a movie file at all");
     EXPECT_EQ(PlatformMovieOpen(junk.c_str(), &status), nullptr);
     EXPECT_EQ(status, PLATFORM_MOVIE_UNREADABLE);
     EXPECT_EQ(PlatformMovieOpen((junk + ".missing").c_str(), &status), nullptr);

@@ -9,6 +9,7 @@
 
 #include "GxFixture.h"
 #include "archive/Archive.h"
+#include "tests/TestSupport.h"
 
 namespace {
 
@@ -51,9 +52,7 @@ std::string WritePixelShader(const char* name, uint32_t permutations) {
     // install folder (the test's temporary folder).
     std::string dir = testing::TempDir() + "/gx_shaders";
     mkdir(dir.c_str(), 0755);
-    FILE* out = std::fopen((dir + "/" + name).c_str(), "wb");
-    std::fwrite(f.data(), 1, f.size(), out);
-    std::fclose(out);
+    testsupport::WriteBytes(dir + "/" + name, std::string(f.begin(), f.end()));
     QFile::DisableQFileCheckDisk();
     QFile::EnableDirectAccess(3);
     QFile::SetBasePath(dir.c_str());

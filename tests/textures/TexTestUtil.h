@@ -16,6 +16,8 @@
 #include "archive/Archive.h"
 #include "base/Quarn.h"
 #include "base/Registry.h"
+#include "gx/Gx.h"
+#include "textures/Font.h"
 #include "tools/ztx/ZtxWriter.h"
 
 // Releases the file layer's folder hash and the registry read on the way
@@ -131,6 +133,36 @@ inline ZtxImage PatternImage(uint32_t w, uint32_t h) {
         }
     }
     return image;
+}
+
+// The folder of the system's DejaVu fonts the text tests draw with.
+inline constexpr const char kSystemFontFolder[] = "/usr/share/fonts/truetype/dejavu/";
+
+// Makes the suite's windowed OpenGL device of WIDTH x HEIGHT pixels when no
+// device exists yet.
+inline void CreateTestDevice(int32_t width, int32_t height) {
+    C2iVector size;
+    size.x = width;
+    size.y = height;
+    CGxFormat format(true, size, CGxFormat::Fmt_ArgbX888, CGxFormat::Fmt_Ds24X, 60, false, true, false);
+    if (!g_theGxDevicePtr) {
+        GxDevCreate(GxApi_OpenGl, nullptr, format);
+    }
+}
+
+// Destroys the suite's device, if one was made.
+inline void DestroyTestDevice() {
+    if (g_theGxDevicePtr) {
+        GxDevDestroy(g_theGxDevicePtr);
+    }
+}
+
+// Points the file layer at FOLDER and starts the font module; returns what
+// the module's start returned, for the caller to assert.
+inline bool StartFonts(const char* folder = kSystemFontFolder) {
+    QFile::SetBasePath(folder);
+    QFile::RebuildHash();
+    return GxuFontInitialize() != 0;
 }
 
 #endif

@@ -23,24 +23,14 @@ const char* const kBlock = "\xE2\x96\x88";  // U+2588, a glyph that fills its ce
 class BatchTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        C2iVector size;
-        size.x = kW;
-        size.y = kH;
-        CGxFormat format(true, size, CGxFormat::Fmt_ArgbX888, CGxFormat::Fmt_Ds24X, 60, false, true, false);
-        if (!g_theGxDevicePtr) {
-            GxDevCreate(GxApi_OpenGl, nullptr, format);
-        }
+        CreateTestDevice(kW, kH);
     }
     static void TearDownTestSuite() {
-        if (g_theGxDevicePtr) {
-            GxDevDestroy(g_theGxDevicePtr);
-        }
+        DestroyTestDevice();
     }
     void SetUp() override {
         ASSERT_NE(g_theGxDevicePtr, nullptr);
-        QFile::SetBasePath("/usr/share/fonts/truetype/dejavu/");
-        QFile::RebuildHash();
-        ASSERT_TRUE(GxuFontInitialize());
+        ASSERT_TRUE(StartFonts());
         GxuFontWindowSizeChanged();
         ASSERT_EQ(g_widthPixels, uint32_t(kW));
         ASSERT_EQ(g_heightPixels, uint32_t(kH));

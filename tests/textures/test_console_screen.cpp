@@ -37,32 +37,22 @@ int Say(const char*, const char* arguments) {
 class ConsoleScreenTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        C2iVector size;
-        size.x = 800;
-        size.y = 600;
-        CGxFormat format(true, size, CGxFormat::Fmt_ArgbX888, CGxFormat::Fmt_Ds24X, 60, false, true, false);
-        if (!g_theGxDevicePtr) {
-            GxDevCreate(GxApi_OpenGl, nullptr, format);
-        }
+        CreateTestDevice(800, 600);
         // The console opens "Fonts\<name>.ttf" below the install folder.
         s_root = testing::TempDir() + "console_fonts_" + std::to_string(getpid()) + "/";
         std::filesystem::create_directories(s_root + "Fonts");
         for (const char* f : {"DejaVuSansCondensed.ttf", "DejaVuSansMono.ttf"}) {
-            std::filesystem::copy_file(std::string("/usr/share/fonts/truetype/dejavu/") + f,
+            std::filesystem::copy_file(std::string(kSystemFontFolder) + f,
                                        s_root + "Fonts/" + f, std::filesystem::copy_options::overwrite_existing);
         }
     }
     static void TearDownTestSuite() {
-        if (g_theGxDevicePtr) {
-            GxDevDestroy(g_theGxDevicePtr);
-        }
+        DestroyTestDevice();
         std::filesystem::remove_all(s_root);
     }
     void SetUp() override {
         ASSERT_NE(g_theGxDevicePtr, nullptr);
-        QFile::SetBasePath(s_root.c_str());
-        QFile::RebuildHash();
-        ASSERT_TRUE(GxuFontInitialize());
+        ASSERT_TRUE(StartFonts(s_root.c_str()));
         GxuFontWindowSizeChanged();
         ConsoleCommandInitialize();
         ConsoleCommandRegister("probe", Probe, CATEGORY_DEBUG, "records its arguments");

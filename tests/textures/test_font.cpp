@@ -18,9 +18,7 @@ namespace {
 class FontTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        QFile::SetBasePath("/usr/share/fonts/truetype/dejavu/");
-        QFile::RebuildHash();
-        ASSERT_TRUE(GxuFontInitialize());
+        ASSERT_TRUE(StartFonts());
         // No window: the font module takes 640 x 480.
         ASSERT_EQ(g_widthPixels, 640u);
         ASSERT_EQ(g_heightPixels, 480u);

@@ -16,9 +16,7 @@ namespace {
 class FontTablesTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        QFile::SetBasePath("/usr/share/fonts/truetype/dejavu/");
-        QFile::RebuildHash();
-        ASSERT_TRUE(GxuFontInitialize());
+        ASSERT_TRUE(StartFonts());
         ASSERT_TRUE(GxuFontCreateFont("DejaVuSans.ttf", 16.0f / 480.0f, m_font, 0));
     }
     void TearDown() override {

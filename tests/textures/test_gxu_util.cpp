@@ -8,6 +8,7 @@
 #include "../gx/GxFixture.h"
 #include "../gx/GxLeaks.h"
 #include "TexTestUtil.h"
+#include "tests/TestSupport.h"
 #include "textures/Textures.h"
 
 namespace {
@@ -74,19 +75,14 @@ TEST(GxuProjection, RefusedArgumentsLeaveTheMatrix) {
         {1, 1, 0, 10},  // a near plane of 0 would give NaN scales
     };
     for (const Case& k : cases) {
-        testing::internal::CaptureStderr();
-        pid_t pid = fork();
-        if (pid == 0) {
-            // The report is fatal; the child proves it ends without writing.
-            C44Matrix m;
-            GxuXformCreateProjection(k.fovy, k.aspect, k.n, k.f, m);
-            _exit(m.m00 == 1.0f ? 0 : 3);
-        }
-        int status = 0;
-        waitpid(pid, &status, 0);
-        testing::internal::GetCapturedStderr();
-        EXPECT_FALSE(WIFEXITED(status) && WEXITSTATUS(status) == 3) << k.n;
-        EXPECT_FALSE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "accepted " << k.n;
+        const int status = testsupport::RunInChild([&k] {
+                               // The report is fatal; the child proves it ends without writing.
+                               C44Matrix m;
+                               GxuXformCreateProjection(k.fovy, k.aspect, k.n, k.f, m);
+                               _exit(m.m00 == 1.0f ? 0 : 3);
+                           }).status;
+        EXPECT_FALSE(testsupport::ExitedWith(status, 3)) << k.n;
+        EXPECT_FALSE(testsupport::ExitedWith(status, 0)) << "accepted " << k.n;
     }
 }
 

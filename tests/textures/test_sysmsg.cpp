@@ -244,24 +244,14 @@ uint32_t FakeClock() {
 class SysMsgScreenTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        C2iVector size;
-        size.x = 800;
-        size.y = 600;
-        CGxFormat format(true, size, CGxFormat::Fmt_ArgbX888, CGxFormat::Fmt_Ds24X, 60, false, true, false);
-        if (!g_theGxDevicePtr) {
-            GxDevCreate(GxApi_OpenGl, nullptr, format);
-        }
+        CreateTestDevice(800, 600);
     }
     static void TearDownTestSuite() {
-        if (g_theGxDevicePtr) {
-            GxDevDestroy(g_theGxDevicePtr);
-        }
+        DestroyTestDevice();
     }
     void SetUp() override {
         ASSERT_NE(g_theGxDevicePtr, nullptr);
-        QFile::SetBasePath("/usr/share/fonts/truetype/dejavu/");
-        QFile::RebuildHash();
-        ASSERT_TRUE(GxuFontInitialize());
+        ASSERT_TRUE(StartFonts());
         GxuFontWindowSizeChanged();
         ASSERT_TRUE(GxuFontCreateFont("DejaVuSans.ttf", ZynSysMessageOutput::kLineHeight, m_font, 0));
         SysMsgInitialize();

@@ -20,9 +20,7 @@ constexpr float kH = 16.0f / 480.0f;
 class TextStringTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        QFile::SetBasePath("/usr/share/fonts/truetype/dejavu/");
-        QFile::RebuildHash();
-        ASSERT_TRUE(GxuFontInitialize());
+        ASSERT_TRUE(StartFonts());
         ASSERT_EQ(g_heightPixels, 480u);
         ASSERT_TRUE(GxuFontCreateFont("DejaVuSans.ttf", kH, m_font, 0));
     }
