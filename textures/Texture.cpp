@@ -725,6 +725,28 @@ int LoadZtxMips(const char* fileName, MipBits*& bits, uint32_t* width, uint32_t*
     return ok;
 }
 
+namespace {
+
+// The commands after a file texture's lock: a level of the locked chain
+// (rows of ROWBYTES) for the device, or the end of the lock.
+void ServeLockedChain(EGxTexCommand command, CTexture* texture, uint32_t level, uint32_t rowBytes,
+                      uint32_t& stride, const void*& pixels) {
+    switch (command) {
+    case GxTex_GetLevel:
+        QASSERT(texture->mipBits);
+        stride = rowBytes;
+        pixels = MipLevel(texture->mipBits, level);
+        break;
+    case GxTex_Unlock:
+        texture->mipBits = nullptr;
+        break;
+    default:
+        break;
+    }
+}
+
+}  // namespace
+
 /// Update callback of TGA textures: reloads the file at every lock.
 void UpdateTgaTexture(EGxTexCommand command, uint32_t width, uint32_t height, uint32_t,
                       uint32_t level, void* userArg, uint32_t& stride, const void*& pixels) {
@@ -745,15 +767,8 @@ void UpdateTgaTexture(EGxTexCommand command, uint32_t width, uint32_t height, ui
         }
         break;
     }
-    case GxTex_GetLevel:
-        QASSERT(texture->mipBits);
-        stride = width * 4;
-        pixels = MipLevel(texture->mipBits, level);
-        break;
-    case GxTex_Unlock:
-        texture->mipBits = nullptr;
-        break;
     default:
+        ServeLockedChain(command, texture, level, width * 4, stride, pixels);
         break;
     }
 }
@@ -781,15 +796,9 @@ void UpdateZtxTextureAsync(EGxTexCommand command, uint32_t width, uint32_t heigh
         }
         break;
     }
-    case GxTex_GetLevel:
-        QASSERT(texture->mipBits);
-        stride = width * PixelFormatBits(texture->pixelFormat) / 8;
-        pixels = MipLevel(texture->mipBits, level);
-        break;
-    case GxTex_Unlock:
-        texture->mipBits = nullptr;
-        break;
     default:
+        ServeLockedChain(command, texture, level, width * PixelFormatBits(texture->pixelFormat) / 8,
+                         stride, pixels);
         break;
     }
 }

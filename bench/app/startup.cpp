@@ -1,7 +1,7 @@
 // Start-up of the client program on the sample install, from process start
 // to the first idle event of the client context (its debug trace line),
-// against a bare SDL program that opens a window of the client's default
-// size and polls once. Both run as child processes of this benchmark; each
+// against a bare SDL program that opens the same kind of window (an OpenGL
+// window of the client's default size with its context) and polls once. Both run as child processes of this benchmark; each
 // iteration is one start. The parent spins while it waits, so that the
 // benchmark's clock and the wall clock agree.
 
@@ -11,6 +11,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -36,7 +38,18 @@ const int s_referenceChild = [] {
         return 0;
     }
     PlatformVideoInitialize();
-    SDL_Window* window = PlatformWindowCreate("Vaelmoor", 800, 600, 0);
+    // The same kind of window the client's graphics device opens: an OpenGL
+    // drawable with its compatibility-profile context.
+    PlatformGLRequest request = {};
+    request.title = "Vaelmoor";
+    request.x = INT32_MIN;
+    request.y = INT32_MIN;
+    request.width = 800;
+    request.height = 600;
+    request.colorBits = 24;
+    request.depthBits = 24;
+    char error[256];
+    PlatformGLWindow* window = PlatformGLWindowCreate(request, error, sizeof error);
     PlatformInputSink sink = {[](int32_t, int32_t, int32_t, int32_t, void*) {},
                               [](const char*, int32_t, int32_t, void*) {},
                               [](const char*, void*) {}, nullptr};
@@ -196,8 +209,7 @@ void BareSdl(benchmark::State& state) {
 const int s_note = [] {
     ClientBenchNote("app/startup", std::string("children ") +
                                        (Headless() ? "on SDL's offscreen driver (no display)"
-                                                   : "on the display") +
-                                       "; the client opens its window once the graphics device joins");
+                                                   : "on the display"));
     return 0;
 }();
 

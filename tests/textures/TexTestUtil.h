@@ -157,6 +157,18 @@ inline void DestroyTestDevice() {
     }
 }
 
+// The size of the window the drawing suites share.
+inline constexpr int32_t kTestWindowWidth = 800;
+inline constexpr int32_t kTestWindowHeight = 600;
+
+// A suite that draws on the shared device of the test window size, made
+// before its first test and destroyed after its last.
+class TexDeviceSuite : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { CreateTestDevice(kTestWindowWidth, kTestWindowHeight); }
+    static void TearDownTestSuite() { DestroyTestDevice(); }
+};
+
 // Points the file layer at FOLDER and starts the font module; returns what
 // the module's start returned, for the caller to assert.
 inline bool StartFonts(const char* folder = kSystemFontFolder) {

@@ -16,18 +16,12 @@
 
 namespace {
 
-constexpr int kW = 800, kH = 600;
+constexpr int kW = kTestWindowWidth, kH = kTestWindowHeight;
 constexpr float kFont = 20.0f / 600.0f;
 const char* const kBlock = "\xE2\x96\x88";  // U+2588, a glyph that fills its cell
 
-class BatchTest : public ::testing::Test {
+class BatchTest : public TexDeviceSuite {
 protected:
-    static void SetUpTestSuite() {
-        CreateTestDevice(kW, kH);
-    }
-    static void TearDownTestSuite() {
-        DestroyTestDevice();
-    }
     void SetUp() override {
         ASSERT_NE(g_theGxDevicePtr, nullptr);
         ASSERT_TRUE(StartFonts());

@@ -34,10 +34,10 @@ int Say(const char*, const char* arguments) {
     return 1;
 }
 
-class ConsoleScreenTest : public ::testing::Test {
+class ConsoleScreenTest : public TexDeviceSuite {
 protected:
     static void SetUpTestSuite() {
-        CreateTestDevice(800, 600);
+        TexDeviceSuite::SetUpTestSuite();
         // The console opens "Fonts\<name>.ttf" below the install folder.
         s_root = testing::TempDir() + "console_fonts_" + std::to_string(getpid()) + "/";
         std::filesystem::create_directories(s_root + "Fonts");
@@ -47,7 +47,7 @@ protected:
         }
     }
     static void TearDownTestSuite() {
-        DestroyTestDevice();
+        TexDeviceSuite::TearDownTestSuite();
         std::filesystem::remove_all(s_root);
     }
     void SetUp() override {

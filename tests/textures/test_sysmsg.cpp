@@ -241,14 +241,8 @@ uint32_t FakeClock() {
     return s_now;
 }
 
-class SysMsgScreenTest : public ::testing::Test {
+class SysMsgScreenTest : public TexDeviceSuite {
 protected:
-    static void SetUpTestSuite() {
-        CreateTestDevice(800, 600);
-    }
-    static void TearDownTestSuite() {
-        DestroyTestDevice();
-    }
     void SetUp() override {
         ASSERT_NE(g_theGxDevicePtr, nullptr);
         ASSERT_TRUE(StartFonts());
