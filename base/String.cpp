@@ -417,7 +417,7 @@ inline void Mix(uint32_t& a, uint32_t& b, uint32_t& c) {
 }
 }  // namespace
 
-// Bob Jenkins' 1996 lookup2 hash of length bytes.
+// The 1996 lookup2 hash of length bytes.
 uint32_t bjhash(const uint8_t* key, uint32_t length, uint32_t initval) {
     uint32_t a = 0x9E3779B9u;
     uint32_t b = 0x9E3779B9u;
