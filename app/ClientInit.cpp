@@ -51,6 +51,35 @@ void ReportConsoleFont() {
     }
 }
 
+// The stock fonts of the screen layers, both of the install's sans face at
+// the stock height. The graphics library keeps them but cannot open fonts
+// (the font library sits above it), so they are opened and installed here.
+// A font that does not open leaves its slot empty, and its users draw no
+// text.
+constexpr const char* kStockFontPath = "Fonts\\DejaVuSans.ttf";
+
+void InstallStockFonts() {
+    bool missing = !GxuFontInitialize();
+    for (uint32_t id = 0; id < SCRNSTOCKOBJECTS && !missing; ++id) {
+        CGxFont* font = nullptr;
+        missing = !GxuFontCreateFont(kStockFontPath, ScrnGetStockFontHeight(id), font, 0);
+        CGxFont* previous = ScrnSetStockFont(id, font);
+        GxuFontDestroyFont(previous);
+    }
+    if (missing) {
+        std::fprintf(stderr, "Screen layers: cannot open the font %s; the stock fonts are missing.\n",
+                     kStockFontPath);
+    }
+}
+
+// Empties both stock slots and closes the fonts they held.
+void ReleaseStockFonts() {
+    for (uint32_t id = 0; id < SCRNSTOCKOBJECTS; ++id) {
+        CGxFont* font = ScrnSetStockFont(id, nullptr);
+        GxuFontDestroyFont(font);
+    }
+}
+
 // The client context's own start, around the client subsystems. Its places
 // for the subsystems still to come, in order: BaseInitializeContext,
 // ObjectAllocInitialize and HeapUsageInitialize first; ModelInitialize after
@@ -60,7 +89,10 @@ const CLIENTSTEP kContextStart[] = {
     {"MenuShortcuts", [] {
         EventRegisterEx(EVENT_ID_KEYDOWN, MacClient::MenuShortcutHandler, nullptr, 1000.0f);
     }},
-    {"ScrnInitialize", [] { ScrnInitialize(0); }},
+    {"ScrnInitialize", [] {
+        ScrnInitialize(0);
+        InstallStockFonts();
+    }},
     {"ConsoleScreenInitialize", [] {
         ConsoleScreenInitialize("Vaelmoor");
         ReportConsoleFont();
@@ -93,8 +125,9 @@ const CLIENTSTEP kContextStart[] = {
 const CLIENTSTEP kClientStart[] = {
     {"SysMsgInitialize", [] { SysMsgInitialize(); }},
     {"ZynSysMessageOutput::Initialize", [] {
-        // Without its font the messages are still logged, only not shown.
-        if (!ZynSysMessageOutput::Initialize()) {
+        // The messages draw with stock font 1. Without a font they are
+        // still logged, only not shown.
+        if (!ZynSysMessageOutput::Initialize(ScrnGetStockFont(1))) {
             std::fprintf(stderr, "System messages: cannot open the font Fonts\\DejaVuSans.ttf; "
                                  "messages are not shown on screen.\n");
         }
@@ -144,10 +177,12 @@ const CLIENTSTEP kContextStop[] = {
     {"GxuLightShutdown", [] { GxuLightShutdown(); }},
     {"ConsoleScreenDestroy", [] { ConsoleScreenDestroy(); }},
     {"ScrnDestroy", [] {
-        // The font module (and the strings, batches and fonts it still
-        // pools) ends with the screen layers; it lives in the textures
-        // layer, which the graphics library below cannot call.
+        // The stock fonts, then the font module (and the strings, batches
+        // and fonts it still pools), end with the screen layers; they live
+        // in the textures layer, which the graphics library below cannot
+        // call.
         ScrnDestroy();
+        ReleaseStockFonts();
         GxuFontShutdown();
     }},
 };

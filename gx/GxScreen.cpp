@@ -36,6 +36,8 @@ float              s_elapsed = 0.0f;
 SCRNSCREENSHOTFUNC s_screenshot = nullptr;
 int                s_perfEnabled = 0;
 bool               s_registered = false;
+// Installed by the client start-up; empty until then.
+CGxFont*           s_stockObjects[SCRNSTOCKOBJECTS] = {};
 
 void Unlink(CILayer* layer) {
     (layer->m_prev ? layer->m_prev->m_next : s_head) = layer->m_next;
@@ -210,6 +212,26 @@ void ScrnPaint() {
 /// Asks for a screenshot at the next paint (a later request replaces it).
 void ScrnScreenshot(SCRNSCREENSHOTFUNC callback) {
     s_screenshot = callback;
+}
+
+/// The font of a stock slot, null until one is installed (and for a bad id).
+CGxFont* ScrnGetStockFont(uint32_t id) {
+    GX_APPCHECK_R(id < SCRNSTOCKOBJECTS, "id < SCRNSTOCKOBJECTS", nullptr);
+    return s_stockObjects[id];
+}
+
+/// The height both stock fonts are made with; 0 for a bad id.
+float ScrnGetStockFontHeight(uint32_t stockID) {
+    GX_APPCHECK_R(stockID < SCRNSTOCKOBJECTS, "stockID < SCRNSTOCKOBJECTS", 0.0f);
+    return SCRN_STOCK_FONT_HEIGHT;
+}
+
+/// Puts the font in the slot and returns what the slot held before.
+CGxFont* ScrnSetStockFont(uint32_t id, CGxFont* font) {
+    GX_APPCHECK_R(id < SCRNSTOCKOBJECTS, "id < SCRNSTOCKOBJECTS", nullptr);
+    CGxFont* previous = s_stockObjects[id];
+    s_stockObjects[id] = font;
+    return previous;
 }
 
 void ScrnPerfEnable(int enable) {

@@ -5,7 +5,10 @@
 // owns layers with a rectangle in normalised screen coordinates (y upward),
 // a depth and a paint callback. A paint computes what each layer shows
 // past the opaque layers in front of it, paints back to front, presents
-// the frame and writes a requested screenshot as a one-page PDF.
+// the frame and writes a requested screenshot as a one-page PDF. It also
+// keeps the two stock fonts: the font library sits above this one, so the
+// client start-up opens them and installs them here, and closes them at
+// shutdown.
 
 #include <cstdint>
 
@@ -13,6 +16,11 @@
 
 struct HLAYER__;
 using HLAYER = HLAYER__*;
+class CGxFont;
+
+constexpr uint32_t SCRNSTOCKOBJECTS = 2;
+// The height of both stock fonts, a fraction of the window height.
+constexpr float SCRN_STOCK_FONT_HEIGHT = 0.01953125f;
 
 enum : uint32_t {
     SCRN_LAYER_TRANSPARENT = 1,  // does not hide what lies behind it
@@ -36,6 +44,11 @@ void     ScrnLayerSetFlags(HLAYER layer, uint32_t flags);
 void     ScrnLayerDestroy(HLAYER layer);
 void     ScrnPaint();
 void     ScrnScreenshot(SCRNSCREENSHOTFUNC callback);
+CGxFont* ScrnGetStockFont(uint32_t id);
+float    ScrnGetStockFontHeight(uint32_t id);
+// Installs the font of a stock slot (null empties it) and hands back the
+// font it held; the caller owns both.
+CGxFont* ScrnSetStockFont(uint32_t id, CGxFont* font);
 void     ScrnPerfEnable(int enable);
 int      ScrnPerfIsEnabled();
 void     ScrnPerfToggleDisplayedValues();
