@@ -272,8 +272,6 @@ void          BaseInitializeGlobal();
 void          BaseDestroyGlobal();
 void          BaseInitializeContext();
 void          BaseDestroyContext();
-void          BaseFileInitialize();
-void          BaseFileDestroy();
 uint32_t      OsTlsAlloc();
 void*         OsTlsGetValue(uint32_t slot);
 void          OsTlsSetValue(uint32_t slot, void* value);

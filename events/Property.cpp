@@ -161,15 +161,14 @@ void PropSet(PROPERTY id, void* value) {
     context->values[id] = value;
 }
 
-/// Property contexts, then the base file layer.
+/// Property contexts. The file layer's tables are set up and cleared by the
+/// file layer itself, which sits above this one.
 void BaseInitializeGlobal() {
     PropInitialize();
-    BaseFileInitialize();
 }
 
 /// The reverse of BaseInitializeGlobal, then the shared-string manager.
 void BaseDestroyGlobal() {
-    BaseFileDestroy();
     PropDestroy();
     CStringManager::DestroyManager();
 }
@@ -183,10 +182,3 @@ void BaseInitializeContext() {
 void BaseDestroyContext() {
     HandleDestroy();
 }
-
-/// Nothing to set up.
-void BaseFileInitialize() {}
-
-/// Nothing to clear: no file of this client is marked for prefetching or as
-/// uncachable, so those tables do not exist here.
-__attribute__((weak)) void BaseFileDestroy() {}
