@@ -3,7 +3,7 @@
 # time, any link to a folder that is not below it in the stack.
 
 set(CLIENT_LAYERS
-  platform base events math archive gx textures db net
+  platform base events math archive gx textures screen db net dbcache
   model map world objects ui gameui glue sound app)
 
 function(client_layer_rank name out)
