@@ -80,12 +80,14 @@ void ReleaseStockFonts() {
     }
 }
 
-// The client context's own start, around the client subsystems. Its places
-// for the subsystems still to come, in order: BaseInitializeContext,
-// ObjectAllocInitialize and HeapUsageInitialize first; ModelInitialize after
-// TextureInitialize. The screen layers' paint handler presents a frame on
-// every paint event of the context.
+// The client context's own start, around the client subsystems. Its place
+// for the subsystem still to come: ModelInitialize after TextureInitialize.
+// The screen layers' paint handler presents a frame on every paint event of
+// the context.
 const CLIENTSTEP kContextStart[] = {
+    {"BaseInitializeContext", [] { BaseInitializeContext(); }},
+    {"ObjectAllocInitialize", [] { ObjectAllocInitialize(); }},
+    {"HeapUsageInitialize", [] { HeapUsageInitialize(); }},
     {"MenuShortcuts", [] {
         EventRegisterEx(EVENT_ID_KEYDOWN, MacClient::MenuShortcutHandler, nullptr, 1000.0f);
     }},
@@ -142,6 +144,7 @@ const CLIENTSTEP kClientStart[] = {
         GxuLightInitialize();
         GxuLightBucketSizeSet(kLightBucketSize);
     }},
+    {"ValidateNameInitialize", [] { ValidateNameInitialize(); }},
 };
 
 // The client subsystems, in stop order (the reverse of kClientStart):
@@ -152,6 +155,7 @@ const CLIENTSTEP kClientStart[] = {
 // LoadingScreenShutdown, ZynSysMessageOutput::Shutdown, the client console
 // commands, ClientDBShutdown, SysMsgShutdown.
 const CLIENTSTEP kClientStop[] = {
+    {"ValidateNameDestroy", [] { ValidateNameDestroy(); }},
     {"ZynSysMessageOutput::Shutdown", [] { ZynSysMessageOutput::Shutdown(); }},
     {"ClientDBShutdown", [] { ClientDBShutdown(); }},
     {"SysMsgShutdown", [] { SysMsgShutdown(); }},
@@ -160,9 +164,8 @@ const CLIENTSTEP kClientStop[] = {
 // The client context's own stop. Its places for the subsystems still to
 // come: ClientDestroyGame 0, 0, 0 first; ClientServices_Logoff and
 // ClientServices_Destroy after ZynClientDestroy; ModelDestroy and
-// CWorld::Destroy before TextureDestroy; after ScrnDestroy,
-// HeapUsageDestroy, ObjectAllocDestroy and BaseDestroyContext. The light
-// manager stops here, not with the client subsystems it started among.
+// CWorld::Destroy before TextureDestroy. The light manager stops here, not
+// with the client subsystems it started among.
 const CLIENTSTEP kContextStop[] = {
     {"ZynClientDestroy", [] { ZynClientDestroy(); }},
     {"KillCacheUpdateTimer", [] {
@@ -185,6 +188,9 @@ const CLIENTSTEP kContextStop[] = {
         ReleaseStockFonts();
         GxuFontShutdown();
     }},
+    {"HeapUsageDestroy", [] { HeapUsageDestroy(); }},
+    {"ObjectAllocDestroy", [] { ObjectAllocDestroy(); }},
+    {"BaseDestroyContext", [] { BaseDestroyContext(); }},
 };
 
 template <uint32_t N>

@@ -119,9 +119,8 @@ const CLIENTSTEP kProcessStart[] = {
 };
 
 // The process-global start (InitializeGlobal). The graphics device comes up
-// after the settings (Config.xvr holds its variables) and before the event
-// engine; the per-thread base layer (BaseInitializeGlobal) joins between
-// ConsoleDeviceInitialize and EventInitialize.
+// after the settings (Config.xvr holds its variables) and before the base
+// layer's global start and the event engine.
 const CLIENTSTEP kGlobalStart[] = {
     {"QuarnSetOption", [] {
         uint32_t on = 1;
@@ -136,6 +135,7 @@ const CLIENTSTEP kGlobalStart[] = {
     {"CVar::Initialize", [] { CVar::Initialize("Config.xvr"); }},
     {"GxHardwareSetVideoTable", [] { GxHardwareSetVideoTable(ClientVideoHardwareRows); }},
     {"ConsoleDeviceInitialize", [] { ConsoleDeviceInitialize("Vaelmoor", true); }},
+    {"BaseInitializeGlobal", [] { BaseInitializeGlobal(); }},
     {"EventInitialize", [] { EventInitialize(1, 0); }},
     {"OsIMEInitialize", [] { OsIMEInitialize(); }},
     {"SetSeed", [] { g_rndSeed.SetSeed(OsGetAsyncTimeMsPrecise()); }},
@@ -146,13 +146,13 @@ const CLIENTSTEP kGlobalStart[] = {
 };
 
 // The process-global stop after the main loop. The UI's frame registry
-// (SimpleFrameRegistryClear) joins after QMemSetDebugFlags, BaseDestroyGlobal
-// between EventDestroy and ConsoleDeviceDestroy. The device goes before
-// CVar::Destroy writes the configuration file.
+// (SimpleFrameRegistryClear) joins after QMemSetDebugFlags. The device goes
+// before CVar::Destroy writes the configuration file.
 const CLIENTSTEP kGlobalStop[] = {
     {"QMemSetDebugFlags", [] { QMemSetDebugFlags(0); }},
     {"OsIMEDestroy", [] { OsIMEDestroy(); }},
     {"EventDestroy", [] { EventDestroy(); }},
+    {"BaseDestroyGlobal", [] { BaseDestroyGlobal(); }},
     {"ConsoleDeviceDestroy", [] { ConsoleDeviceDestroy(); }},
     {"CVar::Destroy", [] { CVar::Destroy(); }},
     {"ConsoleCommandDestroy", [] { ConsoleCommandDestroy(); }},
@@ -202,6 +202,10 @@ int CommonMain() {
     QCmdReset();
     MacClient::ParseStrings(nullptr);
     s_commandLineParsed = false;
+    // The file layer served the shell's strings even when the client did not
+    // start; it stops last, before the base library below it.
+    ClientTraceStep("CommonMain", "QFileShutdown");
+    QFileShutdown();
     ClientTraceStep("CommonMain", "QuarnDestroy");
     QuarnDestroy();
     return 0;

@@ -17,8 +17,6 @@ struct FILELAYERSTATE {
 
 extern FILELAYERSTATE s_fileLayer;
 
-// Registers the file layer's steps with the base library's shutdown, once.
-void QFileEnsureShutdownHook();
 // Stops the reader thread of asynchronous reads, if it runs.
 void QFileStopReadThread();
 // Empties the folder hash.

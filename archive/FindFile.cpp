@@ -183,7 +183,6 @@ void QFileClearHash() {
 
 /// Reads the base folder and its data folder into the folder hash.
 void BuildFileSystemHash() {
-    QFileEnsureShutdownHook();
     s_findFileHash.Clear();
     char top[1024] = ".";
     if (s_fileLayer.basePath[0] != '\0') {
@@ -327,7 +326,6 @@ int QFile::FileExists(const char* name) {
 
 /// Sets the base path (and the archive layer's).
 int QFile::SetBasePath(const char* path) {
-    QFileEnsureShutdownHook();
     SetPath(s_fileLayer.basePath, path);
     QFileSetBasePath(path);
     return 1;

@@ -539,7 +539,6 @@ int QFile::List(QArchive* archive, QFILELISTCALLBACK callback, void* param) {
 
 /// Opens "*.kaf" (any case) as a KAF archive, anything else as a zip file.
 int QFile::OpenArchive(const char* path, int32_t priority, uint32_t flags, QArchive** archive) {
-    QFileEnsureShutdownHook();
     *archive = nullptr;
     QArchive* rec = QNEW QArchive{QARCHIVE_TYPE_KAF, nullptr};
     const char* ext = std::strrchr(path, '.');

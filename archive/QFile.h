@@ -148,6 +148,13 @@ void     OpenArchives();
 void     CloseArchives();
 // The archive table: `count` slots, null where an archive did not open.
 QArchive* const* GetArchiveTable(uint32_t* count);
+// The ten data archives of the table by index ("Data\model.KAF" is 0,
+// "Data\interface.KAF" 6, "Data\dbc.KAF" 9); null for one that did not open.
+constexpr uint32_t NUM_DATA_ARCHIVES = 10;
+QArchive* GetDataArchive(uint32_t index);
+// The file layer's shutdown (reader thread, open files, tables); the
+// process's last step before the base library stops.
+void     QFileShutdown();
 // Empties the file cache's prefetch and uncachable tables.
 void     BaseFileDestroy();
 

@@ -2,12 +2,12 @@
 // base library's shutdown.
 
 #include <dirent.h>
-#include <fnmatch.h>
 #include <strings.h>
 
 #include <algorithm>
 #include <cstring>
-#include <mutex>
+#include <string>
+#include <vector>
 
 #include "archive/DiskPath.h"
 #include "archive/FileLayer.h"
@@ -20,29 +20,28 @@ constexpr const char* kDataArchives[] = {
     "Data\\speech.KAF",    "Data\\dbc.KAF",
 };
 constexpr uint32_t kDataArchiveCount = sizeof kDataArchives / sizeof kDataArchives[0];
-constexpr const char* kPatchPattern = "patch*.KAF";
+// The patch archive's name: no wildcard, so at most one file matches; the
+// steps below take any number. Matched without case, as every data file.
+constexpr const char* kPatchName = "patch.KAF";
 
 QArchive** s_archiveTable = nullptr;
 uint32_t   s_archiveCount = 0;
+uint32_t   s_patchCount = 0;
 
-void FileLayerShutdown() {
+}  // namespace
+
+/// The file layer's shutdown: stops the reader thread, closes what the
+/// layer still holds and empties its tables. The last step before the base
+/// library stops.
+void QFileShutdown() {
     QFileDestroy();
     QFile::Destroy();
     BaseFileDestroy();
 }
 
-}  // namespace
-
-/// Registers the file layer's shutdown with the base library, once.
-void QFileEnsureShutdownHook() {
-    static std::once_flag once;
-    std::call_once(once, [] { QuarnRegisterShutdownHook(FileLayerShutdown); });
-}
-
 /// Opens the patch archives (names descending without case) and the ten
 /// data archives with falling priorities; missing archives leave null slots.
 void OpenArchives() {
-    QFileEnsureShutdownHook();
     CloseArchives();
     char folder[1024];
     char base[257];
@@ -52,42 +51,51 @@ void OpenArchives() {
     QStrPack(joined, "Data\\", sizeof joined);
     QFileNativePath(joined, folder, sizeof folder, nullptr);
 
-    char names[64][260];
-    uint32_t n = 0;
+    std::vector<std::string> names;
     if (DIR* dir = opendir(folder)) {
         while (struct dirent* entry = readdir(dir)) {
-            if (n < 64 && fnmatch(kPatchPattern, entry->d_name, FNM_CASEFOLD) == 0) {
-                QStrCopy(names[n], "Data\\", sizeof names[n]);
-                QStrPack(names[n], entry->d_name, sizeof names[n]);
-                ++n;
+            if (strcasecmp(entry->d_name, kPatchName) == 0) {
+                names.push_back(std::string("Data\\") + entry->d_name);
             }
         }
         closedir(dir);
     }
-    uint32_t order[64];
-    for (uint32_t i = 0; i < n; ++i) {
-        order[i] = i;
-    }
-    std::sort(order, order + n, [&](uint32_t a, uint32_t b) { return strcasecmp(names[a], names[b]) > 0; });
+    std::sort(names.begin(), names.end(),
+              [](const std::string& a, const std::string& b) { return strcasecmp(a.c_str(), b.c_str()) > 0; });
 
+    const uint32_t n = static_cast<uint32_t>(names.size());
     s_archiveCount = n + kDataArchiveCount;
     s_archiveTable = static_cast<QArchive**>(
         QMemAlloc(s_archiveCount * static_cast<uint32_t>(sizeof(QArchive*)), "OpenArchives", __LINE__, QMEM_ZERO));
     int32_t priority = static_cast<int32_t>(s_archiveCount);
     uint32_t slot = 0;
-    for (uint32_t i = 0; i < n; ++i) {
+    for (const std::string& name : names) {
         QArchive* archive = nullptr;
-        if (QFile::OpenArchive(names[order[i]], priority, 0, &archive)) {
+        if (QFile::OpenArchive(name.c_str(), priority, 0, &archive)) {
             s_archiveTable[slot++] = archive;
             --priority;
         }
     }
+    s_patchCount = slot;
     for (const char* name : kDataArchives) {
         QArchive* archive = nullptr;
         QFile::OpenArchive(name, priority, 0, &archive);
         s_archiveTable[slot++] = archive;
         --priority;
     }
+}
+
+/// Base archive `index` (below NUM_DATA_ARCHIVES) of the table, or null
+/// when it did not open; a larger index is a failed assertion.
+QArchive* GetDataArchive(uint32_t index) {
+    if (index >= kDataArchiveCount) {
+        QErrDisplayError(QERR_ASSERTION, "OpenArchives", __LINE__, "archive < NUM_DATA_ARCHIVES", false, 1);
+        return nullptr;
+    }
+    if (s_patchCount + index >= s_archiveCount) {
+        return nullptr;
+    }
+    return s_archiveTable[s_patchCount + index];
 }
 
 /// Closes every archive of the table and frees it.
@@ -102,6 +110,7 @@ void CloseArchives() {
     }
     s_archiveTable = nullptr;
     s_archiveCount = 0;
+    s_patchCount = 0;
 }
 
 QArchive* const* GetArchiveTable(uint32_t* count) {

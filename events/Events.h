@@ -272,6 +272,9 @@ void          BaseInitializeGlobal();
 void          BaseDestroyGlobal();
 void          BaseInitializeContext();
 void          BaseDestroyContext();
+// The "HeapUsage" console command: the object heaps' usage report.
+void          HeapUsageInitialize();
+void          HeapUsageDestroy();
 uint32_t      OsTlsAlloc();
 void*         OsTlsGetValue(uint32_t slot);
 void          OsTlsSetValue(uint32_t slot, void* value);

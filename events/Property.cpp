@@ -182,3 +182,24 @@ void BaseInitializeContext() {
 void BaseDestroyContext() {
     HandleDestroy();
 }
+
+namespace {
+
+// Prints the object heaps' usage report to the console.
+int CCommand_HeapUsage(const char* /*command*/, const char* /*arguments*/) {
+    ObjectHeapUsageReport(
+        true, [](const char* line, void*) { ConsoleWrite(line, HIGHLIGHT_COLOR); }, nullptr);
+    return 1;
+}
+
+}  // namespace
+
+/// Registers the "HeapUsage" console command.
+void HeapUsageInitialize() {
+    ConsoleCommandRegister("HeapUsage", CCommand_HeapUsage, CATEGORY_GAME, nullptr);
+}
+
+/// Unregisters the "HeapUsage" console command.
+void HeapUsageDestroy() {
+    ConsoleCommandUnregister("HeapUsage");
+}

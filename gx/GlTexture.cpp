@@ -194,19 +194,25 @@ void CGxDeviceOpenGl::ITexDownload(CGxTex* tex, uint32_t width, uint32_t height,
     int32_t srcMinX = minX;
     int32_t srcMinY = minY;
     if (IsDxt(dataFormat)) {
+        // Whole blocks only: the rectangle starts on a block corner.
+        minX &= ~3;
+        minY &= ~3;
+        w = maxX - minX;
+        h = maxY - minY;
         if (s_dxtDecoder == nullptr) {
             return;  // nobody installed a decoder: the level stays as it was
         }
-        uint32_t outStride = uint32_t(w) * 2;
-        if (s_dxtScratch.Count() < uint32_t(w * h * 2)) {
-            s_dxtScratch.SetCount(uint32_t(w * h * 2));
+        uint32_t outStride = uint32_t(w) * 4;
+        if (s_dxtScratch.Count() < uint32_t(w * h * 4)) {
+            s_dxtScratch.SetCount(uint32_t(w * h * 4));
         }
-        const uint8_t* from =
-            src + size_t(minY) * stride + (size_t(minX) * GxTexFormatBitDepth(dataFormat)) / 8;
+        // Rows of DXT data are rows of 4 x 4 blocks of 2 x bits bytes.
+        const uint8_t* from = src + size_t(minY / 4) * stride +
+                              size_t(minX / 4) * GxTexFormatBitDepth(dataFormat) * 2;
         s_dxtDecoder(dataFormat, uint32_t(w), uint32_t(h), from, stride, s_dxtScratch.Ptr(),
                      outStride);
         src = s_dxtScratch.Ptr();
-        dataFormat = GxTex_Rgb565;
+        dataFormat = GxTex_Argb8888;
         stride = outStride;
         srcMinX = 0;
         srcMinY = 0;

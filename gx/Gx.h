@@ -104,9 +104,10 @@ int         GxTexUpdate(CGxTex* tex, const CiRect& rect, int immediate);
 uint32_t    GxGetBlitFormat(EGxTexFormat format);
 // Bits per texel of a storage format.
 uint32_t    GxTexFormatBitDepth(EGxTexFormat format);
-// Decodes w x h texels of DXT blocks (format 5 to 7) into RGB 565 pixels;
-// the textures layer, which owns the block decoders, installs one so that
-// DXT data can fill uncompressed storage.
+// Decodes w x h texels of DXT blocks (format 5 to 7, `stride` bytes per row
+// of blocks) into ARGB 8888 pixels; the textures layer, which owns the block
+// decoders, installs one when it starts so that DXT data can fill
+// uncompressed storage (a device without S3TC).
 using GXDXTDECODEFUNC = void (*)(EGxTexFormat format, uint32_t width, uint32_t height,
                                  const uint8_t* blocks, uint32_t stride, uint8_t* out,
                                  uint32_t outStride);

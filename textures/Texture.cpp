@@ -19,6 +19,16 @@ uint32_t    g_textureMipBitsBytes = 0;
 
 namespace {
 
+// The device's decoder of DXT data for uncompressed storage.
+void DecodeDxtForDevice(EGxTexFormat format, uint32_t width, uint32_t height, const uint8_t* blocks,
+                        uint32_t stride, uint8_t* out, uint32_t outStride) {
+    NVeltrax::C2iVector size;
+    size.x = int32_t(width);
+    size.y = int32_t(height);
+    Blit(size, BlitAlpha_None, blocks, stride, BlitFormat(format), out, outStride,
+         BlitFormat_Argb8888);
+}
+
 using TEXTUREHASH = TQHashTable<CTextureHash, HASHKEY_TEXTUREFILE>;
 
 TEXTUREHASH         s_textureHash;
@@ -385,10 +395,12 @@ void TextureInitialize() {
     }
     AsyncFileReadAddPollHandler(AsyncTexturePollHandler);
     AsyncFileReadAddStatusHandler(AsyncTextureStatusHandler);
+    GxTexSetDxtDecoder(DecodeDxtForDevice);
 }
 
 /// Frees the parked device textures and chains and the shared decode chain.
 void TextureDestroy() {
+    GxTexSetDxtDecoder(nullptr);
     TextureCacheDestroy();
     if (g_textureMipBits) {
         QMemFree(g_textureMipBits, __FILE__, __LINE__, 0);

@@ -135,8 +135,9 @@ TEST_F(BootTest, StartsAndStopsInOrder) {
     RunResult run = RunClient(m_install / "client", m_temp.Path());
     ASSERT_EQ(run.status, 0) << run.err;
 
-    // The steps that exist so far, in their order; steps of subsystems that
-    // join later may come between them.
+    // The start-up and shutdown order of the process and of the client
+    // context, as far as its subsystems exist; steps of subsystems that join
+    // later may come between them.
     const std::vector<std::string> expected = {
         "CommonMain: QuarnInitialize",
         "CommonMain: SendErrorLogs",
@@ -154,11 +155,15 @@ TEST_F(BootTest, StartsAndStopsInOrder) {
         "InitializeGlobal: CVar::Initialize",
         "InitializeGlobal: GxHardwareSetVideoTable",
         "InitializeGlobal: ConsoleDeviceInitialize",
+        "InitializeGlobal: BaseInitializeGlobal",
         "InitializeGlobal: EventInitialize",
         "InitializeGlobal: OsIMEInitialize",
         "InitializeGlobal: SetSeed",
         "InitializeGlobal: EventCreateContextEx",
         "CommonMain: EventDoMessageLoop",
+        "InitializeHandlerPlayer: BaseInitializeContext",
+        "InitializeHandlerPlayer: ObjectAllocInitialize",
+        "InitializeHandlerPlayer: HeapUsageInitialize",
         "InitializeHandlerPlayer: ScrnInitialize",
         "InitializeHandlerPlayer: ConsoleScreenInitialize",
         "InitializeHandlerPlayer: ErrorFileLog",
@@ -171,8 +176,10 @@ TEST_F(BootTest, StartsAndStopsInOrder) {
         "ZynClientInit: ClientDBInitialize",
         "ClientDBInitialize: 128 of 128 tables loaded",
         "ZynClientInit: GxuLightInitialize",
+        "ZynClientInit: ValidateNameInitialize",
         "InitializeHandlerPlayer: run autoexec.xvr",
         "DestroyHandlerPlayer: ZynClientDestroy",
+        "ZynClientDestroy: ValidateNameDestroy",
         "ZynClientDestroy: ZynSysMessageOutput::Shutdown",
         "ZynClientDestroy: ClientDBShutdown",
         "ZynClientDestroy: SysMsgShutdown",
@@ -183,14 +190,19 @@ TEST_F(BootTest, StartsAndStopsInOrder) {
         "DestroyHandlerPlayer: GxuLightShutdown",
         "DestroyHandlerPlayer: ConsoleScreenDestroy",
         "DestroyHandlerPlayer: ScrnDestroy",
+        "DestroyHandlerPlayer: HeapUsageDestroy",
+        "DestroyHandlerPlayer: ObjectAllocDestroy",
+        "DestroyHandlerPlayer: BaseDestroyContext",
         "CommonMain: QMemSetDebugFlags",
         "CommonMain: OsIMEDestroy",
         "CommonMain: EventDestroy",
+        "CommonMain: BaseDestroyGlobal",
         "CommonMain: ConsoleDeviceDestroy",
         "CommonMain: CVar::Destroy",
         "CommonMain: ConsoleCommandDestroy",
         "CommonMain: CloseArchives",
         "CommonMain: MacClient::Destroy",
+        "CommonMain: QFileShutdown",
         "CommonMain: QuarnDestroy",
     };
     std::vector<std::string> lines = Lines(run.out);

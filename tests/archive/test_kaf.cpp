@@ -172,10 +172,17 @@ TEST(KafArchive, DiskFilesAndSettings) {
     QFileSetBasePath("");
 }
 
+// Only "patch.KAF" (any case) is a patch archive; it overrides every base
+// archive, and the base archives follow it by index. A patch that does not
+// open leaves the base archives at the front and a null last element.
 TEST(KafArchive, StartupArchiveListPriorities) {
+    auto priority = [](QArchive* archive) {
+        return static_cast<Quarn::QFile::ARCHIVEREC*>(archive->handle)->priority;
+    };
     TempDir dir;
     Write(dir, "Data/patch.KAF", {File("Which.txt", Pattern(8, 1))});
     Write(dir, "Data/PATCH-2.kaf", {File("Which.txt", Pattern(8, 2))});
+    Write(dir, "Data/patch2.KAF", {File("Which.txt", Pattern(8, 5))});
     Write(dir, "Data/model.KAF", {File("Which.txt", Pattern(8, 3))});
     Write(dir, "Data/dbc.KAF", {File("Dbc.txt", Pattern(8, 4))});
     QFile::SetBasePath(dir.Path().c_str());
@@ -183,16 +190,27 @@ TEST(KafArchive, StartupArchiveListPriorities) {
     OpenArchives();
     uint32_t count = 0;
     QArchive* const* table = GetArchiveTable(&count);
-    ASSERT_EQ(count, 12u);
+    ASSERT_EQ(count, 11u);
     char name[256];
     QFileGetArchiveName(static_cast<HQARCHIVE>(table[0]->handle), name, sizeof name);
-    EXPECT_NE(std::strstr(name, "patch.KAF"), nullptr);  // descending without case: "patch." > "PATCH-"
-    EXPECT_EQ(static_cast<Quarn::QFile::ARCHIVEREC*>(table[0]->handle)->priority, 12);
-    EXPECT_EQ(static_cast<Quarn::QFile::ARCHIVEREC*>(table[1]->handle)->priority, 11);
-    EXPECT_EQ(static_cast<Quarn::QFile::ARCHIVEREC*>(table[2]->handle)->priority, 10);
-    EXPECT_EQ(table[3], nullptr);  // texture.KAF is missing
-    EXPECT_EQ(static_cast<Quarn::QFile::ARCHIVEREC*>(table[11]->handle)->priority, 1);
+    EXPECT_NE(std::strstr(name, "patch.KAF"), nullptr);
+    EXPECT_EQ(priority(table[0]), 11);
+    EXPECT_EQ(GetDataArchive(0), table[1]);
+    EXPECT_EQ(priority(table[1]), 10);
+    EXPECT_EQ(GetDataArchive(1), nullptr);  // texture.KAF is missing
+    EXPECT_EQ(GetDataArchive(9), table[10]);
+    EXPECT_EQ(priority(table[10]), 1);
     EXPECT_EQ(ReadName("Which.txt"), Pattern(8, 1));
+    CloseArchives();
+
+    WriteBytes(dir / "Data/patch.KAF", Pattern(64, 9));  // not an archive
+    OpenArchives();
+    table = GetArchiveTable(&count);
+    ASSERT_EQ(count, 11u);
+    EXPECT_EQ(GetDataArchive(0), table[0]);
+    EXPECT_EQ(priority(table[0]), 11);
+    EXPECT_EQ(table[10], nullptr);
+    EXPECT_EQ(ReadName("Which.txt"), Pattern(8, 3));
     CloseArchives();
     QFile::SetBasePath("");
     QFile::SetDataPath("");

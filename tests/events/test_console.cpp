@@ -175,4 +175,32 @@ TEST_F(Console, HelpListsCategoriesAndCommands) {
     EXPECT_EQ(s_lines[1].text, "debug, graphics, console, combat, game, default, net, sound");
 }
 
+// "HeapUsage" exists between HeapUsageInitialize and HeapUsageDestroy and
+// prints the object heaps' report in the highlight colour.
+TEST_F(Console, HeapUsageCommandPrintsTheHeapReport) {
+    auto reported = [] {
+        for (const Line& line : s_lines) {
+            if (line.text.ends_with(" Heaps in use:")) {
+                return true;
+            }
+        }
+        return false;
+    };
+    ConsoleCommandExecute("HeapUsage", 0);
+    EXPECT_FALSE(reported());
+    HeapUsageInitialize();
+    s_lines.clear();
+    EXPECT_EQ(ConsoleCommandExecute("HeapUsage", 0), 1);
+    ASSERT_GE(s_lines.size(), 2u);
+    EXPECT_TRUE(s_lines.front().text.ends_with(" Heaps in use:")) << s_lines.front().text;
+    EXPECT_TRUE(s_lines.back().text.ends_with(" bytes allocated for heaps")) << s_lines.back().text;
+    for (const Line& line : s_lines) {
+        EXPECT_EQ(line.color, HIGHLIGHT_COLOR) << line.text;
+    }
+    HeapUsageDestroy();
+    s_lines.clear();
+    ConsoleCommandExecute("HeapUsage", 0);
+    EXPECT_FALSE(reported());
+}
+
 }  // namespace
