@@ -19,6 +19,8 @@ std::vector<Pair>& Pairs() {
     return pairs;
 }
 
+bool s_failed = false;
+
 std::vector<std::string>& Lines() {
     static std::vector<std::string> lines;
     return lines;
@@ -34,7 +36,9 @@ class CollectingReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
-            if (run.iterations > 0 && run.run_type == Run::RT_Iteration) {
+            if (run.error_occurred) {
+                m_errors[run.benchmark_name()] = run.error_message;
+            } else if (run.iterations > 0 && run.run_type == Run::RT_Iteration) {
                 m_times[run.benchmark_name()] = run.GetAdjustedRealTime();
             }
         }
@@ -44,9 +48,21 @@ public:
         auto it = m_times.find(name);
         return it == m_times.end() ? -1 : it->second;
     }
+    // Why a benchmark produced no time: its own error, or that it never ran.
+    std::string Error(const std::string& name) const {
+        auto it = m_errors.find(name);
+        if (it != m_errors.end()) {
+            return it->second;
+        }
+        return m_times.count(name) ? std::string() : "did not run";
+    }
+    // True when the benchmark ran (with a time or an error); a filter may
+    // leave benchmarks out.
+    bool Ran(const std::string& name) const { return m_times.count(name) || m_errors.count(name); }
 
 private:
     std::map<std::string, double> m_times;
+    std::map<std::string, std::string> m_errors;
 };
 
 }  // namespace
@@ -66,6 +82,13 @@ void ClientBenchReport(const std::string& name, double ratio, double target) {
     Lines().push_back(line);
 }
 
+void ClientBenchFailed(const std::string& name, double target, const std::string& why) {
+    char line[512];
+    std::snprintf(line, sizeof line, "%s: ratio failed (target %g): %s", name.c_str(), target, why.c_str());
+    Lines().push_back(line);
+    s_failed = true;
+}
+
 void ClientBenchNote(const std::string& name, const std::string& text) {
     Notes().push_back(name + ": " + text);
 }
@@ -82,6 +105,17 @@ int main(int argc, char** argv) {
         double reference = reporter.Time(pair.name + "/reference");
         if (ours >= 0 && reference > 0) {
             ClientBenchReport(pair.name, ours / reference, pair.target);
+        } else if (reporter.Ran(pair.name + "/ours") || reporter.Ran(pair.name + "/reference")) {
+            // A comparison that could not run still prints its line, so a
+            // missing peer or fixture shows in the results instead of vanishing.
+            std::string why = reporter.Error(pair.name + "/ours");
+            if (why.empty()) {
+                why = reporter.Error(pair.name + "/reference");
+            }
+            if (why.empty()) {
+                why = "no time measured";
+            }
+            ClientBenchFailed(pair.name, pair.target, why);
         }
     }
     for (const std::string& line : Lines()) {
@@ -91,5 +125,5 @@ int main(int argc, char** argv) {
         std::printf("%s\n", note.c_str());
     }
     benchmark::Shutdown();
-    return 0;
+    return s_failed ? 1 : 0;
 }

@@ -19,6 +19,9 @@ int ClientBenchPair(const std::string& name, double target,
                     std::function<void(benchmark::State&)> reference);
 // Prints "NAME: ratio R (target T)" for a figure computed by the benchmark.
 void ClientBenchReport(const std::string& name, double ratio, double target);
+// Prints "NAME: ratio failed (target T): WHY" for a comparison that could not
+// run; the program then exits non-zero.
+void ClientBenchFailed(const std::string& name, double target, const std::string& why);
 // Prints a free-form result line ("NAME: TEXT") after the ratio lines.
 void ClientBenchNote(const std::string& name, const std::string& text);
 

@@ -1,6 +1,9 @@
 // The container templates against the standard library doing the same work:
 // looking up string keys in TQHashTable against std::unordered_map, and
 // appending records to a reserved TQGrowableArray against std::vector.
+// Beside the limit, the peer a user would otherwise pick for our keys:
+// std::unordered_map with a hash and an equality that fold letter case and
+// slashes as the table's keys do.
 
 #include <cstdint>
 #include <string>
@@ -78,6 +81,54 @@ void HashReference(benchmark::State& state) {
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * keys.size()));
 }
 
+// Folds a-z up and '/' to '\\', as the client's path keys do.
+inline unsigned char FoldKeyChar(unsigned char c) {
+    c = static_cast<unsigned char>(c - ((static_cast<unsigned char>(c - 'a') < 26u) ? 32u : 0u));
+    return c == '/' ? static_cast<unsigned char>('\\') : c;
+}
+
+// FNV-1a over the folded bytes.
+struct FoldingHash {
+    size_t operator()(const std::string& key) const {
+        uint64_t h = 0xCBF29CE484222325ull;
+        for (unsigned char c : key) {
+            h = (h ^ FoldKeyChar(c)) * 0x100000001B3ull;
+        }
+        return static_cast<size_t>(h);
+    }
+};
+
+struct FoldingEqual {
+    bool operator()(const std::string& a, const std::string& b) const {
+        if (a.size() != b.size()) {
+            return false;
+        }
+        for (size_t i = 0; i < a.size(); ++i) {
+            if (FoldKeyChar(static_cast<unsigned char>(a[i])) != FoldKeyChar(static_cast<unsigned char>(b[i]))) {
+                return false;
+            }
+        }
+        return true;
+    }
+};
+
+void HashPeer(benchmark::State& state) {
+    const auto& keys = Keys();
+    std::unordered_map<std::string, uint32_t, FoldingHash, FoldingEqual> map;
+    uint32_t i = 0;
+    for (const std::string& k : keys) {
+        map.emplace(k, i++);
+    }
+    for (auto _ : state) {
+        uint32_t acc = 0;
+        for (const std::string& k : keys) {
+            acc += map.find(k)->second;
+        }
+        benchmark::DoNotOptimize(acc);
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * keys.size()));
+}
+
 // A record of the size the client appends most: an id and a position.
 struct Record {
     uint32_t id;
@@ -117,4 +168,5 @@ void AppendReference(benchmark::State& state) {
 }  // namespace
 
 CLIENT_BENCH_PAIR("base/hash_lookup", 1.0, HashOurs, HashReference);
+CLIENT_BENCH_PAIR("base/hash_lookup_peer", 1.0, HashOurs, HashPeer);
 CLIENT_BENCH_PAIR("base/growable_append", 1.5, AppendOurs, AppendReference);

@@ -1,5 +1,7 @@
 // Software decoding against copying the decoded bytes: a 512 x 512 DXT1
 // image to ARGB 8888, and a 512 x 512 palette image dithered to ARGB 4444.
+// Beside the limit, DXT1/3/5 decoding against the decompressor a user would
+// otherwise pick (libsquish, linked into this benchmark only).
 
 #include <cstdint>
 #include <cstring>
@@ -8,6 +10,10 @@
 #include "BenchRatio.h"
 #include "base/Quarn.h"
 #include "textures/Textures.h"
+
+#ifdef CLIENT_BENCH_HAVE_SQUISH
+#include <squish.h>
+#endif
 
 namespace {
 
@@ -20,6 +26,7 @@ uint32_t Next(uint32_t& seed) {
 
 struct Images {
     std::vector<uint8_t> dxt1;
+    std::vector<uint8_t> dxt35;  // one byte per pixel: DXT3 and DXT5 blocks
     std::vector<uint32_t> decoded;
     std::vector<uint8_t> ztx;
     std::vector<uint16_t> dithered;
@@ -32,6 +39,8 @@ Images& Data() {
         uint32_t seed = 7;
         im.dxt1.resize(kSide * kSide / 2);
         for (auto& b : im.dxt1) b = uint8_t(Next(seed));
+        im.dxt35.resize(kSide * kSide);
+        for (auto& b : im.dxt35) b = uint8_t(Next(seed));
         im.decoded.resize(kSide * kSide);
         // A palette file: header, palette, indices and an 8-bit alpha plane.
         uint32_t n = kSide * kSide;
@@ -94,7 +103,48 @@ void PaletteCopy(benchmark::State& state) {
     }
 }
 
+// Decodes the whole image of one DXT format to ARGB 8888.
+void DxtFormatOurs(benchmark::State& state, BlitFormat format) {
+    Images& d = Data();
+    NVeltrax::C2iVector size;
+    size.x = size.y = int32_t(kSide);
+    const uint8_t* blocks = format == BlitFormat_Dxt1 ? d.dxt1.data() : d.dxt35.data();
+    for (auto _ : state) {
+        Blit(size, BlitAlpha_None, blocks, CalcRowStride(format, kSide), format, d.decoded.data(), kSide * 4,
+             BlitFormat_Argb8888);
+        benchmark::DoNotOptimize(d.decoded.data());
+        benchmark::ClobberMemory();
+    }
+}
+
+// The same image through libsquish's image decompressor (RGBA 8888 out).
+void DxtFormatSquish(benchmark::State& state, BlitFormat format) {
+#ifdef CLIENT_BENCH_HAVE_SQUISH
+    Images& d = Data();
+    const uint8_t* blocks = format == BlitFormat_Dxt1 ? d.dxt1.data() : d.dxt35.data();
+    int flags = format == BlitFormat_Dxt1 ? squish::kDxt1 : format == BlitFormat_Dxt3 ? squish::kDxt3 : squish::kDxt5;
+    auto* out = reinterpret_cast<squish::u8*>(d.copy.data());
+    for (auto _ : state) {
+        squish::DecompressImage(out, int(kSide), int(kSide), blocks, flags);
+        benchmark::DoNotOptimize(out);
+        benchmark::ClobberMemory();
+    }
+#else
+    (void)format;
+    state.SkipWithError("built without libsquish");
+#endif
+}
+
 }  // namespace
 
 CLIENT_BENCH_PAIR("textures/dxt1_decode", 8.0, DxtOurs, DxtCopy);
+CLIENT_BENCH_PAIR(
+    "textures/dxt1_peer", 1.0, [](benchmark::State& s) { DxtFormatOurs(s, BlitFormat_Dxt1); },
+    [](benchmark::State& s) { DxtFormatSquish(s, BlitFormat_Dxt1); });
+CLIENT_BENCH_PAIR(
+    "textures/dxt3_peer", 1.0, [](benchmark::State& s) { DxtFormatOurs(s, BlitFormat_Dxt3); },
+    [](benchmark::State& s) { DxtFormatSquish(s, BlitFormat_Dxt3); });
+CLIENT_BENCH_PAIR(
+    "textures/dxt5_peer", 1.0, [](benchmark::State& s) { DxtFormatOurs(s, BlitFormat_Dxt5); },
+    [](benchmark::State& s) { DxtFormatSquish(s, BlitFormat_Dxt5); });
 CLIENT_BENCH_PAIR("textures/palette_dither", 12.0, PaletteOurs, PaletteCopy);
