@@ -391,17 +391,6 @@ uint32_t QStrHash(const char* string, uint32_t flags, uint32_t seed) {
     return s ? s : 1u;
 }
 
-// Hash-table key hash: bjhash of the folded first 1023 characters.
-uint32_t QStrHashHT(const char* string) {
-    uint8_t folded[1024];
-    const size_t len = strnlen(string, sizeof folded - 1);
-    const uint8_t* src = reinterpret_cast<const uint8_t*>(string);
-    for (size_t i = 0; i < len; ++i) {
-        folded[i] = FoldPathChar(src[i]);
-    }
-    return bjhash(folded, static_cast<uint32_t>(len), 0);
-}
-
 namespace {
 // The mixing step of the 1996 lookup2 hash.
 inline void Mix(uint32_t& a, uint32_t& b, uint32_t& c) {
@@ -415,7 +404,54 @@ inline void Mix(uint32_t& a, uint32_t& b, uint32_t& c) {
     b -= c; b -= a; b ^= (a << 10);
     c -= a; c -= b; c ^= (b >> 15);
 }
+
+// FoldPathChar on the four bytes of a word at once. Each test works on the
+// low seven bits of a byte, so no sum carries into the next byte; bytes with
+// the top bit set are neither letters nor slashes.
+inline uint32_t FoldPathWord(uint32_t x) {
+    constexpr uint32_t kOnes = 0x01010101u;
+    constexpr uint32_t kHigh = 0x80808080u;
+    const uint32_t low7 = x & 0x7F7F7F7Fu;
+    const uint32_t fromA = low7 + (0x80u - 'a') * kOnes;       // top bit: byte >= 'a'
+    const uint32_t pastZ = low7 + (0x80u - 'z' - 1u) * kOnes;  // top bit: byte > 'z'
+    const uint32_t lower = (fromA ^ pastZ) & ~x & kHigh;
+    x -= lower >> 2;  // 'a'..'z' down by 32
+    const uint32_t diff = x ^ (uint32_t('/') * kOnes);
+    const uint32_t nonSlash = (((diff & 0x7F7F7F7Fu) + 0x7F7F7F7Fu) | diff) & kHigh;
+    const uint32_t slash = ~nonSlash & kHigh;
+    return x + (slash >> 7) * uint32_t('\\' - '/');
+}
 }  // namespace
+
+// Hash-table key hash: bjhash of the folded first 1023 characters. The
+// folding happens word by word inside the hash loop, so the text is read
+// once (after the length scan) and never copied.
+uint32_t QStrHashHT(const char* string) {
+    const uint32_t length = static_cast<uint32_t>(strnlen(string, 1023));
+    const uint8_t* key = reinterpret_cast<const uint8_t*>(string);
+    uint32_t a = 0x9E3779B9u;
+    uint32_t b = 0x9E3779B9u;
+    uint32_t c = 0;
+    uint32_t len = length;
+    while (len >= 12) {
+        a += FoldPathWord(QLoadU32(key));
+        b += FoldPathWord(QLoadU32(key + 4));
+        c += FoldPathWord(QLoadU32(key + 8));
+        Mix(a, b, c);
+        key += 12;
+        len -= 12;
+    }
+    // The tail, zero-padded: zero bytes fold to zero and add nothing, and c's
+    // bytes start at 8 since its lowest byte takes the length.
+    uint8_t tail[12] = {};
+    std::memcpy(tail, key, len);
+    c += length;
+    a += FoldPathWord(QLoadU32(tail));
+    b += FoldPathWord(QLoadU32(tail + 4));
+    c += FoldPathWord(QLoadU32(tail + 8)) << 8;
+    Mix(a, b, c);
+    return c;
+}
 
 // The 1996 lookup2 hash of length bytes.
 uint32_t bjhash(const uint8_t* key, uint32_t length, uint32_t initval) {

@@ -249,6 +249,32 @@ TEST(StrHash, HashHTFoldsCaseAndSlashes) {
     EXPECT_EQ(QStrHashHT(""), 0xBD49D10Du);
 }
 
+// The hash folds whole words at once: every byte value, at every place in a
+// 12-byte block and in the tail, must fold exactly as one letter at a time
+// (a-z up, '/' to '\\', everything else, bytes above 127 too, unchanged).
+TEST(StrHash, HashHTFoldsEveryByteAtEveryPlace) {
+    auto fold = [](uint8_t c) -> uint8_t {
+        if (c >= 'a' && c <= 'z') {
+            return static_cast<uint8_t>(c - 32);
+        }
+        return c == '/' ? static_cast<uint8_t>('\\') : c;
+    };
+    for (size_t length : {1u, 5u, 12u, 13u, 27u}) {
+        for (size_t at = 0; at < length; ++at) {
+            for (int value = 1; value < 256; ++value) {
+                std::string text(length, 'k');
+                text[at] = static_cast<char>(value);
+                std::string folded;
+                for (char c : text) {
+                    folded += static_cast<char>(fold(static_cast<uint8_t>(c)));
+                }
+                ASSERT_EQ(QStrHashHT(text.c_str()), bjhash(Bytes(folded.c_str()), uint32_t(length), 0))
+                    << "length " << length << " place " << at << " byte " << value;
+            }
+        }
+    }
+}
+
 TEST(StrHash, HashHTCountsOnlyTheFirst1023Characters) {
     std::string base(1022, 'q');
     EXPECT_NE(QStrHashHT((base + "A").c_str()), QStrHashHT((base + "B").c_str()));
