@@ -234,6 +234,7 @@ bool Initialize() {
     options &= ~(QERR_OPT_CARBON_ALERT | QERR_OPT_PANEL_ALERT);
     QErrMacSetAssertOptions(options);
     PlatformInstallCrashHandler(ZynExceptionHandler, kCrashWatchdogSeconds);
+    PlatformInstallQuitSignals();
     OsLaunchURLSetCallback(s_ForceWindowedMode);
     bool ok = CheckSystemRequirements();
     if (!ok) {

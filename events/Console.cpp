@@ -7,6 +7,7 @@
 
 #include "base/Quarn.h"
 #include "events/ConsoleInternal.h"
+#include "platform/Platform.h"
 #include "events/Events.h"
 
 struct CONSOLECOMMAND : TQHashObject<CONSOLECOMMAND, HASHKEY_CONSTSTRI> {
@@ -52,6 +53,8 @@ char                  s_execName[260];
 CONSOLECOMMANDHANDLER g_defaultCommand = nullptr;
 CONSOLEOUTPUT         s_output = nullptr;
 uint32_t              s_scriptDepth = 0;
+uint32_t              s_nestedRuns = 0;  // scripts run by the outermost one so far
+char                  s_runningScripts[CONSOLE_SCRIPT_MAX_DEPTH][300];  // paths, outermost first
 
 // Length in bytes of the UTF-8 character that starts with `lead`.
 uint32_t Utf8Length(uint8_t lead) {
@@ -163,16 +166,30 @@ int EditableScriptPath(const char* arguments, bool recorded, char* path, uint32_
     return BuildScriptPath(name, path, size);
 }
 
-// Calls `line` for every non-empty line (at most 127 characters) of a text.
+// Calls `line` for every non-empty line (cut at 127 characters) of the
+// `size` bytes of a text. A line holding a NUL byte is refused with a console
+// line: as a C string it would lose its end (and, for a settings file, the
+// value written back would lose it too).
 template <class F>
-void ForEachLine(const char* text, F&& line) {
-    const char* cursor = text;
+void ForEachLine(const char* text, uint32_t size, F&& line) {
     char buffer[kLineChars];
-    while (*cursor != '\0') {
-        QStrTokenize(&cursor, buffer, sizeof(buffer), "\r\n", nullptr);
-        if (buffer[0] != '\0') {
+    uint32_t at = 0;
+    while (at < size) {
+        uint32_t end = at;
+        bool hasNul = false;
+        while (end < size && text[end] != '\r' && text[end] != '\n') {
+            hasNul = hasNul || text[end] == '\0';
+            ++end;
+        }
+        if (hasNul) {
+            ConsoleWrite("Script line refused: it holds a NUL byte", ERROR_COLOR);
+        } else if (end > at) {
+            uint32_t length = end - at < kLineChars ? end - at : kLineChars - 1;
+            std::memcpy(buffer, text + at, length);
+            buffer[length] = '\0';
             line(buffer);
         }
+        at = end + 1;
     }
 }
 
@@ -332,7 +349,7 @@ int ConsoleCommand_TypeExec(const char*, const char* arguments) {
         ConsoleWriteA("Unable to load file %s", ERROR_COLOR, path);
         return 0;
     }
-    ForEachLine(text, [](const char* line) { ConsoleWrite(line, DEFAULT_COLOR); });
+    ForEachLine(text, size, [](const char* line) { ConsoleWrite(line, DEFAULT_COLOR); });
     QMemFree(text, "ConsoleCommand", __LINE__, 0);
     return 1;
 }
@@ -426,6 +443,11 @@ int ConsoleCommandRegister(const char* command, CONSOLECOMMANDHANDLER handler, C
     cmd->help = help;
     cmd->category = category;
     return 1;
+}
+
+/// True when a command of that name exists.
+bool ConsoleCommandExists(const char* command) {
+    return command != nullptr && g_consoleCommandHash.Ptr(command) != nullptr;
 }
 
 /// Removes the command of that name, if there is one.
@@ -602,6 +624,23 @@ int ConsoleCommand_RunExec(const char* command, const char* arguments) {
                       CONSOLE_SCRIPT_MAX_DEPTH, path);
         return 0;
     }
+    // A script that runs itself, directly or through others, would repeat
+    // without end (or, run several times per pass, grow without bound).
+    for (uint32_t i = 0; i < s_scriptDepth; ++i) {
+        if (QStrCmpI(s_runningScripts[i], path) == 0) {
+            ConsoleWriteA("Script %s is already running: not run again", ERROR_COLOR, path);
+            return 0;
+        }
+    }
+    // Distinct scripts that each run the next several times grow as fast:
+    // one outermost run runs at most so many scripts in all.
+    if (s_scriptDepth == 0) {
+        s_nestedRuns = 0;
+    } else if (++s_nestedRuns > CONSOLE_SCRIPT_MAX_NESTED_RUNS) {
+        ConsoleWriteA("Scripts run too many scripts (at most %u): %s not run", ERROR_COLOR,
+                      CONSOLE_SCRIPT_MAX_NESTED_RUNS, path);
+        return 0;
+    }
     uint32_t size = 0;
     char* text = ConsoleLoadFile(path, true, &size);
     if (text == nullptr) {
@@ -612,8 +651,14 @@ int ConsoleCommand_RunExec(const char* command, const char* arguments) {
         }
         return 0;
     }
+    QStrCopy(s_runningScripts[s_scriptDepth], path, sizeof(s_runningScripts[s_scriptDepth]));
     ++s_scriptDepth;
-    ForEachLine(text, [verbose](const char* line) {
+    ForEachLine(text, size, [verbose](const char* line) {
+        // A quit request (Ctrl+C) stops the scripts, also during start-up
+        // when nothing reads the input yet.
+        if (PlatformQuitRequested()) {
+            return;
+        }
         if (verbose) {
             ConsoleWriteA("Executing ->%s", ECHO_COLOR, line);
         }

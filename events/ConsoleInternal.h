@@ -10,6 +10,8 @@ struct CONSOLECOMMAND;
 //                      interface
 CONSOLECOMMAND* ParseCommand(const char* commandLine, const char** command, const char** arguments);
 int             ConsoleAddLineToExecFile(const char* line);
+// True when a console command of that name (any letter case) exists.
+bool            ConsoleCommandExists(const char* command);
 int             s_CreatePathDirectories(const char* path);
 // A whole file (client path) in a new QMemAlloc block with a terminating
 // zero after its bytes; null when it cannot be read.

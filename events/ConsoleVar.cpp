@@ -16,6 +16,10 @@
 
 struct CVarNode : TQHashObject<CVarNode, HASHKEY_STRI>, CVar {
     ~CVarNode();
+    // Whether the variable's console command is its own: a name some other
+    // command already had leaves that command in place, and its deletion
+    // must not remove it.
+    bool ownsCommand = false;
 };
 
 struct CVarImpl {
@@ -37,6 +41,9 @@ struct CVarImpl {
         Replace(var->m_stringValue, value);
         var->m_intValue = QStrToInt(value);
         var->m_floatValue = QStrToFloat(value);
+    }
+    static bool HasValue(const CVar* var) {
+        return var->m_stringValue != nullptr || var->m_latchedValue != nullptr;
     }
     static bool Ask(CVar* var, const char* oldValue, const char* newValue) {
         return var->m_callback == nullptr || var->m_callback(var, oldValue, newValue, var->m_arg);
@@ -78,6 +85,22 @@ bool IsStorableValue(const char* value) {
     return true;
 }
 
+// True for a name that stays one word of a configuration line: no
+// separator of the `set` command (blank, comma, semicolon, tab, quote) and no
+// control byte. "SET a b \"x\"" would set a to b at the next start.
+bool IsStorableName(const char* name) {
+    if (name[0] == '\0') {
+        return false;
+    }
+    for (const char* p = name; *p != '\0'; ++p) {
+        uint8_t c = static_cast<uint8_t>(*p);
+        if (c == ' ' || c == ',' || c == ';' || c == '"' || c < 0x20 || c == 0x7F) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // Refuses (with a console line) a value the configuration file cannot hold.
 bool CheckValue(const char* name, const char* value) {
     if (IsStorableValue(value)) {
@@ -110,6 +133,15 @@ int SetCommandHandler(const char*, const char* arguments) {
     }
     CVar* var = CVar::Lookup(name);
     if (var == nullptr) {
+        if (!IsStorableName(name)) {
+            ConsoleWriteA("CVar \"%s\": name refused, it holds a blank, a separator or a control character",
+                          ERROR_COLOR, name);
+            return 1;
+        }
+        if (ConsoleCommandExists(name)) {
+            ConsoleWriteA("CVar \"%s\": name refused, it is a console command", ERROR_COLOR, name);
+            return 1;
+        }
         CVar::Register(name, "", 0, value, nullptr, CATEGORY_DEFAULT, true, nullptr);
         return 1;
     }
@@ -201,7 +233,9 @@ int CvarCommandHandler(const char* command, const char* arguments) {
 
 /// Unregisters the variable's command and frees its texts.
 CVarNode::~CVarNode() {
-    ConsoleCommandUnregister(m_name);
+    if (ownsCommand) {
+        ConsoleCommandUnregister(m_name);
+    }
     CVarImpl::Free(m_stringValue);
     CVarImpl::Free(m_defaultValue);
     CVarImpl::Free(m_resetValue);
@@ -224,7 +258,7 @@ CVar* CVarImpl::Create(const char* name, const char* help, uint32_t flags, const
         Replace(setCommand ? var->m_resetValue : var->m_defaultValue, value);
     }
     var->m_flags = flags | CVAR_ARCHIVE | (setCommand ? 0u : uint32_t(CVAR_REGISTERED));
-    ConsoleCommandRegister(var->m_name, CvarCommandHandler, category, help);
+    node->ownsCommand = ConsoleCommandRegister(var->m_name, CvarCommandHandler, category, help) != 0;
     return var;
 }
 
@@ -374,8 +408,11 @@ bool CVarSaveFile() {
         if (!(node->GetFlags() & CVAR_ARCHIVE)) {
             continue;
         }
+        if (!CVarImpl::HasValue(node)) {
+            continue;  // never took a value: its registered default stands next time
+        }
         const char* value = node->GetLatched() != nullptr ? node->GetLatched() : node->GetString();
-        if (!IsStorableValue(value) || !IsStorableValue(node->GetName())) {
+        if (!IsStorableValue(value) || !IsStorableName(node->GetName())) {
             continue;  // setters refuse such texts; never let one split a line
         }
         append("SET ");

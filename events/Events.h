@@ -320,8 +320,10 @@ void        ConsolePrintf(const char* format, ...) __attribute__((format(printf,
 void        ConsolePostClose();
 void        ConsoleSetOutput(CONSOLEOUTPUT output);
 
-// Scripts that run scripts nest at most this deep.
+// Scripts that run scripts nest at most this deep, and one script run runs
+// at most so many others in all; a script already running is not run again.
 constexpr uint32_t CONSOLE_SCRIPT_MAX_DEPTH = 16;
+constexpr uint32_t CONSOLE_SCRIPT_MAX_NESTED_RUNS = 256;
 
 // ---------------------------------------------------------------------------
 // Console variables and the configuration file

@@ -1,4 +1,5 @@
 #include "platform/Input.h"
+#include "platform/Signals.h"
 
 #include <SDL.h>
 
@@ -255,6 +256,10 @@ void Translate(const SDL_Event& e, const PlatformInputSink& sink) {
 
 /// Runs at most one SDL event through the translation; false when none came.
 bool PlatformInputPump(uint32_t waitMs, const PlatformInputSink& sink) {
+    if (PlatformTakeQuitSignal()) {
+        sink.post(PLATFORM_INPUT_QUIT, 0, 0, 0, sink.param);
+        return true;
+    }
     SDL_Event e;
     int got = waitMs == 0 ? SDL_PollEvent(&e)
                           : SDL_WaitEventTimeout(&e, static_cast<int>(waitMs > 0x7FFFFFFF ? 0x7FFFFFFF : waitMs));

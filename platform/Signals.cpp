@@ -170,3 +170,42 @@ size_t PlatformFormatCrashNote(char* buffer, size_t size, int signo, const sigin
     buffer[at] = '\0';
     return at;
 }
+
+namespace {
+
+std::atomic<int> s_quitSignal{0};   // the signal of a pending quit request, 0 for none
+std::atomic<bool> s_quitTaken{false};
+
+void OnQuitSignal(int signo) {
+    int none = 0;
+    if (!s_quitSignal.compare_exchange_strong(none, signo)) {
+        // Asked twice: the program did not get to quit; end it now.
+        signal(signo, SIG_DFL);
+        raise(signo);
+    }
+}
+
+}  // namespace
+
+/// Hooks SIGINT and SIGTERM to the quit request.
+bool PlatformInstallQuitSignals() {
+    struct sigaction action;
+    std::memset(&action, 0, sizeof action);
+    action.sa_handler = OnQuitSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    return sigaction(SIGINT, &action, nullptr) == 0 && sigaction(SIGTERM, &action, nullptr) == 0;
+}
+
+/// True while a quit signal is pending.
+bool PlatformQuitRequested() {
+    return s_quitSignal.load() != 0;
+}
+
+/// Hands a pending quit signal to the input once.
+bool PlatformTakeQuitSignal() {
+    if (s_quitSignal.load() == 0) {
+        return false;
+    }
+    return !s_quitTaken.exchange(true);
+}

@@ -31,4 +31,15 @@ void    PlatformRemoveCrashHandler();
 // is always terminated.
 size_t  PlatformFormatCrashNote(char* buffer, size_t size, int signo, const siginfo_t* info);
 
+// SIGINT and SIGTERM ask the program to quit: the first sets the quit
+// request that the input pump turns into a quit event and that long work
+// (such as console scripts at start-up) checks; a second one ends the
+// process with the signal's default action.
+// Installed before the window system starts, which then leaves them alone.
+bool    PlatformInstallQuitSignals();
+// True once a quit signal came (until PlatformTakeQuitSignal took it).
+bool    PlatformQuitRequested();
+// True, once, for a quit signal not yet handed to the input.
+bool    PlatformTakeQuitSignal();
+
 #endif

@@ -314,6 +314,18 @@ TEST_F(BootTest, PresentsFramesUntilTerminated) {
     }
 }
 
+// An autoexec.xvr that runs itself three times would cost 3^16 runs: each
+// nested run of a running script is refused and the start-up goes on.
+TEST_F(BootTest, AutoexecThatRunsItselfRunsOnce) {
+    apptest::WriteText(m_install / "XVR/autoexec.xvr",
+                       "set alpha 2\nrun autoexec\nrun autoexec\nrun autoexec\nquit\n");
+    auto start = std::chrono::steady_clock::now();
+    RunResult run = RunClient(m_install / "client", m_temp.Path());
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+    EXPECT_NE(run.out.find("CommonMain: QuarnDestroy\n"), std::string::npos) << run.out;
+}
+
 // A table header: magic, rows, columns, row size, string block size.
 std::vector<uint8_t> TableHeader(uint32_t magic, uint32_t rows, uint32_t columns, uint32_t rowSize,
                                  uint32_t strings) {

@@ -4,7 +4,11 @@
 #include <string>
 #include <vector>
 
+#include <signal.h>
+#include <unistd.h>
+
 #include "ConsoleFixture.h"
+#include "platform/Platform.h"
 
 namespace {
 
@@ -108,17 +112,65 @@ TEST_F(Console, ScriptNamesStayInTheSettingsFolder) {
     }
 }
 
+// A chain of distinct scripts stops at the depth limit; a script that runs
+// itself (three times a pass, as an autoexec of three "run autoexec" lines
+// would: 3^16 runs) is refused while it runs, so each runs once.
 TEST_F(Console, ScriptsThatRunScriptsStopAtTheDepthLimit) {
+    auto count = [](const char* prefix) {
+        int n = 0;
+        for (const Line& line : s_lines) {
+            n += line.text.rfind(prefix, 0) == 0 ? 1 : 0;
+        }
+        return n;
+    };
     g_said.clear();
     ConsoleCommandRegister("say", Say, CATEGORY_GAME, nullptr);
-    Write("XVR/loop.xvr", "say x\nloop\n");  // an unknown word runs its script
-    ConsoleCommandExecute("run loop", 0);
-    EXPECT_EQ(g_said.size(), CONSOLE_SCRIPT_MAX_DEPTH);
-    int refusals = 0;
-    for (const Line& line : s_lines) {
-        refusals += line.text.rfind("Scripts nest too deep", 0) == 0 ? 1 : 0;
+    for (uint32_t i = 0; i <= CONSOLE_SCRIPT_MAX_DEPTH; ++i) {
+        Write("XVR/chain" + std::to_string(i) + ".xvr", "say x\nchain" + std::to_string(i + 1) + "\n");
     }
-    EXPECT_EQ(refusals, 1);
+    ConsoleCommandExecute("run chain0", 0);
+    EXPECT_EQ(g_said.size(), CONSOLE_SCRIPT_MAX_DEPTH);
+    EXPECT_EQ(count("Scripts nest too deep"), 1);
+
+    g_said.clear();
+    s_lines.clear();
+    Write("XVR/autoexec.xvr", "say x\nrun autoexec.xvr\nrun autoexec.xvr\nrun AUTOEXEC.xvr\n");
+    Write("XVR/outer.xvr", "run autoexec.xvr\nrun autoexec.xvr\n");
+    ConsoleCommandExecute("run outer", 0);
+    EXPECT_EQ(g_said.size(), 2u);  // once per run from outer
+    EXPECT_EQ(count("Script "), 6);
+
+    // Distinct scripts, each running the next three times: 3^16 runs
+    // without the cap on runs.
+    g_said.clear();
+    s_lines.clear();
+    for (uint32_t i = 0; i < CONSOLE_SCRIPT_MAX_DEPTH; ++i) {
+        std::string next = "run tri" + std::to_string(i + 1) + "\n";
+        Write("XVR/tri" + std::to_string(i) + ".xvr", "say x\n" + next + next + next);
+    }
+    ConsoleCommandExecute("run tri0", 0);
+    EXPECT_EQ(g_said.size(), CONSOLE_SCRIPT_MAX_NESTED_RUNS + 1);
+    EXPECT_GE(count("Scripts run too many scripts"), 1);
+}
+
+// A quit signal stops the scripts that run (also at start-up, when nothing
+// reads the input yet); a second one ends the process.
+TEST_F(Console, QuitSignalStopsScriptsAndASecondOneEndsTheProcess) {
+    ConsoleCommandRegister("say", Say, CATEGORY_GAME, nullptr);
+    Write("XVR/long.xvr", "say a\nsay b\n");
+    EXPECT_EXIT(
+        {
+            g_said.clear();
+            PlatformInstallQuitSignals();
+            raise(SIGINT);
+            ConsoleCommandExecute("run long", 0);
+            if (!g_said.empty() || !PlatformQuitRequested()) {
+                _exit(1);
+            }
+            raise(SIGINT);
+            _exit(2);
+        },
+        testing::KilledBySignal(SIGINT), "");
 }
 
 TEST_F(Console, CompletionWalksRegistrationOrderWithoutWrapping) {

@@ -14,6 +14,10 @@ bool RefuseBig(CVar*, const char*, const char* value, void*) {
     return QStrToInt(value) < 100;
 }
 
+bool RefuseAll(CVar*, const char*, const char*, void*) {
+    return false;
+}
+
 using CVars = ConsoleFixture;
 
 TEST_F(CVars, ConfigValuesSurviveRegistrationAndComeBackIdentically) {
@@ -126,7 +130,54 @@ TEST_F(CVars, ValuesThatWouldSplitAConfigLineAreRefused) {
     EXPECT_EQ(CVar::Register("bad", nullptr, 0, "x\ny", nullptr, 0, false, nullptr)->GetString(),
               std::string(""));
     CVar::Destroy();
-    EXPECT_EQ(Read("XVR/Config.xvr"), "SET realm \"home\"\nSET bad \"\"\n");
+    // "bad" never took a value: no line, so its coded default stands.
+    EXPECT_EQ(Read("XVR/Config.xvr"), "SET realm \"home\"\n");
+}
+
+// What the settings file reads back must be what it held: a line with a NUL
+// byte is refused without losing the lines after it; a variable whose first
+// value its callback refused writes no empty value over its default; names
+// that would split a line or take a command's name are refused.
+TEST_F(CVars, TheSettingsFileKeepsWhatItHeld) {
+    std::string config = "SET a \"1\"\nSET b \"x";
+    config += '\0';
+    config += "y\"\nSET c \"3\"\n";
+    Write("XVR/Config.xvr", config);
+    CVar::Initialize("Config.xvr");
+    EXPECT_STREQ(CVar::Lookup("a")->GetString(), "1");
+    EXPECT_EQ(CVar::Lookup("b"), nullptr);
+    ASSERT_NE(CVar::Lookup("c"), nullptr);
+    EXPECT_STREQ(CVar::Lookup("c")->GetString(), "3");
+    ASSERT_EQ(s_lines.size(), 1u);
+    EXPECT_EQ(s_lines[0].color, ERROR_COLOR);
+
+    CVar* res = CVar::Register("gxRes", nullptr, 0, "640x480", RefuseAll, CATEGORY_GRAPHICS, false, nullptr);
+    EXPECT_STREQ(res->GetString(), "");
+    struct Case {
+        const char* line;
+        const char* name;  // the name the line must not create
+    } refused[] = {
+        {"set \"gxWindow 0\"", "gxWindow 0"},
+        {"set \"a,b\" 1", "a,b"},
+        {"SET run \"x\"", "run"},
+        {"set help 2", "help"},
+    };
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.line);
+        s_lines.clear();
+        ConsoleCommandExecute(c.line, 0);
+        EXPECT_EQ(CVar::Lookup(c.name), nullptr);
+        ASSERT_EQ(s_lines.size(), 1u);
+        EXPECT_EQ(s_lines[0].color, ERROR_COLOR);
+    }
+    CVar::Destroy();
+    EXPECT_EQ(Read("XVR/Config.xvr"), "SET a \"1\"\nSET c \"3\"\n");
+    // The built-in commands survived the variables' deletion.
+    Write("XVR/one.xvr", "set z 9\n");
+    CVar::Initialize("Config.xvr");
+    EXPECT_EQ(ConsoleCommandExecute("run one.xvr", 0), 1);
+    EXPECT_STREQ(CVar::Lookup("z")->GetString(), "9");
+    CVar::Destroy();
 }
 
 }  // namespace
