@@ -1,6 +1,7 @@
 #include "base/Error.h"
 
 #include <pthread.h>
+#include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -38,6 +39,7 @@ const char kRuleDashes[] = "----------------------------------------------------
 static_assert(sizeof kRuleEquals == 58 && sizeof kRuleDashes == 58);
 
 std::atomic<bool>       s_displaying{false};
+std::atomic<pid_t>      s_displayingThread{0};  // the thread whose report runs
 std::atomic<uint32_t>   s_lastError{0};
 std::atomic<uint32_t>   s_assertOptions{QERR_OPT_CARBON_ALERT | QERR_OPT_STDERR | QERR_OPT_ABORT};
 std::atomic<int>        s_leakSwitch{-1};  // -1 until read from the preferences
@@ -218,9 +220,18 @@ void ShowAlert(const char* file, int line, const char* message) {
 /// another report is in progress), otherwise ends the program.
 int QErrDisplayError(uint32_t code, const char* file, int line, const char* message,
                      bool recoverable, uint32_t exitCode) {
-    if (s_displaying.exchange(true)) {
-        return 1;
+    // One report at a time. A report made while this thread's own report
+    // runs (from a handler or the header writer) returns at once; another
+    // thread waits for the running report, which for a fatal one ends the
+    // process before the waiting thread may run on.
+    const pid_t self = static_cast<pid_t>(syscall(SYS_gettid));
+    while (s_displaying.exchange(true)) {
+        if (s_displayingThread.load() == self) {
+            return 1;
+        }
+        usleep(1000);
     }
+    s_displayingThread = self;
     if (file == nullptr) {
         file = "(unknown)";
     }
@@ -241,6 +252,7 @@ int QErrDisplayError(uint32_t code, const char* file, int line, const char* mess
     if (alert && (options & (QERR_OPT_CARBON_ALERT | QERR_OPT_PANEL_ALERT))) {
         ShowAlert(file, line, message);
     }
+    s_displayingThread = 0;
     s_displaying = false;
     if (recoverable) {
         return 1;

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <atomic>
+#include <thread>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -288,6 +290,39 @@ TEST(ErrorReport, AReportDuringAReportIsDropped) {
     ASSERT_TRUE(ExitedWith(child.status, 0));
     EXPECT_NE(child.output.find("inner 1 displaying 1\ndisplaying 0\n"), std::string::npos);
     EXPECT_EQ(child.output.find("nested"), std::string::npos);
+}
+
+// A fatal report from a second thread while the first thread's report is
+// being written waits for it (and so never runs on): here the first one
+// ends the process, and the second thread's code after its report never
+// runs.
+TEST(ErrorReport, AFatalReportFromAnotherThreadWaits) {
+    static std::atomic<bool> s_secondStarted{false};
+    static std::atomic<bool> s_secondReturned{false};
+    ChildRun child = RunInChild([] {
+        QErrMacSetAssertOptions(QERR_OPT_STDERR);
+        QErrRegisterHandler([](uint32_t, const char*, const char* file, int, const char*) {
+            if (std::strcmp(file, "first") == 0) {
+                std::thread second([] {
+                    s_secondStarted = true;
+                    QErrDisplayError(QERR_ASSERTION, "second", 1, "fatal too", false, 7);
+                    s_secondReturned = true;
+                    std::fprintf(stderr, "second thread ran on\n");
+                });
+                second.detach();
+                while (!s_secondStarted) {
+                    usleep(1000);
+                }
+                usleep(100 * 1000);
+                std::fprintf(stderr, "second returned %d\n", s_secondReturned ? 1 : 0);
+            }
+            return 1;
+        });
+        QErrDisplayError(QERR_ASSERTION, "first", 1, "fatal", false, 3);
+    });
+    EXPECT_TRUE(ExitedWith(child.status, 3)) << child.output;
+    EXPECT_NE(child.output.find("second returned 0\n"), std::string::npos) << child.output;
+    EXPECT_EQ(child.output.find("second thread ran on"), std::string::npos) << child.output;
 }
 
 TEST(ErrorReport, FatalReportsExitOrAbort) {
