@@ -49,10 +49,11 @@ struct EvtKeyDown {
 };
 
 // One timer record per timer id; a killed timer (both handlers null) stays
-// queued until it reaches the front.
+// queued until it reaches the front. The queue holds the due time and the id
+// itself; the record keeps a copy of the due time for the remaining-time query.
 struct EvtTimer {
     uint32_t                    m_id;
-    TQTimerPriority<uint32_t>   m_due;
+    uint32_t                    m_due;
     float                       m_interval;
     EVENTHANDLER                m_handler;
     void*                       m_param;
@@ -73,9 +74,28 @@ public:
     TQGrowableArray<uint32_t>   m_freeIds;
 };
 
-class EvtTimerQueue : public CQBasePriorityQueue {
+// A queued timer: its due time and its id, held in the heap itself so that
+// ordering reads neither records nor calls a comparison through a pointer.
+struct EvtTimerEntry {
+    uint32_t    m_due;
+    uint32_t    m_id;
+};
+
+// The timer heap: element 0 is due first; the children of position i are at
+// 2i + 1 and 2i + 2. Due times compare by their signed difference (wrap-safe).
+// A new timer never climbs past an equal due time, and between equal children
+// a sift takes the second, so timers with one due time come out in the order
+// the queue's general form gives them.
+class EvtTimerQueue {
 public:
-    EvtTimerQueue();
+    //                  interface
+    uint32_t                Count() const { return m_heap.Count(); }
+    const EvtTimerEntry&    Front() const { return m_heap.Ptr()[0]; }
+    void                    Enqueue(uint32_t due, uint32_t id);
+    void                    Dequeue();
+
+private:
+    TQGrowableArray<EvtTimerEntry>  m_heap;
 };
 
 enum : uint32_t {

@@ -7,10 +7,10 @@
 
 namespace {
 
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Winvalid-offsetof"
-constexpr int32_t kTimerLinkOffset = static_cast<int32_t>(offsetof(EvtTimer, m_due));
-#pragma GCC diagnostic pop
+// True when `a` is due no later than `b` on the wrapping millisecond clock.
+inline bool DueFirst(uint32_t a, uint32_t b) {
+    return static_cast<int32_t>(a - b) <= 0;
+}
 
 bool CheckContext(EvtContext* context, int line) {
     if (context == nullptr) {
@@ -36,18 +36,64 @@ EvtTimer* TimerOf(EvtContext* context, uint32_t id, bool* inRange) {
 void DropDeadFront(EvtContext* context) {
     auto& queue = context->m_timerQueue;
     while (queue.Count() != 0) {
-        EvtTimer* first = static_cast<EvtTimer*>(queue.Ptr()[0]);
-        if (first->IsLive()) {
+        uint32_t id = queue.Front().m_id;
+        if (context->m_timerIdTable.m_allocArray.Ptr()[id]->IsLive()) {
             break;
         }
         queue.Dequeue();
-        context->m_timerIdTable.Free(first->m_id);
+        context->m_timerIdTable.Free(id);
     }
 }
 
 }  // namespace
 
-EvtTimerQueue::EvtTimerQueue() : CQBasePriorityQueue(kTimerLinkOffset) {}
+/// Inserts a timer below every queued one with an earlier or equal due time.
+void EvtTimerQueue::Enqueue(uint32_t due, uint32_t id) {
+    uint32_t i = m_heap.Count();
+    m_heap.SetCount(i + 1);
+    EvtTimerEntry* heap = m_heap.Ptr();
+    while (i > 0) {
+        uint32_t parent = (i - 1) / 2;
+        if (DueFirst(heap[parent].m_due, due)) {
+            break;
+        }
+        heap[i] = heap[parent];
+        i = parent;
+    }
+    heap[i] = {due, id};
+}
+
+/// Removes the front timer: the last one sifts down from the top, taking the
+/// earlier child (the second of two equal ones) until it is due first.
+void EvtTimerQueue::Dequeue() {
+    uint32_t n = m_heap.Count();
+    if (n == 0) {
+        return;
+    }
+    EvtTimerEntry last = m_heap.Ptr()[n - 1];
+    --n;
+    m_heap.SetCount(n);
+    if (n == 0) {
+        return;
+    }
+    EvtTimerEntry* heap = m_heap.Ptr();
+    uint32_t i = 0;
+    if (n > 1) {
+        uint32_t lastParent = (n - 2) / 2;
+        while (i <= lastParent) {
+            uint32_t c = 2 * i + 1;
+            if (c + 1 < n && DueFirst(heap[c + 1].m_due, heap[c].m_due)) {
+                ++c;
+            }
+            if (DueFirst(last.m_due, heap[c].m_due)) {
+                break;
+            }
+            heap[i] = heap[c];
+            i = c;
+        }
+    }
+    heap[i] = last;
+}
 
 /// A free timer id: the last freed one, else the next new one (from 1).
 uint32_t EvtIdTable::Alloc() {
@@ -98,7 +144,7 @@ uint32_t IEvtTimerSet(EvtContext* context, uint32_t ms, EVENTHANDLER handler, vo
         slot = new (memory) EvtTimer();
     }
     EvtTimer* timer = slot;
-    timer->m_due.Set(EventGetTime() + ms);
+    timer->m_due = EventGetTime() + ms;
     timer->m_id = id;
     timer->m_interval = static_cast<float>(ms) / 1000.0f;
     timer->m_handler = handler;
@@ -106,7 +152,7 @@ uint32_t IEvtTimerSet(EvtContext* context, uint32_t ms, EVENTHANDLER handler, vo
     timer->m_guidHandler = guidHandler;
     timer->m_guidValue = value;
     timer->m_guidParam = guidParam;
-    context->m_timerQueue.Enqueue(timer);
+    context->m_timerQueue.Enqueue(timer->m_due, id);
     context->m_critsect.Leave();
     return id;
 }
@@ -149,13 +195,14 @@ int IEvtTimerDispatch(EvtContext* context) {
     uint32_t now = EventGetTime();
     auto& queue = context->m_timerQueue;
     while (queue.Count() != 0) {
-        EvtTimer* timer = static_cast<EvtTimer*>(queue.Ptr()[0]);
+        const EvtTimerEntry front = queue.Front();
+        EvtTimer* timer = context->m_timerIdTable.m_allocArray.Ptr()[front.m_id];
         if (!timer->IsLive()) {
             queue.Dequeue();
-            context->m_timerIdTable.Free(timer->m_id);
+            context->m_timerIdTable.Free(front.m_id);
             continue;
         }
-        if (static_cast<int32_t>(timer->m_due.Time() - now) > 0) {
+        if (static_cast<int32_t>(front.m_due - now) > 0) {
             break;
         }
         EVENT_DATA_IDLE record = {timer->m_interval, now};
@@ -191,8 +238,7 @@ uint32_t IEvtTimerGetNextTime(EvtContext* context, uint32_t now) {
     context->m_critsect.Enter();
     uint32_t result = 0xFFFFFFFFu;
     if (context->m_timerQueue.Count() != 0) {
-        EvtTimer* first = static_cast<EvtTimer*>(context->m_timerQueue.Ptr()[0]);
-        int32_t until = static_cast<int32_t>(first->m_due.Time() - now);
+        int32_t until = static_cast<int32_t>(context->m_timerQueue.Front().m_due - now);
         result = until < 0 ? 0 : static_cast<uint32_t>(until);
     }
     context->m_critsect.Leave();
@@ -209,7 +255,7 @@ float IEvtTimerGetRemaining(EvtContext* context, uint32_t timerId) {
     EvtTimer* timer = TimerOf(context, timerId, &inRange);
     float remaining = 0.0f;
     if (timer != nullptr && timer->IsLive()) {
-        int32_t until = static_cast<int32_t>(timer->m_due.Time() - EventGetTime());
+        int32_t until = static_cast<int32_t>(timer->m_due - EventGetTime());
         if (until >= 1) {
             remaining = static_cast<float>(until) * 0.001f;
         }

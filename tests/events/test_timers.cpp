@@ -93,6 +93,73 @@ TEST_F(Timers, The64BitFormHandsOverItsValue) {
     EXPECT_EQ(g_value, 0x8000000100000002ull);
 }
 
+// Timers with shared due times, some killed, fired over several passes come
+// out in exactly the order the general priority queue of the base layer
+// gives them (ties decided by its sift rules, dead timers leaving only at the
+// front), which the timer heap keeps without holding records.
+struct ModelTimer {
+    uint32_t id = 0;
+    bool live = false;
+    TQTimerPriority<uint32_t> due;
+};
+
+TEST_F(Timers, TiesAndKillsFireInTheGeneralQueuesOrder) {
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+    CQBasePriorityQueue model(static_cast<int32_t>(offsetof(ModelTimer, due)));
+#pragma GCC diagnostic pop
+    std::vector<ModelTimer> records(400);
+    std::vector<std::string> expected;
+    auto dropDeadFront = [&] {
+        while (model.Count() != 0 && !static_cast<ModelTimer*>(model.Ptr()[0])->live) {
+            model.Dequeue();
+        }
+    };
+    static std::vector<std::string> names;
+    names.clear();
+    for (int i = 0; i < 400; ++i) {
+        names.push_back(std::to_string(i));
+    }
+    g_fired.clear();
+    std::vector<uint32_t> ids(400);
+    uint32_t seed = 99;
+    int next = 0;
+    for (int pass = 0; pass < 8; ++pass) {
+        for (int k = 0; k < 50; ++k, ++next) {
+            seed = seed * 1103515245u + 12345u;
+            uint32_t delay = ((seed >> 16) % 6) * 5;  // many timers share a due time
+            ids[next] = EventSetTimer(delay, Fire, const_cast<char*>(names[next].c_str()));
+            ModelTimer& m = records[next];
+            m.live = true;
+            m.due.Set(s_now + delay);
+            model.Enqueue(&m);
+            if ((seed >> 8) % 5 == 0 && next > 0) {
+                int victim = static_cast<int>((seed >> 4) % static_cast<uint32_t>(next));
+                if (records[victim].live) {
+                    EventKillTimer(ids[victim], Fire, "Fire");
+                    records[victim].live = false;
+                    dropDeadFront();
+                }
+            }
+        }
+        s_now += 7;
+        IEvtTimerDispatch(m_context);
+        while (model.Count() != 0) {
+            ModelTimer* front = static_cast<ModelTimer*>(model.Ptr()[0]);
+            if (front->live && static_cast<int32_t>(front->due.Time() - s_now) > 0) {
+                break;
+            }
+            model.Dequeue();
+            if (front->live) {
+                front->live = false;
+                expected.push_back(names[front - records.data()] + "@" + std::to_string(s_now - 0xFFFFFFF0u));
+            }
+        }
+    }
+    EXPECT_EQ(g_fired, expected);
+    EXPECT_GT(expected.size(), 200u);
+}
+
 using TimersDeathTest = EngineFixture;
 
 TEST_F(TimersDeathTest, KillingWithAnotherHandlerIsFatal) {
