@@ -7,7 +7,96 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <dlfcn.h>
 #include <sys/stat.h>
+
+#include <mutex>
+
+namespace {
+
+// The movie libraries are opened when the first movie plays, not at process
+// start: resolving them costs the dynamic linker tens of milliseconds that a
+// client which never plays a movie would pay on every start. The headers
+// still give the records' layouts, so the libraries opened are those of the
+// major versions built against.
+#define MOVIE_SONAME(name, major) "lib" name ".so." MOVIE_STRINGIFY(major)
+#define MOVIE_STRINGIFY(x) MOVIE_STRINGIFY2(x)
+#define MOVIE_STRINGIFY2(x) #x
+
+struct MovieLibraries {
+    bool ok = false;
+#define MOVIE_FUNCTION(name) decltype(&::name) name = nullptr;
+    MOVIE_FUNCTION(av_find_best_stream)
+    MOVIE_FUNCTION(av_frame_alloc)
+    MOVIE_FUNCTION(av_frame_free)
+    MOVIE_FUNCTION(av_frame_unref)
+    MOVIE_FUNCTION(av_guess_frame_rate)
+    MOVIE_FUNCTION(av_packet_alloc)
+    MOVIE_FUNCTION(av_packet_free)
+    MOVIE_FUNCTION(av_packet_unref)
+    MOVIE_FUNCTION(av_read_frame)
+    MOVIE_FUNCTION(avcodec_alloc_context3)
+    MOVIE_FUNCTION(avcodec_free_context)
+    MOVIE_FUNCTION(avcodec_open2)
+    MOVIE_FUNCTION(avcodec_parameters_to_context)
+    MOVIE_FUNCTION(avcodec_receive_frame)
+    MOVIE_FUNCTION(avcodec_send_packet)
+    MOVIE_FUNCTION(avformat_close_input)
+    MOVIE_FUNCTION(avformat_find_stream_info)
+    MOVIE_FUNCTION(avformat_open_input)
+    MOVIE_FUNCTION(sws_freeContext)
+    MOVIE_FUNCTION(sws_getCachedContext)
+    MOVIE_FUNCTION(sws_scale)
+#undef MOVIE_FUNCTION
+};
+
+template <class F>
+bool Resolve(void* library, const char* name, F& function) {
+    function = library != nullptr ? reinterpret_cast<F>(dlsym(library, name)) : nullptr;
+    return function != nullptr;
+}
+
+// Opens the libraries once; every later call returns the same table. The
+// libraries stay loaded for the rest of the process.
+const MovieLibraries& Libraries() {
+    static MovieLibraries s_libraries;
+    static std::once_flag s_once;
+    std::call_once(s_once, [] {
+        MovieLibraries& l = s_libraries;
+        void* util = dlopen(MOVIE_SONAME("avutil", LIBAVUTIL_VERSION_MAJOR), RTLD_NOW | RTLD_LOCAL);
+        void* codec = dlopen(MOVIE_SONAME("avcodec", LIBAVCODEC_VERSION_MAJOR), RTLD_NOW | RTLD_LOCAL);
+        void* format = dlopen(MOVIE_SONAME("avformat", LIBAVFORMAT_VERSION_MAJOR), RTLD_NOW | RTLD_LOCAL);
+        void* scale = dlopen(MOVIE_SONAME("swscale", LIBSWSCALE_VERSION_MAJOR), RTLD_NOW | RTLD_LOCAL);
+        bool ok = true;
+#define MOVIE_RESOLVE(library, name) ok = Resolve(library, #name, l.name) && ok;
+        MOVIE_RESOLVE(format, av_find_best_stream)
+        MOVIE_RESOLVE(util, av_frame_alloc)
+        MOVIE_RESOLVE(util, av_frame_free)
+        MOVIE_RESOLVE(util, av_frame_unref)
+        MOVIE_RESOLVE(format, av_guess_frame_rate)
+        MOVIE_RESOLVE(codec, av_packet_alloc)
+        MOVIE_RESOLVE(codec, av_packet_free)
+        MOVIE_RESOLVE(codec, av_packet_unref)
+        MOVIE_RESOLVE(format, av_read_frame)
+        MOVIE_RESOLVE(codec, avcodec_alloc_context3)
+        MOVIE_RESOLVE(codec, avcodec_free_context)
+        MOVIE_RESOLVE(codec, avcodec_open2)
+        MOVIE_RESOLVE(codec, avcodec_parameters_to_context)
+        MOVIE_RESOLVE(codec, avcodec_receive_frame)
+        MOVIE_RESOLVE(codec, avcodec_send_packet)
+        MOVIE_RESOLVE(format, avformat_close_input)
+        MOVIE_RESOLVE(format, avformat_find_stream_info)
+        MOVIE_RESOLVE(format, avformat_open_input)
+        MOVIE_RESOLVE(scale, sws_freeContext)
+        MOVIE_RESOLVE(scale, sws_getCachedContext)
+        MOVIE_RESOLVE(scale, sws_scale)
+#undef MOVIE_RESOLVE
+        l.ok = ok;
+    });
+    return s_libraries;
+}
+
+}  // namespace
 
 struct PlatformMovie {
     AVFormatContext* format = nullptr;
@@ -30,34 +119,39 @@ PlatformMovie* PlatformMovieOpen(const char* path, int32_t* status) {
         *status = PLATFORM_MOVIE_MISSING;
         return nullptr;
     }
+    const MovieLibraries& av = Libraries();
+    if (!av.ok) {
+        *status = PLATFORM_MOVIE_UNREADABLE;
+        return nullptr;
+    }
     PlatformMovie* m = new PlatformMovie;
-    if (avformat_open_input(&m->format, path, nullptr, nullptr) < 0 ||
-        avformat_find_stream_info(m->format, nullptr) < 0) {
+    if (av.avformat_open_input(&m->format, path, nullptr, nullptr) < 0 ||
+        av.avformat_find_stream_info(m->format, nullptr) < 0) {
         PlatformMovieClose(m);
         *status = PLATFORM_MOVIE_UNREADABLE;
         return nullptr;
     }
     const AVCodec* decoder = nullptr;
-    m->stream = av_find_best_stream(m->format, AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);
+    m->stream = av.av_find_best_stream(m->format, AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);
     if (m->stream < 0 || decoder == nullptr) {
         PlatformMovieClose(m);
         *status = PLATFORM_MOVIE_UNREADABLE;
         return nullptr;
     }
     AVStream* stream = m->format->streams[m->stream];
-    m->codec = avcodec_alloc_context3(decoder);
-    if (m->codec == nullptr || avcodec_parameters_to_context(m->codec, stream->codecpar) < 0 ||
-        avcodec_open2(m->codec, decoder, nullptr) < 0 || m->codec->width <= 0 ||
+    m->codec = av.avcodec_alloc_context3(decoder);
+    if (m->codec == nullptr || av.avcodec_parameters_to_context(m->codec, stream->codecpar) < 0 ||
+        av.avcodec_open2(m->codec, decoder, nullptr) < 0 || m->codec->width <= 0 ||
         m->codec->height <= 0) {
         PlatformMovieClose(m);
         *status = PLATFORM_MOVIE_UNREADABLE;
         return nullptr;
     }
     m->timeBase = av_q2d(stream->time_base);
-    AVRational rate = av_guess_frame_rate(m->format, stream, nullptr);
+    AVRational rate = av.av_guess_frame_rate(m->format, stream, nullptr);
     m->frameDuration = rate.num > 0 ? double(rate.den) / double(rate.num) : 1.0 / 25.0;
-    m->frame = av_frame_alloc();
-    m->packet = av_packet_alloc();
+    m->frame = av.av_frame_alloc();
+    m->packet = av.av_packet_alloc();
     return m;
 }
 
@@ -66,11 +160,12 @@ void PlatformMovieClose(PlatformMovie* m) {
     if (m == nullptr) {
         return;
     }
-    sws_freeContext(m->scale);
-    av_frame_free(&m->frame);
-    av_packet_free(&m->packet);
-    avcodec_free_context(&m->codec);
-    avformat_close_input(&m->format);
+    const MovieLibraries& av = Libraries();
+    av.sws_freeContext(m->scale);
+    av.av_frame_free(&m->frame);
+    av.av_packet_free(&m->packet);
+    av.avcodec_free_context(&m->codec);
+    av.avformat_close_input(&m->format);
     delete m;
 }
 
@@ -82,41 +177,42 @@ void PlatformMovieSize(const PlatformMovie* m, uint32_t* width, uint32_t* height
 
 /// Decodes and converts the next frame.
 bool PlatformMovieNextFrame(PlatformMovie* m, uint32_t* pixels, double* seconds) {
+    const MovieLibraries& av = Libraries();
     for (;;) {
-        int got = avcodec_receive_frame(m->codec, m->frame);
+        int got = av.avcodec_receive_frame(m->codec, m->frame);
         if (got == 0) {
             break;
         }
         if (got != AVERROR(EAGAIN) || m->draining) {
             return false;
         }
-        int read = av_read_frame(m->format, m->packet);
+        int read = av.av_read_frame(m->format, m->packet);
         if (read < 0) {
             m->draining = true;
-            avcodec_send_packet(m->codec, nullptr);
+            av.avcodec_send_packet(m->codec, nullptr);
             continue;
         }
         if (m->packet->stream_index == m->stream) {
-            avcodec_send_packet(m->codec, m->packet);
+            av.avcodec_send_packet(m->codec, m->packet);
         }
-        av_packet_unref(m->packet);
+        av.av_packet_unref(m->packet);
     }
     int w = m->codec->width;
     int h = m->codec->height;
-    m->scale = sws_getCachedContext(m->scale, m->frame->width, m->frame->height,
+    m->scale = av.sws_getCachedContext(m->scale, m->frame->width, m->frame->height,
                                     AVPixelFormat(m->frame->format), w, h, AV_PIX_FMT_BGRA,
                                     SWS_BILINEAR, nullptr, nullptr, nullptr);
     if (m->scale == nullptr) {
-        av_frame_unref(m->frame);
+        av.av_frame_unref(m->frame);
         return false;
     }
     uint8_t* planes[4] = {reinterpret_cast<uint8_t*>(pixels), nullptr, nullptr, nullptr};
     int strides[4] = {w * 4, 0, 0, 0};
-    sws_scale(m->scale, m->frame->data, m->frame->linesize, 0, m->frame->height, planes, strides);
+    av.sws_scale(m->scale, m->frame->data, m->frame->linesize, 0, m->frame->height, planes, strides);
     int64_t pts = m->frame->best_effort_timestamp;
     *seconds = pts != AV_NOPTS_VALUE ? double(pts) * m->timeBase
                                      : double(m->frameIndex) * m->frameDuration;
     m->frameIndex += 1;
-    av_frame_unref(m->frame);
+    av.av_frame_unref(m->frame);
     return true;
 }
