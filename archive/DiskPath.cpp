@@ -7,37 +7,6 @@
 
 #include "base/Quarn.h"
 
-/// Slashes to '/', "." components and doubled slashes removed.
-void convert_slashes(char* path) {
-    char* out = path;
-    const char* in = path;
-    bool absolute = *in == '/' || *in == '\\';
-    while (*in != '\0') {
-        char c = *in == '\\' ? '/' : *in;
-        if (c == '/') {
-            if (out == path ? !absolute : out[-1] == '/') {
-                ++in;
-                continue;
-            }
-            *out++ = '/';
-            ++in;
-            continue;
-        }
-        // A "." component: skip it and the separator after it.
-        bool atStart = out == path || out[-1] == '/';
-        if (c == '.' && atStart && (in[1] == '\0' || in[1] == '/' || in[1] == '\\')) {
-            if (in[1] == '\0' && out == path) {
-                *out++ = '.';
-            }
-            in += in[1] == '\0' ? 1 : 2;
-            continue;
-        }
-        *out++ = c;
-        ++in;
-    }
-    *out = '\0';
-}
-
 /// Corrects the case of each component from `component` on that is missing.
 void convert_case(char* path, char* component) {
     char* start = component;
@@ -89,7 +58,7 @@ bool QFileNativePath(const char* path, char* out, uint32_t size, struct stat* st
         return false;
     }
     QStrCopy(out, path, size);
-    convert_slashes(out);
+    OsFileConvertSlashes(out);
     struct stat local;
     struct stat* s = st != nullptr ? st : &local;
     if (stat(out, s) == 0) {

@@ -3,7 +3,8 @@
 
 // The one road from a game path to a disk path. Game paths use backslashes
 // and ignore case; the disk here is case-sensitive. QFileNativePath turns
-// backslashes into slashes, drops "." components and doubled slashes, and
+// backslashes into slashes, drops "." components and doubled slashes (the
+// base library's OsFileConvertSlashes), and
 // when the path does not exist as written corrects the case of each
 // component against the folder listing. Every disk open by a game path goes
 // through it.
@@ -13,8 +14,6 @@
 #include <cstdint>
 
 //                      interface
-// In place: '\' becomes '/', "." components and doubled slashes go.
-void convert_slashes(char* path);
 // In place: '/' becomes '\', so that a disk or zip name reads as a game name.
 void QFileToBackslashes(char* path);
 // In place: corrects the letter case of each component from `component` on

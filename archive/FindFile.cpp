@@ -77,7 +77,7 @@ void AddDirectoryToHash(const char* top, const char* sub, DIR* dir, WalkStack* s
         QStrCopy(path, top, sizeof path);
         QStrPack(path, "/", sizeof path);
         QStrPack(path, key, sizeof path);
-        convert_slashes(path);
+        OsFileConvertSlashes(path);
         struct stat st;
         if (lstat(path, &st) != 0) {
             continue;

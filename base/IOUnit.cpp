@@ -7,6 +7,8 @@
 
 #include "base/Error.h"
 #include "base/Memory.h"
+#include "base/String.h"
+#include "base/os/File.h"
 
 namespace {
 
@@ -103,15 +105,8 @@ FILE* IOStdioFileUnit::Open(const IOFileParam& param) {
         return nullptr;
     }
     char path[1024];
-    size_t n = 0;
-    for (const char* s = param.ioPath; *s != '\0' && n < sizeof(path) - 1; ++s) {
-        char c = (*s == '\\') ? '/' : *s;
-        if (c == '/' && n > 0 && path[n - 1] == '/') {
-            continue;
-        }
-        path[n++] = c;
-    }
-    path[n] = '\0';
+    QStrCopy(path, param.ioPath, sizeof(path));
+    OsFileConvertSlashes(path);
 
     struct stat st;
     bool exists = stat(path, &st) == 0;

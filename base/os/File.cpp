@@ -85,23 +85,38 @@ bool IsNativeDirectory(const char* native) {
 // ---------------------------------------------------------------------------
 // Path text
 
-/// Turns a client path into native form in place: '\' becomes '/', every
-/// "./" pair is removed, then doubled slashes are folded.
+/// Turns a client path into native form in place, the one normaliser of
+/// every folder: '\' becomes '/', whole "." components go, doubled
+/// slashes fold. Only whole components change: "v1.\a" stays "v1./a".
 void OsFileConvertSlashes(char* path) {
     if (path == nullptr) {
         return;
     }
-    for (char* p = path; *p != '\0'; ++p) {
-        if (*p == '\\') {
-            *p = '/';
+    char* out = path;
+    const char* in = path;
+    const bool absolute = *in == '/' || *in == '\\';
+    while (*in != '\0') {
+        char c = *in == '\\' ? '/' : *in;
+        if (c == '/') {
+            // A leading separator stays (absolute path); others fold.
+            if (!(out == path ? !absolute : out[-1] == '/')) {
+                *out++ = '/';
+            }
+            ++in;
+            continue;
         }
+        const bool atStart = out == path || out[-1] == '/';
+        if (c == '.' && atStart && (in[1] == '\0' || in[1] == '/' || in[1] == '\\')) {
+            if (in[1] == '\0' && out == path) {
+                *out++ = '.';  // "." alone stays the current folder
+            }
+            in += in[1] == '\0' ? 1 : 2;
+            continue;
+        }
+        *out++ = c;
+        ++in;
     }
-    for (char* p = std::strstr(path, "./"); p != nullptr; p = std::strstr(path, "./")) {
-        std::memmove(p, p + 2, std::strlen(p + 2) + 1);
-    }
-    for (char* p = std::strstr(path, "//"); p != nullptr; p = std::strstr(p, "//")) {
-        std::memmove(p, p + 1, std::strlen(p + 1) + 1);
-    }
+    *out = '\0';
 }
 
 /// Resolves a client path to a native path: absolute paths stand, others go

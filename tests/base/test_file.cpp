@@ -72,7 +72,13 @@ TEST(OsPathText, SlashConversion) {
     const Case cases[] = {
         {"XVR\\Account\\", "XVR/Account/"},
         {"a\\.\\b", "a/b"},
-        {"a.\\b", "ab"},  // a '.' right before a separator goes with it
+        {"a.\\b", "a./b"},  // only whole "." components go
+        {"Logs\\v1.\\a.txt", "Logs/v1./a.txt"},
+        {"a/./b/.", "a/b/"},
+        {".", "."},
+        {"..\\up", "../up"},
+        {"/./x", "/x"},
+        {"Logs\\.hidden", "Logs/.hidden"},
         {"x//y///z", "x/y/z"},
         {"\\Users\\a", "/Users/a"},
         {"./Logs/x.log", "Logs/x.log"},
