@@ -34,7 +34,10 @@ public:
     uint32_t    mMaxBytesLg2;
 
 private:
+    void        CreateClass(uint32_t k);
+
     CGxDeviceOpenGl* m_device;
+    uint64_t    m_createdBytes = 0;
     uint32_t    m_rowCount[kClasses] = {};
     uint32_t    m_rowCursor[kClasses] = {};
     uint32_t*   m_slots[kClasses] = {};
@@ -43,31 +46,40 @@ private:
     uint32_t    m_selections = 0;
 };
 
-/// Creates every slot of every class with stream storage of its size.
+/// Sizes every class; a class's slots are created when it is first selected,
+/// so a device start creates no buffer objects, and classes never used cost
+/// nothing. The total printed is what all classes hold once created.
 CGxVboBroker::CGxVboBroker(CGxDeviceOpenGl* device, GLenum target, uint32_t maxBytesLg2)
     : m_target(target), mMaxBytesLg2(maxBytesLg2), m_device(device) {
     GX_ASSERT(mMaxBytesLg2 < 24, "mMaxBytesLg2 < 24");
-    CGxDeviceOpenGl::EDeviceState ds = target == GL_ARRAY_BUFFER_ARB
-                                           ? CGxDeviceOpenGl::Ds_ArrayBuffer
-                                           : CGxDeviceOpenGl::Ds_ElementArrayBuffer;
     uint64_t total = 0;
     for (uint32_t k = 12; k <= mMaxBytesLg2 && k < kClasses; ++k) {
         uint32_t rows = k == 12 ? kSlotsPerClass : (kSlotsPerClass >> (k - 10));
         GX_ASSERT(rows >= 1, "rowcount >= 1");
         m_rowCount[k] = rows;
         m_rowCursor[k] = rows - 1;
-        m_slots[k] = new uint32_t[rows];
-        GXGL(GenBuffersARB)(GLsizei(rows), m_slots[k]);
-        uint32_t bytes = 1u << k;
-        for (uint32_t i = 0; i < rows; ++i) {
-            m_device->DsSet(ds, m_slots[k][i]);
-            GXGL(BufferDataARB)(target, bytes, nullptr, GL_STREAM_DRAW_ARB);
-        }
-        total += uint64_t(rows) * bytes;
-        CGxDevice::DbgPrintf("VBO broker created %d slots at size %d => %d bytes on row, %d running total",
-                             int(rows), int(bytes), int(rows * bytes), int(total));
+        total += uint64_t(rows) << k;
     }
     CGxDevice::DbgPrintf("VBO KB total = %d", int(total >> 10));
+}
+
+/// Creates the slots of one class with stream storage of its size and leaves
+/// the target unbound.
+void CGxVboBroker::CreateClass(uint32_t k) {
+    CGxDeviceOpenGl::EDeviceState ds = m_target == GL_ARRAY_BUFFER_ARB
+                                           ? CGxDeviceOpenGl::Ds_ArrayBuffer
+                                           : CGxDeviceOpenGl::Ds_ElementArrayBuffer;
+    uint32_t rows = m_rowCount[k];
+    m_slots[k] = new uint32_t[rows];
+    GXGL(GenBuffersARB)(GLsizei(rows), m_slots[k]);
+    uint32_t bytes = 1u << k;
+    for (uint32_t i = 0; i < rows; ++i) {
+        m_device->DsSet(ds, m_slots[k][i]);
+        GXGL(BufferDataARB)(m_target, bytes, nullptr, GL_STREAM_DRAW_ARB);
+    }
+    m_createdBytes += uint64_t(rows) * bytes;
+    CGxDevice::DbgPrintf("VBO broker created %d slots at size %d => %d bytes on row, %d running total",
+                         int(rows), int(bytes), int(rows * bytes), int(m_createdBytes));
     m_device->DsSet(ds, 0);
 }
 
@@ -92,6 +104,9 @@ uint32_t CGxVboBroker::Select(uint32_t size) {
         return 0xFFFFFFFFu;
     }
     row = row < 12 ? 12 : row;
+    if (m_slots[row] == nullptr) {
+        CreateClass(row);
+    }
     m_rowCursor[row] = (m_rowCursor[row] + 1) % m_rowCount[row];
     mLastSelectedVbo = m_slots[row][m_rowCursor[row]];
     m_lastSelectedRow = row;

@@ -215,4 +215,4 @@ const int s_note = [] {
 
 }  // namespace
 
-CLIENT_BENCH_PAIR("app/startup", 3.0, Client, BareSdl);
+CLIENT_BENCH_PAIR("app/startup", 1.5, Client, BareSdl);
