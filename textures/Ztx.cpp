@@ -200,6 +200,9 @@ int CZTXFile::Source(const void* fileBits, uint32_t fileSize) {
         m_height > ZTX_MAX_SIDE) {
         return 0;
     }
+    if (uint64_t(m_width) * m_height > ZTX_MAX_PIXELS) {
+        return 0;
+    }
     if (m_compression == ZTX_COMPRESSION_PALETTE && m_alphaDepth != 0 && m_alphaDepth != 1 &&
         m_alphaDepth != 4 && m_alphaDepth != 8) {
         return 0;
@@ -223,6 +226,20 @@ void CZTXFile::Close() {
 /// Level 0 always; further levels only with mips and below the level count.
 bool CZTXFile::LevelValid(uint32_t level) const {
     return level == 0 || (m_hasMips && level < m_levelCount);
+}
+
+bool CZTXFile::LevelInFile(uint32_t level) const {
+    if (!m_inMemoryImage || !LevelValid(level)) {
+        return false;
+    }
+    uint32_t needed = 0;
+    if (m_compression == ZTX_COMPRESSION_PALETTE) {
+        needed = PaletteLevelBytes(level);
+    } else if (m_compression == ZTX_COMPRESSION_DIRECT && m_pixelFormat < NUM_PIXEL_FORMATS &&
+               PixelFormatToBlitFormat(PIXEL_FORMAT(m_pixelFormat)) != BlitFormat_Unknown) {
+        needed = CalcLevelSize(level, m_width, m_height, PIXEL_FORMAT(m_pixelFormat));
+    }
+    return needed != 0 && LevelBits(level, needed) != nullptr;
 }
 
 uint32_t CZTXFile::LevelWidth(uint32_t level) const {

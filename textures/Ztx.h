@@ -15,6 +15,9 @@
 constexpr uint32_t ZTX_HEADER_SIZE = 1172;
 constexpr uint32_t ZTX_MAX_LEVELS  = 16;
 constexpr uint32_t ZTX_MAX_SIDE    = 32768;
+// At most this many pixels a file's largest level (16384 x 16384), so that
+// every level and chain decoded at 32 bits a pixel has a 32-bit size.
+constexpr uint32_t ZTX_MAX_PIXELS  = 1u << 28;
 
 enum : uint8_t {
     ZTX_COMPRESSION_PALETTE = 1,
@@ -51,6 +54,9 @@ public:
     int                 DecompPalDither(PIXEL_FORMAT format, uint32_t level, void* dst,
                                         const uint8_t* levelBits);
     bool                LevelValid(uint32_t level) const;
+    // True when the level exists and its stored bytes lie inside the file:
+    // checked before anything is sized from the header's dimensions.
+    bool                LevelInFile(uint32_t level) const;
     uint32_t            LevelWidth(uint32_t level) const;
     uint32_t            LevelHeight(uint32_t level) const;
 

@@ -73,7 +73,17 @@ int main(int argc, char** argv) {
     } else if ((cmd == "cat" && i + 1 < argc) || (cmd == "extract" && i + 2 < argc)) {
         void* data = nullptr;
         uint32_t size = 0;
-        if (!QFile::LoadFile(argv[i + 1], &data, &size, 0, nullptr)) {
+        // The archives named on the command line are asked first, in their
+        // order (a zip file is read only through its own archive), then the
+        // file layer's search.
+        bool loaded = false;
+        for (QArchive* archive : archives) {
+            if (QFile::Load(archive, argv[i + 1], &data, &size, 0, 0, nullptr)) {
+                loaded = true;
+                break;
+            }
+        }
+        if (!loaded && !QFile::LoadFile(argv[i + 1], &data, &size, 0, nullptr)) {
             status = Fail(std::string("cannot load ") + argv[i + 1]);
         } else {
             FILE* out = cmd == "cat" ? stdout : std::fopen(argv[i + 2], "wb");

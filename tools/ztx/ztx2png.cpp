@@ -35,7 +35,7 @@ uint32_t Widen(uint32_t format, uint16_t w) {
 int DecodeZtx(const std::vector<uint8_t>& bytes, uint32_t level, uint32_t& w, uint32_t& h,
               std::vector<uint32_t>& pixels) {
     CZTXFile ztx;
-    if (!ztx.Source(bytes.data(), uint32_t(bytes.size())) || !ztx.LevelValid(level)) {
+    if (!ztx.Source(bytes.data(), uint32_t(bytes.size())) || !ztx.LevelInFile(level)) {
         std::fprintf(stderr, "ztx2png: not a ZTX file this reader accepts\n");
         return 0;
     }
@@ -57,8 +57,21 @@ int DecodeZtx(const std::vector<uint8_t>& bytes, uint32_t level, uint32_t& w, ui
 }
 
 int DecodeTga(const char* path, uint32_t& w, uint32_t& h, std::vector<uint32_t>& pixels) {
+    // The reader opens through the file layer, which reads below its base
+    // folder only: the file's own folder becomes the base.
+    if (FILE* probe = std::fopen(path, "rb")) {
+        std::fclose(probe);
+    } else {
+        std::fprintf(stderr, "ztx2png: cannot read %s\n", path);
+        return 0;
+    }
+    const std::string full = path;
+    const size_t slash = full.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string(".") : full.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? full : full.substr(slash + 1);
+    QFile::SetBasePath(folder.c_str());
     CTgaFile tga;
-    if (!tga.Open(path) || !tga.LoadImageData(TGA_OPTION_ADD_ALPHA | TGA_OPTION_RESOLVE_MAP) ||
+    if (!tga.Open(name.c_str()) || !tga.LoadImageData(TGA_OPTION_ADD_ALPHA | TGA_OPTION_RESOLVE_MAP) ||
         !tga.SetTopDown(1) || !tga.ImageTGA32Pixel()) {
         std::fprintf(stderr, "ztx2png: TGA file does not decode (error 0x%08X)\n", QErrGetLastError());
         return 0;
