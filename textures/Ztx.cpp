@@ -48,8 +48,11 @@ uint32_t PlaneAlpha(const uint8_t* plane, uint32_t depth, uint32_t k) {
 // side in the lanes of one vector, and S overwrites its row in place.
 using DitherLanes = int32_t __attribute__((vector_size(16)));  // red, green, blue, unused
 
+//
+// The words go to byte addresses: a level of a 2565 chain follows a level
+// of 2 n + n / 4 bytes and may start at an odd address.
 template <int32_t kR, int32_t kG, int32_t kB, uint32_t kRShift, uint32_t kGShift>
-void DitherPalette(uint16_t* dst, const uint8_t* indices, const uint8_t* palette, uint32_t width,
+void DitherPalette(uint8_t* dst, const uint8_t* indices, const uint8_t* palette, uint32_t width,
                    uint32_t height) {
     constexpr int32_t sR = 24 - kR, sG = 24 - kG, sB = 24 - kB;
     static DitherLanes s_colors[256];
@@ -77,10 +80,10 @@ void DitherPalette(uint16_t* dst, const uint8_t* indices, const uint8_t* palette
     };
     for (uint32_t y = 0; y < height; ++y) {
         const uint8_t* row = indices + size_t(y) * width;
-        uint16_t* out = dst + size_t(y) * width;
+        uint8_t* out = dst + 2 * size_t(y) * width;
         // Pixel 0 has no left neighbour (t = B cancels the constant terms).
         DitherLanes prev = (s_colors[row[0]] + s_sums[0] + half * 7) >> 4;
-        out[0] = pack(prev);
+        QStoreU16(out, pack(prev));
         prev &= low;
         DitherLanes prev2 = half;
         for (uint32_t x = 1; x < width; ++x) {
@@ -89,7 +92,7 @@ void DitherPalette(uint16_t* dst, const uint8_t* indices, const uint8_t* palette
             DitherLanes u = ((base - prev) + (prev << 3)) >> 4;
             DitherLanes t = u & low;
             s_sums[x - 1] = prev2 + prev + (prev << 1) + t + (t << 2);
-            out[x] = pack(u);
+            QStoreU16(out + 2 * size_t(x), pack(u));
             prev2 = prev;
             prev = t;
         }
@@ -100,18 +103,22 @@ void DitherPalette(uint16_t* dst, const uint8_t* indices, const uint8_t* palette
 // ORs the alpha plane into dithered words: `bits(a)` of each pixel's raw
 // plane value (bit, nibble or byte by depth).
 template <class Bits>
-void OrAlphaPlane(uint16_t* words, const uint8_t* plane, uint32_t depth, uint32_t n, Bits bits) {
+void OrAlphaPlane(uint8_t* words, const uint8_t* plane, uint32_t depth, uint32_t n, Bits bits) {
+    auto orWord = [words](uint32_t k, uint32_t value) {
+        uint8_t* at = words + 2 * size_t(k);
+        QStoreU16(at, uint16_t(QLoadU16(at) | value));
+    };
     if (depth == 8) {
         for (uint32_t k = 0; k < n; ++k) {
-            words[k] = uint16_t(words[k] | bits(plane[k]));
+            orWord(k, bits(plane[k]));
         }
     } else if (depth == 4) {
         for (uint32_t k = 0; k < n; ++k) {
-            words[k] = uint16_t(words[k] | bits((plane[k >> 1] >> ((k & 1) * 4)) & 0xF));
+            orWord(k, bits((plane[k >> 1] >> ((k & 1) * 4)) & 0xF));
         }
     } else if (depth == 1) {
         for (uint32_t k = 0; k < n; ++k) {
-            words[k] = uint16_t(words[k] | bits((plane[k >> 3] >> (k & 7)) & 1));
+            orWord(k, bits((plane[k >> 3] >> (k & 7)) & 1));
         }
     }
 }
@@ -341,7 +348,7 @@ int CZTXFile::DecompPalDither(PIXEL_FORMAT format, uint32_t level, void* dst,
     if (w > kDitherMaxWidth) {
         return 0;
     }
-    auto* words = static_cast<uint16_t*>(dst);
+    auto* words = static_cast<uint8_t*>(dst);
     switch (format) {
     case PIXEL_ARGB4444: DitherPalette<4, 4, 4, 8, 4>(words, levelBits, m_palette, w, h); break;
     case PIXEL_ARGB1555: DitherPalette<5, 5, 5, 10, 5>(words, levelBits, m_palette, w, h); break;
@@ -358,7 +365,7 @@ int CZTXFile::DecompPalDither(PIXEL_FORMAT format, uint32_t level, void* dst,
             return (depth == 1 ? a : (depth == 4 ? a >> 3 : a >> 7)) << 15;
         });
     } else if (format == PIXEL_ARGB2565 && depth) {
-        uint8_t* out = reinterpret_cast<uint8_t*>(words + n);
+        uint8_t* out = words + 2 * size_t(n);
         std::memset(out, 0, n / 4 ? n / 4 : 1);
         for (uint32_t k = 0; k < n; ++k) {
             uint32_t a = PlaneAlpha(plane, depth, k);

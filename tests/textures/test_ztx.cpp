@@ -163,6 +163,29 @@ TEST(Ztx, FormatChoice) {
     EXPECT_FALSE(GetTextureFormats(&pf, &df, 9, 0, true));
 }
 
+// An ARGB 2565 chain packs levels of 2 n + n / 4 bytes back to back, so the
+// levels below 2 x 2 start at odd addresses: each must decode there exactly
+// as into a buffer of its own (and without unaligned word stores).
+TEST(Ztx, PaletteChainTo2565DecodesLevelsAtOddAddresses) {
+    ZtxImage image = PatternImage(4, 4);
+    std::vector<uint8_t> file = ZtxWrite(image, {1, 8, 8, true});
+    CZTXFile ztx;
+    ASSERT_TRUE(ztx.Source(file.data(), uint32_t(file.size())));
+    MipBits* chain = nullptr;
+    ASSERT_TRUE(ztx.LockChain2(PIXEL_ARGB2565, chain, 0, 0));
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(MipLevel(chain, 2)) - reinterpret_cast<uintptr_t>(MipLevel(chain, 0)),
+              45u);  // 36 + 9 bytes: odd
+    for (uint32_t level = 0; level < 3; ++level) {
+        uint32_t bytes = CalcLevelSize(level, 4, 4, PIXEL_ARGB2565);
+        std::vector<uint8_t> alone(bytes);
+        ASSERT_TRUE(ztx.Source(file.data(), uint32_t(file.size())));
+        ASSERT_TRUE(ztx.Lock2(PIXEL_ARGB2565, level, alone.data(), bytes));
+        std::vector<uint8_t> inChain(MipLevel(chain, level), MipLevel(chain, level) + bytes);
+        EXPECT_EQ(inChain, alone) << "level " << level;
+    }
+    QFREE(chain);
+}
+
 TEST(Ztx, DxtSoftwarePathAndInPlaceChains) {
     ZtxImage image = PatternImage(256, 64);
     std::vector<uint8_t> dxt1 = ZtxWrite(image, {2, 0, 0, true});
