@@ -61,6 +61,13 @@ int FailOpen(ARCHIVEREC* rec, uint32_t error) {
 bool LoadTables(ARCHIVEREC* rec) {
     const _ARCHIVEHEADER& h = rec->header;
     uint32_t got = 0;
+    // Both tables lie inside the archive file: their counts are checked
+    // against it before anything is sized from them.
+    const uint64_t room = rec->archivefilesize;
+    if (uint64_t(h.hashcount) * KAF_HASH_ENTRY_SIZE > room ||
+        uint64_t(h.blockcount) * KAF_BLOCK_ENTRY_SIZE > room) {
+        return false;
+    }
     uint32_t hashBytes = h.hashcount * KAF_HASH_ENTRY_SIZE;
     uint8_t* raw = static_cast<uint8_t*>(
         QMemAlloc(hashBytes > 0 ? hashBytes : 1, kSource, __LINE__, 0));
@@ -229,10 +236,11 @@ int s_OpenArchive(const char* name, int32_t priority, uint32_t flags, HQARCHIVE*
     if (rec->sectorsize == 0 || hc == 0 || (hc & (hc - 1)) != 0) {
         return FailOpen(rec, QFILE_ERROR_NOT_AN_ARCHIVE);
     }
-    rec->sparebuffer = static_cast<uint8_t*>(QMemAlloc(rec->sectorsize, kSource, __LINE__, 0));
     if (!LoadTables(rec)) {
         return FailOpen(rec, QFILE_ERROR_NOT_AN_ARCHIVE);
     }
+    // The spare sector buffer comes with the first read that needs a whole
+    // sector (a sector may be far larger than any file of the archive).
 
     s_archivelock.Enter();
     ARCHIVEREC* at = s_archivelist.Head();

@@ -64,7 +64,9 @@ bool CheckFileExistsOnDisk(const char* name, uint32_t flags, char* diskpath, uin
 uint8_t* StoredBuffer(FILEREC* file, uint32_t bytes) {
     // At least one whole sector, so single-sector reads never grow it.
     uint32_t need = bytes + QCOMP_SOURCE_SLACK;
-    uint32_t sector = file->archive->sectorsize + QCOMP_SOURCE_SLACK;
+    uint32_t whole = file->archive->sectorsize < file->block.sizealloc ? file->archive->sectorsize
+                                                                        : file->block.sizealloc;
+    uint32_t sector = whole + QCOMP_SOURCE_SLACK;
     need = need < sector ? sector : need;
     if (file->storedcapacity < need) {
         if (file->storedbuffer != nullptr) {
@@ -123,34 +125,46 @@ uint32_t SectorLength(const FILEREC* file, uint32_t index) {
 // Decodes one compressed sector into `dest` (exactly `dlen` bytes are
 // produced; a short decode leaves zeros). A stored length at or above the
 // decoded length is a stored sector: only the decoded length is copied.
-void DecodeSector(FILEREC* file, uint8_t* dest, uint32_t dlen, const uint8_t* src, uint32_t slen) {
+bool DecodeSector(FILEREC* file, uint8_t* dest, uint32_t dlen, const uint8_t* src, uint32_t slen) {
     ARCHIVEREC* ar = file->archive;
     uint32_t size = dlen;
     if (slen >= dlen) {
         std::memcpy(dest, src, dlen);
-        return;
+        return true;
     }
+    bool ok = true;
     if (slen == 0) {
         // Nothing stored for a sector that decodes to bytes: the archive is corrupt.
         QCompReportCorrupt(ar->name, "empty sector");
-        size = 0;
+        ok = false;
     } else if (file->block.flags & KAF_FILE_COMPRESS) {
         if (file->crccheck && (src[0] & 0xC0)) {
             file->crcstate = CRCSTATE_OFF;
         }
         if (!QCompDecompress2(dest, &size, src, slen, ar->name)) {
             QCompReportCorrupt(ar->name, "QCompDecompress2");
-            size = 0;
+            ok = false;
         }
     } else if (file->block.flags & KAF_FILE_IMPLODE) {
-        PkwareDecompress(dest, &size, src, slen, ar->name);
+        if (PkwareDecompress(dest, &size, src, slen, ar->name) != 0) {
+            QCompReportCorrupt(ar->name, "PkwareDecompress");
+            ok = false;
+        }
     } else {
         size = slen;
         std::memcpy(dest, src, slen);
     }
-    if (size < dlen) {
-        std::memset(dest + size, 0, dlen - size);
+    // A decoder that stops short (data of another method, or cut short)
+    // has not delivered the sector: corrupt data, never zeros as success.
+    if (ok && size < dlen) {
+        QCompReportCorrupt(ar->name, "short sector");
+        ok = false;
     }
+    if (!ok) {
+        std::memset(dest, 0, dlen);
+        QErrSetLastError(QERR_CORRUPT_DATA);
+    }
+    return ok;
 }
 
 // Reads `bytes` at the sector-aligned position `location`, deciphered and
@@ -255,12 +269,16 @@ uint32_t InternalReadAligned(FILEREC* file, uint32_t location, uint32_t bytes, u
 
     if (compressed) {
         if (single) {
-            DecodeSector(file, dest, block.sizefile, buffer, stored);
+            if (!DecodeSector(file, dest, block.sizefile, buffer, stored)) {
+                return 0;
+            }
         } else {
             for (uint32_t i = 0; i < sectors; ++i) {
                 uint32_t s = file->sectoroffsets[first + i];
-                DecodeSector(file, dest + static_cast<size_t>(i) * ss, SectorLength(file, first + i),
-                             buffer + (s - start), file->sectoroffsets[first + i + 1] - s);
+                if (!DecodeSector(file, dest + static_cast<size_t>(i) * ss, SectorLength(file, first + i),
+                                  buffer + (s - start), file->sectoroffsets[first + i + 1] - s)) {
+                    return i * ss;  // the sectors before the corrupt one
+                }
             }
         }
     }
@@ -340,12 +358,19 @@ uint32_t InternalReadUnaligned(FILEREC* file, uint32_t position, uint32_t length
             QErrDisplayError(QERR_ASSERTION, kSource, __LINE__, "archiveptr != 0", false, 1);
             return 0;
         }
-        ar->reclock.Enter();
-        file->sectorbuffer = ar->sparebuffer;
-        ar->sparebuffer = nullptr;
-        ar->reclock.Leave();
-        if (file->sectorbuffer == nullptr) {
-            file->sectorbuffer = static_cast<uint8_t*>(QMemAlloc(ss, kSource, __LINE__, 0));
+        // A file smaller than a sector decodes into a buffer of its own
+        // size; only whole-sector buffers are shared through the spare.
+        if (file->block.sizefile < ss) {
+            file->sectorbuffer = static_cast<uint8_t*>(
+                QMemAlloc(file->block.sizefile > 0 ? file->block.sizefile : 1, kSource, __LINE__, 0));
+        } else {
+            ar->reclock.Enter();
+            file->sectorbuffer = ar->sparebuffer;
+            ar->sparebuffer = nullptr;
+            ar->reclock.Leave();
+            if (file->sectorbuffer == nullptr) {
+                file->sectorbuffer = static_cast<uint8_t*>(QMemAlloc(ss, kSource, __LINE__, 0));
+            }
         }
     }
     uint32_t size = file->block.sizefile;
@@ -456,7 +481,8 @@ void DestroyFileRecord(FILEREC* rec) {
     ARCHIVEREC* ar = rec->archive;
     if (rec->sectorbuffer != nullptr) {
         bool kept = false;
-        if (ar != nullptr && !(rec->block.flags & KAF_FILE_SINGLE_UNIT)) {
+        if (ar != nullptr && !(rec->block.flags & KAF_FILE_SINGLE_UNIT) &&
+            rec->block.sizefile >= ar->sectorsize) {
             s_archivelock.Enter();
             bool listed = ArchiveIsListed(ar);
             s_archivelock.Leave();
@@ -602,6 +628,28 @@ uint32_t DirectAccessFlags() {
     return flags;
 }
 
+// True when a file's block entry fits its archive, so that nothing sized
+// from it can exceed what the file holds: the stored bytes lie inside the
+// archive file; an uncompressed file is no larger than its stored bytes; a
+// compressed one decodes to at most KAF_MAX_EXPANSION bytes per stored byte,
+// and a sectored one's offset table fits its stored bytes.
+bool BlockFitsArchive(const _BLOCKENTRY& block, const ARCHIVEREC* ar) {
+    if (uint64_t(block.fileoffset) + block.sizealloc > ar->archivefilesize) {
+        return false;
+    }
+    if (!(block.flags & KAF_FILE_COMPRESS_MASK)) {
+        return block.sizefile <= block.sizealloc;
+    }
+    if (uint64_t(block.sizefile) > uint64_t(block.sizealloc) * KAF_MAX_EXPANSION) {
+        return false;
+    }
+    if (!(block.flags & KAF_FILE_SINGLE_UNIT)) {
+        uint64_t sectors = (uint64_t(block.sizefile) + ar->sectorsize - 1) / ar->sectorsize;
+        return (sectors + 1) * 4 <= block.sizealloc;
+    }
+    return true;
+}
+
 }  // namespace
 
 /// Opens a name in every archive with the direct-access flags.
@@ -644,6 +692,11 @@ int QFileOpenFileEx(HQARCHIVE archive, const char* name, uint32_t flags, HQFILE*
         return 2;
     }
 
+    if (!BlockFitsArchive(block, ar)) {
+        ReleaseArchivePtr(ar);
+        QErrSetLastError(QFILE_ERROR_INVALID_FILE_ENTRY);
+        return 0;
+    }
     FILEREC* rec = QNEW FILEREC();
     QStrCopy(rec->name, name, sizeof rec->name);
     rec->archive = ar;  // takes over the look-up's reference

@@ -18,6 +18,9 @@ constexpr uint32_t KAF_MAX_TABLE_COUNT = 0x10000;
 constexpr uint32_t KAF_HEADER_STEP     = 512;   // header search step
 constexpr uint32_t KAF_HEADER_STEP_KEYED = 4096;
 constexpr uint32_t KAF_MAX_SECTOR_SHIFT = 22;   // 512 << 22 = 2 GiB: larger is refused
+// A compressed file decodes to at most this many bytes per stored byte
+// (above every method's ratio on real data); a larger claim is corrupt.
+constexpr uint32_t KAF_MAX_EXPANSION = 1024;
 
 // Block flags.
 enum : uint32_t {
