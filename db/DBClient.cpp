@@ -189,11 +189,23 @@ bool ClientDBCheckWeaponSubclasses(char* error, uint32_t errorSize) {
     }
     const int32_t weaponClass = s_weaponClassRecPtr->m_classID;
     int32_t highest = -1;
+    uint32_t weaponRows = 0;
     for (int32_t i = g_itemSubClassDB.GetNumRecords() - 1; i >= 0; --i) {
         const ItemSubClassRec* rec = g_itemSubClassDB.GetRecordByIndex(i);
-        if (rec->m_classID == weaponClass && rec->m_subClassID > highest) {
-            highest = rec->m_subClassID;
+        if (rec->m_classID == weaponClass) {
+            ++weaponRows;
+            if (rec->m_subClassID > highest) {
+                highest = rec->m_subClassID;
+            }
         }
+    }
+    // Contiguous numbers from 0 need a row each: a higher one leaves a gap,
+    // found here before a list is sized from a number the file chose.
+    if (highest >= 0 && static_cast<uint32_t>(highest) >= weaponRows) {
+        QStrCopy(error,
+                 "!\"Error, weapon subclasses in the ItemSubClass table have to be contiguous!\"",
+                 errorSize);
+        return false;
     }
     // Subclass numbers index a list; a negative one cannot be placed.
     s_weaponSubClassList.SetCount(static_cast<uint32_t>(highest + 1));
@@ -252,7 +264,10 @@ bool ClientDBCheckItemSubclasses(char* error, uint32_t errorSize) {
             QStrCopy(error, "rec->m_classID < NUM_ITEMCLASSES", errorSize);
             return false;
         }
-        if (rec->m_subClassID < 0) {
+        // Subclass numbers index a list: a negative one cannot be placed, and
+        // one far beyond the table's size (the loader's id limit) would size
+        // a list of billions of entries.
+        if (rec->m_subClassID < 0 || rec->m_subClassID > ClientDBIdLimit(n)) {
             QStrCopy(error, "s_itemSubClassList[rec->m_classID].Count() > (uint)rec->m_subClassID",
                      errorSize);
             return false;

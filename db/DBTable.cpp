@@ -211,6 +211,13 @@ DBLOADRESULT ClientDBLoadTable(const ClientDBDesc& desc, ClientDBSource& source,
                  desc.fileName, numRecords, rowSize);
         return DBLOAD_FAILED;
     }
+    // The string block follows the rows in the file: its claimed size is
+    // checked against the file before anything is sized from it.
+    if (stringSize > available - rowBytes) {
+        SetError(error, errorSize, "%s is cut short inside its strings (%u bytes of strings)",
+                 desc.fileName, stringSize);
+        return DBLOAD_FAILED;
+    }
 
     uint8_t* block = static_cast<uint8_t*>(
         QMemAlloc(static_cast<uint32_t>(blockBytes), "ZynClientDB", 65, 0));

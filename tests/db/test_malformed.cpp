@@ -48,7 +48,12 @@ TEST(ClientDBMalformed, EachFaultIsRefusedWithItsMessage) {
         {"wrong row size", [](auto& im) { QStoreU32(&im[12], 44); }, DBLOAD_FAILED,
          [](auto&) { return Msg(" has wrong row size (found 44, expected 48)"); }},
         {"truncated string block", [](auto& im) { im.resize(im.size() - 3); }, DBLOAD_FAILED,
-         [](auto&) { return Msg(": Cannot read string table"); }},
+         [](auto& im) {
+             return Msg(" is cut short inside its strings (" + std::to_string(StringSize(im)) +
+                        " bytes of strings)");
+         }},
+        {"string block far larger than the file", [](auto& im) { QStoreU32(&im[16], 963000000u); },
+         DBLOAD_FAILED, [](auto&) { return Msg(" is cut short inside its strings (963000000 bytes of strings)"); }},
         {"string block without final zero", [](auto& im) { im.back() = 'x'; }, DBLOAD_FAILED,
          [](auto&) { return Msg(": string table does not end with a zero byte"); }},
         {"string offset past the block",
@@ -172,6 +177,11 @@ TEST(ClientDBChecks, WeaponAndItemSubclasses) {
          "!\"Error, weapon subclasses in the ItemSubClass table have to be contiguous!\"", nullptr},
         {"class 16", {sub(2, 0, 0x4), sub(16, 0, 0)}, nullptr, "rec->m_classID < NUM_ITEMCLASSES"},
         {"negative subclass", {sub(2, 0, 0x4), sub(4, -1, 0)}, nullptr,
+         "s_itemSubClassList[rec->m_classID].Count() > (uint)rec->m_subClassID"},
+        {"subclass near 2^31", {sub(2, 0, 0x4), sub(4, 0x7FFFFFF0, 0)}, nullptr,
+         "s_itemSubClassList[rec->m_classID].Count() > (uint)rec->m_subClassID"},
+        {"weapon subclass INT_MAX", {sub(2, 0, 0x4), sub(2, 0x7FFFFFFF, 0)},
+         "!\"Error, weapon subclasses in the ItemSubClass table have to be contiguous!\"",
          "s_itemSubClassList[rec->m_classID].Count() > (uint)rec->m_subClassID"},
     };
     for (const Case& c : cases) {
