@@ -663,6 +663,11 @@ int LoadTgaMips(const char* fileName, MipBits*& bits, uint32_t* width, uint32_t*
     if (!pixels || w == 0 || h == 0) {
         return 0;
     }
+    // Mip levels halve both sides: sides that are not powers of two have no
+    // chain (the texture road refuses them by size as well).
+    if ((w & (w - 1)) != 0 || (h & (h - 1)) != 0) {
+        return 0;
+    }
     if (bits) {
         QASSERT(bits == g_textureMipBits);
         if (w > TEXTURE_MAX_DIMENSION || h > TEXTURE_MAX_DIMENSION ||

@@ -126,3 +126,29 @@ TEST(Tga, DamagedFilesFail) {
         EXPECT_EQ(QErrGetLastError(), c.error) << c.name;
     }
 }
+
+// The synchronous image load builds a mip chain: a valid TGA whose sides
+// are not powers of two is refused as an unsupported image, not an abort.
+TEST(Tga, ImageLoadRefusesSidesThatAreNotPowersOfTwo) {
+    struct Case {
+        const char* name;
+        uint16_t    w, h;
+        bool        loads;
+    } cases[] = {{"pot.tga", 4, 2, true}, {"npot.tga", 3, 2, false}, {"npoth.tga", 4, 6, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> body(size_t(c.w) * c.h * 3, 0x40);
+        WriteTemp(c.name, TgaBytes(2, c.w, c.h, 24, 0, body));
+        uint32_t w = 0, h = 0;
+        PIXEL_FORMAT format = PIXEL_PALETTE;
+        int opaque = 0;
+        CStatus status;
+        MipBits* bits = TextureLoadImage(c.name, &w, &h, &format, &opaque, &status, nullptr);
+        EXPECT_EQ(bits != nullptr, c.loads);
+        if (bits != nullptr) {
+            EXPECT_EQ(w, c.w);
+            EXPECT_EQ(h, c.h);
+        }
+        TextureUnloadImage(bits);
+    }
+}
