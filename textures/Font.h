@@ -286,6 +286,10 @@ uint32_t    GxuFontGetMaxCharsWithinWidth(CGxFont* font, const char* text, float
 uint32_t    FindWrappingIndex(const char* text, uint32_t fit, uint32_t flags, const char** next);
 void        CalcWrapPoint(CGxFont* font, const char* text, float height, float maxWidth,
                           uint32_t* lineBytes, float* lineWidth, const char** next, uint32_t flags);
+bool        GxuTextIsPlain(const char* text, uint32_t length, uint32_t flags);
+void        CalcPlainWrapPoint(CGxFont* font, const char* text, uint32_t length, float height,
+                               float maxWidth, uint32_t* lineBytes, float* lineWidth, const char** next,
+                               uint32_t flags, std::vector<CHARCODEDESC*>& descs);
 uint32_t    GxuFontWrapText(CGxFont* font, const char* text, uint32_t length, float fontHeight,
                             float blockWidth, uint32_t* lineStarts, uint32_t outputListElements,
                             float unused, uint32_t flags);

@@ -472,6 +472,126 @@ void CalcWrapPoint(CGxFont* font, const char* text, float h, float maxWidth, uin
     *lineWidth = width;
 }
 
+/// True when the text holds only ASCII characters that are each a glyph of
+/// their own under these flags: no line feed, and no escape code read.
+bool GxuTextIsPlain(const char* text, uint32_t length, uint32_t flags) {
+    bool pipesAreGlyphs = (flags & EGxStringFlags_IgnorePipes) != 0;
+    const auto* t = reinterpret_cast<const uint8_t*>(text);
+    for (uint32_t i = 0; i < length; ++i) {
+        uint8_t c = t[i];
+        if (c >= 0x80 || c == 0x0A || (c == '|' && !pipesAreGlyphs)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+/// CalcWrapPoint for a plain text (see GxuTextIsPlain) of `length` bytes in
+/// one walk: the characters that fit are measured and their glyph places
+/// looked up once, the wrap point is found among them, and the line's width
+/// comes from the steps already summed; the characters after the wrap point
+/// are walked again as the next line's start. Every result equals
+/// CalcWrapPoint's: the same steps are summed in the same order, and each
+/// width is scaled by the formula of the walk it stands for. `descs` gets
+/// the place of each of the line's characters (null where there is none).
+void CalcPlainWrapPoint(CGxFont* font, const char* text, uint32_t length, float h, float maxWidth,
+                        uint32_t* lineBytes, float* lineWidth, const char** next, uint32_t flags,
+                        std::vector<CHARCODEDESC*>& descs) {
+    thread_local std::vector<float> s_sums;     // steps summed up to each character
+    thread_local std::vector<float> s_advances;  // its advance; -1 without a place
+    descs.clear();
+    s_sums.clear();
+    s_advances.clear();
+    bool world = flags & EGxStringFlags_World;
+    // The fitting walk (InternalGetMaxCharsWithinWidth).
+    float hFit = h;
+    if (!world && (hFit == 0.0f || (flags & EGxStringFlags_FixedSize))) {
+        hFit = GxuFontGetOneToOneHeight(font);
+    }
+    Measure m = MeasureOf(font, hFit, flags);
+    float limit = maxWidth * float(g_widthPixels) * float(m.pixelSize) / std::max(m.d, 1.0f) + 1.0f;
+    float bound = float(QSaturate<uint32_t>(limit));
+    float s = 0, a = 0;
+    uint32_t prev = 0;
+    bool havePrev = false;
+    const auto* t = reinterpret_cast<const uint8_t*>(text);
+    uint32_t fit = 0;
+    for (; fit < length; ++fit) {
+        uint32_t code = t[fit];
+        CHARCODEDESC* desc = font->NewCodeDesc(code);
+        float adv = -1.0f;
+        if (desc) {
+            float step = havePrev ? Step(font, prev, code, flags) : 0.0f;
+            adv = std::ceil(font->GetCharAdvance(code));
+            if (s + step + adv > bound) {
+                break;
+            }
+            a = adv;
+            s += step;
+            prev = code;
+            havePrev = true;
+        }
+        descs.push_back(desc);
+        s_sums.push_back(s);
+        s_advances.push_back(adv);
+    }
+    if (fit == length) {
+        float result = (s + a) * (m.d / float(m.pixelSize));
+        if (!world) {
+            result /= float(g_widthPixels);
+        }
+        *lineBytes = length;
+        *lineWidth = result;
+        *next = nullptr;
+        return;
+    }
+    // The wrap point (FindWrappingIndex): the last place within the fitting
+    // characters, or before the first one that does not fit, where a line
+    // may break; without one the line breaks inside the word.
+    uint32_t bytes = 0;
+    if (fit == 0) {
+        *next = text;
+    } else {
+        // The last break place, found from the end: only the last word is
+        // read (the first character never breaks, having no predecessor).
+        for (uint32_t i = fit; i > 0; --i) {
+            if (CanWrapBetween(t[i - 1], t[i], flags)) {
+                bytes = i;
+                break;
+            }
+        }
+        if (bytes == 0) {
+            bytes = fit;
+        }
+        const char* n = text + bytes;
+        while (*n && IsSpace(uint8_t(*n))) {
+            ++n;
+        }
+        *next = n;
+    }
+    // The line's width (InternalGetTextExtent): the sum up to its last glyph
+    // plus that glyph's advance.
+    float hExtent = h;
+    if (hExtent == 0.0f || (flags & EGxStringFlags_FixedSize)) {
+        hExtent = GxuFontGetOneToOneHeight(font);
+    }
+    Measure e = MeasureOf(font, hExtent, flags);
+    float widest = 0;
+    for (uint32_t i = bytes; i-- > 0;) {
+        if (s_advances[i] >= 0.0f) {
+            widest = std::max(0.0f, s_sums[i] + s_advances[i]);
+            break;
+        }
+    }
+    float result = widest * e.d / float(e.pixelSize);
+    if (!world) {
+        result /= float(g_widthPixels);
+    }
+    descs.resize(bytes);
+    *lineBytes = bytes;
+    *lineWidth = result;
+}
+
 namespace {
 
 // The next line's start after the line at `p`; never the same position, so

@@ -260,11 +260,17 @@ void CGxString::CreateGeometry() {
     info.info.top = pen.y + lh;
     float used = 0.0f, widest = 0.0f;
     const char* text = m_text;
+    // Text without line feeds and escape codes takes one walk per line that
+    // measures, wraps and looks each glyph up once (see CalcPlainWrapPoint).
+    const uint32_t textLength = uint32_t(std::strlen(m_text));
+    const bool plain = GxuTextIsPlain(m_text, textLength, m_flags);
+    thread_local std::vector<CHARCODEDESC*> s_places;
     while (text && *text && used < m_blockHeight) {
         used += lineStep;
         uint32_t bytes = 0, code = 0;
-        uint32_t kind = GxuDetermineQuotedCode(text, bytes, nullptr, m_flags, code,
-                                               uint32_t(std::strlen(text)));
+        uint32_t kind = plain ? uint32_t(CODE_INVALIDCODE)
+                              : GxuDetermineQuotedCode(text, bytes, nullptr, m_flags, code,
+                                                       uint32_t(std::strlen(text)));
         if (kind == CODE_NEWLINE) {
             text += bytes;
             m_textBlock.NewLine();
@@ -276,7 +282,16 @@ void CGxString::CreateGeometry() {
         uint32_t lineBytes = 0;
         float width = 0.0f;
         const char* next = nullptr;
-        CalcWrapPoint(m_currentFace, text, m_scaledHeight, m_blockWidth, &lineBytes, &width, &next, m_flags);
+        bool placesKept = false;
+        if (plain) {
+            uint32_t evictions = s_evictions;
+            CalcPlainWrapPoint(m_currentFace, text, textLength - uint32_t(text - m_text), m_scaledHeight,
+                               m_blockWidth, &lineBytes, &width, &next, m_flags, s_places);
+            // A place lost while measuring may have taken an earlier one's.
+            placesKept = evictions == s_evictions;
+        } else {
+            CalcWrapPoint(m_currentFace, text, m_scaledHeight, m_blockWidth, &lineBytes, &width, &next, m_flags);
+        }
         widest = std::max(widest, width);
         if (lineBytes == 0 && (!next || !*next)) {
             break;
@@ -296,7 +311,7 @@ void CGxString::CreateGeometry() {
             info.info.left = pen.x;
         }
         uint32_t pages = 0;
-        InitializeTextLine(text, lineBytes, color, pen, &pages, info);
+        InitializeTextLine(text, lineBytes, color, pen, &pages, info, placesKept ? &s_places : nullptr);
         QASSERT(info.hyperlinkParseMode != HYPERLINKHREF);
         if (info.hyperlinkParseMode == HYPERLINKTEXT) {
             AddHyperlinkParseInfo(info.info);
@@ -320,7 +335,8 @@ void CGxString::CreateGeometry() {
 
 /// Builds one line's quads, colours and hyperlink parts.
 void CGxString::InitializeTextLine(const char* text, uint32_t bytes, CImVector& color, C3Vector& pen,
-                                   uint32_t* texturePagesUsedFlag, HYPERLINKPARSEINFO& info) {
+                                   uint32_t* texturePagesUsedFlag, HYPERLINKPARSEINFO& info,
+                                   const std::vector<CHARCODEDESC*>* places) {
     QASSERT(m_currentFace);
     QASSERT(text);
     QASSERT(texturePagesUsedFlag);
@@ -347,17 +363,28 @@ void CGxString::InitializeTextLine(const char* text, uint32_t bytes, CImVector& 
     uint32_t counts[GXU_FONT_PAGES] = {};
     uint32_t evictions = s_evictions;
     s_lineDescs.clear();
-    for (uint32_t offset = 0; offset < bytes && text[offset];) {
-        uint32_t codeBytes = 0, code = 0;
-        uint32_t kind = GxuNextQuotedCode(text + offset, codeBytes, nullptr, m_flags, code, bytes - offset);
-        if (IsGlyphKind(kind)) {
-            CHARCODEDESC* desc = font->NewCodeDesc(code);
-            s_lineDescs.push_back(desc);
+    if (places) {
+        // A plain line: one character per byte, each a glyph, places known.
+        QASSERT(places->size() == bytes);
+        s_lineDescs.assign(places->begin(), places->end());
+        for (CHARCODEDESC* desc : s_lineDescs) {
             if (desc && desc->bitmapData && desc->textureNumber < GXU_FONT_PAGES) {
                 ++counts[desc->textureNumber];
             }
         }
-        offset += codeBytes;
+    } else {
+        for (uint32_t offset = 0; offset < bytes && text[offset];) {
+            uint32_t codeBytes = 0, code = 0;
+            uint32_t kind = GxuNextQuotedCode(text + offset, codeBytes, nullptr, m_flags, code, bytes - offset);
+            if (IsGlyphKind(kind)) {
+                CHARCODEDESC* desc = font->NewCodeDesc(code);
+                s_lineDescs.push_back(desc);
+                if (desc && desc->bitmapData && desc->textureNumber < GXU_FONT_PAGES) {
+                    ++counts[desc->textureNumber];
+                }
+            }
+            offset += codeBytes;
+        }
     }
     // Every place looked up stays valid unless one was evicted meanwhile.
     bool reuse = evictions == s_evictions;

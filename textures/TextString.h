@@ -94,9 +94,12 @@ public:
                                        EGxFontVJusts vjust, EGxFontHJusts hjust, float spacing,
                                        uint32_t flags, CImVector color);
     void                    CreateGeometry();
+    // `places`, when given, holds the glyph place of each of a plain line's
+    // characters, looked up while the line was measured.
     void                    InitializeTextLine(const char* text, uint32_t bytes, CImVector& color,
                                                C3Vector& pen, uint32_t* texturePagesUsedFlag,
-                                               HYPERLINKPARSEINFO& info);
+                                               HYPERLINKPARSEINFO& info,
+                                               const std::vector<CHARCODEDESC*>* places = nullptr);
     void                    InitializeViewportOffsets();
     void                    GenerateVertexIndices();
     void                    AddHyperlinkParseInfo(GXUFONTHYPERLINKINFO info);

@@ -272,6 +272,62 @@ TEST_F(TextStringTest, ShadowColoursAndTheirFade) {
     EXPECT_FALSE(world->m_flags & EGxStringFlags_DropShadow);
 }
 
+// The one-walk measure of plain lines gives CalcWrapPoint's results exactly,
+// line after line: bytes, the width's bits and the next line's start, for
+// words that wrap, words wider than the block, breaks after hyphens, runs
+// of spaces, kerned pairs, fixed-width steps, wrapping anywhere, world
+// units and blocks narrower than one character.
+TEST_F(TextStringTest, PlainLinesMeasureInOneWalkAsTheGeneralWrap) {
+    const char* texts[] = {
+        "the quick brown fox jumps over the lazy dog while seven wizards quietly hex mixed jars",
+        "AVAVAVAVAV To Ty Yo WAVE kerned pairs LTAV",
+        "Supercalifragilisticexpialidocious-and-more-hyphens-to-break-at-every-one",
+        "   spaces    between     words   and trailing      ",
+        "a|b|c pipes as glyphs",
+        "x",
+    };
+    const float widths[] = {1.0f, 0.31f, 0.07f, 0.01f, 0.0f};
+    const uint32_t flagSets[] = {EGxStringFlags_IgnorePipes, EGxStringFlags_IgnorePipes | EGxStringFlags_FixedWidth,
+                                 EGxStringFlags_IgnorePipes | EGxStringFlags_WrapAnywhere,
+                                 EGxStringFlags_IgnorePipes | EGxStringFlags_World,
+                                 EGxStringFlags_IgnorePipes | EGxStringFlags_FixedSize};
+    std::vector<CHARCODEDESC*> places;
+    for (const char* text : texts) {
+        for (float width : widths) {
+            for (uint32_t flags : flagSets) {
+                float h = (flags & EGxStringFlags_World) ? 16.0f : kH;
+                ASSERT_TRUE(GxuTextIsPlain(text, uint32_t(std::strlen(text)), flags));
+                const char* p = text;
+                for (int line = 0; p && *p && line < 200; ++line) {
+                    uint32_t bytesA = 0, bytesB = 0;
+                    float widthA = -1, widthB = -2;
+                    const char* nextA = nullptr;
+                    const char* nextB = nullptr;
+                    CalcWrapPoint(m_font, p, h, width, &bytesA, &widthA, &nextA, flags);
+                    CalcPlainWrapPoint(m_font, p, uint32_t(std::strlen(p)), h, width, &bytesB, &widthB, &nextB, flags,
+                                       places);
+                    SCOPED_TRACE(std::string(text) + " width " + std::to_string(width) + " flags " +
+                                 std::to_string(flags) + " line " + std::to_string(line));
+                    ASSERT_EQ(bytesB, bytesA);
+                    ASSERT_EQ(widthB, widthA);
+                    ASSERT_EQ(nextB, nextA);
+                    ASSERT_EQ(places.size(), bytesA);
+                    for (uint32_t i = 0; i < bytesA; ++i) {
+                        ASSERT_EQ(places[i], m_font->NewCodeDesc(uint8_t(p[i])));
+                    }
+                    if (nextA == p) {
+                        break;  // a block too narrow for one character
+                    }
+                    p = nextA;
+                }
+            }
+        }
+    }
+    EXPECT_FALSE(GxuTextIsPlain("a|cFF00FF00b", 12, 0));
+    EXPECT_FALSE(GxuTextIsPlain("two\nlines", 9, EGxStringFlags_IgnorePipes));
+    EXPECT_FALSE(GxuTextIsPlain("caf\xC3\xA9", 5, EGxStringFlags_IgnorePipes));
+}
+
 TEST_F(TextStringTest, LinesLongerThanOneIndexArray) {
     // 20,000 glyphs on one line and page: 16-bit indices cover 16,384 quads;
     // the rest is drawn with the same indices (FontRender), nothing is lost.
