@@ -117,15 +117,30 @@ void DxtFormatOurs(benchmark::State& state, BlitFormat format) {
     }
 }
 
-// The same image through libsquish's image decompressor (RGBA 8888 out).
+// The same image through libsquish's block decompressor (RGBA 8888 out),
+// each 4 x 4 block copied into its place in the image rows as the library's
+// image function does. That function spreads the blocks over OpenMP threads,
+// which would measure the machine's idle cores rather than the decoder; on
+// one thread both sides do the same work.
 void DxtFormatSquish(benchmark::State& state, BlitFormat format) {
 #ifdef CLIENT_BENCH_HAVE_SQUISH
     Images& d = Data();
     const uint8_t* blocks = format == BlitFormat_Dxt1 ? d.dxt1.data() : d.dxt35.data();
     int flags = format == BlitFormat_Dxt1 ? squish::kDxt1 : format == BlitFormat_Dxt3 ? squish::kDxt3 : squish::kDxt5;
+    size_t blockBytes = format == BlitFormat_Dxt1 ? 8 : 16;
     auto* out = reinterpret_cast<squish::u8*>(d.copy.data());
     for (auto _ : state) {
-        squish::DecompressImage(out, int(kSide), int(kSide), blocks, flags);
+        const uint8_t* block = blocks;
+        for (uint32_t by = 0; by < kSide; by += 4) {
+            for (uint32_t bx = 0; bx < kSide; bx += 4) {
+                squish::u8 rgba[64];
+                squish::Decompress(rgba, block, flags);
+                for (uint32_t y = 0; y < 4; ++y) {
+                    std::memcpy(out + (size_t(by + y) * kSide + bx) * 4, rgba + 16 * y, 16);
+                }
+                block += blockBytes;
+            }
+        }
         benchmark::DoNotOptimize(out);
         benchmark::ClobberMemory();
     }
