@@ -259,6 +259,15 @@ int ZipFileReadFile(ZipFileFCB* fcb, void* buffer, uint32_t bytes, uint32_t* byt
     if (!(fcb->flags & ZIPFCB_STREAM)) {
         return 0;
     }
+    // The directory's size is the entry's size: a stream that inflates to
+    // more never hands out bytes past it (callers size buffers from it).
+    uint32_t room = entry->uncompressedSize > fcb->position ? entry->uncompressedSize - fcb->position : 0;
+    if (bytes > room) {
+        bytes = room;
+    }
+    if (bytes == 0) {
+        return 1;
+    }
     uint8_t* out = static_cast<uint8_t*>(buffer);
     uint32_t skip = fcb->position - fcb->produced;
     auto capacity = [&]() { return (skip != 0 && skip < bytes) ? skip : bytes; };

@@ -463,6 +463,10 @@ void ConsoleCommandUnregister(const char* command) {
 /// Deletes every command.
 void ConsoleCommandDestroy() {
     g_consoleCommandHash.Clear();
+    // A recording left open ends with the commands: a console made again
+    // runs its lines instead of recording them.
+    g_ExecCreateMode = EXEC_IDLE;
+    g_ExecBuffer[0] = '\0';
 }
 
 /// The command of a line's first word (cut to 31 bytes on a character

@@ -149,16 +149,16 @@ int CGxFont::UpdateDimensions() {
     }
     m_pixelSize = pixels;
     m_internalFlags |= 1;
-    float ascender = float(face->ascender);
+    // A face's metrics come from its file: a negative ascender is taken as 0.
+    float ascender = std::max(0.0f, float(face->ascender));
     float descender = std::fabs(float(face->descender));
     float r = ascender + descender > 0 ? float(pixels) * ascender / (ascender + descender) : float(pixels);
-    QASSERT(r >= .0f);
     m_baseline = uint32_t(std::floor(r + 0.5f));
     m_cellHeight = pixels + ((m_flags & EGxFontFlags_ThickOutline) ? 4 : (m_flags & EGxFontFlags_Outline) ? 2 : 0);
     FT_Error error = FT_Set_Pixel_Sizes(face, 0, pixels);
     m_pixelsPerUnit = face->units_per_EM ? float(face->size->metrics.x_ppem) / float(face->units_per_EM) : 0.0f;
-    QASSERT(m_pixelsPerUnit != 0.0f);
-    return error == 0 ? 1 : 0;
+    // A face without a usable size (a damaged file) makes no font.
+    return error == 0 && m_pixelsPerUnit != 0.0f ? 1 : 0;
 }
 
 /// Releases the face and empties the glyph cache.

@@ -229,4 +229,39 @@ TEST(CorruptZip, StoredReadsStopAtTheEntry) {
     ZipFileCloseArchive(reinterpret_cast<unsigned long>(zip));
 }
 
+// A deflated entry whose stream inflates to more than its directory states
+// hands out no byte past the stated size (callers size buffers from it).
+TEST(CorruptZip, DeflatedReadsStopAtTheStatedSize) {
+    std::vector<uint8_t> bytes = ReadBytes(Fixtures() + "/install/sample.zip");
+    // The central record of the deflated entry: state 10 bytes.
+    const std::string name = "Docs/Deflated.txt";
+    uint32_t cd = QLoadU32(&bytes[bytes.size() - 22 + 16]);
+    bool patched = false;
+    for (uint32_t at = cd; at + 46 <= bytes.size() && QLoadU32(&bytes[at]) == 0x02014B50u;) {
+        uint32_t nameLength = QLoadU16(&bytes[at + 28]);
+        if (std::string(reinterpret_cast<const char*>(&bytes[at + 46]), nameLength) == name) {
+            QStoreU32(&bytes[at + 24], 10);
+            patched = true;
+        }
+        at += 46 + nameLength + QLoadU16(&bytes[at + 30]) + QLoadU16(&bytes[at + 32]);
+    }
+    ASSERT_TRUE(patched);
+    TempDir dir;
+    WriteBytes(dir / "x.zip", bytes);
+    ZipFileArchive* zip = ZipFileOpenArchive((dir / "x.zip").c_str());
+    ASSERT_NE(zip, nullptr);
+    ZipFileFCB* fcb = ZipFileOpenFile("Docs\\Deflated.txt", reinterpret_cast<unsigned long>(zip));
+    ASSERT_NE(fcb, nullptr);
+    std::vector<uint8_t> buf(4096, 0xEE);
+    uint32_t total = 0;
+    uint32_t got = 0;
+    for (int i = 0; i < 8 && ZipFileReadFile(fcb, buf.data() + total, 4096 - total, &got) && got != 0; ++i) {
+        total += got;
+    }
+    EXPECT_EQ(total, 10u);
+    EXPECT_EQ(buf[10], 0xEE);
+    ZipFileCloseFile(fcb);
+    ZipFileCloseArchive(reinterpret_cast<unsigned long>(zip));
+}
+
 }  // namespace

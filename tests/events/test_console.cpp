@@ -255,4 +255,17 @@ TEST_F(Console, HeapUsageCommandPrintsTheHeapReport) {
     EXPECT_FALSE(reported());
 }
 
+// A recording a script left open ends with the console: the console made
+// again runs its lines instead of recording them.
+TEST_F(Console, ARecordingLeftOpenEndsWithTheConsole) {
+    g_said.clear();
+    Write("XVR/opens.xvr", "new left.xvr\n");
+    ConsoleCommandExecute("run opens", 0);
+    ConsoleCommandDestroy();
+    ConsoleCommandInitialize();
+    ConsoleCommandRegister("say", Say, CATEGORY_GAME, nullptr);
+    ConsoleCommandExecute("say now", 0);
+    EXPECT_EQ(g_said, (std::vector<std::string>{"now"}));
+}
+
 }  // namespace

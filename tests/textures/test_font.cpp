@@ -7,7 +7,9 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "TestSupport.h"
 #include "TexTestUtil.h"
 #include "archive/Archive.h"
 #include "base/Quarn.h"
@@ -244,4 +246,44 @@ TEST_F(FontTest, GlyphCachePackingEvictionAndRepaste) {
     }
     EXPECT_GT(maxAlpha, 128u);
     EXPECT_EQ(recent->code, code - 1);
+}
+
+namespace {
+
+// A copy of the system's DejaVu Sans with one big-endian 16-bit field of a
+// table changed.
+std::vector<uint8_t> PatchedFace(const char* table, uint32_t field, uint16_t value) {
+    std::string bytes = testsupport::ReadBytes(std::string(kSystemFontFolder) + "DejaVuSans.ttf", "");
+    std::vector<uint8_t> face(bytes.begin(), bytes.end());
+    auto be16 = [&](size_t at) { return uint32_t(face[at]) << 8 | face[at + 1]; };
+    auto be32 = [&](size_t at) { return be16(at) << 16 | be16(at + 2); };
+    for (uint32_t i = 0, n = be16(4); i < n; ++i) {
+        size_t record = 12 + 16 * size_t(i);
+        if (std::memcmp(&face[record], table, 4) == 0) {
+            size_t at = be32(record + 8) + field;
+            face[at] = uint8_t(value >> 8);
+            face[at + 1] = uint8_t(value);
+        }
+    }
+    return face;
+}
+
+}  // namespace
+
+// Metrics come from the font file: a negative ascender still makes a font,
+// a face without units per em makes none; neither stops the client.
+TEST(FontFile, DamagedMetricsNeverStopTheClient) {
+    testsupport::TempFolder dir("fontfile");
+    ASSERT_TRUE(WriteFileBytes(dir.Path() + "/negative.ttf", PatchedFace("hhea", 4, uint16_t(-300))));
+    ASSERT_TRUE(WriteFileBytes(dir.Path() + "/noem.ttf", PatchedFace("head", 18, 0)));
+    ASSERT_TRUE(StartFonts((dir.Path() + "/").c_str()));
+    CGxFont* font = nullptr;
+    ASSERT_TRUE(GxuFontCreateFont("negative.ttf", 16.0f / 480.0f, font, 0));
+    EXPECT_EQ(font->m_baseline, 0u);
+    font->NewCodeDesc('A');
+    GxuFontDestroyFont(font);
+    CGxFont* none = nullptr;
+    GxuFontCreateFont("noem.ttf", 16.0f / 480.0f, none, 0);
+    GxuFontDestroyFont(none);
+    GxuFontShutdown();
 }
