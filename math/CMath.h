@@ -113,12 +113,15 @@ inline int CMath::ftol_0_256_(float x) {
     return static_cast<int>(biased) - 512;
 }
 
-/// Exact reciprocal square root; the magic constant of the bit-trick estimate
-/// is accepted for its callers' sake, who refine the result (a refinement of
-/// the exact value returns it unchanged).
+/// The first estimate of 1 / sqrt(x) for the caller to refine: the float
+/// whose bits are magic - ((bits of x >> 1) & 0x3FFFFFFF).
 inline float CMath::frsqrte_(float x, uint32_t magic) {
-    (void)magic;
-    return 1.0f / std::sqrt(x);
+    uint32_t bits = 0;
+    std::memcpy(&bits, &x, sizeof bits);
+    uint32_t estimate = magic - ((bits >> 1) & 0x3FFFFFFFu);
+    float y = 0.0f;
+    std::memcpy(&y, &estimate, sizeof y);
+    return y;
 }
 
 /// Normalises the 2-vector (x, y) in place; its length must exceed epsilon.

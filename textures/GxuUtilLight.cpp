@@ -8,6 +8,9 @@
 
 namespace {
 
+// The constant of the reciprocal square root estimate.
+constexpr uint32_t kRsqrtMagic = 0x5F3997BBu;
+
 struct CGxuLight;
 struct CLightList;
 
@@ -151,7 +154,8 @@ void FileLight(CGxuLight* light) {
             float d2 = d.x * d.x + d.y * d.y + d.z * d.z;
             float dist = 0.0f;
             if (d2 > 0.0f) {
-                float y = 1.0f / std::sqrt(d2);
+                // The estimate of 1 / sqrt refined by one Newton step.
+                float y = NVeltrax::CMath::frsqrte_(d2, kRsqrtMagic);
                 y = y * (1.5f - 0.5f * d2 * y * y);
                 dist = 1.0f / y;
             }

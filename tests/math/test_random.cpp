@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "math/Math.h"
@@ -159,9 +160,21 @@ TEST(FastMath, QuadraticsAndSmallHelpers) {
     EXPECT_FALSE(CMath::fequalz_(1.0f, 1.1f, 0.1f));
     EXPECT_NEAR(CMath::atan2_(1.0f, -1.0f), 2.3561945f, 1e-7f);
 
-    // The reciprocal square root is exact here; compared with a tolerance.
-    for (float x : {0.25f, 1.0f, 2.0f, 1e-4f, 12345.0f}) {
-        EXPECT_NEAR(CMath::frsqrte_(x, 0x5F3997BBu), 1.0 / std::sqrt(double(x)), 1e-6 / std::sqrt(x)) << x;
+    // The reciprocal square root estimate, bit for bit: the constant minus
+    // the argument's bits shifted right once and masked to 30 bits (so the
+    // sign bit drops out); within 5% of the true value for positive x.
+    struct RsqrtCase {
+        float    x;
+        uint32_t bits;
+    } rsqrt[] = {{1.0f, 0x3F7997BBu}, {4.0f, 0x3EF997BBu}, {0.25f, 0x3FF997BBu}, {-1.0f, 0x3F7997BBu}};
+    for (const RsqrtCase& c : rsqrt) {
+        float y = CMath::frsqrte_(c.x, 0x5F3997BBu);
+        uint32_t bits = 0;
+        std::memcpy(&bits, &y, sizeof bits);
+        EXPECT_EQ(bits, c.bits) << c.x;
+    }
+    for (float x : {0.25f, 2.0f, 1e-4f, 12345.0f}) {
+        EXPECT_NEAR(CMath::frsqrte_(x, 0x5F3997BBu), 1.0 / std::sqrt(double(x)), 0.05 / std::sqrt(x)) << x;
     }
     float x = 3, y = -4;
     CMath::normalize_(x, y);
