@@ -191,6 +191,11 @@ void        GxAdapterFilterModes(const CGxMonitorMode* raw, uint32_t count,
                                  TQGrowableArray<CGxMonitorMode>& modes);
 // The hardware class of a video memory size and a processor clock.
 uint16_t    GxAdapterClassify(uint64_t vramBytes, uint32_t mhz);
+// The video memory estimate: the main screen's frame buffer (width x height
+// x bits / 8) plus the texture memory the renderer reports (0 when it
+// reports none: the frame buffer alone).
+uint64_t    GxAdapterVideoMemory(uint32_t width, uint32_t height, uint32_t bitsPerPixel,
+                                 uint64_t rendererBytes);
 // Keeps a window size to the aspect limits and at least 800 x 600.
 bool        GxConstrainWindowSize(int32_t* width, int32_t* height, float minAspect,
                                   float maxAspect);

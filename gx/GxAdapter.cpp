@@ -6,9 +6,6 @@
 
 namespace {
 
-// Used when no renderer query reports the video memory.
-constexpr uint64_t kAssumedVideoMemory = 256ull << 20;
-
 // A mode with refresh 0 reported as 60.
 CGxMonitorMode FromPlatform(const PlatformDisplayMode& m) {
     CGxMonitorMode mode;
@@ -85,14 +82,25 @@ int CGxDevice::AdapterID(uint16_t& vendor, uint16_t& device, unsigned long& info
 /// Hardware class 0 (low), 1 (medium) or 2 (high) from the video memory
 /// and the processor clock.
 int CGxDevice::AdapterInfer(uint16_t& level) {
-    uint64_t vram = 0;
-    if (!PlatformGLVideoMemory(&vram)) {
-        vram = kAssumedVideoMemory;
+    PlatformDisplayMode desktop = {};
+    if (!PlatformDisplayDesktopMode(&desktop)) {
+        desktop = PlatformDisplayMode{};
     }
+    uint64_t texture = 0;
+    if (!PlatformGLVideoMemory(&texture)) {
+        texture = 0;
+    }
+    uint64_t vram = GxAdapterVideoMemory(desktop.width, desktop.height, desktop.bitsPerPixel, texture);
     uint64_t hz = OsGetAsyncClocksPerSecond();
     uint32_t mhz = uint32_t(hz / 1000000u);
     level = GxAdapterClassify(vram, mhz);
     return 1;
+}
+
+/// Frame buffer plus the renderer's texture memory.
+uint64_t GxAdapterVideoMemory(uint32_t width, uint32_t height, uint32_t bitsPerPixel,
+                              uint64_t rendererBytes) {
+    return uint64_t(width) * height * bitsPerPixel / 8 + rendererBytes;
 }
 
 /// The hardware class rule: video memory first, then the clock.
