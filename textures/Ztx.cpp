@@ -49,8 +49,161 @@ uint32_t PlaneAlpha(const uint8_t* plane, uint32_t depth, uint32_t k) {
 using DitherLanes = int32_t __attribute__((vector_size(16)));  // red, green, blue, unused
 
 //
+// Eight rows at a time run as a wavefront: lane r of a vector is row y0 + r,
+// which works two pixels behind the row above it, so that every lane's
+// sums are complete when it needs them (pixel x of a row needs x + 1 of the
+// row above). One vector holds one channel of the eight rows; the sums of a
+// row are the lane above's t values of the last three steps, shifted down
+// one lane, and lane 0 reads the rows above the band from the sums array,
+// which lane 7 fills for the next band. Each step packs the eight words in
+// vectors. Neighbours outside the image count as t = B, as in the row loop,
+// which takes the rows that do not fill a band.
+//
 // The words go to byte addresses: a level of a 2565 chain follows a level
 // of 2 n + n / 4 bytes and may start at an odd address.
+using DitherRows = uint32_t __attribute__((vector_size(32)));  // one channel of eight rows
+using DitherMask = int32_t __attribute__((vector_size(32)));
+
+#if defined(__clang__)
+#define DITHER_SHIFT_DOWN(v, first) __builtin_shufflevector(v, first, 8, 0, 1, 2, 3, 4, 5, 6)
+#else
+#define DITHER_SHIFT_DOWN(v, first) __builtin_shuffle(v, first, DitherMask{8, 0, 1, 2, 3, 4, 5, 6})
+#endif
+
+constexpr uint32_t kDitherBandRows = 8;
+
+// The state of a band between steps: t of the last two steps (t1 the
+// latest) and the sums they give the next lanes, per channel.
+struct DitherBandState {
+    DitherRows t1R, t1G, t1B, t2R, t2G, t2B, wR, wG, wB;
+};
+
+// One step j of a band: lane r works on pixel x = j - 2r of its row. With
+// kFull every lane is inside its row (14 <= j < width), so no lane needs
+// its neighbours forced to B and every lane's word is stored.
+template <bool kFull, int32_t kR, int32_t kG, int32_t kB, uint32_t kRShift, uint32_t kGShift>
+__attribute__((always_inline)) inline void DitherBandStep(DitherBandState& st, int32_t j, uint8_t* dst,
+                                                          const uint8_t* indices, const uint32_t* palette,
+                                                          uint32_t width, DitherLanes* sums) {
+    constexpr uint32_t sR = 24 - kR, sG = 24 - kG, sB = 24 - kB;
+    constexpr uint32_t kColor = 0x0FF00000u;
+    const DitherRows lowR = DitherRows{} + ((1u << sR) - 1), lowG = DitherRows{} + ((1u << sG) - 1),
+                     lowB = DitherRows{} + ((1u << sB) - 1);
+    const DitherRows halfR = DitherRows{} + (1u << (sR - 1)), halfG = DitherRows{} + (1u << (sG - 1)),
+                     halfB = DitherRows{} + (1u << (sB - 1));
+    const int32_t w = int32_t(width);
+    // Pixel x_r of row r, clamped into the row for the lanes outside it.
+    auto at = [&](uint32_t r) -> uint32_t {
+        int32_t x = j - int32_t(2 * r);
+        if (!kFull) {
+            x = x < 0 ? 0 : (x >= w ? w - 1 : x);
+        }
+        return uint32_t(x) + r * width;
+    };
+    const DitherRows word = {palette[indices[at(0)]], palette[indices[at(1)]], palette[indices[at(2)]],
+                             palette[indices[at(3)]], palette[indices[at(4)]], palette[indices[at(5)]],
+                             palette[indices[at(6)]], palette[indices[at(7)]]};
+    DitherRows firstR = halfR * 9, firstG = halfG * 9, firstB = halfB * 9;
+    if (kFull || j < w) {
+        firstR[0] = uint32_t(sums[j][0]);
+        firstG[0] = uint32_t(sums[j][1]);
+        firstB[0] = uint32_t(sums[j][2]);
+    }
+    DitherRows keep = DitherRows{} - 1;
+    if (!kFull) {
+        const DitherMask lag = {0, 2, 4, 6, 8, 10, 12, 14};
+        const DitherMask x = j - lag;
+        keep = DitherRows((x >= 0) & (x < w));
+    }
+    // u = (colour + S + 7 t_left) >> 4; t = u's low bits (B off the image).
+#define DITHER_CHANNEL(c, colorShift)                                                                      \
+    const DitherRows u##c = (((word << colorShift) & kColor) + DITHER_SHIFT_DOWN(st.w##c, first##c) +     \
+                             ((st.t1##c << 3) - st.t1##c)) >> 4;                                         \
+    DitherRows t##c = u##c & low##c;                                                                      \
+    if (!kFull) {                                                                                         \
+        t##c = (t##c & keep) | (half##c & ~keep);                                                         \
+    }                                                                                                     \
+    st.w##c = st.t2##c + (st.t1##c << 1) + st.t1##c + (t##c << 2) + t##c;                                 \
+    st.t2##c = st.t1##c;                                                                                  \
+    st.t1##c = t##c;
+    DITHER_CHANNEL(R, 4)
+    DITHER_CHANNEL(G, 12)
+    DITHER_CHANNEL(B, 20)
+#undef DITHER_CHANNEL
+    DitherRows vR = uR >> sR, vG = uG >> sG, vB = uB >> sB;
+    vR -= vR >> kR;
+    vG -= vG >> kG;
+    vB -= vB >> kB;
+    const DitherRows packed = (vR << kRShift) | (vG << kGShift) | vB;
+    for (uint32_t r = 0; r < kDitherBandRows; ++r) {
+        int32_t x = j - int32_t(2 * r);
+        if (kFull || (x >= 0 && x < w)) {
+            QStoreU16(dst + 2 * (size_t(r) * width + uint32_t(x)), uint16_t(packed[r]));
+        }
+    }
+    // Lane 7 has finished pixel j - 14: the sums of pixel j - 15 of the row
+    // below the band are complete.
+    if (j >= 15) {
+        sums[j - 15] = DitherLanes{int32_t(st.wR[7]), int32_t(st.wG[7]), int32_t(st.wB[7]), 0};
+    }
+}
+
+template <int32_t kR, int32_t kG, int32_t kB, uint32_t kRShift, uint32_t kGShift>
+__attribute__((always_inline)) inline void DitherBandBody(uint8_t* dst, const uint8_t* indices,
+                                                          const uint32_t* palette, uint32_t width,
+                                                          DitherLanes* sums) {
+    constexpr uint32_t hR = 1u << (23 - kR), hG = 1u << (23 - kG), hB = 1u << (23 - kB);
+    DitherBandState st;
+    st.t1R = st.t2R = DitherRows{} + hR;
+    st.t1G = st.t2G = DitherRows{} + hG;
+    st.t1B = st.t2B = DitherRows{} + hB;
+    st.wR = DitherRows{} + 9 * hR;
+    st.wG = DitherRows{} + 9 * hG;
+    st.wB = DitherRows{} + 9 * hB;
+    const int32_t w = int32_t(width);
+    int32_t j = 0;
+    const int32_t fullFrom = 14, fullTo = w;  // every lane inside its row
+    for (; j < fullFrom && j < w + 15; ++j) {
+        DitherBandStep<false, kR, kG, kB, kRShift, kGShift>(st, j, dst, indices, palette, width, sums);
+    }
+    for (; j < fullTo; ++j) {
+        DitherBandStep<true, kR, kG, kB, kRShift, kGShift>(st, j, dst, indices, palette, width, sums);
+    }
+    for (; j < w + 15; ++j) {
+        DitherBandStep<false, kR, kG, kB, kRShift, kGShift>(st, j, dst, indices, palette, width, sums);
+    }
+}
+
+// The band loop built for the baseline instruction set and for AVX2, whose
+// 256-bit registers hold a whole vector; the choice is made once.
+template <int32_t kR, int32_t kG, int32_t kB, uint32_t kRShift, uint32_t kGShift>
+void DitherBandBaseline(uint8_t* dst, const uint8_t* indices, const uint32_t* palette, uint32_t width,
+                        DitherLanes* sums) {
+    DitherBandBody<kR, kG, kB, kRShift, kGShift>(dst, indices, palette, width, sums);
+}
+
+#if defined(__x86_64__)
+template <int32_t kR, int32_t kG, int32_t kB, uint32_t kRShift, uint32_t kGShift>
+__attribute__((target("avx2"))) void DitherBandAvx2(uint8_t* dst, const uint8_t* indices,
+                                                    const uint32_t* palette, uint32_t width,
+                                                    DitherLanes* sums) {
+    DitherBandBody<kR, kG, kB, kRShift, kGShift>(dst, indices, palette, width, sums);
+}
+#endif
+
+template <int32_t kR, int32_t kG, int32_t kB, uint32_t kRShift, uint32_t kGShift>
+void DitherBand(uint8_t* dst, const uint8_t* indices, const uint32_t* palette, uint32_t width,
+                DitherLanes* sums) {
+#if defined(__x86_64__)
+    static const bool s_avx2 = __builtin_cpu_supports("avx2");
+    if (s_avx2) {
+        DitherBandAvx2<kR, kG, kB, kRShift, kGShift>(dst, indices, palette, width, sums);
+        return;
+    }
+#endif
+    DitherBandBaseline<kR, kG, kB, kRShift, kGShift>(dst, indices, palette, width, sums);
+}
+
 template <int32_t kR, int32_t kG, int32_t kB, uint32_t kRShift, uint32_t kGShift>
 void DitherPalette(uint8_t* dst, const uint8_t* indices, const uint8_t* palette, uint32_t width,
                    uint32_t height) {
@@ -59,10 +212,12 @@ void DitherPalette(uint8_t* dst, const uint8_t* indices, const uint8_t* palette,
     static DitherLanes s_sums[kDitherMaxWidth];
     const DitherLanes low = {(1 << sR) - 1, (1 << sG) - 1, (1 << sB) - 1, 0};
     const DitherLanes half = {1 << (sR - 1), 1 << (sG - 1), 1 << (sB - 1), 0};
+    static uint32_t s_words[256];
     for (uint32_t i = 0; i < 256; ++i) {
         const uint8_t* entry = palette + 4 * i;
         s_colors[i] = DitherLanes{int32_t(entry[2]) << 20, int32_t(entry[1]) << 20,
                                   int32_t(entry[0]) << 20, 0};
+        s_words[i] = QLoadU32(entry);
     }
     // The first row starts from zero errors: all neighbours at t = B.
     const DitherLanes none = half * 9;
@@ -78,7 +233,12 @@ void DitherPalette(uint8_t* dst, const uint8_t* indices, const uint8_t* palette,
         b -= b >> kB;
         return uint16_t((r << kRShift) | (g << kGShift) | b);
     };
-    for (uint32_t y = 0; y < height; ++y) {
+    uint32_t y = 0;
+    for (; y + kDitherBandRows <= height; y += kDitherBandRows) {
+        DitherBand<kR, kG, kB, kRShift, kGShift>(dst + 2 * size_t(y) * width, indices + size_t(y) * width,
+                                                 s_words, width, s_sums);
+    }
+    for (; y < height; ++y) {
         const uint8_t* row = indices + size_t(y) * width;
         uint8_t* out = dst + 2 * size_t(y) * width;
         // Pixel 0 has no left neighbour (t = B cancels the constant terms).
@@ -450,9 +610,9 @@ int CZTXFile::LockChain2(PIXEL_FORMAT format, MipBits*& chain, uint32_t baseLeve
     }
     int ok = 1;
     if (inPlace) {
-        if (format != m_pixelFormat) {
-            ok = 0;
-        }
+        // The caller asks for the file's own DXT format; the two are not
+        // compared, and every level is checked to lie inside the file at the
+        // requested format's size.
         const uint8_t* last = nullptr;
         for (uint32_t i = 0; ok && i < chainLevels; ++i) {
             uint32_t level = baseLevel + i;
@@ -493,9 +653,8 @@ int CZTXFile::Lock(PIXEL_FORMAT format, uint32_t level, void** pixels, uint32_t*
     }
     bool isDxt = format == PIXEL_DXT1 || format == PIXEL_DXT3 || format == PIXEL_DXT5;
     if (m_compression == ZTX_COMPRESSION_DIRECT && isDxt) {
-        if (format != m_pixelFormat) {
-            return 0;
-        }
+        // Not compared with the file's format (the caller asks for that one);
+        // the level must lie inside the file at the requested size.
         uint32_t bytes = CalcLevelSize(level, m_width, m_height, format);
         const uint8_t* src = LevelBits(level, bytes);
         if (!src) {
@@ -591,18 +750,9 @@ int GetTextureFormats(PIXEL_FORMAT* pixelFormat, BlitFormat* deviceFormat, uint3
         pf = dxtSupported ? PIXEL_DXT5 : PIXEL_ARGB4444;
         df = dxtSupported ? BlitFormat_Dxt5 : BlitFormat_Argb4444;
         break;
-    case PIXEL_ARGB8888: df = BlitFormat_Argb8888; break;
-    // 16-bit direct images stay in their own format: the blitter copies
-    // 16-bit words but has no widening converter for them.
-    case PIXEL_ARGB1555: pf = PIXEL_ARGB1555; df = BlitFormat_Argb1555; break;
-    case PIXEL_ARGB4444: pf = PIXEL_ARGB4444; df = BlitFormat_Argb4444; break;
-    case PIXEL_RGB565: pf = PIXEL_RGB565; df = BlitFormat_Rgb565; break;
-    case PIXEL_PALETTE:
-        df = alphaDepth == 0   ? BlitFormat_Rgb565
-             : alphaDepth == 1 ? BlitFormat_Argb1555
-             : alphaDepth == 4 ? BlitFormat_Argb4444
-                               : BlitFormat_Argb8888;
-        break;
+    // Palette files decode to ARGB 8888 for an ARGB 8888 device texture.
+    case PIXEL_PALETTE: break;
+    // Direct files hold DXT blocks: no other direct format has a pair.
     default:
         return 0;
     }

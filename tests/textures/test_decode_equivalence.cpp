@@ -406,7 +406,9 @@ TEST(DecodeEquivalence, DxtBlocksAgainstPreviousDecoders) {
 
 TEST(DecodeEquivalence, DitheredPaletteAgainstPreviousDecoder) {
     const PIXEL_FORMAT formats[] = {PIXEL_ARGB4444, PIXEL_ARGB1555, PIXEL_RGB565, PIXEL_ARGB2565};
-    const uint32_t sizes[][2] = {{1, 1}, {2, 1}, {1, 4}, {2, 2}, {8, 2}, {64, 32}, {1024, 4}};
+    // Rows below eight and bands of eight, bands one or two pixels wide.
+    const uint32_t sizes[][2] = {{1, 1}, {2, 1}, {1, 4}, {2, 2}, {8, 2}, {64, 32}, {1024, 4},
+                                 {1, 8}, {2, 16}, {4, 64}, {128, 8}, {1024, 16}};
     uint32_t seed = 5;
     for (PIXEL_FORMAT format : formats) {
         for (uint32_t depth : {0u, 1u, 4u, 8u}) {
