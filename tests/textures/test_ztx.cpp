@@ -144,11 +144,12 @@ TEST(Ztx, FormatChoice) {
         {1, 8, false, PIXEL_ARGB4444, BlitFormat_Argb4444},
         {7, 8, true, PIXEL_DXT5, BlitFormat_Dxt5},
         {7, 8, false, PIXEL_ARGB4444, BlitFormat_Argb4444},
-        {8, 0, false, PIXEL_ARGB8888, BlitFormat_Rgb565},
-        {8, 1, true, PIXEL_ARGB8888, BlitFormat_Argb1555},
-        {8, 4, true, PIXEL_ARGB8888, BlitFormat_Argb4444},
+        // Palette files: an ARGB 8888 chain for an ARGB 8888 device texture,
+        // whatever their alpha depth.
+        {8, 0, false, PIXEL_ARGB8888, BlitFormat_Argb8888},
+        {8, 1, true, PIXEL_ARGB8888, BlitFormat_Argb8888},
+        {8, 4, true, PIXEL_ARGB8888, BlitFormat_Argb8888},
         {8, 8, true, PIXEL_ARGB8888, BlitFormat_Argb8888},
-        {2, 8, false, PIXEL_ARGB8888, BlitFormat_Argb8888},
     };
     for (const Case& c : cases) {
         PIXEL_FORMAT pf;
@@ -159,8 +160,10 @@ TEST(Ztx, FormatChoice) {
     }
     PIXEL_FORMAT pf;
     BlitFormat df;
-    EXPECT_FALSE(GetTextureFormats(&pf, &df, 6, 0, true));
-    EXPECT_FALSE(GetTextureFormats(&pf, &df, 9, 0, true));
+    // Direct files hold DXT blocks: no other direct format loads.
+    for (uint32_t file : {2u, 3u, 4u, 5u, 6u, 9u}) {
+        EXPECT_FALSE(GetTextureFormats(&pf, &df, file, 0, true)) << file;
+    }
 }
 
 // An ARGB 2565 chain packs levels of 2 n + n / 4 bytes back to back, so the
@@ -245,4 +248,20 @@ TEST(Ztx, DamagedFilesFailCleanly) {
     MipBits* chain = MippedImgAllocA(PIXEL_DXT1, 8, 8, __FILE__, __LINE__);
     EXPECT_FALSE(ztx.LockChain2(PIXEL_DXT1, chain, 0, 1));
     QFREE(chain);
+}
+
+// A direct level asked for in a DXT format is handed out from the file as it
+// stands: the request is not compared with the file's own format, only the
+// level's bytes at the requested size must lie inside the file.
+TEST(Ztx, DirectDxtLevelsAreNotComparedWithTheRequest) {
+    std::vector<uint8_t> file = ZtxWrite(PatternImage(8, 8), {2, 8, 1, false});  // DXT3
+    CZTXFile ztx;
+    ASSERT_TRUE(ztx.Source(file.data(), uint32_t(file.size())));
+    void* pixels = nullptr;
+    uint32_t size = 0;
+    ASSERT_TRUE(ztx.Lock(PIXEL_DXT5, 0, &pixels, &size));  // same block size
+    EXPECT_EQ(size, 64u);
+    EXPECT_GE(static_cast<uint8_t*>(pixels), file.data());
+    EXPECT_LT(static_cast<uint8_t*>(pixels), file.data() + file.size());
+    ztx.Unlock(0);
 }
