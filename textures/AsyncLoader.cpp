@@ -190,7 +190,15 @@ void AsyncFileReadWait(CAsyncObject* object) {
     }
     ASYNC_CHECK(s_asyncWaitObject == 0);
     s_asyncWaitObject = object;
-    if (object != s_asyncCurrentObject && object->isQueueable == 1) {
+    // A queued read moves to the front of the queue; one being read or read
+    // already (waiting for its completion to run) is left where it is, so
+    // the file is never read twice.
+    bool finished = false;
+    for (CAsyncObject* at = s_asyncFinishedList.Head(); at != nullptr && !finished;
+         at = s_asyncFinishedList.Next(at)) {
+        finished = at == object;
+    }
+    if (object != s_asyncCurrentObject && object->isQueueable == 1 && !finished) {
         UnlinkObject(object);
         s_asyncFileReadList.LinkNode(object, LINK_AFTER, nullptr);
     }

@@ -219,14 +219,20 @@ bool AwaitImage(CTexture* texture, int wait) {
 
 }  // namespace
 
-/// Size and formats of a texture; 0 while its read is pending and wait is 0.
+/// Size and formats of a texture; 0 without a chain (its read pending, or
+/// its decoding failed) when wait is 0.
 int TextureGetInfo(HTEXTURE__* handle, uint32_t* width, uint32_t* height,
                    EGxTexFormat* gxTexFormat, PIXEL_FORMAT* dataFormat, int* isOpaque,
                    uint32_t* alphaBits, int wait) {
     QASSERT(handle);
     CTexture* texture = TextureObject(handle);
-    if (!texture->mipBits && !AwaitImage(texture, wait)) {
+    // Without a chain (still reading, or decoding failed) only a wait gives
+    // an answer.
+    if (!texture->mipBits && !wait) {
         return 0;
+    }
+    if (!texture->mipBits) {
+        AwaitImage(texture, wait);
     }
     if (width) *width = texture->width;
     if (height) *height = texture->height;

@@ -102,6 +102,25 @@ TEST_F(AsyncTest, WaitMovesTheObjectAhead) {
     EXPECT_EQ(g_order[0], 2);
 }
 
+// Waiting on a read that is done but whose completion has not run yet runs
+// the completion without reading the file again.
+TEST_F(AsyncTest, WaitOnAFinishedReadDoesNotReadAgain) {
+    AsyncFileReadHoldThreadForTest(1);
+    Read r;
+    AsyncFileReadObject(Make(r, 7));
+    ASSERT_EQ(AsyncFileReadStepForTest(), 1);  // read, completion pending
+    testsupport::WriteBytes(s_dir->Path() + "/a.bin", "abcdefghij");
+    std::thread release([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        AsyncFileReadHoldThreadForTest(0);
+    });
+    AsyncFileReadWait(r.object);
+    release.join();
+    testsupport::WriteBytes(s_dir->Path() + "/a.bin", "0123456789");
+    EXPECT_EQ(g_order, (std::vector<int>{7}));
+    EXPECT_EQ(std::string(r.buffer, 10), "0123456789");
+}
+
 TEST_F(AsyncTest, CancelledReadNeverCallsBackAndIsRecycled) {
     AsyncFileReadHoldThreadForTest(1);
     Read r[2];

@@ -143,4 +143,27 @@ TEST_F(TextureTest, ImageCacheSharesEntriesAndPurgesLeastRecent) {
     HandleClose(reinterpret_cast<HOBJECT__*>(b));
 }
 
+// An image read asynchronously answers without waiting only once it holds
+// a decoded chain: never while its read is pending, and never when its
+// decoding failed.
+TEST_F(TextureTest, ImageInfoWithoutWaitingNeedsADecodedChain) {
+    struct Case {
+        const char* name;
+        bool        decodes;
+    } cases[] = {{"Sub/rock", true}, {"bad", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HTEXTURE__* image = TextureLoadImage(c.name, PIXEL_ARGB8888);
+        ASSERT_NE(image, nullptr);
+        uint32_t w = 0, h = 0;
+        EXPECT_EQ(TextureGetInfo(image, &w, &h, nullptr, nullptr, nullptr, nullptr, 1), 1);
+        EXPECT_EQ(TextureGetMips(image, 0) != nullptr, c.decodes);
+        EXPECT_EQ(TextureGetInfo(image, &w, &h, nullptr, nullptr, nullptr, nullptr, 0), c.decodes ? 1 : 0);
+        if (c.decodes) {
+            EXPECT_EQ(w, 16u);
+        }
+        Close(image);
+    }
+}
+
 }  // namespace
