@@ -716,9 +716,18 @@ uint32_t GxuFontGetMaxCharsWithinWidthFromEnd(CGxFont* font, const char* text, f
 const char* GxuFontStripEscapeCodes(const char* text, uint32_t length, uint32_t mask, char* buffer,
                                     uint32_t bufferSize) {
     if (!text || !buffer || bufferSize == 0) {
+        if (buffer && bufferSize != 0) {
+            buffer[0] = '\0';
+        }
         return text;
     }
-    uint32_t end = length ? length : uint32_t(std::strlen(text));
+    // A length of 0 (or an empty text) strips nothing: the buffer gets the
+    // whole text as it stands and the text itself is returned.
+    if (length == 0 || text[0] == '\0') {
+        QStrPrintf(buffer, bufferSize, "%s", text);
+        return text;
+    }
+    uint32_t end = length;
     uint32_t out = 0, i = 0;
     while (i < end && text[i]) {
         uint32_t bytes, code;

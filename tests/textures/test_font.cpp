@@ -197,6 +197,11 @@ TEST_F(FontTest, CountFromEndAndStripping) {
     }
     char small[4];
     EXPECT_STREQ(GxuFontStripEscapeCodes("abcdef", 6, 0, small, sizeof small), "abc");
+    // A length of 0 strips nothing: the text comes back itself, and the
+    // buffer holds it with its codes.
+    const char* coloured = "|cFFFF0000red|r";
+    EXPECT_EQ(GxuFontStripEscapeCodes(coloured, 0, 0x100, buffer, sizeof buffer), coloured);
+    EXPECT_STREQ(buffer, coloured);
     EXPECT_STREQ(GxuFontStripEscapeCodes("ab\xE2\x82\xAC", 5, 0, small, sizeof small), "ab");
 }
 
