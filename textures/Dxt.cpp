@@ -229,11 +229,67 @@ void BlitDxtBlocks(const C2iVector& size, const void* src, uint32_t srcStride, v
     }
 }
 
+#if defined(__x86_64__)
+// Byte shuffles that pick a row's four 32-bit words by its index byte: byte
+// c of pixel p comes from byte c of word (index >> 2p) & 3.
+struct RowShuffles {
+    alignas(16) uint8_t masks[256][16];
+    RowShuffles() {
+        for (uint32_t b = 0; b < 256; ++b) {
+            for (uint32_t p = 0; p < 4; ++p) {
+                for (uint32_t c = 0; c < 4; ++c) {
+                    masks[b][4 * p + c] = uint8_t(4 * ((b >> (2 * p)) & 3) + c);
+                }
+            }
+        }
+    }
+};
+const RowShuffles s_rowShuffles;
+
+// DXT1 into 32-bit words with SSSE3: the block's four words sit in one
+// register and each row of four pixels is one byte shuffle and one store.
+// Whole blocks only; the edge blocks of small levels take the general loop.
+__attribute__((target("ssse3"))) void BlitDxt1Argb8888Ssse3(const C2iVector& size, const void* src,
+                                                            uint32_t srcStride, void* dst, uint32_t dstStride) {
+    using Bytes = char __attribute__((vector_size(16)));
+    uint32_t width = uint32_t(size.x);
+    uint32_t height = uint32_t(size.y);
+    const uint8_t* srcRow = static_cast<const uint8_t*>(src);
+    uint8_t* dstRow = static_cast<uint8_t*>(dst);
+    for (uint32_t by = 0; by < height; by += 4) {
+        const uint8_t* block = srcRow;
+        uint8_t* out = dstRow;
+        for (uint32_t bx = 0; bx < width; bx += 4) {
+            Dxt1Block<To8888> b(block);
+            Bytes words;
+            std::memcpy(&words, b.words, sizeof words);
+            for (uint32_t y = 0; y < 4; ++y) {
+                Bytes mask;
+                std::memcpy(&mask, s_rowShuffles.masks[(b.indices >> (8 * y)) & 0xFF], sizeof mask);
+                Bytes row = Bytes(__builtin_ia32_pshufb128(words, mask));
+                std::memcpy(out + size_t(y) * dstStride, &row, sizeof row);
+            }
+            block += 8;
+            out += 16;
+        }
+        srcRow += srcStride;
+        dstRow += size_t(dstStride) * 4;
+    }
+}
+#endif
+
 }  // namespace
 
 /// DXT1 into 32-bit words (white is 248, 252, 248).
 void Blit_Dxt1_Argb8888(const C2iVector& size, const void* src, uint32_t srcStride, void* dst,
                         uint32_t dstStride) {
+#if defined(__x86_64__)
+    static const bool s_ssse3 = __builtin_cpu_supports("ssse3");
+    if (s_ssse3 && size.x > 0 && size.y > 0 && size.x % 4 == 0 && size.y % 4 == 0) {
+        BlitDxt1Argb8888Ssse3(size, src, srcStride, dst, dstStride);
+        return;
+    }
+#endif
     BlitDxtBlocks<Dxt1Block<To8888>>(size, src, srcStride, dst, dstStride);
 }
 
