@@ -114,6 +114,7 @@ const CLIENTSTEP kProcessStart[] = {
         ChooseBasePath();
         QFile::SetBasePath(s_basePath);
         QFile::SetDataPath("Data\\");
+        QFileInstallGameFileReader();
         OsSetCurrentDirectory(s_basePath);
     }},
 };

@@ -152,8 +152,11 @@ QArchive* const* GetArchiveTable(uint32_t* count);
 // "Data\interface.KAF" 6, "Data\dbc.KAF" 9); null for one that did not open.
 constexpr uint32_t NUM_DATA_ARCHIVES = 10;
 QArchive* GetDataArchive(uint32_t index);
-// The file layer's shutdown (reader thread, open files, tables); the
-// process's last step before the base library stops.
+// Installs this layer as the reader of game files for the layers below it
+// (profiles, console scripts); at start-up, with the base path.
+void     QFileInstallGameFileReader();
+// The file layer's shutdown (its reader of game files, the reader thread,
+// open files, tables); the process's last step before the base library stops.
 void     QFileShutdown();
 // Empties the file cache's prefetch and uncachable tables.
 void     BaseFileDestroy();

@@ -28,12 +28,29 @@ QArchive** s_archiveTable = nullptr;
 uint32_t   s_archiveCount = 0;
 uint32_t   s_patchCount = 0;
 
+// The reader the layers below this one read game files with.
+int LoadGameFile(const char* name, void** data, uint32_t* size) {
+    return QFile::LoadFile(name, data, size, 0, nullptr) ? 1 : 0;
+}
+
+void UnloadGameFile(void* data) {
+    QFile::Unload(data);
+}
+
+const OSGAMEFILEREADER kGameFileReader = {LoadGameFile, UnloadGameFile};
+
 }  // namespace
+
+/// Makes profiles and console scripts read through this layer.
+void QFileInstallGameFileReader() {
+    OsSetGameFileReader(&kGameFileReader);
+}
 
 /// The file layer's shutdown: stops the reader thread, closes what the
 /// layer still holds and empties its tables. The last step before the base
 /// library stops.
 void QFileShutdown() {
+    OsSetGameFileReader(nullptr);
     QFileDestroy();
     QFile::Destroy();
     BaseFileDestroy();

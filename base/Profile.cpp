@@ -316,30 +316,19 @@ const char* FindItem(PROFILE* profile, const char* section, const char* key, uin
 // Loads the whole file into a new block of its size + 1, terminated, at the
 // head of the list; null when it cannot be read.
 STRINGBLOCK* LoadFileBlock(BLOCKLIST& blocks, const char* path) {
-    HOSFILE__* file = OsCreateFile(path, OS_GENERIC_READ, OS_FILE_SHARE_READ, OS_OPEN_EXISTING,
-                                   OS_FILE_FLAG_SEQUENTIAL_SCAN, 0);
-    if (file == nullptr) {
+    // Through the file layer, as every game file is read.
+    uint32_t bytes = 0;
+    char* data = static_cast<char*>(OsLoadGameFile(path, &bytes, 0x7FFFFFFEu));
+    if (data == nullptr) {
         return nullptr;
     }
-    const uint64_t size = OsGetFileSize(file);
-    if (size >= 0x7FFFFFFFu) {
-        OsCloseFile(file);
-        return nullptr;
-    }
-    const uint32_t bytes = static_cast<uint32_t>(size);
     STRINGBLOCK* block = NewBlock(blocks, bytes + 1);
     if (block == nullptr) {
-        OsCloseFile(file);
+        QMemFree(data, kSource, __LINE__, 0);
         return nullptr;
     }
-    uint32_t read = 0;
-    const bool ok = bytes == 0 || (OsReadFile(file, block->Chars(), bytes, &read) && read == bytes);
-    OsCloseFile(file);
-    if (!ok) {
-        blocks.DeleteNode(block);
-        return nullptr;
-    }
-    block->Chars()[bytes] = 0;
+    std::memcpy(block->Chars(), data, bytes + 1);
+    QMemFree(data, kSource, __LINE__, 0);
     block->used = bytes + 1;
     return block;
 }

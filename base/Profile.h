@@ -8,8 +8,8 @@
 // names match ignoring case. A profile is read-only
 // once loaded; values are looked up by section, key and item index.
 //
-// The file is read through the OS file layer, so its name is a client path
-// resolved against the install folder.
+// The file is read through the file layer (OsLoadGameFile): its name is a
+// game name, found as every game file is.
 
 #include <cstdint>
 

@@ -704,27 +704,14 @@ int s_CreatePathDirectories(const char* path) {
 /// Loads a whole file (client path) into a new block, with a terminating
 /// zero after it when asked; null when it cannot be read.
 char* ConsoleLoadFile(const char* path, bool addTerminator, uint32_t* size) {
-    HOSFILE__* file = OsCreateFile(path, OS_GENERIC_READ, OS_FILE_SHARE_READ, OS_OPEN_EXISTING,
-                                   OS_FILE_FLAG_SEQUENTIAL_SCAN, 0);
-    if (file == nullptr) {
+    // Scripts are read through the file layer's loose files, as game files
+    // are; the block always has room for the terminator.
+    (void)addTerminator;
+    uint32_t bytes = 0;
+    char* data = static_cast<char*>(OsLoadGameFile(path, &bytes, kMaxScriptBytes));
+    if (data == nullptr) {
         return nullptr;
     }
-    uint64_t length = OsGetFileSize(file);
-    if (length > kMaxScriptBytes) {
-        OsCloseFile(file);
-        return nullptr;
-    }
-    uint32_t bytes = static_cast<uint32_t>(length);
-    char* data = static_cast<char*>(QMemAlloc(bytes + 1, "ConsoleCommand", __LINE__, 0));
-    uint32_t read = 0;
-    int ok = bytes == 0 || (OsReadFile(file, data, bytes, &read) && read == bytes);
-    OsCloseFile(file);
-    if (!ok) {
-        QMemFree(data, "ConsoleCommand", __LINE__, 0);
-        return nullptr;
-    }
-    data[bytes] = '\0';
-    (void)addTerminator;  // the block always has room for the terminator
     *size = bytes;
     return data;
 }

@@ -983,3 +983,72 @@ int32_t SaveFileFromMem(const char* path, const void* data, uint32_t size, int r
     }
     return SaveFSSpecFromMem(native, data, size, resourceFork, useTrailer);
 }
+
+// ---------------------------------------------------------------------------
+// Game files for the layers below the file layer
+
+namespace {
+
+OSGAMEFILEREADER s_gameFileReader = {nullptr, nullptr};
+
+// A new block of `bytes` bytes plus a zero byte.
+char* TerminatedBlock(uint32_t bytes) {
+    char* block = static_cast<char*>(QMemAlloc(bytes + 1, kSource, __LINE__, 0));
+    if (block != nullptr) {
+        block[bytes] = '\0';
+    }
+    return block;
+}
+
+}  // namespace
+
+/// Installs the file layer's reader (null takes it away).
+void OsSetGameFileReader(const OSGAMEFILEREADER* reader) {
+    s_gameFileReader = reader != nullptr ? *reader : OSGAMEFILEREADER{nullptr, nullptr};
+}
+
+/// Reads a game file whole, through the installed reader first; files of
+/// more than `maxBytes` are not read.
+void* OsLoadGameFile(const char* name, uint32_t* size, uint32_t maxBytes) {
+    QARGCHECK(name != nullptr, kSource, __LINE__, "name", nullptr);
+    *size = 0;
+    if (s_gameFileReader.load != nullptr) {
+        void* data = nullptr;
+        uint32_t bytes = 0;
+        if (s_gameFileReader.load(name, &data, &bytes)) {
+            char* block = bytes <= maxBytes ? TerminatedBlock(bytes) : nullptr;
+            if (block != nullptr && bytes != 0) {
+                std::memcpy(block, data, bytes);
+            }
+            s_gameFileReader.unload(data);
+            if (block != nullptr) {
+                *size = bytes;
+            }
+            return block;
+        }
+    }
+    HOSFILE__* file = OsCreateFile(name, OS_GENERIC_READ, OS_FILE_SHARE_READ, OS_OPEN_EXISTING,
+                                   OS_FILE_FLAG_SEQUENTIAL_SCAN, 0);
+    if (file == nullptr) {
+        return nullptr;
+    }
+    const uint64_t length = OsGetFileSize(file);
+    if (length > maxBytes) {
+        OsCloseFile(file);
+        return nullptr;
+    }
+    const uint32_t bytes = static_cast<uint32_t>(length);
+    char* block = TerminatedBlock(bytes);
+    uint32_t read = 0;
+    const bool ok = block != nullptr &&
+                    (bytes == 0 || (OsReadFile(file, block, bytes, &read) && read == bytes));
+    OsCloseFile(file);
+    if (!ok) {
+        if (block != nullptr) {
+            QMemFree(block, kSource, __LINE__, 0);
+        }
+        return nullptr;
+    }
+    *size = bytes;
+    return block;
+}

@@ -103,6 +103,20 @@ int        OsFileList(const char* folderPath, const char* pattern, OSFILELISTCAL
 int        OsFileListRaw(const char* patternPath, OSFILELISTCALLBACK callback, void* param,
                          int includeHidden);
 
+// Game files for the layers below the file layer (profiles, console
+// scripts). The file layer installs its reader when the client starts, so
+// they are found as every game file is (loose files matched without case,
+// then the archives); without a reader, or when it does not find the file,
+// the file is read from disk by its client path. The data comes in a new
+// QMemAlloc block with a zero byte after it (freed with QMemFree); null
+// when the file cannot be read.
+struct OSGAMEFILEREADER {
+    int  (*load)(const char* name, void** data, uint32_t* size);  // 1 when found
+    void (*unload)(void* data);
+};
+void       OsSetGameFileReader(const OSGAMEFILEREADER* reader);
+void*      OsLoadGameFile(const char* name, uint32_t* size, uint32_t maxBytes);
+
 // Path text
 uint32_t   OsPathGetRootChars(const char* path);
 uint32_t   OsPathStripFilename(char* path);

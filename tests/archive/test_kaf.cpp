@@ -216,4 +216,34 @@ TEST(KafArchive, StartupArchiveListPriorities) {
     QFile::SetDataPath("");
 }
 
+// With the file layer's reader installed, profiles and scripts read game
+// files as the file layer finds them: loose files without regard to case,
+// then the archives; without it, or for a file the layer does not hold, the
+// disk by the client path.
+TEST(KafArchive, LayersBelowReadGameFilesThroughTheFileLayer) {
+    TempDir dir;
+    WriteBytes(dir / "base/Sub/Zyn.ini", {'[', 'Z', ']', '\n', 'k', '=', '7', '\n'});
+    std::string path = Write(dir, "r.KAF", {File("Scripts\\Inside.xvr", {'s', 'e', 't', ' ', 'x', ' ', '1'})});
+    ASSERT_TRUE(QFileSetBasePath((dir / "base").c_str()));
+    QFile::RebuildHash();
+    HQARCHIVE archive = nullptr;
+    ASSERT_TRUE(QFileOpenArchive(path.c_str(), 0, 0, &archive));
+    QFileInstallGameFileReader();
+    void* profile = ProfileCreate();
+    ASSERT_EQ(ProfileReadFile(profile, "SUB\\zyn.INI"), 1);
+    int32_t value = 0;
+    EXPECT_EQ(ProfileGetValue(profile, "Z", "k", &value, 0), 1);
+    EXPECT_EQ(value, 7);
+    ProfileClose(profile);
+    uint32_t size = 0;
+    void* script = OsLoadGameFile("Scripts\\Inside.xvr", &size, 1024);
+    ASSERT_NE(script, nullptr);
+    EXPECT_EQ(std::string(static_cast<char*>(script)), "set x 1");
+    QMemFree(script, "test", 0, 0);
+    OsSetGameFileReader(nullptr);
+    EXPECT_EQ(OsLoadGameFile("Scripts\\Inside.xvr", &size, 1024), nullptr);
+    QFileCloseArchive(archive);
+    QFileSetBasePath("");
+}
+
 }  // namespace
