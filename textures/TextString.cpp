@@ -452,7 +452,10 @@ void CGxString::InitializeTextLine(const char* text, uint32_t bytes, CImVector& 
             TEXTLINETEXTURE* record = recordOf(page);
             uint32_t oldIndex = uint32_t(record->m_colors.size());
             if (!fixedColor) {
-                record->m_colors.insert(record->m_colors.end(), 4, color);
+                // Room for the line's glyphs was reserved: plain appends.
+                for (int k = 0; k < 4; ++k) {
+                    record->m_colors.push_back(color);
+                }
                 if (gradient) {
                     slots.push_back({page, oldIndex});
                 }
@@ -494,7 +497,9 @@ void CGxString::InitializeTextLine(const char* text, uint32_t bytes, CImVector& 
                 {C3Vector(right, top + dy, pen.z), C2Vector(tc[3], tc[0])},
                 {C3Vector(left, top + dy, pen.z), C2Vector(tc[1], tc[0])},
             };
-            record->m_verts.insert(record->m_verts.end(), quad, quad + 4);
+            for (const VERT& v : quad) {
+                record->m_verts.push_back(v);
+            }
             prev = code;
             havePrev = true;
         }
