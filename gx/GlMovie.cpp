@@ -1,7 +1,9 @@
 #include <cairo.h>
+#include <dlfcn.h>
 
 #include <cmath>
 #include <cstring>
+#include <mutex>
 
 #include "events/Events.h"
 #include "gx/CGxDeviceOpenGl.h"
@@ -10,6 +12,58 @@
 #include "platform/Platform.h"
 
 namespace {
+
+// The caption renderer is opened when the first caption is drawn rather
+// than resolved, with its own dependencies, at every start of the client.
+struct CairoLibrary {
+    bool ok = false;
+    decltype(&::cairo_text_extents) text_extents = nullptr;
+    decltype(&::cairo_image_surface_create_for_data) image_surface_create_for_data = nullptr;
+    decltype(&::cairo_create) create = nullptr;
+    decltype(&::cairo_select_font_face) select_font_face = nullptr;
+    decltype(&::cairo_set_font_size) set_font_size = nullptr;
+    decltype(&::cairo_font_extents) font_extents = nullptr;
+    decltype(&::cairo_set_source_rgba) set_source_rgba = nullptr;
+    decltype(&::cairo_rectangle) rectangle = nullptr;
+    decltype(&::cairo_fill) fill = nullptr;
+    decltype(&::cairo_move_to) move_to = nullptr;
+    decltype(&::cairo_show_text) show_text = nullptr;
+    decltype(&::cairo_destroy) destroy = nullptr;
+    decltype(&::cairo_surface_flush) surface_flush = nullptr;
+    decltype(&::cairo_surface_destroy) surface_destroy = nullptr;
+};
+
+template <class F>
+bool Resolve(void* library, const char* name, F& function) {
+    function = library != nullptr ? reinterpret_cast<F>(dlsym(library, name)) : nullptr;
+    return function != nullptr;
+}
+
+const CairoLibrary& Cairo() {
+    static CairoLibrary s_cairo;
+    static std::once_flag s_once;
+    std::call_once(s_once, [] {
+        CairoLibrary& c = s_cairo;
+        void* library = dlopen("libcairo.so.2", RTLD_NOW | RTLD_LOCAL);
+        bool ok = true;
+        ok = Resolve(library, "cairo_text_extents", c.text_extents) && ok;
+        ok = Resolve(library, "cairo_image_surface_create_for_data", c.image_surface_create_for_data) && ok;
+        ok = Resolve(library, "cairo_create", c.create) && ok;
+        ok = Resolve(library, "cairo_select_font_face", c.select_font_face) && ok;
+        ok = Resolve(library, "cairo_set_font_size", c.set_font_size) && ok;
+        ok = Resolve(library, "cairo_font_extents", c.font_extents) && ok;
+        ok = Resolve(library, "cairo_set_source_rgba", c.set_source_rgba) && ok;
+        ok = Resolve(library, "cairo_rectangle", c.rectangle) && ok;
+        ok = Resolve(library, "cairo_fill", c.fill) && ok;
+        ok = Resolve(library, "cairo_move_to", c.move_to) && ok;
+        ok = Resolve(library, "cairo_show_text", c.show_text) && ok;
+        ok = Resolve(library, "cairo_destroy", c.destroy) && ok;
+        ok = Resolve(library, "cairo_surface_flush", c.surface_flush) && ok;
+        ok = Resolve(library, "cairo_surface_destroy", c.surface_destroy) && ok;
+        c.ok = ok;
+    });
+    return s_cairo;
+}
 
 struct Subtitle {
     float start;
@@ -79,7 +133,7 @@ void LayoutLines(cairo_t* cr, const char* text, double width, TQGrowableArray<ch
             trial.Add(uint32_t(wend - word), word);
             *trial.New() = '\0';
             cairo_text_extents_t ext;
-            cairo_text_extents(cr, trial.Ptr(), &ext);
+            Cairo().text_extents(cr, trial.Ptr(), &ext);
             if (ext.x_advance > width && line.Count() != 0) {
                 out.Add(line.Count(), line.Ptr());
                 *out.New() = '\n';
@@ -107,43 +161,43 @@ void LayoutLines(cairo_t* cr, const char* text, double width, TQGrowableArray<ch
 // the text, the lines centred in white. Returns the height the text needs.
 uint32_t RenderCaption(MovieImage& image, const char* text, uint32_t band, double fontSize) {
     std::memset(image.pixels.Ptr(), 0, size_t(image.pixels.Count()) * 4);
-    if (text == nullptr || *text == '\0') {
+    if (text == nullptr || *text == '\0' || !Cairo().ok) {
         return 0;
     }
-    cairo_surface_t* surface = cairo_image_surface_create_for_data(
+    cairo_surface_t* surface = Cairo().image_surface_create_for_data(
         reinterpret_cast<unsigned char*>(image.pixels.Ptr()), CAIRO_FORMAT_ARGB32,
         int(image.width), int(image.height), int(image.width * 4));
-    cairo_t* cr = cairo_create(surface);
-    cairo_select_font_face(cr, "sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
-    cairo_set_font_size(cr, fontSize);
+    cairo_t* cr = Cairo().create(surface);
+    Cairo().select_font_face(cr, "sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+    Cairo().set_font_size(cr, fontSize);
     double margin = image.width / 20.0;
     double boxWidth = image.width - 2.0 * margin;
     TQGrowableArray<char> lines;
     uint32_t count = 0;
     LayoutLines(cr, text, boxWidth, lines, &count);
     cairo_font_extents_t font;
-    cairo_font_extents(cr, &font);
+    Cairo().font_extents(cr, &font);
     double textHeight = font.height * count;
     double top = textHeight > double(band) - 20.0 ? 10.0 : 10.0;
-    cairo_set_source_rgba(cr, 0.0, 0.0, 0.0, 0.25);
-    cairo_rectangle(cr, margin, top, boxWidth, textHeight);
-    cairo_fill(cr);
-    cairo_set_source_rgba(cr, 1.0, 1.0, 1.0, 1.0);
+    Cairo().set_source_rgba(cr, 0.0, 0.0, 0.0, 0.25);
+    Cairo().rectangle(cr, margin, top, boxWidth, textHeight);
+    Cairo().fill(cr);
+    Cairo().set_source_rgba(cr, 1.0, 1.0, 1.0, 1.0);
     double y = top + font.ascent;
     char* line = lines.Ptr();
     while (*line != '\0') {
         char* nl = std::strchr(line, '\n');
         *nl = '\0';
         cairo_text_extents_t ext;
-        cairo_text_extents(cr, line, &ext);
-        cairo_move_to(cr, margin + (boxWidth - ext.x_advance) / 2.0, y);
-        cairo_show_text(cr, line);
+        Cairo().text_extents(cr, line, &ext);
+        Cairo().move_to(cr, margin + (boxWidth - ext.x_advance) / 2.0, y);
+        Cairo().show_text(cr, line);
         y += font.height;
         line = nl + 1;
     }
-    cairo_destroy(cr);
-    cairo_surface_flush(surface);
-    cairo_surface_destroy(surface);
+    Cairo().destroy(cr);
+    Cairo().surface_flush(surface);
+    Cairo().surface_destroy(surface);
     return uint32_t(std::ceil(textHeight));
 }
 
