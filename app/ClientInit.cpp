@@ -9,6 +9,7 @@
 #include "base/Quarn.h"
 #include "db/ClientDB.h"
 #include "gx/Gx.h"
+#include "screen/Screen.h"
 #include "textures/Textures.h"
 
 HEVENTCONTEXT g_clientEventContext = nullptr;
@@ -51,35 +52,6 @@ void ReportConsoleFont() {
     }
 }
 
-// The stock fonts of the screen layers, both of the install's sans face at
-// the stock height. The graphics library keeps them but cannot open fonts
-// (the font library sits above it), so they are opened and installed here.
-// A font that does not open leaves its slot empty, and its users draw no
-// text.
-constexpr const char* kStockFontPath = "Fonts\\DejaVuSans.ttf";
-
-void InstallStockFonts() {
-    bool missing = !GxuFontInitialize();
-    for (uint32_t id = 0; id < SCRNSTOCKOBJECTS && !missing; ++id) {
-        CGxFont* font = nullptr;
-        missing = !GxuFontCreateFont(kStockFontPath, ScrnGetStockFontHeight(id), font, 0);
-        CGxFont* previous = ScrnSetStockFont(id, font);
-        GxuFontDestroyFont(previous);
-    }
-    if (missing) {
-        std::fprintf(stderr, "Screen layers: cannot open the font %s; the stock fonts are missing.\n",
-                     kStockFontPath);
-    }
-}
-
-// Empties both stock slots and closes the fonts they held.
-void ReleaseStockFonts() {
-    for (uint32_t id = 0; id < SCRNSTOCKOBJECTS; ++id) {
-        CGxFont* font = ScrnSetStockFont(id, nullptr);
-        GxuFontDestroyFont(font);
-    }
-}
-
 // The client context's own start, around the client subsystems. Its place
 // for the subsystem still to come: ModelInitialize after TextureInitialize.
 // The screen layers' paint handler presents a frame on every paint event of
@@ -91,10 +63,7 @@ const CLIENTSTEP kContextStart[] = {
     {"MenuShortcuts", [] {
         EventRegisterEx(EVENT_ID_KEYDOWN, MacClient::MenuShortcutHandler, nullptr, 1000.0f);
     }},
-    {"ScrnInitialize", [] {
-        ScrnInitialize(0);
-        InstallStockFonts();
-    }},
+    {"ScrnInitialize", [] { ScrnInitialize(0); }},
     {"ConsoleScreenInitialize", [] {
         ConsoleScreenInitialize("Vaelmoor");
         ReportConsoleFont();
@@ -180,13 +149,8 @@ const CLIENTSTEP kContextStop[] = {
     {"GxuLightShutdown", [] { GxuLightShutdown(); }},
     {"ConsoleScreenDestroy", [] { ConsoleScreenDestroy(); }},
     {"ScrnDestroy", [] {
-        // The stock fonts, then the font module (and the strings, batches
-        // and fonts it still pools), end with the screen layers; they live
-        // in the textures layer, which the graphics library below cannot
-        // call.
+        // The stock fonts and the font module end with the screen layers.
         ScrnDestroy();
-        ReleaseStockFonts();
-        GxuFontShutdown();
     }},
     {"HeapUsageDestroy", [] { HeapUsageDestroy(); }},
     {"ObjectAllocDestroy", [] { ObjectAllocDestroy(); }},

@@ -13,7 +13,6 @@
 
 #include "gx/CGxDevice.h"
 #include "gx/GxConsole.h"
-#include "gx/GxScreen.h"
 #include "gx/GxShader.h"
 #include "gx/GxTypes.h"
 

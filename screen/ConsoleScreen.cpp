@@ -12,13 +12,11 @@
 #include <utility>
 #include <vector>
 
-#include "textures/ConsoleScreen.h"
-#include "textures/StringBatch.h"
-#include "textures/TextString.h"
+#include "screen/ConsoleScreen.h"
+#include "screen/GxScreen.h"
+#include "textures/Textures.h"
 
-#if defined(TEXTURES_HAVE_GX)
 #include "gx/Gx.h"
-#endif
 
 namespace {
 
@@ -159,14 +157,12 @@ void ClearSelection() {
 }
 
 void SetLayerRects() {
-#if defined(TEXTURES_HAVE_GX)
     if (s_backgroundLayer) {
         ScrnLayerSetRect(s_backgroundLayer, &s_rect);
     }
     if (s_textLayer) {
         ScrnLayerSetRect(s_textLayer, &s_rect);
     }
-#endif
 }
 
 std::list<CONSOLELINE*>::iterator Find(const CONSOLELINE* line) {
@@ -215,7 +211,6 @@ void CloseFont() {
     GxuFontDestroyFont(s_font);
 }
 
-#if defined(TEXTURES_HAVE_GX)
 // One quad in window fractions (the layers' projection), one colour, no texture.
 void DrawQuad(float x0, float y0, float x1, float y1, CImVector color, bool allStates) {
     if (!g_theGxDevicePtr) {
@@ -239,7 +234,6 @@ void DrawQuad(float x0, float y0, float x1, float y1, CImVector color, bool allS
     GxPrimUnlockVertexPtrs();
     GxRsPop();
 }
-#endif
 
 // ---------------------------------------------------------------------------
 // Commands
@@ -552,11 +546,9 @@ void ConsoleScreenWrite(const char* text, COLOR_T color) {
         return;
     }
     ConsoleScreenFlushQueue();
-#if defined(TEXTURES_HAVE_GX)
     if (!g_theGxDevicePtr) {
         return;
     }
-#endif
     if (!s_font) {
         return;
     }
@@ -574,9 +566,7 @@ void ConsoleScreenFlushQueue() {
     s_lock.Leave();
     for (auto& entry : pending) {
         bool device = true;
-#if defined(TEXTURES_HAVE_GX)
         device = g_theGxDevicePtr != nullptr;
-#endif
         if (device && s_font) {
             AddOutputLine(entry.first, entry.second);
         }
@@ -713,12 +703,10 @@ void PaintBackground(void*, const RECTF*, const RECTF*, float) {
     if (s_rect.minY >= 1.0f) {
         return;
     }
-#if defined(TEXTURES_HAVE_GX)
     DrawQuad(s_rect.minX, s_rect.minY, s_rect.maxX, s_rect.maxY, s_colors[BACKGROUND_COLOR], true);
     if (s_selectionState != 0) {
         DrawQuad(s_selection[0], s_selection[1], s_selection[2], s_selection[3], s_colors[HIGHLIGHT_COLOR], false);
     }
-#endif
 }
 
 void PaintText(void*, const RECTF*, const RECTF*, float) {
@@ -730,14 +718,12 @@ void PaintText(void*, const RECTF*, const RECTF*, float) {
     C3Vector position(s_rect.minX, s_rect.minY + 0.75f * s_fontHeight, -0.9f);
     GxuFontRenderString(s_font, input->text, s_fontHeight, position, s_colors[INPUT_COLOR], 1.0f, s_fontHeight,
                         GxVJ_Middle, GxHJ_Left, s_stringFlags, 0.0f, s_spacing);
-#if defined(TEXTURES_HAVE_GX)
     if (input->caret) {
         float width = 0.0f;
         GxuFontGetTextExtent(s_font, input->text, input->caret, s_fontHeight, &width, s_spacing, s_stringFlags);
         DrawQuad(width, position.y, width + 2.0f * s_pixelWidth, position.y + s_fontHeight, s_colors[INPUT_COLOR],
                  true);
     }
-#endif
     float y = position.y + s_fontHeight;
     for (auto it = Find(s_scroll); it != s_list.end() && y < 1.0f; ++it) {
         CONSOLELINE* line = *it;
@@ -1012,7 +998,6 @@ void ConsoleScreenInitialize(const char*) {
     }
     s_mainThread = std::this_thread::get_id();
     s_started = true;
-#if defined(TEXTURES_HAVE_GX)
     if (g_theGxDevicePtr) {
         CRect window;
         GxCapsWindowSize(window);
@@ -1020,14 +1005,11 @@ void ConsoleScreenInitialize(const char*) {
         s_pixelWidth = w > 0 ? 1.0f / w : 1.0f;
         s_pixelHeight = h > 0 ? 1.0f / h : 1.0f;
     }
-#endif
     QStrCopy(s_fontPath, CONSOLE_DEFAULT_FONT, sizeof s_fontPath);
     OpenFont(s_fontPath, s_font);
-#if defined(TEXTURES_HAVE_GX)
     ScrnLayerCreate(&s_rect, 6.0f, 3, nullptr, PaintBackground, &s_backgroundLayer);
     ScrnLayerCreate(&s_rect, 7.0f, 3, nullptr, PaintText, &s_textLayer);
     ScrnPerfEnable(0);
-#endif
     for (const Handler& h : s_handlers) {
         EventRegisterEx(h.id, h.handler, nullptr, 7.0f);
     }
@@ -1051,14 +1033,12 @@ void ConsoleScreenDestroy() {
     }
     ConsoleCommand_ClearConsole(nullptr, nullptr);
     GxuFontDestroyFont(s_font);
-#if defined(TEXTURES_HAVE_GX)
     if (s_backgroundLayer) {
         ScrnLayerDestroy(s_backgroundLayer);
     }
     if (s_textLayer) {
         ScrnLayerDestroy(s_textLayer);
     }
-#endif
     s_backgroundLayer = s_textLayer = nullptr;
     s_lock.Enter();
     for (auto& entry : s_queue) {

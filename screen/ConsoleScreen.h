@@ -1,5 +1,5 @@
-#ifndef TEXTURES_CONSOLESCREEN_H
-#define TEXTURES_CONSOLESCREEN_H
+#ifndef SCREEN_CONSOLESCREEN_H
+#define SCREEN_CONSOLESCREEN_H
 
 // The drop-down console: a translucent band at the top of the window that
 // slides down on the console key, shows the last console lines in their

@@ -1,4 +1,4 @@
-#include "gx/GxScreen.h"
+#include "screen/GxScreen.h"
 
 #include <cairo-pdf.h>
 #include <cairo.h>
@@ -10,7 +10,19 @@
 
 #include "events/Events.h"
 #include "gx/Gx.h"
-#include "gx/GxInternal.h"
+#include "textures/Textures.h"
+
+// A failed argument check is a fatal application error naming the check;
+// should the report return, the call fails with last error 87.
+#define SCRN_APPCHECK_R(cond, text, fail)                                        \
+    do {                                                                         \
+        if (!(cond)) {                                                           \
+            QErrPrepareAppFatal(__FILE__, __LINE__);                             \
+            QErrDisplayAppFatal("%s", text);                                     \
+            QErrSetLastError(QERR_INVALID_PARAM);                                \
+            return fail;                                                         \
+        }                                                                        \
+    } while (0)
 
 namespace {
 
@@ -82,19 +94,49 @@ bool WriteScreenshot(const CImVector* pixels, uint32_t width, uint32_t height) {
 
 }  // namespace
 
+
+namespace {
+
+// The stock fonts: both of the install's sans face at the stock height. A
+// font that does not open leaves its slot empty, and its users draw no text.
+constexpr const char* kStockFontPath = "Fonts\\DejaVuSans.ttf";
+
+void InstallStockFonts() {
+    bool missing = !GxuFontInitialize();
+    for (uint32_t id = 0; id < SCRNSTOCKOBJECTS && !missing; ++id) {
+        CGxFont* font = nullptr;
+        missing = !GxuFontCreateFont(kStockFontPath, ScrnGetStockFontHeight(id), font, 0);
+        CGxFont* previous = ScrnSetStockFont(id, font);
+        GxuFontDestroyFont(previous);
+    }
+    if (missing) {
+        std::fprintf(stderr, "Screen layers: cannot open the font %s; the stock fonts are missing.\n",
+                     kStockFontPath);
+    }
+}
+
+}  // namespace
+
 /// Registers the idle and paint handlers of the current event context.
 void ScrnInitialize(int /*unused*/) {
     EventRegisterEx(EVENT_ID_IDLE, OnIdle, nullptr, 0.0f);
     EventRegisterEx(EVENT_ID_PAINT, OnPaint, nullptr, 0.0f);
     s_registered = true;
+    InstallStockFonts();
 }
 
-/// Unregisters both handlers.
+/// Unregisters both handlers, closes the stock fonts and ends the font
+/// module (with the strings, batches and fonts it still pools).
 void ScrnDestroy() {
     if (s_registered) {
         EventUnregisterEx(EVENT_ID_IDLE, OnIdle, nullptr, EVENT_MATCH_ALL);
         EventUnregisterEx(EVENT_ID_PAINT, OnPaint, nullptr, EVENT_MATCH_ALL);
         s_registered = false;
+        for (uint32_t id = 0; id < SCRNSTOCKOBJECTS; ++id) {
+            CGxFont* font = ScrnSetStockFont(id, nullptr);
+            GxuFontDestroyFont(font);
+        }
+        GxuFontShutdown();
     }
 }
 
@@ -216,19 +258,19 @@ void ScrnScreenshot(SCRNSCREENSHOTFUNC callback) {
 
 /// The font of a stock slot, null until one is installed (and for a bad id).
 CGxFont* ScrnGetStockFont(uint32_t id) {
-    GX_APPCHECK_R(id < SCRNSTOCKOBJECTS, "id < SCRNSTOCKOBJECTS", nullptr);
+    SCRN_APPCHECK_R(id < SCRNSTOCKOBJECTS, "id < SCRNSTOCKOBJECTS", nullptr);
     return s_stockObjects[id];
 }
 
 /// The height both stock fonts are made with; 0 for a bad id.
 float ScrnGetStockFontHeight(uint32_t stockID) {
-    GX_APPCHECK_R(stockID < SCRNSTOCKOBJECTS, "stockID < SCRNSTOCKOBJECTS", 0.0f);
+    SCRN_APPCHECK_R(stockID < SCRNSTOCKOBJECTS, "stockID < SCRNSTOCKOBJECTS", 0.0f);
     return SCRN_STOCK_FONT_HEIGHT;
 }
 
 /// Puts the font in the slot and returns what the slot held before.
 CGxFont* ScrnSetStockFont(uint32_t id, CGxFont* font) {
-    GX_APPCHECK_R(id < SCRNSTOCKOBJECTS, "id < SCRNSTOCKOBJECTS", nullptr);
+    SCRN_APPCHECK_R(id < SCRNSTOCKOBJECTS, "id < SCRNSTOCKOBJECTS", nullptr);
     CGxFont* previous = s_stockObjects[id];
     s_stockObjects[id] = font;
     return previous;
@@ -250,7 +292,7 @@ void ScrnPerfResetTimePeaks() {}
 /// file and renamed over the path.
 bool GxScreenshotWritePdf(const char* path, const uint32_t* pixels, uint32_t width,
                           uint32_t height) {
-    GX_APPCHECK_R(pixels != nullptr, "pImg", false);
+    SCRN_APPCHECK_R(pixels != nullptr, "pImg", false);
     if (width == 0 || height == 0 || width > 16384 || height > 16384) {
         return false;
     }

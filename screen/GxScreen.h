@@ -1,14 +1,13 @@
-#ifndef GX_GXSCREEN_H
-#define GX_GXSCREEN_H
+#ifndef SCREEN_GXSCREEN_H
+#define SCREEN_GXSCREEN_H
 
 // Screen layers and the paint handler: every drawing client of the window
 // owns layers with a rectangle in normalised screen coordinates (y upward),
 // a depth and a paint callback. A paint computes what each layer shows
 // past the opaque layers in front of it, paints back to front, presents
 // the frame and writes a requested screenshot as a one-page PDF. It also
-// keeps the two stock fonts: the font library sits above this one, so the
-// client start-up opens them and installs them here, and closes them at
-// shutdown.
+// keeps the two stock fonts, which it opens when it starts and closes when
+// it stops.
 
 #include <cstdint>
 

@@ -5,13 +5,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include "textures/StringBatch.h"
-#include "textures/SysMsg.h"
-#include "textures/TextString.h"
+#include "screen/SysMsg.h"
+#include "screen/GxScreen.h"
+#include "textures/Textures.h"
 
-#if defined(TEXTURES_HAVE_GX)
 #include "gx/Gx.h"
-#endif
 
 namespace {
 
@@ -373,12 +371,10 @@ int ZynSysMessageOutput::Initialize(CGxFont* font) {
     if (!s_font) {
         s_ownFont = GxuFontCreateFont("Fonts\\DejaVuSans.ttf", kLineHeight, s_font, 0) != 0;
     }
-#if defined(TEXTURES_HAVE_GX)
     if (s_font) {
         RECTF rect = {0.0f, 0.0f, 1.0f, 1.0f};
         ScrnLayerCreate(&rect, 10.0f, 7, nullptr, Paint, &s_layer);
     }
-#endif
     if (!s_font || !s_layer) {
         Shutdown();
         return 0;
@@ -405,11 +401,9 @@ void ZynSysMessageOutput::Shutdown() {
     }
     s_font = nullptr;
     s_ownFont = false;
-#if defined(TEXTURES_HAVE_GX)
     if (s_layer) {
         ScrnLayerDestroy(s_layer);
     }
-#endif
     s_layer = nullptr;
     s_initialized = false;
     s_outputEnabled = false;

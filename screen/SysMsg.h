@@ -1,5 +1,5 @@
-#ifndef TEXTURES_SYSMSG_H
-#define TEXTURES_SYSMSG_H
+#ifndef SCREEN_SYSMSG_H
+#define SCREEN_SYSMSG_H
 
 // System messages: the client's diagnostic channel for problems of game
 // content. A message with a severity and category bits that passes the

@@ -8,11 +8,8 @@
 #include "textures/StringBatch.h"
 #include "textures/TextString.h"
 
-#if defined(TEXTURES_HAVE_GX)
 #include "gx/Gx.h"
-#endif
 
-#if defined(TEXTURES_HAVE_GX)
 
 namespace {
 
@@ -177,38 +174,13 @@ int GxuFontRenderString(CGxFont* font, const char* text, float height, const C3V
     return result;
 }
 
-#else
-
-void TEXTLINETEXTURE::InternalRenderTexture(uint32_t, CGxFont*, bool, CImVector, C2Vector, CImVector) {}
-void CGxString::Render() {}
-void CGxString::Render(const C44Matrix&) {}
-void CGxString::InternalRender() {}
-void CGxString::RenderTexture(bool, uint32_t) {}
-
-int GxuFontRenderString(CGxFont* font, const char* text, float height, const C3Vector& position, CImVector color,
-                        float blockWidth, float blockHeight, EGxFontVJusts vjust, EGxFontHJusts hjust,
-                        uint32_t flags, float spacing, float) {
-    QARGCHECK(font && text, "GxuFontMain.cpp", __LINE__, "font", 0);
-    CGxString* string = CGxString::GetNewString(0);
-    int result = string->Initialize(height, position, blockWidth, blockHeight, font, text, vjust, hjust, spacing,
-                                    flags, color);
-    string->Recycle();
-    return result;
-}
-
-#endif
 
 /// The screen projection: window pixels, origin at the bottom-left corner.
 void CGxString::BuildProjection(C44Matrix* projPtr, float minX, float maxX, float minY, float maxY, float width,
                                 float height) const {
     QASSERT(projPtr);
-#if defined(TEXTURES_HAVE_GX)
     GxuXformCreateOrtho(std::floor(minX * width), std::floor(maxX * width), std::floor(minY * height),
                         std::floor(maxY * height), -1.0f, 1.0f, *projPtr);
-#else
-    (void)minX, (void)maxX, (void)minY, (void)maxY, (void)width, (void)height;
-    *projPtr = C44Matrix();
-#endif
 }
 
 /// The view: a translation to the string's anchor in pixels.

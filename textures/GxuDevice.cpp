@@ -5,11 +5,8 @@
 
 #include "textures/Font.h"
 
-#if defined(TEXTURES_HAVE_GX)
 #include "gx/Gx.h"
-#endif
 
-#if defined(TEXTURES_HAVE_GX)
 
 namespace {
 
@@ -66,27 +63,3 @@ void GxuFontDeviceDestroyPage(TEXTURECACHE& page) {
     }
 }
 
-#else
-
-void GxuFontDeviceWindowRect(NVeltrax::CRect& rect) {
-    rect = NVeltrax::CRect();
-}
-
-int GxuFontDevicePixelCenterOnTexel() {
-    return 1;
-}
-
-void GxuFontDeviceCreatePage(TEXTURECACHE&, bool) {}
-
-/// Without a device the page's pixels are made and pasted at once.
-void GxuFontDeviceUpdatePage(TEXTURECACHE& page) {
-    uint32_t stride = 0;
-    void* pixels = nullptr;
-    GxuFontPagePixels(page, GXU_FONT_PAGE_SIDE, GXU_FONT_PAGE_SIDE, stride, pixels);
-}
-
-void GxuFontDeviceDestroyPage(TEXTURECACHE& page) {
-    page.m_texture = nullptr;
-}
-
-#endif

@@ -5,9 +5,7 @@
 
 #include "textures/StringBatch.h"
 
-#if defined(TEXTURES_HAVE_GX)
 #include "gx/Gx.h"
-#endif
 
 namespace {
 
@@ -107,7 +105,6 @@ CGxStringBatch::~CGxStringBatch() {
 
 /// Renders every font node, keeping the caller's projection and view.
 void CGxStringBatch::RenderBatch() {
-#if defined(TEXTURES_HAVE_GX)
     if (!g_theGxDevicePtr || m_fontDescs.empty()) {
         return;
     }
@@ -119,12 +116,10 @@ void CGxStringBatch::RenderBatch() {
     }
     GxXformSetProjection(projection);
     GxXformSetView(view);
-#endif
 }
 
 /// The strings of one font, page 0 of all of them first, then page 1...
 void BATCHEDRENDERFONTDESC::RenderBatch() {
-#if defined(TEXTURES_HAVE_GX)
     QASSERT(face);
     GxRsPush();
     GxRsSet(GxRs_BlendingMode, int32_t(GxBlend_Alpha));
@@ -150,7 +145,6 @@ void BATCHEDRENDERFONTDESC::RenderBatch() {
         }
     }
     GxRsPop();
-#endif
 }
 
 /// A batch from the free list, else a new one.

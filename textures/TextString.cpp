@@ -10,9 +10,7 @@
 #include "textures/StringBatch.h"
 #include "textures/TextString.h"
 
-#if defined(TEXTURES_HAVE_GX)
 #include "gx/Gx.h"
-#endif
 
 namespace {
 
@@ -39,20 +37,14 @@ float HeightPixels() {
 void CurrentViewport(float& minX, float& maxX, float& minY, float& maxY) {
     minX = minY = 0.0f;
     maxX = maxY = 1.0f;
-#if defined(TEXTURES_HAVE_GX)
     if (g_theGxDevicePtr) {
         float minZ, maxZ;
         GxXformViewport(minX, maxX, minY, maxY, minZ, maxZ);
     }
-#endif
 }
 
 NVeltrax::CRect FontTweaks() {
-#if defined(TEXTURES_HAVE_GX)
     return GxGetFontTweaks();
-#else
-    return NVeltrax::CRect();
-#endif
 }
 
 bool IsGlyphKind(uint32_t kind) {

@@ -18,7 +18,5 @@
 #include "textures/GxuUtil.h"
 #include "textures/TextString.h"
 #include "textures/StringBatch.h"
-#include "textures/SysMsg.h"
-#include "textures/ConsoleScreen.h"
 
 #endif

@@ -14,11 +14,11 @@
 #include <thread>
 #include <vector>
 
-#include "TexTestUtil.h"
-#include "gx/GxLeaks.h"
+#include "../textures/TexTestUtil.h"
+#include "../gx/GxLeaks.h"
 #include "gx/Gx.h"
-#include "textures/ConsoleScreen.h"
-#include "textures/TextString.h"
+#include "screen/Screen.h"
+#include "textures/Textures.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "gx/Gx.h"
+#include "screen/Screen.h"
 
 namespace {
 

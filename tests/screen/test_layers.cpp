@@ -1,0 +1,110 @@
+// The screen layers' paint and screenshots written as PDF.
+
+#include "../gx/GxLeaks.h"
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "../gx/GxFixture.h"
+#include "screen/Screen.h"
+
+namespace {
+
+// Reads a binary PPM (P6) as 0xFFRRGGBB words.
+bool ReadPpm(const std::string& path, uint32_t* w, uint32_t* h, std::vector<uint32_t>* out) {
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (f == nullptr) {
+        return false;
+    }
+    unsigned maxval = 0;
+    if (std::fscanf(f, "P6 %u %u %u", w, h, &maxval) != 3 || maxval != 255) {
+        std::fclose(f);
+        return false;
+    }
+    std::fgetc(f);
+    out->resize(size_t(*w) * *h);
+    for (uint32_t& p : *out) {
+        int r = std::fgetc(f), g = std::fgetc(f), b = std::fgetc(f);
+        p = 0xFF000000u | (uint32_t(r) << 16) | (uint32_t(g) << 8) | uint32_t(b);
+    }
+    std::fclose(f);
+    return true;
+}
+
+std::vector<std::string> s_painted;
+
+void PaintNamed(void* param, const RECTF*, const RECTF*, float) {
+    s_painted.push_back(static_cast<const char*>(param));
+}
+
+}  // namespace
+
+TEST_F(GxDeviceTest, ScreenshotRoundTripsThroughPdf) {
+    uint32_t w = 1, h = 1;
+    const CImVector* pixels = reinterpret_cast<const CImVector*>(&w);
+    GxDevReadScreenShot(w, h, pixels);
+    EXPECT_EQ(pixels, nullptr);
+    EXPECT_EQ(w, 0u);
+    DrawQuad(0, 300, 400, 600, 0xFFFF0000u);
+    DrawQuad(400, 300, 800, 600, 0xFF00FF00u);
+    DrawQuad(0, 0, 800, 300, 0xFF2040C0u);
+    GxDevTakeScreenShot();
+    GxScenePresent(3);
+    GxDevReadScreenShot(w, h, pixels);
+    ASSERT_NE(pixels, nullptr);
+    ASSERT_EQ(w, 800u);
+    ASSERT_EQ(h, 600u);
+    EXPECT_EQ(pixels[0].value, 0xFFFF0000u);
+    EXPECT_EQ(pixels[799].value, 0xFF00FF00u);
+    EXPECT_EQ(pixels[599 * 800].value, 0xFF2040C0u);
+    std::string dir = testing::TempDir();
+    std::string pdf = dir + "/gx_shot.pdf";
+    ASSERT_TRUE(GxScreenshotWritePdf(pdf.c_str(), reinterpret_cast<const uint32_t*>(pixels), w, h));
+    std::string out = dir + "/gx_shot";
+    // At four times the size the renderer maps each image pixel to a 4 x 4
+    // block without interpolating; the centre of each block is that pixel.
+    std::string cmd = "/usr/bin/pdftoppm -r 288 -singlefile " + pdf + " " + out;
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    uint32_t pw = 0, ph = 0;
+    std::vector<uint32_t> back;
+    ASSERT_TRUE(ReadPpm(out + ".ppm", &pw, &ph, &back));
+    ASSERT_EQ(pw, 3200u);
+    ASSERT_EQ(ph, 2400u);
+    uint32_t mismatches = 0;
+    for (uint32_t y = 0; y < h; ++y) {
+        for (uint32_t x = 0; x < w; ++x) {
+            uint32_t shown = back[size_t(4 * y + 2) * pw + 4 * x + 2];
+            mismatches += shown != (pixels[size_t(y) * w + x].value | 0xFF000000u);
+        }
+    }
+    EXPECT_EQ(mismatches, 0u);
+    GxDevClearScreenShot();
+    GxDevReadScreenShot(w, h, pixels);
+    EXPECT_EQ(pixels, nullptr);
+}
+
+TEST_F(GxDeviceTest, ScreenLayersPaintBackToFrontPastOpaqueLayers) {
+    s_painted.clear();
+    RECTF full = {0, 0, 1, 1};
+    RECTF left = {0, 0, 0.5f, 1};
+    HLAYER world = ScrnLayerCreate(&full, 1, 4, const_cast<char*>("world"), PaintNamed, nullptr);
+    HLAYER a = ScrnLayerCreate(&left, 8, 0, const_cast<char*>("a"), PaintNamed, nullptr);
+    HLAYER b = ScrnLayerCreate(&left, 8, 0, const_cast<char*>("b"), PaintNamed, nullptr);
+    HLAYER glass = ScrnLayerCreate(nullptr, 10, SCRN_LAYER_TRANSPARENT,
+                                   const_cast<char*>("glass"), PaintNamed, nullptr);
+    ScrnPaint();
+    // b, created after a at the same depth, is in front: a is hidden by it.
+    const std::vector<std::string> first = {"world", "b", "glass"};
+    EXPECT_EQ(s_painted, first);
+    s_painted.clear();
+    HLAYER wall = ScrnLayerCreate(nullptr, 9, 0, const_cast<char*>("wall"), PaintNamed, nullptr);
+    ScrnPaint();
+    const std::vector<std::string> second = {"wall", "glass"};
+    EXPECT_EQ(s_painted, second);
+    for (HLAYER l : {world, a, b, glass, wall}) {
+        ScrnLayerDestroy(l);
+    }
+    s_painted.clear();
+    ScrnPaint();
+    EXPECT_TRUE(s_painted.empty());
+}
