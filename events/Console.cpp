@@ -22,7 +22,10 @@ constexpr uint32_t kHistoryDepth = 32;
 constexpr uint32_t kHistoryChars = 80;
 constexpr uint32_t kCommandChars = 32;
 constexpr uint32_t kExecBufferBytes = 8192;
-constexpr uint32_t kLineChars = 128;
+// Script lines hold up to 511 characters: every SET line the settings file
+// is written with (a 31-character name, a 255-character value) reads back
+// whole.
+constexpr uint32_t kLineChars = 512;
 constexpr uint32_t kRunWordChars = 160;
 constexpr uint32_t kMaxScriptBytes = 16u << 20;
 
@@ -166,7 +169,7 @@ int EditableScriptPath(const char* arguments, bool recorded, char* path, uint32_
     return BuildScriptPath(name, path, size);
 }
 
-// Calls `line` for every non-empty line (cut at 127 characters) of the
+// Calls `line` for every non-empty line (cut at 511 characters) of the
 // `size` bytes of a text. A line holding a NUL byte is refused with a console
 // line: as a C string it would lose its end (and, for a settings file, the
 // value written back would lose it too).

@@ -74,8 +74,15 @@ const char*                         s_configFile = nullptr;
 
 int CvarCommandHandler(const char* command, const char* arguments);
 
+// The longest value: what the set command reads, and what a line of the
+// configuration file holds with its name.
+constexpr size_t kMaxValueChars = 255;
+
 // True for a value that fits one quoted field of one configuration line.
 bool IsStorableValue(const char* value) {
+    if (std::strlen(value) > kMaxValueChars) {
+        return false;
+    }
     for (const char* p = value; *p != '\0'; ++p) {
         uint8_t c = static_cast<uint8_t>(*p);
         if (c == '"' || c < 0x20 || c == 0x7F) {
@@ -106,7 +113,7 @@ bool CheckValue(const char* name, const char* value) {
     if (IsStorableValue(value)) {
         return true;
     }
-    ConsoleWriteA("CVar \"%s\": value refused, it holds a double quote or a control character",
+    ConsoleWriteA("CVar \"%s\": value refused, it is longer than 255 characters or holds a double quote or a control character",
                   ERROR_COLOR, name);
     return false;
 }

@@ -180,4 +180,23 @@ TEST_F(CVars, TheSettingsFileKeepsWhatItHeld) {
     CVar::Destroy();
 }
 
+// The longest value a setting may hold (255 characters) comes back whole
+// from the file the client writes; a longer one is refused.
+TEST_F(CVars, LongValuesReadBackWhole) {
+    const std::string longest(255, 'v');
+    Write("XVR/Config.xvr", "SET longName1234567890123456789 \"" + longest + "\"\n");
+    CVar::Initialize("Config.xvr");
+    ASSERT_NE(CVar::Lookup("longName1234567890123456789"), nullptr);
+    EXPECT_EQ(std::string(CVar::Lookup("longName1234567890123456789")->GetString()), longest);
+    CVar* v = CVar::Register("short", nullptr, 0, "s", nullptr, CATEGORY_DEFAULT, false, nullptr);
+    ConsoleCommandExecute(("short " + std::string(256, 'w')).c_str(), 0);
+    EXPECT_STREQ(v->GetString(), "s");
+    CVar::Destroy();
+    const std::string written = Read("XVR/Config.xvr");
+    CVar::Initialize("Config.xvr");
+    EXPECT_EQ(std::string(CVar::Lookup("longName1234567890123456789")->GetString()), longest);
+    CVar::Destroy();
+    EXPECT_EQ(Read("XVR/Config.xvr"), written);
+}
+
 }  // namespace
