@@ -28,5 +28,6 @@
 #include "base/CmdLine.h"
 #include "base/Log.h"
 #include "base/Status.h"
+#include "base/ConsoleOutput.h"
 
 #endif

@@ -3,7 +3,6 @@
 #include "base/Quarn.h"
 #include "db/DBClient.h"
 #include "db/DBFaction.h"
-#include "events/Events.h"
 
 namespace {
 

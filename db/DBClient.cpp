@@ -3,7 +3,6 @@
 #include <cstdlib>
 
 #include "base/Quarn.h"
-#include "events/Events.h"
 
 #define CLIENTDB_DEFINE_TABLE(name, object, cols, row, assigned) \
     ZynClientDB<name##Rec> g_##object##DB;

@@ -2,7 +2,6 @@
 
 #include "base/Quarn.h"
 #include "db/DBClient.h"
-#include "events/Events.h"
 
 namespace {
 

@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "base/Quarn.h"
-#include "events/Events.h"
 
 namespace {
 

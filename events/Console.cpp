@@ -1,7 +1,8 @@
 // Console commands and command scripts: the command table, the execution of
 // one command line, the history, tab completion, the built-in commands and
 // the scripts of the settings folder XVR (run, new, append, end, type,
-// dirxvr). Console output goes to the sink of whoever holds the line buffer.
+// dirxvr). Console output (the base library's) goes to the sink of whoever
+// holds the line buffer.
 
 #include <cstring>
 
@@ -54,7 +55,6 @@ uint32_t              g_ExecCreateMode = EXEC_IDLE;
 char                  g_ExecBuffer[kExecBufferBytes];
 char                  s_execName[260];
 CONSOLECOMMANDHANDLER g_defaultCommand = nullptr;
-CONSOLEOUTPUT         s_output = nullptr;
 uint32_t              s_scriptDepth = 0;
 uint32_t              s_nestedRuns = 0;  // scripts run by the outermost one so far
 char                  s_runningScripts[CONSOLE_SCRIPT_MAX_DEPTH][300];  // paths, outermost first
@@ -740,40 +740,8 @@ int ConsoleWriteFileReplacing(const char* path, const void* data, uint32_t size)
     return 1;
 }
 
-/// Sends one line to the console's line buffer; dropped without one.
-void ConsoleWrite(const char* text, COLOR_T color) {
-    if (text == nullptr || text[0] == '\0' || s_output == nullptr) {
-        return;
-    }
-    s_output(text, color);
-}
-
-/// Formats a line (at most 1,023 characters) and writes it.
-void ConsoleWriteA(const char* format, COLOR_T color, ...) {
-    char buffer[1024];
-    va_list args;
-    va_start(args, color);
-    QStrVPrintf(buffer, sizeof(buffer), format, args);
-    va_end(args);
-    ConsoleWrite(buffer, color);
-}
-
-/// Formats a line and writes it in the default colour.
-void ConsolePrintf(const char* format, ...) {
-    char buffer[1024];
-    va_list args;
-    va_start(args, format);
-    QStrVPrintf(buffer, sizeof(buffer), format, args);
-    va_end(args);
-    ConsoleWrite(buffer, DEFAULT_COLOR);
-}
-
 /// Asks the current event context to close.
 void ConsolePostClose() {
     EventPostCloseEx(EventGetCurrentContext());
 }
 
-/// Installs the sink of console lines (null drops them).
-void ConsoleSetOutput(CONSOLEOUTPUT output) {
-    s_output = output;
-}

@@ -284,12 +284,6 @@ void          OsTlsFree(uint32_t slot);
 // Console commands and scripts
 // ---------------------------------------------------------------------------
 
-using COLOR_T = uint32_t;
-enum : uint32_t {
-    DEFAULT_COLOR = 0, INPUT_COLOR = 1, ECHO_COLOR = 2, ERROR_COLOR = 3, WARNING_COLOR = 4,
-    GLOBAL_COLOR = 5, ADMIN_COLOR = 6, HIGHLIGHT_COLOR = 7, BACKGROUND_COLOR = 8, NUM_COLORTYPES = 9,
-};
-
 using CATEGORY = uint32_t;
 enum : uint32_t {
     CATEGORY_DEBUG = 0, CATEGORY_GRAPHICS = 1, CATEGORY_CONSOLE = 2, CATEGORY_COMBAT = 3,
@@ -297,9 +291,8 @@ enum : uint32_t {
 };
 
 using CONSOLECOMMANDHANDLER = int (*)(const char* command, const char* arguments);
-// Receives every console line; installed by the console screen, which owns
-// the line buffer. Without one, console output is dropped.
-using CONSOLEOUTPUT = void (*)(const char* text, COLOR_T color);
+// Console output (ConsoleWrite, ConsolePrintf and the output hook) is the
+// base library's.
 
 struct CONSOLECOMMAND;
 
@@ -313,12 +306,7 @@ const char* ConsoleCommandHistory(uint32_t stepsBack);
 uint32_t    ConsoleCommandHistoryDepth();
 int         ConsoleCommandComplete(const char* prefix, const char** previous, int backwards);
 int         ConsoleCommand_RunExec(const char* command, const char* arguments);
-void        ConsoleWrite(const char* text, COLOR_T color);
-void        ConsoleWriteA(const char* format, COLOR_T color, ...)
-                __attribute__((format(printf, 1, 3)));
-void        ConsolePrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void        ConsolePostClose();
-void        ConsoleSetOutput(CONSOLEOUTPUT output);
 
 // Scripts that run scripts nest at most this deep, and one script run runs
 // at most so many others in all; a script already running is not run again.
