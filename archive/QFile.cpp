@@ -2,6 +2,7 @@
 // seeking, sizes, closing, whole-file loads, listings and archives.
 
 #include <strings.h>
+#include <zlib.h>
 #include <sys/stat.h>
 
 #include <cstring>

@@ -13,7 +13,6 @@
 // file may be used from several threads. The settings and the folder hash
 // have no lock: they are set and built during start-up.
 
-#include <zlib.h>
 
 #include <cstdio>
 #include <cstdint>
@@ -48,6 +47,7 @@ enum : uint32_t {
 };
 
 struct _TASYNCPARAMBLOCK;
+struct z_stream_s;
 
 // Header of a compressed loose file.
 constexpr uint32_t QFILE_BZ_HEADER_SIZE = 24;
@@ -104,7 +104,7 @@ public:
     char*               m_requestedName;
     uint32_t            m_bzSize;
     uint8_t*            m_bzBuffer;
-    z_stream*           m_zstream;
+    z_stream_s*         m_zstream;  // the compression library's stream
     uint32_t            m_bzPosition;
     QCritSect           m_lock;
     HQFILE              m_archiveFile;

@@ -1,10 +1,20 @@
 #include "archive/ZipFile.h"
 
+#include <zlib.h>
+
 #include <cstring>
 
 #include "archive/DiskPath.h"
 
 namespace {
+
+static_assert(sizeof(z_stream) <= sizeof(ZipFileFCB::streamRoom) &&
+              alignof(z_stream) <= alignof(ZipFileFCB));
+
+// The entry's inflate stream in its room.
+z_stream& Stream(ZipFileFCB* fcb) {
+    return *reinterpret_cast<z_stream*>(fcb->streamRoom);
+}
 
 constexpr const char* kSource = "ZipFile";
 constexpr uint32_t kEndRecordSize = 22;
@@ -134,15 +144,15 @@ bool ReadCentralDirectoryFileHeader(ZipFileArchive* archive) {
 
 // Starts (or restarts) the raw inflate stream of a deflated entry.
 bool StartStream(ZipFileFCB* fcb) {
-    std::memset(&fcb->stream, 0, sizeof fcb->stream);
+    std::memset(&Stream(fcb), 0, sizeof(z_stream));
     fcb->consumed = 0;
     fcb->produced = 0;
-    fcb->stream.next_in = fcb->input;
-    fcb->stream.avail_in = 0;
-    fcb->stream.zalloc = ZipAlloc;
-    fcb->stream.zfree = ZipFree;
+    Stream(fcb).next_in = fcb->input;
+    Stream(fcb).avail_in = 0;
+    Stream(fcb).zalloc = ZipAlloc;
+    Stream(fcb).zfree = ZipFree;
     fcb->flags |= ZIPFCB_NEED_INPUT;
-    if (inflateInit2(&fcb->stream, -15) != Z_OK) {
+    if (inflateInit2(&Stream(fcb), -15) != Z_OK) {
         return false;
     }
     fcb->flags |= ZIPFCB_STREAM;
@@ -151,7 +161,7 @@ bool StartStream(ZipFileFCB* fcb) {
 
 int Fail(ZipFileFCB* fcb) {
     if (fcb->flags & ZIPFCB_STREAM) {
-        inflateEnd(&fcb->stream);
+        inflateEnd(&Stream(fcb));
         fcb->flags &= ~ZIPFCB_STREAM;
     }
     fcb->flags |= ZIPFCB_FAILED;
@@ -271,15 +281,15 @@ int ZipFileReadFile(ZipFileFCB* fcb, void* buffer, uint32_t bytes, uint32_t* byt
     uint8_t* out = static_cast<uint8_t*>(buffer);
     uint32_t skip = fcb->position - fcb->produced;
     auto capacity = [&]() { return (skip != 0 && skip < bytes) ? skip : bytes; };
-    fcb->stream.next_out = out;
-    fcb->stream.avail_out = capacity();
+    Stream(fcb).next_out = out;
+    Stream(fcb).avail_out = capacity();
     if (fseeko(file, static_cast<off_t>(entry->dataOffset) + fcb->consumed, SEEK_SET) != 0) {
         return Fail(fcb);
     }
     bool ended = false;
-    while (fcb->stream.avail_out != 0) {
+    while (Stream(fcb).avail_out != 0) {
         bool inputLeft = true;
-        if (fcb->stream.avail_in == 0) {
+        if (Stream(fcb).avail_in == 0) {
             uint32_t left = entry->compressedSize - fcb->consumed;
             uint32_t n = left < sizeof fcb->input ? left : static_cast<uint32_t>(sizeof fcb->input);
             if (n == 0) {
@@ -289,13 +299,13 @@ int ZipFileReadFile(ZipFileFCB* fcb, void* buffer, uint32_t bytes, uint32_t* byt
                     return Fail(fcb);
                 }
                 fcb->consumed += n;
-                fcb->stream.next_in = fcb->input;
-                fcb->stream.avail_in = n;
+                Stream(fcb).next_in = fcb->input;
+                Stream(fcb).avail_in = n;
             }
         }
-        uInt before = fcb->stream.avail_out;
-        int err = inflate(&fcb->stream, Z_SYNC_FLUSH);
-        uint32_t made = before - fcb->stream.avail_out;
+        uInt before = Stream(fcb).avail_out;
+        int err = inflate(&Stream(fcb), Z_SYNC_FLUSH);
+        uint32_t made = before - Stream(fcb).avail_out;
         if (err == Z_BUF_ERROR && made == 0 && !inputLeft) {
             break;  // all input used and nothing more comes out
         }
@@ -305,16 +315,16 @@ int ZipFileReadFile(ZipFileFCB* fcb, void* buffer, uint32_t bytes, uint32_t* byt
         fcb->produced += made;
         if (skip != 0) {
             skip -= made < skip ? made : skip;
-            fcb->stream.next_out = out;
-            fcb->stream.avail_out = capacity();
+            Stream(fcb).next_out = out;
+            Stream(fcb).avail_out = capacity();
         }
         if (err == Z_STREAM_END) {
-            inflateEnd(&fcb->stream);
+            inflateEnd(&Stream(fcb));
             fcb->flags &= ~(ZIPFCB_NEED_INPUT | ZIPFCB_STREAM);
             ended = true;
             break;
         }
-        if (fcb->stream.avail_out != 0) {
+        if (Stream(fcb).avail_out != 0) {
             fcb->flags |= ZIPFCB_NEED_INPUT;
         } else {
             fcb->flags &= ~ZIPFCB_NEED_INPUT;
@@ -323,12 +333,12 @@ int ZipFileReadFile(ZipFileFCB* fcb, void* buffer, uint32_t bytes, uint32_t* byt
             return Fail(fcb);
         }
     }
-    uint32_t count = skip == 0 ? static_cast<uint32_t>(fcb->stream.next_out - out) : 0;
+    uint32_t count = skip == 0 ? static_cast<uint32_t>(Stream(fcb).next_out - out) : 0;
     fcb->position += count;
     if (bytesRead != nullptr) {
         *bytesRead = count;
     }
-    if (!ended && fcb->stream.avail_out != 0) {
+    if (!ended && Stream(fcb).avail_out != 0) {
         return count > 0 ? 1 : 0;
     }
     return 1;
@@ -349,7 +359,7 @@ int ZipFileSetFilePointer(ZipFileFCB* fcb, int32_t offset, int32_t origin) {
     uint32_t position = static_cast<uint32_t>(target);
     if (fcb->dirEntry->compressionMethod == DEFLATED && position < fcb->position) {
         if (fcb->flags & ZIPFCB_STREAM) {
-            inflateEnd(&fcb->stream);
+            inflateEnd(&Stream(fcb));
             fcb->flags &= ~ZIPFCB_STREAM;
         }
         if (!StartStream(fcb)) {
@@ -375,7 +385,7 @@ void ZipFileCloseFile(ZipFileFCB* fcb) {
     }
     --fcb->dirEntry->archive->openFileCount;
     if (fcb->flags & ZIPFCB_STREAM) {
-        inflateEnd(&fcb->stream);
+        inflateEnd(&Stream(fcb));
     }
     QMemFree(fcb, kSource, __LINE__, 0);
 }

@@ -7,7 +7,6 @@
 // case (names use backslashes), and the archive opened first wins a lookup.
 // No locks: the file layer serialises reads of one entry with its lock.
 
-#include <zlib.h>
 
 #include <cstdio>
 #include <cstdint>
@@ -45,7 +44,9 @@ struct ZipFileFCB {
     uint32_t         position;
     uint32_t         consumed;
     uint32_t         produced;
-    z_stream         stream;
+    // The entry's inflate stream, in room kept here so that this header
+    // need not bring in the compression library's (ZipFile.cpp checks the fit).
+    alignas(16) unsigned char streamRoom[128];
     uint8_t          input[4096];
 };
 

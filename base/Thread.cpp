@@ -1,5 +1,6 @@
 #include "base/Thread.h"
 
+#include <pthread.h>
 #include <sched.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -13,6 +14,24 @@
 #include "base/Memory.h"
 
 namespace {
+
+static_assert(sizeof(pthread_mutex_t) <= sizeof(QMutexStorage) &&
+              alignof(pthread_mutex_t) <= alignof(QMutexStorage));
+static_assert(sizeof(pthread_rwlock_t) <= sizeof(QRWLockStorage) &&
+              alignof(pthread_rwlock_t) <= alignof(QRWLockStorage));
+static_assert(sizeof(pthread_cond_t) <= sizeof(QCondStorage) &&
+              alignof(pthread_cond_t) <= alignof(QCondStorage));
+
+// The system's lock in the room kept for it.
+pthread_mutex_t* P(QMutexStorage& room) {
+    return reinterpret_cast<pthread_mutex_t*>(room.bytes);
+}
+pthread_rwlock_t* P(QRWLockStorage& room) {
+    return reinterpret_cast<pthread_rwlock_t*>(room.bytes);
+}
+pthread_cond_t* P(QCondStorage& room) {
+    return reinterpret_cast<pthread_cond_t*>(room.bytes);
+}
 
 // One row of the thread table. Permanent rows ("main", "CdThreadProc") are
 // never matched by a thread's start or end, so an id they share with a
@@ -120,11 +139,11 @@ public:
 /// Makes `thread` an unsignalled thread object before its thread starts, so
 /// a thread started by QCreateThread directly can be joined as well.
 void Q_Thread::Prepare(QThread* thread) {
-    pthread_mutex_lock(&thread->m_lock);
+    pthread_mutex_lock(P(thread->m_lock));
     thread->m_type = QSYNC_THREAD;
     thread->m_maximum = 0;
     thread->m_state = 0;
-    pthread_mutex_unlock(&thread->m_lock);
+    pthread_mutex_unlock(P(thread->m_lock));
 }
 
 /// Records the process id in the thread's row, runs its function, removes
@@ -254,45 +273,45 @@ void QSetCurrentThreadPriority(int) {}
 
 /// A recursive mutex.
 QCritSect::QCritSect() {
-    InitRecursiveMutex(&m_mutex);
+    InitRecursiveMutex(P(m_mutex));
 }
 
 QCritSect::~QCritSect() {
-    pthread_mutex_destroy(&m_mutex);
+    pthread_mutex_destroy(P(m_mutex));
 }
 
 /// Blocks until the section is held by the caller.
 void QCritSect::Enter() {
-    pthread_mutex_lock(&m_mutex);
+    pthread_mutex_lock(P(m_mutex));
 }
 
 /// Releases one Enter.
 void QCritSect::Leave() {
-    pthread_mutex_unlock(&m_mutex);
+    pthread_mutex_unlock(P(m_mutex));
 }
 
 /// Takes the section if it can without waiting; true when taken.
 bool QCritSect::TryEnter() {
-    return pthread_mutex_trylock(&m_mutex) == 0;
+    return pthread_mutex_trylock(P(m_mutex)) == 0;
 }
 
 /// A plain mutex.
 CCritSect::CCritSect() {
-    pthread_mutex_init(&m_mutex, nullptr);
+    pthread_mutex_init(P(m_mutex), nullptr);
 }
 
 CCritSect::~CCritSect() {
-    pthread_mutex_destroy(&m_mutex);
+    pthread_mutex_destroy(P(m_mutex));
 }
 
 /// Blocks until the mutex is held; the holder may not enter again.
 void CCritSect::Enter() {
-    pthread_mutex_lock(&m_mutex);
+    pthread_mutex_lock(P(m_mutex));
 }
 
 /// Releases the mutex.
 void CCritSect::Leave() {
-    pthread_mutex_unlock(&m_mutex);
+    pthread_mutex_unlock(P(m_mutex));
 }
 
 /// Locks the section, making its recursive mutex on first use; true only on
@@ -304,42 +323,42 @@ bool QInitCritSect::Enter() {
             sched_yield();
         }
         if (__atomic_load_n(&m_mutex, __ATOMIC_ACQUIRE) == nullptr) {
-            InitRecursiveMutex(&m_storage);
+            InitRecursiveMutex(P(m_storage));
             __atomic_store_n(&m_mutex, &m_storage, __ATOMIC_RELEASE);
             created = true;
         }
         QInterlockedExchange(&m_spin, 0);
     }
-    pthread_mutex_lock(m_mutex);
+    pthread_mutex_lock(P(*m_mutex));
     return created;
 }
 
 /// Releases one Enter.
 void QInitCritSect::Leave() {
-    pthread_mutex_unlock(m_mutex);
+    pthread_mutex_unlock(P(*m_mutex));
 }
 
 /// A reader-writer lock.
 CQRWLock::CQRWLock() {
-    pthread_rwlock_init(&m_lock, nullptr);
+    pthread_rwlock_init(P(m_lock), nullptr);
 }
 
 CQRWLock::~CQRWLock() {
-    pthread_rwlock_destroy(&m_lock);
+    pthread_rwlock_destroy(P(m_lock));
 }
 
 /// Takes the write lock when `exclusive` is non-zero, else a read lock.
 void CQRWLock::Enter(int exclusive) {
     if (exclusive) {
-        pthread_rwlock_wrlock(&m_lock);
+        pthread_rwlock_wrlock(P(m_lock));
     } else {
-        pthread_rwlock_rdlock(&m_lock);
+        pthread_rwlock_rdlock(P(m_lock));
     }
 }
 
 /// Releases the lock the caller holds, of either kind.
 void CQRWLock::Leave(int) {
-    pthread_rwlock_unlock(&m_lock);
+    pthread_rwlock_unlock(P(m_lock));
 }
 
 // ---------------------------------------------------------------------------
@@ -347,13 +366,13 @@ void CQRWLock::Leave(int) {
 
 /// An object of no kind yet; derived constructors set type and state.
 QSyncObject::QSyncObject() : m_type(QSYNC_NONE), m_state(0), m_maximum(0) {
-    pthread_mutex_init(&m_lock, nullptr);
-    InitMonotonicCond(&m_cond);
+    pthread_mutex_init(P(m_lock), nullptr);
+    InitMonotonicCond(P(m_cond));
 }
 
 QSyncObject::~QSyncObject() {
-    pthread_cond_destroy(&m_cond);
-    pthread_mutex_destroy(&m_lock);
+    pthread_cond_destroy(P(m_cond));
+    pthread_mutex_destroy(P(m_lock));
 }
 
 /// True for the kinds of object that can be waited on.
@@ -369,18 +388,18 @@ void QSyncObject::Close() {}
 /// on timeout, 0xFFFFFFFF on failure (including an object of no kind).
 uint32_t QSyncObject::Wait(uint32_t ms) {
     if (ms == QINFINITE) {
-        if (pthread_mutex_lock(&m_lock) != 0) {
+        if (pthread_mutex_lock(P(m_lock)) != 0) {
             return QWAIT_FAILED;
         }
         while (Valid() && m_state == 0) {
-            if (pthread_cond_wait(&m_cond, &m_lock) != 0) {
-                pthread_mutex_unlock(&m_lock);
+            if (pthread_cond_wait(P(m_cond), P(m_lock)) != 0) {
+                pthread_mutex_unlock(P(m_lock));
                 return QWAIT_FAILED;
             }
         }
     } else {
         timespec deadline = DeadlineAfter(ms);
-        int rc = pthread_mutex_clocklock(&m_lock, CLOCK_MONOTONIC, &deadline);
+        int rc = pthread_mutex_clocklock(P(m_lock), CLOCK_MONOTONIC, &deadline);
         if (rc == ETIMEDOUT) {
             return QWAIT_TIMEOUT;
         }
@@ -388,19 +407,19 @@ uint32_t QSyncObject::Wait(uint32_t ms) {
             return QWAIT_FAILED;
         }
         while (Valid() && m_state == 0) {
-            rc = pthread_cond_timedwait(&m_cond, &m_lock, &deadline);
+            rc = pthread_cond_timedwait(P(m_cond), P(m_lock), &deadline);
             if (rc == ETIMEDOUT && m_state == 0) {
-                pthread_mutex_unlock(&m_lock);
+                pthread_mutex_unlock(P(m_lock));
                 return QWAIT_TIMEOUT;
             }
             if (rc != 0 && rc != ETIMEDOUT) {
-                pthread_mutex_unlock(&m_lock);
+                pthread_mutex_unlock(P(m_lock));
                 return QWAIT_FAILED;
             }
         }
     }
     if (!Valid()) {
-        pthread_mutex_unlock(&m_lock);
+        pthread_mutex_unlock(P(m_lock));
         return QWAIT_FAILED;
     }
     if (m_type == QSYNC_AUTO_EVENT) {
@@ -408,7 +427,7 @@ uint32_t QSyncObject::Wait(uint32_t ms) {
     } else if (m_type == QSYNC_SEMAPHORE) {
         m_state -= 1;
     }
-    pthread_mutex_unlock(&m_lock);
+    pthread_mutex_unlock(P(m_lock));
     return QWAIT_OBJECT_0;
 }
 
@@ -416,10 +435,10 @@ uint32_t QSyncObject::Wait(uint32_t ms) {
 /// wake happens under the lock, so a joiner that then destroys the object
 /// cannot race the wake.
 void QSyncObject::MarkSignalled() {
-    pthread_mutex_lock(&m_lock);
+    pthread_mutex_lock(P(m_lock));
     m_state = 1;
-    pthread_cond_broadcast(&m_cond);
-    pthread_mutex_unlock(&m_lock);
+    pthread_cond_broadcast(P(m_cond));
+    pthread_mutex_unlock(P(m_lock));
 }
 
 /// A manual-reset (non-zero first argument) or automatic-reset event.
@@ -431,22 +450,22 @@ QEvent::QEvent(int manualReset, int initialState) {
 /// Signals the event: a manual-reset event releases every waiter, an
 /// automatic-reset event one. Returns 1.
 int QEvent::Set() {
-    pthread_mutex_lock(&m_lock);
+    pthread_mutex_lock(P(m_lock));
     m_state = 1;
     if (m_type == QSYNC_MANUAL_EVENT) {
-        pthread_cond_broadcast(&m_cond);
+        pthread_cond_broadcast(P(m_cond));
     } else {
-        pthread_cond_signal(&m_cond);
+        pthread_cond_signal(P(m_cond));
     }
-    pthread_mutex_unlock(&m_lock);
+    pthread_mutex_unlock(P(m_lock));
     return 1;
 }
 
 /// Clears the event. Returns 1.
 int QEvent::Reset() {
-    pthread_mutex_lock(&m_lock);
+    pthread_mutex_lock(P(m_lock));
     m_state = 0;
-    pthread_mutex_unlock(&m_lock);
+    pthread_mutex_unlock(P(m_lock));
     return 1;
 }
 
@@ -460,18 +479,18 @@ QSemaphore::QSemaphore(uint32_t initialCount, uint32_t maximumCount) {
 /// Adds `count` to the count; returns 0 and changes nothing when that would
 /// pass the maximum, else 1.
 int QSemaphore::Signal(uint32_t count) {
-    pthread_mutex_lock(&m_lock);
+    pthread_mutex_lock(P(m_lock));
     if (count > m_maximum || m_state > m_maximum - count) {
-        pthread_mutex_unlock(&m_lock);
+        pthread_mutex_unlock(P(m_lock));
         return 0;
     }
     m_state += count;
     if (count < 2) {
-        pthread_cond_signal(&m_cond);
+        pthread_cond_signal(P(m_cond));
     } else {
-        pthread_cond_broadcast(&m_cond);
+        pthread_cond_broadcast(P(m_cond));
     }
-    pthread_mutex_unlock(&m_lock);
+    pthread_mutex_unlock(P(m_lock));
     return 1;
 }
 

@@ -13,9 +13,14 @@
 // Every thread of the program is started through QCreateThread, which keeps
 // a table of at most 256 named threads.
 
-#include <pthread.h>
-
 #include <cstdint>
+
+// Room for the system's lock objects inside the classes below, so that this
+// header need not bring in the system's thread header (Thread.cpp checks
+// that each lock fits its room).
+struct alignas(16) QMutexStorage  { unsigned char bytes[64]; };
+struct alignas(16) QRWLockStorage { unsigned char bytes[64]; };
+struct alignas(16) QCondStorage   { unsigned char bytes[64]; };
 
 enum : uint32_t {
     QWAIT_OBJECT_0  = 0,            // the object was signalled
@@ -52,7 +57,7 @@ public:
     QCritSect&  operator=(const QCritSect&) = delete;
 
 private:
-    pthread_mutex_t m_mutex;
+    QMutexStorage m_mutex;
 };
 
 // Plain (non-recursive) mutex; entering it twice from one thread deadlocks.
@@ -67,7 +72,7 @@ public:
     CCritSect&  operator=(const CCritSect&) = delete;
 
 private:
-    pthread_mutex_t m_mutex;
+    QMutexStorage m_mutex;
 };
 
 // A recursive critical section for statics: all-zero storage is a valid
@@ -78,8 +83,8 @@ struct QInitCritSect {
     void                Leave();
 
     volatile int32_t    m_spin;   // 0 free, 1 taken while the mutex is made
-    pthread_mutex_t*    m_mutex;  // null until the first Enter
-    pthread_mutex_t     m_storage;
+    QMutexStorage*      m_mutex;  // null until the first Enter
+    QMutexStorage       m_storage;
 };
 
 // Reader-writer lock: many readers or one writer.
@@ -94,7 +99,7 @@ public:
     CQRWLock&   operator=(const CQRWLock&) = delete;
 
 private:
-    pthread_rwlock_t m_lock;
+    QRWLockStorage m_lock;
 };
 
 // Base of every waitable object.
@@ -116,8 +121,8 @@ protected:
     uint32_t        m_type;
     uint32_t        m_state;    // events and threads: 0 or 1; semaphores: the count
     uint32_t        m_maximum;  // semaphores: the largest count
-    pthread_mutex_t m_lock;     // guards type and state
-    pthread_cond_t  m_cond;     // waiters sleep here (monotonic clock)
+    QMutexStorage   m_lock;     // guards type and state
+    QCondStorage    m_cond;     // waiters sleep here (monotonic clock)
 };
 
 // Manual-reset events stay set until Reset and release every waiter;
