@@ -58,7 +58,7 @@ uint32_t CInstanceIdTable::Insert(CInstanceIdNode* instance) {
     if (instance->Id() != 0) {
         return instance->Id();
     }
-    m_critSect.Enter();
+    TQScopedLock<decltype(m_critSect)> lock(m_critSect);
     uint32_t id;
     for (;;) {
         id = ++m_lastId;
@@ -76,7 +76,6 @@ uint32_t CInstanceIdTable::Insert(CInstanceIdNode* instance) {
     m_rwLocks[stripe].Enter(1);
     m_lists[stripe].LinkNode(instance, LINK_BEFORE, nullptr);
     m_rwLocks[stripe].Leave(1);
-    m_critSect.Leave();
     return id;
 }
 
@@ -120,7 +119,6 @@ void CInstanceIdTable::Unlock(int32_t token) {
 
 /// Sets the counter; used by tests to start it just below the wrap.
 void CInstanceIdTable::SetLastId(uint32_t lastId) {
-    m_critSect.Enter();
+    TQScopedLock<decltype(m_critSect)> lock(m_critSect);
     m_lastId = lastId;
-    m_critSect.Leave();
 }

@@ -112,7 +112,7 @@ void FlushRecord(LOGRECORD* record) {
 // Appends the time prefix to the record's pending text.
 void OutputTime(LOGRECORD* record) {
     uint32_t ms = OsGetAsyncTimeMsPrecise();
-    s_timeLock.Enter();
+    TQScopedLock<decltype(s_timeLock)> lock(s_timeLock);
     if (!s_timeValid || ms != s_timeMs) {
         OSSYSTEMTIME local;
         OsGetLocalTime(&local);
@@ -124,7 +124,6 @@ void OutputTime(LOGRECORD* record) {
     }
     std::memcpy(record->text + record->pending, s_timeText, s_timeLength);
     record->pending += s_timeLength;
-    s_timeLock.Leave();
 }
 
 // The record ready for a new line, its stripe locked; null (nothing locked)
@@ -281,13 +280,12 @@ void QLogClose(HQLOG__* log) {
 /// Writes the pending text of every log that has a file, one stripe at a time.
 void QLogFlushAll() {
     for (uint32_t i = 0; i < kStripes; ++i) {
-        s_stripes[i].lock.Enter();
+        TQScopedLock<decltype(s_stripes[i].lock)> lock(s_stripes[i].lock);
         for (LOGRECORD* record = s_stripes[i].head; record != nullptr; record = record->next) {
             if (record->file != nullptr && record->pending != 0) {
                 FlushRecord(record);
             }
         }
-        s_stripes[i].lock.Leave();
     }
 }
 
@@ -295,12 +293,11 @@ void QLogFlushAll() {
 void QLogDestroy() {
     QLogFlushAll();
     for (uint32_t i = 0; i < kStripes; ++i) {
-        s_stripes[i].lock.Enter();
+        TQScopedLock<decltype(s_stripes[i].lock)> lock(s_stripes[i].lock);
         while (LOGRECORD* record = s_stripes[i].head) {
             CloseRecord(record, static_cast<int32_t>(i));
             QErrReportResourceLeak("HQLOG");
         }
-        s_stripes[i].lock.Leave();
     }
     s_started = false;
 }

@@ -102,6 +102,23 @@ private:
     QRWLockStorage m_lock;
 };
 
+// Holds a critical section (QCritSect, CCritSect, QInitCritSect) from its
+// construction to the end of its scope, on every way out of it.
+template <class LOCK>
+class TQScopedLock {
+public:
+    explicit        TQScopedLock(LOCK& lock) : m_lock(lock) { m_lock.Enter(); }
+                    ~TQScopedLock() { m_lock.Leave(); }
+
+                    TQScopedLock(const TQScopedLock&) = delete;
+    TQScopedLock&   operator=(const TQScopedLock&) = delete;
+
+private:
+    LOCK&           m_lock;
+};
+using QCritSectLock = TQScopedLock<QCritSect>;
+using CCritSectLock = TQScopedLock<CCritSect>;
+
 // Base of every waitable object.
 class QSyncObject {
 public:

@@ -385,6 +385,10 @@ int EvictGlyph(CGxFont* font, CHARCODEDESC* victim, uint32_t needed) {
     TEXTURECACHEROW& row = font->m_textureCache[victim->textureNumber].m_textureRows[victim->rowNumber];
     needed = std::max(needed, victim->bitmapData->m_cellWidth);
     QASSERT(needed);
+    // A glyph wider than a row (a damaged face) has no place: evict nothing.
+    if (needed >= GXU_FONT_PAGE_SIDE) {
+        return 0;
+    }
     auto it = std::find(row.m_glyphs.begin(), row.m_glyphs.end(), victim);
     if (it == row.m_glyphs.end()) {
         QErrPrepareAppFatal(__FILE__, __LINE__);
@@ -406,9 +410,8 @@ int EvictGlyph(CGxFont* font, CHARCODEDESC* victim, uint32_t needed) {
         freed += last->glyphEndPixel - last->glyphStartPixel + 1 + (last->glyphStartPixel - prevEnd);
         font->DestroyDesc(last);
     }
-    QASSERT(freed >= needed);
     row.m_widestGap = row.LargestGap();
-    return 1;
+    return freed >= needed ? 1 : 0;
 }
 
 /// Renders the code into the glyph record.

@@ -197,16 +197,14 @@ uint64_t OsGetAsyncClocksPerSecond() {
 /// Seconds since 1970, read from the system at most once per 500 ms.
 uint32_t OsGetTime() {
     uint32_t now = OsGetAsyncTimeMsPrecise();
-    s_timeCrit.Enter();
+    TQScopedLock<decltype(s_timeCrit)> lock(s_timeCrit);
     if (!s_cacheValid || OsTimeMsElapsed(s_cachedAtMs, now) >= 500) {
         int64_t us = WallUs();
         s_cachedTime = static_cast<uint32_t>(us / 1000000);
         s_cachedAtMs = now;
         s_cacheValid = true;
     }
-    uint32_t result = s_cachedTime;
-    s_timeCrit.Leave();
-    return result;
+    return s_cachedTime;
 }
 
 /// OsGetTime, also stored through `out` when it is not null.
@@ -300,7 +298,6 @@ void OsTimeSetMonotonicSource(OSMONOTONICSOURCE source) {
 /// system's, and the OsGetTime cache is dropped either way.
 void OsTimeSetWallSource(OSWALLSOURCE source) {
     __atomic_store_n(&s_wall, source, __ATOMIC_RELEASE);
-    s_timeCrit.Enter();
+    TQScopedLock<decltype(s_timeCrit)> lock(s_timeCrit);
     s_cacheValid = false;
-    s_timeCrit.Leave();
 }
