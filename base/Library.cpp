@@ -1,8 +1,6 @@
 #include "base/Library.h"
 
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -14,8 +12,8 @@
 #include "base/Log.h"
 #include "base/Registry.h"
 #include "base/Thread.h"
+#include "platform/Platform.h"
 
-extern char** environ;
 
 namespace {
 
@@ -31,15 +29,6 @@ std::atomic<int>    s_debugSwitch{-1};  // -1 until read from the preferences
 
 uint32_t OptionSize(uint32_t id) {
     return id == QOPT_APP_PAIR ? 8 : 4;
-}
-
-// Waits for a started program so that it leaves no zombie behind.
-uint32_t ReapChild(void* arg) {
-    pid_t pid = static_cast<pid_t>(reinterpret_cast<intptr_t>(arg));
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    return 0;
 }
 
 }  // namespace
@@ -143,20 +132,8 @@ bool QCreateProcess(const char* path, const char* /*commandLine*/, QPROCESSEXITP
     if (path == nullptr || path[0] == '\0') {
         return false;
     }
-    struct stat st;
-    if (stat(path, &st) != 0 || !S_ISREG(st.st_mode) || access(path, X_OK) != 0) {
-        return false;
-    }
-    char* argv[] = {const_cast<char*>(path), nullptr};
-    pid_t pid = 0;
-    if (posix_spawn(&pid, path, nullptr, nullptr, argv, environ) != 0) {
-        return false;
-    }
-    if (QCreateThread(ReapChild, reinterpret_cast<void*>(static_cast<intptr_t>(pid)), nullptr,
-                      nullptr, "ProcessReaper") == 0) {
-        // No thread to wait for it: it stays a zombie until this process ends.
-    }
-    return true;
+    // An absolute path only: no search of PATH, no shell.
+    return path[0] == '/' && PlatformSpawn(path, nullptr, false);
 }
 
 /// The process id.

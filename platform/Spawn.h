@@ -1,14 +1,19 @@
 #ifndef PLATFORM_SPAWN_H
 #define PLATFORM_SPAWN_H
 
-// Starting another program that outlives this one (the error reporter):
-// posix_spawn with the program's absolute path and one argument, no shell,
-// no search of PATH, default signal dispositions and an empty signal mask
-// in the child. The child is never waited for.
+// The one way the client starts other programs (the error reporter, the
+// desktop's URL opener, processes asked for by name): posix_spawn with an
+// argument list, never a shell, default signal dispositions and an empty
+// signal mask in the child. Children are not waited for; those that have
+// ended are reaped at every later start, so none stays a zombie for long.
 
 //                      interface
-// Starts `program` (an absolute path of an executable regular file) with
-// `argument` as its only argument; true when it was started.
+// Starts `program` with `arguments` (a null-terminated list of the
+// arguments after the program name; null for none). An absolute path must
+// name an executable regular file; with `searchPath`, a name without a '/'
+// is looked up in PATH. True when the program was started.
+bool    PlatformSpawn(const char* program, const char* const* arguments, bool searchPath);
+// PlatformSpawn of an absolute path with one argument.
 bool    PlatformSpawnDetached(const char* program, const char* argument);
 
 #endif

@@ -1,9 +1,7 @@
 #include "base/os/System.h"
 
 #include <pwd.h>
-#include <spawn.h>
 #include <sys/utsname.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdarg>
@@ -18,7 +16,6 @@
 #include "base/String.h"
 #include "platform/Platform.h"
 
-extern char** environ;
 
 namespace {
 
@@ -31,8 +28,6 @@ char s_launchProgram[256] = "xdg-open";
 int s_debugOutput = -1;
 
 // Children of OsLaunchURL not yet reaped.
-pid_t s_launched[8];
-int s_launchedCount = 0;
 
 // Copies a text into an in/out-length buffer; 1 when there was one.
 int StoreName(const char* name, char* buffer, uint32_t* length) {
@@ -85,18 +80,6 @@ bool IsUtf8(const char* text) {
         }
     }
     return true;
-}
-
-// Reaps launched children that have ended.
-void ReapLaunched() {
-    int kept = 0;
-    for (int i = 0; i < s_launchedCount; ++i) {
-        int status = 0;
-        if (waitpid(s_launched[i], &status, WNOHANG) == 0) {
-            s_launched[kept++] = s_launched[i];
-        }
-    }
-    s_launchedCount = kept;
 }
 
 // True for an http or https URL without control characters or blanks.
@@ -389,23 +372,10 @@ int OsLaunchURL(const char* url) {
     if (s_launchCallback != nullptr) {
         s_launchCallback();
     }
-    ReapLaunched();
-    char urlCopy[2048];
-    QStrCopy(urlCopy, url, sizeof(urlCopy));
-    char* argv[] = {s_launchProgram, urlCopy, nullptr};
-    pid_t pid = 0;
-    int rc = std::strchr(s_launchProgram, '/') != nullptr
-                 ? posix_spawn(&pid, s_launchProgram, nullptr, nullptr, argv, environ)
-                 : posix_spawnp(&pid, s_launchProgram, nullptr, nullptr, argv, environ);
-    if (rc != 0) {
-        return 0;
-    }
-    if (s_launchedCount < static_cast<int>(sizeof(s_launched) / sizeof(s_launched[0]))) {
-        s_launched[s_launchedCount++] = pid;
-    } else {
-        waitpid(pid, nullptr, 0);
-    }
-    return 1;
+    // The URL is the opener's one argument; a bare opener name is looked up
+    // in PATH.
+    const char* arguments[] = {url, nullptr};
+    return PlatformSpawn(s_launchProgram, arguments, true) ? 1 : 0;
 }
 
 /// Sets (or clears) the callback run before every URL launch.
