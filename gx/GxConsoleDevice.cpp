@@ -24,28 +24,35 @@ const int32_t s_standardSizes[7][2] = {{1600, 1200}, {1280, 1024}, {1280, 960}, 
 const uint32_t s_refreshRates[11] = {60, 70, 72, 75, 85, 90, 100, 120, 160, 180, 200};
 const char* const s_apiNames[2] = {"OpenGL", "Direct3D"};
 
-CGxFormat s_pending;
-CGxFormat s_lastGood;
-CGxFormat s_default(false, Size(800, 600), CGxFormat::Fmt_ArgbX888, CGxFormat::Fmt_Ds24X, 60,
-                    true, true, false);
 const CGxFormat s_fallback(false, Size(640, 480), CGxFormat::Fmt_Rgb565, CGxFormat::Fmt_Ds160, 60,
                            true, true, false);
-TQGrowableArray<CGxMonitorMode> s_monitorModes;
-CGxDevice* s_device = nullptr;
-Hardware s_hardware;
-DefaultSettings s_defaults;
-GxOverrideEntry s_overrides[GxOverrides_Last];
 
-CVar* s_widescreen = nullptr;
-CVar* s_colorBits = nullptr;
-CVar* s_depthBits = nullptr;
-CVar* s_resolution = nullptr;
-CVar* s_refresh = nullptr;
-CVar* s_api = nullptr;
-CVar* s_vsync = nullptr;
-CVar* s_window = nullptr;
-CVar* s_override = nullptr;
-CVar* s_hwDetect = nullptr;
+// The console device's state, in one record: the formats, the monitor's
+// modes, the device, the hardware and its defaults, the overrides and the
+// graphics variables.
+struct ConsoleDeviceState {
+    CGxFormat                       pending;
+    CGxFormat                       lastGood;
+    CGxFormat                       defaultFormat{false, Size(800, 600), CGxFormat::Fmt_ArgbX888,
+                                                  CGxFormat::Fmt_Ds24X, 60, true, true, false};
+    TQGrowableArray<CGxMonitorMode> monitorModes;
+    CGxDevice*                      device = nullptr;
+    Hardware                        hardware;
+    DefaultSettings                 defaults;
+    GxOverrideEntry                 overrides[GxOverrides_Last];
+
+    CVar*                           widescreen = nullptr;
+    CVar*                           colorBits = nullptr;
+    CVar*                           depthBits = nullptr;
+    CVar*                           resolution = nullptr;
+    CVar*                           refresh = nullptr;
+    CVar*                           api = nullptr;
+    CVar*                           vsync = nullptr;
+    CVar*                           window = nullptr;
+    CVar*                           overrideVar = nullptr;
+    CVar*                           hwDetect = nullptr;
+};
+ConsoleDeviceState s_consoleDevice;
 
 void Pending() {
     ConsoleWrite("set pending gxRestart", DEFAULT_COLOR);
@@ -64,7 +71,7 @@ bool CVGxColorBitsCallback(CVar*, const char*, const char* value, void*) {
         ConsoleWrite("Color bits must be 16, 24, or 30", DEFAULT_COLOR);
         return false;
     }
-    s_pending.colorFormat = f;
+    s_consoleDevice.pending.colorFormat = f;
     Pending();
     return true;
 }
@@ -82,7 +89,7 @@ bool CVGxDepthBitsCallback(CVar*, const char*, const char* value, void*) {
         ConsoleWrite("Depth bits must be 16, 24, or 32", DEFAULT_COLOR);
         return false;
     }
-    s_pending.depthFormat = f;
+    s_consoleDevice.pending.depthFormat = f;
     Pending();
     return true;
 }
@@ -98,7 +105,7 @@ bool CVGxResolutionCallback(CVar*, const char*, const char* value, void*) {
     std::sscanf(value, "%d%c%d", &w, &sep, &h);
     int32_t allowed[64][2];
     uint32_t count = 0;
-    if (s_widescreen != nullptr && s_widescreen->GetInt() != 0) {
+    if (s_consoleDevice.widescreen != nullptr && s_consoleDevice.widescreen->GetInt() != 0) {
         TQGrowableArray<CGxMonitorMode> modes;
         GxAdapterMonitorModes(modes);
         for (uint32_t i = 0; i < modes.Count() && count < 64; ++i) {
@@ -126,7 +133,7 @@ bool CVGxResolutionCallback(CVar*, const char*, const char* value, void*) {
     }
     for (uint32_t i = 0; i < count; ++i) {
         if (allowed[i][0] == w && allowed[i][1] == h) {
-            s_pending.size = Size(w, h);
+            s_consoleDevice.pending.size = Size(w, h);
             Pending();
             return true;
         }
@@ -146,7 +153,7 @@ bool CVGxRefreshCallback(CVar*, const char*, const char* value, void*) {
     int32_t rate = QStrToInt(value);
     for (uint32_t r : s_refreshRates) {
         if (int32_t(r) == rate) {
-            s_pending.refreshRate = r;
+            s_consoleDevice.pending.refreshRate = r;
             Pending();
             return true;
         }
@@ -173,13 +180,13 @@ bool CVGxApiCallback(CVar*, const char*, const char* value, void*) {
 }
 
 bool CVGxVSyncCallback(CVar*, const char*, const char* value, void*) {
-    s_pending.vsync = QStrToInt(value) != 0;
+    s_consoleDevice.pending.vsync = QStrToInt(value) != 0;
     Pending();
     return true;
 }
 
 bool CVGxWindowCallback(CVar*, const char*, const char* value, void*) {
-    s_pending.window = QStrToInt(value) != 0;
+    s_consoleDevice.pending.window = QStrToInt(value) != 0;
     Pending();
     return true;
 }
@@ -227,7 +234,7 @@ bool ReadDecimal(const char* begin, const char* end, int32_t* value) {
 }
 
 bool CVGxOverrideCallback(CVar*, const char*, const char* value, void*) {
-    ParseOverrides(value, s_overrides);
+    ParseOverrides(value, s_consoleDevice.overrides);
     return true;
 }
 
@@ -291,71 +298,71 @@ void ParseOverrides(const char* text, GxOverrideEntry* table) {
 }
 
 CGxFormat& ConsoleDevicePendingFormat() {
-    return s_pending;
+    return s_consoleDevice.pending;
 }
 
 CGxFormat& ConsoleDeviceLastGoodFormat() {
-    return s_lastGood;
+    return s_consoleDevice.lastGood;
 }
 
 const DefaultSettings& ConsoleDeviceDefaults() {
-    return s_defaults;
+    return s_consoleDevice.defaults;
 }
 
 const Hardware& ConsoleDeviceHardware() {
-    return s_hardware;
+    return s_consoleDevice.hardware;
 }
 
 /// Registers the ten variables and "gxRestart"; the pending format takes
 /// the variables' values.
 void ConsoleDeviceRegisterVariables() {
-    s_widescreen = CVar::Register("widescreen", "Allow widescreen support", 0, "1", nullptr,
+    s_consoleDevice.widescreen = CVar::Register("widescreen", "Allow widescreen support", 0, "1", nullptr,
                                   CATEGORY_GRAPHICS, false, nullptr);
-    s_colorBits = CVar::Register("gxColorBits", "color bits", 3, "16", CVGxColorBitsCallback,
+    s_consoleDevice.colorBits = CVar::Register("gxColorBits", "color bits", 3, "16", CVGxColorBitsCallback,
                                  CATEGORY_GRAPHICS, false, nullptr);
-    s_depthBits = CVar::Register("gxDepthBits", "depth bits", 3, "16", CVGxDepthBitsCallback,
+    s_consoleDevice.depthBits = CVar::Register("gxDepthBits", "depth bits", 3, "16", CVGxDepthBitsCallback,
                                  CATEGORY_GRAPHICS, false, nullptr);
-    s_resolution = CVar::Register("gxResolution", "resolution", 3, "640x480",
+    s_consoleDevice.resolution = CVar::Register("gxResolution", "resolution", 3, "640x480",
                                   CVGxResolutionCallback, CATEGORY_GRAPHICS, false, nullptr);
-    s_refresh = CVar::Register("gxRefresh", "refresh rate", 3, "75", CVGxRefreshCallback,
+    s_consoleDevice.refresh = CVar::Register("gxRefresh", "refresh rate", 3, "75", CVGxRefreshCallback,
                                CATEGORY_GRAPHICS, false, nullptr);
-    s_api = CVar::Register("gxApi", "graphics api", 3, "direct3d", CVGxApiCallback,
+    s_consoleDevice.api = CVar::Register("gxApi", "graphics api", 3, "direct3d", CVGxApiCallback,
                            CATEGORY_GRAPHICS, false, nullptr);
-    s_vsync = CVar::Register("gxVSync", "vsync on or off", 3, "1", CVGxVSyncCallback,
+    s_consoleDevice.vsync = CVar::Register("gxVSync", "vsync on or off", 3, "1", CVGxVSyncCallback,
                              CATEGORY_GRAPHICS, false, nullptr);
-    s_window = CVar::Register("gxWindow", "toggle fullscreen/window", 3, "0", CVGxWindowCallback,
+    s_consoleDevice.window = CVar::Register("gxWindow", "toggle fullscreen/window", 3, "0", CVGxWindowCallback,
                               CATEGORY_GRAPHICS, false, nullptr);
-    s_override = CVar::Register("gxOverride", "gx overrides", 1, "", CVGxOverrideCallback,
+    s_consoleDevice.overrideVar = CVar::Register("gxOverride", "gx overrides", 1, "", CVGxOverrideCallback,
                                 CATEGORY_GRAPHICS, false, nullptr);
-    s_hwDetect = CVar::Register("hwDetect", "do hardware detection", 1, "1", nullptr,
+    s_consoleDevice.hwDetect = CVar::Register("hwDetect", "do hardware detection", 1, "1", nullptr,
                                 CATEGORY_GRAPHICS, false, nullptr);
     ConsoleCommandRegister("gxRestart", CCGxRestart, CATEGORY_GRAPHICS, nullptr);
-    ApplyVariable(s_colorBits, CVGxColorBitsCallback);
-    ApplyVariable(s_depthBits, CVGxDepthBitsCallback);
-    ApplyVariable(s_resolution, CVGxResolutionCallback);
-    ApplyVariable(s_refresh, CVGxRefreshCallback);
-    ApplyVariable(s_vsync, CVGxVSyncCallback);
-    ApplyVariable(s_window, CVGxWindowCallback);
+    ApplyVariable(s_consoleDevice.colorBits, CVGxColorBitsCallback);
+    ApplyVariable(s_consoleDevice.depthBits, CVGxDepthBitsCallback);
+    ApplyVariable(s_consoleDevice.resolution, CVGxResolutionCallback);
+    ApplyVariable(s_consoleDevice.refresh, CVGxRefreshCallback);
+    ApplyVariable(s_consoleDevice.vsync, CVGxVSyncCallback);
+    ApplyVariable(s_consoleDevice.window, CVGxWindowCallback);
 }
 
 /// Sets the variables from a format and makes their values current.
 void ConsoleDeviceSetVariables(const CGxFormat& f) {
     char text[32];
-    s_colorBits->Set(s_formatBits[f.colorFormat < 8 ? uint32_t(f.colorFormat) : 1u], true, false, false);
-    s_depthBits->Set(s_formatBits[f.depthFormat < 8 ? uint32_t(f.depthFormat) : 5u], true, false, false);
+    s_consoleDevice.colorBits->Set(s_formatBits[f.colorFormat < 8 ? uint32_t(f.colorFormat) : 1u], true, false, false);
+    s_consoleDevice.depthBits->Set(s_formatBits[f.depthFormat < 8 ? uint32_t(f.depthFormat) : 5u], true, false, false);
     QStrPrintf(text, sizeof(text), "%dx%d", f.size.x, f.size.y);
-    s_resolution->Set(text, true, false, false);
+    s_consoleDevice.resolution->Set(text, true, false, false);
     QStrPrintf(text, sizeof(text), "%d", int(f.refreshRate));
-    s_refresh->Set(text, true, false, false);
+    s_consoleDevice.refresh->Set(text, true, false, false);
     QStrPrintf(text, sizeof(text), "%d", f.vsync ? 1 : 0);
-    s_vsync->Set(text, true, false, false);
+    s_consoleDevice.vsync->Set(text, true, false, false);
     QStrPrintf(text, sizeof(text), "%d", f.window ? 1 : 0);
-    s_window->Set(text, true, false, false);
-    for (CVar* var : {s_colorBits, s_depthBits, s_resolution, s_refresh, s_api, s_vsync, s_window}) {
+    s_consoleDevice.window->Set(text, true, false, false);
+    for (CVar* var : {s_consoleDevice.colorBits, s_consoleDevice.depthBits, s_consoleDevice.resolution, s_consoleDevice.refresh, s_consoleDevice.api, s_consoleDevice.vsync, s_consoleDevice.window}) {
         var->Update();
     }
     // The callbacks refill the pending format; keep exactly the applied one.
-    s_pending = f;
+    s_consoleDevice.pending = f;
 }
 
 /// Fits the format's size and refresh rate to the monitor's modes.
@@ -430,7 +437,7 @@ CGxDevice* ConsoleDeviceCreate(CGxFormat& format, const CGxFormat& defaults) {
     }
     bool triedDefault = false;
     for (;;) {
-        ConsoleValidateFormat(f, s_monitorModes);
+        ConsoleValidateFormat(f, s_consoleDevice.monitorModes);
         CGxDevice* device = GxDevCreate(GxApi_OpenGl, nullptr, f);
         if (device != nullptr) {
             format = f;
@@ -446,7 +453,7 @@ CGxDevice* ConsoleDeviceCreate(CGxFormat& format, const CGxFormat& defaults) {
             }
         } else if (!triedDefault) {
             triedDefault = true;
-            f = s_default;
+            f = s_consoleDevice.defaultFormat;
         } else {
             return nullptr;
         }
@@ -456,31 +463,31 @@ CGxDevice* ConsoleDeviceCreate(CGxFormat& format, const CGxFormat& defaults) {
 /// Applies the pending format, falling back to the last good, the default
 /// and the fallback format; ends the program when none can be set.
 int CCGxRestart(const char*, const char*) {
-    ConsoleValidateFormat(s_pending, s_monitorModes);
-    if (Apply(s_pending)) {
-        s_lastGood = s_pending;
-        for (CVar* var : {s_colorBits, s_depthBits, s_resolution, s_refresh, s_api, s_vsync, s_window}) {
+    ConsoleValidateFormat(s_consoleDevice.pending, s_consoleDevice.monitorModes);
+    if (Apply(s_consoleDevice.pending)) {
+        s_consoleDevice.lastGood = s_consoleDevice.pending;
+        for (CVar* var : {s_consoleDevice.colorBits, s_consoleDevice.depthBits, s_consoleDevice.resolution, s_consoleDevice.refresh, s_consoleDevice.api, s_consoleDevice.vsync, s_consoleDevice.window}) {
             var->Update();
         }
         OsGuiSetGxWindow(GxDevWindow());
         return 1;
     }
     ConsoleWrite("unable to set requested display mode", DEFAULT_COLOR);
-    s_pending = s_lastGood;
-    if (Apply(s_pending)) {
-        ConsoleDeviceSetVariables(s_pending);
+    s_consoleDevice.pending = s_consoleDevice.lastGood;
+    if (Apply(s_consoleDevice.pending)) {
+        ConsoleDeviceSetVariables(s_consoleDevice.pending);
     } else {
         ConsoleWrite("unable to set last good mode", DEFAULT_COLOR);
-        s_pending = s_default;
-        if (Apply(s_pending)) {
-            s_lastGood = s_pending;
-            ConsoleDeviceSetVariables(s_pending);
+        s_consoleDevice.pending = s_consoleDevice.defaultFormat;
+        if (Apply(s_consoleDevice.pending)) {
+            s_consoleDevice.lastGood = s_consoleDevice.pending;
+            ConsoleDeviceSetVariables(s_consoleDevice.pending);
         } else {
             ConsoleWrite("unable to set default format", DEFAULT_COLOR);
-            s_pending = s_fallback;
-            if (Apply(s_pending)) {
-                s_lastGood = s_pending;
-                ConsoleDeviceSetVariables(s_pending);
+            s_consoleDevice.pending = s_fallback;
+            if (Apply(s_consoleDevice.pending)) {
+                s_consoleDevice.lastGood = s_consoleDevice.pending;
+                ConsoleDeviceSetVariables(s_consoleDevice.pending);
             } else {
                 QErrPrepareAppFatal("ConsoleClient", __LINE__);
                 QErrDisplayAppFatal("unable to set fallback mode");
@@ -496,49 +503,49 @@ int CCGxRestart(const char*, const char*) {
 void ConsoleDeviceInitialize(const char* title, bool /*flag*/) {
     ConsoleDeviceRegisterVariables();
     bool changed = false;
-    DetectHardware(s_hardware, changed);
-    bool detect = CmdLineGetBool(CMD_HW_DETECT) || (s_hwDetect && s_hwDetect->GetInt() != 0);
+    DetectHardware(s_consoleDevice.hardware, changed);
+    bool detect = CmdLineGetBool(CMD_HW_DETECT) || (s_consoleDevice.hwDetect && s_consoleDevice.hwDetect->GetInt() != 0);
     if (detect) {
-        s_hwDetect->Set("0", true, false, false);
+        s_consoleDevice.hwDetect->Set("0", true, false, false);
     }
-    GxAdapterMonitorModes(s_monitorModes);
+    GxAdapterMonitorModes(s_consoleDevice.monitorModes);
     CGxFormat fallback = s_fallback;
-    ConsoleValidateFormat(fallback, s_monitorModes);
+    ConsoleValidateFormat(fallback, s_consoleDevice.monitorModes);
     CGxMonitorMode desktop;
     if (GxAdapterDesktopMode(desktop)) {
-        s_default.size = Size(int32_t(desktop.width), int32_t(desktop.height));
-        s_default.refreshRate = desktop.refreshRate;
-        s_default.colorFormat =
+        s_consoleDevice.defaultFormat.size = Size(int32_t(desktop.width), int32_t(desktop.height));
+        s_consoleDevice.defaultFormat.refreshRate = desktop.refreshRate;
+        s_consoleDevice.defaultFormat.colorFormat =
             desktop.bitsPerPixel == 16 ? CGxFormat::Fmt_Rgb565 : CGxFormat::Fmt_ArgbX888;
     }
     GxLog("ConsoleDeviceInitialize(): hwDetect = %d, hwChanged = %d", detect ? 1 : 0,
           changed ? 1 : 0);
     if (detect || changed) {
-        SetDefaults(s_defaults, s_hardware);
-        s_pending = *s_defaults.format;
-        ConsoleDeviceSetVariables(s_pending);
+        SetDefaults(s_consoleDevice.defaults, s_consoleDevice.hardware);
+        s_consoleDevice.pending = *s_consoleDevice.defaults.format;
+        ConsoleDeviceSetVariables(s_consoleDevice.pending);
     } else {
-        SetDefaultsFormat(s_defaults, s_hardware);
+        SetDefaultsFormat(s_consoleDevice.defaults, s_consoleDevice.hardware);
     }
-    s_pending.fixLag = !CmdLineGetBool(CMD_NO_FIX_LAG);
-    s_pending.hwTnL = !CmdLineGetBool(CMD_SW_TNL);
-    s_pending.window = s_window->GetInt() != 0 || CmdLineGetBool(CMD_WINDOWED);
-    s_default.window = s_pending.window;
+    s_consoleDevice.pending.fixLag = !CmdLineGetBool(CMD_NO_FIX_LAG);
+    s_consoleDevice.pending.hwTnL = !CmdLineGetBool(CMD_SW_TNL);
+    s_consoleDevice.pending.window = s_consoleDevice.window->GetInt() != 0 || CmdLineGetBool(CMD_WINDOWED);
+    s_consoleDevice.defaultFormat.window = s_consoleDevice.pending.window;
     // The display fade of the original platform has no counterpart here.
-    CGxFormat format = s_pending;
-    s_device = ConsoleDeviceCreate(format, *s_defaults.format);
-    if (s_device == nullptr) {
+    CGxFormat format = s_consoleDevice.pending;
+    s_consoleDevice.device = ConsoleDeviceCreate(format, *s_consoleDevice.defaults.format);
+    if (s_consoleDevice.device == nullptr) {
         GxLog("ConsoleDeviceInitialize(): no output device available!");
         OsGuiMessageBox(nullptr, OS_MB_OK, "Vaelmoor was unable to start up 3D acceleration.",
                         "Vaelmoor");
         std::exit(0);
     }
-    s_pending = format;
-    s_lastGood = format;
+    s_consoleDevice.pending = format;
+    s_consoleDevice.lastGood = format;
     ConsoleDeviceSetVariables(format);
     if (GxCaps().m_numTmus < 2) {
-        GxDevDestroy(s_device);
-        s_device = nullptr;
+        GxDevDestroy(s_consoleDevice.device);
+        s_consoleDevice.device = nullptr;
         GxLog("ConsoleDeviceInitialize(): output device does not have dual TMUs!");
         OsGuiMessageBox(nullptr, OS_MB_OK,
                         "Your 3D accelerator card is not supported by Vaelmoor. Please install a "
@@ -546,15 +553,15 @@ void ConsoleDeviceInitialize(const char* title, bool /*flag*/) {
                         "Vaelmoor");
         std::exit(0);
     }
-    if (s_hardware.videoHw != nullptr) {
-        ParseOverrides(GxDevApi() == GxApi_OpenGl ? s_hardware.videoHw->m_oglOverrides
-                                                  : s_hardware.videoHw->m_d3dOverrides,
-                       s_overrides);
+    if (s_consoleDevice.hardware.videoHw != nullptr) {
+        ParseOverrides(GxDevApi() == GxApi_OpenGl ? s_consoleDevice.hardware.videoHw->m_oglOverrides
+                                                  : s_consoleDevice.hardware.videoHw->m_d3dOverrides,
+                       s_consoleDevice.overrides);
     }
-    ParseOverrides(CmdLineGetString(CMD_GX_OVERRIDE), s_overrides);
+    ParseOverrides(CmdLineGetString(CMD_GX_OVERRIDE), s_consoleDevice.overrides);
     for (uint32_t i = 0; i < GxOverrides_Last; ++i) {
-        if (s_overrides[i].set) {
-            GxDevOverride(EGxOverride(i), s_overrides[i].value);
+        if (s_consoleDevice.overrides[i].set) {
+            GxDevOverride(EGxOverride(i), s_consoleDevice.overrides[i].value);
         }
     }
     OsGuiSetGxWindow(GxDevWindow());
@@ -565,8 +572,8 @@ void ConsoleDeviceInitialize(const char* title, bool /*flag*/) {
 
 /// Destroys the device.
 void ConsoleDeviceDestroy() {
-    if (s_device != nullptr) {
-        GxDevDestroy(s_device);
-        s_device = nullptr;
+    if (s_consoleDevice.device != nullptr) {
+        GxDevDestroy(s_consoleDevice.device);
+        s_consoleDevice.device = nullptr;
     }
 }

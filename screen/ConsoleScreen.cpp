@@ -23,76 +23,80 @@ namespace {
 const uint32_t s_defaultColors[NUM_COLORTYPES] = {0xFFFFFFFF, 0xFFFFFFFF, 0xFF808080, 0xFFFF0000, 0xFFFFFF00,
                                                   0xFFFFFFFF, 0xFFFFFFFF, 0x80FFFFFF, 0xC0000000};
 
-bool            s_visible = false;
-KEY             s_hotKey = KEY_TILDE;
-RECTF           s_rect = {0.0f, 0.0f, 1.0f, 1.0f};
-float           s_fontHeight = 0.02f;
-float           s_lines = 10.0f;
-float           s_height = 0.02f * 10.0f;
-char            s_fontPath[260] = {};
-CGxFont*        s_font = nullptr;
-uint32_t        s_stringFlags = 8;
-float           s_spacing = 0.0f;
-float           s_pixelWidth = 1.0f;
-float           s_pixelHeight = 1.0f;
-std::list<CONSOLELINE*> s_list;  // newest first
-CONSOLELINE*    s_scroll = nullptr;
-int32_t         s_historyIndex = -1;
-bool            s_completing = false;
-const char*     s_previousMatch = nullptr;
-char            s_prefix[256] = {};
-uint32_t        s_selectionState = 0;
-float           s_selection[4] = {0.0f, 0.0f, 1.0f, 1.0f};  // x0, y0, x1, y1
-char            s_selectionText[128] = {};
-uint32_t        s_selectionStart = 0;
-uint32_t        s_selectionEnd = 0;
-float           s_anchorX = 0.0f;
-float           s_currentX = 0.0f;
-bool            s_resizing = false;
-uint32_t        s_repeatCount = 0;
-char            s_repeatCommand[32] = {};
-CImVector       s_colors[NUM_COLORTYPES];
-bool            s_colorsSet = false;
-HLAYER          s_backgroundLayer = nullptr;
-HLAYER          s_textLayer = nullptr;
-std::atomic<bool> s_started{false};  // read by writers on any thread
-std::thread::id s_mainThread;
-// Lines written on other threads, waiting for the main thread.
-QCritSect       s_lock;
-std::vector<std::pair<char*, COLOR_T>> s_queue;
+// The console screen's state, in one record.
+struct ConsoleScreenState {
+    bool             visible = false;
+    KEY              hotKey = KEY_TILDE;
+    RECTF            rect = {0.0f, 0.0f, 1.0f, 1.0f};
+    float            fontHeight = 0.02f;
+    float            lines = 10.0f;
+    float            height = 0.02f * 10.0f;
+    char             fontPath[260] = {};
+    CGxFont*         font = nullptr;
+    uint32_t         stringFlags = 8;
+    float            spacing = 0.0f;
+    float            pixelWidth = 1.0f;
+    float            pixelHeight = 1.0f;
+    std::list<CONSOLELINE*> list;  // newest first
+    CONSOLELINE*     scroll = nullptr;
+    int32_t          historyIndex = -1;
+    bool             completing = false;
+    const char*      previousMatch = nullptr;
+    char             prefix[256] = {};
+    uint32_t         selectionState = 0;
+    float            selection[4] = {0.0f, 0.0f, 1.0f, 1.0f};  // x0, y0, x1, y1
+    char             selectionText[128] = {};
+    uint32_t         selectionStart = 0;
+    uint32_t         selectionEnd = 0;
+    float            anchorX = 0.0f;
+    float            currentX = 0.0f;
+    bool             resizing = false;
+    uint32_t         repeatCount = 0;
+    char             repeatCommand[32] = {};
+    CImVector        colors[NUM_COLORTYPES];
+    bool             colorsSet = false;
+    HLAYER           backgroundLayer = nullptr;
+    HLAYER           textLayer = nullptr;
+    std::atomic<bool> started{false};  // read by writers on any thread
+    std::thread::id  mainThread;
+    // Lines written on other threads, waiting for the main thread.
+    QCritSect        lock;
+    std::vector<std::pair<char*, COLOR_T>> queue;
+};
+ConsoleScreenState s_console;
 
 void DefaultColors() {
     for (uint32_t i = 0; i < NUM_COLORTYPES; ++i) {
-        s_colors[i] = CImVector(s_defaultColors[i]);
+        s_console.colors[i] = CImVector(s_defaultColors[i]);
     }
-    s_colorsSet = true;
+    s_console.colorsSet = true;
 }
 
 bool OnMainThread() {
-    return std::this_thread::get_id() == s_mainThread;
+    return std::this_thread::get_id() == s_console.mainThread;
 }
 
 bool HotKeyHeld() {
-    return EventIsKeyDown(s_hotKey) != 0;
+    return EventIsKeyDown(s_console.hotKey) != 0;
 }
 
 // (Re)builds a line's font string from its text.
 void MakeFontString(CONSOLELINE* line) {
     GxuFontDestroyString(line->fontPointer);
-    if (!s_font || !line->text || !line->text[0]) {
+    if (!s_console.font || !line->text || !line->text[0]) {
         return;
     }
-    GxuFontCreateString(s_font, line->text, s_fontHeight, C3Vector(0.0f, 0.0f, 0.0f), 1.0f, s_fontHeight, 0.0f,
-                        line->fontPointer, GxVJ_Middle, GxHJ_Left, s_stringFlags,
-                        s_colors[line->color < NUM_COLORTYPES ? line->color : 0], s_spacing);
+    GxuFontCreateString(s_console.font, line->text, s_console.fontHeight, C3Vector(0.0f, 0.0f, 0.0f), 1.0f, s_console.fontHeight, 0.0f,
+                        line->fontPointer, GxVJ_Middle, GxHJ_Left, s_console.stringFlags,
+                        s_console.colors[line->color < NUM_COLORTYPES ? line->color : 0], s_console.spacing);
 }
 
 void DeleteLine(std::list<CONSOLELINE*>::iterator it) {
     CONSOLELINE* line = *it;
-    if (s_scroll == line) {
-        s_scroll = it == s_list.begin() ? nullptr : *std::prev(it);
+    if (s_console.scroll == line) {
+        s_console.scroll = it == s_console.list.begin() ? nullptr : *std::prev(it);
     }
-    s_list.erase(it);
+    s_console.list.erase(it);
     GxuFontDestroyString(line->fontPointer);
     if (line->text) {
         QFREE(line->text);
@@ -101,13 +105,13 @@ void DeleteLine(std::list<CONSOLELINE*>::iterator it) {
 }
 
 void Trim() {
-    while (s_list.size() > CONSOLE_MAX_LINES) {
-        DeleteLine(std::prev(s_list.end()));
+    while (s_console.list.size() > CONSOLE_MAX_LINES) {
+        DeleteLine(std::prev(s_console.list.end()));
     }
 }
 
 bool HeadIsInput() {
-    return !s_list.empty() && s_list.front()->caret != 0;
+    return !s_console.list.empty() && s_console.list.front()->caret != 0;
 }
 
 void AddOutputLine(const char* text, COLOR_T color) {
@@ -119,9 +123,9 @@ void AddOutputLine(const char* text, COLOR_T color) {
     line->color = color;
     MakeFontString(line);
     if (HeadIsInput()) {
-        s_list.insert(std::next(s_list.begin()), line);
+        s_console.list.insert(std::next(s_console.list.begin()), line);
     } else {
-        s_list.push_front(line);
+        s_console.list.push_front(line);
     }
     Trim();
 }
@@ -152,47 +156,47 @@ void SetTypedText(CONSOLELINE* line, const char* text) {
 }
 
 void ClearSelection() {
-    s_selectionState = 0;
-    s_selection[0] = s_selection[1] = s_selection[2] = s_selection[3] = 0.0f;
+    s_console.selectionState = 0;
+    s_console.selection[0] = s_console.selection[1] = s_console.selection[2] = s_console.selection[3] = 0.0f;
 }
 
 void SetLayerRects() {
-    if (s_backgroundLayer) {
-        ScrnLayerSetRect(s_backgroundLayer, &s_rect);
+    if (s_console.backgroundLayer) {
+        ScrnLayerSetRect(s_console.backgroundLayer, &s_console.rect);
     }
-    if (s_textLayer) {
-        ScrnLayerSetRect(s_textLayer, &s_rect);
+    if (s_console.textLayer) {
+        ScrnLayerSetRect(s_console.textLayer, &s_console.rect);
     }
 }
 
 std::list<CONSOLELINE*>::iterator Find(const CONSOLELINE* line) {
-    return std::find(s_list.begin(), s_list.end(), line);
+    return std::find(s_console.list.begin(), s_console.list.end(), line);
 }
 
 // The horizontal extent of the selection from the anchor and current x.
 void SelectionExtent() {
-    QASSERT(s_font);
-    if (!s_font) {
+    QASSERT(s_console.font);
+    if (!s_console.font) {
         return;
     }
-    float lo = std::max(std::min(s_anchorX, s_currentX), 0.0f);
-    float hi = std::min(std::max(s_anchorX, s_currentX), 1.0f);
-    uint32_t length = QStrLen(s_selectionText);
+    float lo = std::max(std::min(s_console.anchorX, s_console.currentX), 0.0f);
+    float hi = std::min(std::max(s_console.anchorX, s_console.currentX), 1.0f);
+    uint32_t length = QStrLen(s_console.selectionText);
     float x0 = 0.0f, x1 = 0.0f;
-    uint32_t start = GxuFontGetMaxCharsWithinWidth(s_font, s_selectionText, s_fontHeight, lo, length, &x0, s_spacing,
-                                                   s_stringFlags);
+    uint32_t start = GxuFontGetMaxCharsWithinWidth(s_console.font, s_console.selectionText, s_console.fontHeight, lo, length, &x0, s_console.spacing,
+                                                   s_console.stringFlags);
     if (start) {
         --start;
     }
     if (x0 < 0.015f) {
         x0 = 0.0f;
     }
-    uint32_t end = GxuFontGetMaxCharsWithinWidth(s_font, s_selectionText, s_fontHeight, hi, length, &x1, s_spacing,
-                                                 s_stringFlags);
-    s_selectionStart = std::min(start, length);
-    s_selectionEnd = std::min(end, length);
-    s_selection[0] = x0;
-    s_selection[2] = x1;
+    uint32_t end = GxuFontGetMaxCharsWithinWidth(s_console.font, s_console.selectionText, s_console.fontHeight, hi, length, &x1, s_console.spacing,
+                                                 s_console.stringFlags);
+    s_console.selectionStart = std::min(start, length);
+    s_console.selectionEnd = std::min(end, length);
+    s_console.selection[0] = x0;
+    s_console.selection[2] = x1;
 }
 
 bool OpenFont(const char* path, CGxFont*& font) {
@@ -200,15 +204,15 @@ bool OpenFont(const char* path, CGxFont*& font) {
     if (!g_FTLibrary && !GxuFontInitialize()) {
         return false;
     }
-    return GxuFontCreateFont(path, s_fontHeight, font, 0) != 0;
+    return GxuFontCreateFont(path, s_console.fontHeight, font, 0) != 0;
 }
 
 void CloseFont() {
     // The lines' strings go with the font; RegenerateFontStrings makes new ones.
-    for (CONSOLELINE* line : s_list) {
+    for (CONSOLELINE* line : s_console.list) {
         GxuFontDestroyString(line->fontPointer);
     }
-    GxuFontDestroyFont(s_font);
+    GxuFontDestroyFont(s_console.font);
 }
 
 // One quad in window fractions (the layers' projection), one colour, no texture.
@@ -280,7 +284,7 @@ int ConsoleCommand_FontColor(const char* command, const char* arguments) {
     }
     CImVector color(0xFF000000u | uint32_t(r) << 16 | uint32_t(g) << 8 | uint32_t(b));
     SetColor(index, color);
-    for (CONSOLELINE* line : s_list) {
+    for (CONSOLELINE* line : s_console.list) {
         if (line->color == index && line->fontPointer) {
             GxuFontSetStringColor(line->fontPointer, color);
         }
@@ -313,10 +317,10 @@ int ConsoleCommand_HighLightColor(const char* command, const char* arguments) {
 
 int ConsoleCommand_FontSize(const char*, const char* arguments) {
     float height = QStrToFloat(arguments ? arguments : "") * 0.001f;
-    s_fontHeight = std::min(std::max(height, 0.01f), 0.05f);
+    s_console.fontHeight = std::min(std::max(height, 0.01f), 0.05f);
     CloseFont();
-    OpenFont(s_fontPath, s_font);
-    s_lines = s_height / s_fontHeight;
+    OpenFont(s_console.fontPath, s_console.font);
+    s_console.lines = s_console.height / s_console.fontHeight;
     RegenerateFontStrings();
     return 1;
 }
@@ -340,8 +344,8 @@ int ConsoleCommand_Font(const char*, const char* arguments) {
     CGxFont* font = nullptr;
     if (SafeFontName(arguments) && OpenFont(path, font)) {
         CloseFont();
-        s_font = font;
-        QStrCopy(s_fontPath, path, sizeof s_fontPath);
+        s_console.font = font;
+        QStrCopy(s_console.fontPath, path, sizeof s_console.fontPath);
     }
     RegenerateFontStrings();
     return 1;
@@ -361,62 +365,62 @@ int ConsoleCommand_BufferSize(const char* command, const char* arguments) {
     if (lines == 0.0f || std::isnan(lines)) {
         return 0;
     }
-    s_lines = lines;
-    s_height = s_fontHeight * lines;
+    s_console.lines = lines;
+    s_console.height = s_console.fontHeight * lines;
     return 1;
 }
 
 int ConsoleCommand_ClearConsole(const char*, const char*) {
-    while (!s_list.empty()) {
-        DeleteLine(s_list.begin());
+    while (!s_console.list.empty()) {
+        DeleteLine(s_console.list.begin());
     }
-    s_scroll = nullptr;
+    s_console.scroll = nullptr;
     return 1;
 }
 
 int ConsoleCommand_Proportional(const char*, const char*) {
-    s_stringFlags ^= EGxStringFlags_FixedWidth;
+    s_console.stringFlags ^= EGxStringFlags_FixedWidth;
     RegenerateFontStrings();
     return 1;
 }
 
 int ConsoleCommand_CharSpacing(const char*, const char* arguments) {
-    s_spacing = (arguments && *arguments) ? QStrToFloat(arguments) : 0.0f;
+    s_console.spacing = (arguments && *arguments) ? QStrToFloat(arguments) : 0.0f;
     RegenerateFontStrings();
     return 1;
 }
 
 int ConsoleCommand_CurrentSettings(const char*, const char*) {
     char line[260];
-    QStrPrintf(line, sizeof line, "Font Height is %f", double(s_fontHeight));
+    QStrPrintf(line, sizeof line, "Font Height is %f", double(s_console.fontHeight));
     ConsoleWrite(line, DEFAULT_COLOR);
-    QStrPrintf(line, sizeof line, "Font Name is %s", s_fontPath);
+    QStrPrintf(line, sizeof line, "Font Name is %s", s_console.fontPath);
     ConsoleWrite(line, DEFAULT_COLOR);
-    QStrPrintf(line, sizeof line, "Number of Console Lines %f", double(s_lines));
+    QStrPrintf(line, sizeof line, "Number of Console Lines %f", double(s_console.lines));
     ConsoleWrite(line, DEFAULT_COLOR);
     return 1;
 }
 
 int ConsoleCommand_DefaultSettings(const char*, const char*) {
     DefaultColors();
-    s_fontHeight = 0.02f;
-    QStrCopy(s_fontPath, CONSOLE_DEFAULT_FONT, sizeof s_fontPath);
+    s_console.fontHeight = 0.02f;
+    QStrCopy(s_console.fontPath, CONSOLE_DEFAULT_FONT, sizeof s_console.fontPath);
     CloseFont();
-    OpenFont(s_fontPath, s_font);
+    OpenFont(s_console.fontPath, s_console.font);
     RegenerateFontStrings();
-    s_lines = 10.0f;
-    s_height = 0.2f;
+    s_console.lines = 10.0f;
+    s_console.height = 0.2f;
     return 1;
 }
 
 int ConsoleCommand_CloseConsole(const char*, const char*) {
-    s_visible = false;
+    s_console.visible = false;
     return 0;
 }
 
 int ConsoleCommand_RepeatHandler(const char*, const char* arguments) {
     if (!arguments || !*arguments) {
-        s_repeatCount = 0;
+        s_console.repeatCount = 0;
         return 1;
     }
     char count[32] = {};
@@ -431,8 +435,8 @@ int ConsoleCommand_RepeatHandler(const char*, const char* arguments) {
     const char* commandText = *p ? p + 1 : p;
     uint32_t times = QStrToUnsigned(count);
     if (times && *commandText) {
-        QStrPrintf(s_repeatCommand, sizeof s_repeatCommand, "%s", commandText);
-        s_repeatCount = times;
+        QStrPrintf(s_console.repeatCommand, sizeof s_console.repeatCommand, "%s", commandText);
+        s_console.repeatCount = times;
     }
     return 1;
 }
@@ -490,15 +494,15 @@ void EditKey(CONSOLELINE* line, KEY key, uint32_t modifiers) {
         }
         break;
     case KEY_UP:
-        if (s_historyIndex + 1 < int32_t(CONSOLE_HISTORY_SLOTS)) {
-            SetTypedText(line, ConsoleCommandHistory(uint32_t(s_historyIndex + 1)));
-            ++s_historyIndex;
+        if (s_console.historyIndex + 1 < int32_t(CONSOLE_HISTORY_SLOTS)) {
+            SetTypedText(line, ConsoleCommandHistory(uint32_t(s_console.historyIndex + 1)));
+            ++s_console.historyIndex;
         }
         break;
     case KEY_DOWN:
-        if (s_historyIndex != -1) {
-            --s_historyIndex;
-            SetTypedText(line, s_historyIndex == -1 ? "" : ConsoleCommandHistory(uint32_t(s_historyIndex)));
+        if (s_console.historyIndex != -1) {
+            --s_console.historyIndex;
+            SetTypedText(line, s_console.historyIndex == -1 ? "" : ConsoleCommandHistory(uint32_t(s_console.historyIndex)));
         }
         break;
     case KEY_DELETE:
@@ -521,7 +525,7 @@ void EditKey(CONSOLELINE* line, KEY key, uint32_t modifiers) {
 void EndOfKey(KEY key, uint32_t modifiers) {
     if (!(key == KEY_TAB || key == KEY_LSHIFT || key == KEY_LALT || modifiers == EVENT_MODIFIER_CTRL)) {
         ClearSelection();
-        s_completing = false;
+        s_console.completing = false;
     }
 }
 
@@ -533,23 +537,23 @@ void EndOfKey(KEY key, uint32_t modifiers) {
 
 /// Adds an output line; other threads queue it for the main thread.
 void ConsoleScreenWrite(const char* text, COLOR_T color) {
-    if (!text || !*text || !s_started) {
+    if (!text || !*text || !s_console.started) {
         return;
     }
     if (!OnMainThread()) {
         uint32_t n = QStrLen(text);
         auto* copy = static_cast<char*>(QALLOC(n + 1));
         std::memcpy(copy, text, n + 1);
-        s_lock.Enter();
-        s_queue.emplace_back(copy, color);
-        s_lock.Leave();
+        s_console.lock.Enter();
+        s_console.queue.emplace_back(copy, color);
+        s_console.lock.Leave();
         return;
     }
     ConsoleScreenFlushQueue();
     if (!g_theGxDevicePtr) {
         return;
     }
-    if (!s_font) {
+    if (!s_console.font) {
         return;
     }
     AddOutputLine(text, color);
@@ -557,17 +561,17 @@ void ConsoleScreenWrite(const char* text, COLOR_T color) {
 
 /// Adds the queued lines in the order they were written.
 void ConsoleScreenFlushQueue() {
-    if (!s_started || !OnMainThread()) {
+    if (!s_console.started || !OnMainThread()) {
         return;
     }
     std::vector<std::pair<char*, COLOR_T>> pending;
-    s_lock.Enter();
-    pending.swap(s_queue);
-    s_lock.Leave();
+    s_console.lock.Enter();
+    pending.swap(s_console.queue);
+    s_console.lock.Leave();
     for (auto& entry : pending) {
         bool device = true;
         device = g_theGxDevicePtr != nullptr;
-        if (device && s_font) {
+        if (device && s_console.font) {
             AddOutputLine(entry.first, entry.second);
         }
         QFREE(entry.first);
@@ -582,13 +586,13 @@ void ConsoleCommandWriteHelp(const char* command) {
 
 void SetColor(COLOR_T index, CImVector color) {
     if (index < NUM_COLORTYPES) {
-        s_colors[index] = color;
+        s_console.colors[index] = color;
     }
 }
 
 /// A new font string for every line with text.
 void RegenerateFontStrings() {
-    for (CONSOLELINE* line : s_list) {
+    for (CONSOLELINE* line : s_console.list) {
         if (line->text && line->text[0]) {
             MakeFontString(line);
         }
@@ -598,7 +602,7 @@ void RegenerateFontStrings() {
 /// The input line at the head, made when the head is an output line.
 CONSOLELINE* GetInputLine() {
     if (HeadIsInput()) {
-        return s_list.front();
+        return s_console.list.front();
     }
     auto* line = static_cast<CONSOLELINE*>(QALLOCZERO(sizeof(CONSOLELINE)));
     line->capacity = 16;
@@ -606,8 +610,8 @@ CONSOLELINE* GetInputLine() {
     QStrCopy(line->text, "> ", 16);
     line->length = line->caret = line->inputStart = 2;
     line->color = INPUT_COLOR;
-    s_list.push_front(line);
-    s_scroll = line;
+    s_console.list.push_front(line);
+    s_console.scroll = line;
     Trim();
     return line;
 }
@@ -635,64 +639,64 @@ void PasteInInputLine(const char* text) {
 
 /// Moves the scroll position (1 towards older lines); shift alone moves 10.
 void MoveLinePtr(int direction, uint32_t modifiers) {
-    if (s_list.empty()) {
+    if (s_console.list.empty()) {
         return;
     }
-    auto it = Find(s_scroll);
-    if (it == s_list.end()) {
-        it = s_list.begin();
+    auto it = Find(s_console.scroll);
+    if (it == s_console.list.end()) {
+        it = s_console.list.begin();
     }
     if (modifiers == EVENT_MODIFIER_SHIFT) {
         for (int i = 0; i < 10; ++i) {
             if (direction == 1) {
-                if (std::next(it) == s_list.end()) {
+                if (std::next(it) == s_console.list.end()) {
                     break;
                 }
                 ++it;
             } else {
-                if (it == s_list.begin()) {
+                if (it == s_console.list.begin()) {
                     break;
                 }
                 --it;
             }
         }
-        s_scroll = *it;
+        s_console.scroll = *it;
         return;
     }
-    if (it == s_list.begin()) {
-        if (std::next(it) == s_list.end()) {
+    if (it == s_console.list.begin()) {
+        if (std::next(it) == s_console.list.end()) {
             return;
         }
         ++it;
     }
     if (direction == 1) {
-        if (std::next(it) != s_list.end()) {
+        if (std::next(it) != s_console.list.end()) {
             ++it;
         }
-    } else if (it != s_list.begin()) {
+    } else if (it != s_console.list.begin()) {
         --it;
     }
-    s_scroll = *it;
+    s_console.scroll = *it;
 }
 
 /// The line shown at the window height y, or null.
 CONSOLELINE* GetLineAtMousePosition(float y) {
-    int n = int((s_height - (1.0f - y)) / s_fontHeight);
+    int n = int((s_console.height - (1.0f - y)) / s_console.fontHeight);
     if (n == 1) {
-        return s_list.empty() ? nullptr : s_list.front();
+        return s_console.list.empty() ? nullptr : s_console.list.front();
     }
-    auto it = Find(s_scroll);
-    if (it == s_list.end()) {
+    auto it = Find(s_console.scroll);
+    if (it == s_console.list.end()) {
         return nullptr;
     }
-    if (it != s_list.begin()) {
+    if (it != s_console.list.begin()) {
         --n;
     }
-    while (n > 1 && it != s_list.end()) {
+    while (n > 1 && it != s_console.list.end()) {
         ++it;
         --n;
     }
-    return it == s_list.end() ? nullptr : *it;
+    return it == s_console.list.end() ? nullptr : *it;
 }
 
 // ---------------------------------------------------------------------------
@@ -700,41 +704,41 @@ CONSOLELINE* GetLineAtMousePosition(float y) {
 // ---------------------------------------------------------------------------
 
 void PaintBackground(void*, const RECTF*, const RECTF*, float) {
-    if (s_rect.minY >= 1.0f) {
+    if (s_console.rect.minY >= 1.0f) {
         return;
     }
-    DrawQuad(s_rect.minX, s_rect.minY, s_rect.maxX, s_rect.maxY, s_colors[BACKGROUND_COLOR], true);
-    if (s_selectionState != 0) {
-        DrawQuad(s_selection[0], s_selection[1], s_selection[2], s_selection[3], s_colors[HIGHLIGHT_COLOR], false);
+    DrawQuad(s_console.rect.minX, s_console.rect.minY, s_console.rect.maxX, s_console.rect.maxY, s_console.colors[BACKGROUND_COLOR], true);
+    if (s_console.selectionState != 0) {
+        DrawQuad(s_console.selection[0], s_console.selection[1], s_console.selection[2], s_console.selection[3], s_console.colors[HIGHLIGHT_COLOR], false);
     }
 }
 
 void PaintText(void*, const RECTF*, const RECTF*, float) {
     ConsoleScreenFlushQueue();
-    if (s_rect.minY >= 1.0f || !s_font) {
+    if (s_console.rect.minY >= 1.0f || !s_console.font) {
         return;
     }
     CONSOLELINE* input = GetInputLine();
-    C3Vector position(s_rect.minX, s_rect.minY + 0.75f * s_fontHeight, -0.9f);
-    GxuFontRenderString(s_font, input->text, s_fontHeight, position, s_colors[INPUT_COLOR], 1.0f, s_fontHeight,
-                        GxVJ_Middle, GxHJ_Left, s_stringFlags, 0.0f, s_spacing);
+    C3Vector position(s_console.rect.minX, s_console.rect.minY + 0.75f * s_console.fontHeight, -0.9f);
+    GxuFontRenderString(s_console.font, input->text, s_console.fontHeight, position, s_console.colors[INPUT_COLOR], 1.0f, s_console.fontHeight,
+                        GxVJ_Middle, GxHJ_Left, s_console.stringFlags, 0.0f, s_console.spacing);
     if (input->caret) {
         float width = 0.0f;
-        GxuFontGetTextExtent(s_font, input->text, input->caret, s_fontHeight, &width, s_spacing, s_stringFlags);
-        DrawQuad(width, position.y, width + 2.0f * s_pixelWidth, position.y + s_fontHeight, s_colors[INPUT_COLOR],
+        GxuFontGetTextExtent(s_console.font, input->text, input->caret, s_console.fontHeight, &width, s_console.spacing, s_console.stringFlags);
+        DrawQuad(width, position.y, width + 2.0f * s_console.pixelWidth, position.y + s_console.fontHeight, s_console.colors[INPUT_COLOR],
                  true);
     }
-    float y = position.y + s_fontHeight;
-    for (auto it = Find(s_scroll); it != s_list.end() && y < 1.0f; ++it) {
+    float y = position.y + s_console.fontHeight;
+    for (auto it = Find(s_console.scroll); it != s_console.list.end() && y < 1.0f; ++it) {
         CONSOLELINE* line = *it;
         if (line->caret) {
             continue;
         }
         if (line->fontPointer) {
-            GxuFontSetStringPosition(line->fontPointer, C3Vector(s_rect.minX, y, -0.9f));
+            GxuFontSetStringPosition(line->fontPointer, C3Vector(s_console.rect.minX, y, -0.9f));
             GxuFontAddToInternalBatch(line->fontPointer);
         }
-        y += s_fontHeight;
+        y += s_console.fontHeight;
     }
     GxuFontRenderInternalBatch();
 }
@@ -746,7 +750,7 @@ void PaintText(void*, const RECTF*, const RECTF*, float) {
 /// Types the character while the console is open.
 int ConsoleScreen::OnChar(const void* data, void*) {
     ConsoleScreenFlushQueue();
-    if (!data || HotKeyHeld() || !s_visible) {
+    if (!data || HotKeyHeld() || !s_console.visible) {
         return 1;
     }
     const auto* d = static_cast<const EVENT_DATA_CHAR*>(data);
@@ -760,29 +764,29 @@ int ConsoleScreen::OnChar(const void* data, void*) {
 int ConsoleScreen::OnIdle(const void* data, void*) {
     ConsoleScreenFlushQueue();
     float elapsed = data ? static_cast<const EVENT_DATA_IDLE*>(data)->elapsedSec : 0.0f;
-    float target = s_visible ? 1.0f - s_height : 1.0f;
+    float target = s_console.visible ? 1.0f - s_console.height : 1.0f;
     if (target > 1.0f) {
         target = 1.0f;
     }
     if (!(target > 0.0f)) {
         target = 0.0f;
     }
-    if (s_repeatCount && s_repeatCommand[0]) {
-        --s_repeatCount;
-        ConsoleCommandExecute(s_repeatCommand, 0);
+    if (s_console.repeatCount && s_console.repeatCommand[0]) {
+        --s_console.repeatCount;
+        ConsoleCommandExecute(s_console.repeatCommand, 0);
     }
-    if (s_rect.minY == target) {
+    if (s_console.rect.minY == target) {
         return 1;
     }
-    if (s_resizing) {
-        s_rect.minY = target;
+    if (s_console.resizing) {
+        s_console.rect.minY = target;
     } else {
-        float step = target < s_rect.minY ? -1.0f : 1.0f;
-        float next = s_rect.minY + step * elapsed * 5.0f;
-        if (s_visible && target >= s_rect.minY) {
-            s_rect.minY = target;  // an open band whose place lies above its edge goes there at once
+        float step = target < s_console.rect.minY ? -1.0f : 1.0f;
+        float next = s_console.rect.minY + step * elapsed * 5.0f;
+        if (s_console.visible && target >= s_console.rect.minY) {
+            s_console.rect.minY = target;  // an open band whose place lies above its edge goes there at once
         } else {
-            s_rect.minY = s_visible ? std::max(target, next) : std::min(target, next);
+            s_console.rect.minY = s_console.visible ? std::max(target, next) : std::min(target, next);
         }
     }
     SetLayerRects();
@@ -798,26 +802,26 @@ int ConsoleScreen::OnKeyDown(const void* data, void*) {
     const auto* d = static_cast<const EVENT_DATA_KEY*>(data);
     KEY key = d->key;
     uint32_t modifiers = d->metaKeyState;
-    if (key == s_hotKey) {
-        s_visible = !s_visible;
-        if (!s_visible) {
+    if (key == s_console.hotKey) {
+        s_console.visible = !s_console.visible;
+        if (!s_console.visible) {
             ClearSelection();
         }
         return 0;
     }
-    if (HotKeyHeld() || !s_visible) {
+    if (HotKeyHeld() || !s_console.visible) {
         return 1;
     }
     CONSOLELINE* line = GetInputLine();
     switch (key) {
     case KEY_A + ('C' - 'A'):
         if (modifiers == EVENT_MODIFIER_CTRL) {
-            uint32_t length = QStrLen(s_selectionText);
-            uint32_t start = std::min(s_selectionStart, length), end = std::min(s_selectionEnd, length);
-            if (s_selectionText[0] && end > start) {
+            uint32_t length = QStrLen(s_console.selectionText);
+            uint32_t start = std::min(s_console.selectionStart, length), end = std::min(s_console.selectionEnd, length);
+            if (s_console.selectionText[0] && end > start) {
                 char copy[128];
                 uint32_t n = std::min<uint32_t>(end - start, 127);
-                std::memcpy(copy, s_selectionText + start, n);
+                std::memcpy(copy, s_console.selectionText + start, n);
                 copy[n] = 0;
                 OsClipboardPutString(copy);
             }
@@ -838,7 +842,7 @@ int ConsoleScreen::OnKeyDown(const void* data, void*) {
         if (line->caret > line->inputStart) {
             SetTypedText(line, "");
         } else {
-            s_visible = false;
+            s_console.visible = false;
         }
         break;
     case KEY_ENTER:
@@ -851,30 +855,30 @@ int ConsoleScreen::OnKeyDown(const void* data, void*) {
             MakeFontString(line);
             ConsoleCommandExecute(command, 1);
             QFREE(command);
-            s_historyIndex = -1;
+            s_console.historyIndex = -1;
         }
         break;
     case KEY_TAB: {
-        if (!s_completing) {
-            s_completing = true;
-            s_previousMatch = nullptr;
-            QStrCopy(s_prefix, line->text + line->inputStart, sizeof s_prefix);
+        if (!s_console.completing) {
+            s_console.completing = true;
+            s_console.previousMatch = nullptr;
+            QStrCopy(s_console.prefix, line->text + line->inputStart, sizeof s_console.prefix);
         }
-        if (ConsoleCommandComplete(s_prefix, &s_previousMatch, modifiers == EVENT_MODIFIER_SHIFT)) {
-            SetTypedText(line, s_previousMatch);
+        if (ConsoleCommandComplete(s_console.prefix, &s_console.previousMatch, modifiers == EVENT_MODIFIER_SHIFT)) {
+            SetTypedText(line, s_console.previousMatch);
         }
         break;
     }
     case KEY_HOME:
         if (modifiers == EVENT_MODIFIER_CTRL) {
-            s_scroll = s_list.back();
+            s_console.scroll = s_console.list.back();
         } else {
             line->caret = line->inputStart;
         }
         break;
     case KEY_END:
         if (modifiers == EVENT_MODIFIER_CTRL) {
-            s_scroll = s_list.front();
+            s_console.scroll = s_console.list.front();
         } else {
             line->caret = line->length;
         }
@@ -888,7 +892,7 @@ int ConsoleScreen::OnKeyDown(const void* data, void*) {
 }
 
 int ConsoleScreen::OnKeyUp(const void*, void*) {
-    return s_visible ? 0 : 1;
+    return s_console.visible ? 0 : 1;
 }
 
 /// Auto-repeat: the console key toggles, the editing keys repeat.
@@ -898,11 +902,11 @@ int ConsoleScreen::OnKeyDownRepeat(const void* data, void*) {
         return 1;
     }
     const auto* d = static_cast<const EVENT_DATA_KEY*>(data);
-    if (d->key == s_hotKey) {
-        s_visible = !s_visible;
+    if (d->key == s_console.hotKey) {
+        s_console.visible = !s_console.visible;
         return 0;
     }
-    if (HotKeyHeld() || !s_visible) {
+    if (HotKeyHeld() || !s_console.visible) {
         return 1;
     }
     CONSOLELINE* line = GetInputLine();
@@ -927,57 +931,57 @@ int ConsoleScreen::OnKeyDownRepeat(const void* data, void*) {
 /// A press selects the line under the mouse, or starts resizing on the strip below the input line.
 int ConsoleScreen::OnMouseDown(const void* data, void*) {
     ConsoleScreenFlushQueue();
-    if (!data || HotKeyHeld() || !s_visible) {
+    if (!data || HotKeyHeld() || !s_console.visible) {
         return 1;
     }
     const auto* d = static_cast<const EVENT_DATA_MOUSE*>(data);
-    if (d->y < 1.0f - s_height) {
+    if (d->y < 1.0f - s_console.height) {
         return 1;
     }
     float depth = 1.0f - d->y;
-    float h = std::min(s_height, 1.0f);
-    if (depth >= h - 0.75f * s_fontHeight) {
+    float h = std::min(s_console.height, 1.0f);
+    if (depth >= h - 0.75f * s_console.fontHeight) {
         ClearSelection();
-        s_resizing = true;
+        s_console.resizing = true;
         return 0;
     }
     ClearSelection();
     CONSOLELINE* line = GetLineAtMousePosition(d->y);
     if (!line) {
-        s_selectionText[0] = 0;
+        s_console.selectionText[0] = 0;
         return 0;
     }
-    QStrCopy(s_selectionText, line->text ? line->text : "", sizeof s_selectionText);
-    s_anchorX = s_currentX = d->x;
-    s_selectionState = 1;
-    int r = int((s_height - depth) / s_fontHeight - 1.0f);
-    s_selection[3] = 1.0f - s_height + 0.75f * s_fontHeight + float(r + 1) * s_fontHeight;
-    s_selection[1] = s_selection[3] - s_fontHeight;
+    QStrCopy(s_console.selectionText, line->text ? line->text : "", sizeof s_console.selectionText);
+    s_console.anchorX = s_console.currentX = d->x;
+    s_console.selectionState = 1;
+    int r = int((s_console.height - depth) / s_console.fontHeight - 1.0f);
+    s_console.selection[3] = 1.0f - s_console.height + 0.75f * s_console.fontHeight + float(r + 1) * s_console.fontHeight;
+    s_console.selection[1] = s_console.selection[3] - s_console.fontHeight;
     SelectionExtent();
     return 0;
 }
 
 int ConsoleScreen::OnMouseUp(const void*, void*) {
-    if (!HotKeyHeld() && s_visible) {
-        s_selectionState = 2;
-        s_resizing = false;
+    if (!HotKeyHeld() && s_console.visible) {
+        s_console.selectionState = 2;
+        s_console.resizing = false;
     }
     return 1;
 }
 
 /// Drags the band's edge while resizing, else extends the selection.
 int ConsoleScreen::OnMouseMove(const void* data, void*) {
-    if (!data || HotKeyHeld() || !s_visible) {
+    if (!data || HotKeyHeld() || !s_console.visible) {
         return 1;
     }
     const auto* d = static_cast<const EVENT_DATA_MOUSE*>(data);
-    if (s_resizing) {
-        s_height = std::max(1.0f - d->y, s_fontHeight);
-    } else if (d->y < 1.0f - s_height) {
+    if (s_console.resizing) {
+        s_console.height = std::max(1.0f - d->y, s_console.fontHeight);
+    } else if (d->y < 1.0f - s_console.height) {
         return 1;
     }
-    s_currentX = d->x;
-    if (s_selectionState != 1) {
+    s_console.currentX = d->x;
+    if (s_console.selectionState != 1) {
         return 1;
     }
     SelectionExtent();
@@ -990,25 +994,25 @@ int ConsoleScreen::OnMouseMove(const void* data, void*) {
 
 /// Starts the screen: font, layers, handlers, commands, close callback, output hook.
 void ConsoleScreenInitialize(const char*) {
-    if (s_started) {
+    if (s_console.started) {
         return;
     }
-    if (!s_colorsSet) {
+    if (!s_console.colorsSet) {
         DefaultColors();
     }
-    s_mainThread = std::this_thread::get_id();
-    s_started = true;
+    s_console.mainThread = std::this_thread::get_id();
+    s_console.started = true;
     if (g_theGxDevicePtr) {
         CRect window;
         GxCapsWindowSize(window);
         float w = window.maxx - window.minx, h = window.maxy - window.miny;
-        s_pixelWidth = w > 0 ? 1.0f / w : 1.0f;
-        s_pixelHeight = h > 0 ? 1.0f / h : 1.0f;
+        s_console.pixelWidth = w > 0 ? 1.0f / w : 1.0f;
+        s_console.pixelHeight = h > 0 ? 1.0f / h : 1.0f;
     }
-    QStrCopy(s_fontPath, CONSOLE_DEFAULT_FONT, sizeof s_fontPath);
-    OpenFont(s_fontPath, s_font);
-    ScrnLayerCreate(&s_rect, 6.0f, 3, nullptr, PaintBackground, &s_backgroundLayer);
-    ScrnLayerCreate(&s_rect, 7.0f, 3, nullptr, PaintText, &s_textLayer);
+    QStrCopy(s_console.fontPath, CONSOLE_DEFAULT_FONT, sizeof s_console.fontPath);
+    OpenFont(s_console.fontPath, s_console.font);
+    ScrnLayerCreate(&s_console.rect, 6.0f, 3, nullptr, PaintBackground, &s_console.backgroundLayer);
+    ScrnLayerCreate(&s_console.rect, 7.0f, 3, nullptr, PaintText, &s_console.textLayer);
     ScrnPerfEnable(0);
     for (const Handler& h : s_handlers) {
         EventRegisterEx(h.id, h.handler, nullptr, 7.0f);
@@ -1023,7 +1027,7 @@ void ConsoleScreenInitialize(const char*) {
 
 /// Stops the screen: hooks, handlers, font, layers and every line.
 void ConsoleScreenDestroy() {
-    if (!s_started) {
+    if (!s_console.started) {
         return;
     }
     ConsoleSetOutput(nullptr);
@@ -1032,50 +1036,50 @@ void ConsoleScreenDestroy() {
         EventUnregister(h.id, h.handler);
     }
     ConsoleCommand_ClearConsole(nullptr, nullptr);
-    GxuFontDestroyFont(s_font);
-    if (s_backgroundLayer) {
-        ScrnLayerDestroy(s_backgroundLayer);
+    GxuFontDestroyFont(s_console.font);
+    if (s_console.backgroundLayer) {
+        ScrnLayerDestroy(s_console.backgroundLayer);
     }
-    if (s_textLayer) {
-        ScrnLayerDestroy(s_textLayer);
+    if (s_console.textLayer) {
+        ScrnLayerDestroy(s_console.textLayer);
     }
-    s_backgroundLayer = s_textLayer = nullptr;
-    s_lock.Enter();
-    for (auto& entry : s_queue) {
+    s_console.backgroundLayer = s_console.textLayer = nullptr;
+    s_console.lock.Enter();
+    for (auto& entry : s_console.queue) {
         QFREE(entry.first);
     }
-    s_queue.clear();
-    s_lock.Leave();
-    s_started = false;
-    s_visible = false;
-    s_rect = RECTF{0.0f, 0.0f, 1.0f, 1.0f};
-    s_historyIndex = -1;
-    s_completing = false;
-    s_resizing = false;
-    s_repeatCount = 0;
+    s_console.queue.clear();
+    s_console.lock.Leave();
+    s_console.started = false;
+    s_console.visible = false;
+    s_console.rect = RECTF{0.0f, 0.0f, 1.0f, 1.0f};
+    s_console.historyIndex = -1;
+    s_console.completing = false;
+    s_console.resizing = false;
+    s_console.repeatCount = 0;
     ClearSelection();
 }
 
 void ConsoleSetHotKey(int key) {
-    s_hotKey = KEY(key);
+    s_console.hotKey = KEY(key);
 }
 
 void ConsoleScreenGetState(CONSOLESCREENSTATE& state) {
-    state.visible = s_visible;
-    state.layerMinY = s_rect.minY;
-    state.height = s_height;
-    state.fontHeight = s_fontHeight;
-    state.lines = s_lines;
-    state.lineCount = uint32_t(s_list.size());
-    state.historyIndex = s_historyIndex;
-    state.selectionState = s_selectionState;
-    state.fontPath = s_fontPath;
-    state.font = s_font;
-    state.scroll = s_scroll;
+    state.visible = s_console.visible;
+    state.layerMinY = s_console.rect.minY;
+    state.height = s_console.height;
+    state.fontHeight = s_console.fontHeight;
+    state.lines = s_console.lines;
+    state.lineCount = uint32_t(s_console.list.size());
+    state.historyIndex = s_console.historyIndex;
+    state.selectionState = s_console.selectionState;
+    state.fontPath = s_console.fontPath;
+    state.font = s_console.font;
+    state.scroll = s_console.scroll;
 }
 
 const CONSOLELINE* ConsoleScreenLine(uint32_t n) {
-    for (CONSOLELINE* line : s_list) {
+    for (CONSOLELINE* line : s_console.list) {
         if (n-- == 0) {
             return line;
         }
@@ -1084,8 +1088,8 @@ const CONSOLELINE* ConsoleScreenLine(uint32_t n) {
 }
 
 CImVector ConsoleScreenColor(COLOR_T index) {
-    if (!s_colorsSet) {
+    if (!s_console.colorsSet) {
         DefaultColors();
     }
-    return index < NUM_COLORTYPES ? s_colors[index] : CImVector();
+    return index < NUM_COLORTYPES ? s_console.colors[index] : CImVector();
 }

@@ -26,22 +26,6 @@ const Keyword s_keywords[] = {
     {"movement", SYSMSG_CAT_MOVEMENT},
 };
 
-// The channel; the lock covers it and the log file, so messages may come
-// from any thread.
-QCritSect       s_lock;
-int             s_enabled = 1;
-SYSMSG_TYPE     s_minLevel = SYSMSG_INFO;
-SYSMSG_TYPE     s_maxLevel = SYSMSG_FATAL;
-uint32_t        s_filter = SYSMSG_CAT_ALL;
-HOSFILE__*      s_log = nullptr;
-SYSMSGCALLBACK  s_callback = nullptr;
-
-class Locked {
-public:
-    Locked() { s_lock.Enter(); }
-    ~Locked() { s_lock.Leave(); }
-};
-
 // ---------------------------------------------------------------------------
 // On-screen output state. Output (any thread) fills a slot's text under the
 // slot lock; the paint (main thread) turns it into a font string.
@@ -55,18 +39,38 @@ struct OutputDisplayInfo {
     uint32_t    color;
 };
 
-QCritSect           s_slotLock;
-OutputDisplayInfo   s_slots[ZynSysMessageOutput::kSlots];
-uint32_t            s_next = 0;
-CGxStringBatch*     s_batch = nullptr;
-CGxFont*            s_font = nullptr;
-bool                s_ownFont = false;
-HLAYER              s_layer = nullptr;
-bool                s_initialized = false;
-std::atomic<bool>   s_outputEnabled{false};  // read by Output on any thread
-bool                s_hidden = false;
-bool                s_newMessage = false;
-uint32_t            (*s_clock)() = nullptr;
+// The system messages' state, in one record: the channel (its lock covers
+// it and the log file, so messages may come from any thread) and the
+// on-screen output.
+struct SysMsgState {
+    QCritSect           lock;
+    int                 enabled = 1;
+    SYSMSG_TYPE         minLevel = SYSMSG_INFO;
+    SYSMSG_TYPE         maxLevel = SYSMSG_FATAL;
+    uint32_t            filter = SYSMSG_CAT_ALL;
+    HOSFILE__*          log = nullptr;
+    SYSMSGCALLBACK      callback = nullptr;
+
+    QCritSect           slotLock;
+    OutputDisplayInfo   slots[ZynSysMessageOutput::kSlots];
+    uint32_t            next = 0;
+    CGxStringBatch*     batch = nullptr;
+    CGxFont*            font = nullptr;
+    bool                ownFont = false;
+    HLAYER              layer = nullptr;
+    bool                initialized = false;
+    std::atomic<bool>   outputEnabled{false};  // read by Output on any thread
+    bool                hidden = false;
+    bool                newMessage = false;
+    uint32_t            (*clock)() = nullptr;
+};
+SysMsgState s_sysMsg;
+
+class Locked {
+public:
+    Locked() { s_sysMsg.lock.Enter(); }
+    ~Locked() { s_sysMsg.lock.Leave(); }
+};
 
 // Appends within the buffer's size.
 void Append(char* buffer, const char* text, uint32_t size) {
@@ -77,7 +81,7 @@ void Append(char* buffer, const char* text, uint32_t size) {
 }
 
 uint32_t Now() {
-    return s_clock ? s_clock() : OsGetAsyncTimeMsPrecise();
+    return s_sysMsg.clock ? s_sysMsg.clock() : OsGetAsyncTimeMsPrecise();
 }
 
 }  // namespace
@@ -85,17 +89,17 @@ uint32_t Now() {
 /// Enabled, levels 0 to 3, every category.
 void SysMsgInitialize() {
     Locked lock;
-    s_enabled = 1;
-    s_minLevel = SYSMSG_INFO;
-    s_maxLevel = SYSMSG_FATAL;
-    s_filter = SYSMSG_CAT_ALL;
+    s_sysMsg.enabled = 1;
+    s_sysMsg.minLevel = SYSMSG_INFO;
+    s_sysMsg.maxLevel = SYSMSG_FATAL;
+    s_sysMsg.filter = SYSMSG_CAT_ALL;
 }
 
 /// Disabled, the log closed.
 void SysMsgShutdown() {
     SysMsgDisableFileLog();
     Locked lock;
-    s_enabled = 0;
+    s_sysMsg.enabled = 0;
 }
 
 /// 1 for valid arguments (whether or not the message passed), else 0.
@@ -105,7 +109,7 @@ int SysMsgAdd(const char* text, SYSMSG_TYPE severity, uint32_t categories) {
     SYSMSGCALLBACK callback = nullptr;
     {
         Locked lock;
-        if (severity < s_minLevel || severity > s_maxLevel || !(categories & s_filter) || !s_enabled || !*text) {
+        if (severity < s_sysMsg.minLevel || severity > s_sysMsg.maxLevel || !(categories & s_sysMsg.filter) || !s_sysMsg.enabled || !*text) {
             return 1;
         }
         static const char letters[] = "GWUAMOS";
@@ -114,14 +118,14 @@ int SysMsgAdd(const char* text, SYSMSG_TYPE severity, uint32_t categories) {
             field[i] = (categories & (1u << i)) ? letters[i] : '-';
         }
         field[7] = 0;
-        if (s_log) {
+        if (s_sysMsg.log) {
             char line[512];
             int n = std::snprintf(line, sizeof line, "%s|%s|%s\r\n", field, s_typeNames[severity], text);
             uint32_t bytes = n < 0 ? 0 : std::min<uint32_t>(uint32_t(n), sizeof line - 1);
             uint32_t written = 0;
-            OsWriteFile(s_log, line, bytes, &written);
+            OsWriteFile(s_sysMsg.log, line, bytes, &written);
         }
-        callback = s_callback;
+        callback = s_sysMsg.callback;
     }
     // Outside the lock: the callback may add messages of its own.
     if (callback) {
@@ -168,7 +172,7 @@ int SysMsgPrintf(SYSMSG_TYPE severity, const char* format, ...) {
 
 void SysMsgEnable(int enable) {
     Locked lock;
-    s_enabled = enable;
+    s_sysMsg.enabled = enable;
 }
 
 /// Sets the minimum level, raising the maximum to it when needed.
@@ -178,15 +182,15 @@ void SysMsgSetMinDisplayLevel(SYSMSG_TYPE severity) {
         return;
     }
     Locked lock;
-    s_minLevel = severity;
-    if (s_maxLevel < severity) {
-        s_maxLevel = severity;
+    s_sysMsg.minLevel = severity;
+    if (s_sysMsg.maxLevel < severity) {
+        s_sysMsg.maxLevel = severity;
     }
 }
 
 SYSMSG_TYPE SysMsgGetMinDisplayLevel() {
     Locked lock;
-    return s_minLevel;
+    return s_sysMsg.minLevel;
 }
 
 /// Sets the maximum level, lowering the minimum to it when needed.
@@ -196,30 +200,30 @@ void SysMsgSetMaxDisplayLevel(SYSMSG_TYPE severity) {
         return;
     }
     Locked lock;
-    s_maxLevel = severity;
-    if (s_minLevel > severity) {
-        s_minLevel = severity;
+    s_sysMsg.maxLevel = severity;
+    if (s_sysMsg.minLevel > severity) {
+        s_sysMsg.minLevel = severity;
     }
 }
 
 SYSMSG_TYPE SysMsgGetMaxDisplayLevel() {
     Locked lock;
-    return s_maxLevel;
+    return s_sysMsg.maxLevel;
 }
 
 void SysMsgSetFilter(uint32_t mask) {
     Locked lock;
-    s_filter = mask;
+    s_sysMsg.filter = mask;
 }
 
 uint32_t SysMsgGetFilter() {
     Locked lock;
-    return s_filter;
+    return s_sysMsg.filter;
 }
 
 void SysMsgSetCallback(SYSMSGCALLBACK callback) {
     Locked lock;
-    s_callback = callback;
+    s_sysMsg.callback = callback;
 }
 
 void SysMsgGetSeverityColor(SYSMSG_TYPE severity, float* red, float* green, float* blue) {
@@ -252,7 +256,7 @@ void SysMsgEnableFileLog(const char* folder) {
                                        OS_FILE_ATTRIBUTE_NORMAL, 0);
         if (file) {
             Locked lock;
-            s_log = file;
+            s_sysMsg.log = file;
         }
         return;
     }
@@ -262,8 +266,8 @@ void SysMsgDisableFileLog() {
     HOSFILE__* file;
     {
         Locked lock;
-        file = s_log;
-        s_log = nullptr;
+        file = s_sysMsg.log;
+        s_sysMsg.log = nullptr;
     }
     if (file) {
         OsCloseFile(file);
@@ -359,112 +363,112 @@ void SysMsgLevelStatus(SYSMSG_TYPE minimum, SYSMSG_TYPE maximum, char* buffer, u
 
 /// Builds the batch, the font and the layer; 1 when the output is ready.
 int ZynSysMessageOutput::Initialize(CGxFont* font) {
-    if (s_initialized) {
+    if (s_sysMsg.initialized) {
         return 1;
     }
-    s_outputEnabled = false;
-    s_hidden = false;
-    s_newMessage = false;
-    s_batch = GxuFontCreateBatch();
-    s_font = font;
-    s_ownFont = false;
-    if (!s_font) {
-        s_ownFont = GxuFontCreateFont("Fonts\\DejaVuSans.ttf", kLineHeight, s_font, 0) != 0;
+    s_sysMsg.outputEnabled = false;
+    s_sysMsg.hidden = false;
+    s_sysMsg.newMessage = false;
+    s_sysMsg.batch = GxuFontCreateBatch();
+    s_sysMsg.font = font;
+    s_sysMsg.ownFont = false;
+    if (!s_sysMsg.font) {
+        s_sysMsg.ownFont = GxuFontCreateFont("Fonts\\DejaVuSans.ttf", kLineHeight, s_sysMsg.font, 0) != 0;
     }
-    if (s_font) {
+    if (s_sysMsg.font) {
         RECTF rect = {0.0f, 0.0f, 1.0f, 1.0f};
-        ScrnLayerCreate(&rect, 10.0f, 7, nullptr, Paint, &s_layer);
+        ScrnLayerCreate(&rect, 10.0f, 7, nullptr, Paint, &s_sysMsg.layer);
     }
-    if (!s_font || !s_layer) {
+    if (!s_sysMsg.font || !s_sysMsg.layer) {
         Shutdown();
         return 0;
     }
     SysMsgSetCallback(Output);
-    s_initialized = true;
+    s_sysMsg.initialized = true;
     return 1;
 }
 
 /// Removes the callback and frees the strings, the batch, the font and the layer.
 void ZynSysMessageOutput::Shutdown() {
     SysMsgSetCallback(nullptr);
-    for (OutputDisplayInfo& slot : s_slots) {
+    for (OutputDisplayInfo& slot : s_sysMsg.slots) {
         GxuFontDestroyString(slot.string);
         slot = OutputDisplayInfo();
     }
-    s_next = 0;
-    if (s_batch) {
-        GxuFontDestroyBatch(s_batch);
-        s_batch = nullptr;
+    s_sysMsg.next = 0;
+    if (s_sysMsg.batch) {
+        GxuFontDestroyBatch(s_sysMsg.batch);
+        s_sysMsg.batch = nullptr;
     }
-    if (s_ownFont) {
-        GxuFontDestroyFont(s_font);
+    if (s_sysMsg.ownFont) {
+        GxuFontDestroyFont(s_sysMsg.font);
     }
-    s_font = nullptr;
-    s_ownFont = false;
-    if (s_layer) {
-        ScrnLayerDestroy(s_layer);
+    s_sysMsg.font = nullptr;
+    s_sysMsg.ownFont = false;
+    if (s_sysMsg.layer) {
+        ScrnLayerDestroy(s_sysMsg.layer);
     }
-    s_layer = nullptr;
-    s_initialized = false;
-    s_outputEnabled = false;
-    s_hidden = false;
-    s_newMessage = false;
+    s_sysMsg.layer = nullptr;
+    s_sysMsg.initialized = false;
+    s_sysMsg.outputEnabled = false;
+    s_sysMsg.hidden = false;
+    s_sysMsg.newMessage = false;
 }
 
 void ZynSysMessageOutput::Enable() {
-    if (s_initialized && s_layer) {
-        s_outputEnabled = true;
+    if (s_sysMsg.initialized && s_sysMsg.layer) {
+        s_sysMsg.outputEnabled = true;
     }
 }
 
 void ZynSysMessageOutput::Disable() {
-    s_outputEnabled = false;
+    s_sysMsg.outputEnabled = false;
 }
 
 void ZynSysMessageOutput::Show() {
-    s_hidden = false;
+    s_sysMsg.hidden = false;
 }
 
 void ZynSysMessageOutput::Hide() {
-    s_hidden = true;
+    s_sysMsg.hidden = true;
 }
 
 /// Records a message in the next slot (any thread).
 void ZynSysMessageOutput::Output(const char* text, SYSMSG_TYPE severity) {
-    if (!s_outputEnabled || !text) {
+    if (!s_sysMsg.outputEnabled || !text) {
         return;
     }
     float r, g, b;
     SysMsgGetSeverityColor(severity, &r, &g, &b);
     uint32_t color = 0xFF000000u | uint32_t(r * 255.0f) << 16 | uint32_t(g * 255.0f) << 8 | uint32_t(b * 255.0f);
-    s_slotLock.Enter();
-    OutputDisplayInfo& slot = s_slots[s_next];
+    s_sysMsg.slotLock.Enter();
+    OutputDisplayInfo& slot = s_sysMsg.slots[s_sysMsg.next];
     slot.time = Now();
     QStrCopy(slot.text, text, sizeof slot.text);
     slot.pending = true;
     slot.color = color;
-    s_next = (s_next + 1) % kSlots;
-    s_newMessage = true;
-    s_slotLock.Leave();
+    s_sysMsg.next = (s_sysMsg.next + 1) % kSlots;
+    s_sysMsg.newMessage = true;
+    s_sysMsg.slotLock.Leave();
 }
 
 /// Builds, fades, places and draws the ten rows (main thread).
 void ZynSysMessageOutput::Paint(void*, const RECTF*, const RECTF* visible, float) {
-    if (s_hidden || !s_font || !s_batch) {
+    if (s_sysMsg.hidden || !s_sysMsg.font || !s_sysMsg.batch) {
         return;
     }
     uint32_t now = Now();
-    s_slotLock.Enter();
-    bool moved = s_newMessage;
+    s_sysMsg.slotLock.Enter();
+    bool moved = s_sysMsg.newMessage;
     for (uint32_t row = 0; row < kSlots; ++row) {
-        OutputDisplayInfo& slot = s_slots[(s_next + row) % kSlots];
+        OutputDisplayInfo& slot = s_sysMsg.slots[(s_sysMsg.next + row) % kSlots];
         C3Vector position(visible ? visible->minX : 0.0f, (visible ? visible->maxY : 1.0f) - 0.025f * float(row + 12),
                           0.0f);
         bool created = false;
         if (slot.pending) {
             GxuFontDestroyString(slot.string);
             if (slot.text[0]) {
-                GxuFontCreateString(s_font, slot.text, kLineHeight, position, 1.0f, kLineHeight, 0.0f, slot.string,
+                GxuFontCreateString(s_sysMsg.font, slot.text, kLineHeight, position, 1.0f, kLineHeight, 0.0f, slot.string,
                                     GxVJ_Middle, GxHJ_Left, 0xF44, CImVector(slot.color), -0.45f);
                 created = slot.string != nullptr;
             }
@@ -487,23 +491,23 @@ void ZynSysMessageOutput::Paint(void*, const RECTF*, const RECTF* visible, float
         if (moved && !created) {
             GxuFontSetStringPosition(slot.string, position);
         }
-        GxuFontAddToBatch(s_batch, slot.string);
+        GxuFontAddToBatch(s_sysMsg.batch, slot.string);
     }
-    s_newMessage = false;
-    s_slotLock.Leave();
-    GxuFontRenderBatch(s_batch);
-    GxuFontClearBatch(s_batch);
+    s_sysMsg.newMessage = false;
+    s_sysMsg.slotLock.Leave();
+    GxuFontRenderBatch(s_sysMsg.batch);
+    GxuFontClearBatch(s_sysMsg.batch);
 }
 
 CGxString* ZynSysMessageOutput::RowString(uint32_t row) {
     if (row >= kSlots) {
         return nullptr;
     }
-    return s_slots[(s_next + row) % kSlots].string;
+    return s_sysMsg.slots[(s_sysMsg.next + row) % kSlots].string;
 }
 
 void ZynSysMessageOutput::SetClock(uint32_t (*clock)()) {
-    s_clock = clock;
+    s_sysMsg.clock = clock;
 }
 
 // ---------------------------------------------------------------------------
