@@ -58,7 +58,8 @@ std::string DriverPreload() {
 
 // Runs `program` with the folder's preferences folders; stops it after 60 s,
 // or with SIGTERM once its standard output holds `stopAfter` (when given).
-RunResult RunClient(const fs::path& program, const fs::path& home, const char* stopAfter = nullptr) {
+RunResult RunClient(const fs::path& program, const fs::path& home, const char* stopAfter = nullptr,
+                    int stopSignal = SIGTERM) {
     RunResult result;
     fs::path outPath = home / "stdout.txt";
     fs::path errPath = home / "stderr.txt";
@@ -88,7 +89,7 @@ RunResult RunClient(const fs::path& program, const fs::path& home, const char* s
     while (waitpid(pid, &status, WNOHANG) == 0) {
         if (stopAfter != nullptr && !stopped &&
             apptest::ReadText(outPath).find(stopAfter) != std::string::npos) {
-            kill(pid, SIGTERM);
+            kill(pid, stopSignal);
             stopped = true;
         }
         if (std::chrono::steady_clock::now() > deadline) {
@@ -324,6 +325,26 @@ TEST_F(BootTest, AutoexecThatRunsItselfRunsOnce) {
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
     EXPECT_NE(run.out.find("CommonMain: QuarnDestroy\n"), std::string::npos) << run.out;
+}
+
+// Ctrl+C while a long autoexec.xvr runs at start-up (nothing reads the
+// input yet) stops the script, and the client shuts down in order.
+TEST_F(BootTest, InterruptDuringStartupStopsTheScripts) {
+    std::string script;
+    for (int i = 0; i < 400000; ++i) {
+        script += "set busy " + std::to_string(i) + "\n";
+    }
+    apptest::WriteText(m_install / "XVR/autoexec.xvr", script);
+    auto start = std::chrono::steady_clock::now();
+    RunResult run = RunClient(m_install / "client", m_temp.Path(), "InitializeHandlerPlayer: run autoexec.xvr\n",
+                              SIGINT);
+    EXPECT_EQ(run.signal, 0);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+    EXPECT_NE(run.out.find("CommonMain: QuarnDestroy\n"), std::string::npos) << run.out;
+    // The script stopped before its end.
+    std::string config = apptest::ReadText(m_install / "XVR/Config.xvr");
+    EXPECT_EQ(config.find("SET busy \"399999\""), std::string::npos) << config;
 }
 
 // A table header: magic, rows, columns, row size, string block size.
