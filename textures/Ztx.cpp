@@ -72,23 +72,6 @@ using DitherMask = int32_t __attribute__((vector_size(32)));
 
 constexpr uint32_t kDitherBandRows = 8;
 
-// The alpha bits the dithered words get, folded into the loop that stores
-// them: bits[v] for each pixel's raw plane value v (its bit, nibble or byte
-// by depth). Null where the words keep alpha 0 (no plane, or the 2565
-// plane, which lies beside the words).
-struct DitherAlpha {
-    const uint8_t*  plane;
-    uint32_t        depth;
-    uint16_t        bits[256];
-    uint32_t Raw(size_t k) const {
-        switch (depth) {
-        case 1: return (plane[k >> 3] >> (k & 7)) & 1;
-        case 4: return (plane[k >> 1] >> ((k & 1) * 4)) & 0xF;
-        default: return plane[k];
-        }
-    }
-};
-
 // The state of a band between steps: t of the last two steps (t1 the
 // latest) and the sums they give the next lanes, per channel.
 struct DitherBandState {
@@ -101,8 +84,7 @@ struct DitherBandState {
 template <bool kFull, int32_t kR, int32_t kG, int32_t kB, uint32_t kRShift, uint32_t kGShift>
 __attribute__((always_inline)) inline void DitherBandStep(DitherBandState& st, int32_t j, uint8_t* dst,
                                                           const uint8_t* indices, const uint32_t* palette,
-                                                          uint32_t width, DitherLanes* sums,
-                                                          const DitherAlpha* alpha, size_t first) {
+                                                          uint32_t width, DitherLanes* sums) {
     constexpr uint32_t sR = 24 - kR, sG = 24 - kG, sB = 24 - kB;
     constexpr uint32_t kColor = 0x0FF00000u;
     const DitherRows lowR = DitherRows{} + ((1u << sR) - 1), lowG = DitherRows{} + ((1u << sG) - 1),
@@ -156,12 +138,7 @@ __attribute__((always_inline)) inline void DitherBandStep(DitherBandState& st, i
     for (uint32_t r = 0; r < kDitherBandRows; ++r) {
         int32_t x = j - int32_t(2 * r);
         if (kFull || (x >= 0 && x < w)) {
-            size_t k = size_t(r) * width + uint32_t(x);
-            uint32_t value = packed[r];
-            if (alpha) {
-                value |= alpha->bits[alpha->Raw(first + k)];
-            }
-            QStoreU16(dst + 2 * k, uint16_t(value));
+            QStoreU16(dst + 2 * (size_t(r) * width + uint32_t(x)), uint16_t(packed[r]));
         }
     }
     // Lane 7 has finished pixel j - 14: the sums of pixel j - 15 of the row
@@ -174,8 +151,7 @@ __attribute__((always_inline)) inline void DitherBandStep(DitherBandState& st, i
 template <int32_t kR, int32_t kG, int32_t kB, uint32_t kRShift, uint32_t kGShift>
 __attribute__((always_inline)) inline void DitherBandBody(uint8_t* dst, const uint8_t* indices,
                                                           const uint32_t* palette, uint32_t width,
-                                                          DitherLanes* sums, const DitherAlpha* alpha,
-                                                          size_t first) {
+                                                          DitherLanes* sums) {
     constexpr uint32_t hR = 1u << (23 - kR), hG = 1u << (23 - kG), hB = 1u << (23 - kB);
     DitherBandState st;
     st.t1R = st.t2R = DitherRows{} + hR;
@@ -188,16 +164,13 @@ __attribute__((always_inline)) inline void DitherBandBody(uint8_t* dst, const ui
     int32_t j = 0;
     const int32_t fullFrom = 14, fullTo = w;  // every lane inside its row
     for (; j < fullFrom && j < w + 15; ++j) {
-        DitherBandStep<false, kR, kG, kB, kRShift, kGShift>(st, j, dst, indices, palette, width, sums, alpha,
-                                                            first);
+        DitherBandStep<false, kR, kG, kB, kRShift, kGShift>(st, j, dst, indices, palette, width, sums);
     }
     for (; j < fullTo; ++j) {
-        DitherBandStep<true, kR, kG, kB, kRShift, kGShift>(st, j, dst, indices, palette, width, sums, alpha,
-                                                           first);
+        DitherBandStep<true, kR, kG, kB, kRShift, kGShift>(st, j, dst, indices, palette, width, sums);
     }
     for (; j < w + 15; ++j) {
-        DitherBandStep<false, kR, kG, kB, kRShift, kGShift>(st, j, dst, indices, palette, width, sums, alpha,
-                                                            first);
+        DitherBandStep<false, kR, kG, kB, kRShift, kGShift>(st, j, dst, indices, palette, width, sums);
     }
 }
 
@@ -205,36 +178,35 @@ __attribute__((always_inline)) inline void DitherBandBody(uint8_t* dst, const ui
 // 256-bit registers hold a whole vector; the choice is made once.
 template <int32_t kR, int32_t kG, int32_t kB, uint32_t kRShift, uint32_t kGShift>
 void DitherBandBaseline(uint8_t* dst, const uint8_t* indices, const uint32_t* palette, uint32_t width,
-                        DitherLanes* sums, const DitherAlpha* alpha, size_t first) {
-    DitherBandBody<kR, kG, kB, kRShift, kGShift>(dst, indices, palette, width, sums, alpha, first);
+                        DitherLanes* sums) {
+    DitherBandBody<kR, kG, kB, kRShift, kGShift>(dst, indices, palette, width, sums);
 }
 
 #if defined(__x86_64__)
 template <int32_t kR, int32_t kG, int32_t kB, uint32_t kRShift, uint32_t kGShift>
 __attribute__((target("avx2"))) void DitherBandAvx2(uint8_t* dst, const uint8_t* indices,
                                                     const uint32_t* palette, uint32_t width,
-                                                    DitherLanes* sums, const DitherAlpha* alpha,
-                                                    size_t first) {
-    DitherBandBody<kR, kG, kB, kRShift, kGShift>(dst, indices, palette, width, sums, alpha, first);
+                                                    DitherLanes* sums) {
+    DitherBandBody<kR, kG, kB, kRShift, kGShift>(dst, indices, palette, width, sums);
 }
 #endif
 
 template <int32_t kR, int32_t kG, int32_t kB, uint32_t kRShift, uint32_t kGShift>
 void DitherBand(uint8_t* dst, const uint8_t* indices, const uint32_t* palette, uint32_t width,
-                DitherLanes* sums, const DitherAlpha* alpha, size_t first) {
+                DitherLanes* sums) {
 #if defined(__x86_64__)
     static const bool s_avx2 = __builtin_cpu_supports("avx2");
     if (s_avx2) {
-        DitherBandAvx2<kR, kG, kB, kRShift, kGShift>(dst, indices, palette, width, sums, alpha, first);
+        DitherBandAvx2<kR, kG, kB, kRShift, kGShift>(dst, indices, palette, width, sums);
         return;
     }
 #endif
-    DitherBandBaseline<kR, kG, kB, kRShift, kGShift>(dst, indices, palette, width, sums, alpha, first);
+    DitherBandBaseline<kR, kG, kB, kRShift, kGShift>(dst, indices, palette, width, sums);
 }
 
 template <int32_t kR, int32_t kG, int32_t kB, uint32_t kRShift, uint32_t kGShift>
 void DitherPalette(uint8_t* dst, const uint8_t* indices, const uint8_t* palette, uint32_t width,
-                   uint32_t height, const DitherAlpha* alpha) {
+                   uint32_t height) {
     constexpr int32_t sR = 24 - kR, sG = 24 - kG, sB = 24 - kB;
     static DitherLanes s_colors[256];
     static DitherLanes s_sums[kDitherMaxWidth];
@@ -264,21 +236,14 @@ void DitherPalette(uint8_t* dst, const uint8_t* indices, const uint8_t* palette,
     uint32_t y = 0;
     for (; y + kDitherBandRows <= height; y += kDitherBandRows) {
         DitherBand<kR, kG, kB, kRShift, kGShift>(dst + 2 * size_t(y) * width, indices + size_t(y) * width,
-                                                 s_words, width, s_sums, alpha, size_t(y) * width);
+                                                 s_words, width, s_sums);
     }
     for (; y < height; ++y) {
         const uint8_t* row = indices + size_t(y) * width;
         uint8_t* out = dst + 2 * size_t(y) * width;
         // Pixel 0 has no left neighbour (t = B cancels the constant terms).
         DitherLanes prev = (s_colors[row[0]] + s_sums[0] + half * 7) >> 4;
-        const size_t first = size_t(y) * width;
-        auto store = [&](uint32_t x, uint32_t value) {
-            if (alpha) {
-                value |= alpha->bits[alpha->Raw(first + x)];
-            }
-            QStoreU16(out + 2 * size_t(x), uint16_t(value));
-        };
-        store(0, pack(prev));
+        QStoreU16(out, pack(prev));
         prev &= low;
         DitherLanes prev2 = half;
         for (uint32_t x = 1; x < width; ++x) {
@@ -287,11 +252,34 @@ void DitherPalette(uint8_t* dst, const uint8_t* indices, const uint8_t* palette,
             DitherLanes u = ((base - prev) + (prev << 3)) >> 4;
             DitherLanes t = u & low;
             s_sums[x - 1] = prev2 + prev + (prev << 1) + t + (t << 2);
-            store(x, pack(u));
+            QStoreU16(out + 2 * size_t(x), pack(u));
             prev2 = prev;
             prev = t;
         }
         s_sums[width - 1] = prev2 + prev + (prev << 1) + half * 5;
+    }
+}
+
+// ORs the alpha plane into dithered words: `bits(a)` of each pixel's raw
+// plane value (bit, nibble or byte by depth).
+template <class Bits>
+void OrAlphaPlane(uint8_t* words, const uint8_t* plane, uint32_t depth, uint32_t n, Bits bits) {
+    auto orWord = [words](uint32_t k, uint32_t value) {
+        uint8_t* at = words + 2 * size_t(k);
+        QStoreU16(at, uint16_t(QLoadU16(at) | value));
+    };
+    if (depth == 8) {
+        for (uint32_t k = 0; k < n; ++k) {
+            orWord(k, bits(plane[k]));
+        }
+    } else if (depth == 4) {
+        for (uint32_t k = 0; k < n; ++k) {
+            orWord(k, bits((plane[k >> 1] >> ((k & 1) * 4)) & 0xF));
+        }
+    } else if (depth == 1) {
+        for (uint32_t k = 0; k < n; ++k) {
+            orWord(k, bits((plane[k >> 3] >> (k & 7)) & 1));
+        }
     }
 }
 
@@ -521,31 +509,22 @@ int CZTXFile::DecompPalDither(PIXEL_FORMAT format, uint32_t level, void* dst,
         return 0;
     }
     auto* words = static_cast<uint8_t*>(dst);
-    // ARGB 4444 and 1555 take their alpha bits as the words are stored.
-    static DitherAlpha s_alpha;
-    const DitherAlpha* alpha = nullptr;
-    if ((format == PIXEL_ARGB4444 || format == PIXEL_ARGB1555) && (depth == 1 || depth == 4 || depth == 8)) {
-        s_alpha.plane = plane;
-        s_alpha.depth = depth;
-        for (uint32_t a = 0; a < 256; ++a) {
-            uint32_t bits = 0;
-            if (format == PIXEL_ARGB4444) {
-                bits = depth == 1 ? s_oneBitAlphaShort[a & 1] : uint32_t((depth == 4 ? (a & 0xF) : a >> 4) << 12);
-            } else {
-                bits = (depth == 1 ? (a & 1) : (depth == 4 ? (a & 0xF) >> 3 : a >> 7)) << 15;
-            }
-            s_alpha.bits[a] = uint16_t(bits);
-        }
-        alpha = &s_alpha;
-    }
     switch (format) {
-    case PIXEL_ARGB4444: DitherPalette<4, 4, 4, 8, 4>(words, levelBits, m_palette, w, h, alpha); break;
-    case PIXEL_ARGB1555: DitherPalette<5, 5, 5, 10, 5>(words, levelBits, m_palette, w, h, alpha); break;
+    case PIXEL_ARGB4444: DitherPalette<4, 4, 4, 8, 4>(words, levelBits, m_palette, w, h); break;
+    case PIXEL_ARGB1555: DitherPalette<5, 5, 5, 10, 5>(words, levelBits, m_palette, w, h); break;
     case PIXEL_RGB565:
-    case PIXEL_ARGB2565: DitherPalette<5, 6, 5, 11, 5>(words, levelBits, m_palette, w, h, nullptr); break;
+    case PIXEL_ARGB2565: DitherPalette<5, 6, 5, 11, 5>(words, levelBits, m_palette, w, h); break;
     default: return 0;
     }
-    if (format == PIXEL_ARGB2565 && depth) {
+    if (format == PIXEL_ARGB4444 && depth) {
+        OrAlphaPlane(words, plane, depth, n, [depth](uint32_t a) {
+            return depth == 1 ? s_oneBitAlphaShort[a] : uint32_t((depth == 4 ? a : a >> 4) << 12);
+        });
+    } else if (format == PIXEL_ARGB1555 && depth) {
+        OrAlphaPlane(words, plane, depth, n, [depth](uint32_t a) {
+            return (depth == 1 ? a : (depth == 4 ? a >> 3 : a >> 7)) << 15;
+        });
+    } else if (format == PIXEL_ARGB2565 && depth) {
         uint8_t* out = words + 2 * size_t(n);
         std::memset(out, 0, n / 4 ? n / 4 : 1);
         for (uint32_t k = 0; k < n; ++k) {
