@@ -20,8 +20,8 @@ public:
     //                  interface
     void        Pack(CDataStore& msg) const;
 
-    char*       m_name[4];    // count forms; form 0 is the unit's name
-    char*       m_subName;    // title under the name
+    char*       m_name[4] = {};  // count forms; form 0 is the unit's name
+    char*       m_subName = nullptr;  // title under the name
     uint32_t    m_flags;
     int32_t     m_type;
     int32_t     m_family;

@@ -24,7 +24,7 @@ public:
 
     int32_t     m_typeId;
     int32_t     m_displayId;
-    char*       m_name[4];
+    char*       m_name[4] = {};
     int32_t     m_data[GAMEOBJECT_NUM_DATA];
 };
 

@@ -33,7 +33,7 @@ public:
 
     int32_t     m_classID;
     int32_t     m_subClassID;
-    char*       m_name[4];
+    char*       m_name[4] = {};
     int32_t     m_displayInfoID;
     int32_t     m_quality;
     int32_t     m_flags;
@@ -65,7 +65,7 @@ public:
     int32_t     m_spellCategory[NUM_ITEM_SPELLS];
     int32_t     m_spellCategoryCooldown[NUM_ITEM_SPELLS];
     int32_t     m_bonding;
-    char*       m_description;  // null when the item has none
+    char*       m_description = nullptr;  // null when the item has none
     int32_t     m_pageText;
     int32_t     m_pageLanguage;
     int32_t     m_pageMaterial;

@@ -30,7 +30,7 @@ public:
     void        Unpack(CDataStore& msg);
 
     float       m_probability[NPCTEXT_OPTIONS];
-    char*       m_text[NPCTEXT_OPTIONS][2];  // null for none
+    char*       m_text[NPCTEXT_OPTIONS][2] = {};  // null for none
     int32_t     m_language[NPCTEXT_OPTIONS];
     int32_t     m_emoteDelay[NPCTEXT_OPTIONS][NPCTEXT_EMOTES];
     int32_t     m_emote[NPCTEXT_OPTIONS][NPCTEXT_EMOTES];
