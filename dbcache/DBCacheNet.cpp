@@ -3,12 +3,7 @@
 #include "dbcache/DBCacheNet.h"
 
 #include "dbcache/DBCacheTemplate.h"
-#include "net/NetClient.h"
-
-void ClientServices_Send(CDataStore* msg);
-void ClientServices_SetMessageHandler(uint32_t msgId, MESSAGE_HANDLER handler, void* param);
-void ClientServices_ClearMessageHandler(uint32_t msgId);
-bool ClientServices_IsConnected();
+#include "net/ClientServices.h"
 
 /// Hands the query to the current connection; true when it was connected.
 bool DBCacheSendQuery(CDataStore& msg) {
