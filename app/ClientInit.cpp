@@ -9,6 +9,7 @@
 #include "base/Quarn.h"
 #include "db/ClientDB.h"
 #include "gx/Gx.h"
+#include "net/NetClient.h"
 #include "textures/Textures.h"
 
 HEVENTCONTEXT g_clientEventContext = nullptr;
@@ -138,10 +139,13 @@ const CLIENTSTEP kClientStart[] = {
         QOutputDebugString("ClientDBInitialize: %u of %u tables loaded\n", LoadedStartupTables(),
                            NUM_STARTUP_TABLES);
     }},
+    {"ClientServices_Initialize", [] { ClientServices_Initialize(nullptr); }},
     {"GxuLightInitialize", [] {
         GxuLightInitialize();
         GxuLightBucketSizeSet(kLightBucketSize);
     }},
+    // The network event queue drains on every poll event of the context.
+    {"PollNet", [] { EventRegister(EVENT_ID_POLL, PollNet); }},
 };
 
 // The client subsystems, in stop order (the reverse of kClientStart):
@@ -165,6 +169,8 @@ const CLIENTSTEP kClientStop[] = {
 // manager stops here, not with the client subsystems it started among.
 const CLIENTSTEP kContextStop[] = {
     {"ZynClientDestroy", [] { ZynClientDestroy(); }},
+    {"ClientServices_Logoff", [] { ClientServices_Logoff(); }},
+    {"ClientServices_Destroy", [] { ClientServices_Destroy(); }},
     {"KillCacheUpdateTimer", [] {
         if (s_cacheUpdateTimer != 0) {
             EventKillTimer(s_cacheUpdateTimer, CacheUpdateHandler, "CacheUpdateHandler");

@@ -170,12 +170,16 @@ TEST_F(BootTest, StartsAndStopsInOrder) {
         "ZynClientInit: ZynSysMessageOutput::Initialize",
         "ZynClientInit: ClientDBInitialize",
         "ClientDBInitialize: 128 of 128 tables loaded",
+        "ZynClientInit: ClientServices_Initialize",
         "ZynClientInit: GxuLightInitialize",
+        "ZynClientInit: PollNet",
         "InitializeHandlerPlayer: run autoexec.xvr",
         "DestroyHandlerPlayer: ZynClientDestroy",
         "ZynClientDestroy: ZynSysMessageOutput::Shutdown",
         "ZynClientDestroy: ClientDBShutdown",
         "ZynClientDestroy: SysMsgShutdown",
+        "DestroyHandlerPlayer: ClientServices_Logoff",
+        "DestroyHandlerPlayer: ClientServices_Destroy",
         "DestroyHandlerPlayer: KillCacheUpdateTimer",
         "DestroyHandlerPlayer: AsyncFileReadWaitAll",
         "DestroyHandlerPlayer: AsyncFileReadDestroy",
@@ -230,7 +234,10 @@ TEST_F(BootTest, StartsAndStopsInOrder) {
     for (const char* line : {"SET gxRefresh \"60\"\n", "SET gxWindow \"1\"\n"}) {
         EXPECT_NE(config.find(line), std::string::npos) << line << config;
     }
-    EXPECT_TRUE(config.ends_with("SET hwDetect \"0\"\nSET ErrorFileLog \"0\"\n")) << config;
+    // The client services register realmList (its default: the loopback login server).
+    EXPECT_TRUE(config.ends_with("SET hwDetect \"0\"\nSET ErrorFileLog \"0\"\n"
+                                 "SET realmList \"127.0.0.1\"\n"))
+        << config;
 
     // SendErrorLogs was missing: stored as 1.
     std::string prefs = apptest::ReadText(m_temp.Path() / "config/vaelmoor/com.korvesta.Vaelmoor.prefs");
