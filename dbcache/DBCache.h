@@ -16,6 +16,7 @@
 
 #include "dbcache/CGPetition.h"
 #include "dbcache/CreatureStats.h"
+#include "dbcache/DBCacheNet.h"
 #include "dbcache/DBCacheTemplate.h"
 #include "dbcache/GameObjectStats.h"
 #include "dbcache/GuildStats.h"

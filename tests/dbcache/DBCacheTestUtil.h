@@ -1,8 +1,9 @@
 #ifndef TESTS_DBCACHE_DBCACHETESTUTIL_H
 #define TESTS_DBCACHE_DBCACHETESTUTIL_H
 
-// The caches over a fresh install folder, with every query the caches send
-// captured and replies delivered to the registered handlers the way the
+// The caches over a fresh install folder without a world server: their
+// network table replaced by one that captures every query and keeps the
+// registered handlers, and replies delivered to those handlers the way the
 // world-server dispatch hands them over (a read-only message after its
 // 16-bit id, checked for being read to its end).
 
@@ -56,38 +57,33 @@ inline std::vector<uint8_t> QueryBody(uint32_t key, uint64_t guid) {
     return Body().U32(key).U64(guid).Bytes();
 }
 
-// A fixture: caches emptied, handlers registered, the install folder a fresh
-// temporary folder.
-class CacheFixture : public testing::Test {
-protected:
-    void SetUp() override {
-        ASSERT_FALSE(m_root.Path().empty());
-        OsSetExePath(m_root.Path().c_str());
-        ResetCaches();
-        SetConnected(true);
-        DBCache_RegisterHandlers();
-        Sends().clear();
-    }
-    void TearDown() override {
-        DBCache_ClearHandlers();
-        ResetCaches();
-        OsSetExePath(nullptr);
-    }
-    std::string Path(const std::string& relative) const { return m_root.Path() + "/" + relative; }
-    std::string ReadFile(const std::string& relative) const {
-        return testsupport::ReadBytes(Path(relative));
-    }
-
-    testsupport::TempFolder m_root{"dbcache"};
-};
-
 // ---------------------------------------------------------------------------
-// Until the client services exist, the caches' send and handler calls land
-// here: the one handler table and the captured sends of this test program.
+// The caches' network table of these tests: one handler table and the
+// captured sends.
 
 namespace detail {
 inline MESSAGE_HANDLER s_handlers[NUM_MSG_TYPES];
 inline bool            s_connected = false;
+
+inline void Send(CDataStore* msg) {
+    if (!s_connected) {
+        return;
+    }
+    const uint8_t* data = nullptr;
+    uint32_t size = 0;
+    msg->GetBufferParams(&data, &size, nullptr);
+    Sends().push_back(Sent{QLoadU32(data), std::vector<uint8_t>(data + 4, data + size)});
+}
+inline void SetHandler(uint32_t msgId, MESSAGE_HANDLER handler, void*) {
+    s_handlers[msgId] = handler;
+}
+inline void ClearHandler(uint32_t msgId) {
+    s_handlers[msgId] = nullptr;
+}
+inline bool IsConnected() {
+    return s_connected;
+}
+inline const DBCACHENET kNet = {Send, SetHandler, ClearHandler, IsConnected};
 }  // namespace detail
 
 inline std::vector<Sent>& Sends() {
@@ -128,29 +124,34 @@ inline void ResetCaches() {
     g_itemTextDBCache.Clear();
 }
 
-}  // namespace dbtest
 
-void ClientServices_Send(CDataStore* msg) {
-    if (!dbtest::detail::s_connected) {
-        return;
+// A fixture: caches emptied, handlers registered, the install folder a fresh
+// temporary folder.
+class CacheFixture : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_FALSE(m_root.Path().empty());
+        OsSetExePath(m_root.Path().c_str());
+        ResetCaches();
+        DBCacheSetNet(&detail::kNet);
+        SetConnected(true);
+        DBCache_RegisterHandlers();
+        Sends().clear();
     }
-    const uint8_t* data = nullptr;
-    uint32_t size = 0;
-    msg->GetBufferParams(&data, &size, nullptr);
-    dbtest::Sent sent{QLoadU32(data), std::vector<uint8_t>(data + 4, data + size)};
-    dbtest::Sends().push_back(sent);
-}
+    void TearDown() override {
+        DBCache_ClearHandlers();
+        ResetCaches();
+        DBCacheSetNet(nullptr);
+        OsSetExePath(nullptr);
+    }
+    std::string Path(const std::string& relative) const { return m_root.Path() + "/" + relative; }
+    std::string ReadFile(const std::string& relative) const {
+        return testsupport::ReadBytes(Path(relative));
+    }
 
-void ClientServices_SetMessageHandler(uint32_t msgId, MESSAGE_HANDLER handler, void*) {
-    dbtest::detail::s_handlers[msgId] = handler;
-}
+    testsupport::TempFolder m_root{"dbcache"};
+};
 
-void ClientServices_ClearMessageHandler(uint32_t msgId) {
-    dbtest::detail::s_handlers[msgId] = nullptr;
-}
-
-bool ClientServices_IsConnected() {
-    return dbtest::detail::s_connected;
-}
+}  // namespace dbtest
 
 #endif
