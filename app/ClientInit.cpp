@@ -8,6 +8,7 @@
 #include "app/Shell.h"
 #include "base/Quarn.h"
 #include "db/ClientDB.h"
+#include "dbcache/DBCache.h"
 #include "gx/Gx.h"
 #include "net/NetClient.h"
 #include "textures/Textures.h"
@@ -140,6 +141,8 @@ const CLIENTSTEP kClientStart[] = {
                            NUM_STARTUP_TABLES);
     }},
     {"ClientServices_Initialize", [] { ClientServices_Initialize(nullptr); }},
+    {"DBCache_RegisterHandlers", [] { DBCache_RegisterHandlers(); }},
+    {"DBCache_Initialize", [] { DBCache_Initialize(); }},
     {"GxuLightInitialize", [] {
         GxuLightInitialize();
         GxuLightBucketSizeSet(kLightBucketSize);
@@ -156,6 +159,10 @@ const CLIENTSTEP kClientStart[] = {
 // LoadingScreenShutdown, ZynSysMessageOutput::Shutdown, the client console
 // commands, ClientDBShutdown, SysMsgShutdown.
 const CLIENTSTEP kClientStop[] = {
+    {"DBCache_ClearHandlers", [] { DBCache_ClearHandlers(); }},
+    // The seven cache files are written here, while the file layer and the
+    // system messages still stand.
+    {"DBCache_Destroy", [] { DBCache_Destroy(); }},
     {"ZynSysMessageOutput::Shutdown", [] { ZynSysMessageOutput::Shutdown(); }},
     {"ClientDBShutdown", [] { ClientDBShutdown(); }},
     {"SysMsgShutdown", [] { SysMsgShutdown(); }},
@@ -272,6 +279,7 @@ int CacheUpdateHandler(const void* /*data*/, void* /*param*/) {
     CStatus status;
     uint32_t now = OsGetAsyncTimeMsPrecise();
     TextureCacheUpdate(now);
+    DBCache_Update();  // pending server-data queries go out again after a reconnect
     SysMsgAdd(status, SYSMSG_CAT_GENERAL);  // an empty sink adds nothing
     s_cacheUpdateTimer = ClientSetTimer(kCacheUpdateMs, CacheUpdateHandler, nullptr);
     return 1;

@@ -171,10 +171,14 @@ TEST_F(BootTest, StartsAndStopsInOrder) {
         "ZynClientInit: ClientDBInitialize",
         "ClientDBInitialize: 128 of 128 tables loaded",
         "ZynClientInit: ClientServices_Initialize",
+        "ZynClientInit: DBCache_RegisterHandlers",
+        "ZynClientInit: DBCache_Initialize",
         "ZynClientInit: GxuLightInitialize",
         "ZynClientInit: PollNet",
         "InitializeHandlerPlayer: run autoexec.xvr",
         "DestroyHandlerPlayer: ZynClientDestroy",
+        "ZynClientDestroy: DBCache_ClearHandlers",
+        "ZynClientDestroy: DBCache_Destroy",
         "ZynClientDestroy: ZynSysMessageOutput::Shutdown",
         "ZynClientDestroy: ClientDBShutdown",
         "ZynClientDestroy: SysMsgShutdown",
@@ -244,6 +248,12 @@ TEST_F(BootTest, StartsAndStopsInOrder) {
     EXPECT_NE(prefs.find("#Current User\\Vaelmoor\\Client\\SendErrorLogs\n1\n"), std::string::npos) << prefs;
 
     EXPECT_FALSE(fs::exists(m_install / "Errors"));
+    // The server-data caches' seven files, written by their destroy step.
+    for (const char* name : {"creaturecache.zdb", "gameobjectcache.zdb", "itemcache.zdb", "npccache.zdb",
+                             "questcache.zdb", "pagetextcache.zdb", "itemtextcaxhe.zdb"}) {
+        EXPECT_EQ(fs::file_size(m_install / "ZDB" / name), 24u) << name;  // header and end marker
+    }
+    EXPECT_EQ(apptest::FilesIn(m_install / "ZDB").size(), 7u);
     // Both fonts came from the install's Fonts folder.
     EXPECT_EQ(run.err.find("cannot open the font"), std::string::npos) << run.err;
 }
