@@ -127,6 +127,8 @@ protected:
     int             HandleCantConnect() override;
 
 private:
+    using NetClient::Initialize;  // a connection starts with its login data
+
     void            HandleRealms(const uint8_t* bytes, uint32_t count);
     void            HandleAuthChallenge(CDataStore* msg);
     void            HandleAuthResponse(CDataStore* msg);

@@ -569,6 +569,16 @@ int NetClient::HandleCantConnect() {
     return 1;
 }
 
+int NetClient::DispatchForTests(const uint8_t* bytes, uint32_t count) {
+    NETSTATE saved = m_netState;
+    m_netState = NS_CONNECTED;
+    int r = HandleData(NetGetTime(), bytes, count);
+    if (m_netState == NS_CONNECTED) {
+        m_netState = saved;
+    }
+    return r;
+}
+
 int NetClient::HandlePrivate(const uint8_t*, uint32_t) {
     return 1;
 }

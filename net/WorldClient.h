@@ -82,6 +82,9 @@ public:
 
     void            AddRef();
     void            DelRef();
+    // Dispatches one received message as the poll does, on a connected client
+    // (tests and the fuzz target).
+    int             DispatchForTests(const uint8_t* bytes, uint32_t count);
 
     // Connection-layer callbacks (worker thread).
     void            WCMessageReady(ZynConnection* conn, uint32_t time, CDataStore* msg) override;

@@ -48,6 +48,21 @@ void FillAddr(int sock, NETCONNADDR* addr) {
 
 }  // namespace
 
+ZYNFRAME ZynFrameAt(const uint8_t* bytes, uint32_t held, uint32_t* headerLen, uint32_t* payload) {
+    if (held < 2) {
+        return ZYNFRAME_PARTIAL;
+    }
+    uint32_t h = (bytes[0] & 0x80) ? 3 : 2;
+    if (held < h) {
+        return ZYNFRAME_PARTIAL;
+    }
+    uint32_t n = h == 3 ? (uint32_t(bytes[0] & 0x7F) << 16 | uint32_t(bytes[1]) << 8 | bytes[2])
+                        : (uint32_t(bytes[0] & 0x7F) << 8 | bytes[1]);
+    *headerLen = h;
+    *payload = n;
+    return held - h >= n ? ZYNFRAME_COMPLETE : ZYNFRAME_PARTIAL;
+}
+
 void ZynConnectionResponse::WCDataReady(ZynConnection*, uint32_t, const uint8_t*, uint32_t) {}
 void ZynConnectionResponse::WCWriteReady(ZynConnection*) {}
 
@@ -595,13 +610,8 @@ void ZynConnection::DoMessageReads() {
                 break;
             }
             const uint8_t* p = m_readBuffer + start;
-            int32_t headerLen = (p[0] & 0x80) ? 3 : 2;
-            if (held < headerLen) {
-                break;
-            }
-            int32_t payload = headerLen == 3 ? ((p[0] & 0x7F) << 16 | p[1] << 8 | p[2])
-                                             : ((p[0] & 0x7F) << 8 | p[1]);
-            if (held < headerLen + payload) {
+            uint32_t headerLen = 0, payload = 0;
+            if (ZynFrameAt(p, uint32_t(held), &headerLen, &payload) != ZYNFRAME_COMPLETE) {
                 break;
             }
             CDataStore view;
@@ -613,7 +623,7 @@ void ZynConnection::DoMessageReads() {
             }
             m_lock.Enter();
             GiveResponse();
-            start += headerLen + payload;
+            start += int32_t(headerLen + payload);
         }
         if (m_state != ZYNC_CONNECTED || m_sock < 0 || generation != m_connectGeneration) {
             return;

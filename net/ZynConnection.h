@@ -57,6 +57,11 @@ public:
     virtual void    WCWriteReady(ZynConnection* conn);
 };
 
+enum ZYNFRAME : int32_t { ZYNFRAME_PARTIAL = 0, ZYNFRAME_COMPLETE = 1 };
+// Reads the frame header at bytes (held bytes there): its length and the
+// payload's, and whether the whole frame is held.
+ZYNFRAME    ZynFrameAt(const uint8_t* bytes, uint32_t held, uint32_t* headerLen, uint32_t* payload);
+
 using ZYNVERIFYADDR = bool (*)(const NETADDR* addr);
 using ZYNTHREADSTART = void (*)();
 

@@ -86,6 +86,7 @@ protected:
         Herald::ClientLink::SetPortForTests(0);
         SRP6_Client::SetRandomSource(nullptr, nullptr);
         NetSetImports(nullptr);
+        CVar::Destroy();
         ConsoleCommandDestroy();
         ConsoleSetOutput(nullptr);
         OsSetExePath(nullptr);
