@@ -67,26 +67,52 @@ bool DBCacheCheckHeader(const DBCacheFileImage& image, uint32_t tag, uint32_t re
            QLoadU32(h + 12) == version;
 }
 
-/// Writes the bytes to "<file>.tmp" and renames it over the file.
-bool DBCacheWriteFile(const char* fileName, const void* data, uint32_t size) {
+DBCacheFileWriter::~DBCacheFileWriter() {
+    if (m_file != nullptr) {
+        OsCloseFile(m_file);
+        OsDeleteFile(m_temp);
+    }
+}
+
+/// Creates "<file>.tmp"; false (and a warning) when it cannot.
+bool DBCacheFileWriter::Open(const char* fileName) {
     OsCreateDirectory(kFolder, 0);
-    char path[kPathChars];
-    char temp[kPathChars + 8];
-    DBCacheFilePath(fileName, path, sizeof(path));
-    QStrPrintf(temp, sizeof(temp), "%s.tmp", path);
-    HOSFILE__* file = OsCreateFile(temp, OS_GENERIC_WRITE, OS_FILE_SHARE_READ, OS_CREATE_ALWAYS,
-                                   OS_FILE_ATTRIBUTE_NORMAL, 0x3F3F3F3F);
-    if (file == nullptr) {
-        SysMsgPrintf(SYSMSG_WARNING, "Cannot write the cache file %s; it is left as it was.", path);
-        return false;
+    DBCacheFilePath(fileName, m_path, sizeof(m_path));
+    QStrPrintf(m_temp, sizeof(m_temp), "%s.tmp", m_path);
+    m_file = OsCreateFile(m_temp, OS_GENERIC_WRITE, OS_FILE_SHARE_READ, OS_CREATE_ALWAYS,
+                          OS_FILE_ATTRIBUTE_NORMAL, 0x3F3F3F3F);
+    m_ok = m_file != nullptr;
+    if (!m_ok) {
+        Fail();
+    }
+    return m_ok;
+}
+
+/// Appends the bytes; a short write spoils the file.
+void DBCacheFileWriter::Write(const void* data, uint32_t size) {
+    if (!m_ok || size == 0) {
+        return;
     }
     uint32_t written = 0;
-    bool ok = OsWriteFile(file, data, size, &written) && written == size;
-    OsCloseFile(file);
-    if (!ok || !OsMoveFile(temp, path)) {
-        OsDeleteFile(temp);
-        SysMsgPrintf(SYSMSG_WARNING, "Cannot write the cache file %s; it is left as it was.", path);
+    m_ok = OsWriteFile(m_file, data, size, &written) && written == size;
+}
+
+/// Closes the temporary file and renames it over the cache file.
+bool DBCacheFileWriter::Commit() {
+    if (m_file == nullptr) {
         return false;
     }
-    return true;
+    OsCloseFile(m_file);
+    m_file = nullptr;
+    if (!m_ok || !OsMoveFile(m_temp, m_path)) {
+        OsDeleteFile(m_temp);
+        m_ok = false;
+        Fail();
+    }
+    return m_ok;
+}
+
+// A read-only or full install: say so and leave the old file.
+void DBCacheFileWriter::Fail() {
+    SysMsgPrintf(SYSMSG_WARNING, "Cannot write the cache file %s; it is left as it was.", m_path);
 }

@@ -15,6 +15,8 @@ constexpr uint32_t DBCACHE_BUILD       = 3810;
 // The longest packed record any cache writes (an NPC text of sixteen
 // 1023-character texts); every record a save writes loads again.
 constexpr uint32_t DBCACHE_MAX_RECORD_BYTES = 16640;
+// Bytes a save gathers before it writes them.
+constexpr uint32_t DBCACHE_WRITE_CHUNK = 65536;
 // Larger files are not read (they load nothing and are rewritten at exit).
 constexpr uint32_t DBCACHE_MAX_FILE_BYTES = 256u << 20;
 
@@ -45,9 +47,30 @@ bool     DBCacheReadFile(const char* fileName, DBCacheFileImage& image);
 // build, record size and version.
 bool     DBCacheCheckHeader(const DBCacheFileImage& image, uint32_t tag, uint32_t recordSize,
                             uint32_t version);
-// Makes the ZDB folder when missing and replaces the file with the bytes
-// through "<file>.tmp"; on failure the old file stays, a warning goes to the
-// system messages and the result is false.
-bool     DBCacheWriteFile(const char* fileName, const void* data, uint32_t size);
+
+// Replaces a cache file through "<file>.tmp": Open makes the ZDB folder when
+// missing and creates the temporary file, Write appends, Commit renames it
+// over the file. On any failure the old file stays, a warning goes to the
+// system messages and Commit returns false; a writer dropped before Commit
+// removes its temporary file.
+class DBCacheFileWriter {
+public:
+                        DBCacheFileWriter() = default;
+                        ~DBCacheFileWriter();
+                        DBCacheFileWriter(const DBCacheFileWriter&) = delete;
+    DBCacheFileWriter&  operator=(const DBCacheFileWriter&) = delete;
+
+    bool                Open(const char* fileName);
+    void                Write(const void* data, uint32_t size);
+    bool                Commit();
+
+private:
+    void                Fail();
+
+    struct HOSFILE__*   m_file = nullptr;
+    bool                m_ok = false;
+    char                m_path[260] = {};
+    char                m_temp[268] = {};
+};
 
 #endif

@@ -391,7 +391,15 @@ bool DBCache<T, K, KEY>::Save() {
     if (!m_keepFile) {
         return true;
     }
+    DBCacheFileWriter file;
+    if (!file.Open(m_fileName)) {
+        return false;
+    }
+    // Records are packed into one store that goes to the file whenever it
+    // holds more than DBCACHE_WRITE_CHUNK bytes.
     CDataStore out;
+    const uint8_t* bytes = nullptr;
+    uint32_t count = 0;
     out.Put(m_fileTag).Put(DBCACHE_BUILD).Put(T::kFileRecordSize).Put(T::kFileVersion);
     for (Entry* e = this->Head(); e != nullptr; e = this->Next(e)) {
         if (!e->m_valid || e->m_temporary) {
@@ -402,13 +410,17 @@ bool DBCache<T, K, KEY>::Save() {
         out.Put(uint32_t(0));
         e->m_record.Pack(out);
         out.Set(lengthPos, out.Size() - lengthPos - 4);
+        if (out.Size() > DBCACHE_WRITE_CHUNK) {
+            out.GetBufferParams(&bytes, &count, nullptr);
+            file.Write(bytes, count);
+            out.Reset();
+        }
     }
     PutKey(out, 0);
     out.Put(uint32_t(0));
-    const uint8_t* bytes = nullptr;
-    uint32_t count = 0;
     out.GetBufferParams(&bytes, &count, nullptr);
-    return DBCacheWriteFile(m_fileName, bytes, count);
+    file.Write(bytes, count);
+    return file.Commit();
 }
 
 /// Sends the query of every pending entry whose query never reached a live
