@@ -63,12 +63,18 @@ inline bool ReadExact(int fd, void* out, size_t n) {
 }
 
 inline bool WriteAll(int fd, const void* bytes, size_t n, bool oneByteAtATime = false) {
+    // One byte at a time: the first 64 bytes of each write go out singly,
+    // each in its own segment, then the rest at once.
     const uint8_t* p = static_cast<const uint8_t*>(bytes);
+    size_t single = oneByteAtATime ? 64 : 0;
     while (n) {
-        size_t chunk = oneByteAtATime ? 1 : n;
+        size_t chunk = single ? 1 : n;
         ssize_t w = send(fd, p, chunk, MSG_NOSIGNAL);
         if (w <= 0) return false;
-        if (oneByteAtATime) std::this_thread::sleep_for(std::chrono::microseconds(200));
+        if (single) {
+            --single;
+            std::this_thread::sleep_for(std::chrono::microseconds(300));
+        }
         p += w;
         n -= size_t(w);
     }
@@ -528,11 +534,14 @@ struct WorldServerConfig {
     bool                    oneByteAtATime = false;
     // Extra frames sent right after a successful authentication.
     std::vector<Bytes>      afterAuth;
+    // Raw bytes sent right after the challenge.
+    std::vector<Bytes>      onConnect;
 };
 
 struct WorldServerState {
     std::mutex          lock;
     std::vector<Bytes>  received;       // payloads of the client's frames
+    std::vector<Bytes>  headers;        // their length headers as sent
     bool                digestMatched = false;
     uint32_t            clientSeed = 0;
     int                 pings = 0;
@@ -564,6 +573,10 @@ private:
         } else {
             n = size_t(h[0]) << 8 | h[1];
         }
+        {
+            std::lock_guard<std::mutex> g(m_state.lock);
+            m_state.headers.push_back(Bytes(h, h + ((h[0] & 0x80) ? 3 : 2)));
+        }
         payload->resize(n);
         return n == 0 || ReadExact(fd, payload->data(), n);
     }
@@ -573,6 +586,7 @@ private:
         Bytes seed;
         PutU32(seed, c.serverSeed);
         Send(fd, ServerMsg(490, seed));
+        for (const Bytes& raw : c.onConnect) WriteAll(fd, raw, c.oneByteAtATime);
         Bytes p;
         while (ReadFrame(fd, &p)) {
             {
