@@ -2,13 +2,6 @@
 
 #include "dbcache/CGPetition.h"
 
-namespace {
-
-// The wire sets no bound on the string count; nor on the strings read past.
-constexpr uint32_t kMaxSkippedStrings = 0x10000;
-
-}  // namespace
-
 /// The count clamped to 0..10.
 uint32_t CGPetition::StringCount() const {
     if (m_numStrings < 0) {
@@ -49,12 +42,11 @@ void CGPetition::Unpack(CDataStore& msg) {
     for (uint32_t i = 0; i < kept; ++i) {
         msg.GetString(m_strings[i], sizeof(m_strings[i]));
     }
+    // Each string read takes at least one byte or overruns the message, so
+    // the message's length bounds this loop whatever the count says.
     char scratch[64];
-    for (uint32_t i = kept; wireCount > 0 && i < static_cast<uint32_t>(wireCount) && !msg.IsOverrun(); ++i) {
+    for (int64_t i = kept; i < wireCount && !msg.IsOverrun(); ++i) {
         msg.GetString(scratch, sizeof(scratch));
-        if (i - kept >= kMaxSkippedStrings) {
-            break;
-        }
     }
     msg.Get(m_vendorValue);
 }
