@@ -333,7 +333,12 @@ private:
                 }
                 PutBytes(reply, c.account.salt.data(), 32);
                 PutBytes(reply, versionChallenge.data(), 16);
-                if (c.fault == LoginFault::TruncatedChallenge) reply.resize(reply.size() - 20);
+                if (c.fault == LoginFault::TruncatedChallenge) {
+                    reply.resize(reply.size() - 20);
+                    WriteAll(fd, reply);
+                    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                    break;
+                }
                 if (c.fault == LoginFault::CloseMidCommand) {
                     reply.resize(10);
                     WriteAll(fd, reply);
