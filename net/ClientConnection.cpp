@@ -5,6 +5,7 @@
 
 #include "events/Events.h"
 #include "math/Random.h"
+#include "net/AccountData.h"
 #include "net/ClientServices.h"
 #include "net/Login.h"
 #include "net/NetImports.h"
@@ -103,6 +104,9 @@ int ClientConnection::Initialize(const LoginData* loginData) {
 void ClientConnection::Destroy() {
     if (!m_initialized) {
         return;
+    }
+    if (m_worldRequested && ClientServices_GetCurrent() == this) {
+        AccountDataDestroy();
     }
     for (uint32_t id : kHandledMessages) {
         ClearMessageHandler(id);
@@ -463,6 +467,9 @@ void ClientConnection::HandleCharacterLoginFailed(CDataStore* msg) {
         ReportTrailing(msg);
     }
     EndInGame();
+    if (m_worldRequested && ClientServices_GetCurrent() == this) {
+        AccountDataDestroy();
+    }
     m_worldRequested = 0;
     if (ClientServices_GetCurrent() == this && NetImports().destroyGame) {
         NetImports().destroyGame(0, 0, 0);
@@ -503,6 +510,9 @@ void ClientConnection::HandleLogoutResponse(CDataStore* msg) {
 void ClientConnection::HandleLogoutComplete(CDataStore* msg) {
     ReportTrailing(msg);
     EndInGame();
+    if (m_worldRequested && ClientServices_GetCurrent() == this) {
+        AccountDataDestroy();
+    }
     m_worldRequested = 0;
     if (ClientServices_GetCurrent() == this && NetImports().destroyGame) {
         NetImports().destroyGame(0, 0, 0);
@@ -584,6 +594,10 @@ int ClientConnection::CharacterLogin(uint64_t guid) {
     }
     QStrCopy(m_characterName, found->name, sizeof m_characterName);
     CDataStoreCache<16> msg;
+    // The account data of the character is reconciled as the world is entered.
+    if (!m_worldRequested && ClientServices_GetCurrent() == this) {
+        AccountDataInitialize();
+    }
     msg.Put(uint32_t(CMSG_PLAYER_LOGIN)).Put(guid);
     msg.Finalize();
     Send(&msg);
@@ -602,6 +616,8 @@ int ClientConnection::CharacterLogout(bool quit, bool force) {
     }
     if (NetImports().accountDataFlush) {
         NetImports().accountDataFlush();
+    } else {
+        AccountDataFlush();
     }
     m_quitAfterLogout = quit;
     if (!force) {

@@ -541,6 +541,8 @@ struct WorldServerConfig {
     std::vector<Bytes>      afterAuth;
     // Raw bytes sent right after the challenge.
     std::vector<Bytes>      onConnect;
+    // Sent as message 519 when the client enters the world (80 bytes).
+    Bytes                   accountDigests;
 };
 
 struct WorldServerState {
@@ -659,6 +661,8 @@ private:
                 Send(fd, ServerMsg(58, Bytes{c.createResult}));
             } else if (id == 56) {
                 Send(fd, ServerMsg(60, Bytes{0}));
+            } else if (id == 61 && !c.accountDigests.empty()) {
+                Send(fd, ServerMsg(519, c.accountDigests));
             } else if (id == 75) {
                 Send(fd, ServerMsg(76, Bytes{1}));
                 Send(fd, ServerMsg(77));
