@@ -97,7 +97,7 @@ void CDataStore::DestroyStorage() {
 }
 
 void CDataStore::Wrap(const void* data, uint32_t size) {
-    if (!IsReadOnly()) {
+    if (!IsReadOnly() && m_data) {
         InternalDestroy(m_data, m_base, m_alloc);
     }
     m_data = static_cast<uint8_t*>(const_cast<void*>(data));

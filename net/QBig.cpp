@@ -258,6 +258,118 @@ void Mod(BigData* ctx, QBigNum& r, const QBigNum& a, const QBigNum& m) {
     r.Swap(rem);
 }
 
+// Montgomery arithmetic for an odd modulus of n digits: products are reduced
+// without a division, so a power costs only multiplications.
+struct Montgomery {
+    const uint32_t* m;
+    uint32_t        n;
+    uint32_t        inv;   // -m^-1 mod 2^32
+    uint32_t        t[130];
+
+    // out = x * y / R mod m; out may be x or y. x and y hold n digits below m.
+    void Mul(uint32_t* out, const uint32_t* x, const uint32_t* y) {
+        std::memset(t, 0, (n + 2) * 4);
+        for (uint32_t i = 0; i < n; ++i) {
+            uint64_t c = 0;
+            uint64_t yi = y[i];
+            for (uint32_t j = 0; j < n; ++j) {
+                uint64_t v = uint64_t(t[j]) + x[j] * yi + c;
+                t[j] = uint32_t(v);
+                c = v >> 32;
+            }
+            uint64_t v = uint64_t(t[n]) + c;
+            t[n] = uint32_t(v);
+            t[n + 1] = uint32_t(v >> 32);
+            uint64_t q = uint32_t(t[0] * inv);
+            c = (uint64_t(t[0]) + q * m[0]) >> 32;
+            for (uint32_t j = 1; j < n; ++j) {
+                uint64_t w = uint64_t(t[j]) + q * m[j] + c;
+                t[j - 1] = uint32_t(w);
+                c = w >> 32;
+            }
+            v = uint64_t(t[n]) + c;
+            t[n - 1] = uint32_t(v);
+            t[n] = t[n + 1] + uint32_t(v >> 32);
+        }
+        // The result is below 2m: one subtraction at most.
+        bool ge = t[n] != 0;
+        if (!ge) {
+            ge = true;
+            for (uint32_t j = n; j-- > 0;) {
+                if (t[j] != m[j]) {
+                    ge = t[j] > m[j];
+                    break;
+                }
+            }
+        }
+        if (ge) {
+            uint64_t borrow = 0;
+            for (uint32_t j = 0; j < n; ++j) {
+                uint64_t d = uint64_t(t[j]) - m[j] - borrow;
+                out[j] = uint32_t(d);
+                borrow = (d >> 32) & 1;
+            }
+        } else {
+            std::memcpy(out, t, n * 4);
+        }
+    }
+};
+
+// base^exp mod m for an odd m of 2 to 64 digits, in 4-bit windows.
+void PowModMontgomery(BigData* ctx, QBigNum& r, const QBigNum& base, const QBigNum& exp,
+                      const QBigNum& m, uint32_t n, uint32_t en) {
+    Montgomery mont;
+    mont.m = m.d;
+    mont.n = n;
+    uint32_t inv = 1;
+    for (int i = 0; i < 5; ++i) {
+        inv *= 2 - m.d[0] * inv;
+    }
+    mont.inv = uint32_t(0) - inv;
+    // R^2 mod m, and the base reduced below m.
+    QBigNum rr, reduced;
+    rr.SetCount(2 * n + 1);
+    std::memset(rr.d, 0, (2 * n + 1) * 4);
+    rr.d[2 * n] = 1;
+    Mod(ctx, rr, rr, m);
+    Mod(ctx, reduced, base, m);
+    uint32_t r2[64] = {}, b[64] = {}, one[64] = {}, acc[64];
+    std::memcpy(r2, rr.d, rr.n * 4);
+    std::memcpy(b, reduced.d, reduced.n * 4);
+    one[0] = 1;
+    uint32_t table[16][64];
+    mont.Mul(table[1], b, r2);     // base in Montgomery form
+    mont.Mul(table[0], one, r2);   // 1 in Montgomery form
+    for (int i = 2; i < 16; ++i) {
+        mont.Mul(table[i], table[i - 1], table[1]);
+    }
+    std::memcpy(acc, table[0], n * 4);
+    bool started = false;
+    for (uint32_t i = en; i-- > 0;) {
+        uint32_t digit = exp.d[i];
+        for (int nib = 7; nib >= 0; --nib) {
+            uint32_t w = (digit >> (4 * nib)) & 15;
+            if (started) {
+                for (int k = 0; k < 4; ++k) {
+                    mont.Mul(acc, acc, acc);
+                }
+            }
+            if (w) {
+                if (started) {
+                    mont.Mul(acc, acc, table[w]);
+                } else {
+                    std::memcpy(acc, table[w], n * 4);
+                }
+                started = true;
+            }
+        }
+    }
+    mont.Mul(acc, acc, one);  // out of Montgomery form
+    r.SetCount(n);
+    std::memcpy(r.d, acc, n * 4);
+    r.Trim();
+}
+
 void PowMod(BigData* ctx, QBigNum& r, const QBigNum& base, const QBigNum& exp,
             const QBigNum& m) {
     uint32_t en = Significant(exp);
@@ -266,6 +378,11 @@ void PowMod(BigData* ctx, QBigNum& r, const QBigNum& base, const QBigNum& exp,
     result.d[0] = 1;
     if (en == 0) {
         r.Swap(result);
+        return;
+    }
+    uint32_t mn = Significant(m);
+    if (mn >= 2 && mn <= 64 && (m.d[0] & 1)) {
+        PowModMontgomery(ctx, r, base, exp, m, mn, en);
         return;
     }
     QBigNum t1, t2, t3, prod;

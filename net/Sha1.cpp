@@ -2,6 +2,10 @@
 
 #include <cstring>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace {
 
 inline uint32_t Rol(uint32_t v, int n) {
@@ -14,7 +18,8 @@ inline uint32_t LoadBE(const uint8_t* p) {
 
 }  // namespace
 
-void SHA1_Transform(uint32_t state[5], const uint8_t block[64]) {
+// FIPS 180-1 compression of one block, in portable code.
+static void Sha1TransformPortable(uint32_t state[5], const uint8_t block[64]) {
     uint32_t w[80];
     for (int i = 0; i < 16; ++i) {
         w[i] = LoadBE(block + 4 * i);
@@ -23,33 +28,102 @@ void SHA1_Transform(uint32_t state[5], const uint8_t block[64]) {
         w[i] = Rol(w[i - 3] ^ w[i - 8] ^ w[i - 14] ^ w[i - 16], 1);
     }
     uint32_t a = state[0], b = state[1], c = state[2], d = state[3], e = state[4];
-    for (int i = 0; i < 80; ++i) {
-        uint32_t f, k;
-        if (i < 20) {
-            f = (b & c) | (~b & d);
-            k = 0x5A827999u;
-        } else if (i < 40) {
-            f = b ^ c ^ d;
-            k = 0x6ED9EBA1u;
-        } else if (i < 60) {
-            f = (b & c) | (b & d) | (c & d);
-            k = 0x8F1BBCDCu;
-        } else {
-            f = b ^ c ^ d;
-            k = 0xCA62C1D6u;
-        }
-        uint32_t t = Rol(a, 5) + f + e + k + w[i];
+    auto step = [&](uint32_t f, uint32_t k, uint32_t wi) {
+        uint32_t t = Rol(a, 5) + f + e + k + wi;
         e = d;
         d = c;
         c = Rol(b, 30);
         b = a;
         a = t;
-    }
+    };
+    for (int i = 0; i < 20; ++i) step((b & c) | (~b & d), 0x5A827999u, w[i]);
+    for (int i = 20; i < 40; ++i) step(b ^ c ^ d, 0x6ED9EBA1u, w[i]);
+    for (int i = 40; i < 60; ++i) step((b & c) | (b & d) | (c & d), 0x8F1BBCDCu, w[i]);
+    for (int i = 60; i < 80; ++i) step(b ^ c ^ d, 0xCA62C1D6u, w[i]);
     state[0] += a;
     state[1] += b;
     state[2] += c;
     state[3] += d;
     state[4] += e;
+}
+
+#if defined(__x86_64__)
+// The same compression on the processor's SHA extensions: four rounds per
+// instruction, the message schedule in the vector unit.
+#define SHA1_NI_GROUP(g)                                                           \
+    do {                                                                           \
+        __m128i& cur = m[(g) % 4];                                                 \
+        if ((g) == 0) {                                                            \
+            e0 = _mm_add_epi32(e0, cur);                                           \
+        } else if ((g) % 2 == 0) {                                                 \
+            e0 = _mm_sha1nexte_epu32(e0, cur);                                     \
+        } else {                                                                   \
+            e1 = _mm_sha1nexte_epu32(e1, cur);                                     \
+        }                                                                          \
+        if ((g) % 2 == 0) {                                                        \
+            e1 = abcd;                                                             \
+        } else {                                                                   \
+            e0 = abcd;                                                             \
+        }                                                                          \
+        if ((g) >= 3 && (g) <= 18) {                                               \
+            m[((g) + 1) % 4] = _mm_sha1msg2_epu32(m[((g) + 1) % 4], cur);          \
+        }                                                                          \
+        abcd = _mm_sha1rnds4_epu32(abcd, (g) % 2 == 0 ? e0 : e1, (g) / 5);         \
+        if ((g) >= 1 && (g) <= 16) {                                               \
+            m[((g) + 3) % 4] = _mm_sha1msg1_epu32(m[((g) + 3) % 4], cur);          \
+        }                                                                          \
+        if ((g) >= 2 && (g) <= 17) {                                               \
+            m[((g) + 2) % 4] = _mm_xor_si128(m[((g) + 2) % 4], cur);               \
+        }                                                                          \
+    } while (0)
+
+__attribute__((target("sha,sse4.1,ssse3")))
+static void Sha1TransformNI(uint32_t state[5], const uint8_t block[64]) {
+    const __m128i mask = _mm_set_epi64x(0x0001020304050607LL, 0x08090A0B0C0D0E0FLL);
+    __m128i abcd = _mm_shuffle_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(state)), 0x1B);
+    __m128i e0 = _mm_set_epi32(int(state[4]), 0, 0, 0);
+    __m128i e1;
+    __m128i abcdSave = abcd, e0Save = e0;
+    __m128i m[4];
+    for (int i = 0; i < 4; ++i) {
+        m[i] = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16 * i)), mask);
+    }
+    SHA1_NI_GROUP(0);  SHA1_NI_GROUP(1);  SHA1_NI_GROUP(2);  SHA1_NI_GROUP(3);
+    SHA1_NI_GROUP(4);  SHA1_NI_GROUP(5);  SHA1_NI_GROUP(6);  SHA1_NI_GROUP(7);
+    SHA1_NI_GROUP(8);  SHA1_NI_GROUP(9);  SHA1_NI_GROUP(10); SHA1_NI_GROUP(11);
+    SHA1_NI_GROUP(12); SHA1_NI_GROUP(13); SHA1_NI_GROUP(14); SHA1_NI_GROUP(15);
+    SHA1_NI_GROUP(16); SHA1_NI_GROUP(17); SHA1_NI_GROUP(18); SHA1_NI_GROUP(19);
+    e0 = _mm_sha1nexte_epu32(e0, e0Save);
+    abcd = _mm_add_epi32(abcd, abcdSave);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(state), _mm_shuffle_epi32(abcd, 0x1B));
+    state[4] = uint32_t(_mm_extract_epi32(e0, 3));
+}
+#undef SHA1_NI_GROUP
+#endif
+
+namespace {
+
+using SHA1TRANSFORM = void (*)(uint32_t state[5], const uint8_t block[64]);
+
+SHA1TRANSFORM PickTransform() {
+#if defined(__x86_64__)
+    if (__builtin_cpu_supports("sha") && __builtin_cpu_supports("sse4.1")) {
+        return Sha1TransformNI;
+    }
+#endif
+    return Sha1TransformPortable;
+}
+
+SHA1TRANSFORM s_transform = PickTransform();
+
+}  // namespace
+
+void SHA1_Transform(uint32_t state[5], const uint8_t block[64]) {
+    s_transform(state, block);
+}
+
+void SHA1_UsePortable(bool portable) {
+    s_transform = portable ? Sha1TransformPortable : PickTransform();
 }
 
 void SHA1_Init(SHA1_CONTEXT* ctx) {

@@ -83,6 +83,8 @@ public:
                         if (m_spare) QFREE(m_spare);
                     }
     void            AddEvent(uint32_t event, const void* bytes, uint32_t count);
+    // Queues every frame of a read but the pongs, which go to the client at once.
+    void            AddFrames(const uint8_t* frames, uint32_t bytes);
     void            Poll();
 
 private:
@@ -100,19 +102,57 @@ private:
     uint32_t        m_alloc = 0;
     uint8_t*        m_spare = nullptr;
     uint32_t        m_spareAlloc = 0;
+
+    void            Reserve(uint32_t need) {
+        if (m_size + need > m_alloc) {
+            uint32_t grown = m_alloc ? m_alloc : 4096;
+            while (grown < m_size + need) {
+                grown *= 2;
+            }
+            m_data = static_cast<uint8_t*>(m_data ? QREALLOC(m_data, grown) : QALLOC(grown));
+            m_alloc = grown;
+        }
+    }
 };
+
+void NETEVENTQUEUE::AddFrames(const uint8_t* frames, uint32_t bytes) {
+    uint32_t now = NetGetTime();
+    uint32_t added = 0;
+    uint32_t payloadBytes = 0;
+    m_lock.Enter();
+    // Each frame's header is replaced by an event header at most 10 bytes longer.
+    Reserve(bytes + (bytes / 2 + 1) * 16);
+    for (uint32_t pos = 0; pos < bytes;) {
+        uint32_t headerLen = 0, count = 0;
+        if (ZynFrameAt(frames + pos, bytes - pos, &headerLen, &count) != ZYNFRAME_COMPLETE) {
+            break;
+        }
+        const uint8_t* payload = frames + pos + headerLen;
+        pos += headerLen + count;
+        payloadBytes += count;
+        if (count >= 2 && QLoadU16(payload) == SMSG_PONG) {
+            m_owner->HandlePong(payload, count);
+            continue;
+        }
+        uint32_t need = uint32_t(sizeof(Header)) + Padded(count);
+        Reserve(need);
+        Header h = {NETEVENT_DATA, now, count};
+        std::memcpy(m_data + m_size, &h, sizeof h);
+        std::memcpy(m_data + m_size + sizeof h, payload, count);
+        m_size += need;
+        ++added;
+    }
+    if (added) {
+        QInterlockedExchangeAdd(&m_owner->m_refCount, int32_t(added));
+    }
+    m_lock.Leave();
+    QInterlockedExchangeAdd(&m_owner->m_bytesReceived, int32_t(payloadBytes));
+}
 
 void NETEVENTQUEUE::AddEvent(uint32_t event, const void* bytes, uint32_t count) {
     uint32_t need = uint32_t(sizeof(Header)) + Padded(count);
     m_lock.Enter();
-    if (m_size + need > m_alloc) {
-        uint32_t grown = m_alloc ? m_alloc : 4096;
-        while (grown < m_size + need) {
-            grown *= 2;
-        }
-        m_data = static_cast<uint8_t*>(m_data ? QREALLOC(m_data, grown) : QALLOC(grown));
-        m_alloc = grown;
-    }
+    Reserve(need);
     Header h = {event, NetGetTime(), count};
     std::memcpy(m_data + m_size, &h, sizeof h);
     if (count) {
@@ -186,8 +226,8 @@ void NETEVENTQUEUE::Poll() {
         QFREE(data);
     }
     NetClient* owner = m_owner;
-    for (uint32_t i = 0; i < events; ++i) {
-        owner->DelRef();
+    if (events) {
+        QInterlockedExchangeAdd(&owner->m_refCount, -int32_t(events));
     }
     owner->DelRef();  // may delete the client (and this queue) last of all
 }
@@ -476,33 +516,51 @@ void NetClient::WCDisconnected(ZynConnection*, uint32_t, const NETCONNADDR*) {
 
 // The pong (16-bit id 475, then the 32-bit sequence) is measured here, so its
 // round trip does not wait for the main loop; everything else is queued.
-void NetClient::WCMessageReady(ZynConnection*, uint32_t, CDataStore* msg) {
+void NetClient::WCMessageReady(ZynConnection* conn, uint32_t time, CDataStore* msg) {
     uint32_t size = msg->Remaining();
     const void* whole = nullptr;
     msg->GetDataInSitu(whole, size);
-    QInterlockedExchangeAdd(&m_bytesReceived, int32_t(size));
-    const uint8_t* bytes = static_cast<const uint8_t*>(whole);
-    if (size >= 2 && QLoadU16(bytes) == SMSG_PONG) {
-        if (size == 6) {
-            uint32_t sequence = QLoadU32(bytes + 2);
-            m_lock.Enter();
-            if (sequence == m_pingSequence) {
-                m_latency[m_latencyNext] = NetGetTime() - m_pingTime;
-                m_latencyNext = (m_latencyNext + 1) % NET_LATENCY_SLOTS;
-                if (m_latencyNext == m_latencyOldest) {
-                    m_latencyOldest = (m_latencyOldest + 1) % NET_LATENCY_SLOTS;
-                }
-                m_lock.Leave();
-            } else {
-                m_lock.Leave();
-                ConsolePrintf("Received pong with old sequence");
-            }
-        } else {
-            ConsolePrintf("Message ID %d %s read", int(SMSG_PONG), size < 6 ? "over" : "under");
-        }
+    uint8_t header[3];
+    uint32_t headerLen = size <= 0x7FFF ? 2 : 3;
+    if (headerLen == 2) {
+        header[0] = uint8_t(size >> 8);
+        header[1] = uint8_t(size);
+    } else {
+        header[0] = uint8_t(0x80 | (size >> 16));
+        header[1] = uint8_t(size >> 8);
+        header[2] = uint8_t(size);
+    }
+    uint8_t* frame = static_cast<uint8_t*>(QALLOC(size + headerLen));
+    std::memcpy(frame, header, headerLen);
+    std::memcpy(frame + headerLen, whole, size);
+    WCMessagesReady(conn, time, frame, size + headerLen);
+    QFREE(frame);
+}
+
+void NetClient::WCMessagesReady(ZynConnection*, uint32_t, const uint8_t* frames, uint32_t bytes) {
+    if (m_netEventQueue) {
+        m_netEventQueue->AddFrames(frames, bytes);
+    }
+}
+
+void NetClient::HandlePong(const uint8_t* bytes, uint32_t size) {
+    if (size != 6) {
+        ConsolePrintf("Message ID %d %s read", int(SMSG_PONG), size < 6 ? "over" : "under");
         return;
     }
-    AddEvent(NETEVENT_DATA, bytes, size);
+    uint32_t sequence = QLoadU32(bytes + 2);
+    m_lock.Enter();
+    if (sequence == m_pingSequence) {
+        m_latency[m_latencyNext] = NetGetTime() - m_pingTime;
+        m_latencyNext = (m_latencyNext + 1) % NET_LATENCY_SLOTS;
+        if (m_latencyNext == m_latencyOldest) {
+            m_latencyOldest = (m_latencyOldest + 1) % NET_LATENCY_SLOTS;
+        }
+        m_lock.Leave();
+    } else {
+        m_lock.Leave();
+        ConsolePrintf("Received pong with old sequence");
+    }
 }
 
 // --- main thread ------------------------------------------------------------

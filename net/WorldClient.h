@@ -88,6 +88,8 @@ public:
 
     // Connection-layer callbacks (worker thread).
     void            WCMessageReady(ZynConnection* conn, uint32_t time, CDataStore* msg) override;
+    void            WCMessagesReady(ZynConnection* conn, uint32_t time, const uint8_t* frames,
+                                    uint32_t bytes) override;
     void            WCConnected(ZynConnection* conn, ZynConnection* accepted, uint32_t time,
                                 const NETCONNADDR* addr) override;
     void            WCCantConnect(ZynConnection* conn, uint32_t time, const NETCONNADDR* addr) override;
@@ -104,6 +106,7 @@ protected:
     virtual int     HandleCantConnect();
     virtual int     HandlePrivate(const uint8_t* bytes, uint32_t count);
     void            HandleIdle();
+    void            HandlePong(const uint8_t* bytes, uint32_t size);
     void            AddEvent(uint32_t event, const void* bytes, uint32_t count);
 
     uint32_t            m_redirectLen;

@@ -17,7 +17,7 @@ struct ZynSendBuffer {
 
 namespace {
 
-constexpr int32_t  kReadBufferInitial = 16384;
+constexpr int32_t  kReadBufferInitial = 65536;
 constexpr int32_t  kReadBufferStep = 1024;
 constexpr uint32_t kWriteChunk = 1024;
 constexpr uint32_t kStackFrame = 4096;
@@ -48,23 +48,23 @@ void FillAddr(int sock, NETCONNADDR* addr) {
 
 }  // namespace
 
-ZYNFRAME ZynFrameAt(const uint8_t* bytes, uint32_t held, uint32_t* headerLen, uint32_t* payload) {
-    if (held < 2) {
-        return ZYNFRAME_PARTIAL;
-    }
-    uint32_t h = (bytes[0] & 0x80) ? 3 : 2;
-    if (held < h) {
-        return ZYNFRAME_PARTIAL;
-    }
-    uint32_t n = h == 3 ? (uint32_t(bytes[0] & 0x7F) << 16 | uint32_t(bytes[1]) << 8 | bytes[2])
-                        : (uint32_t(bytes[0] & 0x7F) << 8 | bytes[1]);
-    *headerLen = h;
-    *payload = n;
-    return held - h >= n ? ZYNFRAME_COMPLETE : ZYNFRAME_PARTIAL;
-}
-
 void ZynConnectionResponse::WCDataReady(ZynConnection*, uint32_t, const uint8_t*, uint32_t) {}
 void ZynConnectionResponse::WCWriteReady(ZynConnection*) {}
+
+void ZynConnectionResponse::WCMessagesReady(ZynConnection* conn, uint32_t time,
+                                            const uint8_t* frames, uint32_t bytes) {
+    uint32_t pos = 0;
+    while (pos < bytes) {
+        uint32_t headerLen = 0, payload = 0;
+        if (ZynFrameAt(frames + pos, bytes - pos, &headerLen, &payload) != ZYNFRAME_COMPLETE) {
+            return;
+        }
+        CDataStore view;
+        view.Wrap(frames + pos + headerLen, payload);
+        WCMessageReady(conn, time, &view);
+        pos += headerLen + payload;
+    }
+}
 
 // --- life -------------------------------------------------------------------
 
@@ -601,36 +601,32 @@ void ZynConnection::DoMessageReads() {
         m_readBytes = 0;
     }
     for (;;) {
-        // Deliver the complete frames held.
-        int32_t start = 0;
+        // Deliver the complete frames held, all in one callback.
+        uint32_t start = 0;
         uint32_t generation = m_connectGeneration;
-        while (m_state == ZYNC_CONNECTED && generation == m_connectGeneration) {
-            int32_t held = m_readBytes - start;
-            if (held < 2) {
-                break;
-            }
-            const uint8_t* p = m_readBuffer + start;
+        for (;;) {
             uint32_t headerLen = 0, payload = 0;
-            if (ZynFrameAt(p, uint32_t(held), &headerLen, &payload) != ZYNFRAME_COMPLETE) {
+            if (ZynFrameAt(m_readBuffer + start, uint32_t(m_readBytes) - start, &headerLen,
+                           &payload) != ZYNFRAME_COMPLETE) {
                 break;
             }
-            CDataStore view;
-            view.Wrap(p + headerLen, uint32_t(payload));
+            start += headerLen + payload;
+        }
+        if (start > 0) {
             ZynConnectionResponse* response = TakeResponse();
             m_lock.Leave();
             if (response) {
-                response->WCMessageReady(this, OsGetAsyncTimeMsPrecise(), &view);
+                response->WCMessagesReady(this, OsGetAsyncTimeMsPrecise(), m_readBuffer, start);
             }
             m_lock.Enter();
             GiveResponse();
-            start += int32_t(headerLen + payload);
         }
         if (m_state != ZYNC_CONNECTED || m_sock < 0 || generation != m_connectGeneration) {
             return;
         }
         if (start > 0) {
-            std::memmove(m_readBuffer, m_readBuffer + start, size_t(m_readBytes - start));
-            m_readBytes -= start;
+            std::memmove(m_readBuffer, m_readBuffer + start, size_t(uint32_t(m_readBytes) - start));
+            m_readBytes -= int32_t(start);
         }
         // Room for the whole of the frame at the front, in 1024-byte steps.
         int32_t want = m_readBytes + 1;

@@ -55,12 +55,31 @@ public:
     virtual void    WCDataReady(ZynConnection* conn, uint32_t time, const uint8_t* bytes,
                                 uint32_t count);
     virtual void    WCWriteReady(ZynConnection* conn);
+    // Every complete frame of one read, headers included, in order (type
+    // message). The default hands each to WCMessageReady; an owner that
+    // queues frames may take them all at once.
+    virtual void    WCMessagesReady(ZynConnection* conn, uint32_t time, const uint8_t* frames,
+                                    uint32_t bytes);
 };
 
 enum ZYNFRAME : int32_t { ZYNFRAME_PARTIAL = 0, ZYNFRAME_COMPLETE = 1 };
 // Reads the frame header at bytes (held bytes there): its length and the
 // payload's, and whether the whole frame is held.
-ZYNFRAME    ZynFrameAt(const uint8_t* bytes, uint32_t held, uint32_t* headerLen, uint32_t* payload);
+inline ZYNFRAME ZynFrameAt(const uint8_t* bytes, uint32_t held, uint32_t* headerLen,
+                           uint32_t* payload) {
+    if (held < 2) {
+        return ZYNFRAME_PARTIAL;
+    }
+    uint32_t h = (bytes[0] & 0x80) ? 3 : 2;
+    if (held < h) {
+        return ZYNFRAME_PARTIAL;
+    }
+    uint32_t n = h == 3 ? (uint32_t(bytes[0] & 0x7F) << 16 | uint32_t(bytes[1]) << 8 | bytes[2])
+                        : (uint32_t(bytes[0] & 0x7F) << 8 | bytes[1]);
+    *headerLen = h;
+    *payload = n;
+    return held - h >= n ? ZYNFRAME_COMPLETE : ZYNFRAME_PARTIAL;
+}
 
 using ZYNVERIFYADDR = bool (*)(const NETADDR* addr);
 using ZYNTHREADSTART = void (*)();

@@ -26,6 +26,7 @@ Bytes Random(std::mt19937& rng, size_t n) {
 
 TEST(Sha1, MatchesOpenSslOnRandomInputsAndSplits) {
     std::mt19937 rng(7);
+    for (bool portable : {false, true})
     for (size_t len : {0u, 1u, 55u, 56u, 63u, 64u, 65u, 119u, 120u, 1000u, 4097u}) {
         Bytes in = Random(rng, len);
         uint8_t want[20], got[20];
@@ -36,7 +37,15 @@ TEST(Sha1, MatchesOpenSslOnRandomInputsAndSplits) {
         SHA1_Update(&ctx, in.data(), uint32_t(split));
         SHA1_Update(&ctx, in.data() + split, uint32_t(len - split));
         SHA1_Final(got, &ctx);
+        SHA1_UsePortable(portable);
+        SHA1_CONTEXT again;
+        SHA1_Init(&again);
+        SHA1_Update(&again, in.data(), uint32_t(len));
+        uint8_t other[20];
+        SHA1_Final(other, &again);
+        SHA1_UsePortable(false);
         EXPECT_EQ(Bytes(got, got + 20), Bytes(want, want + 20)) << len;
+        EXPECT_EQ(Bytes(other, other + 20), Bytes(want, want + 20)) << len << portable;
     }
 }
 
