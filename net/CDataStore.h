@@ -192,36 +192,42 @@ void  CDataStoreHeapFree(void* block);
 
 template <typename T>
 inline CDataStore& CDataStore::PutValue(T val) {
-    if (m_read != NONE) {
+    constexpr uint32_t n = sizeof(T);
+    if (m_read != NONE) [[unlikely]] {
         CDataStoreAssertPhase(false, "!IsFinal()", __FILE__, __LINE__);
     }
-    constexpr uint32_t n = sizeof(T);
-    if (m_size < m_base || uint64_t(m_size) + n > uint64_t(m_base) + m_alloc) {
-        FetchWrite(m_size, n, nullptr, 0);
+    uint32_t size = m_size;
+    if (size < m_base || uint64_t(size) + n > uint64_t(m_base) + m_alloc) [[unlikely]] {
+        FetchWrite(size, n, nullptr, 0);
     }
-    std::memcpy(m_data + (m_size - m_base), &val, n);
-    m_size += n;
+    // The buffer never overlaps the store's own members.
+    uint8_t* __restrict dst = m_data + (size - m_base);
+    std::memcpy(dst, &val, n);
+    m_size = size + n;
     return *this;
 }
 
 template <typename T>
 inline CDataStore& CDataStore::GetValue(T& val) {
-    if (m_read == NONE) {
+    constexpr uint32_t n = sizeof(T);
+    uint32_t read = m_read;
+    if (read == NONE) [[unlikely]] {
         CDataStoreAssertPhase(false, "IsFinal()", __FILE__, __LINE__);
     }
-    constexpr uint32_t n = sizeof(T);
-    if (uint64_t(m_read) + n > m_size) {
+    if (uint64_t(read) + n > m_size) [[unlikely]] {
         MarkOverrun();
         return *this;
     }
-    if (m_read < m_base || uint64_t(m_read) + n > uint64_t(m_base) + m_alloc) {
-        if (!FetchRead(m_read, n)) {
+    if (read < m_base || uint64_t(read) + n > uint64_t(m_base) + m_alloc) [[unlikely]] {
+        if (!FetchRead(read, n)) {
             MarkOverrun();
             return *this;
         }
     }
-    std::memcpy(&val, m_data + (m_read - m_base), n);
-    m_read += n;
+    T v;
+    std::memcpy(&v, m_data + (read - m_base), n);
+    m_read = read + n;
+    val = v;
     return *this;
 }
 

@@ -206,7 +206,7 @@ struct LoginAccount {
 enum class LoginFault {
     None, TruncatedChallenge, BadZeroByte, ShortModulus, WrongProof, ProofOutOfState,
     RealmCountLies, RealmNameTooLong, UnknownCommand, CloseMidCommand, PatchRequired,
-    PatchDotDot, ChallengeResult, RealmSizeLies, OversizedXfer,
+    PatchDotDot, ChallengeResult, RealmSizeLies, OversizedXfer, ReconnectResult,
 };
 
 struct RealmEntry {
@@ -410,6 +410,10 @@ private:
                 {
                     std::lock_guard<std::mutex> gl(m_state.lock);
                     m_state.r2Matched = match;
+                }
+                if (c.fault == LoginFault::ReconnectResult) {
+                    WriteAll(fd, Bytes{0x03, c.challengeResult});
+                    continue;
                 }
                 WriteAll(fd, Bytes{0x03, uint8_t(match ? 0x00 : 0x0B)});
                 authed = match;

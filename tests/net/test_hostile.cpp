@@ -98,6 +98,24 @@ TEST_F(Hostile, RealmListsThatLie) {
     }
 }
 
+TEST_F(Hostile, RefusedReconnectEndsTheRealmQuery) {
+    // Results 9 and 10 and a plain refusal each end the query once, with no retries.
+    struct Case { uint8_t result; uint32_t code; };
+    for (Case k : {Case{9, 30}, Case{10, 30}, Case{11, 23}}) {
+        LoginServerConfig lc;
+        lc.fault = LoginFault::ReconnectResult;
+        lc.challengeResult = k.result;
+        LoginServer server(lc);
+        Herald::ClientLink::SetPortForTests(server.Port());
+        ClientServices_GetRealmList();
+        ASSERT_TRUE(Pump([] { return OpDone(COP_GET_REALMS); }));
+        EXPECT_EQ(ClientServices_GetCurrent()->StatusCode(), k.code);
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));  // four timer ticks
+        std::lock_guard<std::mutex> g(server.State().lock);
+        EXPECT_EQ(server.State().reconnects, 1) << int(k.result);
+    }
+}
+
 Bytes Msg(uint16_t id, const Bytes& fields = {}) {
     return ServerMsg(id, fields);
 }
