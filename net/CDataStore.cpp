@@ -355,10 +355,10 @@ void ZDataStore::StaticInitialize() {
 }
 
 void ZDataStore::StaticDestroy() {
-    // The heaps stay with the object allocator; a later start makes new ones.
-    s_poolInitLock.Enter();
-    s_pools = ZPools();
-    s_poolInitLock.Leave();
+    // The heaps stay with the object allocator, and so do their ids: a buffer
+    // still held when the connection layer stops (a detached link released
+    // later) must go back to the heap it came from, and a later start reuses
+    // the same two heaps.
 }
 
 void* ZDataStore::AllocBuffer(uint32_t size) {

@@ -105,6 +105,7 @@ void ClientConnection::Destroy() {
     if (!m_initialized) {
         return;
     }
+    RealmListOrphan(this);
     if (m_worldRequested && ClientServices_GetCurrent() == this) {
         AccountDataDestroy();
     }

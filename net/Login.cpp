@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include <cstring>
+#include <vector>
 
 #include "net/ClientConnection.h"
 #include "net/ClientServices.h"
@@ -29,6 +30,19 @@ const char* const kResultNames[] = {
     "LOGIN_ALREADYONLINE", "LOGIN_NOTIME", "LOGIN_DBBUSY",
 };
 
+class RealmList;
+
+// The live realm-list queries, so that a connection that goes away first can
+// cut them loose; the lock also keeps a report and that cut apart.
+struct RealmQueries {
+    QCritSect               lock;
+    std::vector<RealmList*> live;
+};
+RealmQueries& Queries() {
+    static RealmQueries* queries = new RealmQueries();
+    return *queries;
+}
+
 // The realm-list query: owns itself and its link, and goes when the link closes.
 class RealmList : public Herald::ClientResponse {
 public:
@@ -36,8 +50,26 @@ public:
         : m_connection(connection), m_link(nullptr), m_done(false), m_loginResponse(response) {
         m_loginData = data;
         m_link = new (__FILE__, __LINE__) Herald::ClientLink(this);
+        Queries().lock.Enter();
+        Queries().live.push_back(this);
+        Queries().lock.Leave();
     }
-    ~RealmList() override { explicit_bzero(&m_loginData, sizeof m_loginData); }
+    ~RealmList() override {
+        Queries().lock.Enter();
+        std::erase(Queries().live, this);
+        Queries().lock.Leave();
+        explicit_bzero(&m_loginData, sizeof m_loginData);
+    }
+
+    // The connection is going: no report reaches it any more, and no logon
+    // is tried again (the link's own lock is not taken here: its callbacks
+    // hold it while they report).
+    void Orphan() {
+        m_connection = nullptr;
+        m_loginResponse = nullptr;
+        m_done = true;
+    }
+    ClientConnection* Connection() const { return m_connection; }
 
     void Start(const char* host) { m_link->Connect(host); }
 
@@ -50,7 +82,7 @@ public:
     bool Disconnected() override {
         Report(REALM_LIST_DISCONNECTED, nullptr);
         if (!m_done) {
-            m_connection->RealmEnumCallback(REALMENUM_CLOSED, nullptr);
+            Notify(REALMENUM_CLOSED, nullptr);
         }
         // The link runs this from its own callback and touches nothing after it.
         Herald::ClientLink* link = m_link;
@@ -88,22 +120,31 @@ public:
         m_done = true;
         int32_t kind = result == 9 ? REALMENUM_RESULT_9
                      : result == 10 ? REALMENUM_RESULT_10 : REALMENUM_SESSION_REFUSED;
-        m_connection->RealmEnumCallback(kind, nullptr);
+        Notify(kind, nullptr);
         m_link->Disconnect();
     }
     void RealmListResult(CDataStore* store) override {
         if (store && store->IsFinal()) {
-            m_connection->RealmEnumCallback(REALMENUM_LIST, store);
+            Notify(REALMENUM_LIST, store);
             m_done = true;
         }
         m_link->Disconnect();
     }
 
 private:
+    void Notify(int32_t kind, CDataStore* store) {
+        Queries().lock.Enter();
+        if (m_connection) {
+            m_connection->RealmEnumCallback(kind, store);
+        }
+        Queries().lock.Leave();
+    }
     void Report(LOGIN_STATE state, const char* text) {
+        Queries().lock.Enter();
         if (m_loginResponse) {
             m_loginResponse->UpdateStatus(state, LOGIN_OK, text);
         }
+        Queries().lock.Leave();
     }
 
     ClientConnection*   m_connection;
@@ -137,6 +178,16 @@ void LoginFillLogon(Herald::ClientLink::Logon* logon, const char* account,
     logon->build = uint16_t(CLIENT_BUILD);
     logon->locale = kLocaleEnUS;
     logon->timeZoneBias = OsGetTimeZone();
+}
+
+void RealmListOrphan(ClientConnection* connection) {
+    Queries().lock.Enter();
+    for (RealmList* query : Queries().live) {
+        if (query->Connection() == connection) {
+            query->Orphan();
+        }
+    }
+    Queries().lock.Leave();
 }
 
 void RealmListBegin(ClientConnection* connection, const LoginData& loginData,

@@ -69,6 +69,10 @@ private:
 void        RealmListBegin(ClientConnection* connection, const LoginData& loginData,
                            LoginResponse* response, const char* host);
 
+// Cuts the connection's running realm-list queries loose (it is going away);
+// they close their links and report nothing more.
+void        RealmListOrphan(ClientConnection* connection);
+
 // Fills the logon fields this client sends in every challenge.
 void        LoginFillLogon(Herald::ClientLink::Logon* logon, const char* account,
                            const uint8_t* credential, uint32_t credentialLen);
