@@ -2,6 +2,7 @@
 
 #include <string.h>
 
+#include <atomic>
 #include <cstring>
 #include <vector>
 
@@ -150,7 +151,7 @@ private:
     ClientConnection*   m_connection;
     LoginData           m_loginData;
     Herald::ClientLink* m_link;
-    bool                m_done;
+    std::atomic<bool>   m_done;
     LoginResponse*      m_loginResponse;
 };
 
