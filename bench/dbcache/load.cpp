@@ -5,8 +5,10 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -52,6 +54,9 @@ std::string Folder() {
         }
         g_itemDBCache.Save();
         g_itemDBCache.Clear();
+        static char s_made[64];
+        QStrCopy(s_made, made.c_str(), sizeof(s_made));
+        std::atexit([] { std::filesystem::remove_all(s_made); });
         return made;
     }();
     return folder;
