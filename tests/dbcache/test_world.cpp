@@ -215,4 +215,31 @@ TEST_F(World, AQueryAskedBeforeTheWorldConnectionIsSentOnceItIsUp) {
     EXPECT_EQ(s_calls[0], (Call{5, 0x77, true}));
 }
 
+TEST_F(World, PendingQueriesAreSentAgainOnTheNextConnection) {
+    Enter();
+    DBCache_Initialize();
+    g_itemTextDBCache.GetRecord(412, 0x55, Record, nullptr);
+    ASSERT_TRUE(WaitQueries(1));
+    // The link goes before the reply; the cache timer sees it go.
+    ASSERT_TRUE(ClientServices_Disconnect());
+    ASSERT_TRUE(Pump([] { return !ClientServices_IsConnected(); }));
+    DBCache_Update();
+    ClientServices_Connect();
+    ASSERT_TRUE(Pump([] { return OpDone(COP_CONNECT); }));
+    m_fd = -1;
+    ClientServices_AccountLogin("player", "x", 0, 0);
+    ASSERT_TRUE(Pump([] { return OpDone(COP_AUTHENTICATE); }));
+    DBCache_Update();  // and the connection that came back
+    ASSERT_TRUE(WaitQueries(2));
+    std::vector<Bytes> queries = Queries();
+    EXPECT_EQ(queries[1], queries[0]);
+    EXPECT_EQ(queries[1], Query(577, dbtest::QueryBody(412, 0x55)));
+    Reply(578, Body().U32(412).Str("Dear friend"));
+    ASSERT_TRUE(Pump([] { return s_calls.size() == 1; }));
+    EXPECT_EQ(s_calls[0], (Call{412, 0x55, true}));
+    // Nothing more once answered.
+    DBCache_Update();
+    EXPECT_EQ(Queries().size(), 2u);
+}
+
 }  // namespace
