@@ -154,10 +154,10 @@ TEST(ConnectionLimits, SocketThatCannotBeMadeIsACantConnect) {
             fds.push_back(fd);
         }
         ZynConnection* conn = ZynConnection::Create(&rec, __FILE__, __LINE__);
-        conn->Connect(Loopback(), server.Port(), -1);
+        conn->Connect(Loopback(), server.Port(), -1);  // the socket is made here, or not
+        for (int fd : fds) close(fd);
         bool reported = WaitFor([&] { return rec.cantConnect == 1; }) &&
                         conn->GetState() == ZYNC_CONNECT_FAILED && rec.connected == 0;
-        for (int fd : fds) close(fd);
         conn->SetResponse(nullptr);
         conn->Release();
         ZynConnection::DestroyOsNet();
