@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "events/Events.h"
 #include "net/NetImports.h"
@@ -120,8 +121,6 @@ void NETEVENTQUEUE::AddFrames(const uint8_t* frames, uint32_t bytes) {
     uint32_t added = 0;
     uint32_t payloadBytes = 0;
     m_lock.Enter();
-    // Each frame's header is replaced by an event header at most 10 bytes longer.
-    Reserve(bytes + (bytes / 2 + 1) * 16);
     for (uint32_t pos = 0; pos < bytes;) {
         uint32_t headerLen = 0, count = 0;
         if (ZynFrameAt(frames + pos, bytes - pos, &headerLen, &count) != ZYNFRAME_COMPLETE) {
@@ -214,12 +213,12 @@ void NETEVENTQUEUE::Poll() {
     if (!deleteSeen && !m_owner->m_deleted) {
         m_owner->HandleIdle();
     }
-    // Keep the drained block for the next swap.
+    // Keep the larger block for the next swap, so that a steady stream
+    // reuses warm memory instead of growing new blocks.
     m_lock.Enter();
-    if (!m_spare) {
-        m_spare = data;
-        m_spareAlloc = alloc;
-        data = nullptr;
+    if (!m_spare || m_spareAlloc < alloc) {
+        std::swap(m_spare, data);
+        std::swap(m_spareAlloc, alloc);
     }
     m_lock.Leave();
     if (data) {
