@@ -21,7 +21,6 @@ constexpr int32_t  kReadBufferInitial = 65536;
 constexpr int32_t  kReadBufferStep = 1024;
 constexpr uint32_t kWriteChunk = 1024;
 constexpr uint32_t kStackFrame = 4096;
-constexpr int      kStreamWaitMs = 1;
 
 uint32_t FrameHeader(uint32_t size, uint8_t* header) {
     if (size <= 0x7FFF) {
@@ -601,7 +600,6 @@ void ZynConnection::DoMessageReads() {
         m_readBufferSize = kReadBufferInitial;
         m_readBytes = 0;
     }
-    bool streaming = false;
     for (;;) {
         // Deliver the complete frames held, all in one callback.
         uint32_t start = 0;
@@ -645,21 +643,10 @@ void ZynConnection::DoMessageReads() {
         int32_t room = m_readBufferSize - m_readBytes;
         QASSERT(room > 0);
         long n = PlatSocketRecv(m_sock, m_readBuffer + m_readBytes, size_t(room));
-        if (n == PLATSOCK_WOULDBLOCK && streaming) {
-            // The last read filled the buffer: more is most likely on its way,
-            // so wait a moment here instead of going back through the poll
-            // thread for every buffer of a burst.
-            streaming = false;
-            PLATPOLLFD one = {m_sock, PLATPOLL_IN, 0};
-            if (PlatPoll(&one, 1, kStreamWaitMs) > 0) {
-                continue;
-            }
-            return;
-        }
         if (n == PLATSOCK_WOULDBLOCK) {
             return;
         }
-        streaming = n == room;
+
         if (n <= 0) {
             EndOnReadError();
             return;
