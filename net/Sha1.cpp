@@ -3,6 +3,7 @@
 #include <cstring>
 
 #if defined(__x86_64__)
+#include <cpuid.h>
 #include <immintrin.h>
 #endif
 
@@ -107,7 +108,16 @@ using SHA1TRANSFORM = void (*)(uint32_t state[5], const uint8_t block[64]);
 
 SHA1TRANSFORM PickTransform() {
 #if defined(__x86_64__)
-    if (__builtin_cpu_supports("sha") && __builtin_cpu_supports("sse4.1")) {
+    unsigned a = 0, b = 0, c = 0, d = 0;
+    bool ssse3 = false, sse41 = false, sha = false;
+    if (__get_cpuid(1, &a, &b, &c, &d)) {
+        ssse3 = (c >> 9) & 1;
+        sse41 = (c >> 19) & 1;
+    }
+    if (__get_cpuid_count(7, 0, &a, &b, &c, &d)) {
+        sha = (b >> 29) & 1;
+    }
+    if (ssse3 && sse41 && sha) {
         return Sha1TransformNI;
     }
 #endif

@@ -85,6 +85,7 @@ public:
     // Dispatches one received message as the poll does, on a connected client
     // (tests and the fuzz target).
     int             DispatchForTests(const uint8_t* bytes, uint32_t count);
+    void            ForceStateForTests(NETSTATE state) { m_netState = state; }
 
     // Connection-layer callbacks (worker thread).
     void            WCMessageReady(ZynConnection* conn, uint32_t time, CDataStore* msg) override;

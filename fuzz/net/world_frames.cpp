@@ -1,7 +1,8 @@
 // Fuzzes the world frame reader and the dispatch behind it: the input is the
-// server's byte stream, cut into frames by the reader's header rule, and each
-// complete frame is dispatched to the client connection's message handlers
-// (authentication, characters, logout) as the main thread would.
+// server's byte stream, cut into frames by the reader's header rule; the
+// complete frames go through the network event queue as one read would, and
+// the poll dispatches them to the client connection's message handlers
+// (authentication, characters, logout) as the main thread does.
 
 #include <cstdint>
 
@@ -35,8 +36,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             ZYNFRAME_COMPLETE) {
             break;
         }
-        client->DispatchForTests(data + pos + headerLen, payload);
         pos += headerLen + payload;
     }
+    client->ForceStateForTests(NS_CONNECTED);
+    client->WCMessagesReady(nullptr, 0, data, pos);
+    client->PollEventQueue();
     return 0;
 }
