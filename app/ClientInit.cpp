@@ -8,7 +8,9 @@
 #include "app/Shell.h"
 #include "base/Quarn.h"
 #include "db/ClientDB.h"
+#include "dbcache/DBCache.h"
 #include "gx/Gx.h"
+#include "net/NetClient.h"
 #include "screen/Screen.h"
 #include "textures/Textures.h"
 
@@ -109,11 +111,16 @@ const CLIENTSTEP kClientStart[] = {
         QOutputDebugString("ClientDBInitialize: %u of %u tables loaded\n", LoadedStartupTables(),
                            NUM_STARTUP_TABLES);
     }},
+    {"ClientServices_Initialize", [] { ClientServices_Initialize(nullptr); }},
+    {"DBCache_RegisterHandlers", [] { DBCache_RegisterHandlers(); }},
+    {"DBCache_Initialize", [] { DBCache_Initialize(); }},
     {"GxuLightInitialize", [] {
         GxuLightInitialize();
         GxuLightBucketSizeSet(kLightBucketSize);
     }},
     {"ValidateNameInitialize", [] { ValidateNameInitialize(); }},
+    // The network event queue drains on every poll event of the context.
+    {"PollNet", [] { EventRegister(EVENT_ID_POLL, PollNet); }},
 };
 
 // The client subsystems, in stop order (the reverse of kClientStart):
@@ -125,6 +132,10 @@ const CLIENTSTEP kClientStart[] = {
 // commands, ClientDBShutdown, SysMsgShutdown.
 const CLIENTSTEP kClientStop[] = {
     {"ValidateNameDestroy", [] { ValidateNameDestroy(); }},
+    {"DBCache_ClearHandlers", [] { DBCache_ClearHandlers(); }},
+    // The seven cache files are written here, while the file layer and the
+    // system messages still stand.
+    {"DBCache_Destroy", [] { DBCache_Destroy(); }},
     {"ZynSysMessageOutput::Shutdown", [] { ZynSysMessageOutput::Shutdown(); }},
     {"ClientDBShutdown", [] { ClientDBShutdown(); }},
     {"SysMsgShutdown", [] { SysMsgShutdown(); }},
@@ -137,6 +148,8 @@ const CLIENTSTEP kClientStop[] = {
 // with the client subsystems it started among.
 const CLIENTSTEP kContextStop[] = {
     {"ZynClientDestroy", [] { ZynClientDestroy(); }},
+    {"ClientServices_Logoff", [] { ClientServices_Logoff(); }},
+    {"ClientServices_Destroy", [] { ClientServices_Destroy(); }},
     {"KillCacheUpdateTimer", [] {
         if (s_cacheUpdateTimer != 0) {
             EventKillTimer(s_cacheUpdateTimer, CacheUpdateHandler, "CacheUpdateHandler");
@@ -236,6 +249,7 @@ int CacheUpdateHandler(const void* /*data*/, void* /*param*/) {
     CStatus status;
     uint32_t now = OsGetAsyncTimeMsPrecise();
     TextureCacheUpdate(now);
+    DBCache_Update();  // pending server-data queries go out again after a reconnect
     SysMsgAdd(status, SYSMSG_CAT_GENERAL);  // an empty sink adds nothing
     s_cacheUpdateTimer = ClientSetTimer(kCacheUpdateMs, CacheUpdateHandler, nullptr);
     return 1;

@@ -20,6 +20,7 @@
 #include "platform/AppLoop.h"
 #include "platform/Signals.h"
 #include "platform/Spawn.h"
+#include "platform/Socket.h"
 
 //                      interface
 // Full path of the running program (from /proc/self/exe); false if unknown.

@@ -176,14 +176,22 @@ TEST_F(BootTest, StartsAndStopsInOrder) {
         "ZynClientInit: ZynSysMessageOutput::Initialize",
         "ZynClientInit: ClientDBInitialize",
         "ClientDBInitialize: 128 of 128 tables loaded",
+        "ZynClientInit: ClientServices_Initialize",
+        "ZynClientInit: DBCache_RegisterHandlers",
+        "ZynClientInit: DBCache_Initialize",
         "ZynClientInit: GxuLightInitialize",
         "ZynClientInit: ValidateNameInitialize",
+        "ZynClientInit: PollNet",
         "InitializeHandlerPlayer: run autoexec.xvr",
         "DestroyHandlerPlayer: ZynClientDestroy",
         "ZynClientDestroy: ValidateNameDestroy",
+        "ZynClientDestroy: DBCache_ClearHandlers",
+        "ZynClientDestroy: DBCache_Destroy",
         "ZynClientDestroy: ZynSysMessageOutput::Shutdown",
         "ZynClientDestroy: ClientDBShutdown",
         "ZynClientDestroy: SysMsgShutdown",
+        "DestroyHandlerPlayer: ClientServices_Logoff",
+        "DestroyHandlerPlayer: ClientServices_Destroy",
         "DestroyHandlerPlayer: KillCacheUpdateTimer",
         "DestroyHandlerPlayer: AsyncFileReadWaitAll",
         "DestroyHandlerPlayer: AsyncFileReadDestroy",
@@ -243,13 +251,22 @@ TEST_F(BootTest, StartsAndStopsInOrder) {
     for (const char* line : {"SET gxRefresh \"60\"\n", "SET gxWindow \"1\"\n"}) {
         EXPECT_NE(config.find(line), std::string::npos) << line << config;
     }
-    EXPECT_TRUE(config.ends_with("SET hwDetect \"0\"\nSET ErrorFileLog \"0\"\n")) << config;
+    // The client services register realmList (its default: the loopback login server).
+    EXPECT_TRUE(config.ends_with("SET hwDetect \"0\"\nSET ErrorFileLog \"0\"\n"
+                                 "SET realmList \"127.0.0.1\"\n"))
+        << config;
 
     // SendErrorLogs was missing: stored as 1.
     std::string prefs = apptest::ReadText(m_temp.Path() / "config/vaelmoor/com.korvesta.Vaelmoor.prefs");
     EXPECT_NE(prefs.find("#Current User\\Vaelmoor\\Client\\SendErrorLogs\n1\n"), std::string::npos) << prefs;
 
     EXPECT_FALSE(fs::exists(m_install / "Errors"));
+    // The server-data caches' seven files, written by their destroy step.
+    for (const char* name : {"creaturecache.zdb", "gameobjectcache.zdb", "itemcache.zdb", "npccache.zdb",
+                             "questcache.zdb", "pagetextcache.zdb", "itemtextcaxhe.zdb"}) {
+        EXPECT_EQ(fs::file_size(m_install / "ZDB" / name), 24u) << name;  // header and end marker
+    }
+    EXPECT_EQ(apptest::FilesIn(m_install / "ZDB").size(), 7u);
     // Both fonts came from the install's Fonts folder.
     EXPECT_EQ(run.err.find("cannot open the font"), std::string::npos) << run.err;
 }

@@ -1,0 +1,79 @@
+// A record of 20 mixed fields written into and read back out of a message
+// buffer, against the same fields copied one by one with memcpy into and out
+// of a preallocated buffer.
+
+#include <cstdint>
+#include <cstring>
+
+#include "BenchRatio.h"
+#include "net/CDataStore.h"
+
+namespace {
+
+struct Record {
+    uint64_t    guid;
+    uint32_t    a, b, c, d, e;
+    int32_t     f, g;
+    uint16_t    h, i, j;
+    int16_t     k;
+    uint8_t     l, m, n, o;
+    float       p, q, r, s;
+};
+
+Record Sample() {
+    return Record{0x1122334455667788ull, 1, 2, 3, 4, 5, -6, -7, 8, 9, 10, -11, 12, 13, 14, 15,
+                  1.5f, 2.5f, 3.5f, 4.5f};
+}
+
+void Ours(benchmark::State& state) {
+    Record in = Sample(), out = {};
+    CDataStore store;
+    for (auto _ : state) {
+        store.Reset();
+        store.Put(in.guid).Put(in.a).Put(in.b).Put(in.c).Put(in.d).Put(in.e).Put(in.f).Put(in.g)
+            .Put(in.h).Put(in.i).Put(in.j).Put(in.k).Put(in.l).Put(in.m).Put(in.n).Put(in.o)
+            .Put(in.p).Put(in.q).Put(in.r).Put(in.s);
+        store.Finalize();
+        store.Get(out.guid).Get(out.a).Get(out.b).Get(out.c).Get(out.d).Get(out.e).Get(out.f)
+            .Get(out.g).Get(out.h).Get(out.i).Get(out.j).Get(out.k).Get(out.l).Get(out.m)
+            .Get(out.n).Get(out.o).Get(out.p).Get(out.q).Get(out.r).Get(out.s);
+        benchmark::DoNotOptimize(out);
+        benchmark::ClobberMemory();
+    }
+}
+
+template <typename T>
+inline void PutRaw(uint8_t* buf, uint32_t& pos, const T& v) {
+    std::memcpy(buf + pos, &v, sizeof v);
+    pos += sizeof v;
+}
+template <typename T>
+inline void GetRaw(const uint8_t* buf, uint32_t& pos, T& v) {
+    std::memcpy(&v, buf + pos, sizeof v);
+    pos += sizeof v;
+}
+
+void Reference(benchmark::State& state) {
+    Record in = Sample(), out = {};
+    static uint8_t buf[256];
+    for (auto _ : state) {
+        uint32_t w = 0, r = 0;
+        PutRaw(buf, w, in.guid); PutRaw(buf, w, in.a); PutRaw(buf, w, in.b); PutRaw(buf, w, in.c);
+        PutRaw(buf, w, in.d); PutRaw(buf, w, in.e); PutRaw(buf, w, in.f); PutRaw(buf, w, in.g);
+        PutRaw(buf, w, in.h); PutRaw(buf, w, in.i); PutRaw(buf, w, in.j); PutRaw(buf, w, in.k);
+        PutRaw(buf, w, in.l); PutRaw(buf, w, in.m); PutRaw(buf, w, in.n); PutRaw(buf, w, in.o);
+        PutRaw(buf, w, in.p); PutRaw(buf, w, in.q); PutRaw(buf, w, in.r); PutRaw(buf, w, in.s);
+        benchmark::ClobberMemory();
+        GetRaw(buf, r, out.guid); GetRaw(buf, r, out.a); GetRaw(buf, r, out.b); GetRaw(buf, r, out.c);
+        GetRaw(buf, r, out.d); GetRaw(buf, r, out.e); GetRaw(buf, r, out.f); GetRaw(buf, r, out.g);
+        GetRaw(buf, r, out.h); GetRaw(buf, r, out.i); GetRaw(buf, r, out.j); GetRaw(buf, r, out.k);
+        GetRaw(buf, r, out.l); GetRaw(buf, r, out.m); GetRaw(buf, r, out.n); GetRaw(buf, r, out.o);
+        GetRaw(buf, r, out.p); GetRaw(buf, r, out.q); GetRaw(buf, r, out.r); GetRaw(buf, r, out.s);
+        benchmark::DoNotOptimize(out);
+        benchmark::ClobberMemory();
+    }
+}
+
+}  // namespace
+
+CLIENT_BENCH_PAIR("net/datastore_record", 1.5, Ours, Reference);

@@ -1,0 +1,206 @@
+// The receive path: 100,000 small framed messages (a 2-byte header, a 16-bit
+// id and 4 bytes) from a loopback server through the connection layer, the
+// event queue and the dispatch to their handler on the calling thread,
+// against a plain blocking recv loop reading the same bytes from the same
+// kind of server.
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "BenchRatio.h"
+#include "net/NetClient.h"
+
+namespace {
+
+constexpr uint32_t kMessages = 100000;
+constexpr uint16_t kId = 100;
+
+std::vector<uint8_t> Stream() {
+    std::vector<uint8_t> b;
+    b.reserve(kMessages * 8);
+    for (uint32_t i = 0; i < kMessages; ++i) {
+        uint8_t f[8] = {0, 6, uint8_t(kId), uint8_t(kId >> 8), uint8_t(i), uint8_t(i >> 8),
+                        uint8_t(i >> 16), 0};
+        b.insert(b.end(), f, f + 8);
+    }
+    return b;
+}
+
+// Serves one client: each byte it receives asks for the whole stream again.
+// The first thing it sends is the text "<host>:<port>"-free marker frame, so
+// that a world client may connect directly (no redirect is involved).
+class StreamServer {
+public:
+    StreamServer() : m_stream(Stream()) {
+        m_listen = socket(AF_INET, SOCK_STREAM, 0);
+        int one = 1;
+        setsockopt(m_listen, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+        sockaddr_in sin = {};
+        sin.sin_family = AF_INET;
+        sin.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(m_listen, reinterpret_cast<sockaddr*>(&sin), sizeof sin);
+        listen(m_listen, 4);
+        socklen_t len = sizeof sin;
+        getsockname(m_listen, reinterpret_cast<sockaddr*>(&sin), &len);
+        m_port = ntohs(sin.sin_port);
+        m_thread = std::thread([this] { Run(); });
+    }
+    ~StreamServer() {
+        m_stop = true;
+        shutdown(m_listen, SHUT_RDWR);
+        close(m_listen);
+        if (m_client >= 0) shutdown(m_client, SHUT_RDWR);
+        m_thread.join();
+        if (m_client >= 0) close(m_client);
+    }
+    uint16_t Port() const { return m_port; }
+    size_t Bytes() const { return m_stream.size(); }
+
+private:
+    void Run() {
+        for (;;) {
+            pollfd p = {m_listen, POLLIN, 0};
+            if (poll(&p, 1, 50) <= 0) {
+                if (m_stop) return;
+                continue;
+            }
+            int fd = accept(m_listen, nullptr, nullptr);
+            if (fd < 0) return;
+            int one = 1;
+            setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+            m_client = fd;
+            uint8_t buf[64];
+            for (;;) {
+                ssize_t n = recv(fd, buf, sizeof buf, 0);
+                if (n <= 0) break;
+                for (ssize_t i = 0; i < n; ++i) {
+                    size_t off = 0;
+                    while (off < m_stream.size()) {
+                        ssize_t w = send(fd, m_stream.data() + off, m_stream.size() - off, MSG_NOSIGNAL);
+                        if (w <= 0) return;
+                        off += size_t(w);
+                    }
+                }
+            }
+        }
+    }
+
+    std::vector<uint8_t>    m_stream;
+    int                     m_listen = -1;
+    int                     m_client = -1;
+    uint16_t                m_port = 0;
+    std::atomic<bool>       m_stop{false};
+    std::thread             m_thread;
+};
+
+uint32_t s_handled = 0;
+
+int Handler(void*, uint32_t, uint32_t, CDataStore* msg) {
+    uint32_t v = 0;
+    msg->Get(v);
+    ++s_handled;
+    return 1;
+}
+
+// A world client connected to a server that first acts as its own redirect.
+class RedirectingServer {
+public:
+    explicit RedirectingServer(uint16_t worldPort) : m_text("127.0.0.1:" + std::to_string(worldPort)) {
+        m_listen = socket(AF_INET, SOCK_STREAM, 0);
+        int one = 1;
+        setsockopt(m_listen, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+        sockaddr_in sin = {};
+        sin.sin_family = AF_INET;
+        sin.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(m_listen, reinterpret_cast<sockaddr*>(&sin), sizeof sin);
+        listen(m_listen, 4);
+        socklen_t len = sizeof sin;
+        getsockname(m_listen, reinterpret_cast<sockaddr*>(&sin), &len);
+        m_port = ntohs(sin.sin_port);
+        m_thread = std::thread([this] {
+            int fd = accept(m_listen, nullptr, nullptr);
+            if (fd >= 0) {
+                send(fd, m_text.data(), m_text.size(), MSG_NOSIGNAL);
+                close(fd);
+            }
+        });
+    }
+    ~RedirectingServer() {
+        shutdown(m_listen, SHUT_RDWR);
+        close(m_listen);
+        m_thread.join();
+    }
+    uint16_t Port() const { return m_port; }
+
+private:
+    std::string m_text;
+    int m_listen = -1;
+    uint16_t m_port = 0;
+    std::thread m_thread;
+};
+
+void Ours(benchmark::State& state) {
+    StreamServer server;
+    RedirectingServer redirect(server.Port());
+    NetClient client;
+    client.Initialize();
+    client.SetMessageHandler(kId, Handler, nullptr);
+    client.Connect(("127.0.0.1:" + std::to_string(redirect.Port())).c_str());
+    while (client.GetNetState() != NS_CONNECTED) {
+        client.PollEventQueue();
+        OsSleep(1);
+    }
+    for (auto _ : state) {
+        s_handled = 0;
+        CDataStoreCache<16> go;
+        go.Put(uint32_t(1));
+        go.Finalize();
+        client.Send(&go);
+        while (s_handled < kMessages) {
+            client.PollEventQueue();
+        }
+    }
+    client.Destroy();
+    state.SetBytesProcessed(int64_t(state.iterations() * server.Bytes()));
+}
+
+void Reference(benchmark::State& state) {
+    StreamServer server;
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in sin = {};
+    sin.sin_family = AF_INET;
+    sin.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    sin.sin_port = htons(server.Port());
+    connect(fd, reinterpret_cast<sockaddr*>(&sin), sizeof sin);
+    int one = 1;
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    std::vector<uint8_t> buf(65536);
+    for (auto _ : state) {
+        uint8_t go[6] = {0, 4, 1, 0, 0, 0};
+        send(fd, go, sizeof go, MSG_NOSIGNAL);
+        size_t got = 0;
+        while (got < server.Bytes()) {
+            ssize_t n = recv(fd, buf.data(), buf.size(), 0);
+            if (n <= 0) break;
+            got += size_t(n);
+        }
+        benchmark::DoNotOptimize(buf.data());
+    }
+    close(fd);
+    state.SetBytesProcessed(int64_t(state.iterations() * server.Bytes()));
+}
+
+}  // namespace
+
+CLIENT_BENCH_PAIR("net/receive_100k", 2.0, Ours, Reference);

@@ -1,0 +1,45 @@
+// Fuzzes the world frame reader and the dispatch behind it: the input is the
+// server's byte stream, cut into frames by the reader's header rule; the
+// complete frames go through the network event queue as one read would, and
+// the poll dispatches them to the client connection's message handlers
+// (authentication, characters, logout) as the main thread does.
+
+#include <cstdint>
+
+#include <cstdlib>
+
+#include "events/Events.h"
+#include "net/NetClient.h"
+
+namespace {
+
+// Everything the harness made goes at exit, so that only real leaks show.
+void Teardown() {
+    ClientServices_Destroy();
+    CVar::Destroy();
+    ConsoleCommandDestroy();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static ClientConnection* client = [] {
+        ConsoleCommandInitialize();
+        ClientServices_Initialize(nullptr);
+        std::atexit(Teardown);
+        return ClientServices_GetCurrent();
+    }();
+    uint32_t pos = 0;
+    while (pos < size) {
+        uint32_t headerLen = 0, payload = 0;
+        if (ZynFrameAt(data + pos, uint32_t(size - pos), &headerLen, &payload) !=
+            ZYNFRAME_COMPLETE) {
+            break;
+        }
+        pos += headerLen + payload;
+    }
+    client->ForceStateForTests(NS_CONNECTED);
+    client->WCMessagesReady(nullptr, 0, data, pos);
+    client->PollEventQueue();
+    return 0;
+}

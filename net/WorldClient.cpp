@@ -1,0 +1,657 @@
+#include "net/WorldClient.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+
+#include "events/Events.h"
+#include "net/NetImports.h"
+
+namespace {
+
+NETIMPORTS s_imports = {};
+NETCLOCK s_clock = nullptr;
+
+struct NetTotals {
+    uint32_t    clientCount = 0;
+    uint64_t    bytesSent = 0;
+    uint64_t    bytesReceived = 0;
+    uint32_t    initTime = 0;
+    HPROPCONTEXT mainContext = nullptr;
+};
+NetTotals s_totals;
+
+constexpr uint32_t kDefaultWorldPort = 9090;
+constexpr uint32_t kRedirectMax = 1024;
+
+// Network threads work in the main thread's property context.
+void SelectMainContext() {
+    if (s_totals.mainContext && PropGetSelectedContext() != s_totals.mainContext) {
+        PropSelectContext(s_totals.mainContext);
+    }
+}
+
+// Splits "host:port" in place; false when the port is not a number from 1 to 65535.
+bool SplitHostPort(char* text, uint16_t* port, uint32_t defaultPort) {
+    char* colon = std::strchr(text, ':');
+    if (!colon) {
+        *port = uint16_t(defaultPort);
+        return defaultPort != 0;
+    }
+    *colon = 0;
+    char* end = nullptr;
+    long value = std::strtol(colon + 1, &end, 10);
+    if (end == colon + 1 || value < 1 || value > 65535) {
+        return false;
+    }
+    *port = uint16_t(value);
+    return true;
+}
+
+}  // namespace
+
+void NetSetImports(const NETIMPORTS* imports) {
+    s_imports = imports ? *imports : NETIMPORTS{};
+}
+
+const NETIMPORTS& NetImports() {
+    return s_imports;
+}
+
+void NetSetClock(NETCLOCK clock) {
+    s_clock = clock;
+}
+
+uint32_t NetGetTime() {
+    return s_clock ? s_clock() : OsGetAsyncTimeMsPrecise();
+}
+
+uint32_t NetClientCount() {
+    return s_totals.clientCount;
+}
+
+// --- the event queue --------------------------------------------------------
+
+// Events in arrival order, packed into one growing block: each is a header
+// and a copy of its bytes. The poll swaps the block for an empty one under
+// the lock and dispatches outside it, so a worker that reports while the main
+// thread dispatches never waits for the handlers.
+class NETEVENTQUEUE {
+public:
+    explicit        NETEVENTQUEUE(NetClient* owner) : m_owner(owner) {}
+                    ~NETEVENTQUEUE() {
+                        if (m_data) QFREE(m_data);
+                        if (m_spare) QFREE(m_spare);
+                    }
+    void            AddEvent(uint32_t event, const void* bytes, uint32_t count);
+    // Queues every frame of a read but the pongs, which go to the client at once.
+    void            AddFrames(const uint8_t* frames, uint32_t bytes);
+    void            Poll();
+
+private:
+    struct Header {
+        uint32_t    event;
+        uint32_t    time;
+        uint32_t    count;
+    };
+    static uint32_t Padded(uint32_t n) { return (n + 7u) & ~7u; }
+
+    NetClient*      m_owner;
+    QCritSect       m_lock;
+    uint8_t*        m_data = nullptr;
+    uint32_t        m_size = 0;
+    uint32_t        m_alloc = 0;
+    uint8_t*        m_spare = nullptr;
+    uint32_t        m_spareAlloc = 0;
+
+    void            Reserve(uint32_t need) {
+        if (m_size + need > m_alloc) {
+            uint32_t grown = m_alloc ? m_alloc : 4096;
+            while (grown < m_size + need) {
+                grown *= 2;
+            }
+            m_data = static_cast<uint8_t*>(m_data ? QREALLOC(m_data, grown) : QALLOC(grown));
+            m_alloc = grown;
+        }
+    }
+};
+
+void NETEVENTQUEUE::AddFrames(const uint8_t* frames, uint32_t bytes) {
+    uint32_t now = NetGetTime();
+    uint32_t added = 0;
+    uint32_t payloadBytes = 0;
+    m_lock.Enter();
+    for (uint32_t pos = 0; pos < bytes;) {
+        uint32_t headerLen = 0, count = 0;
+        if (ZynFrameAt(frames + pos, bytes - pos, &headerLen, &count) != ZYNFRAME_COMPLETE) {
+            break;
+        }
+        const uint8_t* payload = frames + pos + headerLen;
+        pos += headerLen + count;
+        payloadBytes += count;
+        if (count >= 2 && QLoadU16(payload) == SMSG_PONG) {
+            m_owner->HandlePong(payload, count);
+            continue;
+        }
+        uint32_t need = uint32_t(sizeof(Header)) + Padded(count);
+        Reserve(need);
+        Header h = {NETEVENT_DATA, now, count};
+        std::memcpy(m_data + m_size, &h, sizeof h);
+        std::memcpy(m_data + m_size + sizeof h, payload, count);
+        m_size += need;
+        ++added;
+    }
+    if (added) {
+        QInterlockedExchangeAdd(&m_owner->m_refCount, int32_t(added));
+    }
+    m_lock.Leave();
+    QInterlockedExchangeAdd(&m_owner->m_bytesReceived, int32_t(payloadBytes));
+}
+
+void NETEVENTQUEUE::AddEvent(uint32_t event, const void* bytes, uint32_t count) {
+    uint32_t need = uint32_t(sizeof(Header)) + Padded(count);
+    m_lock.Enter();
+    Reserve(need);
+    Header h = {event, NetGetTime(), count};
+    std::memcpy(m_data + m_size, &h, sizeof h);
+    if (count) {
+        std::memcpy(m_data + m_size + sizeof h, bytes, count);
+    }
+    m_size += need;
+    m_owner->AddRef();
+    m_lock.Leave();
+}
+
+void NETEVENTQUEUE::Poll() {
+    m_owner->AddRef();
+    m_lock.Enter();
+    uint8_t* data = m_data;
+    uint32_t size = m_size;
+    uint32_t alloc = m_alloc;
+    m_data = m_spare;
+    m_alloc = m_spareAlloc;
+    m_size = 0;
+    m_spare = nullptr;
+    m_spareAlloc = 0;
+    m_lock.Leave();
+
+    bool deleteSeen = false;
+    uint32_t events = 0;
+    for (uint32_t pos = 0; pos < size;) {
+        Header h;
+        std::memcpy(&h, data + pos, sizeof h);
+        const uint8_t* bytes = data + pos + sizeof h;
+        pos += uint32_t(sizeof h) + Padded(h.count);
+        ++events;
+        if (m_owner->m_deleted) {
+            continue;
+        }
+        switch (h.event) {
+        case NETEVENT_DATA:
+            m_owner->HandleData(h.time, bytes, h.count);
+            break;
+        case NETEVENT_CONNECT:
+            m_owner->HandleConnect();
+            break;
+        case NETEVENT_DISCONNECT:
+            m_owner->HandleDisconnect();
+            break;
+        case NETEVENT_CANTCONNECT:
+            m_owner->HandleCantConnect();
+            break;
+        case NETEVENT_PRIVATE:
+            m_owner->HandlePrivate(bytes, h.count);
+            break;
+        case NETEVENT_DELETE:
+            m_owner->m_deleted = true;
+            deleteSeen = true;
+            break;
+        default:
+            break;
+        }
+    }
+    if (!deleteSeen && !m_owner->m_deleted) {
+        m_owner->HandleIdle();
+    }
+    // Keep the larger block for the next swap, so that a steady stream
+    // reuses warm memory instead of growing new blocks.
+    m_lock.Enter();
+    if (!m_spare || m_spareAlloc < alloc) {
+        std::swap(m_spare, data);
+        std::swap(m_spareAlloc, alloc);
+    }
+    m_lock.Leave();
+    if (data) {
+        QFREE(data);
+    }
+    NetClient* owner = m_owner;
+    if (events) {
+        QInterlockedExchangeAdd(&owner->m_refCount, -int32_t(events));
+    }
+    owner->DelRef();  // may delete the client (and this queue) last of all
+}
+
+// --- the redirect link ------------------------------------------------------
+
+class NetClientRedirect : public ZynConnectionResponse {
+public:
+    explicit        NetClientRedirect(NetClient* owner) : m_owner(owner), m_conn(nullptr) {}
+                    ~NetClientRedirect() override { Drop(); }
+
+    void            Start(const char* host, uint16_t port) {
+        Drop();
+        m_conn = ZynConnection::Create(this, __FILE__, __LINE__);
+        m_conn->SetType(ZYNC_TYPE_STREAM);
+        m_conn->Connect(host, port, -1);
+    }
+    void            Drop() {
+        if (m_conn) {
+            m_conn->SetResponse(nullptr);
+            m_conn->Release();
+            m_conn = nullptr;
+        }
+    }
+
+    void            WCMessageReady(ZynConnection*, uint32_t, CDataStore*) override {}
+    void            WCConnected(ZynConnection*, ZynConnection*, uint32_t, const NETCONNADDR*) override {}
+    void            WCCantConnect(ZynConnection*, uint32_t, const NETCONNADDR*) override {
+        m_owner->m_netState = NS_CONNECTING;
+        m_owner->AddEvent(NETEVENT_CANTCONNECT, nullptr, 0);
+    }
+    void            WCDataReady(ZynConnection* conn, uint32_t, const uint8_t* bytes,
+                                uint32_t count) override {
+        if (m_owner->m_redirectLen + count <= kRedirectMax) {
+            std::memcpy(m_owner->m_redirectText + m_owner->m_redirectLen, bytes, count);
+            m_owner->m_redirectLen += count;
+        } else {
+            conn->Disconnect();
+        }
+    }
+    // The server closes the link once it has sent the world server's address.
+    void            WCDisconnected(ZynConnection*, uint32_t, const NETCONNADDR*) override {
+        NetClient* c = m_owner;
+        c->m_redirectText[c->m_redirectLen] = 0;
+        // The text may hold anything: it must be one "host:port" with no
+        // control characters in the host.
+        uint16_t port = 0;
+        bool ok = std::strchr(c->m_redirectText, ':') != nullptr &&
+                  SplitHostPort(c->m_redirectText, &port, 0) && c->m_redirectText[0] != 0;
+        for (const char* p = c->m_redirectText; ok && *p; ++p) {
+            ok = uint8_t(*p) > 0x20 && uint8_t(*p) < 0x7F;
+        }
+        if (ok && c->m_netState == NS_REDIRECTING) {
+            c->m_netState = NS_CONNECTING;
+            c->m_serverConnection->Connect(c->m_redirectText, port, -1);
+        } else if (c->m_netState == NS_REDIRECTING) {
+            c->m_netState = NS_CONNECTING;
+            c->AddEvent(NETEVENT_CANTCONNECT, nullptr, 0);
+        }
+    }
+
+private:
+    NetClient*      m_owner;
+    ZynConnection*  m_conn;
+};
+
+// --- NetClient --------------------------------------------------------------
+
+NetClient::NetClient()
+    : m_redirectLen(0), m_netState(NS_UNINITIALIZED), m_netEventQueue(nullptr),
+      m_serverConnection(nullptr), m_refCount(0), m_deleted(false), m_pingTime(0),
+      m_pingSequence(0), m_latencyOldest(0), m_latencyNext(0), m_bytesSent(0),
+      m_bytesReceived(0), m_connectTime(0), m_objMgr(nullptr), m_saveObjMgr(nullptr),
+      m_redirect(nullptr) {
+    m_redirectText[0] = 0;
+    std::memset(m_handlers, 0, sizeof m_handlers);
+    std::memset(m_handlerParams, 0, sizeof m_handlerParams);
+    std::memset(m_latency, 0, sizeof m_latency);
+}
+
+NetClient::~NetClient() {
+    NetClient::Destroy();
+}
+
+int NetClient::Initialize() {
+    QASSERT(m_netState == NS_UNINITIALIZED);
+    if (s_totals.clientCount == 0 && !ZynConnection::IsOsNetRunning()) {
+        s_totals.mainContext = PropGetSelectedContext();
+        if (!ZynConnection::InitOsNet(nullptr, SelectMainContext, 1, true)) {
+            return 0;
+        }
+    }
+    ++s_totals.clientCount;
+    m_netEventQueue = new (__FILE__, __LINE__) NETEVENTQUEUE(this);
+    std::memset(m_handlers, 0, sizeof m_handlers);
+    std::memset(m_handlerParams, 0, sizeof m_handlerParams);
+    m_serverConnection = ZynConnection::Create(this, __FILE__, __LINE__);
+    m_netState = NS_INITIALIZED;
+    s_totals.initTime = NetGetTime();
+    return 1;
+}
+
+void NetClient::Destroy() {
+    if (m_netState == NS_UNINITIALIZED) {
+        return;
+    }
+    if (m_netState == NS_REDIRECTING) {
+        m_netState = NS_INITIALIZED;
+    }
+    if (m_netState == NS_CONNECTED) {
+        m_netState = NS_DISCONNECTING;
+        m_serverConnection->Disconnect();
+    }
+    // No callback reaches this client once both links let go of it.
+    if (m_redirect) {
+        m_redirect->Drop();
+    }
+    m_serverConnection->SetResponse(nullptr);
+    m_serverConnection->Release();
+    m_serverConnection = nullptr;
+    std::memset(m_handlers, 0, sizeof m_handlers);
+    std::memset(m_handlerParams, 0, sizeof m_handlerParams);
+    delete m_netEventQueue;
+    m_netEventQueue = nullptr;
+    delete m_redirect;
+    m_redirect = nullptr;
+    m_netState = NS_UNINITIALIZED;
+    if (--s_totals.clientCount == 0) {
+        OsSleep(1);
+        ZynConnection::DestroyOsNet();
+        ConsolePrintf("Client net stats: %llu bytes sent, %llu bytes received, %llu msec elapsed",
+                      static_cast<unsigned long long>(s_totals.bytesSent),
+                      static_cast<unsigned long long>(s_totals.bytesReceived),
+                      static_cast<unsigned long long>(NetGetTime() - s_totals.initTime));
+    }
+}
+
+int NetClient::DelayedDelete() {
+    if (m_netState == NS_UNINITIALIZED) {
+        return 0;
+    }
+    if (m_netState == NS_REDIRECTING) {
+        m_netState = NS_INITIALIZED;
+    }
+    Disconnect();
+    AddEvent(NETEVENT_DELETE, nullptr, 0);
+    return 1;
+}
+
+int NetClient::Connect(const char* hostName) {
+    QASSERT(hostName);
+    if (m_netState == NS_REDIRECTING) {
+        m_netState = NS_INITIALIZED;
+    }
+    QASSERT(m_netState == NS_INITIALIZED);
+    m_redirectLen = 0;
+    m_redirectText[0] = 0;
+    char host[1024];
+    QStrCopy(host, hostName, sizeof host);
+    uint16_t port = 0;
+    m_netState = NS_REDIRECTING;
+    if (!m_redirect) {
+        m_redirect = new (__FILE__, __LINE__) NetClientRedirect(this);
+    }
+    if (!SplitHostPort(host, &port, kDefaultWorldPort) || !host[0]) {
+        // Reported like a refused connect, from the event queue.
+        m_netState = NS_CONNECTING;
+        AddEvent(NETEVENT_CANTCONNECT, nullptr, 0);
+        return 1;
+    }
+    m_redirect->Start(host, port);
+    return 1;
+}
+
+void NetClient::Send(CDataStore* msg) {
+    if (m_netState != NS_CONNECTED) {
+        return;
+    }
+    QASSERT(msg->IsFinal());
+    uint32_t count = msg->Remaining();
+    if (count) {
+        m_serverConnection->Send(msg, 0);
+        m_bytesSent += count;
+        s_totals.bytesSent += count;
+    }
+}
+
+void NetClient::Disconnect() {
+    NETSTATE state = m_netState;
+    if (state == NS_REDIRECTING) {
+        m_netState = NS_INITIALIZED;
+    } else if (state == NS_CONNECTED) {
+        m_netState = NS_DISCONNECTING;
+        m_serverConnection->Disconnect();
+    }
+}
+
+void NetClient::SetMessageHandler(uint32_t msgId, MESSAGE_HANDLER handler, void* param) {
+    QASSERT(msgId < NUM_MSG_TYPES);
+    QASSERT(handler);
+    QASSERT(m_handlers[msgId] == nullptr);
+    m_handlers[msgId] = handler;
+    m_handlerParams[msgId] = param;
+}
+
+void NetClient::ClearMessageHandler(uint32_t msgId) {
+    QASSERT(msgId < NUM_MSG_TYPES);
+    m_handlers[msgId] = nullptr;
+    m_handlerParams[msgId] = nullptr;
+}
+
+bool NetClient::HasMessageHandler(uint32_t msgId) const {
+    return msgId < NUM_MSG_TYPES && m_handlers[msgId] != nullptr;
+}
+
+void NetClient::GetNetStats(float& inKBps, float& outKBps, uint32_t& latencyMs) {
+    m_lock.Enter();
+    float seconds = float(NetGetTime() - m_connectTime) / 1000.0f;
+    if (seconds <= 0.0f) {
+        seconds = 0.001f;
+    }
+    inKBps = float(uint32_t(m_bytesReceived)) / 1024.0f / seconds;
+    outKBps = float(m_bytesSent) / 1024.0f / seconds;
+    uint64_t sum = 0;
+    uint32_t n = 0;
+    for (uint32_t i = m_latencyOldest; i != m_latencyNext; i = (i + 1) % NET_LATENCY_SLOTS) {
+        sum += m_latency[i];
+        ++n;
+    }
+    latencyMs = n ? uint32_t(sum / n) : 0;
+    m_lock.Leave();
+}
+
+uint32_t NetClient::GetLatencySampleCount() {
+    m_lock.Enter();
+    uint32_t n = (m_latencyNext + NET_LATENCY_SLOTS - m_latencyOldest) % NET_LATENCY_SLOTS;
+    m_lock.Leave();
+    return n;
+}
+
+void NetClient::PollEventQueue() {
+    if (m_netEventQueue) {
+        m_netEventQueue->Poll();
+    }
+}
+
+void NetClient::AddRef() {
+    int32_t v = QInterlockedIncrement(&m_refCount);
+    QASSERT(v > 0);
+}
+
+void NetClient::DelRef() {
+    int32_t v = QInterlockedDecrement(&m_refCount);
+    QASSERT(v >= 0);
+    if (v == 0 && m_deleted) {
+        delete this;
+    }
+}
+
+void NetClient::AddEvent(uint32_t event, const void* bytes, uint32_t count) {
+    if (m_netEventQueue) {
+        m_netEventQueue->AddEvent(event, bytes, count);
+    }
+}
+
+// --- callbacks (worker thread) ---------------------------------------------
+
+void NetClient::WCConnected(ZynConnection*, ZynConnection*, uint32_t time, const NETCONNADDR*) {
+    m_lock.Enter();
+    m_connectTime = time;
+    m_bytesReceived = 0;
+    m_bytesSent = 0;
+    m_latencyOldest = m_latencyNext = 0;
+    m_pingTime = NetGetTime();
+    m_lock.Leave();
+    AddEvent(NETEVENT_CONNECT, nullptr, 0);
+}
+
+void NetClient::WCCantConnect(ZynConnection*, uint32_t, const NETCONNADDR*) {
+    AddEvent(NETEVENT_CANTCONNECT, nullptr, 0);
+}
+
+void NetClient::WCDisconnected(ZynConnection*, uint32_t, const NETCONNADDR*) {
+    AddEvent(NETEVENT_DISCONNECT, nullptr, 0);
+}
+
+// The pong (16-bit id 475, then the 32-bit sequence) is measured here, so its
+// round trip does not wait for the main loop; everything else is queued.
+void NetClient::WCMessageReady(ZynConnection* conn, uint32_t time, CDataStore* msg) {
+    uint32_t size = msg->Remaining();
+    const void* whole = nullptr;
+    msg->GetDataInSitu(whole, size);
+    uint8_t header[3];
+    uint32_t headerLen = size <= 0x7FFF ? 2 : 3;
+    if (headerLen == 2) {
+        header[0] = uint8_t(size >> 8);
+        header[1] = uint8_t(size);
+    } else {
+        header[0] = uint8_t(0x80 | (size >> 16));
+        header[1] = uint8_t(size >> 8);
+        header[2] = uint8_t(size);
+    }
+    uint8_t* frame = static_cast<uint8_t*>(QALLOC(size + headerLen));
+    std::memcpy(frame, header, headerLen);
+    std::memcpy(frame + headerLen, whole, size);
+    WCMessagesReady(conn, time, frame, size + headerLen);
+    QFREE(frame);
+}
+
+void NetClient::WCMessagesReady(ZynConnection*, uint32_t, const uint8_t* frames, uint32_t bytes) {
+    if (m_netEventQueue) {
+        m_netEventQueue->AddFrames(frames, bytes);
+    }
+}
+
+void NetClient::HandlePong(const uint8_t* bytes, uint32_t size) {
+    if (size != 6) {
+        ConsolePrintf("Message ID %d %s read", int(SMSG_PONG), size < 6 ? "over" : "under");
+        return;
+    }
+    uint32_t sequence = QLoadU32(bytes + 2);
+    m_lock.Enter();
+    if (sequence == m_pingSequence) {
+        m_latency[m_latencyNext] = NetGetTime() - m_pingTime;
+        m_latencyNext = (m_latencyNext + 1) % NET_LATENCY_SLOTS;
+        if (m_latencyNext == m_latencyOldest) {
+            m_latencyOldest = (m_latencyOldest + 1) % NET_LATENCY_SLOTS;
+        }
+        m_lock.Leave();
+    } else {
+        m_lock.Leave();
+        ConsolePrintf("Received pong with old sequence");
+    }
+}
+
+// --- main thread ------------------------------------------------------------
+
+int NetClient::HandleData(uint32_t time, const uint8_t* bytes, uint32_t count) {
+    const NETIMPORTS& imp = s_imports;
+    bool bound = m_objMgr && imp.objMgrGetCurrent && imp.objMgrSetCurrent;
+    if (bound) {
+        QASSERT(!m_saveObjMgr);
+        m_saveObjMgr = imp.objMgrGetCurrent();
+        imp.objMgrSetCurrent(m_objMgr);
+    }
+    s_totals.bytesReceived += uint64_t(count) + 2;
+    if (m_netState == NS_CONNECTED) {
+        CDataStore msg;
+        msg.Wrap(bytes, count);
+        uint16_t id = 0xFFFF;
+        msg.Get(id);
+        if (msg.IsOverrun()) {
+            ConsolePrintf("Message of %u bytes has no id; dropped", count);
+        } else if (id >= NUM_MSG_TYPES) {
+            char chars[3] = {0, 0, 0};
+            bool printable = (id & 0xFF) >= 0x20 && (id & 0xFF) < 0x7F && (id >> 8) >= 0x20 &&
+                             (id >> 8) < 0x7F;
+            if (printable) {
+                chars[0] = char(id & 0xFF);
+                chars[1] = char(id >> 8);
+            }
+            ConsolePrintf("id < NUM_MSG_TYPES: message id %u (0x%04X) %s dropped", id, id,
+                          printable ? chars : "");
+        } else if (MESSAGE_HANDLER handler = m_handlers[id]) {
+            handler(m_handlerParams[id], id, time, &msg);
+            if (!msg.IsRead()) {
+                ConsolePrintf("Message ID %d %s read", int(id), msg.IsOverrun() ? "over" : "under");
+            }
+        }
+    }
+    if (bound) {
+        imp.objMgrSetCurrent(m_saveObjMgr);
+        m_saveObjMgr = nullptr;
+    }
+    return 1;
+}
+
+int NetClient::HandleConnect() {
+    if (m_netState == NS_CONNECTING) {
+        m_netState = NS_CONNECTED;
+    }
+    return 1;
+}
+
+int NetClient::HandleDisconnect() {
+    NETSTATE state = m_netState;
+    if (state == NS_CONNECTED || state == NS_DISCONNECTING) {
+        m_netState = NS_INITIALIZED;
+    }
+    return 1;
+}
+
+int NetClient::HandleCantConnect() {
+    if (m_netState == NS_CONNECTING) {
+        m_netState = NS_INITIALIZED;
+    }
+    return 1;
+}
+
+int NetClient::DispatchForTests(const uint8_t* bytes, uint32_t count) {
+    NETSTATE saved = m_netState;
+    m_netState = NS_CONNECTED;
+    int r = HandleData(NetGetTime(), bytes, count);
+    if (m_netState == NS_CONNECTED) {
+        m_netState = saved;
+    }
+    return r;
+}
+
+int NetClient::HandlePrivate(const uint8_t*, uint32_t) {
+    return 1;
+}
+
+void NetClient::HandleIdle() {
+    uint32_t now = NetGetTime();
+    m_lock.Enter();
+    if (int32_t(now - m_pingTime) < int32_t(NET_PING_PERIOD_MS)) {
+        m_lock.Leave();
+        return;
+    }
+    m_pingTime = now;
+    ++m_pingSequence;
+    CDataStoreCache<16> ping;
+    ping.Put(uint32_t(CMSG_PING)).Put(m_pingSequence);
+    ping.Finalize();
+    m_lock.Leave();
+    Send(&ping);
+}

@@ -1,0 +1,681 @@
+#include "net/ZynConnection.h"
+
+#include <cstring>
+
+#include "math/Random.h"
+#include "net/ZynConnectionNet.h"
+#include "platform/Platform.h"
+
+// One queued frame (or raw run) in a pooled buffer: this header, then the bytes.
+struct ZynSendBuffer {
+    ZynSendBuffer*  next;
+    uint32_t        frameLen;
+    uint32_t        written;
+    uint32_t        allocSize;
+    uint8_t*        Bytes() { return reinterpret_cast<uint8_t*>(this + 1); }
+};
+
+namespace {
+
+constexpr int32_t  kReadBufferInitial = 65536;
+constexpr int32_t  kReadBufferStep = 1024;
+constexpr uint32_t kWriteChunk = 1024;
+constexpr uint32_t kStackFrame = 4096;
+
+uint32_t FrameHeader(uint32_t size, uint8_t* header) {
+    if (size <= 0x7FFF) {
+        header[0] = uint8_t(size >> 8);
+        header[1] = uint8_t(size);
+        return 2;
+    }
+    header[0] = uint8_t(0x80 | (size >> 16));
+    header[1] = uint8_t(size >> 8);
+    header[2] = uint8_t(size);
+    return 3;
+}
+
+void FillAddr(int sock, NETCONNADDR* addr) {
+    uint32_t a = 0;
+    uint16_t p = 0;
+    std::memset(addr, 0, sizeof *addr);
+    if (PlatSocketPeerAddr(sock, &a, &p)) {
+        OsNetAddrMake(a, p, &addr->peer);
+    }
+    if (PlatSocketLocalAddr(sock, &a, &p)) {
+        OsNetAddrMake(a, p, &addr->self);
+    }
+}
+
+}  // namespace
+
+void ZynConnectionResponse::WCDataReady(ZynConnection*, uint32_t, const uint8_t*, uint32_t) {}
+void ZynConnectionResponse::WCWriteReady(ZynConnection*) {}
+
+void ZynConnectionResponse::WCMessagesReady(ZynConnection* conn, uint32_t time,
+                                            const uint8_t* frames, uint32_t bytes) {
+    uint32_t pos = 0;
+    while (pos < bytes) {
+        uint32_t headerLen = 0, payload = 0;
+        if (ZynFrameAt(frames + pos, bytes - pos, &headerLen, &payload) != ZYNFRAME_COMPLETE) {
+            return;
+        }
+        CDataStore view;
+        view.Wrap(frames + pos + headerLen, payload);
+        WCMessageReady(conn, time, &view);
+        pos += headerLen + payload;
+    }
+}
+
+// --- life -------------------------------------------------------------------
+
+ZynConnection* ZynConnection::Create(ZynConnectionResponse* response, const char* file, int line) {
+    return new (file, line) ZynConnection(response);
+}
+
+ZynConnection::ZynConnection(ZynConnectionResponse* response)
+    : m_refCount(0), m_sock(-1), m_state(ZYNC_UNINITIALIZED), m_response(nullptr),
+      m_readBuffer(nullptr), m_readBufferSize(0), m_readBytes(0), m_remoteAddr(0),
+      m_remotePort(0), m_responseRef(0), m_responseTaker(0), m_regPrev(nullptr),
+      m_regNext(nullptr), m_registered(false), m_sendHead(nullptr), m_sendTail(nullptr),
+      m_sendDepth(0), m_sendDepthBytes(0), m_pendingFlags(0), m_serviceCount(0),
+      m_type(ZYNC_TYPE_MESSAGE), m_writeReadyWanted(false), m_reportCantConnect(false),
+      m_connectGeneration(0), m_host(nullptr) {
+    std::memset(&m_addr, 0, sizeof m_addr);
+    Init(response);
+    m_sock = -1;
+}
+
+void ZynConnection::Init(ZynConnectionResponse* response) {
+    m_refCount = 1;
+    m_responseRef = 0;
+    m_sendDepth = 0;
+    m_sendDepthBytes = 0;
+    m_writeReadyWanted = false;
+    SetState(ZYNC_UNINITIALIZED);
+    SetState(ZYNC_INITIALIZED);
+    m_readBuffer = nullptr;
+    m_readBufferSize = 0;
+    m_readBytes = 0;
+    m_remoteAddr = 0;
+    m_remotePort = 0;
+    std::memset(&m_addr, 0, sizeof m_addr);
+    m_pendingFlags = 0;
+    m_serviceCount = 0;
+    m_type = ZYNC_TYPE_MESSAGE;
+    m_response = response;
+}
+
+ZynConnection::~ZynConnection() {
+    QASSERT(m_refCount == 0);
+    if (ZynConnectionNet* net = ZynNetInstance()) {
+        net->Remove(this);
+    }
+    PlatSocketClose(m_sock);
+    m_sock = -1;
+    if (m_readBuffer) {
+        QFREE(m_readBuffer);
+    }
+    FreeSendList();
+    if (m_host) {
+        QFREE(m_host);
+    }
+}
+
+int32_t ZynConnection::AddRef() {
+    return QInterlockedIncrement(&m_refCount);
+}
+
+int32_t ZynConnection::Release() {
+    int32_t left = QInterlockedDecrement(&m_refCount);
+    if (left <= 0) {
+        if (ZynConnectionNet* net = ZynNetInstance()) {
+            net->Delete(this);
+        } else {
+            delete this;
+        }
+    }
+    return left;
+}
+
+void ZynConnection::SetType(ZYNC_TYPE type) {
+    m_lock.Enter();
+    m_type = type;
+    m_lock.Leave();
+}
+
+void ZynConnection::SetState(ZYN_CONN_STATE state) {
+    m_state = state;
+    if (ZynConnectionNet* net = ZynNetInstance()) {
+        net->Wake();
+    }
+}
+
+void ZynConnection::SetResponse(ZynConnectionResponse* response) {
+    for (;;) {
+        m_responseLock.Enter();
+        if (m_responseRef != 0 && m_responseTaker != QGetCurrentThreadId()) {
+            m_responseLock.Leave();
+            OsSleep(5);
+            continue;
+        }
+        m_response = response;
+        m_responseLock.Leave();
+        return;
+    }
+}
+
+ZynConnectionResponse* ZynConnection::TakeResponse() {
+    m_responseLock.Enter();
+    QASSERT(m_responseRef == 0 || GetState() == ZYNC_LISTENING);
+    ++m_responseRef;
+    m_responseTaker = QGetCurrentThreadId();
+    ZynConnectionResponse* response = m_response;
+    m_responseLock.Leave();
+    return response;
+}
+
+void ZynConnection::GiveResponse() {
+    m_responseLock.Enter();
+    QASSERT(m_responseRef > 0);
+    --m_responseRef;
+    m_responseLock.Leave();
+}
+
+// --- connecting -------------------------------------------------------------
+
+int ZynConnection::Connect(const char* host, uint16_t port, int) {
+    m_lock.Enter();
+    uint32_t generation = ++m_connectGeneration;
+    CloseSocketLocked();
+    ClearBuffersLocked();
+    m_remoteAddr = 0;
+    m_remotePort = port;
+    m_reportCantConnect = false;
+    ZynConnectionNet* net = ZynNetInstance();
+    if (!net || !host) {
+        FailConnect();
+        m_lock.Leave();
+        return 1;
+    }
+    SetState(ZYNC_CONNECTING);
+    net->Resolve(this, generation, host, port);
+    m_lock.Leave();
+    return 1;
+}
+
+int ZynConnection::Connect(uint32_t addrNet, uint16_t port, int) {
+    m_lock.Enter();
+    uint32_t generation = ++m_connectGeneration;
+    m_remoteAddr = addrNet;
+    m_remotePort = port;
+    StartConnect(generation);
+    m_lock.Leave();
+    return 1;
+}
+
+// The resolver's answer for a Connect by name; stale answers are ignored.
+void ZynConnection::ResolveDone(uint32_t generation, const uint32_t* addrs, uint32_t count) {
+    m_lock.Enter();
+    if (generation == m_connectGeneration && m_state == ZYNC_CONNECTING && m_sock < 0) {
+        if (count == 0) {
+            FailConnect();
+        } else {
+            NVeltrax::CRndSeed seed(OsGetTime());
+            m_remoteAddr = addrs[seed.Next() % count];
+            StartConnect(generation);
+        }
+    }
+    m_lock.Leave();
+}
+
+// Main lock held. Every outcome reaches the owner: a socket that cannot be
+// made and a connect refused at once are reported as cannot-connect, and a
+// connect that completes at once is finished by the worker as usual.
+void ZynConnection::StartConnect(uint32_t) {
+    CloseSocketLocked();
+    ClearBuffersLocked();
+    std::memset(&m_addr, 0, sizeof m_addr);
+    m_reportCantConnect = false;
+    if (m_remoteAddr == 0) {
+        FailConnect();
+        return;
+    }
+    int sock = PlatSocketCreateTcp();
+    if (sock < 0) {
+        FailConnect();
+        return;
+    }
+    m_sock = sock;
+    ZynConnectionNet* net = ZynNetInstance();
+    if (net) {
+        net->Add(this);
+    }
+    SetState(ZYNC_CONNECTING);
+    if (PlatSocketConnect(sock, m_remoteAddr, OsNetPortToNet(m_remotePort)) < 0) {
+        FailConnect();
+    }
+}
+
+// Main lock held: no socket, state ZYNC_CONNECT_FAILED, and the poll thread
+// hands the connection to a worker to report WCCantConnect.
+void ZynConnection::FailConnect() {
+    CloseSocketLocked();
+    m_reportCantConnect = true;
+    ZynConnectionNet* net = ZynNetInstance();
+    if (net) {
+        net->Add(this);
+    }
+    SetState(ZYNC_CONNECT_FAILED);
+}
+
+void ZynConnection::CloseSocketLocked() {
+    if (ZynConnectionNet* net = ZynNetInstance()) {
+        net->Remove(this);
+    }
+    if (m_sock >= 0) {
+        PlatSocketClose(m_sock);
+        m_sock = -1;
+    }
+}
+
+// A new link starts with nothing of the old one buffered.
+void ZynConnection::ClearBuffersLocked() {
+    m_readBytes = 0;
+    FreeSendList();
+}
+
+void ZynConnection::FreeSendList() {
+    while (m_sendHead) {
+        ZynSendBuffer* next = m_sendHead->next;
+        ZDataStore::FreeBuffer(m_sendHead, m_sendHead->allocSize);
+        m_sendHead = next;
+    }
+    m_sendTail = nullptr;
+    m_sendDepth = 0;
+    m_sendDepthBytes = 0;
+}
+
+void ZynConnection::Disconnect() {
+    m_lock.Enter();
+    if (m_sock >= 0 && m_state == ZYNC_CONNECTED) {
+        SetState(ZYNC_CLOSING);
+    }
+    m_lock.Leave();
+}
+
+// --- sending ----------------------------------------------------------------
+
+// Main lock held: appends the unwritten rest of a frame to the queue; 1, or 2
+// once the queue limit is reached.
+int ZynConnection::QueueFrameLocked(const uint8_t* header, uint32_t headerLen,
+                                    const uint8_t* payload, uint32_t payloadLen, uint32_t written) {
+    uint32_t frameLen = headerLen + payloadLen;
+    uint32_t allocSize = uint32_t(sizeof(ZynSendBuffer)) + frameLen;
+    ZynSendBuffer* buf = static_cast<ZynSendBuffer*>(ZDataStore::AllocBuffer(allocSize));
+    if (!buf) {
+        SetState(ZYNC_CLOSING);
+        return 2;
+    }
+    buf->next = nullptr;
+    buf->frameLen = frameLen;
+    buf->written = written;
+    buf->allocSize = allocSize;
+    if (headerLen) {
+        std::memcpy(buf->Bytes(), header, headerLen);
+    }
+    if (payloadLen) {
+        std::memcpy(buf->Bytes() + headerLen, payload, payloadLen);
+    }
+    if (m_sendTail) {
+        m_sendTail->next = buf;
+    } else {
+        m_sendHead = buf;
+    }
+    m_sendTail = buf;
+    ++m_sendDepth;
+    m_sendDepthBytes += int32_t(frameLen);
+    if (m_sendDepth >= SEND_QUEUE_LIMIT) {
+        SetState(ZYNC_CLOSING);
+        return 2;
+    }
+    SetState(m_state);  // wakes the poll thread to watch for writability
+    return 1;
+}
+
+int ZynConnection::Send(CDataStore* msg, uint32_t) {
+    uint32_t size = msg->Remaining();
+    const void* in = nullptr;
+    msg->GetDataInSitu(in, size);
+    const uint8_t* payload = static_cast<const uint8_t*>(in);
+    if (size > MAX_PAYLOAD || (size && !payload)) {
+        return 2;
+    }
+    m_lock.Enter();
+    if (m_state != ZYNC_CONNECTED) {
+        m_lock.Leave();
+        return 2;
+    }
+    QASSERT(m_sock >= 0);
+    uint8_t header[3];
+    uint32_t headerLen = FrameHeader(size, header);
+    int result;
+    if (!m_sendHead) {
+        uint32_t frameLen = headerLen + size;
+        uint8_t stackFrame[kStackFrame];
+        long w;
+        if (frameLen <= kStackFrame) {
+            std::memcpy(stackFrame, header, headerLen);
+            std::memcpy(stackFrame + headerLen, payload, size);
+            w = PlatSocketSend(m_sock, stackFrame, frameLen);
+        } else {
+            // Header first, then the payload straight from the message.
+            w = PlatSocketSend(m_sock, header, headerLen);
+            if (w == long(headerLen)) {
+                long p = PlatSocketSend(m_sock, payload, size);
+                w = p >= 0 ? w + p : (p == PLATSOCK_WOULDBLOCK ? w : p);
+            }
+        }
+        if (w == long(frameLen)) {
+            m_lock.Leave();
+            return 0;
+        }
+        if (w == PLATSOCK_FAILED) {
+            SetState(ZYNC_CLOSING);
+            m_lock.Leave();
+            return 2;
+        }
+        result = QueueFrameLocked(header, headerLen, payload, size, w > 0 ? uint32_t(w) : 0);
+    } else {
+        result = QueueFrameLocked(header, headerLen, payload, size, 0);
+    }
+    m_lock.Leave();
+    return result;
+}
+
+int ZynConnection::SendRaw(const void* bytes, uint32_t count) {
+    m_lock.Enter();
+    if (m_state != ZYNC_CONNECTED) {
+        m_lock.Leave();
+        return 2;
+    }
+    QASSERT(m_sock >= 0);
+    int result;
+    if (!m_sendHead) {
+        long w = count ? PlatSocketSend(m_sock, bytes, count) : 0;
+        if (w == long(count)) {
+            m_lock.Leave();
+            return 0;
+        }
+        if (w == PLATSOCK_FAILED) {
+            SetState(ZYNC_CLOSING);
+            m_lock.Leave();
+            return 2;
+        }
+        result = QueueFrameLocked(nullptr, 0, static_cast<const uint8_t*>(bytes), count,
+                                  w > 0 ? uint32_t(w) : 0);
+    } else {
+        result = QueueFrameLocked(nullptr, 0, static_cast<const uint8_t*>(bytes), count, 0);
+    }
+    m_lock.Leave();
+    return result;
+}
+
+// --- worker entry points -----------------------------------------------------
+
+void ZynConnection::DoWrites() {
+    AddRef();
+    m_lock.Enter();
+    if (m_state == ZYNC_CONNECTING) {
+        CheckConnect();
+    } else if (!m_sendHead) {
+        SetState(m_state);
+    } else if (m_sock >= 0) {
+        bool failed = false;
+        while (m_sendHead) {
+            ZynSendBuffer* head = m_sendHead;
+            uint32_t left = head->frameLen - head->written;
+            uint32_t writeLen = left < kWriteChunk ? left : kWriteChunk;
+            QASSERT(writeLen > 0);
+            long w = PlatSocketSend(m_sock, head->Bytes() + head->written, writeLen);
+            if (w == long(writeLen)) {
+                head->written += writeLen;
+                if (head->written == head->frameLen) {
+                    m_sendHead = head->next;
+                    if (!m_sendHead) {
+                        m_sendTail = nullptr;
+                    }
+                    --m_sendDepth;
+                    m_sendDepthBytes -= int32_t(head->frameLen);
+                    QASSERT(m_sendDepthBytes >= 0);
+                    QASSERT(m_sendDepth >= 0);
+                    ZDataStore::FreeBuffer(head, head->allocSize);
+                }
+                continue;
+            }
+            if (w > 0) {
+                head->written += uint32_t(w);
+                break;
+            }
+            failed = w == PLATSOCK_FAILED;
+            break;
+        }
+        if (failed) {
+            ZynConnectionResponse* response = TakeResponse();
+            CloseSocketLocked();
+            SetState(ZYNC_CLOSED);
+            m_lock.Leave();
+            if (response) {
+                response->WCDisconnected(this, OsGetAsyncTimeMsPrecise(), &m_addr);
+            }
+            m_lock.Enter();
+            GiveResponse();
+        } else if (m_writeReadyWanted && !m_sendHead) {
+            m_writeReadyWanted = false;
+            ZynConnectionResponse* response = TakeResponse();
+            m_lock.Leave();
+            if (response) {
+                response->WCWriteReady(this);
+            }
+            m_lock.Enter();
+            GiveResponse();
+        } else {
+            SetState(m_state);
+        }
+    }
+    m_lock.Leave();
+    Release();
+}
+
+void ZynConnection::DoReads() {
+    AddRef();
+    m_lock.Enter();
+    if (m_state == ZYNC_CONNECTED && m_sock >= 0) {
+        if (m_type == ZYNC_TYPE_MESSAGE) {
+            DoMessageReads();
+        } else if (m_type == ZYNC_TYPE_STREAM) {
+            DoStreamReads();
+        }
+    }
+    m_lock.Leave();
+    Release();
+}
+
+void ZynConnection::DoExceptions() {
+    AddRef();
+    m_lock.Enter();
+    if (m_state == ZYNC_CONNECTING) {
+        CheckConnect();
+    }
+    m_lock.Leave();
+    Release();
+}
+
+void ZynConnection::DoDisconnect() {
+    AddRef();
+    m_lock.Enter();
+    bool hadSocket = m_sock >= 0;
+    CloseSocketLocked();
+    SetState(ZYNC_CLOSED);
+    ZynConnectionResponse* response = TakeResponse();
+    m_lock.Leave();
+    if (response && hadSocket) {
+        response->WCDisconnected(this, OsGetAsyncTimeMsPrecise(), &m_addr);
+    }
+    m_lock.Enter();
+    GiveResponse();
+    m_lock.Leave();
+    Release();
+}
+
+void ZynConnection::DoReportCantConnect() {
+    AddRef();
+    m_lock.Enter();
+    if (m_state == ZYNC_CONNECT_FAILED && m_reportCantConnect) {
+        m_reportCantConnect = false;
+        if (ZynConnectionNet* net = ZynNetInstance()) {
+            net->Remove(this);
+        }
+        ZynConnectionResponse* response = TakeResponse();
+        m_lock.Leave();
+        if (response) {
+            response->WCCantConnect(this, OsGetAsyncTimeMsPrecise(), &m_addr);
+        }
+        m_lock.Enter();
+        GiveResponse();
+    }
+    m_lock.Leave();
+    Release();
+}
+
+// Main lock held; leaves it around the callback.
+void ZynConnection::CheckConnect() {
+    int error = 0;
+    if (!PlatSocketPendingError(m_sock, &error)) {
+        return;
+    }
+    AddRef();
+    ZynConnectionResponse* response;
+    if (error != 0) {
+        CloseSocketLocked();
+        SetState(ZYNC_CLOSED);
+        response = TakeResponse();
+        m_lock.Leave();
+        if (response) {
+            response->WCCantConnect(this, OsGetAsyncTimeMsPrecise(), &m_addr);
+        }
+    } else {
+        SetState(ZYNC_CONNECTED);
+        response = TakeResponse();
+        FillAddr(m_sock, &m_addr);
+        m_lock.Leave();
+        if (response) {
+            response->WCConnected(this, nullptr, OsGetAsyncTimeMsPrecise(), &m_addr);
+        }
+    }
+    m_lock.Enter();
+    GiveResponse();
+    Release();
+}
+
+// Main lock held: the peer closed or a read failed.
+void ZynConnection::EndOnReadError() {
+    ZynConnectionResponse* response = TakeResponse();
+    bool hadSocket = m_sock >= 0;
+    CloseSocketLocked();
+    SetState(ZYNC_CLOSED);
+    m_lock.Leave();
+    if (response && hadSocket) {
+        response->WCDisconnected(this, OsGetAsyncTimeMsPrecise(), &m_addr);
+    }
+    m_lock.Enter();
+    m_readBytes = 0;
+    GiveResponse();
+}
+
+// Main lock held. Reads as much as the buffer takes and delivers every
+// complete frame in it; a partial frame stays at the front for the next read.
+void ZynConnection::DoMessageReads() {
+    if (!m_readBuffer) {
+        m_readBuffer = static_cast<uint8_t*>(QALLOC(uint32_t(kReadBufferInitial)));
+        m_readBufferSize = kReadBufferInitial;
+        m_readBytes = 0;
+    }
+    for (;;) {
+        // Deliver the complete frames held, all in one callback.
+        uint32_t start = 0;
+        uint32_t generation = m_connectGeneration;
+        for (;;) {
+            uint32_t headerLen = 0, payload = 0;
+            if (ZynFrameAt(m_readBuffer + start, uint32_t(m_readBytes) - start, &headerLen,
+                           &payload) != ZYNFRAME_COMPLETE) {
+                break;
+            }
+            start += headerLen + payload;
+        }
+        if (start > 0) {
+            ZynConnectionResponse* response = TakeResponse();
+            m_lock.Leave();
+            if (response) {
+                response->WCMessagesReady(this, OsGetAsyncTimeMsPrecise(), m_readBuffer, start);
+            }
+            m_lock.Enter();
+            GiveResponse();
+        }
+        if (m_state != ZYNC_CONNECTED || m_sock < 0 || generation != m_connectGeneration) {
+            return;
+        }
+        if (start > 0) {
+            std::memmove(m_readBuffer, m_readBuffer + start, size_t(uint32_t(m_readBytes) - start));
+            m_readBytes -= int32_t(start);
+        }
+        // Room for the whole of the frame at the front, in 1024-byte steps.
+        int32_t want = m_readBytes + 1;
+        if (m_readBytes >= 3) {
+            const uint8_t* p = m_readBuffer;
+            want = (p[0] & 0x80) ? ((p[0] & 0x7F) << 16 | p[1] << 8 | p[2]) + 3
+                                 : ((p[0] & 0x7F) << 8 | p[1]) + 2;
+        }
+        if (want > m_readBufferSize) {
+            int32_t grown = (want + kReadBufferStep - 1) / kReadBufferStep * kReadBufferStep;
+            m_readBuffer = static_cast<uint8_t*>(QREALLOC(m_readBuffer, uint32_t(grown)));
+            m_readBufferSize = grown;
+        }
+        int32_t room = m_readBufferSize - m_readBytes;
+        QASSERT(room > 0);
+        long n = PlatSocketRecv(m_sock, m_readBuffer + m_readBytes, size_t(room));
+        if (n == PLATSOCK_WOULDBLOCK) {
+            return;
+        }
+
+        if (n <= 0) {
+            EndOnReadError();
+            return;
+        }
+        m_readBytes += int32_t(n);
+    }
+}
+
+// Main lock held.
+void ZynConnection::DoStreamReads() {
+    uint8_t buffer[4096];
+    for (;;) {
+        long n = PlatSocketRecv(m_sock, buffer, sizeof buffer);
+        if (n == PLATSOCK_WOULDBLOCK) {
+            return;
+        }
+        if (n <= 0) {
+            EndOnReadError();
+            return;
+        }
+        ZynConnectionResponse* response = TakeResponse();
+        m_lock.Leave();
+        if (response) {
+            response->WCDataReady(this, OsGetAsyncTimeMsPrecise(), buffer, uint32_t(n));
+        }
+        m_lock.Enter();
+        GiveResponse();
+        if (m_state != ZYNC_CONNECTED || m_sock < 0) {
+            return;
+        }
+    }
+}

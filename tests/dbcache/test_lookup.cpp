@@ -1,0 +1,252 @@
+// Lookups, queries and the callbacks of the reply: one query however many
+// callers wait, callbacks in queue order, found and not-found groups, name
+// denials and temporary names, callbacks that act on their own entry, and
+// queries sent again once a world connection is back.
+
+#include <string>
+#include <vector>
+
+#include "DBCacheTestUtil.h"
+
+namespace {
+
+using dbtest::Body;
+using dbtest::Deliver;
+using dbtest::Read;
+using dbtest::Sends;
+
+struct Call {
+    int32_t  id;
+    uint64_t guid;
+    void*    user;
+    bool     found;
+    bool operator==(const Call& o) const {
+        return id == o.id && guid == o.guid && user == o.user && found == o.found;
+    }
+};
+std::vector<Call> s_calls;
+
+void Record(int32_t id, const uint64_t& guid, void* user, bool found) {
+    s_calls.push_back({id, guid, user, found});
+}
+
+// A creature reply body: id, five strings, flags and five numbers.
+Body Creature(uint32_t id, const std::string& name) {
+    return Body().U32(id).Str(name).Str("").Str("").Str("").Str("Title").U32(0).I32s(5, 3);
+}
+
+// An item group: id and a packed item with one name and no description.
+Body& ItemGroup(Body& b, uint32_t id, const std::string& name) {
+    b.U32(id).I32(2).I32(0).Str(name).Str("").Str("").Str("");
+    return b.I32s(15 + 20 + 15 + 7, 0).I32(2000).I32s(2 + 30 + 1, 0).Str("").I32s(9, 0);
+}
+
+class Lookup : public dbtest::CacheFixture {
+protected:
+    void SetUp() override {
+        CacheFixture::SetUp();
+        s_calls.clear();
+    }
+};
+
+TEST_F(Lookup, ThreeLookupsSendOneQueryAndTheReplyCallsAllThreeInOrder) {
+    int a = 0, b = 0, c = 0;
+    EXPECT_EQ(g_creatureDBCache.GetRecord(299, 0xF130000000000011ull, Record, &a), nullptr);
+    EXPECT_EQ(g_creatureDBCache.GetRecord(299, 0xF130000000000012ull, Record, &b), nullptr);
+    EXPECT_EQ(g_creatureDBCache.GetRecord(299, 0xF130000000000013ull, Record, &c), nullptr);
+    ASSERT_EQ(Sends().size(), 1u);
+    EXPECT_EQ(Sends()[0].id, 96u);
+    EXPECT_EQ(Sends()[0].body, dbtest::QueryBody(299, 0xF130000000000011ull));
+
+    EXPECT_EQ(Deliver(97, Creature(299, "Timber Wolf")), Read::Exactly);
+    EXPECT_EQ(s_calls, (std::vector<Call>{{299, 0xF130000000000011ull, &a, true},
+                                          {299, 0xF130000000000012ull, &b, true},
+                                          {299, 0xF130000000000013ull, &c, true}}));
+    const CreatureStats_C* rec = g_creatureDBCache.GetRecord(299, 0, Record, nullptr);
+    ASSERT_NE(rec, nullptr);
+    for (const char* form : rec->m_name) {
+        EXPECT_STREQ(form, "Timber Wolf");
+    }
+    EXPECT_STREQ(rec->m_subName, "Title");
+    EXPECT_EQ(rec->m_displayId, 3);
+    EXPECT_EQ(Sends().size(), 1u);
+    EXPECT_EQ(s_calls.size(), 3u);
+}
+
+TEST_F(Lookup, KeyZeroAndMissesWithoutCallbackSendNothing) {
+    EXPECT_EQ(g_creatureDBCache.GetRecord(0, 5, Record, nullptr), nullptr);
+    EXPECT_EQ(g_itemDBCache.GetRecord(25), nullptr);
+    EXPECT_EQ(g_nameDBCache.GetRecord(0, 5, Record, nullptr), nullptr);
+    EXPECT_TRUE(Sends().empty());
+    EXPECT_EQ(g_itemDBCache.Count(), 0u);
+    // The same id with a callback asks then.
+    g_itemDBCache.GetRecord(25, 9, Record, nullptr);
+    ASSERT_EQ(Sends().size(), 1u);
+    EXPECT_EQ(Sends()[0].id, 86u);
+}
+
+TEST_F(Lookup, ItemReplyWithAFoundAndANotFoundGroup) {
+    int user = 0;
+    g_itemDBCache.GetRecord(40, 1, Record, &user);
+    g_itemDBCache.GetRecord(41, 2, Record, &user);
+    Body reply;
+    reply.U8(2).U32(40u | 0x80000000u);
+    ItemGroup(reply, 41, "Linen Cloth");
+    EXPECT_EQ(Deliver(89, reply), Read::Exactly);
+    EXPECT_EQ(s_calls, (std::vector<Call>{{40, 1, &user, false}, {41, 2, &user, true}}));
+    EXPECT_FALSE(g_itemDBCache.IsPending(40));
+    const ItemStats_C* item = g_itemDBCache.GetRecord(41);
+    ASSERT_NE(item, nullptr);
+    EXPECT_STREQ(item->m_name[3], "Linen Cloth");
+    EXPECT_EQ(item->m_description, nullptr);
+    EXPECT_EQ(item->m_delay, 2000);
+    // The denied id is asked again.
+    g_itemDBCache.GetRecord(40, 3, Record, &user);
+    EXPECT_EQ(Sends().back().body, dbtest::QueryBody(40, 3));
+}
+
+TEST_F(Lookup, NameDenialAndTemporaryGuids) {
+    const uint64_t player = 0x0000000000000007ull;
+    const uint64_t temp = 0x9000000000000042ull;
+    const uint64_t unknown = 0x0000000100000007ull;  // shares the low word with `player`
+    int user = 0;
+    g_nameDBCache.GetRecord(player, 11, Record, &user);
+    g_nameDBCache.GetRecord(unknown, 12, Record, &user);
+    ASSERT_EQ(Sends().size(), 2u);
+    EXPECT_EQ(Sends()[0].id, 80u);
+    EXPECT_EQ(Sends()[0].body, Body().U64(player).Bytes());  // the requester's GUID is not sent
+
+    EXPECT_EQ(Deliver(81, Body().U64(unknown).Str("").U32(0).U32(0).U32(0)), Read::Exactly);
+    EXPECT_EQ(Deliver(81, Body().U64(player).Str("Arwen").U32(4).U32(1).U32(3)), Read::Exactly);
+    EXPECT_EQ(Deliver(81, Body().U64(temp).Str("Bot").U32(1).U32(0).U32(1)), Read::Exactly);
+    EXPECT_EQ(s_calls, (std::vector<Call>{{7, 12, &user, false}, {7, 11, &user, true}}));
+    EXPECT_EQ(g_nameDBCache.GetRecord(unknown), nullptr);
+    const NameCache* name = g_nameDBCache.GetRecord(player);
+    ASSERT_NE(name, nullptr);
+    EXPECT_STREQ(name->m_name, "Arwen");
+    EXPECT_EQ(name->m_race, 4u);
+    EXPECT_EQ(name->m_sex, 1u);
+    EXPECT_EQ(name->m_class, 3u);
+    // A temporary name answers like any other; the name cache keeps no file.
+    ASSERT_NE(g_nameDBCache.GetRecord(temp), nullptr);
+    EXPECT_STREQ(g_nameDBCache.GetRecord(temp)->m_name, "Bot");
+    DBCache_Destroy();
+    EXPECT_FALSE(testsupport::Exists(Path("ZDB/namecache.zdb")));
+}
+
+// A callback that withdraws the callbacks queued after it, one that drops
+// its own record, and one that asks again while it is denied.
+struct Actions {
+    int  calls = 0;
+    bool cancel = false;
+    bool invalidate = false;
+    bool askAgain = false;
+};
+
+void Act(int32_t id, const uint64_t& guid, void* user, bool found) {
+    Actions* a = static_cast<Actions*>(user);
+    ++a->calls;
+    Record(id, guid, user, found);
+    if (a->cancel) {
+        g_gameObjectDBCache.CancelCallback(id, Record, nullptr);
+    }
+    if (a->invalidate) {
+        g_guildInfoCache.Invalidate(id);
+    }
+    if (a->askAgain) {
+        a->askAgain = false;
+        EXPECT_EQ(g_petNameCache.GetRecord(id, 77, Record, nullptr), nullptr);
+    }
+}
+
+TEST_F(Lookup, CallbacksMayCancelInvalidateOrAskAgainDuringThePass) {
+    Actions cancel{.cancel = true};
+    g_gameObjectDBCache.GetRecord(31, 1, Act, &cancel);
+    g_gameObjectDBCache.GetRecord(31, 2, Record, nullptr);
+    Deliver(95, Body().U32(31).I32(9).I32(200).Str("Mailbox").Str("").Str("").Str("").I32s(10, 0));
+    EXPECT_EQ(cancel.calls, 1);
+    EXPECT_EQ(s_calls.size(), 1u);  // the second was withdrawn by the first
+    EXPECT_NE(g_gameObjectDBCache.GetRecord(31), nullptr);
+
+    s_calls.clear();
+    Actions drop{.invalidate = true};
+    g_guildInfoCache.GetRecord(12, 3, Act, &drop);
+    g_guildInfoCache.GetRecord(12, 4, Record, nullptr);
+    Body guild = Body().U32(12).Str("Wardens");
+    for (int i = 0; i < 10; ++i) {
+        guild.Str("Rank");
+    }
+    Deliver(85, guild.I32s(5, 1));
+    EXPECT_EQ(s_calls.size(), 2u);  // the record went during the pass; the queue still ran
+    EXPECT_EQ(g_guildInfoCache.GetRecord(12), nullptr);
+
+    s_calls.clear();
+    Actions again{.askAgain = true};
+    g_petNameCache.GetRecord(5, 1, Act, &again);
+    size_t sent = Sends().size();
+    Deliver(83, Body().U32(5).Str("").U32(0));
+    // The new callback queued on the entry being denied is called in the same
+    // pass, and no query goes out for it.
+    EXPECT_EQ(s_calls, (std::vector<Call>{{5, 1, &again, false}, {5, 77, nullptr, false}}));
+    EXPECT_EQ(Sends().size(), sent);
+    EXPECT_FALSE(g_petNameCache.IsPending(5));
+}
+
+TEST_F(Lookup, IdenticalCallbacksAreQueuedOnce) {
+    int user = 0;
+    for (int i = 0; i < 3; ++i) {
+        g_pageTextCache.GetRecord(5, 8, Record, &user);
+    }
+    g_pageTextCache.GetRecord(5, 9, Record, &user);  // another GUID is another request
+    Deliver(91, Body().U32(5).Str("Page").I32(0));
+    EXPECT_EQ(s_calls, (std::vector<Call>{{5, 8, &user, true}, {5, 9, &user, true}}));
+}
+
+TEST_F(Lookup, NotFoundForAHeldRecordKeepsItReadable) {
+    Deliver(97, Creature(17, "Kobold"));
+    const CreatureStats_C* held = g_creatureDBCache.GetRecord(17);
+    ASSERT_NE(held, nullptr);
+    Deliver(97, Body().U32(17u | 0x80000000u));
+    // Gone from the cache (the next lookup asks again) but still readable by
+    // the unit that keeps it.
+    EXPECT_EQ(g_creatureDBCache.GetRecord(17), nullptr);
+    EXPECT_STREQ(held->m_name[0], "Kobold");
+    g_creatureDBCache.GetRecord(17, 4, Record, nullptr);
+    EXPECT_EQ(Sends().back().id, 96u);
+    // A refill in place frees the old strings (the leak check sees them).
+    Deliver(97, Creature(17, "Kobold Miner"));
+    Deliver(97, Creature(17, "Kobold Digger"));
+    EXPECT_STREQ(g_creatureDBCache.GetRecord(17)->m_name[2], "Kobold Digger");
+}
+
+TEST_F(Lookup, PendingQueriesAreSentAgainAfterAReconnect) {
+    DBCache_Initialize();  // remembers the connection state
+    dbtest::SetConnected(false);
+    DBCache_Update();
+    int user = 0;
+    g_questDBCache.GetRecord(783, 5, Record, &user);
+    g_npcTextDBCache.GetRecord(68, 6, Record, &user);
+    g_questDBCache.GetRecord(783, 7, Record, &user);
+    EXPECT_TRUE(Sends().empty());
+    dbtest::SetConnected(true);
+    DBCache_Update();
+    ASSERT_EQ(Sends().size(), 2u);
+    EXPECT_EQ(Sends()[0].id, 381u);
+    EXPECT_EQ(Sends()[0].body, dbtest::QueryBody(68, 6));
+    EXPECT_EQ(Sends()[1].id, 92u);
+    EXPECT_EQ(Sends()[1].body, Body().U32(783).Bytes());
+    // Delivered queries are not sent a third time, unless the connection
+    // goes and comes back before their replies.
+    DBCache_Update();
+    EXPECT_EQ(Sends().size(), 2u);
+    dbtest::SetConnected(false);
+    DBCache_Update();
+    dbtest::SetConnected(true);
+    DBCache_Update();
+    EXPECT_EQ(Sends().size(), 4u);
+    Deliver(93, Body().I32(783).I32s(13, 0).I32s(20, 0).I32(0).F32(0).F32(0).I32(0)
+                      .Str("A Threat Within").Str("").Str("").Str("").I32s(16, 0).Str("").Str("").Str("").Str(""));
+    EXPECT_EQ(s_calls, (std::vector<Call>{{783, 5, &user, true}, {783, 7, &user, true}}));
+}
+
+}  // namespace

@@ -1,0 +1,159 @@
+// A hostile login server and hostile world messages: truncated commands,
+// commands out of state, wrong proofs, counts and lengths that lie. The
+// client reports each and stays up.
+
+#include "NetFixture.h"
+#include "NetTestServers.h"
+
+using namespace nettest;
+
+namespace {
+
+class Hostile : public NetFixture {};
+
+struct LoginCase {
+    const char* name;
+    LoginFault  fault;
+    uint8_t     result;         // for ChallengeResult
+    int32_t     state;          // the report that must come
+    int32_t     reported;       // with this result
+    bool        staysConnected; // a failed step keeps the link open
+};
+
+TEST_F(Hostile, LoginServerMisbehaves) {
+    const LoginCase cases[] = {
+        {"truncated challenge, then close", LoginFault::TruncatedChallenge, 0, LOGIN_STATE_FAILED, LOGIN_FAILED, false},
+        {"peer closes mid-command", LoginFault::CloseMidCommand, 0, LOGIN_STATE_FAILED, LOGIN_FAILED, false},
+        {"challenge's zero byte is not 0", LoginFault::BadZeroByte, 0, LOGIN_STATE_FAILED, LOGIN_FAILED, false},
+        {"31-byte modulus", LoginFault::ShortModulus, 0, LOGIN_STATE_FAILED, LOGIN_UNKNOWN_ACCOUNT, true},
+        {"server proof does not match", LoginFault::WrongProof, 0, LOGIN_STATE_FAILED, LOGIN_FAILED, true},
+        {"reconnect proof out of state", LoginFault::ProofOutOfState, 0, LOGIN_STATE_FAILED, LOGIN_FAILED, false},
+        {"unknown command 0x20", LoginFault::UnknownCommand, 0, LOGIN_STATE_FAILED, LOGIN_FAILED, false},
+        {"unknown account", LoginFault::ChallengeResult, 4, LOGIN_STATE_FAILED, LOGIN_UNKNOWN_ACCOUNT, true},
+        {"result 200", LoginFault::ChallengeResult, 200, LOGIN_STATE_FAILED, LOGIN_FAILED, true},
+        {"result 12", LoginFault::ChallengeResult, 12, LOGIN_STATE_FAILED, 16, true},
+        {"patch name with ..", LoginFault::PatchDotDot, 0, LOGIN_STATE_FAILED, LOGIN_FAILED, false},
+    };
+    for (const LoginCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            std::lock_guard<std::mutex> g(s_lock);
+            s_reports.clear();
+        }
+        LoginServerConfig lc;
+        lc.fault = c.fault;
+        lc.challengeResult = c.result;
+        lc.patch = Bytes(100, 1);
+        LoginServer server(lc);
+        Herald::ClientLink::SetPortForTests(server.Port());
+        ClientServices_Logon("player", "secret");
+        ASSERT_TRUE(Pump([&] {
+            std::lock_guard<std::mutex> g(s_lock);
+            for (const Report& r : s_reports) {
+                if (r.state == c.state && r.result == c.reported) return true;
+            }
+            return false;
+        }));
+        if (c.staysConnected) {
+            EXPECT_TRUE(ClientServices_IsLoggedOn());
+            ClientServices_Logoff();
+        }
+        ASSERT_TRUE(Pump([] { return !ClientServices_IsLoggedOn() && Reported(LOGIN_STATE_DISCONNECTED); }));
+        // A failed proof computation sends no proof.
+        if (c.fault == LoginFault::ShortModulus) {
+            std::lock_guard<std::mutex> g(server.State().lock);
+            for (const Bytes& cmd : server.State().received) EXPECT_NE(cmd[0], 0x01);
+        }
+    }
+}
+
+TEST_F(Hostile, RealmListsThatLie) {
+    const LoginFault faults[] = {LoginFault::RealmCountLies, LoginFault::RealmNameTooLong,
+                                 LoginFault::RealmSizeLies};
+    for (LoginFault fault : faults) {
+        LoginServerConfig lc;
+        lc.realms = {RealmEntry{1, 0, "Test Realm", "127.0.0.1:1", 0}};
+        LoginServer server(lc);
+        Herald::ClientLink::SetPortForTests(server.Port());
+        // A good logon first, so that the reconnect has a key to prove.
+        ClientServices_Logon("player", "secret");
+        ASSERT_TRUE(Pump([] { return Reported(LOGIN_STATE_AUTHENTICATED); }));
+        LoginServerConfig bad = lc;
+        bad.fault = fault;
+        LoginServer liar(bad);
+        {
+            std::lock_guard<std::mutex> g(server.State().lock);
+            std::lock_guard<std::mutex> g2(liar.State().lock);
+            liar.State().sessionKey = server.State().sessionKey;
+        }
+        Herald::ClientLink::SetPortForTests(liar.Port());
+        ASSERT_TRUE(Pump([] { return !ClientServices_IsLoggedOn(); }));
+        ClientServices_GetRealmList();
+        ASSERT_TRUE(Pump([] { return OpDone(COP_GET_REALMS); }));
+        EXPECT_EQ(ClientServices_GetCurrent()->StatusCode(), 30u);
+        EXPECT_FALSE(ClientServices_GetCurrent()->StatusResult());
+        EXPECT_EQ(ClientServices_GetRealmListCount(), 0);
+        std::lock_guard<std::mutex> g(s_lock);
+        s_reports.clear();
+    }
+}
+
+TEST_F(Hostile, RefusedReconnectEndsTheRealmQuery) {
+    // Results 9 and 10 and a plain refusal each end the query once, with no retries.
+    struct Case { uint8_t result; uint32_t code; };
+    for (Case k : {Case{9, 30}, Case{10, 30}, Case{11, 23}}) {
+        LoginServerConfig lc;
+        lc.fault = LoginFault::ReconnectResult;
+        lc.challengeResult = k.result;
+        LoginServer server(lc);
+        Herald::ClientLink::SetPortForTests(server.Port());
+        ClientServices_GetRealmList();
+        ASSERT_TRUE(Pump([] { return OpDone(COP_GET_REALMS); }));
+        EXPECT_EQ(ClientServices_GetCurrent()->StatusCode(), k.code);
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));  // four timer ticks
+        std::lock_guard<std::mutex> g(server.State().lock);
+        EXPECT_EQ(server.State().reconnects, 1) << int(k.result);
+    }
+}
+
+Bytes Msg(uint16_t id, const Bytes& fields = {}) {
+    return ServerMsg(id, fields);
+}
+
+TEST_F(Hostile, WorldMessagesThatLie) {
+    struct Case {
+        const char* name;
+        ZYNCS_OPS   op;
+        Bytes       message;
+        uint32_t    code;
+    };
+    Bytes oneCharacter = {1};
+    PutU64(oneCharacter, 5);
+    PutStr(oneCharacter, "Name");
+    Bytes tooLong = {1};
+    PutU64(tooLong, 5);
+    PutBytes(tooLong, std::string(60, 'x').c_str(), 61);
+    const Case cases[] = {
+        {"empty auth reply", COP_AUTHENTICATE, Msg(492), 13},
+        {"queue reply without a position", COP_AUTHENTICATE, Msg(492, {27, 1}), 13},
+        {"status byte beyond the table", COP_AUTHENTICATE, Msg(492, {200}), 13},
+        {"empty create reply", COP_CREATE_CHARACTER, Msg(58), 42},
+        {"empty delete reply", COP_DELETE_CHARACTER, Msg(60), 47},
+        {"empty login refusal", COP_LOGIN_CHARACTER, Msg(65), 53},
+        {"character count 255, one record", COP_GET_CHARACTERS, Msg(59, {255, 0, 0}), 38},
+        {"record cut short", COP_GET_CHARACTERS, Msg(59, oneCharacter), 38},
+        {"name without room for its end", COP_GET_CHARACTERS, Msg(59, tooLong), 38},
+    };
+    ClientConnection* c = ClientServices_GetCurrent();
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        c->BeginOp(k.op, 1);
+        c->DispatchForTests(k.message.data(), uint32_t(k.message.size()));
+        EXPECT_TRUE(c->StatusComplete());
+        EXPECT_FALSE(c->StatusResult());
+        EXPECT_EQ(c->StatusCode(), k.code);
+        EXPECT_EQ(c->CharacterCount(), 0u);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,160 @@
+// Patch download: 3 MiB offered at logon, the link cut half way, the resume
+// from the trailer's offset, the MD5 check and the final name; names that
+// walk out of the patch folder are refused; the trailer's rules.
+
+#include "NetFixture.h"
+#include "NetTestServers.h"
+
+#include <random>
+
+#include "net/FileDownload.h"
+
+using namespace nettest;
+
+namespace {
+
+FileDownload* s_download = nullptr;
+
+class Patch : public NetFixture {
+protected:
+    void SetUp() override {
+        NetFixture::SetUp();
+        NETIMPORTS imports = NetImports();
+        imports.patchDownloadFeed = [](const uint8_t* bytes, uint32_t count) {
+            if (s_download) s_download->Proceed(bytes, count);
+        };
+        NetSetImports(&imports);
+    }
+    void TearDown() override {
+        s_download = nullptr;
+        NetFixture::TearDown();
+    }
+    std::string Folder() const { return m_root.Path(); }
+
+    static Bytes Md5Of(const Bytes& data) {
+        MD5_CTX ctx;
+        MD5Init(&ctx);
+        MD5Update(&ctx, data.data(), data.size());
+        Bytes out(16);
+        MD5Final(out.data(), &ctx);
+        return out;
+    }
+    static bool PatchOffered() {
+        return ClientServices_GetPatchLength() != 0 && ClientServices_GetPatchFilename()[0];
+    }
+    // Logs on, takes the offer and starts the download; the resume offset.
+    uint64_t StartDownload(FileDownload& download, uint16_t port) {
+        {
+            std::lock_guard<std::mutex> g(s_lock);
+            s_reports.clear();
+        }
+        Herald::ClientLink::SetPortForTests(port);
+        ClientServices_Logon("player", "secret");
+        EXPECT_TRUE(Pump([] { return Reported(LOGIN_STATE_PATCH_REQUIRED) && PatchOffered(); }));
+        uint64_t offset = 99;
+        bool send = download.Initialize(Folder().c_str(), ClientServices_GetPatchFilename(),
+                                        ClientServices_GetPatchChecksum(),
+                                        ClientServices_GetPatchLength(), &offset);
+        EXPECT_TRUE(send);
+        s_download = &download;
+        ClientServices_PatchAccept(send, offset);
+        return offset;
+    }
+};
+
+TEST_F(Patch, DownloadCutHalfWayResumesAndIsRenamed) {
+    std::mt19937 rng(3);
+    LoginServerConfig lc;
+    lc.fault = LoginFault::PatchRequired;
+    lc.patch.resize(3 * 1024 * 1024);
+    for (uint8_t& b : lc.patch) b = uint8_t(rng());
+    lc.cutAfter = lc.patch.size() / 2;
+    LoginServer server(lc);
+
+    FileDownload first;
+    EXPECT_EQ(StartDownload(first, server.Port()), 0u);
+    ASSERT_TRUE(Pump([] { return Reported(LOGIN_STATE_DISCONNECTED); }, 20000));
+    EXPECT_EQ(first.GetStatus(), uint32_t(DOWNLOAD_RUNNING));
+    first.StopDownload();
+    s_download = nullptr;
+    std::string partial = Folder() + "/patch-1.kaf.partial";
+    ASSERT_TRUE(testsupport::Exists(partial));
+    std::string onDisk = testsupport::ReadBytes(partial);
+    ASSERT_EQ(onDisk.size(), lc.patch.size() + 40);
+    uint64_t received = GetU32(reinterpret_cast<const uint8_t*>(onDisk.data()) + lc.patch.size() + 24);
+    EXPECT_GE(received, lc.cutAfter);
+    EXPECT_LT(received, lc.patch.size());
+    EXPECT_EQ(Bytes(onDisk.begin() + long(lc.patch.size()), onDisk.begin() + long(lc.patch.size()) + 4),
+              (Bytes{0x66, 0x6E, 0x49, 0x44}));
+
+    FileDownload second;
+    uint64_t offset = StartDownload(second, server.Port());
+    EXPECT_EQ(offset, received);
+    ASSERT_TRUE(Pump([&] { return second.GetStatus() != DOWNLOAD_RUNNING; }, 20000));
+    EXPECT_EQ(second.GetStatus(), uint32_t(DOWNLOAD_COMPLETE));
+    {
+        std::lock_guard<std::mutex> g(server.State().lock);
+        EXPECT_EQ(server.State().resumeOffset, received);
+    }
+    second.CompleteDownload();
+    EXPECT_FALSE(testsupport::Exists(partial));
+    std::string final = testsupport::ReadBytes(Folder() + "/patch-1.kaf");
+    EXPECT_TRUE(final == std::string(lc.patch.begin(), lc.patch.end()));
+    ClientServices_PatchComplete(true);
+}
+
+TEST_F(Patch, RulesOfTheDownload) {
+    Bytes data(5000, 0x11);
+    Bytes md5 = Md5Of(data);
+    uint64_t offset = 7;
+    // Names that leave the patch folder.
+    for (const char* name : {"../evil", "a/b", "..", "", "c:x", "sub\\file"}) {
+        FileDownload d;
+        EXPECT_FALSE(d.Initialize(Folder().c_str(), name, md5.data(), data.size(), &offset)) << name;
+        EXPECT_EQ(d.GetStatus(), uint32_t(DOWNLOAD_FAILED));
+        EXPECT_EQ(d.GetError(), uint32_t(DOWNLOAD_ERR_NAME));
+    }
+    EXPECT_FALSE(testsupport::Exists(m_root.Path() + "/../evil.partial"));
+
+    // More than announced fails before anything lands past the total.
+    {
+        FileDownload d;
+        ASSERT_TRUE(d.Initialize(Folder().c_str(), "p.kaf", md5.data(), data.size(), &offset));
+        d.Proceed(data.data(), 4000);
+        Bytes more(2000, 0x22);
+        d.Proceed(more.data(), uint32_t(more.size()));
+        EXPECT_EQ(d.GetStatus(), uint32_t(DOWNLOAD_FAILED));
+        EXPECT_EQ(d.GetError(), uint32_t(DOWNLOAD_ERR_FILE));
+        d.Destroy(true);
+        EXPECT_FALSE(testsupport::Exists(Folder() + "/p.kaf.partial"));
+    }
+    // A partial file whose trailer is for another file starts over.
+    {
+        FileDownload d;
+        ASSERT_TRUE(d.Initialize(Folder().c_str(), "q.kaf", md5.data(), data.size(), &offset));
+        d.Proceed(data.data(), 1000);
+        d.StopDownload();
+        Bytes other = md5;
+        other[0] ^= 1;
+        FileDownload e;
+        EXPECT_TRUE(e.Initialize(Folder().c_str(), "q.kaf", other.data(), data.size(), &offset));
+        EXPECT_EQ(offset, 0u);
+    }
+    // A complete file under its final name is not fetched again; a wrong MD5 fails.
+    {
+        testsupport::WriteBytes(Folder() + "/r.kaf", std::string(data.begin(), data.end()));
+        FileDownload d;
+        EXPECT_FALSE(d.Initialize(Folder().c_str(), "r.kaf", md5.data(), data.size(), &offset));
+        EXPECT_EQ(d.GetStatus(), uint32_t(DOWNLOAD_COMPLETE));
+        Bytes wrong = md5;
+        wrong[3] ^= 0x40;
+        FileDownload e;
+        ASSERT_TRUE(e.Initialize(Folder().c_str(), "s.kaf", wrong.data(), data.size(), &offset));
+        e.Proceed(data.data(), uint32_t(data.size()));
+        EXPECT_EQ(e.GetStatus(), uint32_t(DOWNLOAD_FAILED));
+    }
+    FileDownload empty;
+    EXPECT_EQ(empty.GetProgress(), 0.0f);
+}
+
+}  // namespace

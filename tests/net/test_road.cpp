@@ -1,0 +1,180 @@
+// The whole road over loopback against our own servers: logon with SRP6,
+// the reconnect logon, the realm list, the redirect, the world server's
+// authentication with a wait queue, characters, entering the world and
+// logging out; the exact bytes the client sends on the way.
+
+#include "NetFixture.h"
+#include "NetTestServers.h"
+
+#include <algorithm>
+
+using namespace nettest;
+
+namespace {
+
+const std::string kLongName = std::string(47, 'q');
+
+class Road : public NetFixture {
+protected:
+    // A first logon of "player"/"secret" typed in lower case.
+    void LogOn(LoginServer& login) {
+        Herald::ClientLink::SetPortForTests(login.Port());
+        ClientServices_Logon("player", "secret");
+        ASSERT_TRUE(Pump([] { return Reported(LOGIN_STATE_DISCONNECTED); }));
+    }
+};
+
+TEST_F(Road, LogonRealmsWorldCharactersAndLogout) {
+    WorldServerConfig wc;
+    wc.queuePosition = 5;
+    wc.characters = {{0x0102030405060708ull, kLongName, 60}, {77, "Second", 3}};
+    WorldServer theWorld(wc);
+    RedirectServer theRedirect("127.0.0.1:" + std::to_string(theWorld.Port()));
+    LoginServerConfig lc;
+    lc.realms = {RealmEntry{0, 0, "Other", "127.0.0.1:1", 0},
+                 RealmEntry{1, 0, "Test Realm", "127.0.0.1:" + std::to_string(theRedirect.Port()), 0}};
+    LoginServer theLogin(lc);
+    theWorld.SetKeyFrom(&theLogin.State());
+
+    // Logon: the states in order, M1 and M2 checked, the 40-byte K agreed.
+    LogOn(theLogin);
+    std::vector<int32_t> want = {LOGIN_STATE_CONNECTING, LOGIN_STATE_CONNECTED,
+                                 LOGIN_STATE_AUTHENTICATING, LOGIN_STATE_CHECKSUM,
+                                 LOGIN_STATE_AUTHENTICATED, LOGIN_STATE_DISCONNECTED};
+    EXPECT_EQ(ReportedStates(), want);
+    {
+        std::lock_guard<std::mutex> g(theLogin.State().lock);
+        EXPECT_TRUE(theLogin.State().m1Matched);
+        ASSERT_EQ(theLogin.State().sessionKey.size(), 40u);
+    }
+    LoginData data;
+    ClientServices_GetCurrent()->GetLoginData(&data);
+    EXPECT_EQ(Bytes(data.sessionKey, data.sessionKey + 40), theLogin.State().sessionKey);
+    EXPECT_EQ(data.proofValue, 0x1234ABCDu);
+    EXPECT_STREQ(data.accountName, "PLAYER");
+    EXPECT_STREQ(ClientServices_GetAccountName(), "PLAYER");
+
+    // The logon challenge as sent: layout, codes and the upper-cased account.
+    Bytes challenge = theLogin.State().received.at(0);
+    ASSERT_EQ(challenge.size(), 4u + 30 + 6);
+    EXPECT_EQ(challenge[0], 0x00);
+    EXPECT_EQ(GetU16(challenge.data() + 2), 36);
+    EXPECT_EQ(Bytes(challenge.begin() + 4, challenge.begin() + 8), (Bytes{'n', 'y', 'Z', 0}));
+    EXPECT_EQ(Bytes(challenge.begin() + 8, challenge.begin() + 13), (Bytes{0, 9, 1, 0xE2, 0x0E}));
+    EXPECT_EQ(GetU32(challenge.data() + 13), 0x00505043u);
+    EXPECT_EQ(GetU32(challenge.data() + 17), 0x004F5358u);
+    EXPECT_EQ(Bytes(challenge.begin() + 21, challenge.begin() + 25), (Bytes{'S', 'U', 'n', 'e'}));
+    EXPECT_EQ(Bytes(challenge.begin() + 29, challenge.begin() + 33), (Bytes{1, 0, 0, 127}));
+    EXPECT_EQ(challenge[33], 6);
+    EXPECT_EQ(std::string(challenge.begin() + 34, challenge.end()), "PLAYER");
+    // Neither the password nor the key appears in any captured line.
+    for (const std::string& line : s_console) {
+        EXPECT_EQ(line.find("SECRET"), std::string::npos);
+        EXPECT_EQ(line.find("secret"), std::string::npos);
+    }
+
+    // Connect: reconnect logon with R1/R2, the realm list, the realm by name
+    // in another case, the redirect, the framed link.
+    ClientServices_SelectRealm("test REALM", 0);
+    ClientServices_Connect();
+    ASSERT_TRUE(Pump([] { return OpDone(COP_CONNECT); }));
+    ClientConnection* c = ClientServices_GetCurrent();
+    EXPECT_EQ(c->StatusCode(), 5u);
+    EXPECT_TRUE(ClientServices_IsConnected());
+    EXPECT_TRUE(theLogin.State().r2Matched);
+    EXPECT_EQ(ClientServices_GetRealmListCount(), 2);
+    EXPECT_STREQ(ClientServices_GetSelectedRealm()->name, "Test Realm");
+    EXPECT_EQ(ClientServices_GetRealmInfoByIndex(2), nullptr);
+
+    // Authentication: 490, 491 with the digest, 492 with a queue position, then success.
+    ClientServices_AccountLogin("player", "x", 0, 0);
+    ASSERT_TRUE(Pump([&] { return OpDone(COP_WAIT_QUEUE); }));
+    EXPECT_TRUE(c->StatusResult());
+    EXPECT_EQ(c->StatusCode(), 12u);
+    EXPECT_EQ(s_queue, std::vector<uint32_t>{5});
+    {
+        std::lock_guard<std::mutex> g(theWorld.State().lock);
+        EXPECT_TRUE(theWorld.State().digestMatched);
+        const Bytes& auth = theWorld.State().received.at(0);
+        Bytes head;
+        PutU32(head, 491);
+        PutU32(head, 3810);
+        PutU32(head, 0x1234ABCD);
+        PutStr(head, "PLAYER");
+        ASSERT_EQ(auth.size(), head.size() + 24);
+        EXPECT_EQ(Bytes(auth.begin(), auth.begin() + long(head.size())), head);
+    }
+
+    // Characters: the list with a 47-character name, create, delete.
+    ClientServices_GetCharacterList();
+    ASSERT_TRUE(Pump([] { return OpDone(COP_GET_CHARACTERS); }));
+    EXPECT_EQ(c->StatusCode(), 37u);
+    ASSERT_EQ(c->CharacterCount(), 2u);
+    const CHARACTER_INFO* first = c->Character(0);
+    EXPECT_EQ(first->guid, 0x0102030405060708ull);
+    EXPECT_EQ(std::string(first->name), kLongName);
+    EXPECT_EQ(first->level, 60);
+    EXPECT_EQ(first->map, 1u);
+    EXPECT_EQ(first->zone, 12u);
+    EXPECT_EQ(first->itemDisplay[4], 777u);
+    EXPECT_EQ(first->inventoryType[4], 5u);
+    EXPECT_FLOAT_EQ(first->position[2], 30.25f);
+
+    CHARACTER_CREATE_INFO info = {};
+    QStrCopy(info.name, "Newcomer", sizeof info.name);
+    info.race = 2;
+    ClientServices_CharacterCreate(info);
+    ASSERT_TRUE(Pump([] { return OpDone(COP_CREATE_CHARACTER); }));
+    EXPECT_EQ(c->StatusCode(), 40u);
+    EXPECT_TRUE(c->StatusResult());
+    ClientServices_CharacterDelete(77);
+    ASSERT_TRUE(Pump([] { return OpDone(COP_DELETE_CHARACTER); }));
+    EXPECT_EQ(c->StatusCode(), 46u);
+
+    // Enter the world and log out.
+    ClientServices_CharacterLogin(0x0102030405060708ull, 0, nullptr);
+    EXPECT_STREQ(ClientServices_GetCharacterName(), kLongName.c_str());
+    ClientServices_CharacterSetInGame(1);
+    EXPECT_TRUE(ClientServices_CharacterIsInGame());
+    ClientServices_CharacterLogout(false);
+    EXPECT_TRUE(ClientServices_CharacterLoggingOut());
+    ASSERT_TRUE(Pump([] { return !ClientServices_CharacterIsInGame(); }));
+    EXPECT_FALSE(ClientServices_CharacterLoggingOut());
+    EXPECT_EQ(s_events, std::vector<std::string>{"PLAYER_CAMPING"});
+
+    // The requests as the world server saw them.
+    {
+        std::lock_guard<std::mutex> g(theWorld.State().lock);
+        std::vector<uint32_t> ids;
+        for (const Bytes& p : theWorld.State().received) ids.push_back(GetU32(p.data()));
+        EXPECT_EQ(ids, (std::vector<uint32_t>{491, 55, 54, 56, 61, 75}));
+        Bytes create = theWorld.State().received.at(2);
+        Bytes want;
+        PutU32(want, 54);
+        PutStr(want, "Newcomer");
+        PutBytes(want, "\x02\0\0\0\0\0\0\0\0", 9);
+        EXPECT_EQ(create, want);
+    }
+
+    // Every status change in order.
+    std::vector<std::string> lines = StatusLines();
+    std::vector<std::string> expected = {
+        "ClientConnection Initiating: COP_CONNECT code=CSTATUS_CONNECTING ",
+        "ClientConnection Completed: COP_CONNECT code=RESPONSE_CONNECTED result=TRUE",
+        "ClientConnection Initiating: COP_AUTHENTICATE code=CSTATUS_AUTHENTICATING ",
+        "ClientConnection Initiating: COP_WAIT_QUEUE code=AUTH_WAIT_QUEUE ",
+        "ClientConnection Completed: COP_WAIT_QUEUE code=AUTH_OK result=TRUE",
+        "ClientConnection Initiating: COP_GET_CHARACTERS code=36 ",
+        "ClientConnection Completed: COP_GET_CHARACTERS code=37 result=TRUE",
+        "ClientConnection Initiating: COP_CREATE_CHARACTER code=39 ",
+        "ClientConnection Completed: COP_CREATE_CHARACTER code=40 result=TRUE",
+        "ClientConnection Initiating: COP_DELETE_CHARACTER code=45 ",
+        "ClientConnection Completed: COP_DELETE_CHARACTER code=46 result=TRUE",
+        "ClientConnection Initiating: COP_LOGIN_CHARACTER code=48 ",
+        "ClientConnection Completed: COP_LOGIN_CHARACTER code=49 result=TRUE",
+        "ClientConnection Completed: COP_LOGIN_CHARACTER code=49 result=TRUE",
+    };
+    EXPECT_EQ(lines, expected);
+}
+
+}  // namespace
