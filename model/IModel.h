@@ -1,0 +1,71 @@
+#ifndef MODEL_IMODEL_H
+#define MODEL_IMODEL_H
+
+// The model system: model instances behind HMODEL__ handles, created from a
+// model file path through the model cache, loaded asynchronously or at once,
+// and used by the rest of the client only through the Model* functions.
+// Code outside model/ includes this header (and MDLTypes.h for parsed model
+// data) only.
+
+#include <cstdint>
+
+#include "base/Quarn.h"
+#include "math/Math.h"
+
+class CStatus;
+struct HTEXTURE__;
+
+//                      handle types
+struct HMODEL__;            // a model instance (CModel)
+struct HMODELSHARED__;      // the data every instance of one file shares (CModelShared)
+struct HANIM__;             // an animation instance (CAnim)
+struct HANIMDATA__;         // animation data shared by the instances of one file (CAnimData)
+struct HMATERIAL__;         // a material (CMaterial)
+struct HMATERIALSHARED__;   // the shared half of a material (CMaterialShared)
+struct HCAMERA__;           // a model camera
+struct HCOLLISIONDATA__;    // collision mesh of a model file (CCollisionData)
+
+//                      creation
+// Load flags of CModelCreate::loadFlags.
+enum : uint32_t {
+    MODEL_LOAD_SEQUENCE_NAMES   = 0x2,      // apply the order of sequenceNames
+    MODEL_LOAD_BONE_NAMES       = 0x4,      // apply the order of boneNames
+    MODEL_LOAD_ANIM_BLENDING    = 0x8,
+    MODEL_LOAD_HIT_TESTS        = 0x20,     // build hit-test shapes
+    MODEL_LOAD_CAMERA_NAMES     = 0x40,     // apply the order of cameraNames
+    MODEL_LOAD_NO_FULL_ALPHA    = 0x80,
+    MODEL_LOAD_NO_ANIMATION     = 0x100,
+    MODEL_LOAD_NO_LIGHTS        = 0x200,
+    MODEL_LOAD_LINEAR_TRACKS    = 0x400,
+    MODEL_LOAD_SOLID_REPLACEABLE = 0x800,
+    MODEL_LOAD_MIP_LINEAR       = 0x1000,
+    MODEL_LOAD_DEFAULT_MODEL    = 0x2000,   // a file that fails gives the default box
+    MODEL_LOAD_DEV_TEXTURE_ROOT = 0x4000,
+    MODEL_LOAD_BLOCKING         = 0x8000,   // read and build a binary file at once
+    MODEL_LOAD_ANISOTROPIC      = 0x10000,
+    MODEL_LOAD_LAYER_FLAG4      = 0x100000,
+};
+
+// The caller's creation record; every field may be left zero. The name lists
+// are deep-copied by the creation, so the caller may free them on return.
+struct CModelCreate {
+    uint32_t            loadFlags;
+    const char* const*  sequenceNames;
+    uint32_t            numSequenceNames;
+    const char* const*  boneNames;
+    uint32_t            numBoneNames;
+    const char* const*  cameraNames;
+    uint32_t            numCameraNames;
+};
+
+//                      interface: creation and the model cache
+HMODEL__*   ModelCreate(const char* path, const CModelCreate* create, CStatus* status);
+HMODEL__*   ModelDuplicate(HMODEL__* model, uint32_t options);
+bool        ModelIsLoaded(HMODEL__* model, int withLinks);
+// True when the model failed to load and is the default box.
+bool        ModelIsDefault(HMODEL__* model);
+// The number of model reads still waiting for room in the staging buffer.
+int         AsyncModelStatusHandler();
+bool        ModelAllLoaded();
+
+#endif
