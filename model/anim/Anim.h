@@ -364,7 +364,15 @@ public:
     CAnimData*  Data() const { return static_cast<CAnimData*>(HandleObject(shared)); }
 };
 
+// An entry of the animation cache by model file name (model building's
+// animation loader keeps it); the entry holds one reference to the handle.
+struct ANIMHASH : TQHashObject<ANIMHASH, HASHKEY_STRI> {
+    HANIM__*    anim = nullptr;
+};
+using ANIMHASHTABLE = TQHashTable<ANIMHASH, HASHKEY_STRI>;
+
 //                      interface
+ANIMHASHTABLE& AnimCache();
 // The instance behind a handle (null for null).
 inline CAnim* AnimFromHandle(HANIM__* anim) {
     return static_cast<CAnim*>(HandleObject(reinterpret_cast<HOBJECT__*>(anim)));
