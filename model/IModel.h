@@ -68,4 +68,59 @@ bool        ModelIsDefault(HMODEL__* model);
 int         AsyncModelStatusHandler();
 bool        ModelAllLoaded();
 
+
+//                      interface: animation and drawing (model/anim, model/scene)
+int         ModelAdvanceTime(HMODEL__* model);
+void        ModelAnimate(HMODEL__* model, const NVeltrax::C3Vector& position, float facing,
+                         const NVeltrax::C3Vector& axis, float scale,
+                         const NVeltrax::C3Vector& cameraPos,
+                         const NVeltrax::C3Vector& cameraVector, uint32_t overrideSeqId);
+void        ModelAnimate(HMODEL__* model, const NVeltrax::C44Matrix& placement, float scale,
+                         const NVeltrax::C3Vector& cameraPos,
+                         const NVeltrax::C3Vector& cameraVector, uint32_t overrideSeqId);
+int         ModelGetObjectPosition(HMODEL__* model, uint32_t objectId, NVeltrax::C3Vector* out);
+int         ModelGetModelSpacePivot(HMODEL__* model, uint32_t objectId, NVeltrax::C3Vector* out);
+void        ModelProcessEvents(HMODEL__* model, const NVeltrax::C44Matrix& placement);
+int         ModelSetSequence(HMODEL__* model, uint32_t seqId, uint32_t flags);
+int         ModelSetSequence(HMODEL__* model, uint32_t seqId, uint32_t objectId, uint32_t flags);
+int         ModelSetSequenceFidget(HMODEL__* model, uint32_t seqId, uint32_t variation,
+                                   uint32_t flags);
+int         ModelSetRandomSequenceFidget(HMODEL__* model, uint32_t seqId, uint32_t flags);
+int         ModelMatchPrimarySequence(HMODEL__* model, uint32_t objectId, uint32_t flags);
+int         ModelLockObjectSequence(HMODEL__* model, uint32_t objectId, int lock);
+void        ModelEnableAnimBlending(HMODEL__* model, int enable);
+int         ModelForceSequenceTime(HMODEL__* model, uint32_t seqId, int32_t time, int links);
+void        ModelSetTimeScale(HMODEL__* model, float scale, int links);
+void        ModelPauseTime(HMODEL__* model, int pause, int links);
+using MODELSEQFINISHED = int (*)(uint32_t seqId, void* param);
+using MODELANIMEVENT = void (*)(const char* name, const NVeltrax::C3Vector& position,
+                                void* param, uint32_t msSinceKey);
+void        ModelSetSeqFinishedHandler(HMODEL__* model, MODELSEQFINISHED handler, void* param);
+void        ModelSetEventCallback(HMODEL__* model, MODELANIMEVENT callback, void* param,
+                                  int links);
+bool        ModelHasSequenceId(HMODEL__* model, uint32_t seqId);
+int         ModelGetSequenceDuration(HMODEL__* model, uint32_t seqId, uint32_t* duration);
+float       ModelGetPrimarySequenceCompletion(HMODEL__* model);
+int         ModelApplyObjectLookAt(HMODEL__* model, uint32_t objectId,
+                                   const NVeltrax::C3Vector& point);
+int         ModelRemoveObjectLookAt(HMODEL__* model, uint32_t objectId);
+int         ModelAddLink(HMODEL__* model, uint32_t attachmentId, HMODEL__* linked, float scale);
+int         ModelRemoveLink(HMODEL__* model, uint32_t attachmentId, HMODEL__* linked);
+void        ModelSetVertexColor(HMODEL__* model, uint8_t red, uint8_t green, uint8_t blue,
+                                int links);
+void        ModelSetVertexAlpha(HMODEL__* model, float alpha, int32_t blend, int links);
+// The scene: place the camera, add animated models, render the passes.
+void        ModelScenePlaceCamera(const NVeltrax::C3Vector& position,
+                                  const NVeltrax::C3Vector& facing);
+void        ModelSceneCalcFrustumPlanes();
+int         ModelAddToScene(HMODEL__* model, uint32_t flags);
+void        ModelRenderScene(CStatus* status);
+void        ModelRenderSceneOpaque(CStatus* status);
+void        ModelRenderSceneTransparent(CStatus* status);
+void        ModelRender(HMODEL__* model, CStatus* status, uint32_t flags);
+// The model system's start-up and shutdown, and the cache timer's expiry.
+void        ModelInitialize();
+void        ModelDestroy();
+int         ModelCacheUpdate(uint32_t now, uint32_t size, CStatus* status);
+
 #endif
