@@ -62,11 +62,17 @@ struct CModelCreate {
 HMODEL__*   ModelCreate(const char* path, const CModelCreate* create, CStatus* status);
 HMODEL__*   ModelDuplicate(HMODEL__* model, uint32_t options);
 bool        ModelIsLoaded(HMODEL__* model, int withLinks);
-// True when the model failed to load and is the default box.
-bool        ModelIsDefault(HMODEL__* model);
 // The number of model reads still waiting for room in the staging buffer.
 int         AsyncModelStatusHandler();
+void        AsyncModelPollHandler();
 bool        ModelAllLoaded();
+// Closes up to four cache entries idle for 30 s and held by nobody else;
+// true when any was closed. `size` is not used.
+int         ModelCacheUpdate(uint32_t now, uint32_t size, CStatus* status);
+void        ModelCacheFlush();
+// Frees the recycled creation and command records (model system shutdown).
+void        ModelCreateNodesDestroy();
+void        ModelCommandsDestroy();
 
 
 //                      interface: animation and drawing (model/anim, model/scene)

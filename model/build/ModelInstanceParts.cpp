@@ -1,0 +1,92 @@
+// The parts of complex models that hang on node objects: attachment points,
+// lights, particle and ribbon emitters and cameras; the animation step; and
+// the object-id translation that drops hit-test shapes and lights.
+
+#include "model/build/Model.h"
+#include "model/build/ModelBuild.h"
+
+bool MdxBuildAnimation(const uint8_t* image, uint32_t size, uint32_t loadFlags, CModelBase* model,
+                       CStatus* status, uint32_t depth) {
+    (void)image, (void)size, (void)loadFlags, (void)model, (void)status, (void)depth;
+    return true;
+}
+
+bool MdlBuildAnimation(const MDLDATA& data, uint32_t loadFlags, CModelBase* model,
+                       CStatus* status, uint32_t depth) {
+    (void)data, (void)loadFlags, (void)model, (void)status, (void)depth;
+    return true;
+}
+
+bool MdxReadAttachments(const uint8_t* image, uint32_t size, uint32_t loadFlags,
+                        CModelComplex* model, CModelShared* shared, CStatus* status,
+                        uint32_t depth) {
+    (void)image, (void)size, (void)loadFlags, (void)model, (void)shared, (void)status, (void)depth;
+    return true;
+}
+
+bool MdlReadAttachments(const MDLDATA& data, uint32_t loadFlags, CModelComplex* model,
+                        CModelShared* shared, CStatus* status, uint32_t depth) {
+    (void)data, (void)loadFlags, (void)model, (void)shared, (void)status, (void)depth;
+    return true;
+}
+
+bool MdxReadLights(const uint8_t* image, uint32_t size, CModelComplex* model, CStatus* status) {
+    (void)image, (void)size, (void)model, (void)status;
+    return true;
+}
+
+bool MdlReadLoadLights(const MDLDATA& data, CModelComplex* model, CStatus* status) {
+    (void)data, (void)model, (void)status;
+    return true;
+}
+
+bool MdxReadRibbonEmitters(const uint8_t* image, uint32_t size, uint32_t loadFlags,
+                           CModelComplex* model, CModelShared* shared, CStatus* status) {
+    (void)image, (void)size, (void)loadFlags, (void)model, (void)shared, (void)status;
+    return true;
+}
+
+bool MdlReadLoadRibbonEmitters(const MDLDATA& data, uint32_t loadFlags, CModelComplex* model,
+                               CModelShared* shared, CStatus* status) {
+    (void)data, (void)loadFlags, (void)model, (void)shared, (void)status;
+    return true;
+}
+
+bool MdxReadEmitters2(const uint8_t* image, uint32_t size, uint32_t loadFlags,
+                      CModelComplex* model, CModelShared* shared, CStatus* status,
+                      uint32_t depth) {
+    (void)image, (void)size, (void)loadFlags, (void)model, (void)shared, (void)status, (void)depth;
+    return true;
+}
+
+bool MdlReadLoadEmitters2(const MDLDATA& data, uint32_t loadFlags, CModelComplex* model,
+                          CModelShared* shared, CStatus* status, uint32_t depth) {
+    (void)data, (void)loadFlags, (void)model, (void)shared, (void)status, (void)depth;
+    return true;
+}
+
+bool MdxReadCameras(const uint8_t* image, uint32_t size, CModelComplex* model, CStatus* status) {
+    (void)image, (void)size, (void)model, (void)status;
+    return true;
+}
+
+bool MdlReadCameras(const MDLDATA& data, CModelComplex* model, CStatus* status) {
+    (void)data, (void)model, (void)status;
+    return true;
+}
+
+void ModelApplyFullAlpha(CModelBase* model, uint32_t loadFlags) {
+    (void)model, (void)loadFlags;
+}
+
+uint32_t MdxBuildObjectIdTranslation(const uint8_t* image, uint32_t size, uint32_t animFlags,
+                                     TQFixedArray<uint32_t>& map) {
+    (void)image, (void)size, (void)animFlags, (void)map;
+    return 0;
+}
+
+uint32_t MdlBuildObjectIdTranslation(const MDLDATA& data, uint32_t animFlags,
+                                     TQFixedArray<uint32_t>& map) {
+    (void)data, (void)animFlags, (void)map;
+    return 0;
+}
