@@ -12,7 +12,11 @@
 using SCENECALLBACK = void (*)(void* userData, int param);
 
 //                      interface
-// Queues a callback object at a camera-relative position for this frame.
+// Queues a callback object at a world position for this frame. The scene
+// sorts every transparent object by its distance from the scene camera in
+// one space: a model's points are offsets from the camera (the placement
+// given to ModelAnimate has the camera position subtracted), a callback
+// object's world position has the scene camera subtracted here.
 void        ModelAddToScene(const NVeltrax::C3Vector& position, int32_t priorityPlane,
                             SCENECALLBACK callback, void* userData, int param);
 
