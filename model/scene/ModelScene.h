@@ -20,4 +20,10 @@ using SCENECALLBACK = void (*)(void* userData, int param);
 void        ModelAddToScene(const NVeltrax::C3Vector& position, int32_t priorityPlane,
                             SCENECALLBACK callback, void* userData, int param);
 
+void        ModelSceneSetSharpness(float bias);
+const NVeltrax::C4Vector* ModelSceneFrustumPlanes();
+uint32_t    ModelSceneOpaqueCount();
+uint32_t    ModelSceneTransparentCount();
+void        ModelSceneDestroy();
+
 #endif
