@@ -124,9 +124,8 @@ void        ModelRenderScene(CStatus* status);
 void        ModelRenderSceneOpaque(CStatus* status);
 void        ModelRenderSceneTransparent(CStatus* status);
 void        ModelRender(HMODEL__* model, CStatus* status, uint32_t flags);
-// The model system's start-up and shutdown, and the cache timer's expiry.
+// The model system's start-up and shutdown.
 void        ModelInitialize();
 void        ModelDestroy();
-int         ModelCacheUpdate(uint32_t now, uint32_t size, CStatus* status);
 
 #endif
