@@ -18,14 +18,14 @@ inline void BlendMatrix(const ModelVertex& v, const C44Matrix* bones, C44Matrix&
     float w = float(v.weights[0]) * kScale;
     const float* src = &bones[b0].m00;
     float* dst = &m.m00;
-    for (int i = 0; i < 12; ++i) {
+    for (int i = 0; i < 16; ++i) {
         dst[i] = src[i] * w;
     }
     for (int k = 1; k < 4 && v.weights[k] != 0; ++k) {
         uint32_t bk = v.bones[k] < s_boneLimit ? v.bones[k] : 0;
         float wk = float(v.weights[k]) * kScale;
         const float* s = &bones[bk].m00;
-        for (int i = 0; i < 12; ++i) {
+        for (int i = 0; i < 16; ++i) {
             dst[i] += s[i] * wk;
         }
     }
