@@ -245,6 +245,8 @@ bool        IModelDerefHandle(HMODEL__* model, CModelBase** data);
 bool        IModelDerefHandle(HMODEL__* model, CModelShared** shared);
 bool        IModelDerefHandle(HMODEL__* model, CModelBase** data, CModelShared** shared);
 CModelShared* CreateSharedModelData();
+// Model instances alive now (leak accounting at shutdown and in tests).
+uint32_t    ModelLiveCount();
 
 //                      interface: creation internals
 HMODEL__*   ModelCreate(const MDLDATA& data, const CModelCreate* create, CStatus* status);

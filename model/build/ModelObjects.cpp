@@ -259,9 +259,20 @@ CModelShared* CreateSharedModelData() {
 // ---------------------------------------------------------------------------
 // CModel
 
-CModel::CModel() = default;
+namespace {
+uint32_t s_liveModels = 0;
+}  // namespace
+
+uint32_t ModelLiveCount() {
+    return s_liveModels;
+}
+
+CModel::CModel() {
+    ++s_liveModels;
+}
 
 CModel::~CModel() {
+    --s_liveModels;
     RemoveModelCommandsFromQueue();
     switch (state) {
     case CMODEL_LOADED:
