@@ -10,6 +10,7 @@
 
 #include "ModelTestUtil.h"
 #include "gx/GxFixture.h"
+#include "gx/GxLeaks.h"
 #include "model/IModel.h"
 #include "model/build/Model.h"
 #include "model/build/ModelCache.h"
@@ -74,12 +75,15 @@ protected:
     static void TearDownTestSuite() {
         AsyncFileReadHoldThreadForTest(0);
         ModelCacheFlush();
+        TextureCacheShutDown();
         AsyncFileReadDestroy();
         TextureDestroy();
         ModelCommandsDestroy();
         ModelCreateNodesDestroy();
+        QFile::Destroy();
         delete s_dir;
         GxDeviceTest::TearDownTestSuite();
+        QRegDestroy();
     }
     void SetUp() override {
         GxDeviceTest::SetUp();

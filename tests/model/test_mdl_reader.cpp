@@ -19,6 +19,7 @@ using modeltest::Texts;
 class MdlReaderTest : public testing::Test {
 protected:
     static void SetUpTestSuite() { MDLFileInitialize(); }
+    static void TearDownTestSuite() { QFile::Destroy(); }
 };
 
 // Reads bytes as a binary model file.
