@@ -32,20 +32,23 @@ uint32_t PoolAlloc(uint32_t n, CModelBase* data, uint32_t validBit) {
         s_nextMatrix = 0;
     }
     if (s_matrixPool != nullptr && n > 0 && kPoolMatrices - s_nextMatrix >= n) {
-        uint32_t handle = s_nextMatrix + (c << 16);
+        uint32_t handle = s_nextMatrix + ((c & 0xFFFFu) << 16);
         s_nextMatrix += n;
         data->m_flags |= validBit;
         return handle;
     }
     data->m_flags &= ~validBit;
-    return (c - 1) << 16;
+    return ((c - 1) & 0xFFFFu) << 16;
 }
 
 C44Matrix* PoolDeref(uint32_t handle, uint32_t flags, uint32_t validBit) {
     if (!(flags & validBit) || s_matrixPool == nullptr) {
         return nullptr;
     }
-    if ((handle >> 16) != (s_matrixFrame & 0xFFFFu)) {
+    // A handle of an earlier frame is stale even before this frame's first
+    // allocation moved the pool on.
+    if ((handle >> 16) != (ModelFrameCounter() & 0xFFFFu) ||
+        (handle >> 16) != (s_matrixFrame & 0xFFFFu)) {
         return nullptr;
     }
     return s_matrixPool + (handle & 0xFFFFu);

@@ -40,13 +40,13 @@ int OnFinished(uint32_t seqId, void*) {
 
 // The records model building makes for a small rig: one blended geoset of
 // a triangle on bone Root, which rises from 0 to 5 over the one-shot
-// sequence Attack (1000..1500, after Stand 0..1000), an attachment point
+// sequence Attack (1000..1500, after Stand 0..900), an attachment point
 // Hand at pivot (1, 0, 0) and an event Step at 1200, both children of Root.
 HANIM__* BuildRigAnimation() {
     CAnimData* d = new CAnimData;
     d->seq.SetCount(2);
     d->seq[0].start = 0;
-    d->seq[0].end = 1000;
+    d->seq[0].end = 900;
     QStrCopy(d->seq[0].name, "Stand", 80);
     d->seq[1].start = 1000;
     d->seq[1].end = 1500;
@@ -229,7 +229,6 @@ TEST_F(AnimModelTest, LoadAnimateQueueAndDraw) {
     ModelProcessEvents(model, placement);
     EXPECT_EQ(g_events, 1);
     EXPECT_EQ(g_eventName, "Step");
-    fprintf(stderr, "DBG time %d elapsed %d\n", AnimFromHandle(data->m_anim)->seqInfo[1].time, AnimGetElapsedTime());
     C44Matrix* bones = MatrixDerefBones(data);
     ASSERT_NE(bones, nullptr);
     EXPECT_FLOAT_EQ(bones[0].m30, 10.0f);
