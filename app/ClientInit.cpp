@@ -9,6 +9,7 @@
 #include "base/Quarn.h"
 #include "db/ClientDB.h"
 #include "gx/Gx.h"
+#include "model/IModel.h"
 #include "textures/Textures.h"
 
 HEVENTCONTEXT g_clientEventContext = nullptr;
@@ -82,8 +83,7 @@ void ReleaseStockFonts() {
 
 // The client context's own start, around the client subsystems. Its places
 // for the subsystems still to come, in order: BaseInitializeContext,
-// ObjectAllocInitialize and HeapUsageInitialize first; ModelInitialize after
-// TextureInitialize. The screen layers' paint handler presents a frame on
+// ObjectAllocInitialize and HeapUsageInitialize first. The screen layers' paint handler presents a frame on
 // every paint event of the context.
 const CLIENTSTEP kContextStart[] = {
     {"MenuShortcuts", [] {
@@ -102,6 +102,7 @@ const CLIENTSTEP kContextStart[] = {
     }},
     {"AsyncFileReadInitialize", [] { AsyncFileReadInitialize(); }},
     {"TextureInitialize", [] { TextureInitialize(); }},
+    {"ModelInitialize", [] { ModelInitialize(); }},
     {"CacheUpdateTimer", [] {
         s_cacheUpdateTimer = ClientSetTimer(kCacheUpdateMs, CacheUpdateHandler, nullptr);
     }},
@@ -159,8 +160,8 @@ const CLIENTSTEP kClientStop[] = {
 
 // The client context's own stop. Its places for the subsystems still to
 // come: ClientDestroyGame 0, 0, 0 first; ClientServices_Logoff and
-// ClientServices_Destroy after ZynClientDestroy; ModelDestroy and
-// CWorld::Destroy before TextureDestroy; after ScrnDestroy,
+// ClientServices_Destroy after ZynClientDestroy; CWorld::Destroy before
+// TextureDestroy; after ScrnDestroy,
 // HeapUsageDestroy, ObjectAllocDestroy and BaseDestroyContext. The light
 // manager stops here, not with the client subsystems it started among.
 const CLIENTSTEP kContextStop[] = {
@@ -173,6 +174,7 @@ const CLIENTSTEP kContextStop[] = {
     }},
     {"AsyncFileReadWaitAll", [] { AsyncFileReadWaitAll(); }},
     {"AsyncFileReadDestroy", [] { AsyncFileReadDestroy(); }},
+    {"ModelDestroy", [] { ModelDestroy(); }},
     {"TextureDestroy", [] { TextureDestroy(); }},
     {"GxuLightShutdown", [] { GxuLightShutdown(); }},
     {"ConsoleScreenDestroy", [] { ConsoleScreenDestroy(); }},
@@ -260,11 +262,11 @@ void ZynClientDestroy() {
 
 /// Every 250 ms while the client context lives: expires the caches, hands
 /// what they reported to the system messages (category 1), then sets itself
-/// again. The model cache (ModelCacheUpdate with the time, 0 and the sink)
-/// joins before the textures with its subsystem.
+/// again; the model cache expires before the textures.
 int CacheUpdateHandler(const void* /*data*/, void* /*param*/) {
     CStatus status;
     uint32_t now = OsGetAsyncTimeMsPrecise();
+    ModelCacheUpdate(now, 0, &status);
     TextureCacheUpdate(now);
     SysMsgAdd(status, SYSMSG_CAT_GENERAL);  // an empty sink adds nothing
     s_cacheUpdateTimer = ClientSetTimer(kCacheUpdateMs, CacheUpdateHandler, nullptr);
