@@ -83,8 +83,8 @@ void ReleaseStockFonts() {
 
 // The client context's own start, around the client subsystems. Its places
 // for the subsystems still to come, in order: BaseInitializeContext,
-// ObjectAllocInitialize and HeapUsageInitialize first. The screen layers' paint handler presents a frame on
-// every paint event of the context.
+// ObjectAllocInitialize and HeapUsageInitialize first. The screen layers'
+// paint handler presents a frame on every paint event of the context.
 const CLIENTSTEP kContextStart[] = {
     {"MenuShortcuts", [] {
         EventRegisterEx(EVENT_ID_KEYDOWN, MacClient::MenuShortcutHandler, nullptr, 1000.0f);
