@@ -93,8 +93,8 @@ void FillBoxMesh(CModelSimple* data, CModelShared* shared, const CAaBox& box, HT
             uvs[4 * f + k] = C2Vector(s_uv[k][0], s_uv[k][1]);
         }
         const uint16_t base = uint16_t(4 * f);
-        const uint16_t tri[6] = {base, uint16_t(base + 1), uint16_t(base + 2), base,
-                                 uint16_t(base + 2), uint16_t(base + 3)};
+        const uint16_t tri[6] = {base, uint16_t(base + 2), uint16_t(base + 1), base,
+                                 uint16_t(base + 3), uint16_t(base + 2)};
         std::memcpy(indices + 6 * f, tri, sizeof tri);
     }
     FillSimpleMesh(data, shared, 24, positions, normals, uvs, 3, indices, 36, texture, blend, 0,
