@@ -115,6 +115,14 @@ int         ModelRemoveLink(HMODEL__* model, uint32_t attachmentId, HMODEL__* li
 void        ModelSetVertexColor(HMODEL__* model, uint8_t red, uint8_t green, uint8_t blue,
                                 int links);
 void        ModelSetVertexAlpha(HMODEL__* model, float alpha, int32_t blend, int links);
+// Geosets drawn by a callback (with the model and the matrix that places
+// them); ids stay valid until removed and are never reused.
+using MODELCUSTGEOSETCALLBACK = void (*)(HMODEL__* model, const NVeltrax::C44Matrix& matrix,
+                                         void* userData);
+int         ModelCustGeosetAdd(HMODEL__* model, const NVeltrax::C3Vector& position,
+                               MODELCUSTGEOSETCALLBACK callback, void* userData, int32_t* id);
+int         ModelCustGeosetRemove(HMODEL__* model, int32_t id);
+int         ModelGetExtents(HMODEL__* model, NVeltrax::CAaBox* box);
 // The scene: place the camera, add animated models, render the passes.
 void        ModelScenePlaceCamera(const NVeltrax::C3Vector& position,
                                   const NVeltrax::C3Vector& facing);

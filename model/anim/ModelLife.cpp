@@ -8,6 +8,7 @@
 #include "model/anim/ModelCommandsAnim.h"
 #include "model/particles/ParticleSystem2.h"
 #include "model/particles/RibbonEmitter.h"
+#include "model/particles/WeaponTrails.h"
 #include "model/scene/ModelScene.h"
 #include "model/scene/Skinning.h"
 #include "textures/Textures.h"
@@ -31,6 +32,7 @@ void ModelInitialize() {
     ModelLinksInstallReplays();
     AsyncFileReadAddPollHandler(AsyncModelPollHandler);
     AsyncFileReadAddStatusHandler(StatusHandler);
+    WeaponTrailsInitialize();
 }
 
 /// The reverse, ending with the recycled records; emitters that no model
@@ -44,6 +46,7 @@ void ModelDestroy() {
     ModelCacheFlush();
     ParticleSystemManager::Destroy();
     RibbonManager::Destroy();
+    WeaponTrailsShutdown();
     ModelCommandsDestroy();
     ModelCreateNodesDestroy();
 }

@@ -291,3 +291,81 @@ void ModelLinksInstallReplays() {
     ModelCommandSetReplay(MODQ_SET_VERTEX_COLOR, ReplayVertexColor);
     ModelCommandSetReplay(MODQ_SET_VERTEX_ALPHA, ReplayVertexAlpha);
 }
+
+namespace {
+
+// Custom geoset ids are handed out once and never reused, so an id stays
+// valid (or unknown) whatever else is removed.
+int32_t s_nextCustomGeosetId = 0;
+
+}  // namespace
+
+int ModelCustGeosetAdd(HMODEL__* model, const C3Vector& position, CUSTGEOSETCALLBACK callback,
+                       void* userData, int32_t* id) {
+    if (id != nullptr) {
+        *id = -1;
+    }
+    CModelBase* data;
+    if (ModelDeref(model, &data) != MODELREF_LOADED || callback == nullptr) {
+        return 0;
+    }
+    CCustomGeoset* g = nullptr;
+    if (data->IsComplex()) {
+        g = static_cast<CModelComplex*>(data)->m_custGeosets.New();
+    } else {
+        CModelSimple* s = static_cast<CModelSimple*>(data);
+        if (s->m_custGeosets.Count() != 0 && s->m_custGeosets[0].m_callback != nullptr) {
+            return 0;  // the one slot of a simple model is taken
+        }
+        if (s->m_custGeosets.Count() == 0) {
+            s->m_custGeosets.SetCount(1);
+        }
+        g = &s->m_custGeosets[0];
+    }
+    g->m_position = position;
+    g->m_callback = callback;
+    g->m_userData = userData;
+    g->m_id = s_nextCustomGeosetId;
+    s_nextCustomGeosetId = s_nextCustomGeosetId == INT32_MAX ? 0 : s_nextCustomGeosetId + 1;
+    if (id != nullptr) {
+        *id = g->m_id;
+    }
+    return 1;
+}
+
+int ModelCustGeosetRemove(HMODEL__* model, int32_t id) {
+    CModelBase* data;
+    if (ModelDeref(model, &data) != MODELREF_LOADED || id < 0) {
+        return 0;
+    }
+    if (data->IsComplex()) {
+        TQGrowableArray<CCustomGeoset>& list = static_cast<CModelComplex*>(data)->m_custGeosets;
+        for (uint32_t i = 0; i < list.Count(); ++i) {
+            if (list[i].m_id == id) {
+                for (uint32_t k = i + 1; k < list.Count(); ++k) {
+                    list[k - 1] = list[k];
+                }
+                list.SetCount(list.Count() - 1);
+                return 1;
+            }
+        }
+        return 0;
+    }
+    CModelSimple* s = static_cast<CModelSimple*>(data);
+    if (s->m_custGeosets.Count() != 0 && s->m_custGeosets[0].m_id == id &&
+        s->m_custGeosets[0].m_callback != nullptr) {
+        s->m_custGeosets[0] = CCustomGeoset();
+        return 1;
+    }
+    return 0;
+}
+
+int ModelGetExtents(HMODEL__* model, CAaBox* box) {
+    CModelBase* data = nullptr;
+    CModelShared* shared = nullptr;
+    if (box == nullptr || !IModelDerefHandle(model, &data, &shared) || data == nullptr) {
+        return 0;
+    }
+    *box = CAaBox(shared->m_bounds.m_min, shared->m_bounds.m_max);
+    return 1;
+}
