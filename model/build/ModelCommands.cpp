@@ -58,6 +58,17 @@ constexpr uint8_t s_rows[MODQ_NUM_KINDS][4] = {
     {MODARG_U32, MODARG_U32, MODARG_BOOL, MODARG_END},        // 46
 };
 
+// How a C3Vector and a CImVector passed by value arrive in the argument
+// list: plain records of the same layout, which the argument list can name.
+struct VectorArg {
+    float x, y, z;
+};
+struct ColorArg {
+    uint32_t value;
+};
+static_assert(sizeof(VectorArg) == sizeof(NVeltrax::C3Vector));
+static_assert(sizeof(ColorArg) == sizeof(NVeltrax::CImVector));
+
 // Recycled records, reused first in, first out.
 TQList<CModelModItem> s_freeCommands;
 uint32_t s_freeCount = 0;
@@ -126,7 +137,7 @@ void EnqueueModelCommand(CModel* model, uint32_t kind, ...) {
         case MODARG_HANDLE: arg.h = HandleDuplicate(va_arg(ap, HOBJECT__*)); break;
         case MODARG_FLOAT: arg.f = float(va_arg(ap, double)); break;
         case MODARG_VECTOR: {
-            NVeltrax::C3Vector v = va_arg(ap, NVeltrax::C3Vector);
+            VectorArg v = va_arg(ap, VectorArg);
             arg.v[0] = v.x;
             arg.v[1] = v.y;
             arg.v[2] = v.z;
@@ -134,7 +145,7 @@ void EnqueueModelCommand(CModel* model, uint32_t kind, ...) {
         }
         case MODARG_BOOL:
         case MODARG_BYTE: arg.u = 0; arg.b = uint8_t(va_arg(ap, int)); break;
-        case MODARG_COLOR: arg.u = va_arg(ap, NVeltrax::CImVector).value; break;
+        case MODARG_COLOR: arg.u = va_arg(ap, ColorArg).value; break;
         case MODARG_POINTER: arg.p = va_arg(ap, void*); break;
         default: break;
         }

@@ -398,6 +398,59 @@ TEST_F(BuildCreateTest, DamagedModelDataFailsTheLoad) {
     }
 }
 
+// Arguments come back as they were given: vectors and colours by value,
+// bytes and flags as their low byte, floats as floats, pointers whole.
+CModelModArg g_args[4];
+void Keep(HMODEL__*, const CModelModArg* args) {
+    std::memcpy(g_args, args, sizeof g_args);
+}
+
+TEST_F(BuildCreateTest, RecordedArgumentsKeepTheirValues) {
+    struct Row {
+        uint32_t kind;
+        void (*queue)(CModel*);
+        void (*check)();
+    } rows[] = {
+        {MODQ_APPLY_OBJECT_LOOK_AT,
+         [](CModel* m) { EnqueueModelCommand(m, MODQ_APPLY_OBJECT_LOOK_AT, 7u, C3Vector(1, 2, 3)); },
+         [] {
+             EXPECT_EQ(g_args[0].u, 7u);
+             EXPECT_FLOAT_EQ(g_args[1].Vector().z, 3.0f);
+         }},
+        {MODQ_SET_VERTEX_ALPHA,
+         [](CModel* m) { EnqueueModelCommand(m, MODQ_SET_VERTEX_ALPHA, 0x1C0, 0xDEADBEEFu, 256); },
+         [] {
+             EXPECT_EQ(g_args[0].b, 0xC0);
+             EXPECT_EQ(g_args[1].u, 0xDEADBEEFu);
+             EXPECT_EQ(g_args[2].b, 0);  // only the low byte of a flag
+         }},
+        {MODQ_SET_EMISSIVE_COLOR,
+         [](CModel* m) { EnqueueModelCommand(m, MODQ_SET_EMISSIVE_COLOR, CImVector(0x80402010u), 1); },
+         [] { EXPECT_EQ(g_args[0].Color().value, 0x80402010u); }},
+        {MODQ_SET_SEQ_FINISHED_HANDLER_SEQ,
+         [](CModel* m) {
+             EnqueueModelCommand(m, MODQ_SET_SEQ_FINISHED_HANDLER_SEQ, 3u,
+                                 reinterpret_cast<void*>(uintptr_t(0x123456789ABCull)), nullptr);
+         },
+         [] { EXPECT_EQ(reinterpret_cast<uintptr_t>(g_args[1].p), uintptr_t(0x123456789ABCull)); }},
+        {MODQ_SET_OBJECT_TIME_SCALE,
+         [](CModel* m) { EnqueueModelCommand(m, MODQ_SET_OBJECT_TIME_SCALE, 2u, 0.25, 1); },
+         [] { EXPECT_FLOAT_EQ(g_args[1].f, 0.25f); }},
+    };
+    Write("args.mdx", modeltest::BoxDescription(false));
+    for (const Row& row : rows) {
+        ModelCommandSetReplay(row.kind, Keep);
+        HMODEL__* model = ModelCreate("args.mdx", nullptr, nullptr);
+        std::memset(g_args, 0xEE, sizeof g_args);
+        row.queue(ModelFromHandle(model));
+        Complete(model);
+        row.check();
+        ModelCommandSetReplay(row.kind, nullptr);
+        Close(model);
+        ModelCacheFlush();
+    }
+}
+
 TEST_F(BuildCreateTest, CreationNamesAreCopied) {
     Write("names.mdx", modeltest::BoxDescription(false));
     std::string name = "Stand";
