@@ -5,17 +5,7 @@
 #include "model/build/Model.h"
 #include "model/build/ModelBuild.h"
 
-bool MdxBuildAnimation(const uint8_t* image, uint32_t size, uint32_t loadFlags, CModelBase* model,
-                       CStatus* status, uint32_t depth) {
-    (void)image, (void)size, (void)loadFlags, (void)model, (void)status, (void)depth;
-    return true;
-}
 
-bool MdlBuildAnimation(const MDLDATA& data, uint32_t loadFlags, CModelBase* model,
-                       CStatus* status, uint32_t depth) {
-    (void)data, (void)loadFlags, (void)model, (void)status, (void)depth;
-    return true;
-}
 
 bool MdxReadAttachments(const uint8_t* image, uint32_t size, uint32_t loadFlags,
                         CModelComplex* model, CModelShared* shared, CStatus* status,
@@ -79,14 +69,4 @@ void ModelApplyFullAlpha(CModelBase* model, uint32_t loadFlags) {
     (void)model, (void)loadFlags;
 }
 
-uint32_t MdxBuildObjectIdTranslation(const uint8_t* image, uint32_t size, uint32_t animFlags,
-                                     TQFixedArray<uint32_t>& map) {
-    (void)image, (void)size, (void)animFlags, (void)map;
-    return 0;
-}
 
-uint32_t MdlBuildObjectIdTranslation(const MDLDATA& data, uint32_t animFlags,
-                                     TQFixedArray<uint32_t>& map) {
-    (void)data, (void)animFlags, (void)map;
-    return 0;
-}

@@ -38,9 +38,12 @@ struct Parser {
     Kind kind = Kind::None;
     void* record = nullptr;          // the record lines fill
     MDLGENOBJECT* object = nullptr;  // the last node object
-    // Per node object: its pivot and its parent's name.
-    std::map<const MDLGENOBJECT*, C3Vector> pivots;
-    std::map<const MDLGENOBJECT*, std::string> parents;
+    // Per node object, by its kind and index (records move as their arrays
+    // grow): its pivot and its parent's name.
+    using Key = std::pair<int, uint32_t>;
+    Key objectKey{0, 0};
+    std::map<Key, C3Vector> pivots;
+    std::map<Key, std::string> parents;
     // The current track, one of these.
     MDLKEYTRACK<float>* fTrack = nullptr;
     MDLKEYTRACK<C3Vector>* vTrack = nullptr;
@@ -118,8 +121,9 @@ T* NewObject(Parser& p, TQGrowableArray<T>& array, const Args& a, Kind kind) {
     T* record = array.New();
     record->m_name.Set(a.words.size() > 1 ? a.words[1].c_str() : "");
     record->m_flags |= uint32_t(a.I("flags", 0));
+    p.objectKey = {int(kind), array.Count() - 1};
     if (a.Has("parent")) {
-        p.parents[record] = a.S("parent");
+        p.parents[p.objectKey] = a.S("parent");
     }
     p.kind = kind;
     p.record = record;
@@ -489,7 +493,7 @@ bool Line(Parser& p, const Args& a) {
         if (p.object == nullptr) {
             return false;
         }
-        p.pivots[p.object] = C3Vector(a.W(1), a.W(2), a.W(3));
+        p.pivots[p.objectKey] = C3Vector(a.W(1), a.W(2), a.W(3));
     } else if (k == "collision-vertex") {
         *m.m_collisionVertices.New() = C3Vector(a.W(1), a.W(2), a.W(3));
     } else if (k == "collision-tri") {
@@ -536,20 +540,22 @@ bool Line(Parser& p, const Args& a) {
 void Finish(Parser& p) {
     MDLDATA& m = *p.m;
     std::vector<std::pair<MDLGENOBJECT*, uint32_t>> order;
-    auto add = [&](auto& array, uint32_t kind) {
+    std::vector<Parser::Key> keys;
+    auto add = [&](auto& array, uint32_t kind, Kind descKind) {
         for (uint32_t i = 0; i < array.Count(); ++i) {
             order.push_back({&array[i], (kind << 28) | i});
+            keys.push_back({int(descKind), i});
         }
     };
-    add(m.m_bones, MDLKIND_BONE);
-    add(m.m_lights, MDLKIND_LIGHT);
-    add(m.m_helpers, MDLKIND_HELPER);
-    add(m.m_attachments, MDLKIND_ATTACHMENT);
-    add(m.m_particleEmitters, MDLKIND_EMITTER);
-    add(m.m_particleEmitters2, MDLKIND_EMITTER2);
-    add(m.m_eventObjects, MDLKIND_EVENT);
-    add(m.m_hitTestShapes, MDLKIND_HITTEST);
-    add(m.m_ribbonEmitters, MDLKIND_RIBBON);
+    add(m.m_bones, MDLKIND_BONE, Kind::Bone);
+    add(m.m_lights, MDLKIND_LIGHT, Kind::Light);
+    add(m.m_helpers, MDLKIND_HELPER, Kind::Helper);
+    add(m.m_attachments, MDLKIND_ATTACHMENT, Kind::Attachment);
+    add(m.m_particleEmitters, MDLKIND_EMITTER, Kind::Prem);
+    add(m.m_particleEmitters2, MDLKIND_EMITTER2, Kind::Emitter2);
+    add(m.m_eventObjects, MDLKIND_EVENT, Kind::Event);
+    add(m.m_hitTestShapes, MDLKIND_HITTEST, Kind::HitTest);
+    add(m.m_ribbonEmitters, MDLKIND_RIBBON, Kind::Ribbon);
     std::map<std::string, int32_t> ids;
     m.m_objects.SetCount(uint32_t(order.size()));
     for (uint32_t id = 0; id < order.size(); ++id) {
@@ -558,17 +564,17 @@ void Finish(Parser& p) {
         m.m_objects[id].kindIndex = order[id].second;
         m.m_objects[id].object = order[id].first;
     }
-    for (auto& entry : order) {
-        auto it = p.parents.find(entry.first);
+    for (size_t k = 0; k < order.size(); ++k) {
+        auto it = p.parents.find(keys[k]);
         if (it != p.parents.end()) {
             auto found = ids.find(it->second);
-            entry.first->m_parentId = found != ids.end() ? found->second : -1;
+            order[k].first->m_parentId = found != ids.end() ? found->second : -1;
         }
     }
     if (!p.pivots.empty() || !order.empty()) {
         m.m_pivotPoints.SetCount(uint32_t(order.size()));
         for (uint32_t id = 0; id < order.size(); ++id) {
-            auto it = p.pivots.find(order[id].first);
+            auto it = p.pivots.find(keys[id]);
             m.m_pivotPoints[id] = it != p.pivots.end() ? it->second : C3Vector();
         }
     }
