@@ -7,28 +7,9 @@
 
 
 
-bool MdxReadAttachments(const uint8_t* image, uint32_t size, uint32_t loadFlags,
-                        CModelComplex* model, CModelShared* shared, CStatus* status,
-                        uint32_t depth) {
-    (void)image, (void)size, (void)loadFlags, (void)model, (void)shared, (void)status, (void)depth;
-    return true;
-}
 
-bool MdlReadAttachments(const MDLDATA& data, uint32_t loadFlags, CModelComplex* model,
-                        CModelShared* shared, CStatus* status, uint32_t depth) {
-    (void)data, (void)loadFlags, (void)model, (void)shared, (void)status, (void)depth;
-    return true;
-}
 
-bool MdxReadLights(const uint8_t* image, uint32_t size, CModelComplex* model, CStatus* status) {
-    (void)image, (void)size, (void)model, (void)status;
-    return true;
-}
 
-bool MdlReadLoadLights(const MDLDATA& data, CModelComplex* model, CStatus* status) {
-    (void)data, (void)model, (void)status;
-    return true;
-}
 
 bool MdxReadRibbonEmitters(const uint8_t* image, uint32_t size, uint32_t loadFlags,
                            CModelComplex* model, CModelShared* shared, CStatus* status) {

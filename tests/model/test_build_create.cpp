@@ -451,6 +451,34 @@ TEST_F(BuildCreateTest, RecordedArgumentsKeepTheirValues) {
     }
 }
 
+TEST_F(BuildCreateTest, AttachmentsByIdAndChainsThatStop) {
+    // Ids 7, 0, 3 out of order; the table is sized from the largest.
+    Write("holder.mdx", "version 800\nmodel H\nbone Root\n"
+                        "attachment Hand parent=Root id=7 path=missing.mdx\n"
+                        "attachment Head parent=Root id=0\n"
+                        "attachment Back parent=Root id=3 path=holder.mdx\n");
+    const CModelCreate blocking = {MODEL_LOAD_BLOCKING, nullptr, 0, nullptr, 0, nullptr, 0};
+    CStatus status;
+    HMODEL__* model = ModelCreate("holder.mdx", &blocking, &status);
+    ASSERT_NE(model, nullptr) << Texts(status);
+    CModelBase* data = nullptr;
+    CModelShared* shared = nullptr;
+    ASSERT_TRUE(IModelDerefHandle(model, &data, &shared));
+    auto* complex = static_cast<CModelComplex*>(data);
+    ASSERT_EQ(shared->m_attachmentIds.Count(), 8u);
+    EXPECT_EQ(shared->m_attachmentIds[7], 0u);
+    EXPECT_EQ(shared->m_attachmentIds[0], 1u);
+    EXPECT_EQ(shared->m_attachmentIds[3], 2u);
+    EXPECT_EQ(shared->m_attachmentIds[5], 0xFFFFFFFFu);
+    EXPECT_EQ(complex->m_attachments[0].Head(), nullptr);  // its file is missing
+    EXPECT_NE(Texts(status).find("Hand:\n"), std::string::npos) << Texts(status);
+    // The model attaches itself: the chain stops at the depth limit.
+    EXPECT_NE(complex->m_attachments[2].Head(), nullptr);
+    EXPECT_NE(Texts(status).find("lies too deep"), std::string::npos);
+    EXPECT_TRUE(ModelIsLoaded(model, 1));
+    Close(model);
+}
+
 TEST_F(BuildCreateTest, CreationNamesAreCopied) {
     Write("names.mdx", modeltest::BoxDescription(false));
     std::string name = "Stand";
