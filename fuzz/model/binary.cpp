@@ -1,6 +1,6 @@
 // Fuzzes binary model files: the reader into parsed model data, and the
-// fast path's in-place steps over the same image (materials, geosets and
-// geoset animations, collision, hit-test shapes, bone checks).
+// fast path's steps over the same image (materials, geosets and geoset
+// animations, collision, hit-test shapes, lights, the animation, bone checks).
 
 #include <cstdint>
 #include <cstring>
@@ -35,6 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         auto* model = new CModelComplex;
         if (MdxReadMaterials(p, n, 0, model, &status) && MdxReadGeosets(p, n, 0, model, shared, &status)) {
             MdxReadHitTestData(p, n, model, shared, &status);
+            MdxReadLights(p, n, model, &status);
+            MdxBuildAnimation(p, n, MODEL_LOAD_HIT_TESTS, model, &status, 0);
             shared->m_numMatrices = MdxChunkCount(p, n, "BONE");
             CheckBoneIndices(shared, &status);
         }

@@ -106,6 +106,9 @@ bool MdxReadLights(const uint8_t* image, uint32_t size, CModelComplex* model, CS
         return false;
     }
     model->m_lights.SetCount(count);
+    for (uint32_t i = 0; i < count; ++i) {
+        model->m_lights[i] = nullptr;  // a damaged record leaves the rest empty
+    }
     const uint8_t* at = p + 4;
     const uint8_t* end = p + payload;
     for (uint32_t i = 0; i < count; ++i) {
@@ -137,6 +140,9 @@ bool MdxReadLights(const uint8_t* image, uint32_t size, CModelComplex* model, CS
 
 bool MdlReadLoadLights(const MDLDATA& data, CModelComplex* model, CStatus* status) {
     model->m_lights.SetCount(data.m_lights.Count());
+    for (uint32_t i = 0; i < data.m_lights.Count(); ++i) {
+        model->m_lights[i] = nullptr;
+    }
     for (uint32_t i = 0; i < data.m_lights.Count(); ++i) {
         const MDLLIGHTSECTION& l = data.m_lights[i];
         model->m_lights[i] = nullptr;

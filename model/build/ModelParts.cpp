@@ -5,6 +5,8 @@
 
 #include "model/anim/Anim.h"
 #include "model/anim/AnimApi.h"
+#include "model/particles/ParticleSystem2.h"
+#include "model/particles/RibbonEmitter.h"
 
 HANIM__* AnimDuplicate(HANIM__* source, uint32_t flags) {
     CAnim* from = AnimFromHandle(source);
@@ -44,12 +46,32 @@ HCAMERA__* CameraDuplicate(HCAMERA__* source) {
 }
 
 void ModelCopyEmitters(CModelComplex& to, const CModelComplex& from) {
-    to.m_emitters.SetCount(0);
-    to.m_ribbons.SetCount(0);
-    (void)from;
+    to.m_emitters.SetCount(from.m_emitters.Count());
+    for (uint32_t i = 0; i < from.m_emitters.Count(); ++i) {
+        to.m_emitters[i] = from.m_emitters[i] != nullptr
+                               ? ParticleSystemManager::GetInstance()->DuplicateEmitter(
+                                     from.m_emitters[i], 0)
+                               : nullptr;
+    }
+    to.m_ribbons.SetCount(from.m_ribbons.Count());
+    for (uint32_t i = 0; i < from.m_ribbons.Count(); ++i) {
+        to.m_ribbons[i] = from.m_ribbons[i] != nullptr
+                              ? RibbonManager::GetInstance()->DuplicateEmitter(from.m_ribbons[i])
+                              : nullptr;
+    }
 }
 
 void ModelReleaseEmitters(CModelComplex& model) {
+    for (uint32_t i = 0; i < model.m_emitters.Count(); ++i) {
+        if (model.m_emitters[i] != nullptr) {
+            ParticleSystemManager::GetInstance()->DeleteEmitter2(model.m_emitters[i]);
+        }
+    }
+    for (uint32_t i = 0; i < model.m_ribbons.Count(); ++i) {
+        if (model.m_ribbons[i] != nullptr) {
+            RibbonManager::GetInstance()->DeleteEmitter(model.m_ribbons[i]);
+        }
+    }
     model.m_emitters.Clear();
     model.m_ribbons.Clear();
 }
