@@ -59,23 +59,9 @@ void CKeyFrameTrackBase::AddKey(int32_t time) {
     ++m_numKeys;
 }
 
-const CKeyFrame* CKeyFrameTrackBase::GetKeyFrame(uint32_t index) const {
-    QASSERT(index < m_numKeys);
-    return reinterpret_cast<const CKeyFrame*>(m_keys + size_t(index) * m_keyFrameSize);
-}
-
-CKeyFrame* CKeyFrameTrackBase::GetKeyFrame(uint32_t index) {
-    QASSERT(index < m_numKeys);
-    return reinterpret_cast<CKeyFrame*>(m_keys + size_t(index) * m_keyFrameSize);
-}
-
-/// Time of b minus time of a, wrapped by `length` when negative.
-int32_t CKeyFrameTrackBase::TimeDiff(const CKeyFrame* a, const CKeyFrame* b, int32_t length) {
-    int32_t d = int32_t(uint32_t(b->time) - uint32_t(a->time));
-    if (d < 0) {
-        d = int32_t(uint32_t(d) + uint32_t(length));
-    }
-    return d;
+/// A key index at or past the count: a programming error.
+void CKeyFrameTrackBase::BadKeyIndex() {
+    QErrDisplayError(QERR_ASSERTION, __FILE__, __LINE__, "index < m_numKeys", false, 1);
 }
 
 /// One range per sequence: the keys with start <= time <= end; a sequence
@@ -178,6 +164,15 @@ void CKeyFrameTrackBase::ISetAnimTime(uint32_t sequence, bool restart, int32_t t
     if (restart) {
         keyStat->currKey = int32_t(first);
         keyStat->nextKey = int32_t(range.count == 1 ? first : first + 1);
+    } else if (range.count > 1) {
+        // Time moved on within the same key: the search would end where it
+        // starts.
+        uint32_t k = uint32_t(keyStat->currKey);
+        if (k >= first && k <= last && KeyTime(k) <= time && (k == last || KeyTime(k + 1) > time)) {
+            keyStat->timeIntoKey = time - KeyTime(k);
+            keyStat->nextKey = k == last ? int32_t(first) : int32_t(k + 1);
+            return;
+        }
     }
     uint32_t k = FindKeyForTime(sequence, uint32_t(keyStat->currKey), time);
     keyStat->currKey = int32_t(k);
@@ -195,8 +190,11 @@ void CKeyFrameTrackBase::ISetAnimTime(uint32_t sequence, bool restart, int32_t t
 
 /// Updates the key state for the pass and returns the keys in play.
 uint32_t CKeyFrameTrackBase::SetAnimTime(const CBaseStatus& status, CKeyTrackStatus* keyStat,
-                                         const InterpInfo& info) const {
+                                         const InterpInfo& info, int32_t* wrapLength) const {
     QASSERT(keyStat);
+    if (wrapLength != nullptr) {
+        *wrapLength = WrapLength(status, info);
+    }
     if (SequenceChanges()) {
         uint32_t s = status.seqIndex;
         if (s >= m_indices.Count()) {

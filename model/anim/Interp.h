@@ -108,16 +108,26 @@ public:
     uint32_t    TotalKeys() const { return m_numKeys; }
     uint32_t    KeyFrameSize() const { return m_keyFrameSize; }
     bool        SequenceChanges() const { return m_globalSeq == -1; }
-    const CKeyFrame* GetKeyFrame(uint32_t index) const;
-    CKeyFrame*  GetKeyFrame(uint32_t index);
-    int32_t     KeyTime(uint32_t index) const { return GetKeyFrame(index)->time; }
+    const CKeyFrame* GetKeyFrame(uint32_t index) const {
+        if (index >= m_numKeys) {
+            BadKeyIndex();
+        }
+        return reinterpret_cast<const CKeyFrame*>(m_keys + size_t(index) * m_keyFrameSize);
+    }
+    int32_t     KeyTime(uint32_t index) const {
+        int32_t t;
+        std::memcpy(&t, GetKeyFrame(index), sizeof t);
+        return t;
+    }
+    static void BadKeyIndex();
     // Keys in play for the status's sequence (or the whole track for a global sequence).
     uint32_t    KeysInSequence(uint32_t seqIndex) const;
 
     uint32_t    FindKeyForTime(uint32_t sequence, uint32_t hint, int32_t time) const;
     uint32_t    FindKeyForTimeConstSeq(uint32_t hint, int32_t time) const;
+    // With `wrapLength`, also the length an interpolation wraps with.
     uint32_t    SetAnimTime(const CBaseStatus& status, CKeyTrackStatus* keyStat,
-                            const InterpInfo& info) const;
+                            const InterpInfo& info, int32_t* wrapLength = nullptr) const;
     void        ISetAnimTime(uint32_t sequence, bool restart, int32_t time, int32_t wrapTime,
                              CKeyTrackStatus* keyStat) const;
     // The wrap length of an interpolation: the global duration for a
@@ -126,7 +136,14 @@ public:
     bool        JustPastKey(const CSeqInfo& seqState, const CAnimSequence& sequence,
                             uint32_t seqIndex, bool restart, const CKeyTrackStatus& before,
                             const CKeyTrackStatus& after, float globalTimeScale) const;
-    static int32_t TimeDiff(const CKeyFrame* a, const CKeyFrame* b, int32_t length);
+    // Time of b minus time of a, wrapped by `length` when negative.
+    static int32_t TimeDiff(const CKeyFrame* a, const CKeyFrame* b, int32_t length) {
+        int32_t d = int32_t(uint32_t(b->time) - uint32_t(a->time));
+        if (d < 0) {
+            d = int32_t(uint32_t(d) + uint32_t(length));
+        }
+        return d;
+    }
 
     uint8_t*        m_keys;
     uint32_t        m_numKeys;
@@ -178,7 +195,13 @@ extern const float s_bezierBasis[4][4];
 template <>
 struct CTrackValue<float, float> : CTrackFloats<float, 1> {};
 template <>
-struct CTrackValue<NVeltrax::C3Vector, NVeltrax::C3Vector> : CTrackFloats<NVeltrax::C3Vector, 3> {};
+struct CTrackValue<NVeltrax::C3Vector, NVeltrax::C3Vector> : CTrackFloats<NVeltrax::C3Vector, 3> {
+    static void Lerp(const NVeltrax::C3Vector& a, const NVeltrax::C3Vector& b, float t,
+                     NVeltrax::C3Vector* out) {
+        float s = 1.0f - t;
+        *out = NVeltrax::C3Vector(s * a.x + t * b.x, s * a.y + t * b.y, s * a.z + t * b.z);
+    }
+};
 template <>
 struct CTrackValue<C3Color, C3Color> : CTrackFloats<C3Color, 3> {};
 
@@ -361,7 +384,8 @@ bool CKeyFrameTrack<T, V>::InterpolateVolatile(const InterpInfo& info, const CBa
         use = &info.overrideStatus;
         keyStat = &fresh;
     }
-    uint32_t n = SetAnimTime(*use, keyStat, info);
+    int32_t length = 0;
+    uint32_t n = SetAnimTime(*use, keyStat, info, &length);
     if (n == 0) {
         return false;
     }
@@ -369,7 +393,7 @@ bool CKeyFrameTrack<T, V>::InterpolateVolatile(const InterpInfo& info, const CBa
         *out = KeyValue(uint32_t(keyStat->currKey));
         return true;
     }
-    Interpolate(*keyStat, WrapLength(*use, info), out);
+    Interpolate(*keyStat, length, out);
     return true;
 }
 
@@ -389,7 +413,8 @@ bool CKeyFrameTrack<T, V>::InterpolateRetained(const InterpInfo& info, const CBa
         use = &info.overrideStatus;
         keyStat = &fresh;
     }
-    uint32_t n = SetAnimTime(*use, keyStat, info);
+    int32_t length = 0;
+    uint32_t n = SetAnimTime(*use, keyStat, info, &length);
     if (n <= 1) {
         if (!(use->flags & STATUS_RESTART)) {
             return false;
@@ -397,7 +422,7 @@ bool CKeyFrameTrack<T, V>::InterpolateRetained(const InterpInfo& info, const CBa
         *out = n == 0 ? def : KeyValue(uint32_t(keyStat->currKey));
         return true;
     }
-    Interpolate(*keyStat, WrapLength(*use, info), out);
+    Interpolate(*keyStat, length, out);
     return true;
 }
 

@@ -6,67 +6,62 @@
 
 using namespace NVeltrax;
 
+CWorldMatrixStack g_worldMatrixStack;
+
 namespace {
 
-template <class M>
-class CMatrixStack {
-public:
-    CMatrixStack() { m_stack.SetCount(1); }
-    ~CMatrixStack() {
-        if (m_stack.Count() != 1) {
+// Checks the resting depth when the program ends.
+struct CStackCheck {
+    ~CStackCheck() {
+        if (g_worldMatrixStack.m_depth > 1) {
             QErrDisplayError(QERR_ASSERTION, "MatrixStack", __LINE__, "m_stack.Count() == 1",
                              false, 1);
         }
     }
-    M& Top() { return m_stack[m_stack.Count() - 1]; }
-
-    TQGrowableArray<M> m_stack;
-};
-
-CMatrixStack<C44Matrix>& Stack() {
-    static CMatrixStack<C44Matrix> s_stack;
-    return s_stack;
-}
+} s_stackCheck;
 
 float* RowPtr(C44Matrix& m, uint32_t row) {
     return &m.m00 + 4 * row;
 }
 
+C44Matrix& Top() {
+    return WorldMatrixTopRef();
+}
+
 }  // namespace
 
-/// Copies the top into a new element.
-void WorldMatrixPush() {
-    CMatrixStack<C44Matrix>& s = Stack();
-    C44Matrix top = s.Top();
-    s.m_stack.SetCount(s.m_stack.Count() + 1);
-    s.Top() = top;
+/// Doubles the storage (16 matrices at first); the first element is the
+/// resting identity.
+void CWorldMatrixStack::Grow() {
+    uint32_t capacity = m_capacity == 0 ? 16 : m_capacity * 2;
+    C44Matrix* grown = new (__FILE__, __LINE__) C44Matrix[capacity];
+    for (uint32_t i = 0; i < m_depth; ++i) {
+        grown[i] = m_stack[i];
+    }
+    delete[] m_stack;
+    m_stack = grown;
+    m_capacity = capacity;
+    if (m_depth == 0) {
+        m_depth = 1;
+    }
 }
 
 /// Removes the top; the resting element is never removed.
 void WorldMatrixPop() {
-    CMatrixStack<C44Matrix>& s = Stack();
-    uint32_t stackCount = s.m_stack.Count();
+    uint32_t stackCount = g_worldMatrixStack.m_depth;
     if (!(stackCount > 1)) {
         QErrDisplayError(QERR_ASSERTION, "MatrixStack", __LINE__, "stackCount > 1", false, 1);
         return;
     }
-    s.m_stack.SetCount(stackCount - 1);
+    g_worldMatrixStack.m_depth = stackCount - 1;
 }
 
 void WorldMatrixLoad(const C44Matrix& m) {
-    Stack().Top() = m;
+    Top() = m;
 }
 
 void WorldMatrixLoadIdentity() {
-    Stack().Top() = C44Matrix();
-}
-
-void WorldMatrixGet(C44Matrix* m) {
-    *m = Stack().Top();
-}
-
-const C44Matrix& WorldMatrixTop() {
-    return Stack().Top();
+    Top() = C44Matrix();
 }
 
 /// Rows 0 to 3; another index leaves the output as it was.
@@ -74,7 +69,7 @@ void WorldMatrixGetRow(uint32_t row, C3Vector* v) {
     if (row > 3) {
         return;
     }
-    const float* r = RowPtr(Stack().Top(), row);
+    const float* r = RowPtr(Top(), row);
     *v = C3Vector(r[0], r[1], r[2]);
 }
 
@@ -82,26 +77,14 @@ void WorldMatrixSetRow(uint32_t row, const C3Vector& v) {
     if (row > 3) {
         return;
     }
-    float* r = RowPtr(Stack().Top(), row);
+    float* r = RowPtr(Top(), row);
     r[0] = v.x;
     r[1] = v.y;
     r[2] = v.z;
 }
 
-void WorldMatrixTranslate(const C3Vector& v) {
-    Stack().Top().Translate(v);
-}
-
-void WorldMatrixScale(const C3Vector& v) {
-    Stack().Top().Scale(v);
-}
-
 void WorldMatrixScale(float s) {
-    Stack().Top().Scale(s);
-}
-
-void WorldMatrixRotate(const C4Quaternion& q) {
-    Stack().Top().Rotate(q);
+    Top().Scale(s);
 }
 
 /// A zero-length axis skips the rotation; another length is normalised.
@@ -111,16 +94,16 @@ void WorldMatrixRotate(float angle, const C3Vector& axis) {
         return;
     }
     bool unit = CMath::fequal_(std::sqrt(sq), 1.0f);
-    Stack().Top().Rotate(angle, axis, unit);
+    Top().Rotate(angle, axis, unit);
 }
 
 void WorldMatrixTransform(C3Vector* v) {
-    *v = *v * Stack().Top();
+    *v = *v * Top();
 }
 
 /// Rows 0-2 become a, b, c times the diagonal elements of the top.
 void WorldMatrixBasis(const C3Vector& a, const C3Vector& b, const C3Vector& c) {
-    C44Matrix& m = Stack().Top();
+    C44Matrix& m = Top();
     float d0 = m.m00, d1 = m.m11, d2 = m.m22;
     m.m00 = a.x * d0; m.m01 = a.y * d0; m.m02 = a.z * d0;
     m.m10 = b.x * d1; m.m11 = b.y * d1; m.m12 = b.z * d1;
@@ -128,7 +111,7 @@ void WorldMatrixBasis(const C3Vector& a, const C3Vector& b, const C3Vector& c) {
 }
 
 void WorldMatrixRemove(uint32_t flags) {
-    C44Matrix& m = Stack().Top();
+    C44Matrix& m = Top();
     if ((flags & 6) == 2) {
         const float kMin = 1.1920929e-07f;  // 2^-23
         float l0 = C3Vector(m.m00, m.m01, m.m02).Mag();
@@ -144,5 +127,5 @@ void WorldMatrixRemove(uint32_t flags) {
 }
 
 uint32_t WorldMatrixDepth() {
-    return Stack().m_stack.Count();
+    return g_worldMatrixStack.m_depth == 0 ? 1 : g_worldMatrixStack.m_depth;
 }

@@ -2,6 +2,7 @@
 // simulation (emission, ageing, motion, children).
 
 #include <cmath>
+#include <cstring>
 
 #include "model/particles/ParticleSystem2.h"
 
@@ -25,16 +26,14 @@ float Clamp01(float v) {
     return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v);
 }
 
-void ZeroTiny(C3Vector& v) {
-    if (std::fabs(v.x) < 1e-8f) {
-        v.x = 0.0f;
-    }
-    if (std::fabs(v.y) < 1e-8f) {
-        v.y = 0.0f;
-    }
-    if (std::fabs(v.z) < 1e-8f) {
-        v.z = 0.0f;
-    }
+inline float Tiny(float v) {
+    return std::fabs(v) < 1e-8f ? 0.0f : v;
+}
+
+inline void ZeroTiny(C3Vector& v) {
+    v.x = Tiny(v.x);
+    v.y = Tiny(v.y);
+    v.z = Tiny(v.z);
 }
 
 }  // namespace
@@ -502,6 +501,71 @@ void CParticleEmitter2::StepUpdate(float dt, int childFlag) {
     if (childFlag == 0) {
         EmitNewParticles(dt, m_worldTransform);
     }
+    if (!m_modelParticles && m_numChildren == 0) {
+        StepPlain(dt);
+    } else {
+        StepGeneral(dt);
+    }
+    for (uint32_t c = 0; c < m_numChildren; ++c) {
+        m_children[c]->InternalUpdate(dt, 1);
+    }
+}
+
+/// Plain particles of an emitter without children: the common case, with
+/// the step's constants worked out once.
+void CParticleEmitter2::StepPlain(float dt) {
+    uint32_t* live = m_live.m_stack.Ptr();
+    CParticle2* pool = m_pool.Ptr();
+    const float segEnd = m_particleKeys[0].m_segEnd;
+    const float life = m_lifeSpan;
+    const C3Vector windStep = m_wind * dt;
+    const float windTime = m_windTime;
+    const float fall = m_gravity * dt * dt * 0.5f;
+    const float gravityStep = m_gravity * dt;
+    const bool dragOn = m_drag != 0.0f;
+    const float k = m_drag * dt > 1.0f ? 1.0f : m_drag * dt;
+    const bool follow = Option(OPT_FOLLOW);
+    const C3Vector followStep = m_stepFollowDisplacement;
+    const bool kill = Option(OPT_0XKILL);
+    for (uint32_t i = 0; i < m_live.m_stackPointer;) {
+        uint32_t slot = live[i];
+        CParticle2& p = pool[slot];
+        p.age += dt;
+        bool keep = p.age < life;
+        if (keep) {
+            p.keyIndex = p.age <= segEnd ? 0 : 1;
+            C3Vector v = p.velocity;
+            if (p.age < windTime) {
+                v += windStep;
+                ZeroTiny(v);
+            }
+            if (follow && !p.born) {
+                p.position += followStep;
+            }
+            p.born = 0;
+            C3Vector d = v * dt;
+            p.position += d;
+            p.position.z -= fall;
+            v.z -= gravityStep;
+            if (dragOn) {
+                v -= v * k;
+                ZeroTiny(v);
+            }
+            p.velocity = v;
+            keep = !(kill && C3Vector::Dot(p.position, d) > 0.0f);
+        }
+        if (keep) {
+            ++i;
+            continue;
+        }
+        DestroyParticle(p);
+        m_free.Push(slot);
+        live[i] = live[m_live.m_stackPointer - 1];
+        --m_live.m_stackPointer;
+    }
+}
+
+void CParticleEmitter2::StepGeneral(float dt) {
     for (uint32_t i = 0; i < m_live.Count();) {
         uint32_t slot = m_live.m_stack[i];
         CParticle2& p = Slot(slot);
@@ -538,9 +602,6 @@ void CParticleEmitter2::StepUpdate(float dt, int childFlag) {
         m_free.Push(slot);
         m_live.m_stack[i] = m_live.Top();
         m_live.Pop();
-    }
-    for (uint32_t c = 0; c < m_numChildren; ++c) {
-        m_children[c]->InternalUpdate(dt, 1);
     }
 }
 

@@ -255,6 +255,8 @@ protected:
 private:
     void        InternalUpdate(float elapsed, int childFlag);
     void        StepUpdate(float dt, int childFlag);
+    void        StepPlain(float dt);
+    void        StepGeneral(float dt);
     void        EmitNewParticles(float dt, NVeltrax::C44Matrix& transform);
     bool        EmitOne(float time, const NVeltrax::C44Matrix& transform);
     bool        MoveParticle(CParticle2& p, float dt);

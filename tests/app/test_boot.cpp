@@ -217,7 +217,7 @@ TEST_F(BootTest, StartsAndStopsInOrder) {
         << run.err;
 
     // Config.xvr comes back in creation order, with the script's change,
-    // then the graphics variables and the variable the client registered.
+    // then the graphics variables and the variables the client registered.
     // A first start takes the detected defaults (the table's one row of
     // zeros: 16-bit colour and depth, 60 Hz), runs the detection once, and
     // "-windowed" makes the device windowed.
@@ -232,7 +232,9 @@ TEST_F(BootTest, StartsAndStopsInOrder) {
     for (const char* line : {"SET gxRefresh \"60\"\n", "SET gxWindow \"1\"\n"}) {
         EXPECT_NE(config.find(line), std::string::npos) << line << config;
     }
-    EXPECT_TRUE(config.ends_with("SET hwDetect \"0\"\nSET ErrorFileLog \"0\"\n")) << config;
+    EXPECT_TRUE(config.ends_with("SET hwDetect \"0\"\nSET ErrorFileLog \"0\"\n"
+                                 "SET weapontrails \"1\"\n"))
+        << config;
 
     // SendErrorLogs was missing: stored as 1.
     std::string prefs = apptest::ReadText(m_temp.Path() / "config/vaelmoor/com.korvesta.Vaelmoor.prefs");
