@@ -234,6 +234,11 @@ uint32_t MdlBuildObjectIdTranslation(const MDLDATA& d, uint32_t animFlags,
     if ((animFlags & 2) && d.m_lights.Count() != 0) {
         drop(d.m_lights[0].m_objectId, d.m_lights.Count());
     }
+    // Particle emitters of the first kind hold ids but never become animated
+    // objects; without dropping them every later index would pass the end.
+    if (d.m_particleEmitters.Count() != 0) {
+        drop(d.m_particleEmitters[0].m_objectId, d.m_particleEmitters.Count());
+    }
     return removed;
 }
 
@@ -540,29 +545,48 @@ HANIM__* AnimCreate(const MDLDATA& d, uint32_t flags, CStatus* status, bool bina
 
 namespace {
 
-// The animation's chunks of a binary image, read into a parsed record.
-bool ReadAnimationChunks(const uint8_t* image, uint32_t size, MDLDATA* record, CStatus* status) {
-    static const char* const s_tags[] = {"VERS", "MODL", "SEQS", "GLBS", "MTLS", "TXAN", "GEOA",
-                                         "BONE", "LITE", "HELP", "ATCH", "PRE2", "CAMS", "EVTS",
-                                         "HTST", "RIBB"};
+// The animation's chunks of a binary image, read into a parsed record in
+// file order (node objects are numbered in the order they are read).
+}  // namespace
+
+bool MdxReadRecordChunks(const uint8_t* image, uint32_t size, MDLDATA* record, CStatus* status) {
+    static const char* const s_tags[] = {"VERS", "MODL", "SEQS", "GLBS", "MTLS", "TEXS", "TXAN",
+                                         "GEOA", "BONE", "LITE", "HELP", "ATCH", "PREM", "PRE2",
+                                         "CAMS", "EVTS", "HTST", "RIBB"};
     CMDLStatus sink(status);
     uint32_t payload = 0;
     const uint8_t* geos = MdxChunk(image, size, MDLTag("GEOS"), &payload);
     // Only the geoset count matters here; the geosets have builders of their own.
     record->m_geosets.SetCount(geos != nullptr && payload >= 4 ? std::min(QLoadU32(geos), 0x10000u) : 0);
-    for (const char* tag : s_tags) {
-        const char t[5] = {tag[0], tag[1], tag[2], tag[3], 0};
-        const uint8_t* chunk = MdxChunk(image, size, MDLTag(t), &payload);
-        if (chunk == nullptr || payload == 0) {
+    // The light layout depends on the version, wherever its chunk stands.
+    if (const uint8_t* vers = MdxChunk(image, size, MDLTag("VERS"), &payload); vers && payload == 4) {
+        record->m_formatVersion = QLoadU32(vers);
+    }
+    uint64_t at = 0;
+    while (at + 8 <= size) {
+        uint32_t tag = QLoadU32(image + at);
+        uint32_t chunk = QLoadU32(image + at + 4);
+        if (at + 8 + uint64_t(chunk) > size) {
+            break;
+        }
+        const uint8_t* payloadAt = image + at + 8;
+        at += 8 + uint64_t(chunk);
+        bool wanted = false;
+        for (const char* t : s_tags) {
+            wanted |= tag == MDLTag({t[0], t[1], t[2], t[3], 0});
+        }
+        if (!wanted || chunk == 0 || tag == MDLTag("VERS")) {
             continue;
         }
-        CMsgBuffer buf(chunk, payload);
-        if (!MDL::CallBinReadHandler(MDLTag(t), buf, payload, record, sink) || buf.Overrun()) {
+        CMsgBuffer buf(payloadAt, chunk);
+        if (!MDL::CallBinReadHandler(tag, buf, chunk, record, sink) || buf.Overrun()) {
             return false;
         }
     }
     return ReadObjectPtrs(record, sink) != 0;
 }
+
+namespace {
 
 // Closes an animation in which nothing animates: the model keeps none.
 void KeepIfAnimated(CModelBase* model, HANIM__* anim) {
@@ -579,7 +603,7 @@ bool MdxBuildAnimation(const uint8_t* image, uint32_t size, uint32_t loadFlags, 
                        CStatus* status, uint32_t depth) {
     (void)depth;
     auto* record = new MDLDATA;
-    bool ok = ReadAnimationChunks(image, size, record, status);
+    bool ok = MdxReadRecordChunks(image, size, record, status);
     HANIM__* anim = ok ? AnimCreate(*record, AnimFlagsFromLoadFlags(loadFlags), status, true) : nullptr;
     delete record;
     if (!ok || anim == nullptr) {
@@ -657,5 +681,6 @@ uint32_t MdxBuildObjectIdTranslation(const uint8_t* image, uint32_t size, uint32
     if (animFlags & 2) {
         drop("LITE");
     }
+    drop("PREM");
     return removed;
 }

@@ -198,11 +198,9 @@ bool MdxReadPositions(const uint8_t* image, uint32_t size, uint32_t loadFlags,
         const uint8_t* p = pivots + 12 * i;
         return C3Vector(QLoadF32(p), QLoadF32(p + 4), QLoadF32(p + 8));
     };
+    // Pivots follow the animation's object indexes, whatever the flags.
     TQFixedArray<uint32_t> map;
-    uint32_t dropped = 0;
-    if (!((loadFlags & MODEL_LOAD_HIT_TESTS) && !(loadFlags & MODEL_LOAD_NO_LIGHTS))) {
-        dropped = MdxBuildObjectIdTranslation(image, size, AnimFlagsFromLoadFlags(loadFlags), map);
-    }
+    uint32_t dropped = MdxBuildObjectIdTranslation(image, size, AnimFlagsFromLoadFlags(loadFlags), map);
     if (dropped == 0) {
         shared->m_pivots.SetCount(count);
         for (uint32_t i = 0; i < count; ++i) {
@@ -342,10 +340,8 @@ int BuildModelFromMdlData(const MDLDATA& data, CModelBase* model, CModelShared* 
                  });
     uint32_t count = data.m_pivotPoints.Count();
     if (count != 0) {
-        bool direct = ((loadFlags & MODEL_LOAD_HIT_TESTS) && !(loadFlags & MODEL_LOAD_NO_LIGHTS)) ||
-                      (data.m_hitTestShapes.Count() == 0 && data.m_lights.Count() == 0);
         TQFixedArray<uint32_t> map;
-        uint32_t dropped = direct ? 0 : MdlBuildObjectIdTranslation(data, AnimFlagsFromLoadFlags(loadFlags), map);
+        uint32_t dropped = MdlBuildObjectIdTranslation(data, AnimFlagsFromLoadFlags(loadFlags), map);
         if (dropped == 0) {
             shared->m_pivots.SetCount(count);
             for (uint32_t i = 0; i < count; ++i) {

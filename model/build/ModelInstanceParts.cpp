@@ -11,30 +11,9 @@
 
 
 
-bool MdxReadRibbonEmitters(const uint8_t* image, uint32_t size, uint32_t loadFlags,
-                           CModelComplex* model, CModelShared* shared, CStatus* status) {
-    (void)image, (void)size, (void)loadFlags, (void)model, (void)shared, (void)status;
-    return true;
-}
 
-bool MdlReadLoadRibbonEmitters(const MDLDATA& data, uint32_t loadFlags, CModelComplex* model,
-                               CModelShared* shared, CStatus* status) {
-    (void)data, (void)loadFlags, (void)model, (void)shared, (void)status;
-    return true;
-}
 
-bool MdxReadEmitters2(const uint8_t* image, uint32_t size, uint32_t loadFlags,
-                      CModelComplex* model, CModelShared* shared, CStatus* status,
-                      uint32_t depth) {
-    (void)image, (void)size, (void)loadFlags, (void)model, (void)shared, (void)status, (void)depth;
-    return true;
-}
 
-bool MdlReadLoadEmitters2(const MDLDATA& data, uint32_t loadFlags, CModelComplex* model,
-                          CModelShared* shared, CStatus* status, uint32_t depth) {
-    (void)data, (void)loadFlags, (void)model, (void)shared, (void)status, (void)depth;
-    return true;
-}
 
 bool MdxReadCameras(const uint8_t* image, uint32_t size, CModelComplex* model, CStatus* status) {
     (void)image, (void)size, (void)model, (void)status;

@@ -16,6 +16,8 @@
 #include "model/build/ModelCache.h"
 #include "model/build/ModelCommands.h"
 #include "model/build/ModelMesh.h"
+#include "model/particles/ParticleSystem2.h"
+#include "model/particles/RibbonEmitter.h"
 #include "textures/Textures.h"
 
 namespace {
@@ -75,6 +77,8 @@ protected:
     static void TearDownTestSuite() {
         AsyncFileReadHoldThreadForTest(0);
         ModelCacheFlush();
+        ParticleSystemManager::Destroy();
+        RibbonManager::Destroy();
         TextureCacheShutDown();
         AsyncFileReadDestroy();
         TextureDestroy();
@@ -477,6 +481,52 @@ TEST_F(BuildCreateTest, AttachmentsByIdAndChainsThatStop) {
     EXPECT_NE(Texts(status).find("lies too deep"), std::string::npos);
     EXPECT_TRUE(ModelIsLoaded(model, 1));
     Close(model);
+}
+
+TEST_F(BuildCreateTest, EmittersAndRibbonsFromBothRoadsAndTheirCopies) {
+    std::string rig = testsupport::ReadBytes(std::string(getenv("CLIENT_SOURCE_DIR")) +
+                                             "/fuzz/model/rig.desc");
+    Write("rig.mdx", rig);
+    const CModelCreate blocking = {MODEL_LOAD_BLOCKING, nullptr, 0, nullptr, 0, nullptr, 0};
+    CStatus status;
+    HMODEL__* fast = ModelCreate("rig.mdx", &blocking, &status);
+    ASSERT_NE(fast, nullptr) << Texts(status);
+    std::unique_ptr<MDLDATA> record(new MDLDATA);
+    ASSERT_EQ(MDLFileRead("rig.mdx", record.get(), &status), 1);
+    QStrCopy(record->m_fileName, "rig-text.mdl", sizeof record->m_fileName);
+    HMODEL__* text = ModelCreate(*record, nullptr, &status);
+    ASSERT_NE(text, nullptr) << Texts(status);
+    for (HMODEL__* h : {fast, text}) {
+        CModelBase* data = nullptr;
+        CModelShared* shared = nullptr;
+        ASSERT_TRUE(IModelDerefHandle(h, &data, &shared));
+        auto* complex = static_cast<CModelComplex*>(data);
+        ASSERT_EQ(complex->m_emitters.Count(), 1u);
+        CParticleEmitter2* e = complex->m_emitters[0];
+        EXPECT_EQ(e->m_type, 3);  // a spline emitter
+        EXPECT_EQ(e->m_rows, 2u);
+        EXPECT_FALSE(e->Option(CParticleEmitter2::OPT_ENABLED));
+        EXPECT_TRUE(e->Option(CParticleEmitter2::OPT_MODELSPACE));
+        EXPECT_TRUE(e->Option(CParticleEmitter2::OPT_TAILGROWS));
+        // Segment colour 1 is (1, 0.5, 0) with alpha 128: bytes 128, 0, 127, 255.
+        EXPECT_EQ(e->m_particleKeys[0].m_endColor.value, 0x80007FFFu);
+        EXPECT_EQ(complex->m_ribbons.Count(), 1u);
+        ASSERT_EQ(shared->m_emitterObjects.Count(), 1u);
+        ASSERT_EQ(shared->m_ribbonObjects.Count(), 1u);
+        // Hit-test shapes (without the flag) and the emitter of the first
+        // kind are no animated objects: the objects after them move down.
+        EXPECT_EQ(shared->m_emitterObjects[0], 5u);
+        EXPECT_EQ(shared->m_ribbonObjects[0], 7u);
+        EXPECT_EQ(shared->m_pivots.Count(), 8u);
+    }
+    HMODEL__* copy = ModelDuplicate(fast, 0);
+    CModelBase* a = nullptr;
+    CModelBase* b = nullptr;
+    IModelDerefHandle(fast, &a);
+    IModelDerefHandle(copy, &b);
+    EXPECT_NE(static_cast<CModelComplex*>(a)->m_emitters[0], static_cast<CModelComplex*>(b)->m_emitters[0]);
+    EXPECT_NE(static_cast<CModelComplex*>(a)->m_ribbons[0], static_cast<CModelComplex*>(b)->m_ribbons[0]);
+    for (HMODEL__* h : {fast, text, copy}) Close(h);
 }
 
 TEST_F(BuildCreateTest, CreationNamesAreCopied) {
