@@ -110,6 +110,17 @@ float       ModelGetPrimarySequenceCompletion(HMODEL__* model);
 int         ModelApplyObjectLookAt(HMODEL__* model, uint32_t objectId,
                                    const NVeltrax::C3Vector& point);
 int         ModelRemoveObjectLookAt(HMODEL__* model, uint32_t objectId);
+// The placement standing a model on ground of the given normal by its
+// ground-track kind (0 upright, 1 pitched with the slope, 2 along the normal).
+bool        IModelGetStandingBasis(uint32_t kind, const NVeltrax::C3Vector& normal, float facing,
+                                   NVeltrax::C3Vector* x, NVeltrax::C3Vector* y,
+                                   NVeltrax::C3Vector* z);
+int         ModelGetStandingMatrix(HMODEL__* model, const NVeltrax::C3Vector& position,
+                                   const NVeltrax::C3Vector& normal, float facing, float scale,
+                                   NVeltrax::C44Matrix* out);
+int         ModelForceStandingMatrix(HMODEL__* model, const NVeltrax::C3Vector& position,
+                                     const NVeltrax::C3Vector& normal, float facing, float scale,
+                                     uint32_t kind, float weight, NVeltrax::C44Matrix* out);
 int         ModelAddLink(HMODEL__* model, uint32_t attachmentId, HMODEL__* linked, float scale);
 int         ModelRemoveLink(HMODEL__* model, uint32_t attachmentId, HMODEL__* linked);
 void        ModelSetVertexColor(HMODEL__* model, uint8_t red, uint8_t green, uint8_t blue,

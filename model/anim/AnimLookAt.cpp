@@ -5,6 +5,7 @@
 
 #include "model/anim/AnimPass.h"
 #include "model/anim/MatrixStack.h"
+#include "model/build/Model.h"
 
 using namespace NVeltrax;
 
@@ -227,4 +228,118 @@ void ApplyFaceDir(const AnimInfo& info, CAnimObj* obj) {
     if (LookAtPoint(info, C3Vector(), d, &q)) {
         WorldMatrixRotate(q);
     }
+}
+
+// ---------------------------------------------------------------------------
+// Standing on the ground
+
+/// The rows of the placement that stands a model of a ground-track kind on
+/// ground of normal N, facing `facing`; nothing for an unknown kind.
+bool IModelGetStandingBasis(uint32_t kind, const C3Vector& N, float facing, C3Vector* x,
+                            C3Vector* y, C3Vector* z) {
+    C3Vector f(std::cos(facing), std::sin(facing), 0.0f);
+    const float kSmall = 9.5367431640625e-07f;  // 2^-20
+    switch (kind) {
+    case 0:
+        *x = f;
+        *y = C3Vector(-std::sin(facing), std::cos(facing), 0.0f);
+        *z = C3Vector(0.0f, 0.0f, 1.0f);
+        return true;
+    case 1: {
+        *y = C3Vector(-std::sin(facing), std::cos(facing), 0.0f);
+        C3Vector c = C3Vector::Cross(*y, N);
+        float len = std::sqrt(c.SquaredMag());
+        if (len < kSmall) {
+            *x = C3Vector(0.0f, 0.0f, 1.0f);
+            *z = f;
+        } else {
+            *x = c * (1.0f / len);
+            *z = C3Vector::Cross(*x, *y);
+        }
+        return true;
+    }
+    case 2: {
+        *z = N;
+        C3Vector c = C3Vector::Cross(N, f);
+        float len = std::sqrt(c.SquaredMag());
+        *y = len < kSmall ? C3Vector(0.0f, 0.0f, 1.0f) : c * (1.0f / len);
+        *x = C3Vector::Cross(*y, *z);
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+namespace {
+
+void SetRows(C44Matrix* out, const C3Vector& x, const C3Vector& y, const C3Vector& z) {
+    out->m00 = x.x; out->m01 = x.y; out->m02 = x.z;
+    out->m10 = y.x; out->m11 = y.y; out->m12 = y.z;
+    out->m20 = z.x; out->m21 = z.y; out->m22 = z.z;
+}
+
+bool GroundTrackOf(HMODEL__* model, uint32_t* kind) {
+    CModelBase* data = nullptr;
+    CModelShared* shared = nullptr;
+    if (!IModelDerefHandle(model, &data, &shared) || data == nullptr || shared == nullptr) {
+        return false;
+    }
+    *kind = shared->m_groundTrack;
+    return true;
+}
+
+}  // namespace
+
+int ModelGetStandingMatrix(HMODEL__* model, const C3Vector& position, const C3Vector& normal,
+                           float facing, float scale, C44Matrix* out) {
+    uint32_t kind = 0;
+    if (out == nullptr || !GroundTrackOf(model, &kind)) {
+        return 0;
+    }
+    C3Vector x, y, z;
+    if (IModelGetStandingBasis(kind, normal, facing, &x, &y, &z)) {
+        SetRows(out, x, y, z);
+    }
+    out->m30 = position.x;
+    out->m31 = position.y;
+    out->m32 = position.z;
+    out->Scale(scale);
+    return 1;
+}
+
+int ModelForceStandingMatrix(HMODEL__* model, const C3Vector& position, const C3Vector& normal,
+                             float facing, float scale, uint32_t kind, float weight,
+                             C44Matrix* out) {
+    uint32_t own = 0;
+    if (out == nullptr || !GroundTrackOf(model, &own)) {
+        return 0;
+    }
+    const float kSmall = 9.5367431640625e-07f;
+    C3Vector x, y, z;
+    if (kind == own || std::fabs(weight - 1.0f) < kSmall) {
+        if (IModelGetStandingBasis(kind, normal, facing, &x, &y, &z)) {
+            SetRows(out, x, y, z);
+        }
+    } else if (std::fabs(weight) < kSmall) {
+        if (IModelGetStandingBasis(own, normal, facing, &x, &y, &z)) {
+            SetRows(out, x, y, z);
+        }
+    } else {
+        C3Vector ax(1, 0, 0), ay(0, 1, 0), az(0, 0, 1);
+        C3Vector bx = ax, by = ay, bz = az;
+        IModelGetStandingBasis(own, normal, facing, &ax, &ay, &az);
+        IModelGetStandingBasis(kind, normal, facing, &bx, &by, &bz);
+        float a = 1.0f - weight;
+        SetRows(out, ax * a + bx * weight, ay * a + by * weight, az * a + bz * weight);
+        out->m03 = 0.0f;
+        out->m13 = 0.0f;
+        out->m23 = 0.0f;
+        out->m33 = 1.0f;
+    }
+    out->m30 = position.x;
+    out->m31 = position.y;
+    out->m32 = position.z;
+    out->Scale(scale);
+    return 1;
 }

@@ -11,6 +11,7 @@
 #include "AnimTestUtil.h"
 #include "model/anim/AnimPass.h"
 #include "model/anim/MatrixStack.h"
+#include "model/IModel.h"
 #include "model/scene/Skinning.h"
 
 using namespace NVeltrax;
@@ -278,4 +279,57 @@ TEST(AnimHierarchy, SkinnedVerticesAreWeightedBoneProducts) {
     expectPoint(out[1].p, 2, 0, 0);
     expectPoint(out[2].p, w0 * 10 + w1 * -1, w0 * 1 + w1 * 0, 0);
     expectPoint(out[0].n, 0, 0, w0 + w1);
+}
+
+TEST(AnimHierarchy, StandingBasisByGroundTrackKind) {
+    struct Case {
+        uint32_t kind;
+        C3Vector normal;
+        float facing;
+        C3Vector x, y, z;
+    } cases[] = {
+        // Flat ground: every kind is the plain facing.
+        {0, C3Vector(0, 0, 1), 0.0f, C3Vector(1, 0, 0), C3Vector(0, 1, 0), C3Vector(0, 0, 1)},
+        {1, C3Vector(0, 0, 1), 0.0f, C3Vector(1, 0, 0), C3Vector(0, 1, 0), C3Vector(0, 0, 1)},
+        {2, C3Vector(0, 0, 1), 0.0f, C3Vector(1, 0, 0), C3Vector(0, 1, 0), C3Vector(0, 0, 1)},
+        // The up axis along a sloped normal.
+        {2, C3Vector(0, 0.6f, 0.8f), 0.0f, C3Vector(1, 0, 0), C3Vector(0, 0.8f, -0.6f),
+         C3Vector(0, 0.6f, 0.8f)},
+        // Upright whatever the slope, facing a quarter turn.
+        {0, C3Vector(0, 0.6f, 0.8f), float(M_PI / 2), C3Vector(0, 1, 0), C3Vector(-1, 0, 0),
+         C3Vector(0, 0, 1)},
+    };
+    for (const Case& c : cases) {
+        C3Vector x, y, z;
+        ASSERT_TRUE(IModelGetStandingBasis(c.kind, c.normal, c.facing, &x, &y, &z));
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_NEAR(x[uint32_t(i)], c.x[uint32_t(i)], 1e-6) << c.kind;
+            EXPECT_NEAR(y[uint32_t(i)], c.y[uint32_t(i)], 1e-6) << c.kind;
+            EXPECT_NEAR(z[uint32_t(i)], c.z[uint32_t(i)], 1e-6) << c.kind;
+        }
+    }
+    C3Vector x, y, z;
+    EXPECT_FALSE(IModelGetStandingBasis(7, C3Vector(0, 0, 1), 0.0f, &x, &y, &z));
+}
+
+TEST(AnimHierarchy, LookAtTurnsTheObjectAndATargetAtItselfIsSkipped) {
+    animtest::Rig rig = animtest::MakeRig({Seq(0, 1000)}, {-1}, [](CAnimData& d) {
+        d.bones[0].translation.SetNumKeys(1);
+        d.bones[0].translation.AddKey(0, C3Vector());
+    });
+    // The target straight above: x along +z, y along +x.
+    ASSERT_EQ(AnimApplyObjectLookAt(rig.handle, 0, C3Vector(0, 0, 5)), 1);
+    PassOutput out = RunPass(rig, {C3Vector()}, C44Matrix(), 0);
+    EXPECT_NEAR(out.bones[0].m02, 1.0f, 1e-5f);
+    EXPECT_NEAR(out.bones[0].m10, 1.0f, 1e-5f);
+    EXPECT_NEAR(out.bones[0].m21, 1.0f, 1e-5f);
+    // A target at the object's own position: no rotation, no failure.
+    ASSERT_EQ(AnimApplyObjectLookAt(rig.handle, 0, C3Vector()), 1);
+    out = RunPass(rig, {C3Vector()}, C44Matrix(), 0);
+    ExpectSameTransform(out.bones[0], M4::Id(), "self");
+    // Removing the look-at of slot 0 moves the other object's slot down.
+    EXPECT_EQ(AnimRemoveObjectLookAt(rig.handle, 0), 1);
+    EXPECT_EQ(rig.unique->lookAtTarget.Count(), 0u);
+    EXPECT_EQ(AnimRemoveObjectLookAt(rig.handle, 0), 1);  // nothing to remove
+    rig.Close();
 }

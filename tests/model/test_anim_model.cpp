@@ -143,3 +143,51 @@ TEST_F(AnimModelTest, LoadAnimateQueueAndDraw) {
     ModelHandleClose(model);
     EXPECT_EQ(ModelLiveCount(), 0u);
 }
+
+namespace {
+
+HMODEL__* g_parent = nullptr;
+HMODEL__* g_child = nullptr;
+
+// Takes the child off its parent and drops the test's own handle to it,
+// from inside the child's event callback.
+void DropChildOnEvent(const char*, const C3Vector&, void*, uint32_t) {
+    ModelRemoveLink(g_parent, 0, g_child);
+    ModelHandleClose(g_child);
+    g_child = nullptr;
+    ++g_events;
+}
+
+// Closes the model whose sequence finished and stops its advance.
+int CloseOnFinish(uint32_t, void* param) {
+    ModelHandleClose(static_cast<HMODEL__*>(param));
+    return 0;
+}
+
+}  // namespace
+
+TEST_F(AnimModelTest, CallbacksMayRemoveLinksAndCloseModels) {
+    g_events = 0;
+    g_parent = rigtest::NewLoadingModel();
+    g_child = rigtest::NewLoadingModel();
+    rigtest::Finish(g_parent, rigtest::RigOptions());
+    rigtest::Finish(g_child, rigtest::RigOptions());
+    ASSERT_EQ(ModelAddLink(g_parent, 0, g_child, 1.0f), 1);
+    ModelSetSequence(g_parent, 1, 0);
+    ModelSetSequence(g_child, 1, 0);
+    ModelSetEventCallback(g_child, DropChildOnEvent, nullptr, 0);
+    Advance(g_parent, 250);  // advances the linked child too
+    C44Matrix placement;
+    C3Vector cam, camVec(0, 1, 0);
+    ModelAnimate(g_parent, placement, 1.0f, cam, camVec, 0xFFFFFFFFu);
+    ModelProcessEvents(g_parent, placement);
+    EXPECT_EQ(g_events, 1);
+    EXPECT_EQ(g_child, nullptr);
+    EXPECT_EQ(ModelLiveCount(), 1u);  // the child went with its last holder
+
+    // A finished handler that closes its own model ends the advance safely.
+    ModelSetSeqFinishedHandler(g_parent, CloseOnFinish, g_parent);
+    Advance(g_parent, 1000);
+    EXPECT_EQ(ModelLiveCount(), 0u);
+    g_parent = nullptr;
+}
