@@ -44,6 +44,11 @@ HMODEL__*   CollisionDataCreateModel(HCOLLISIONDATA__* collide);
 void        ModelShowCollision(HMODEL__* model, int show);
 void        ModelShowModel(HMODEL__* model, int show, int recurse);
 
+// The segment's ray against the drawn triangles of the model (as animated
+// this frame); 1 with the distance from start on a hit.
+int         ModelHitTestGeometry(HMODEL__* model, float scale, const C3Vector& start,
+                                 const C3Vector& end, int recurse, float* distance);
+
 // Empties shared data built in part, so it can be filled again.
 void        ResetSharedModelData(CModelShared* shared);
 bool        ModelIsDefault(HMODEL__* model);

@@ -12,6 +12,8 @@
 #include "model/build/Model.h"
 #include "model/build/ModelBuild.h"
 #include "model/build/ModelMesh.h"
+#include "model/IModel.h"
+#include "model/anim/ModelAnimate.h"
 #include "textures/Textures.h"
 
 namespace {
@@ -204,6 +206,44 @@ TEST_F(CollisionTest, BoxMeshAndAddedGeosets) {
         EXPECT_GT(C3Vector::Dot(n, a.normal), 0.0f) << t;
     }
     EXPECT_EQ(MaterialFromHandle(data.m_materials[0])->m_layers.Count(), 1u);
+}
+
+uint32_t g_frame = 1;
+uint32_t Frame() {
+    return g_frame;
+}
+
+TEST_F(CollisionTest, GeometryRayTestsSkinTheAnimatedModel) {
+    ModelAnimateInitialize();
+    ModelSetFrameCounter(Frame);
+    CModel* object = IModelCreateSimpleEmpty("box");
+    FillBoxMesh(static_cast<CModelSimple*>(object->data), object->shared,
+                CAaBox(C3Vector(-1, -1, 0), C3Vector(1, 1, 2)), nullptr, 0);
+    object->state = CMODEL_LOADED;
+    HMODEL__* model = ModelHandle(object);
+    HandleCreate(object, "HMODEL");
+    float distance = -1.0f;
+    // Not animated this frame: never hit.
+    EXPECT_EQ(ModelHitTestGeometry(model, 1.0f, C3Vector(-5, 0, 1), C3Vector(5, 0, 1), 0, &distance), 0);
+    C44Matrix placement;
+    ModelAnimate(model, placement, 1.0f, C3Vector(0, -10, 0), C3Vector(0, 1, 0), 0xFFFFFFFFu);
+    EXPECT_EQ(ModelHitTestGeometry(model, 1.0f, C3Vector(-5, 0, 1), C3Vector(5, 0, 1), 0, &distance), 1);
+    EXPECT_NEAR(distance, 4.0f, 1e-5f);  // world units from the start, not a fraction
+    EXPECT_EQ(ModelHitTestGeometry(model, 1.0f, C3Vector(-5, 5, 1), C3Vector(5, 5, 1), 0, &distance), 0);
+    EXPECT_TRUE(std::isinf(distance));
+    EXPECT_EQ(ModelHitTestGeometry(model, 1.0f, C3Vector(1, 1, 1), C3Vector(1, 1, 1), 0, &distance), 0);
+    // A hidden geoset and a transparent one are never hit.
+    CModelBase* data = nullptr;
+    IModelDerefHandle(model, &data);
+    auto* simple = static_cast<CModelSimple*>(data);
+    simple->m_geosetColors[0].m_hidden = 1;
+    EXPECT_EQ(ModelHitTestGeometry(model, 1.0f, C3Vector(-5, 0, 1), C3Vector(5, 0, 1), 0, &distance), 0);
+    simple->m_geosetColors[0].m_hidden = 0;
+    simple->m_geosetColors[0].m_color = CImVector(0x00FFFFFFu);
+    EXPECT_EQ(ModelHitTestGeometry(model, 1.0f, C3Vector(-5, 0, 1), C3Vector(5, 0, 1), 0, &distance), 0);
+    ModelHandleClose(model);
+    ModelSetFrameCounter(nullptr);
+    ModelAnimateDestroy();
 }
 
 }  // namespace
