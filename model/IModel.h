@@ -126,6 +126,12 @@ int         ModelRemoveLink(HMODEL__* model, uint32_t attachmentId, HMODEL__* li
 void        ModelSetVertexColor(HMODEL__* model, uint8_t red, uint8_t green, uint8_t blue,
                                 int links);
 void        ModelSetVertexAlpha(HMODEL__* model, float alpha, int32_t blend, int links);
+void        ModelSetBlendMode(HMODEL__* model, int32_t blend, int links);
+void        ModelRestoreBlendMode(HMODEL__* model, int links);
+int         ModelReplaceTexture(HMODEL__* model, uint32_t replaceableId, HTEXTURE__* texture,
+                                int links);
+void        ModelHideGeosets(HMODEL__* model, uint32_t geosetId, int hide);
+void        ModelHideGeosetsRange(HMODEL__* model, uint32_t first, uint32_t last, int hide);
 // Geosets drawn by a callback (with the model and the matrix that places
 // them); ids stay valid until removed and are never reused.
 using MODELCUSTGEOSETCALLBACK = void (*)(HMODEL__* model, const NVeltrax::C44Matrix& matrix,

@@ -19,5 +19,6 @@ CModel*     ModelObject(HMODEL__* model);
 void        ModelForEachLink(CModelBase* data, bool all, void (*fn)(HMODEL__*, void*), void* ctx);
 void        ModelSequenceInstallReplays();
 void        ModelLinksInstallReplays();
+void        ModelAppearanceInstallReplays();
 
 #endif

@@ -30,6 +30,7 @@ void ModelInitialize() {
     ModelRenderInitialize();
     ModelSequenceInstallReplays();
     ModelLinksInstallReplays();
+    ModelAppearanceInstallReplays();
     AsyncFileReadAddPollHandler(AsyncModelPollHandler);
     AsyncFileReadAddStatusHandler(StatusHandler);
     WeaponTrailsInitialize();

@@ -191,3 +191,47 @@ TEST_F(AnimModelTest, CallbacksMayRemoveLinksAndCloseModels) {
     EXPECT_EQ(ModelLiveCount(), 0u);
     g_parent = nullptr;
 }
+
+TEST_F(AnimModelTest, BlendModesTexturesAndHiddenGeosets) {
+    HMODEL__* model = rigtest::NewLoadingModel();
+    // Recorded while loading: a blend mode and a texture for id 11.
+    ModelSetBlendMode(model, GxBlend_Add, 0);
+    HOBJECT__* texture = HandleCreate(new CHandleObject, "HTEXTURE");
+    EXPECT_EQ(ModelReplaceTexture(model, 11, reinterpret_cast<HTEXTURE__*>(texture), 0), 1);
+    CModel* object = ModelFromHandle(model);
+    rigtest::Finish(model, rigtest::RigOptions());
+    auto* data = static_cast<CModelComplex*>(object->data);
+    CTexLayer& layer = MaterialFromHandle(data->m_materials[0])->m_layers[0];
+    EXPECT_EQ(layer.m_blendMode, uint32_t(GxBlend_Add));
+    EXPECT_EQ(data->m_textures[0].m_texture, nullptr);  // the slot has replaceable id 0
+    data->m_textures[0].m_replaceableId = 11;
+    EXPECT_EQ(ModelReplaceTexture(model, 11, reinterpret_cast<HTEXTURE__*>(texture), 0), 1);
+    EXPECT_EQ(reinterpret_cast<HOBJECT__*>(data->m_textures[0].m_texture), texture);
+    EXPECT_EQ(ModelReplaceTexture(model, 12, reinterpret_cast<HTEXTURE__*>(texture), 0), 0);
+    ModelRestoreBlendMode(model, 0);
+    EXPECT_EQ(MaterialFromHandle(data->m_materials[0])->m_layers[0].m_blendMode,
+              uint32_t(GxBlend_Alpha));
+
+    // A second holder of the material: the change goes to a private copy.
+    HMATERIAL__* shared = reinterpret_cast<HMATERIAL__*>(
+        HandleDuplicate(reinterpret_cast<HOBJECT__*>(data->m_materials[0])));
+    ModelSetBlendMode(model, GxBlend_Mod, 0);
+    EXPECT_EQ(MaterialFromHandle(shared)->m_layers[0].m_blendMode, uint32_t(GxBlend_Alpha));
+    EXPECT_EQ(MaterialFromHandle(data->m_materials[0])->m_layers[0].m_blendMode,
+              uint32_t(GxBlend_Mod));
+    HandleClose(reinterpret_cast<HOBJECT__*>(shared));
+
+    // A hidden geoset is not queued.
+    Advance(model, 10);
+    ModelAnimate(model, C44Matrix(), 1.0f, C3Vector(), C3Vector(0, 1, 0), 0xFFFFFFFFu);
+    ModelHideGeosets(model, 0, 1);
+    ModelScenePlaceCamera(C3Vector(), C3Vector(0, 1, 0));
+    ModelAddToScene(model, 0);
+    EXPECT_EQ(ModelSceneOpaqueCount() + ModelSceneTransparentCount(), 0u);
+    ModelHideGeosets(model, 0, 0);
+    ModelAddToScene(model, 0);
+    EXPECT_EQ(ModelSceneTransparentCount(), 1u);
+    ModelRenderScene(nullptr);
+    ModelHandleClose(model);
+    HandleClose(texture);
+}
