@@ -13,6 +13,7 @@
 #include "model/anim/AnimApi.h"
 #include "model/anim/ModelAnimate.h"
 #include "model/build/Model.h"
+#include "model/build/ModelCache.h"
 #include "model/build/ModelCommands.h"
 #include "model/scene/ModelScene.h"
 #include "textures/Textures.h"
@@ -208,6 +209,9 @@ TEST_F(AnimModelTest, BlendModesTexturesAndHiddenGeosets) {
     EXPECT_EQ(ModelReplaceTexture(model, 11, reinterpret_cast<HTEXTURE__*>(texture), 0), 1);
     EXPECT_EQ(reinterpret_cast<HOBJECT__*>(data->m_textures[0].m_texture), texture);
     EXPECT_EQ(ModelReplaceTexture(model, 12, reinterpret_cast<HTEXTURE__*>(texture), 0), 0);
+    // The stand-in is no texture object: the slot goes back to none before drawing.
+    EXPECT_EQ(ModelReplaceTexture(model, 11, nullptr, 0), 1);
+    EXPECT_EQ(data->m_textures[0].m_texture, nullptr);
     ModelRestoreBlendMode(model, 0);
     EXPECT_EQ(MaterialFromHandle(data->m_materials[0])->m_layers[0].m_blendMode,
               uint32_t(GxBlend_Alpha));
@@ -234,4 +238,64 @@ TEST_F(AnimModelTest, BlendModesTexturesAndHiddenGeosets) {
     ModelRenderScene(nullptr);
     ModelHandleClose(model);
     HandleClose(texture);
+}
+
+namespace {
+
+const char kRigFile[] =
+    "version 800\n"
+    "model Rig\n"
+    "bounds 2 -1 -1 0 1 1 2\n"
+    "sequence Stand 0 900\n"
+    "sequence Attack 1000 1500 flags=1\n"
+    "texture 1 - 0\n"
+    "material 0\n"
+    "layer filter=2 texture=0 alpha=1\n"
+    "geoset material=0 radius=1 min=-1,-1,0 max=1,1,2\n"
+    "vertex 0 0 0 n=0,0,1 uv=0,0 w=255,0,0,0 b=0,0,0,0\n"
+    "vertex 1 0 0 n=0,0,1 uv=1,0 w=255,0,0,0 b=0,0,0,0\n"
+    "vertex 0 1 0 n=0,0,1 uv=0,1 w=255,0,0,0 b=0,0,0,0\n"
+    "batch 3 0 1 2\n"
+    "bone Root geoset=-1\n"
+    "pivot 0 0 0\n"
+    "track translation linear\n"
+    "key 1000 0,0,0\n"
+    "key 1500 0,0,5\n"
+    "event Step parent=Root times=1200\n"
+    "pivot 0 0 0\n";
+
+}  // namespace
+
+// A model from the model writer's description, built by model building
+// from the parsed record: its animation plays, animates and draws.
+TEST_F(AnimModelTest, FromTheWritersRecordToTheDevice) {
+    std::unique_ptr<MDLDATA> parsed(modeltest::Parse(kRigFile));
+    QStrCopy(parsed->m_fileName, "rig.mdl", sizeof parsed->m_fileName);
+    CStatus status;
+    HMODEL__* model = ModelCreate(*parsed, nullptr, &status);
+    ASSERT_NE(model, nullptr) << modeltest::Texts(status);
+    ASSERT_TRUE(ModelIsLoaded(model, 0));
+    EXPECT_EQ(ModelSetSequence(model, 1, 0), 1);
+    CModelBase* data = nullptr;
+    ASSERT_TRUE(IModelDerefHandle(model, &data));
+    ASSERT_NE(data->m_anim, nullptr) << modeltest::Texts(status);
+    uint32_t primary = 99;
+    EXPECT_TRUE(AnimGetPrimarySequence(data->m_anim, &primary));
+    EXPECT_EQ(primary, 1u);
+    Advance(model, 250);
+    C44Matrix placement;
+    ModelAnimate(model, placement, 1.0f, C3Vector(), C3Vector(0, 1, 0), 0xFFFFFFFFu);
+    C44Matrix* bones = MatrixDerefBones(data);
+    ASSERT_NE(bones, nullptr);
+    EXPECT_NEAR(bones[0].m32, 2.5f, 1e-4f);
+    ModelScenePlaceCamera(C3Vector(), C3Vector(0, 1, 0));
+    EXPECT_EQ(ModelAddToScene(model, 0), 1);
+    m_device.draws.clear();
+    uint32_t depth = GxRsStackOffset();
+    ModelRenderScene(nullptr);
+    EXPECT_EQ(GxRsStackOffset(), depth);
+    EXPECT_FALSE(m_device.draws.empty());
+    ModelHandleClose(model);
+    ModelCacheFlush();
+    EXPECT_EQ(ModelLiveCount(), 0u);
 }
