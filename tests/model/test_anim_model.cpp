@@ -9,6 +9,7 @@
 #include "ModelTestUtil.h"
 #include "RecordingDevice.h"
 #include "RigModel.h"
+#include "events/Events.h"
 #include "model/IModel.h"
 #include "model/anim/AnimApi.h"
 #include "model/anim/ModelAnimate.h"
@@ -49,6 +50,7 @@ protected:
     }
     void TearDown() override {
         ModelDestroy();
+        CVar::Destroy();  // the variables the model system registered
         AnimSetClockFunction(nullptr);
         ModelSetFrameCounter(nullptr);
     }

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "RigModel.h"
+#include "events/Events.h"
 #include "gx/GxFixture.h"
 #include "gx/GxLeaks.h"
 #include "model/anim/ModelAnimate.h"
@@ -124,9 +125,9 @@ TEST_F(AnimPixelTest, LitAnimatedModelWithParticlesMatchesTheReference) {
     EXPECT_GT(lit, 20u);             // the triangle and the particles show
     EXPECT_LE(off, samples / 100);   // edge pixels may differ a little
 
-    ModelHandleClose(model);
-    ParticleSystemManager::GetInstance()->DeleteEmitter2(emitter);
+    ModelHandleClose(model);  // releases its emitter to the manager
     ModelDestroy();
+    CVar::Destroy();  // the variables the model system registered
     AnimSetClockFunction(nullptr);
     ModelSetFrameCounter(nullptr);
 }
