@@ -3,18 +3,21 @@
 // animations, collision, hit-test shapes, lights, the animation, bone checks).
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
 #include "model/MDLTypes.h"
 #include "model/build/Model.h"
 #include "model/build/ModelBuild.h"
+#include "textures/Textures.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > (1u << 22)) {
         return 0;
     }
-    static bool s_ready = (MDLFileInitialize(), true);
+    // The light list keeps released records for reuse until it shuts down.
+    static bool s_ready = (MDLFileInitialize(), std::atexit([] { GxuLightShutdown(); }), true);
     (void)s_ready;
     {
         auto* record = new MDLDATA;

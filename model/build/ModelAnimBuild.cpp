@@ -45,6 +45,12 @@ V Convert(const S& value) {
     return value;
 }
 
+// A key time relative to the first key of its global sequence, wrapping
+// as 32-bit times do.
+int32_t Rebase(int32_t time, int32_t base) {
+    return int32_t(uint32_t(time) - uint32_t(base));
+}
+
 uint32_t LoadedType(uint32_t stored, uint32_t cap) {
     if (cap == 0) {
         return 0;
@@ -74,11 +80,12 @@ bool LoadTrack(Builder& b, CKeyFrameTrack<T, V>& track, const MDLKEYTRACK<S>& sr
     track.SetNumKeys(count);
     for (uint32_t i = 0; i < count; ++i) {
         const MDLKEYFRAME<S>& key = src.m_keys[i];
+        int32_t time = Rebase(key.m_time, base);
         if (type >= 2) {
-            track.AddKey(key.m_time - base, Convert<S, V>(key.m_value), Convert<S, V>(key.m_inTan),
+            track.AddKey(time, Convert<S, V>(key.m_value), Convert<S, V>(key.m_inTan),
                          Convert<S, V>(key.m_outTan));
         } else {
-            track.AddKey(key.m_time - base, Convert<S, V>(key.m_value));
+            track.AddKey(time, Convert<S, V>(key.m_value));
         }
     }
     track.SetSequenceIndices(b.data->seq);
@@ -95,7 +102,7 @@ void LoadUintTrack(Builder& b, CUintTrack& track, const MDLSIMPLEKEYTRACK<MDLINT
     track.m_interpType = TRACK_DONT_INTERP;
     track.SetNumKeys(count);
     for (uint32_t i = 0; i < count; ++i) {
-        track.AddKey(src.m_keys[i].m_time - base, src.m_keys[i].m_value);
+        track.AddKey(Rebase(src.m_keys[i].m_time, base), src.m_keys[i].m_value);
     }
     track.SetSequenceIndices(b.data->seq);
 }
@@ -109,7 +116,7 @@ void LoadEventTrack(Builder& b, CKeyFrameTrackBase& track, const MDLSIMPLEKEYTRA
     int32_t base = src.m_globalSeqId == -1 ? 0 : src.m_keys[0].m_time;
     track.SetNumKeys(count, 4);
     for (uint32_t i = 0; i < count; ++i) {
-        track.AddKey(src.m_keys[i].m_time - base);
+        track.AddKey(Rebase(src.m_keys[i].m_time, base));
     }
     track.SetSequenceIndices(b.data->seq);
 }
@@ -187,6 +194,9 @@ void ValidateInheritanceFlags(CAnimObj* node, uint32_t inherited) {
 }
 
 uint32_t FrequencyFixed(float frequency) {
+    if (std::isnan(frequency)) {
+        return 0;
+    }
     double scaled = std::round(std::fabs(double(frequency)) * 2147483648.0);
     uint32_t magnitude = scaled >= 4294967295.0 ? 0xFFFFFFFFu : uint32_t(scaled);
     return frequency < 0.0f ? uint32_t(0u - magnitude) : magnitude;
@@ -487,7 +497,7 @@ HANIM__* AnimCreate(const MDLDATA& d, uint32_t flags, CStatus* status, bool bina
             continue;
         }
         const MDLGENOBJECT* src = d.Object(id);
-        CAnimObj* node = data->obj[map[id]];
+        CAnimObj* node = map[id] < n ? data->obj[map[id]] : nullptr;
         if (src == nullptr || node == nullptr) {
             b.Fail("Object of the animation missing.\n");
             break;
@@ -497,7 +507,7 @@ HANIM__* AnimCreate(const MDLDATA& d, uint32_t flags, CStatus* status, bool bina
             continue;
         }
         uint32_t parent = uint32_t(src->m_parentId);
-        if (parent >= map.Count() || map[parent] == kNone || parent == id) {
+        if (parent >= map.Count() || map[parent] >= n || parent == id) {
             b.Fail("Object's parent is missing from the animation.\n");
             break;
         }
