@@ -140,6 +140,16 @@ int         ModelCustGeosetAdd(HMODEL__* model, const NVeltrax::C3Vector& positi
                                MODELCUSTGEOSETCALLBACK callback, void* userData, int32_t* id);
 int         ModelCustGeosetRemove(HMODEL__* model, int32_t id);
 int         ModelGetExtents(HMODEL__* model, NVeltrax::CAaBox* box);
+// Bounds and hit tests (segments in the space of the last placement).
+int         ModelGetBounds(HMODEL__* model, NVeltrax::CAaSphere* sphere);
+int         ModelGetSeqExtents(HMODEL__* model, uint32_t sequence, NVeltrax::CAaBox* box);
+int         ModelTestSphere(HMODEL__* model, const NVeltrax::C44Matrix& matrix, float scale,
+                            int recurse);
+int         ModelHitTestSphere(HMODEL__* model, float scale, const NVeltrax::C3Vector& start,
+                               const NVeltrax::C3Vector& end, int recurse, float* distance);
+int         ModelHasHitTestVolumes(HMODEL__* model);
+int         ModelHitTestVolumes(HMODEL__* model, float scale, const NVeltrax::C3Vector& start,
+                                const NVeltrax::C3Vector& end, int recurse, float* distance);
 // The scene: place the camera, add animated models, render the passes.
 void        ModelScenePlaceCamera(const NVeltrax::C3Vector& position,
                                   const NVeltrax::C3Vector& facing);

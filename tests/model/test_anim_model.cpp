@@ -301,3 +301,66 @@ TEST_F(AnimModelTest, FromTheWritersRecordToTheDevice) {
     ModelCacheFlush();
     EXPECT_EQ(ModelLiveCount(), 0u);
 }
+
+TEST_F(AnimModelTest, HitTestShapesAndBounds) {
+    HMODEL__* model = rigtest::NewLoadingModel();
+    float distance = -1.0f;
+    EXPECT_EQ(ModelHitTestVolumes(model, 1.0f, C3Vector(), C3Vector(1, 0, 0), 0, &distance), 0);
+    rigtest::Finish(model, rigtest::RigOptions());
+    CModel* object = ModelFromHandle(model);
+    auto* data = static_cast<CModelComplex*>(object->data);
+    CModelShared* shared = object->shared;
+    // A box at the origin and a cylinder standing at (5, 0, 0), their
+    // pivots last, their matrices the identity.
+    shared->m_hitTests.SetCount(2);
+    shared->m_hitTests[0].m_shapeType = 0;
+    shared->m_hitTests[0].m_pointA = C3Vector(0, 0, 0);
+    shared->m_hitTests[0].m_pointB = C3Vector(1, 1, 1);
+    shared->m_hitTests[1].m_shapeType = 1;
+    shared->m_hitTests[1].m_pointA = C3Vector(0, 0, 0);
+    shared->m_hitTests[1].m_pointB = C3Vector(0, 0, 2);
+    shared->m_hitTests[1].m_radius = 0.5f;
+    uint32_t n = shared->m_pivots.Count();
+    TQFixedArray<C3Vector> pivots;
+    pivots.SetCount(n + 2);
+    for (uint32_t i = 0; i < n; ++i) {
+        pivots[i] = shared->m_pivots[i];
+    }
+    pivots[n + 1] = C3Vector(5, 0, 0);
+    shared->m_pivots = pivots;
+    data->m_hitTestMatrices.SetCount(2);
+    EXPECT_EQ(ModelHasHitTestVolumes(model), 1);
+    struct Case {
+        C3Vector start, end;
+        float scale;
+        int hit;
+        float distance;
+    } cases[] = {
+        {C3Vector(-1, 0.5f, 0.5f), C3Vector(2, 0.5f, 0.5f), 1.0f, 1, 1.0f},    // through the box
+        {C3Vector(0.5f, 0.5f, 0.5f), C3Vector(3, 0.5f, 0.5f), 1.0f, 1, 0.0f},  // starts inside
+        {C3Vector(-1, 2, 0.5f), C3Vector(2, 2, 0.5f), 1.0f, 0, 0.0f},          // parallel, outside
+        {C3Vector(4, 0.1f, -2), C3Vector(6, 0.1f, -1), 1.0f, 0, 0.0f},         // below the cylinder
+        // Up through it: the fraction is the closest point on the axis seen
+        // from above, which a vertical segment has at its start.
+        {C3Vector(5.1f, 0, -1), C3Vector(5.1f, 0, 4), 1.0f, 1, 0.0f},
+        {C3Vector(-1, 0.5f, 0.5f), C3Vector(6, 0.5f, 0.5f), 0.0f, 0, 0.0f},    // no scale: no frame
+    };
+    for (const Case& c : cases) {
+        distance = -1.0f;
+        int hit = ModelHitTestVolumes(model, c.scale, c.start, c.end, 0, &distance);
+        EXPECT_EQ(hit, c.hit) << c.start.x << "," << c.start.y << "," << c.start.z;
+        if (hit) {
+            EXPECT_NEAR(distance, c.distance, 1e-5f);
+        }
+    }
+    // The bounding sphere of the rig's records: the model-wide one.
+    shared->m_bounds.m_center = C3Vector(0, 0, 1);
+    shared->m_bounds.m_radius = 2.0f;
+    CAaSphere sphere;
+    ASSERT_EQ(ModelGetBounds(model, &sphere), 1);
+    EXPECT_FLOAT_EQ(sphere.r, 2.0f);
+    EXPECT_EQ(ModelHitTestSphere(model, 1.0f, C3Vector(-5, 0, 1), C3Vector(5, 0, 1), 0, &distance), 1);
+    EXPECT_NEAR(distance, 5.0f, 1e-5f);
+    EXPECT_EQ(ModelHitTestSphere(model, 1.0f, C3Vector(-5, 3, 1), C3Vector(5, 3, 1), 0, &distance), 0);
+    ModelHandleClose(model);
+}
