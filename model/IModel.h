@@ -132,6 +132,10 @@ int         ModelReplaceTexture(HMODEL__* model, uint32_t replaceableId, HTEXTUR
                                 int links);
 void        ModelHideGeosets(HMODEL__* model, uint32_t geosetId, int hide);
 void        ModelHideGeosetsRange(HMODEL__* model, uint32_t first, uint32_t last, int hide);
+void        ModelSetEmissiveColor(HMODEL__* model, NVeltrax::CImVector color, int links);
+// Feature bits: 0x1 lighting, 0x10 culling, 0x20 fog, 0x40 depth test, 0x80 depth write.
+void        ModelSetMaterialDisables(HMODEL__* model, uint32_t off, uint32_t on, int links);
+void        ModelEnableFullAlpha(HMODEL__* model, int enable);
 // Geosets drawn by a callback (with the model and the matrix that places
 // them); ids stay valid until removed and are never reused.
 using MODELCUSTGEOSETCALLBACK = void (*)(HMODEL__* model, const NVeltrax::C44Matrix& matrix,

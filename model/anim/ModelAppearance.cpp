@@ -231,10 +231,159 @@ void ModelHideGeosetsRange(HMODEL__* model, uint32_t first, uint32_t last, int h
     }
 }
 
+void ModelAppearanceInstallReplaysMore();
+
 void ModelAppearanceInstallReplays() {
+    ModelAppearanceInstallReplaysMore();
     ModelCommandSetReplay(MODQ_SET_BLEND_MODE, ReplayBlend);
     ModelCommandSetReplay(MODQ_RESTORE_BLEND_MODE, ReplayRestore);
     ModelCommandSetReplay(MODQ_REPLACE_TEXTURE, ReplayReplace);
     ModelCommandSetReplay(MODQ_HIDE_GEOSETS, ReplayHide);
     ModelCommandSetReplay(MODQ_HIDE_GEOSETS_RANGE, ReplayHideRange);
+}
+
+namespace {
+
+void EmissiveLink(HMODEL__* child, void* ctx) {
+    ModelSetEmissiveColor(child, *static_cast<CImVector*>(ctx), 1);
+}
+
+struct CDisableArgs {
+    uint32_t off, on;
+};
+
+void DisablesLink(HMODEL__* child, void* ctx) {
+    CDisableArgs* a = static_cast<CDisableArgs*>(ctx);
+    ModelSetMaterialDisables(child, a->off, a->on, 1);
+}
+
+/// The layer bit of a feature bit of the callers (0x1 lighting, 0x10
+/// culling, 0x20 fog, 0x40 depth test, 0x80 depth write).
+uint32_t LayerBits(uint32_t features) {
+    uint32_t bits = 0;
+    bits |= (features & 0x01) ? uint32_t(LAYER_DISABLE_LIGHTING) : 0u;
+    bits |= (features & 0x10) ? uint32_t(LAYER_DISABLE_CULLING) : 0u;
+    bits |= (features & 0x20) ? uint32_t(LAYER_DISABLE_FOG) : 0u;
+    bits |= (features & 0x40) ? uint32_t(LAYER_DISABLE_DEPTHTEST) : 0u;
+    bits |= (features & 0x80) ? uint32_t(LAYER_DISABLE_DEPTHWRITE) : 0u;
+    return bits;
+}
+
+void ReplayEmissive(HMODEL__* m, const CModelModArg* a) {
+    ModelSetEmissiveColor(m, a[0].Color(), a[1].b);
+}
+void ReplayDisables(HMODEL__* m, const CModelModArg* a) {
+    ModelSetMaterialDisables(m, a[0].u, a[1].u, a[2].b);
+}
+void ReplayFullAlpha(HMODEL__* m, const CModelModArg* a) {
+    ModelEnableFullAlpha(m, a[0].b);
+}
+
+}  // namespace
+
+void ModelSetEmissiveColor(HMODEL__* model, CImVector color, int links) {
+    CModelBase* data;
+    switch (ModelDeref(model, &data)) {
+    case MODELREF_NULL:
+        return;
+    case MODELREF_LOADING:
+        EnqueueModelCommand(ModelObject(model), MODQ_SET_EMISSIVE_COLOR, color, links);
+        return;
+    default:
+        break;
+    }
+    CSlots s = Slots(data);
+    for (uint32_t i = 0; i < s.numMaterials; ++i) {
+        CMaterial* mat = MaterialMakeUnique(&s.materials[i]);
+        if (mat != nullptr) {
+            mat->m_emissive = color;
+        }
+    }
+    if (links && data->IsComplex()) {
+        ModelForEachLink(data, true, EmissiveLink, &color);
+    }
+}
+
+/// Features switched off and on again (on wins when both name one); the
+/// materials change in place for every instance sharing them.
+void ModelSetMaterialDisables(HMODEL__* model, uint32_t off, uint32_t on, int links) {
+    CModelBase* data;
+    switch (ModelDeref(model, &data)) {
+    case MODELREF_NULL:
+        return;
+    case MODELREF_LOADING:
+        EnqueueModelCommand(ModelObject(model), MODQ_SET_MATERIAL_DISABLES, off, on, links);
+        return;
+    default:
+        break;
+    }
+    uint32_t offBits = LayerBits(off), onBits = LayerBits(on);
+    CSlots s = Slots(data);
+    for (uint32_t i = 0; i < s.numMaterials; ++i) {
+        CMaterial* mat = MaterialFromHandle(s.materials[i]);
+        if (mat == nullptr) {
+            continue;
+        }
+        for (uint32_t l = 0; l < mat->m_layers.Count(); ++l) {
+            mat->m_layers[l].m_disables = (mat->m_layers[l].m_disables | offBits) & ~onBits;
+        }
+    }
+    if (!links || !data->IsComplex()) {
+        return;
+    }
+    CModelComplex* c = static_cast<CModelComplex*>(data);
+    for (uint32_t i = 0; i < c->m_emitters.Count(); ++i) {
+        if (CParticleEmitter2* e = c->m_emitters[i]) {
+            if (off & 0x01) e->MaterialDisableLight(1);
+            if (on & 0x01) e->MaterialDisableLight(0);
+            if (off & 0x20) e->MaterialDisableFog(1);
+            if (on & 0x20) e->MaterialDisableFog(0);
+        }
+    }
+    for (uint32_t i = 0; i < c->m_ribbons.Count(); ++i) {
+        if (CRibbonEmitter* r = c->m_ribbons[i]) {
+            if (off & 0x01) r->MaterialDisableLight(1);
+            if (on & 0x01) r->MaterialDisableLight(0);
+            if (off & 0x20) r->MaterialDisableFog(1);
+            if (on & 0x20) r->MaterialDisableFog(0);
+        }
+    }
+    CDisableArgs a{off, on};
+    ModelForEachLink(data, true, DisablesLink, &a);
+}
+
+/// Layers that blend by the file fall back to the alpha key while full
+/// alpha is off, unless the file forbids it; in place, for every sharer.
+void ModelEnableFullAlpha(HMODEL__* model, int enable) {
+    CModelBase* data;
+    switch (ModelDeref(model, &data)) {
+    case MODELREF_NULL:
+        return;
+    case MODELREF_LOADING:
+        EnqueueModelCommand(ModelObject(model), MODQ_ENABLE_FULL_ALPHA, enable);
+        return;
+    default:
+        break;
+    }
+    CSlots s = Slots(data);
+    for (uint32_t i = 0; i < s.numMaterials; ++i) {
+        CMaterial* mat = MaterialFromHandle(s.materials[i]);
+        CMaterialShared* ms = mat != nullptr ? mat->Shared() : nullptr;
+        if (ms == nullptr) {
+            continue;
+        }
+        for (uint32_t l = 0; l < mat->m_layers.Count() && l < ms->m_layers.Count(); ++l) {
+            CTexLayer& layer = mat->m_layers[l];
+            if (ms->m_layers[l].m_blendMode == uint32_t(GxBlend_Alpha) &&
+                !(layer.m_disables & LAYER_DISABLE_FALLBACK)) {
+                layer.m_blendMode = enable ? uint32_t(GxBlend_Alpha) : uint32_t(GxBlend_AlphaKey);
+            }
+        }
+    }
+}
+
+void ModelAppearanceInstallReplaysMore() {
+    ModelCommandSetReplay(MODQ_SET_EMISSIVE_COLOR, ReplayEmissive);
+    ModelCommandSetReplay(MODQ_SET_MATERIAL_DISABLES, ReplayDisables);
+    ModelCommandSetReplay(MODQ_ENABLE_FULL_ALPHA, ReplayFullAlpha);
 }

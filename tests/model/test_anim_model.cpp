@@ -364,3 +364,20 @@ TEST_F(AnimModelTest, HitTestShapesAndBounds) {
     EXPECT_EQ(ModelHitTestSphere(model, 1.0f, C3Vector(-5, 3, 1), C3Vector(5, 3, 1), 0, &distance), 0);
     ModelHandleClose(model);
 }
+
+TEST_F(AnimModelTest, MaterialFeaturesAndFullAlpha) {
+    HMODEL__* model = rigtest::NewLoadingModel();
+    ModelSetMaterialDisables(model, 0x20 | 0x01, 0x20, 0);  // recorded: fog named twice
+    rigtest::Finish(model, rigtest::RigOptions());
+    auto* data = static_cast<CModelComplex*>(ModelFromHandle(model)->data);
+    CTexLayer& layer = MaterialFromHandle(data->m_materials[0])->m_layers[0];
+    EXPECT_TRUE(layer.m_disables & LAYER_DISABLE_LIGHTING);
+    EXPECT_FALSE(layer.m_disables & LAYER_DISABLE_FOG);  // switched on again wins
+    ModelEnableFullAlpha(model, 0);
+    EXPECT_EQ(layer.m_blendMode, uint32_t(GxBlend_AlphaKey));
+    ModelEnableFullAlpha(model, 1);
+    EXPECT_EQ(layer.m_blendMode, uint32_t(GxBlend_Alpha));
+    ModelSetEmissiveColor(model, CImVector(0xFF102030u), 0);
+    EXPECT_EQ(MaterialFromHandle(data->m_materials[0])->m_emissive.value, 0xFF102030u);
+    ModelHandleClose(model);
+}
