@@ -123,6 +123,9 @@ int         ModelForceStandingMatrix(HMODEL__* model, const NVeltrax::C3Vector& 
                                      uint32_t kind, float weight, NVeltrax::C44Matrix* out);
 int         ModelAddLink(HMODEL__* model, uint32_t attachmentId, HMODEL__* linked, float scale);
 int         ModelRemoveLink(HMODEL__* model, uint32_t attachmentId, HMODEL__* linked);
+// The light selection of a model's draws: callback(user data, position,
+// camera position, light count), given as an untyped function pointer.
+void        ModelSetLightSelectCallback(HMODEL__* model, void* callback, void* param, int links);
 void        ModelSetVertexColor(HMODEL__* model, uint8_t red, uint8_t green, uint8_t blue,
                                 int links);
 void        ModelSetVertexAlpha(HMODEL__* model, float alpha, int32_t blend, int links);

@@ -167,6 +167,9 @@ int ModelAddLink(HMODEL__* model, uint32_t attachmentId, HMODEL__* linked, float
     LINKUNIQUE* link = list.NewNode(LINK_BEFORE, 0, QMEM_ZERO);
     link->model = reinterpret_cast<HMODEL__*>(HandleDuplicate(H(linked)));
     link->scale = scale;
+    // The child lights itself as its parent does.
+    ModelSetLightSelectCallback(linked, reinterpret_cast<void*>(data->m_lightSelectCallback),
+                                data->m_lightSelectParam, 1);
     return 1;
 }
 
@@ -285,7 +288,10 @@ void ModelSetVertexAlpha(HMODEL__* model, float alpha, int32_t blend, int links)
     }
 }
 
+void ModelLightsInstallReplays();
+
 void ModelLinksInstallReplays() {
+    ModelLightsInstallReplays();
     ModelCommandSetReplay(MODQ_ADD_LINK, ReplayAddLink);
     ModelCommandSetReplay(MODQ_REMOVE_LINK, ReplayRemoveLink);
     ModelCommandSetReplay(MODQ_SET_VERTEX_COLOR, ReplayVertexColor);
@@ -368,4 +374,47 @@ int ModelGetExtents(HMODEL__* model, CAaBox* box) {
     }
     *box = CAaBox(shared->m_bounds.m_min, shared->m_bounds.m_max);
     return 1;
+}
+
+namespace {
+
+struct CLightSelectArgs {
+    LIGHTSELECTCALLBACK callback;
+    void* param;
+};
+
+void LightSelectLink(HMODEL__* child, void* ctx) {
+    CLightSelectArgs* a = static_cast<CLightSelectArgs*>(ctx);
+    ModelSetLightSelectCallback(child, reinterpret_cast<void*>(a->callback), a->param, 1);
+}
+
+void ReplayLightSelect(HMODEL__* m, const CModelModArg* a) {
+    ModelSetLightSelectCallback(m, a[0].p, a[1].p, a[2].b);
+}
+
+}  // namespace
+
+/// The callback that selects the lights a model's geosets draw with.
+void ModelSetLightSelectCallback(HMODEL__* model, void* callback, void* param, int links) {
+    CModelBase* data;
+    switch (ModelDeref(model, &data)) {
+    case MODELREF_NULL:
+        return;
+    case MODELREF_LOADING:
+        EnqueueModelCommand(ModelObject(model), MODQ_SET_LIGHT_SELECT_CALLBACK, callback, param,
+                            links);
+        return;
+    default:
+        break;
+    }
+    data->m_lightSelectCallback = reinterpret_cast<LIGHTSELECTCALLBACK>(callback);
+    data->m_lightSelectParam = param;
+    if (links && data->IsComplex()) {
+        CLightSelectArgs a{data->m_lightSelectCallback, param};
+        ModelForEachLink(data, true, LightSelectLink, &a);
+    }
+}
+
+void ModelLightsInstallReplays() {
+    ModelCommandSetReplay(MODQ_SET_LIGHT_SELECT_CALLBACK, ReplayLightSelect);
 }
