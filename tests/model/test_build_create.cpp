@@ -79,6 +79,7 @@ protected:
         ModelCacheFlush();
         ParticleSystemManager::Destroy();
         RibbonManager::Destroy();
+        GxuLightShutdown();  // the light list keeps released records until then
         TextureCacheShutDown();
         AsyncFileReadDestroy();
         TextureDestroy();
