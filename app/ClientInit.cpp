@@ -10,6 +10,7 @@
 #include "db/ClientDB.h"
 #include "dbcache/DBCache.h"
 #include "gx/Gx.h"
+#include "model/IModel.h"
 #include "net/NetClient.h"
 #include "screen/Screen.h"
 #include "textures/Textures.h"
@@ -54,10 +55,8 @@ void ReportConsoleFont() {
     }
 }
 
-// The client context's own start, around the client subsystems. Its place
-// for the subsystem still to come: ModelInitialize after TextureInitialize.
-// The screen layers' paint handler presents a frame on every paint event of
-// the context.
+// The client context's own start, around the client subsystems. The screen
+// layers' paint handler presents a frame on every paint event of the context.
 const CLIENTSTEP kContextStart[] = {
     {"BaseInitializeContext", [] { BaseInitializeContext(); }},
     {"ObjectAllocInitialize", [] { ObjectAllocInitialize(); }},
@@ -75,6 +74,7 @@ const CLIENTSTEP kContextStart[] = {
     }},
     {"AsyncFileReadInitialize", [] { AsyncFileReadInitialize(); }},
     {"TextureInitialize", [] { TextureInitialize(); }},
+    {"ModelInitialize", [] { ModelInitialize(); }},
     {"CacheUpdateTimer", [] {
         s_cacheUpdateTimer = ClientSetTimer(kCacheUpdateMs, CacheUpdateHandler, nullptr);
     }},
@@ -143,9 +143,9 @@ const CLIENTSTEP kClientStop[] = {
 
 // The client context's own stop. Its places for the subsystems still to
 // come: ClientDestroyGame 0, 0, 0 first; ClientServices_Logoff and
-// ClientServices_Destroy after ZynClientDestroy; ModelDestroy and
-// CWorld::Destroy before TextureDestroy. The light manager stops here, not
-// with the client subsystems it started among.
+// ClientServices_Destroy after ZynClientDestroy; CWorld::Destroy before
+// TextureDestroy. The light manager stops here, not with the client
+// subsystems it started among.
 const CLIENTSTEP kContextStop[] = {
     {"ZynClientDestroy", [] { ZynClientDestroy(); }},
     {"ClientServices_Logoff", [] { ClientServices_Logoff(); }},
@@ -158,6 +158,7 @@ const CLIENTSTEP kContextStop[] = {
     }},
     {"AsyncFileReadWaitAll", [] { AsyncFileReadWaitAll(); }},
     {"AsyncFileReadDestroy", [] { AsyncFileReadDestroy(); }},
+    {"ModelDestroy", [] { ModelDestroy(); }},
     {"TextureDestroy", [] { TextureDestroy(); }},
     {"GxuLightShutdown", [] { GxuLightShutdown(); }},
     {"ConsoleScreenDestroy", [] { ConsoleScreenDestroy(); }},
@@ -243,11 +244,11 @@ void ZynClientDestroy() {
 
 /// Every 250 ms while the client context lives: expires the caches, hands
 /// what they reported to the system messages (category 1), then sets itself
-/// again. The model cache (ModelCacheUpdate with the time, 0 and the sink)
-/// joins before the textures with its subsystem.
+/// again; the model cache expires before the textures.
 int CacheUpdateHandler(const void* /*data*/, void* /*param*/) {
     CStatus status;
     uint32_t now = OsGetAsyncTimeMsPrecise();
+    ModelCacheUpdate(now, 0, &status);
     TextureCacheUpdate(now);
     DBCache_Update();  // pending server-data queries go out again after a reconnect
     SysMsgAdd(status, SYSMSG_CAT_GENERAL);  // an empty sink adds nothing

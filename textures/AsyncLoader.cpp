@@ -137,6 +137,7 @@ CAsyncObject* AsyncFileReadCreateObject() {
     object->lock = nullptr;
     object->isLoaded = 0;
     object->isQueueable = 1;
+    object->bytesRead = 0;
     return object;
 }
 
@@ -361,7 +362,11 @@ uint32_t AsyncFileReadThread(void* /*arg*/) {
             }
             QFile::SetFilePointer(object->file, object->offset, nullptr, 0);
             uint32_t bytesRead = 0;
-            QFile::Read(object->file, object->buffer, object->size, &bytesRead, nullptr, nullptr);
+            if (!QFile::Read(object->file, object->buffer, object->size, &bytesRead, nullptr,
+                             nullptr)) {
+                bytesRead = 0;
+            }
+            object->bytesRead = bytesRead;
             if (object->lock) {
                 object->lock->Leave();
             }

@@ -42,6 +42,7 @@ struct CAsyncObject {
     uint8_t                 isLoaded;
     uint8_t                 isQueueable;
     TQLink<CAsyncObject>    link;
+    uint32_t                bytesRead;            // what the read delivered, for short-read checks
 };
 
 using ASYNCOBJECTLIST = TQExplicitList<CAsyncObject, offsetof(CAsyncObject, link)>;

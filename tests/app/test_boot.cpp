@@ -170,6 +170,7 @@ TEST_F(BootTest, StartsAndStopsInOrder) {
         "InitializeHandlerPlayer: ErrorFileLog",
         "InitializeHandlerPlayer: AsyncFileReadInitialize",
         "InitializeHandlerPlayer: TextureInitialize",
+        "InitializeHandlerPlayer: ModelInitialize",
         "InitializeHandlerPlayer: CacheUpdateTimer",
         "InitializeHandlerPlayer: ZynClientInit",
         "ZynClientInit: SysMsgInitialize",
@@ -195,6 +196,7 @@ TEST_F(BootTest, StartsAndStopsInOrder) {
         "DestroyHandlerPlayer: KillCacheUpdateTimer",
         "DestroyHandlerPlayer: AsyncFileReadWaitAll",
         "DestroyHandlerPlayer: AsyncFileReadDestroy",
+        "DestroyHandlerPlayer: ModelDestroy",
         "DestroyHandlerPlayer: TextureDestroy",
         "DestroyHandlerPlayer: GxuLightShutdown",
         "DestroyHandlerPlayer: ConsoleScreenDestroy",
@@ -236,7 +238,7 @@ TEST_F(BootTest, StartsAndStopsInOrder) {
         << run.err;
 
     // Config.xvr comes back in creation order, with the script's change,
-    // then the graphics variables and the variable the client registered.
+    // then the graphics variables and the variables the client registered.
     // A first start takes the detected defaults (the table's one row of
     // zeros: 16-bit colour and depth, 60 Hz), runs the detection once, and
     // "-windowed" makes the device windowed.
@@ -253,7 +255,7 @@ TEST_F(BootTest, StartsAndStopsInOrder) {
     }
     // The client services register realmList (its default: the loopback login server).
     EXPECT_TRUE(config.ends_with("SET hwDetect \"0\"\nSET ErrorFileLog \"0\"\n"
-                                 "SET realmList \"127.0.0.1\"\n"))
+                                 "SET weapontrails \"1\"\nSET realmList \"127.0.0.1\"\n"))
         << config;
 
     // SendErrorLogs was missing: stored as 1.

@@ -1,0 +1,173 @@
+#ifndef MODEL_IMODEL_H
+#define MODEL_IMODEL_H
+
+// The model system: model instances behind HMODEL__ handles, created from a
+// model file path through the model cache, loaded asynchronously or at once,
+// and used by the rest of the client only through the Model* functions.
+// Code outside model/ includes this header (and MDLTypes.h for parsed model
+// data) only.
+
+#include <cstdint>
+
+#include "base/Quarn.h"
+#include "math/Math.h"
+
+class CStatus;
+struct HTEXTURE__;
+
+//                      handle types
+struct HMODEL__;            // a model instance (CModel)
+struct HMODELSHARED__;      // the data every instance of one file shares (CModelShared)
+struct HANIM__;             // an animation instance (CAnim)
+struct HANIMDATA__;         // animation data shared by the instances of one file (CAnimData)
+struct HMATERIAL__;         // a material (CMaterial)
+struct HMATERIALSHARED__;   // the shared half of a material (CMaterialShared)
+struct HCAMERA__;           // a model camera
+struct HCOLLISIONDATA__;    // collision mesh of a model file (CCollisionData)
+
+//                      creation
+// Load flags of CModelCreate::loadFlags.
+enum : uint32_t {
+    MODEL_LOAD_SEQUENCE_NAMES   = 0x2,      // apply the order of sequenceNames
+    MODEL_LOAD_BONE_NAMES       = 0x4,      // apply the order of boneNames
+    MODEL_LOAD_ANIM_BLENDING    = 0x8,
+    MODEL_LOAD_HIT_TESTS        = 0x20,     // build hit-test shapes
+    MODEL_LOAD_CAMERA_NAMES     = 0x40,     // apply the order of cameraNames
+    MODEL_LOAD_NO_FULL_ALPHA    = 0x80,
+    MODEL_LOAD_NO_ANIMATION     = 0x100,
+    MODEL_LOAD_NO_LIGHTS        = 0x200,
+    MODEL_LOAD_LINEAR_TRACKS    = 0x400,
+    MODEL_LOAD_SOLID_REPLACEABLE = 0x800,
+    MODEL_LOAD_MIP_LINEAR       = 0x1000,
+    MODEL_LOAD_DEFAULT_MODEL    = 0x2000,   // a file that fails gives the default box
+    MODEL_LOAD_DEV_TEXTURE_ROOT = 0x4000,
+    MODEL_LOAD_BLOCKING         = 0x8000,   // read and build a binary file at once
+    MODEL_LOAD_ANISOTROPIC      = 0x10000,
+    MODEL_LOAD_LAYER_FLAG4      = 0x100000,
+};
+
+// The caller's creation record; every field may be left zero. The name lists
+// are deep-copied by the creation, so the caller may free them on return.
+struct CModelCreate {
+    uint32_t            loadFlags;
+    const char* const*  sequenceNames;
+    uint32_t            numSequenceNames;
+    const char* const*  boneNames;
+    uint32_t            numBoneNames;
+    const char* const*  cameraNames;
+    uint32_t            numCameraNames;
+};
+
+//                      interface: creation and the model cache
+HMODEL__*   ModelCreate(const char* path, const CModelCreate* create, CStatus* status);
+HMODEL__*   ModelDuplicate(HMODEL__* model, uint32_t options);
+bool        ModelIsLoaded(HMODEL__* model, int withLinks);
+// The number of model reads still waiting for room in the staging buffer.
+int         AsyncModelStatusHandler();
+void        AsyncModelPollHandler();
+bool        ModelAllLoaded();
+// Closes up to four cache entries idle for 30 s and held by nobody else;
+// true when any was closed. `size` is not used.
+int         ModelCacheUpdate(uint32_t now, uint32_t size, CStatus* status);
+void        ModelCacheFlush();
+// Frees the recycled creation and command records (model system shutdown).
+void        ModelCreateNodesDestroy();
+void        ModelCommandsDestroy();
+
+
+//                      interface: animation and drawing (model/anim, model/scene)
+int         ModelAdvanceTime(HMODEL__* model);
+void        ModelAnimate(HMODEL__* model, const NVeltrax::C3Vector& position, float facing,
+                         const NVeltrax::C3Vector& axis, float scale,
+                         const NVeltrax::C3Vector& cameraPos,
+                         const NVeltrax::C3Vector& cameraVector, uint32_t overrideSeqId);
+void        ModelAnimate(HMODEL__* model, const NVeltrax::C44Matrix& placement, float scale,
+                         const NVeltrax::C3Vector& cameraPos,
+                         const NVeltrax::C3Vector& cameraVector, uint32_t overrideSeqId);
+int         ModelGetObjectPosition(HMODEL__* model, uint32_t objectId, NVeltrax::C3Vector* out);
+int         ModelGetModelSpacePivot(HMODEL__* model, uint32_t objectId, NVeltrax::C3Vector* out);
+void        ModelProcessEvents(HMODEL__* model, const NVeltrax::C44Matrix& placement);
+int         ModelSetSequence(HMODEL__* model, uint32_t seqId, uint32_t flags);
+int         ModelSetSequence(HMODEL__* model, uint32_t seqId, uint32_t objectId, uint32_t flags);
+int         ModelSetSequenceFidget(HMODEL__* model, uint32_t seqId, uint32_t variation,
+                                   uint32_t flags);
+int         ModelSetRandomSequenceFidget(HMODEL__* model, uint32_t seqId, uint32_t flags);
+int         ModelMatchPrimarySequence(HMODEL__* model, uint32_t objectId, uint32_t flags);
+int         ModelLockObjectSequence(HMODEL__* model, uint32_t objectId, int lock);
+void        ModelEnableAnimBlending(HMODEL__* model, int enable);
+int         ModelForceSequenceTime(HMODEL__* model, uint32_t seqId, int32_t time, int links);
+void        ModelSetTimeScale(HMODEL__* model, float scale, int links);
+void        ModelPauseTime(HMODEL__* model, int pause, int links);
+using MODELSEQFINISHED = int (*)(uint32_t seqId, void* param);
+using MODELANIMEVENT = void (*)(const char* name, const NVeltrax::C3Vector& position,
+                                void* param, uint32_t msSinceKey);
+void        ModelSetSeqFinishedHandler(HMODEL__* model, MODELSEQFINISHED handler, void* param);
+void        ModelSetEventCallback(HMODEL__* model, MODELANIMEVENT callback, void* param,
+                                  int links);
+bool        ModelHasSequenceId(HMODEL__* model, uint32_t seqId);
+int         ModelGetSequenceDuration(HMODEL__* model, uint32_t seqId, uint32_t* duration);
+float       ModelGetPrimarySequenceCompletion(HMODEL__* model);
+int         ModelApplyObjectLookAt(HMODEL__* model, uint32_t objectId,
+                                   const NVeltrax::C3Vector& point);
+int         ModelRemoveObjectLookAt(HMODEL__* model, uint32_t objectId);
+// The placement standing a model on ground of the given normal by its
+// ground-track kind (0 upright, 1 pitched with the slope, 2 along the normal).
+bool        IModelGetStandingBasis(uint32_t kind, const NVeltrax::C3Vector& normal, float facing,
+                                   NVeltrax::C3Vector* x, NVeltrax::C3Vector* y,
+                                   NVeltrax::C3Vector* z);
+int         ModelGetStandingMatrix(HMODEL__* model, const NVeltrax::C3Vector& position,
+                                   const NVeltrax::C3Vector& normal, float facing, float scale,
+                                   NVeltrax::C44Matrix* out);
+int         ModelForceStandingMatrix(HMODEL__* model, const NVeltrax::C3Vector& position,
+                                     const NVeltrax::C3Vector& normal, float facing, float scale,
+                                     uint32_t kind, float weight, NVeltrax::C44Matrix* out);
+int         ModelAddLink(HMODEL__* model, uint32_t attachmentId, HMODEL__* linked, float scale);
+int         ModelRemoveLink(HMODEL__* model, uint32_t attachmentId, HMODEL__* linked);
+// The light selection of a model's draws: callback(user data, position,
+// camera position, light count), given as an untyped function pointer.
+void        ModelSetLightSelectCallback(HMODEL__* model, void* callback, void* param, int links);
+void        ModelSetVertexColor(HMODEL__* model, uint8_t red, uint8_t green, uint8_t blue,
+                                int links);
+void        ModelSetVertexAlpha(HMODEL__* model, float alpha, int32_t blend, int links);
+void        ModelSetBlendMode(HMODEL__* model, int32_t blend, int links);
+void        ModelRestoreBlendMode(HMODEL__* model, int links);
+int         ModelReplaceTexture(HMODEL__* model, uint32_t replaceableId, HTEXTURE__* texture,
+                                int links);
+void        ModelHideGeosets(HMODEL__* model, uint32_t geosetId, int hide);
+void        ModelHideGeosetsRange(HMODEL__* model, uint32_t first, uint32_t last, int hide);
+void        ModelSetEmissiveColor(HMODEL__* model, NVeltrax::CImVector color, int links);
+// Feature bits: 0x1 lighting, 0x10 culling, 0x20 fog, 0x40 depth test, 0x80 depth write.
+void        ModelSetMaterialDisables(HMODEL__* model, uint32_t off, uint32_t on, int links);
+void        ModelEnableFullAlpha(HMODEL__* model, int enable);
+// Geosets drawn by a callback (with the model and the matrix that places
+// them); ids stay valid until removed and are never reused.
+using MODELCUSTGEOSETCALLBACK = void (*)(HMODEL__* model, const NVeltrax::C44Matrix& matrix,
+                                         void* userData);
+int         ModelCustGeosetAdd(HMODEL__* model, const NVeltrax::C3Vector& position,
+                               MODELCUSTGEOSETCALLBACK callback, void* userData, int32_t* id);
+int         ModelCustGeosetRemove(HMODEL__* model, int32_t id);
+int         ModelGetExtents(HMODEL__* model, NVeltrax::CAaBox* box);
+// Bounds and hit tests (segments in the space of the last placement).
+int         ModelGetBounds(HMODEL__* model, NVeltrax::CAaSphere* sphere);
+int         ModelGetSeqExtents(HMODEL__* model, uint32_t sequence, NVeltrax::CAaBox* box);
+int         ModelTestSphere(HMODEL__* model, const NVeltrax::C44Matrix& matrix, float scale,
+                            int recurse);
+int         ModelHitTestSphere(HMODEL__* model, float scale, const NVeltrax::C3Vector& start,
+                               const NVeltrax::C3Vector& end, int recurse, float* distance);
+int         ModelHasHitTestVolumes(HMODEL__* model);
+int         ModelHitTestVolumes(HMODEL__* model, float scale, const NVeltrax::C3Vector& start,
+                                const NVeltrax::C3Vector& end, int recurse, float* distance);
+// The scene: place the camera, add animated models, render the passes.
+void        ModelScenePlaceCamera(const NVeltrax::C3Vector& position,
+                                  const NVeltrax::C3Vector& facing);
+void        ModelSceneCalcFrustumPlanes();
+int         ModelAddToScene(HMODEL__* model, uint32_t flags);
+void        ModelRenderScene(CStatus* status);
+void        ModelRenderSceneOpaque(CStatus* status);
+void        ModelRenderSceneTransparent(CStatus* status);
+void        ModelRender(HMODEL__* model, CStatus* status, uint32_t flags);
+// The model system's start-up and shutdown.
+void        ModelInitialize();
+void        ModelDestroy();
+
+#endif

@@ -1,0 +1,740 @@
+// The animation pass over an instance's object hierarchy, and the animated
+// values it hands to texture matrices, geoset colours, layers, lights,
+// particle emitters, ribbons and event objects.
+
+#include <cmath>
+
+#include "model/anim/AnimPass.h"
+
+#include "gx/Gx.h"
+#include "model/anim/MatrixStack.h"
+#include "model/particles/ParticleSystem2.h"
+#include "model/particles/RibbonEmitter.h"
+#include "textures/Textures.h"
+
+using namespace NVeltrax;
+
+// Read by the look-at step (AnimLookAt.cpp).
+uint8_t g_lookAtMask = STATUS_LOOKAT;
+uint8_t g_faceDirMask = STATUS_FACEDIR;
+
+int  ApplyLookAt(const AnimInfo& info, CAnimObj* obj, const C3Vector& pivot);
+void ApplyFaceDir(const AnimInfo& info, CAnimObj* obj);
+
+namespace {
+
+ANIMBONEPROJECTCALLBACK s_boneProject = nullptr;
+float                   s_boneProjectRange = 0.0f;
+
+void ReportFatal(const char* text) {
+    QErrPrepareAppFatal("ModelAnim", __LINE__);
+    QErrDisplayAppFatal("%s", text);
+    QErrSetLastError(QERR_INVALID_PARAM);
+}
+
+/// Byte of a value already in 0..1 (or a product of such values).
+uint8_t ColorByte(float v) {
+    float x = v * 255.0f;
+    if (!(x > 0.0f)) {
+        return 0;
+    }
+    if (x > 255.999f) {
+        x = 255.999f;
+    }
+    return uint8_t(x);
+}
+
+/// 0..1; NaN gives 0.
+float Clamp01(float v) {
+    if (!(v == v)) {
+        return 0.0f;
+    }
+    return CMath::clamp_(v, 0.0f, 1.0f);
+}
+
+CAnimObjStatus* StatusOf(const AnimInfo& info, const CAnimObj* obj) {
+    if (obj->objIndex >= info.unique->status.Count()) {
+        return nullptr;
+    }
+    return info.unique->status[obj->objIndex];
+}
+
+CAnimObjBlendStatus* BlendOf(const AnimInfo& info, const CAnimObj* obj) {
+    if (!(info.unique->flags & ANIM_BLENDING) || obj->objIndex >= info.unique->blendStatus.Count()) {
+        return nullptr;
+    }
+    return &info.unique->blendStatus[obj->objIndex];
+}
+
+uint32_t BlendTime(const AnimInfo& info, const CBaseStatus& base) {
+    if (base.seqIndex < info.shared->seq.Count()) {
+        return info.shared->seq[base.seqIndex].blendTime;
+    }
+    return 150;
+}
+
+void WorldAxes(const AnimInfo& info) {
+    WorldMatrixBasis(info.worldX, info.worldY, info.worldZ);
+}
+
+void TranslateView(const AnimInfo& info, CAnimObj* obj, CAnimObjStatus* st, const C3Vector& pivot,
+                   const C3Vector& parentPivot) {
+    C3Vector t;
+    obj->translation.InterpolateVolatile(info, st->base, &st->translation, C3Vector(), &t);
+    if (CAnimObjBlendStatus* b = BlendOf(info, obj)) {
+        if (b->remaining > 0) {
+            Blend(b->fromTranslation, &t, uint32_t(b->remaining), BlendTime(info, st->base));
+        }
+        b->translation = t;
+    }
+    uint32_t inherit = obj->flags & 7;
+    if (inherit & OBJFLAG_NO_INHERIT_TRANSLATION) {
+        WorldMatrixRemove(1);
+        WorldMatrixTranslate(info.worldTrans);
+        if (inherit == 3) {
+            WorldMatrixRemove(2);
+            WorldMatrixScale(info.worldScale);
+        } else if (inherit == 5) {
+            WorldMatrixRemove(4);
+            WorldAxes(info);
+        } else if (inherit == 7) {
+            WorldMatrixRemove(6);
+            WorldMatrixScale(info.worldScale);
+            WorldAxes(info);
+        }
+        t += parentPivot;
+    }
+    t += pivot - parentPivot;
+    WorldMatrixTranslate(t);
+}
+
+void RotateView(const AnimInfo& info, CAnimObj* obj, CAnimObjStatus* st) {
+    if ((obj->flags & 7) == 4) {
+        WorldMatrixRemove(4);
+        WorldAxes(info);
+    }
+    C4Quaternion q;
+    bool keyed = obj->rotation.InterpolateVolatile(info, st->base, &st->rotation, C4Quaternion(), &q);
+    bool blending = false;
+    if (CAnimObjBlendStatus* b = BlendOf(info, obj)) {
+        if (b->remaining > 0) {
+            Blend(b->fromRotation, &q, uint32_t(b->remaining), BlendTime(info, st->base));
+            blending = true;
+        }
+        b->rotation = q;
+    }
+    if (keyed || blending) {
+        WorldMatrixRotate(q);
+    }
+}
+
+void ScaleView(const AnimInfo& info, CAnimObj* obj, CAnimObjStatus* st) {
+    uint32_t inherit = obj->flags & 7;
+    if (inherit == 2) {
+        WorldMatrixRemove(2);
+        WorldMatrixScale(info.worldScale);
+    } else if (inherit == 6) {
+        WorldMatrixRemove(6);
+        WorldMatrixScale(info.worldScale);
+        WorldAxes(info);
+    }
+    C3Vector s;
+    bool keyed =
+        obj->scaling.InterpolateVolatile(info, st->base, &st->scaling, C3Vector(1.0f, 1.0f, 1.0f), &s);
+    bool blending = false;
+    if (CAnimObjBlendStatus* b = BlendOf(info, obj)) {
+        if (b->remaining > 0) {
+            Blend(b->fromScaling, &s, uint32_t(b->remaining), BlendTime(info, st->base));
+            blending = true;
+        }
+        b->scaling = s;
+    }
+    if (keyed || blending) {
+        WorldMatrixScale(s);
+    }
+}
+
+/// a's unit vector; a degenerate one keeps the frame unrotated.
+bool Unit(C3Vector& v) {
+    float len = v.Mag();
+    if (!(len > CMath::kEpsilon)) {
+        return false;
+    }
+    v *= 1.0f / len;
+    return true;
+}
+
+void RotateViewLockedBillboard(const AnimInfo& info, uint32_t row) {
+    const C3Vector& c = info.cameraVector;
+    if (!CMath::fnotequal_(c.SquaredMag(), 0.0f)) {
+        return;
+    }
+    C3Vector a;
+    WorldMatrixGetRow(row, &a);
+    if (!Unit(a)) {
+        return;
+    }
+    C3Vector m = -c;
+    C3Vector x, y, z;
+    if (row == 0) {
+        z = C3Vector::Cross(m, a);
+        if (!Unit(z)) {
+            return;
+        }
+        y = C3Vector::Cross(a, z);
+        x = a;
+    } else if (row == 1) {
+        z = C3Vector::Cross(m, a);
+        if (!Unit(z)) {
+            return;
+        }
+        x = C3Vector::Cross(a, z);
+        y = a;
+    } else {
+        y = C3Vector::Cross(a, m);
+        if (!Unit(y)) {
+            return;
+        }
+        x = C3Vector::Cross(y, a);
+        z = a;
+    }
+    WorldMatrixRemove(4);
+    WorldMatrixBasis(x, y, z);
+}
+
+void RotateViewBillboarded(const AnimInfo& info) {
+    C3Vector d = -info.cameraVector;
+    if (!CMath::fnotequal_(d.SquaredMag(), 0.0f)) {
+        return;
+    }
+    C3Vector x = d;
+    C3Vector y;
+    if (d.x * d.x + d.y * d.y < CMath::kEqual) {
+        y = C3Vector(1.0f, 0.0f, 0.0f);
+    } else {
+        y = C3Vector(-d.y, d.x, 0.0f);
+        Unit(y);
+    }
+    C3Vector z = C3Vector::Cross(x, y);
+    WorldMatrixRemove(4);
+    WorldMatrixBasis(x, y, z);
+}
+
+void TransformObjectView(const AnimInfo& info, CAnimObj* obj, const C3Vector& pivot,
+                         const C3Vector& parentPivot) {
+    CAnimObjStatus* st = StatusOf(info, obj);
+    if (st == nullptr) {
+        return;
+    }
+    if (CAnimObjBlendStatus* b = BlendOf(info, obj)) {
+        if (st->base.flags & (STATUS_RESTART | STATUS_LOOKAT_CHANGED)) {
+            b->fromTranslation = b->translation;
+            b->fromRotation = b->rotation;
+            b->fromScaling = b->scaling;
+        }
+        int32_t delta = 0;
+        if (st->base.seqIndex < info.unique->seqInfo.Count()) {
+            delta = info.unique->seqInfo[st->base.seqIndex].deltaTime;
+        }
+        int64_t left = int64_t(b->remaining) - (delta < 0 ? -int64_t(delta) : int64_t(delta));
+        b->remaining = left < 0 ? 0 : int32_t(left);
+    }
+    if (g_overrideSequence && (st->base.flags & STATUS_LOCKED)) {
+        g_overrideSequence = 0;
+    }
+    TranslateView(info, obj, st, pivot, parentPivot);
+    if ((obj->flags & OBJFLAG_FILE_4000) && s_boneProject != nullptr) {
+        C3Vector row3;
+        WorldMatrixGetRow(3, &row3);
+        C3Vector p = row3 + info.cameraPos;
+        C3Segment seg(C3Vector(p.x, p.y, p.z - s_boneProjectRange),
+                      C3Vector(p.x, p.y, p.z + s_boneProjectRange));
+        float h = 0.0f;
+        if (s_boneProject(seg, h)) {
+            WorldMatrixSetRow(3, C3Vector(p.x, p.y, h) - info.cameraPos);
+        }
+    }
+    if (!ApplyLookAt(info, obj, pivot)) {
+        switch (obj->flags & OBJFLAG_BILLBOARD) {
+        case OBJFLAG_BILLBOARD_X:
+            RotateView(info, obj, st);
+            RotateViewLockedBillboard(info, 0);
+            break;
+        case OBJFLAG_BILLBOARD_Y:
+            RotateView(info, obj, st);
+            RotateViewLockedBillboard(info, 1);
+            break;
+        case OBJFLAG_BILLBOARD_Z:
+            RotateView(info, obj, st);
+            RotateViewLockedBillboard(info, 2);
+            break;
+        case OBJFLAG_BILLBOARD:
+            RotateViewBillboarded(info);
+            RotateView(info, obj, st);
+            break;
+        default:
+            RotateView(info, obj, st);
+            break;
+        }
+        ApplyFaceDir(info, obj);
+    }
+    ScaleView(info, obj, st);
+}
+
+void SetLightColor(const AnimInfo& info, CAnimLightObj* obj, CAnimLightObjStatus* st,
+                   CGxLight* light) {
+    C3Color c(0.0f, 0.0f, 0.0f);
+    if (obj->color.InterpolateRetained(info, st->base, &st->color, C3Color(0.0f, 0.0f, 0.0f), &c)) {
+        light->m_dirColor.r(ColorByte(Clamp01(c.c[2])));
+        light->m_dirColor.g(ColorByte(Clamp01(c.c[1])));
+        light->m_dirColor.b(ColorByte(Clamp01(c.c[0])));
+    }
+    C3Color a(0.0f, 0.0f, 0.0f);
+    if (obj->ambientColor.InterpolateRetained(info, st->base, &st->ambientColor,
+                                              C3Color(0.0f, 0.0f, 0.0f), &a)) {
+        light->m_ambColor.r(ColorByte(Clamp01(a.c[2])));
+        light->m_ambColor.g(ColorByte(Clamp01(a.c[1])));
+        light->m_ambColor.b(ColorByte(Clamp01(a.c[0])));
+    }
+}
+
+void SetLightValues(const AnimInfo& info, CAnimLightObj* obj, const C3Vector& pivot) {
+    const TQFixedArray<HGXULIGHT__*>* lights = info.data->lights;
+    if (lights == nullptr || obj->splitIndex >= lights->Count() ||
+        obj->splitIndex >= info.unique->lightStatus.Count()) {
+        return;
+    }
+    HGXULIGHT__* id = (*lights)[obj->splitIndex];
+    if (id == nullptr || GxuLightLock == nullptr) {
+        return;
+    }
+    CGxLight* light = GxuLightLock(id);
+    if (light == nullptr) {
+        return;
+    }
+    CAnimLightObjStatus* st = &info.unique->lightStatus[obj->splitIndex];
+    float vis = 1.0f;
+    bool keyed = obj->visibility.InterpolateVolatile(info, st->base, &st->visibilityKey, 1.0f, &vis);
+    if (keyed || obj->visibility.TotalKeys() == 0) {
+        light->m_isEnabled = vis > 0.0f ? 1 : 0;
+        if (!light->m_isEnabled) {
+            GxuLightUnlock(id);
+            return;
+        }
+    }
+    SetLightColor(info, obj, st, light);
+    float intensity = light->m_dirIntensity;
+    if (obj->intensity.InterpolateRetained(info, st->base, &st->intensity, 0.0f, &intensity)) {
+        light->m_dirIntensity = intensity < 0.0f ? 0.0f : intensity;
+    }
+    float amb = light->m_ambIntensity;
+    if (obj->ambientIntensity.InterpolateRetained(info, st->base, &st->ambientIntensity, 0.0f,
+                                                  &amb)) {
+        light->m_ambIntensity = amb < 0.0f ? 0.0f : amb;
+    }
+    if (!light->m_positional) {
+        WorldMatrixPush();
+        WorldMatrixRemove(1);
+        C3Vector d(0.0f, 0.0f, -1.0f);
+        WorldMatrixTransform(&d);
+        WorldMatrixPop();
+        // The device wants a unit direction; a scaled placement gives another length.
+        if (Unit(d)) {
+            light->m_position = d;
+        }
+    } else {
+        C3Vector p = pivot;
+        WorldMatrixTransform(&p);
+        light->m_position = p + info.cameraPos;
+    }
+    GxuLightUnlock(id);
+}
+
+void SetEmitter2Values(const AnimInfo& info, CAnimEmitter2Obj* obj) {
+    const TQFixedArray<CParticleEmitter2*>* list = info.data->emitters2;
+    if (list == nullptr || obj->splitIndex >= list->Count() ||
+        obj->splitIndex >= info.unique->emitterStatus.Count()) {
+        return;
+    }
+    CParticleEmitter2* e = (*list)[obj->splitIndex];
+    if (e == nullptr) {
+        return;
+    }
+    CAnimEmitter2ObjStatus* st = &info.unique->emitterStatus[obj->splitIndex];
+    const CBaseStatus& b = st->base;
+    float v = 1.0f;
+    if (obj->visibility.InterpolateRetained(info, b, &st->visibilityKey, 1.0f, &v) ||
+        obj->visibility.TotalKeys() == 0) {
+        e->SetEnabled((v > 0.0f && obj->squirt == 0) ? 1 : 0, 1);
+    }
+    v = 0.0f;
+    if (obj->variation.InterpolateRetained(info, b, &st->tracks[3], 0.0f, &v)) {
+        e->SetVelocityVariation(v);
+    }
+    v = 0.0f;
+    if (obj->speed.InterpolateRetained(info, b, &st->tracks[0], 0.0f, &v)) {
+        e->SetVelocity(v);
+    }
+    v = 0.0f;
+    if (obj->emissionRate.InterpolateRetained(info, b, &st->tracks[1], 0.0f, &v)) {
+        if (v > 0.0f && obj->squirt != 0 && e->EmissionRate() == 0.0f) {
+            e->Squirt();
+        }
+        e->SetEmissionRate(v);
+    }
+    v = 0.0f;
+    if (obj->gravity.InterpolateRetained(info, b, &st->tracks[2], 0.0f, &v)) {
+        e->SetAcceleration(v);
+    }
+    v = 0.0f;
+    if (obj->latitude.InterpolateRetained(info, b, &st->tracks[4], 0.0f, &v)) {
+        e->SetLatitude(v);
+    }
+    v = 0.0f;
+    if (obj->longitude.InterpolateRetained(info, b, &st->tracks[5], 0.0f, &v)) {
+        e->SetLongitude(v);
+    }
+    v = 0.0f;
+    if (obj->width.InterpolateRetained(info, b, &st->tracks[7], 0.0f, &v)) {
+        e->SetWidth(v);
+    }
+    v = 0.0f;
+    if (obj->length.InterpolateRetained(info, b, &st->tracks[6], 0.0f, &v)) {
+        e->SetHeight(v);
+    }
+    v = 0.0f;
+    if (obj->zSource.InterpolateRetained(info, b, &st->tracks[8], 0.0f, &v)) {
+        e->SetZsource(v);
+    }
+    v = 0.1f;
+    if (obj->lifeSpan.InterpolateRetained(info, b, &st->tracks[9], 1.0f, &v)) {
+        e->SetLifeSpan(v);
+    }
+}
+
+void SetRibbonValues(const AnimInfo& info, CAnimRibbonObj* obj) {
+    const TQFixedArray<CRibbonEmitter*>* list = info.data->ribbons;
+    if (list == nullptr || obj->splitIndex >= list->Count() ||
+        obj->splitIndex >= info.unique->ribbonStatus.Count()) {
+        return;
+    }
+    CRibbonEmitter* r = (*list)[obj->splitIndex];
+    if (r == nullptr) {
+        return;
+    }
+    CAnimRibbonObjStatus* st = &info.unique->ribbonStatus[obj->splitIndex];
+    const CBaseStatus& b = st->base;
+    float v = 1.0f;
+    if (obj->visibility.InterpolateRetained(info, b, &st->visibilityKey, 1.0f, &v) ||
+        obj->visibility.TotalKeys() == 0) {
+        r->SetEnabled(v > 0.0f ? 1 : 0);
+    }
+    float above = 0.0f, below = 0.0f;
+    bool wa = obj->heightAbove.InterpolateRetained(info, b, &st->tracks[0], 0.0f, &above);
+    bool wb = obj->heightBelow.InterpolateRetained(info, b, &st->tracks[1], 0.0f, &below);
+    if (wa) {
+        r->SetAbove(above < 0.0f ? 0.0f : above);
+    }
+    if (wb) {
+        r->SetBelow(below < 0.0f ? 0.0f : below);
+    }
+    uint32_t slot = 0;
+    if (obj->texSlot.InterpolateRetained(info, b, &st->tracks[4], 0u, &slot)) {
+        r->SetTexSlot(slot);
+    }
+    C3Color c(0.0f, 0.0f, 0.0f);
+    if (obj->color.InterpolateRetained(info, b, &st->tracks[2], C3Color(0.0f, 0.0f, 0.0f), &c)) {
+        r->SetColor(Clamp01(c.c[2]), Clamp01(c.c[1]), Clamp01(c.c[0]));
+    }
+    float a = 0.0f;
+    if (obj->alpha.InterpolateRetained(info, b, &st->tracks[3], 0.0f, &a)) {
+        r->SetAlpha(Clamp01(a));
+    }
+    r->SetPos(WorldMatrixTop(), info.cameraPos);
+}
+
+void PlaceEventObject(const AnimInfo& info, CAnimEventObj* obj) {
+    if (obj->splitIndex >= info.unique->eventStatus.Count() || info.pivots == nullptr ||
+        obj->objIndex >= info.pivots->Count()) {
+        return;
+    }
+    C3Vector p = (*info.pivots)[obj->objIndex];
+    WorldMatrixTransform(&p);
+    C44Matrix placement(info.worldX.x * info.worldScale.x, info.worldX.y * info.worldScale.x,
+                        info.worldX.z * info.worldScale.x, 0.0f,
+                        info.worldY.x * info.worldScale.y, info.worldY.y * info.worldScale.y,
+                        info.worldY.z * info.worldScale.y, 0.0f,
+                        info.worldZ.x * info.worldScale.z, info.worldZ.y * info.worldScale.z,
+                        info.worldZ.z * info.worldScale.z, 0.0f, info.worldTrans.x,
+                        info.worldTrans.y, info.worldTrans.z, 1.0f);
+    float s = info.worldScale.x;
+    if (!(s > CMath::kEpsilon)) {
+        return;  // a placement of zero scale has no inverse
+    }
+    info.unique->eventStatus[obj->splitIndex].position = p * placement.AffineInverse(s);
+}
+
+void PlaceObject(const AnimInfo& info, CAnimObj* obj, const C3Vector& pivot) {
+    switch (obj->type) {
+    case OBJ_TYPE_HELPER:
+        break;
+    case OBJ_TYPE_LIGHT:
+        WorldMatrixTranslate(-pivot);
+        SetLightValues(info, static_cast<CAnimLightObj*>(obj), pivot);
+        break;
+    case OBJ_TYPE_MODEL: {
+        CAnimModelObj* m = static_cast<CAnimModelObj*>(obj);
+        if (m->splitIndex < info.unique->modelStatus.Count()) {
+            CAnimModelObjStatus& st = info.unique->modelStatus[m->splitIndex];
+            m->visibility.InterpolateRetained(info, st.base, &st.visibilityKey, 1.0f, &st.visibility);
+        }
+        if (m->splitIndex < info.data->numAttached) {
+            WorldMatrixGet(&info.data->attachMtx[m->splitIndex]);
+        }
+        break;
+    }
+    case OBJ_TYPE_BONE:
+        WorldMatrixTranslate(-pivot);
+        if (obj->splitIndex < info.data->numBones) {
+            WorldMatrixGet(&info.data->boneMtx[obj->splitIndex]);
+        }
+        break;
+    case OBJ_TYPE_EMITTER2: {
+        CAnimEmitter2Obj* e = static_cast<CAnimEmitter2Obj*>(obj);
+        SetEmitter2Values(info, e);
+        const TQFixedArray<CParticleEmitter2*>* list = info.data->emitters2;
+        if (list != nullptr && e->splitIndex < list->Count() && (*list)[e->splitIndex] != nullptr &&
+            e->splitIndex < info.unique->emitterStatus.Count()) {
+            C44Matrix M = WorldMatrixTop();
+            M.Rotate(1.5707964f, C3Vector(0.0f, 0.0f, 1.0f), true);
+            (*list)[e->splitIndex]->Update(info.unique->emitterStatus[e->splitIndex].step, M,
+                                           info.cameraPos);
+        }
+        break;
+    }
+    case OBJ_TYPE_RIBBON: {
+        CAnimRibbonObj* r = static_cast<CAnimRibbonObj*>(obj);
+        SetRibbonValues(info, r);
+        const TQFixedArray<CRibbonEmitter*>* list = info.data->ribbons;
+        if (list != nullptr && r->splitIndex < list->Count() && (*list)[r->splitIndex] != nullptr &&
+            r->splitIndex < info.unique->ribbonStatus.Count()) {
+            CRibbonEmitter* ribbon = (*list)[r->splitIndex];
+            if (ribbon->m_initialized) {
+                ribbon->Update(info.unique->ribbonStatus[r->splitIndex].step, 0);
+            }
+        }
+        break;
+    }
+    case OBJ_TYPE_EVENT:
+        WorldMatrixTranslate(-pivot);
+        PlaceEventObject(info, static_cast<CAnimEventObj*>(obj));
+        break;
+    default:
+        QErrPrepareAppFatal("ModelAnim", __LINE__);
+        QErrDisplayAppFatal("Unknown anim object type (%d)!", int(obj->type));
+        QErrSetLastError(QERR_INVALID_PARAM);
+        break;
+    }
+}
+
+// Hierarchies are built from model files: a depth beyond any real rig
+// means the data links objects in a cycle.
+constexpr uint32_t kMaxHierarchyDepth = 256;
+
+void PrepareObjectHierarchyViews(const AnimInfo& info, CAnimObj* obj, const C3Vector& parentPivot,
+                                 uint32_t depth) {
+    if (obj == nullptr || depth > kMaxHierarchyDepth) {
+        return;
+    }
+    if (obj->type == OBJ_TYPE_BONE &&
+        !AnimBoneIsVisible(*static_cast<CAnimBoneObj*>(obj), *info.unique)) {
+        return;
+    }
+    int32_t savedOverride = g_overrideSequence;
+    WorldMatrixPush();
+    C3Vector pivot;
+    if (info.pivots != nullptr && obj->objIndex < info.pivots->Count()) {
+        pivot = (*info.pivots)[obj->objIndex];
+    }
+    TransformObjectView(info, obj, pivot, parentPivot);
+    for (uint32_t i = 0; i < obj->children.Count(); ++i) {
+        PrepareObjectHierarchyViews(info, obj->children[i], pivot, depth + 1);
+    }
+    PlaceObject(info, obj, pivot);
+    g_overrideSequence = savedOverride;
+    WorldMatrixPop();
+}
+
+void AnimateTexture(const AnimInfo& info, CAnimTransform* t, CAnimObjStatus* st, C44Matrix* M) {
+    const C3Vector c(0.5f, 0.5f, 0.0f);
+    C4Quaternion q;
+    if (t->rotation.InterpolateVolatile(info, st->base, &st->rotation, C4Quaternion(), &q)) {
+        M->Translate(c);
+        M->Rotate(q);
+        M->Translate(-c);
+    }
+    C3Vector s;
+    if (t->scaling.InterpolateVolatile(info, st->base, &st->scaling, C3Vector(1.0f, 1.0f, 1.0f), &s)) {
+        M->Translate(c);
+        M->Scale(s);
+        M->Translate(-c);
+    }
+    C3Vector tr;
+    if (t->translation.InterpolateVolatile(info, st->base, &st->translation, C3Vector(), &tr)) {
+        M->Translate(tr);
+    }
+}
+
+void CalcGeosetColor(const InterpInfo& info, CAnimGeoset* geoset, CAnimGeosetObjStatus* st,
+                     CGeosetColor* color) {
+    float a = 0.0f;
+    if (geoset->alpha.InterpolateRetained(info, st->base, &st->alpha, 1.0f, &a)) {
+        a = Clamp01(a);
+        color->m_animAlpha = a;
+        color->m_color.a(ColorByte(a * Clamp01(color->m_vertexAlpha)));
+    }
+    C3Color c(0.0f, 0.0f, 0.0f);
+    if (geoset->color.InterpolateRetained(info, st->base, &st->color, C3Color(0.0f, 0.0f, 0.0f), &c)) {
+        color->m_color.r(ColorByte(Clamp01(c.c[2])));
+        color->m_color.g(ColorByte(Clamp01(c.c[1])));
+        color->m_color.b(ColorByte(Clamp01(c.c[0])));
+    }
+    if (color->m_color.a() != 0) {
+        st->base.flags |= STATUS_VISIBLE;
+    } else {
+        st->base.flags &= uint8_t(~STATUS_VISIBLE);
+    }
+}
+
+}  // namespace
+
+void AnimSetBoneProjectCallback(ANIMBONEPROJECTCALLBACK callback, float range) {
+    s_boneProject = callback;
+    s_boneProjectRange = range;
+}
+
+void GetWorldTransform(AnimInfo* info) {
+    const C44Matrix& m = WorldMatrixTop();
+    C3Vector rows[3] = {C3Vector(m.m00, m.m01, m.m02), C3Vector(m.m10, m.m11, m.m12),
+                        C3Vector(m.m20, m.m21, m.m22)};
+    float len[3];
+    for (int r = 0; r < 3; ++r) {
+        len[r] = std::sqrt(rows[r].SquaredMag());
+        if (len[r] != 0.0f) {
+            rows[r] *= 1.0f / len[r];
+        }
+    }
+    info->worldX = rows[0];
+    info->worldY = rows[1];
+    info->worldZ = rows[2];
+    info->worldScale = C3Vector(len[0], len[1], len[2]);
+    info->worldTrans = C3Vector(m.m30, m.m31, m.m32);
+}
+
+void AnimAnimateModel(HANIM__* anim, const CAnimationData& data) {
+    CAnim* unique = AnimFromHandle(anim);
+    if (unique == nullptr) {
+        ReportFatal("unique");
+        return;
+    }
+    IAnimAnimateModel(unique, unique->Data(), data);
+}
+
+void IAnimAnimateModel(CAnim* unique, CAnimData* shared, const CAnimationData& data) {
+    if (shared == nullptr) {
+        ReportFatal("shared");
+        return;
+    }
+    if (shared->flags & FLAG_STATIC) {
+        ReportFatal("(shared->flags & 0x04) == 0");
+        return;
+    }
+    if (!(data.boneMtx || !data.numBones)) {
+        ReportFatal("data.boneMtx || !data.numBones");
+        return;
+    }
+    if (!(data.textureMtx || !data.numTexBones)) {
+        ReportFatal("data.textureMtx || !data.numTexBones");
+        return;
+    }
+    QASSERT(shared->flags & FLAG_INITIALIZED);
+    AnimInfo info;
+    info.unique = unique;
+    info.shared = shared;
+    GetWorldTransform(&info);
+    info.pivots = data.pivots;
+    info.data = &data;
+    info.overrideStatus.flags = STATUS_RESTART;
+    if (data.cameraVector != nullptr) {
+        C3Vector v = *data.cameraVector;
+        float sq = v.SquaredMag();
+        if (!(sq < CMath::kEqual)) {
+            info.cameraVector = v * (1.0f / std::sqrt(sq));
+        } else {
+            info.cameraVector = v;
+        }
+    }
+    if (data.cameraPos != nullptr) {
+        info.cameraPos = *data.cameraPos;
+    }
+    uint8_t savedFlags = unique->flags;
+    if (data.overrideSeqId == 0xFFFFFFFFu) {
+        g_overrideSequence = 0;
+        info.overrideStatus.seqIndex = 255;
+        g_lookAtMask = STATUS_LOOKAT;
+        g_faceDirMask = STATUS_FACEDIR;
+    } else {
+        g_overrideSequence = 1;
+        uint8_t s = AnimPrimaryForId(*unique, *shared, data.overrideSeqId);
+        if (s == 255 || s >= shared->seq.Count()) {
+            s = 0;
+        }
+        info.overrideStatus.seqIndex = s;
+        if (s < unique->seqInfo.Count()) {
+            unique->seqInfo[s].keepRunning = 1;
+        }
+        g_lookAtMask = 0;
+        g_faceDirMask = 0;
+        unique->flags &= uint8_t(~ANIM_BLENDING);
+    }
+    for (uint32_t i = 0; i < shared->texAnims.Count() && i < unique->texAnimStatus.Count(); ++i) {
+        if (i >= data.numTexBones) {
+            break;
+        }
+        data.textureMtx[i] = C44Matrix();
+        AnimateTexture(info, &shared->texAnims[i], &unique->texAnimStatus[i], &data.textureMtx[i]);
+    }
+    for (uint32_t i = 0; i < shared->geosets.Count() && i < unique->geosetStatus.Count(); ++i) {
+        CAnimGeoset& g = shared->geosets[i];
+        if (data.geosetColors == nullptr || g.geosetId >= data.numGeosetColors) {
+            continue;
+        }
+        CAnimGeosetObjStatus& st = unique->geosetStatus[i];
+        uint8_t before = st.base.flags & STATUS_VISIBLE;
+        CalcGeosetColor(info, &g, &st, &data.geosetColors[g.geosetId]);
+        if ((st.base.flags & STATUS_VISIBLE) != before) {
+            unique->flags &= uint8_t(~ANIM_RESTARTS_PARTLY_CLEARED);
+        }
+    }
+    for (uint32_t i = 0; i < shared->matLayers.Count() && i < unique->layerStatus.Count(); ++i) {
+        CAnimMaterialLayer& l = shared->matLayers[i];
+        uint32_t L = l.layerIndex;
+        if (L >= data.numLayers || data.layerAlpha == nullptr || data.textureIds == nullptr) {
+            continue;
+        }
+        CAnimLayerStatus& st = unique->layerStatus[i];
+        float a = 0.0f;
+        if (l.alpha.InterpolateRetained(info, st.base, &st.alpha, 1.0f, &a)) {
+            data.layerAlpha[L] = ColorByte(Clamp01(a));
+        }
+        data.textureIds[L] = 0xFFFFFFFFu;
+        l.textureId.InterpolateRetained(info, st.base, &st.textureId, 0u, &data.textureIds[L]);
+    }
+    for (uint32_t i = 0; i < shared->roots.Count(); ++i) {
+        PrepareObjectHierarchyViews(info, shared->roots[i], C3Vector(), 0);
+    }
+    ISetSequenceUnchanged(unique, shared);
+    if (data.overrideSeqId != 0xFFFFFFFFu) {
+        unique->flags = savedFlags;
+    }
+}

@@ -1,0 +1,24 @@
+#ifndef MODEL_ANIM_MODELCOMMANDSANIM_H
+#define MODEL_ANIM_MODELCOMMANDSANIM_H
+
+// The common pattern of the model functions of model/anim and model/scene:
+// resolve the handle, record the call while the model loads, reach the
+// linked models.
+
+#include <cstdint>
+
+#include "model/build/Model.h"
+#include "model/build/ModelCommands.h"
+
+enum ModelRef { MODELREF_NULL, MODELREF_LOADING, MODELREF_LOADED };
+
+//                      interface
+// A null handle is reported ("modelptr", last error 87).
+ModelRef    ModelDeref(HMODEL__* model, CModelBase** data);
+CModel*     ModelObject(HMODEL__* model);
+void        ModelForEachLink(CModelBase* data, bool all, void (*fn)(HMODEL__*, void*), void* ctx);
+void        ModelSequenceInstallReplays();
+void        ModelLinksInstallReplays();
+void        ModelAppearanceInstallReplays();
+
+#endif

@@ -1,0 +1,498 @@
+// The sequence, time, event and look-at functions on model handles. A model
+// that is still loading records the call as a command, replayed in order
+// once it has loaded; a loaded model without animation fails the call (last
+// error 3); the linked forms reach the models at visible attachment points.
+
+#include "model/anim/ModelCommandsAnim.h"
+
+#include "gx/Gx.h"
+#include "model/anim/AnimApi.h"
+#include "model/anim/MatrixStack.h"
+#include "model/anim/ModelAnimate.h"
+
+using namespace NVeltrax;
+
+namespace {
+
+HOBJECT__* H(void* handle) {
+    return reinterpret_cast<HOBJECT__*>(handle);
+}
+
+}  // namespace
+
+ModelRef ModelDeref(HMODEL__* model, CModelBase** data) {
+    *data = nullptr;
+    if (model == nullptr) {
+        QErrPrepareAppFatal("ModelAnim", __LINE__);
+        QErrDisplayAppFatal("%s", "modelptr");
+        QErrSetLastError(QERR_INVALID_PARAM);
+        return MODELREF_NULL;
+    }
+    CModel* object = ModelFromHandle(model);
+    if (object->state != CMODEL_LOADED || object->data == nullptr) {
+        return MODELREF_LOADING;
+    }
+    *data = object->data;
+    return MODELREF_LOADED;
+}
+
+CModel* ModelObject(HMODEL__* model) {
+    return ModelFromHandle(model);
+}
+
+/// Applies `fn` to the models at the visible attachment points (every point
+/// with `all`), each held by a reference of its own during the call.
+void ModelForEachLink(CModelBase* data, bool all, void (*fn)(HMODEL__*, void*), void* ctx) {
+    CModelLinkSnapshot snap;
+    ModelLinkSnapshotTake(data, all, &snap);
+    for (uint32_t i = 0; i < snap.models.Count(); ++i) {
+        fn(snap.models[i], ctx);
+    }
+    ModelLinkSnapshotRelease(&snap);
+}
+
+namespace {
+
+int NoAnim() {
+    QErrSetLastError(3);
+    return 0;
+}
+
+}  // namespace
+
+int ModelSetSequence(HMODEL__* model, uint32_t seqId, uint32_t flags) {
+    CModelBase* data;
+    switch (ModelDeref(model, &data)) {
+    case MODELREF_NULL:
+        return 0;
+    case MODELREF_LOADING:
+        EnqueueModelCommand(ModelObject(model), MODQ_SET_SEQUENCE, seqId, flags);
+        return 1;
+    default:
+        break;
+    }
+    if (data->m_anim == nullptr) {
+        return NoAnim();
+    }
+    return AnimSetSequence(data->m_anim, seqId, flags);
+}
+
+int ModelSetSequence(HMODEL__* model, uint32_t seqId, uint32_t objectId, uint32_t flags) {
+    CModelBase* data;
+    switch (ModelDeref(model, &data)) {
+    case MODELREF_NULL:
+        return 0;
+    case MODELREF_LOADING:
+        EnqueueModelCommand(ModelObject(model), MODQ_SET_SEQUENCE_OBJECT, seqId, objectId, flags);
+        return 1;
+    default:
+        break;
+    }
+    if (data->m_anim == nullptr) {
+        return NoAnim();
+    }
+    return AnimSetSequence(data->m_anim, seqId, objectId, flags);
+}
+
+int ModelSetSequenceFidget(HMODEL__* model, uint32_t seqId, uint32_t variation, uint32_t flags) {
+    CModelBase* data;
+    switch (ModelDeref(model, &data)) {
+    case MODELREF_NULL:
+        return 0;
+    case MODELREF_LOADING:
+        EnqueueModelCommand(ModelObject(model), MODQ_SET_SEQUENCE_FIDGET, seqId, variation, flags);
+        return 1;
+    default:
+        break;
+    }
+    if (data->m_anim == nullptr) {
+        return NoAnim();
+    }
+    return AnimSetSequenceFidget(data->m_anim, seqId, variation, flags);
+}
+
+int ModelSetRandomSequenceFidget(HMODEL__* model, uint32_t seqId, uint32_t flags) {
+    CModelBase* data;
+    switch (ModelDeref(model, &data)) {
+    case MODELREF_NULL:
+        return 0;
+    case MODELREF_LOADING:
+        EnqueueModelCommand(ModelObject(model), MODQ_SET_RANDOM_SEQUENCE_FIDGET, seqId, flags);
+        return 1;
+    default:
+        break;
+    }
+    if (data->m_anim == nullptr) {
+        return NoAnim();
+    }
+    return AnimSetRandomSequenceFidget(data->m_anim, seqId, flags);
+}
+
+int ModelMatchPrimarySequence(HMODEL__* model, uint32_t objectId, uint32_t flags) {
+    CModelBase* data;
+    switch (ModelDeref(model, &data)) {
+    case MODELREF_NULL:
+        return 0;
+    case MODELREF_LOADING:
+        EnqueueModelCommand(ModelObject(model), MODQ_MATCH_PRIMARY_SEQUENCE, objectId, flags);
+        return 1;
+    default:
+        break;
+    }
+    if (data->m_anim == nullptr) {
+        return NoAnim();
+    }
+    return AnimMatchPrimarySequence(data->m_anim, objectId, flags);
+}
+
+int ModelLockObjectSequence(HMODEL__* model, uint32_t objectId, int lock) {
+    CModelBase* data;
+    switch (ModelDeref(model, &data)) {
+    case MODELREF_NULL:
+        return 0;
+    case MODELREF_LOADING:
+        EnqueueModelCommand(ModelObject(model), MODQ_LOCK_OBJECT_SEQUENCE, objectId, lock);
+        return 1;
+    default:
+        break;
+    }
+    if (data->m_anim == nullptr) {
+        return 0;
+    }
+    return AnimLockObjectSequence(data->m_anim, objectId, lock);
+}
+
+void ModelEnableAnimBlending(HMODEL__* model, int enable) {
+    CModelBase* data;
+    switch (ModelDeref(model, &data)) {
+    case MODELREF_NULL:
+        return;
+    case MODELREF_LOADING:
+        EnqueueModelCommand(ModelObject(model), MODQ_ENABLE_ANIM_BLENDING, enable);
+        return;
+    default:
+        break;
+    }
+    if (data->m_anim != nullptr) {
+        AnimEnableBlending(data->m_anim, enable);
+    }
+}
+
+namespace {
+
+struct CForceArgs {
+    int32_t time;
+};
+
+void ForceLink(HMODEL__* child, void* ctx) {
+    ModelForceSequenceTime(child, 0, static_cast<CForceArgs*>(ctx)->time, 1);
+}
+
+void TimeScaleLink(HMODEL__* child, void* ctx) {
+    ModelSetTimeScale(child, *static_cast<float*>(ctx), 1);
+}
+
+void PauseLink(HMODEL__* child, void* ctx) {
+    ModelPauseTime(child, *static_cast<int*>(ctx), 0);
+}
+
+struct CEventArgs {
+    MODELANIMEVENT callback;
+    void* param;
+};
+
+void EventLink(HMODEL__* child, void* ctx) {
+    CEventArgs* a = static_cast<CEventArgs*>(ctx);
+    ModelSetEventCallback(child, a->callback, a->param, 0);
+}
+
+void AdvanceLink(HMODEL__* child, void*) {
+    ModelAdvanceTime(child);
+}
+
+}  // namespace
+
+int ModelForceSequenceTime(HMODEL__* model, uint32_t seqId, int32_t time, int links) {
+    CModelBase* data;
+    switch (ModelDeref(model, &data)) {
+    case MODELREF_NULL:
+        return 0;
+    case MODELREF_LOADING:
+        EnqueueModelCommand(ModelObject(model), MODQ_FORCE_SEQUENCE_TIME, seqId, uint32_t(time),
+                            links);
+        return 1;
+    default:
+        break;
+    }
+    if (data->m_anim == nullptr || !AnimForceSequenceTime(data->m_anim, seqId, time)) {
+        return 0;
+    }
+    if (links) {
+        CForceArgs a{time};
+        ModelForEachLink(data, false, ForceLink, &a);
+    }
+    return 1;
+}
+
+void ModelSetTimeScale(HMODEL__* model, float scale, int links) {
+    CModelBase* data;
+    switch (ModelDeref(model, &data)) {
+    case MODELREF_NULL:
+        return;
+    case MODELREF_LOADING:
+        EnqueueModelCommand(ModelObject(model), MODQ_SET_TIME_SCALE, double(scale), links);
+        return;
+    default:
+        break;
+    }
+    if (data->m_anim != nullptr) {
+        AnimSetTimeScale(data->m_anim, scale);
+    }
+    if (links) {
+        ModelForEachLink(data, false, TimeScaleLink, &scale);
+    }
+}
+
+void ModelPauseTime(HMODEL__* model, int pause, int links) {
+    CModelBase* data;
+    switch (ModelDeref(model, &data)) {
+    case MODELREF_NULL:
+        return;
+    case MODELREF_LOADING:
+        EnqueueModelCommand(ModelObject(model), MODQ_PAUSE_TIME, pause, links);
+        return;
+    default:
+        break;
+    }
+    if (data->m_anim != nullptr) {
+        AnimPauseTime(data->m_anim, pause);
+    }
+    if (links) {
+        ModelForEachLink(data, false, PauseLink, &pause);
+    }
+}
+
+void ModelSetSeqFinishedHandler(HMODEL__* model, MODELSEQFINISHED handler, void* param) {
+    CModelBase* data;
+    switch (ModelDeref(model, &data)) {
+    case MODELREF_NULL:
+        return;
+    case MODELREF_LOADING:
+        EnqueueModelCommand(ModelObject(model), MODQ_SET_SEQ_FINISHED_HANDLER,
+                            reinterpret_cast<void*>(handler), param);
+        return;
+    default:
+        break;
+    }
+    if (data->m_anim != nullptr) {
+        AnimSetSeqFinishedHandler(data->m_anim, handler, param);
+    }
+}
+
+void ModelSetEventCallback(HMODEL__* model, MODELANIMEVENT callback, void* param, int links) {
+    CModelBase* data;
+    switch (ModelDeref(model, &data)) {
+    case MODELREF_NULL:
+        return;
+    case MODELREF_LOADING:
+        EnqueueModelCommand(ModelObject(model), MODQ_SET_EVENT_CALLBACK,
+                            reinterpret_cast<void*>(callback), param, links);
+        return;
+    default:
+        break;
+    }
+    if (data->m_anim != nullptr) {
+        AnimSetEventCallback(data->m_anim, callback, param);
+    }
+    if (links) {
+        CEventArgs a{callback, param};
+        ModelForEachLink(data, true, EventLink, &a);
+    }
+}
+
+int ModelAdvanceTime(HMODEL__* model) {
+    CModelBase* data = nullptr;
+    if (!IModelDerefHandle(model, &data) || data == nullptr) {
+        return 0;
+    }
+    // The finished handlers may close the model: hold it for the call.
+    HOBJECT__* hold = HandleDuplicate(H(model));
+    int result = 1;
+    if (data->m_anim != nullptr) {
+        result = AnimAdvanceTime(data->m_anim, ModelFrameCounter());
+    }
+    if (result) {
+        CModelBase* again = nullptr;
+        if (IModelDerefHandle(model, &again) && again == data) {
+            ModelForEachLink(data, false, AdvanceLink, nullptr);
+        }
+    }
+    HandleClose(hold);
+    return result;
+}
+
+bool ModelHasSequenceId(HMODEL__* model, uint32_t seqId) {
+    CModelBase* data = nullptr;
+    if (!IModelDerefHandle(model, &data) || data == nullptr || data->m_anim == nullptr) {
+        return false;
+    }
+    return AnimHasSequenceId(data->m_anim, seqId);
+}
+
+int ModelGetSequenceDuration(HMODEL__* model, uint32_t seqId, uint32_t* duration) {
+    if (duration == nullptr) {
+        QErrPrepareAppFatal("ModelAnim", __LINE__);
+        QErrDisplayAppFatal("%s", "duration");
+        QErrSetLastError(QERR_INVALID_PARAM);
+        return 0;
+    }
+    *duration = 0;
+    CModelBase* data = nullptr;
+    if (!IModelDerefHandle(model, &data) || data == nullptr || data->m_anim == nullptr) {
+        return 0;
+    }
+    return AnimGetSequenceDuration(data->m_anim, seqId, duration);
+}
+
+float ModelGetPrimarySequenceCompletion(HMODEL__* model) {
+    CModelBase* data = nullptr;
+    if (!IModelDerefHandle(model, &data) || data == nullptr || data->m_anim == nullptr) {
+        return 0.0f;
+    }
+    return AnimGetPrimarySequenceCompletion(data->m_anim);
+}
+
+int ModelApplyObjectLookAt(HMODEL__* model, uint32_t objectId, const C3Vector& point) {
+    CModelBase* data;
+    switch (ModelDeref(model, &data)) {
+    case MODELREF_NULL:
+        return 0;
+    case MODELREF_LOADING:
+        EnqueueModelCommand(ModelObject(model), MODQ_APPLY_OBJECT_LOOK_AT, objectId, point);
+        return 1;
+    default:
+        break;
+    }
+    if (data->m_anim == nullptr) {
+        return 0;
+    }
+    return AnimApplyObjectLookAt(data->m_anim, objectId, point);
+}
+
+int ModelRemoveObjectLookAt(HMODEL__* model, uint32_t objectId) {
+    CModelBase* data;
+    switch (ModelDeref(model, &data)) {
+    case MODELREF_NULL:
+        return 0;
+    case MODELREF_LOADING:
+        EnqueueModelCommand(ModelObject(model), MODQ_REMOVE_OBJECT_LOOK_AT, objectId);
+        return 1;
+    default:
+        break;
+    }
+    if (data->m_anim == nullptr) {
+        return 0;
+    }
+    return AnimRemoveObjectLookAt(data->m_anim, objectId);
+}
+
+namespace {
+
+void IModelProcessEvents(HMODEL__* model, uint32_t depth) {
+    CModelBase* data = nullptr;
+    CModelShared* shared = nullptr;
+    if (depth > 16 || !IModelDerefHandle(model, &data, &shared) || data == nullptr) {
+        return;
+    }
+    HOBJECT__* hold = HandleDuplicate(H(model));
+    if (data->m_anim != nullptr) {
+        AnimProcessEvents(data->m_anim, shared->m_pivots);
+    }
+    // The callbacks may have closed the model or changed its links.
+    CModelBase* again = nullptr;
+    if (IModelDerefHandle(model, &again) && again == data) {
+        CModelLinkSnapshot snap;
+        ModelLinkSnapshotTake(data, false, &snap);
+        for (uint32_t i = 0; i < snap.models.Count(); ++i) {
+            CModelBase* child = nullptr;
+            if (IModelDerefHandle(snap.models[i], &child) && child != nullptr) {
+                WorldMatrixPush();
+                WorldMatrixLoad(child->m_transform);
+                IModelProcessEvents(snap.models[i], depth + 1);
+                WorldMatrixPop();
+            }
+        }
+        ModelLinkSnapshotRelease(&snap);
+    }
+    HandleClose(hold);
+}
+
+// Replay of the recorded commands, one per kind.
+void ReplaySetSequence(HMODEL__* m, const CModelModArg* a) {
+    ModelSetSequence(m, a[0].u, a[1].u);
+}
+void ReplaySetSequenceObject(HMODEL__* m, const CModelModArg* a) {
+    ModelSetSequence(m, a[0].u, a[1].u, a[2].u);
+}
+void ReplaySetSequenceFidget(HMODEL__* m, const CModelModArg* a) {
+    ModelSetSequenceFidget(m, a[0].u, a[1].u, a[2].u);
+}
+void ReplayRandomFidget(HMODEL__* m, const CModelModArg* a) {
+    ModelSetRandomSequenceFidget(m, a[0].u, a[1].u);
+}
+void ReplayMatchPrimary(HMODEL__* m, const CModelModArg* a) {
+    ModelMatchPrimarySequence(m, a[0].u, a[1].u);
+}
+void ReplayLock(HMODEL__* m, const CModelModArg* a) {
+    ModelLockObjectSequence(m, a[0].u, a[1].b);
+}
+void ReplayBlending(HMODEL__* m, const CModelModArg* a) {
+    ModelEnableAnimBlending(m, a[0].b);
+}
+void ReplayForceTime(HMODEL__* m, const CModelModArg* a) {
+    ModelForceSequenceTime(m, a[0].u, int32_t(a[1].u), a[2].b);
+}
+void ReplayTimeScale(HMODEL__* m, const CModelModArg* a) {
+    ModelSetTimeScale(m, a[0].f, a[1].b);
+}
+void ReplayPause(HMODEL__* m, const CModelModArg* a) {
+    ModelPauseTime(m, a[0].b, a[1].b);
+}
+void ReplayFinished(HMODEL__* m, const CModelModArg* a) {
+    ModelSetSeqFinishedHandler(m, reinterpret_cast<MODELSEQFINISHED>(a[0].p), a[1].p);
+}
+void ReplayEvent(HMODEL__* m, const CModelModArg* a) {
+    ModelSetEventCallback(m, reinterpret_cast<MODELANIMEVENT>(a[0].p), a[1].p, a[2].b);
+}
+void ReplayLookAt(HMODEL__* m, const CModelModArg* a) {
+    ModelApplyObjectLookAt(m, a[0].u, a[1].Vector());
+}
+void ReplayRemoveLookAt(HMODEL__* m, const CModelModArg* a) {
+    ModelRemoveObjectLookAt(m, a[0].u);
+}
+
+}  // namespace
+
+void ModelProcessEvents(HMODEL__* model, const C44Matrix& placement) {
+    WorldMatrixPush();
+    WorldMatrixLoad(placement);
+    IModelProcessEvents(model, 0);
+    WorldMatrixPop();
+}
+
+void ModelSequenceInstallReplays() {
+    ModelCommandSetReplay(MODQ_SET_SEQUENCE, ReplaySetSequence);
+    ModelCommandSetReplay(MODQ_SET_SEQUENCE_OBJECT, ReplaySetSequenceObject);
+    ModelCommandSetReplay(MODQ_SET_SEQUENCE_FIDGET, ReplaySetSequenceFidget);
+    ModelCommandSetReplay(MODQ_SET_RANDOM_SEQUENCE_FIDGET, ReplayRandomFidget);
+    ModelCommandSetReplay(MODQ_MATCH_PRIMARY_SEQUENCE, ReplayMatchPrimary);
+    ModelCommandSetReplay(MODQ_LOCK_OBJECT_SEQUENCE, ReplayLock);
+    ModelCommandSetReplay(MODQ_ENABLE_ANIM_BLENDING, ReplayBlending);
+    ModelCommandSetReplay(MODQ_FORCE_SEQUENCE_TIME, ReplayForceTime);
+    ModelCommandSetReplay(MODQ_SET_TIME_SCALE, ReplayTimeScale);
+    ModelCommandSetReplay(MODQ_PAUSE_TIME, ReplayPause);
+    ModelCommandSetReplay(MODQ_SET_SEQ_FINISHED_HANDLER, ReplayFinished);
+    ModelCommandSetReplay(MODQ_SET_EVENT_CALLBACK, ReplayEvent);
+    ModelCommandSetReplay(MODQ_APPLY_OBJECT_LOOK_AT, ReplayLookAt);
+    ModelCommandSetReplay(MODQ_REMOVE_OBJECT_LOOK_AT, ReplayRemoveLookAt);
+}

@@ -1,0 +1,696 @@
+// Animation data of a model: the shared CAnimData (sequences, global
+// sequences, node objects with their key tracks and hierarchy, cameras,
+// geoset, texture and material-layer animations) and the CAnim instance
+// with its status arrays. Both file forms build from parsed model data; the
+// fast path reads only the animation's chunks of the image into it (never
+// the geosets), and the few rules in which the binary form differs follow
+// `binary`. Damaged animation data fails the build with a message instead
+// of stopping the program.
+
+#include <algorithm>
+#include <cmath>
+
+#include "model/anim/Anim.h"
+#include "model/anim/AnimApi.h"
+#include "model/build/Model.h"
+#include "model/build/ModelBuild.h"
+#include "model/mdl/MDLReader.h"
+
+namespace {
+
+constexpr uint32_t kNone = 0xFFFFFFFFu;
+
+// Sequence indexes of the runtime are 8 bits and 255 means none.
+constexpr uint32_t kMaxSequences = 255;
+
+struct Builder {
+    const MDLDATA& d;
+    CAnimData* data;
+    CAnim* anim;
+    uint32_t cap;
+    bool binary;
+    CStatus* status;
+    bool ok = true;
+
+    void Fail(const char* text) {
+        if (ok) {
+            status->AddText(STATUS_FATAL, text);
+        }
+        ok = false;
+    }
+};
+
+template <class S, class V>
+V Convert(const S& value) {
+    return value;
+}
+
+// A key time relative to the first key of its global sequence, wrapping
+// as 32-bit times do.
+int32_t Rebase(int32_t time, int32_t base) {
+    return int32_t(uint32_t(time) - uint32_t(base));
+}
+
+uint32_t LoadedType(uint32_t stored, uint32_t cap) {
+    if (cap == 0) {
+        return 0;
+    }
+    if (cap == 1 && stored > 1) {
+        return 1;
+    }
+    return stored;
+}
+
+// One key track from its parsed form; false for an interpolation type the
+// runtime does not know.
+template <class T, class V, class S>
+bool LoadTrack(Builder& b, CKeyFrameTrack<T, V>& track, const MDLKEYTRACK<S>& src) {
+    uint32_t count = src.m_keys.Count();
+    if (count == 0) {
+        return true;
+    }
+    if (src.m_interpolation >= MDLTRACK_NUM_TYPES) {
+        b.Fail("Key track with an unknown interpolation type.\n");
+        return false;
+    }
+    uint32_t type = LoadedType(src.m_interpolation, b.cap);
+    track.m_globalSeq = src.m_globalSeqId;
+    int32_t base = src.m_globalSeqId == -1 ? 0 : src.m_keys[0].m_time;
+    track.m_interpType = int32_t(type);
+    track.SetNumKeys(count);
+    for (uint32_t i = 0; i < count; ++i) {
+        const MDLKEYFRAME<S>& key = src.m_keys[i];
+        int32_t time = Rebase(key.m_time, base);
+        if (type >= 2) {
+            track.AddKey(time, Convert<S, V>(key.m_value), Convert<S, V>(key.m_inTan),
+                         Convert<S, V>(key.m_outTan));
+        } else {
+            track.AddKey(time, Convert<S, V>(key.m_value));
+        }
+    }
+    track.SetSequenceIndices(b.data->seq);
+    return true;
+}
+
+void LoadUintTrack(Builder& b, CUintTrack& track, const MDLSIMPLEKEYTRACK<MDLINTKEY>& src) {
+    uint32_t count = src.m_keys.Count();
+    if (count == 0 || (!b.binary && b.data->seq.Count() == 0)) {
+        return;
+    }
+    track.m_globalSeq = src.m_globalSeqId;
+    int32_t base = src.m_globalSeqId == -1 ? 0 : src.m_keys[0].m_time;
+    track.m_interpType = TRACK_DONT_INTERP;
+    track.SetNumKeys(count);
+    for (uint32_t i = 0; i < count; ++i) {
+        track.AddKey(Rebase(src.m_keys[i].m_time, base), src.m_keys[i].m_value);
+    }
+    track.SetSequenceIndices(b.data->seq);
+}
+
+void LoadEventTrack(Builder& b, CKeyFrameTrackBase& track, const MDLSIMPLEKEYTRACK<MDLEVENTKEY>& src) {
+    uint32_t count = src.m_keys.Count();
+    if (count == 0 || (!b.binary && b.data->seq.Count() == 0)) {
+        return;
+    }
+    track.m_globalSeq = src.m_globalSeqId;
+    int32_t base = src.m_globalSeqId == -1 ? 0 : src.m_keys[0].m_time;
+    track.SetNumKeys(count, 4);
+    for (uint32_t i = 0; i < count; ++i) {
+        track.AddKey(Rebase(src.m_keys[i].m_time, base));
+    }
+    track.SetSequenceIndices(b.data->seq);
+}
+
+uint8_t GetObjectFlags(uint32_t flags) {
+    uint8_t out = 0;
+    if (flags & 0x8) {
+        out = OBJFLAG_BILLBOARD;
+    } else if (flags & 0x10) {
+        out = OBJFLAG_BILLBOARD_X;
+    } else if (flags & 0x20) {
+        out = OBJFLAG_BILLBOARD_Y;
+    } else if (flags & 0x40) {
+        out = OBJFLAG_BILLBOARD_Z;
+    }
+    out |= uint8_t(flags & 7);
+    if (flags & 0x4000) {
+        out |= OBJFLAG_FILE_4000;
+    }
+    return out;
+}
+
+uint8_t BoneGeosetAnim(const MDLBONESECTION& bone) {
+    return bone.m_geosetId == -1 ? 255 : uint8_t(bone.m_geosetAnimId);
+}
+
+// The generic part of one node: name, index, flags, and the three tracks
+// (always from binary files, only with sequences from text files).
+void SetNode(Builder& b, CAnimObj& node, const MDLGENOBJECT& src, uint8_t type, uint32_t split,
+             const TQFixedArray<uint32_t>& map) {
+    node.type = type;
+    node.splitIndex = split;
+    uint32_t n = 0;
+    for (; n < 79 && src.m_name.m_str[n] != 0; ++n) {
+        node.name[n] = src.m_name.m_str[n];
+    }
+    node.name[n] = 0;
+    uint32_t index = src.m_objectId < map.Count() ? map[src.m_objectId] : kNone;
+    if (index >= b.data->obj.Count()) {
+        b.status->Add(STATUS_FATAL,
+                      "Object \"%s\" has an ID (%d) that exceeds the number of objects (%d)\n",
+                      node.name, int32_t(index), int32_t(b.data->obj.Count()));
+        b.ok = false;
+        return;
+    }
+    if (b.data->obj[index] != nullptr) {
+        b.status->Add(STATUS_FATAL, "Object \"%s\" has a duplicate object ID %d\n", node.name,
+                      int32_t(index));
+        b.ok = false;
+        return;
+    }
+    node.objIndex = index;
+    b.data->obj[index] = &node;
+    node.flags = GetObjectFlags(src.m_flags & 0xFFFF);
+    if (b.binary || b.data->seq.Count() != 0) {
+        LoadTrack(b, node.translation, src.m_translationKeys);
+        LoadTrack(b, node.rotation, src.m_rotationKeys);
+        LoadTrack(b, node.scaling, src.m_scalingKeys);
+    }
+}
+
+bool Tracks(const Builder& b) {
+    return b.binary || b.data->seq.Count() != 0;
+}
+
+void ValidateInheritanceFlags(CAnimObj* node, uint32_t inherited) {
+    node->flags &= uint8_t(~(~inherited & 7u));
+    uint32_t handed = inherited & ~uint32_t(node->flags & 7u);
+    if (node->translation.TotalKeys()) handed |= 1;
+    if (node->rotation.TotalKeys()) handed |= 4;
+    if (node->scaling.TotalKeys()) handed |= 2;
+    for (uint32_t i = 0; i < node->children.Count(); ++i) {
+        ValidateInheritanceFlags(node->children[i], handed);
+    }
+}
+
+uint32_t FrequencyFixed(float frequency) {
+    if (std::isnan(frequency)) {
+        return 0;
+    }
+    double scaled = std::round(std::fabs(double(frequency)) * 2147483648.0);
+    uint32_t magnitude = scaled >= 4294967295.0 ? 0xFFFFFFFFu : uint32_t(scaled);
+    return frequency < 0.0f ? uint32_t(0u - magnitude) : magnitude;
+}
+
+// The parent id of an object in the record, followed to the first bone.
+uint8_t AttachmentGeosetAnim(const MDLDATA& d, const MDLGENOBJECT& start) {
+    int32_t parent = start.m_parentId;
+    for (uint32_t guard = 0; parent >= 0 && guard < d.m_objects.Count(); ++guard) {
+        const MDLGENOBJECT* object = d.Object(uint32_t(parent));
+        if (object == nullptr) {
+            break;
+        }
+        if ((d.m_objects[uint32_t(parent)].kindIndex >> 28) == MDLKIND_BONE) {
+            return BoneGeosetAnim(*static_cast<const MDLBONESECTION*>(object));
+        }
+        parent = object->m_parentId;
+    }
+    return 255;
+}
+
+}  // namespace
+
+uint32_t MdlBuildObjectIdTranslation(const MDLDATA& d, uint32_t animFlags,
+                                     TQFixedArray<uint32_t>& map) {
+    uint32_t count = d.m_objects.Count();
+    map.SetCount(count);
+    for (uint32_t i = 0; i < count; ++i) {
+        map[i] = i;
+    }
+    uint32_t removed = 0;
+    auto drop = [&](uint32_t first, uint32_t number) {
+        for (uint32_t i = first; i < count; ++i) {
+            if (i < first + number) {
+                map[i] = kNone;
+            } else if (map[i] != kNone) {
+                map[i] = map[i] >= number ? map[i] - number : kNone;
+            }
+        }
+        removed += number;
+    };
+    if (!(animFlags & 1) && d.m_hitTestShapes.Count() != 0) {
+        drop(d.m_hitTestShapes[0].m_objectId, d.m_hitTestShapes.Count());
+    }
+    if ((animFlags & 2) && d.m_lights.Count() != 0) {
+        drop(d.m_lights[0].m_objectId, d.m_lights.Count());
+    }
+    // Particle emitters of the first kind hold ids but never become animated
+    // objects; without dropping them every later index would pass the end.
+    if (d.m_particleEmitters.Count() != 0) {
+        drop(d.m_particleEmitters[0].m_objectId, d.m_particleEmitters.Count());
+    }
+    return removed;
+}
+
+// Builds the animation of a parsed record; null when it is damaged (with a
+// message in `status`).
+HANIM__* AnimCreate(const MDLDATA& d, uint32_t flags, CStatus* status, bool binary) {
+    uint32_t nHelpers = d.m_helpers.Count();
+    uint32_t nLights = (flags & 2) ? 0 : d.m_lights.Count();
+    uint32_t nAttach = d.m_attachments.Count();
+    uint32_t nBones = d.m_bones.Count() + ((flags & 1) ? d.m_hitTestShapes.Count() : 0);
+    uint32_t nEmitters = d.m_particleEmitters2.Count();
+    uint32_t nRibbons = d.m_ribbonEmitters.Count();
+    uint32_t nEvents = d.m_eventObjects.Count();
+    uint32_t n = nHelpers + nLights + nAttach + nBones + nEmitters + nRibbons + nEvents;
+    if (d.m_sequences.Count() > kMaxSequences || d.m_globalSequences.Count() > kMaxSequences) {
+        status->Add(STATUS_FATAL, "Too many sequences (%u) or global sequences (%u).\n",
+                    d.m_sequences.Count(), d.m_globalSequences.Count());
+        return nullptr;
+    }
+    auto* data = new ("HANIMDATA", 0) CAnimData;
+    auto* anim = new ("HANIM", 0) CAnim;
+    anim->shared = HandleCreate(data, "HANIMDATA");
+    HANIM__* handle = AnimHandleCreate(anim);
+    Builder b{d, data, anim, (flags & 4) ? 1u : 4u, binary, status};
+
+    data->helpers.SetCount(nHelpers);
+    data->lights.SetCount(nLights);
+    data->modelObjs.SetCount(nAttach);
+    data->bones.SetCount(nBones);
+    data->emitters.SetCount(nEmitters);
+    data->ribbons.SetCount(nRibbons);
+    data->events.SetCount(nEvents);
+    data->obj.SetCount(n);
+    data->objectOrder.SetCount(n);
+    for (uint32_t i = 0; i < n; ++i) {
+        data->obj[i] = nullptr;
+        data->objectOrder[i] = i;
+    }
+    anim->status.SetCount(n);
+    for (uint32_t i = 0; i < n; ++i) {
+        anim->status[i] = nullptr;
+    }
+    anim->helperStatus.SetCount(nHelpers);
+    anim->boneStatus.SetCount(nBones);
+    anim->lightStatus.SetCount(nLights);
+    anim->modelStatus.SetCount(nAttach);
+    anim->emitterStatus.SetCount(nEmitters);
+    anim->ribbonStatus.SetCount(nRibbons);
+    anim->eventStatus.SetCount(nEvents);
+    if (flags & 8) {
+        anim->flags |= ANIM_BLENDING;
+        anim->blendStatus.SetCount(n);
+    }
+
+    // Sequences and global sequences.
+    uint32_t ns = d.m_sequences.Count();
+    data->seq.SetCount(ns);
+    for (uint32_t i = 0; i < ns; ++i) {
+        const MDLSEQUENCESSECTION& s = d.m_sequences[i];
+        CAnimSequence& q = data->seq[i];
+        uint32_t k = 0;
+        for (; k < 79 && s.m_name.m_str[k] != 0; ++k) {
+            q.name[k] = s.m_name.m_str[k];
+        }
+        q.name[k] = 0;
+        q.start = s.m_intervalStart;
+        q.end = s.m_intervalEnd;
+        q.moveSpeed = s.m_moveSpeed;
+        q.flags = s.m_flags;
+        q.frequency = int32_t(FrequencyFixed(s.m_frequency));
+        q.replayMin = uint32_t(s.m_replayMin);
+        q.replayMax = uint32_t(s.m_replayMax);
+        q.minExtent = s.m_bounds.m_minimumExtent;
+        q.maxExtent = s.m_bounds.m_maximumExtent;
+        q.boundsRadius = s.m_bounds.m_boundsRadius;
+        q.blendTime = (binary && s.m_blendTime == 0) ? 150u : s.m_blendTime;
+    }
+    anim->seqInfo.SetCount(ns);
+    uint32_t ng = d.m_globalSequences.Count();
+    data->globalSeqDuration.SetCount(ng);
+    anim->globalSeqTime.SetCount(ng);
+    for (uint32_t i = 0; i < ng; ++i) {
+        data->globalSeqDuration[i] = d.m_globalSequences[i].m_duration;
+        anim->globalSeqTime[i] = 0;
+    }
+    anim->lastTime = IAnimGetCurrTimeMs();
+
+    // Cameras, geoset, texture and material-layer animations.
+    data->cameras.SetCount(d.m_cameras.Count());
+    anim->cameraStatus.SetCount(d.m_cameras.Count());
+    for (uint32_t i = 0; i < d.m_cameras.Count(); ++i) {
+        const MDLCAMERASECTION& c = d.m_cameras[i];
+        CAnimCameraObj& cam = data->cameras[i];
+        QStrCopy(cam.name, c.m_name.Str(), sizeof cam.name);
+        cam.position = c.m_position;
+        cam.targetPosition = c.m_target.m_position;
+        LoadTrack(b, cam.translation, c.m_translationKeys);
+        LoadTrack(b, cam.roll, c.m_rollKeys);
+        LoadTrack(b, cam.targetTranslation, c.m_target.m_translationKeys);
+        LoadTrack(b, cam.visibility, c.m_visibilityKeys);
+    }
+    uint32_t na = d.m_geosetAnims.Count();
+    data->geosets.SetCount(na);
+    anim->geosetStatus.SetCount(na);
+    uint32_t indexCount = binary ? d.m_geosets.Count() : 0;
+    for (uint32_t k = 0; k < na; ++k) {
+        uint32_t id = d.m_geosetAnims[k].m_geosetId;
+        if (!binary && id < 0x10000 && id + 1 > indexCount) {
+            indexCount = id + 1;
+        }
+    }
+    data->geosetAnimIndex.SetCount(indexCount);
+    for (uint32_t i = 0; i < indexCount; ++i) {
+        data->geosetAnimIndex[i] = kNone;
+    }
+    for (uint32_t k = 0; k < na; ++k) {
+        const MDLGEOSETANIMSECTION& g = d.m_geosetAnims[k];
+        if (g.m_geosetId >= indexCount) {
+            b.Fail("Geoset animation names a geoset the model does not have.\n");
+            break;
+        }
+        data->geosetAnimIndex[g.m_geosetId] = k;
+        data->geosets[k].geosetId = g.m_geosetId;
+        LoadTrack(b, data->geosets[k].alpha, g.m_alphaKeys);
+        LoadTrack(b, data->geosets[k].color, g.m_colorKeys);
+    }
+    uint32_t nt = d.m_textureAnims.Count();
+    data->texAnims.SetCount(nt);
+    anim->texAnimStatus.SetCount(nt);
+    for (uint32_t i = 0; i < nt; ++i) {
+        LoadTrack(b, data->texAnims[i].translation, d.m_textureAnims[i].m_translationKeys);
+        LoadTrack(b, data->texAnims[i].rotation, d.m_textureAnims[i].m_rotationKeys);
+        LoadTrack(b, data->texAnims[i].scaling, d.m_textureAnims[i].m_scalingKeys);
+    }
+    uint32_t layersTotal = 0, layersAnimated = 0;
+    for (uint32_t m = 0; m < d.m_materials.Count(); ++m) {
+        for (uint32_t l = 0; l < d.m_materials[m].m_layers.Count(); ++l) {
+            const MDLTEXLAYER& layer = d.m_materials[m].m_layers[l];
+            ++layersTotal;
+            if (!layer.m_alphaKeys.Empty() || layer.m_textureIdKeys.m_keys.Count() != 0) {
+                ++layersAnimated;
+            }
+        }
+    }
+    data->matLayers.SetCount(layersAnimated);
+    anim->layerStatus.SetCount(binary ? layersTotal : layersAnimated);
+    uint32_t r = 0, next = 0;
+    for (uint32_t m = 0; m < d.m_materials.Count(); ++m) {
+        for (uint32_t l = 0; l < d.m_materials[m].m_layers.Count(); ++l, ++r) {
+            const MDLTEXLAYER& layer = d.m_materials[m].m_layers[l];
+            if (layer.m_alphaKeys.Empty() && layer.m_textureIdKeys.m_keys.Count() == 0) {
+                continue;
+            }
+            CAnimMaterialLayer& out = data->matLayers[next++];
+            out.layerIndex = r;
+            LoadTrack(b, out.alpha, layer.m_alphaKeys);
+            LoadUintTrack(b, out.textureId, layer.m_textureIdKeys);
+        }
+    }
+
+    // Node objects in their fixed order of kinds.
+    TQFixedArray<uint32_t> map;
+    MdlBuildObjectIdTranslation(d, flags, map);
+    uint32_t split = 0;
+    for (uint32_t i = 0; i < d.m_bones.Count(); ++i, ++split) {
+        CAnimBoneObj& bone = data->bones[split];
+        SetNode(b, bone, d.m_bones[i], OBJ_TYPE_BONE, split, map);
+        bone.visibleGeoset = BoneGeosetAnim(d.m_bones[i]);
+    }
+    if (flags & 1) {
+        for (uint32_t i = 0; i < d.m_hitTestShapes.Count(); ++i, ++split) {
+            CAnimBoneObj& bone = data->bones[split];
+            SetNode(b, bone, d.m_hitTestShapes[i], OBJ_TYPE_BONE, split, map);
+            bone.visibleGeoset = 255;
+        }
+    }
+    for (uint32_t i = 0; i < nLights; ++i) {
+        const MDLLIGHTSECTION& src = d.m_lights[i];
+        CAnimLightObj& light = data->lights[i];
+        SetNode(b, light, src, OBJ_TYPE_LIGHT, i, map);
+        if (Tracks(b)) {
+            LoadTrack(b, light.attenuationStart, src.m_attenuationStartKeys);
+            LoadTrack(b, light.attenuationEnd, src.m_attenuationEndKeys);
+            LoadTrack(b, light.color, src.m_colorKeys);
+            LoadTrack(b, light.intensity, src.m_intensityKeys);
+            LoadTrack(b, light.ambientColor, src.m_ambColorKeys);
+            LoadTrack(b, light.ambientIntensity, src.m_ambIntensityKeys);
+            LoadTrack(b, light.visibility, src.m_visibilityKeys);
+        }
+    }
+    for (uint32_t i = 0; i < nHelpers; ++i) {
+        SetNode(b, data->helpers[i], d.m_helpers[i], OBJ_TYPE_HELPER, i, map);
+    }
+    for (uint32_t i = 0; i < nAttach; ++i) {
+        CAnimModelObj& attachment = data->modelObjs[i];
+        SetNode(b, attachment, d.m_attachments[i], OBJ_TYPE_MODEL, i, map);
+        LoadTrack(b, attachment.visibility, d.m_attachments[i].m_visibilityKeys);
+        attachment.visibleGeoset = AttachmentGeosetAnim(d, d.m_attachments[i]);
+    }
+    for (uint32_t i = 0; i < nEmitters; ++i) {
+        const MDLPARTICLEEMITTER2& src = d.m_particleEmitters2[i];
+        CAnimEmitter2Obj& e = data->emitters[i];
+        SetNode(b, e, src, OBJ_TYPE_EMITTER2, i, map);
+        if (Tracks(b)) {
+            LoadTrack(b, e.emissionRate, src.m_emissionRateKeys);
+            LoadTrack(b, e.gravity, src.m_gravityKeys);
+            LoadTrack(b, e.latitude, src.m_latitudeKeys);
+            LoadTrack(b, e.longitude, src.m_longitudeKeys);
+            LoadTrack(b, e.speed, src.m_speedKeys);
+            LoadTrack(b, e.variation, src.m_variationKeys);
+            LoadTrack(b, e.length, src.m_lengthKeys);
+            LoadTrack(b, e.width, src.m_widthKeys);
+            LoadTrack(b, e.zSource, src.m_zSourceKeys);
+            LoadTrack(b, e.lifeSpan, src.m_lifeSpanKeys);
+            e.squirt = src.m_squirt;
+            LoadTrack(b, e.visibility, src.m_visibilityKeys);
+        }
+    }
+    for (uint32_t i = 0; i < nRibbons; ++i) {
+        const MDLRIBBONEMITTER& src = d.m_ribbonEmitters[i];
+        CAnimRibbonObj& ribbon = data->ribbons[i];
+        SetNode(b, ribbon, src, OBJ_TYPE_RIBBON, i, map);
+        if (Tracks(b)) {
+            LoadTrack(b, ribbon.heightAbove, src.m_heightAboveKeys);
+            LoadTrack(b, ribbon.heightBelow, src.m_heightBelowKeys);
+            LoadUintTrack(b, ribbon.texSlot, src.m_textureSlotKeys);
+            LoadTrack(b, ribbon.color, src.m_colorKeys);
+            LoadTrack(b, ribbon.alpha, src.m_alphaKeys);
+            LoadTrack(b, ribbon.visibility, src.m_visibilityKeys);
+        }
+    }
+    for (uint32_t i = 0; i < nEvents; ++i) {
+        CAnimEventObj& event = data->events[i];
+        SetNode(b, event, d.m_eventObjects[i], OBJ_TYPE_EVENT, i, map);
+        LoadEventTrack(b, event.eventTrack, d.m_eventObjects[i].m_eventKeys);
+    }
+    for (uint32_t i = 0; b.ok && i < n; ++i) {
+        if (data->obj[i] == nullptr) {
+            b.Fail("Object indexes of the animation have gaps.\n");
+        }
+    }
+
+    // The hierarchy, in ascending object-id order.
+    for (uint32_t id = 0; b.ok && id < map.Count(); ++id) {
+        if (map[id] == kNone) {
+            continue;
+        }
+        const MDLGENOBJECT* src = d.Object(id);
+        CAnimObj* node = map[id] < n ? data->obj[map[id]] : nullptr;
+        if (src == nullptr || node == nullptr) {
+            b.Fail("Object of the animation missing.\n");
+            break;
+        }
+        if (src->m_parentId == -1) {
+            *data->roots.New() = node;
+            continue;
+        }
+        uint32_t parent = uint32_t(src->m_parentId);
+        if (parent >= map.Count() || map[parent] >= n || parent == id) {
+            b.Fail("Object's parent is missing from the animation.\n");
+            break;
+        }
+        *data->obj[map[parent]]->children.New() = node;
+    }
+    if (!b.ok) {
+        HandleClose(reinterpret_cast<HOBJECT__*>(handle));
+        return nullptr;
+    }
+    // Parents are linked by id, so a cycle is possible in a damaged file:
+    // every node must be reachable from a root exactly once.
+    uint32_t reached = 0;
+    TQGrowableArray<CAnimObj*> stack;
+    for (uint32_t i = 0; i < data->roots.Count(); ++i) {
+        *stack.New() = data->roots[i];
+    }
+    while (stack.Count() != 0 && reached <= n) {
+        CAnimObj* node = stack[stack.Count() - 1];
+        stack.SetCount(stack.Count() - 1);
+        ++reached;
+        for (uint32_t c = 0; c < node->children.Count(); ++c) {
+            *stack.New() = node->children[c];
+        }
+    }
+    if (reached != n) {
+        status->AddText(STATUS_FATAL, "Object hierarchy of the animation is not a tree.\n");
+        HandleClose(reinterpret_cast<HOBJECT__*>(handle));
+        return nullptr;
+    }
+
+    anim->ResolveStatusPtrs();
+    for (uint32_t i = 0; i < data->roots.Count(); ++i) {
+        ValidateInheritanceFlags(data->roots[i], 0);
+    }
+    if (!data->Animates()) data->flags |= FLAG_STATIC;
+    if (data->Moves()) data->flags |= FLAG_MOVES;
+    for (uint32_t i = 0; i < data->geosets.Count(); ++i) {
+        if (data->geosets[i].alpha.TotalKeys() != 0) {
+            data->flags |= FLAG_GEOSET_ALPHA;
+        }
+    }
+    data->flags |= FLAG_INITIALIZED;
+    return handle;
+}
+
+namespace {
+
+// The animation's chunks of a binary image, read into a parsed record in
+// file order (node objects are numbered in the order they are read).
+}  // namespace
+
+bool MdxReadRecordChunks(const uint8_t* image, uint32_t size, MDLDATA* record, CStatus* status) {
+    static const char* const s_tags[] = {"VERS", "MODL", "SEQS", "GLBS", "MTLS", "TEXS", "TXAN",
+                                         "GEOA", "BONE", "LITE", "HELP", "ATCH", "PREM", "PRE2",
+                                         "CAMS", "EVTS", "HTST", "RIBB"};
+    CMDLStatus sink(status);
+    uint32_t payload = 0;
+    const uint8_t* geos = MdxChunk(image, size, MDLTag("GEOS"), &payload);
+    // Only the geoset count matters here; the geosets have builders of their own.
+    record->m_geosets.SetCount(geos != nullptr && payload >= 4 ? std::min(QLoadU32(geos), 0x10000u) : 0);
+    // The light layout depends on the version, wherever its chunk stands.
+    if (const uint8_t* vers = MdxChunk(image, size, MDLTag("VERS"), &payload); vers && payload == 4) {
+        record->m_formatVersion = QLoadU32(vers);
+    }
+    uint64_t at = 0;
+    while (at + 8 <= size) {
+        uint32_t tag = QLoadU32(image + at);
+        uint32_t chunk = QLoadU32(image + at + 4);
+        if (at + 8 + uint64_t(chunk) > size) {
+            break;
+        }
+        const uint8_t* payloadAt = image + at + 8;
+        at += 8 + uint64_t(chunk);
+        bool wanted = false;
+        for (const char* t : s_tags) {
+            wanted |= tag == MDLTag({t[0], t[1], t[2], t[3], 0});
+        }
+        if (!wanted || chunk == 0 || tag == MDLTag("VERS")) {
+            continue;
+        }
+        CMsgBuffer buf(payloadAt, chunk);
+        if (!MDL::CallBinReadHandler(tag, buf, chunk, record, sink) || buf.Overrun()) {
+            return false;
+        }
+    }
+    return ReadObjectPtrs(record, sink) != 0;
+}
+
+namespace {
+
+// Closes an animation in which nothing animates: the model keeps none.
+void KeepIfAnimated(CModelBase* model, HANIM__* anim) {
+    if (anim != nullptr && (AnimGetFlags(anim) & FLAG_STATIC)) {
+        HandleClose(reinterpret_cast<HOBJECT__*>(anim));
+        anim = nullptr;
+    }
+    model->m_anim = anim;
+}
+
+}  // namespace
+
+bool MdxBuildAnimation(const uint8_t* image, uint32_t size, uint32_t loadFlags, CModelBase* model,
+                       CStatus* status, uint32_t depth) {
+    (void)depth;
+    auto* record = new MDLDATA;
+    bool ok = MdxReadRecordChunks(image, size, record, status);
+    HANIM__* anim = ok ? AnimCreate(*record, AnimFlagsFromLoadFlags(loadFlags), status, true) : nullptr;
+    delete record;
+    if (!ok || anim == nullptr) {
+        return false;
+    }
+    KeepIfAnimated(model, anim);
+    return true;
+}
+
+bool MdlBuildAnimation(const MDLDATA& data, uint32_t loadFlags, CModelBase* model,
+                       CStatus* status, uint32_t depth) {
+    uint32_t flags = AnimFlagsFromLoadFlags(loadFlags);
+    HANIM__* anim = nullptr;
+    if (!data.m_model.m_animationFile.Empty()) {
+        // The animation comes whole from another file, which may not name
+        // itself or lead back here beyond the depth limit.
+        const char* path = data.m_model.m_animationFile.Str();
+        if (depth >= MODEL_MAX_DEPTH || QStrCmpI(path, data.m_fileName) == 0 ||
+            !ModelPathAllowed(path, loadFlags, status)) {
+            status->Add(STATUS_ERROR, "Animation file %s refused: it names itself or lies too deep\n",
+                        path);
+            return false;
+        }
+        auto* other = new MDLDATA;
+        if (MDLFileRead(path, other, status)) {
+            if (other->m_model.m_animationFile.Empty()) {
+                anim = AnimCreate(*other, flags, status, false);
+            } else {
+                status->Add(STATUS_ERROR, "Animation file %s names another animation file\n", path);
+            }
+        }
+        delete other;
+    } else {
+        anim = AnimCreate(data, flags, status, false);
+    }
+    if (anim == nullptr) {
+        return false;
+    }
+    KeepIfAnimated(model, anim);
+    return true;
+}
+
+uint32_t MdxBuildObjectIdTranslation(const uint8_t* image, uint32_t size, uint32_t animFlags,
+                                     TQFixedArray<uint32_t>& map) {
+    uint32_t payload = 0;
+    const uint8_t* pivots = MdxChunk(image, size, MDLTag("PIVT"), &payload);
+    uint32_t count = pivots != nullptr ? payload / 12 : 0;
+    map.SetCount(count);
+    for (uint32_t i = 0; i < count; ++i) {
+        map[i] = i;
+    }
+    uint32_t removed = 0;
+    // The first record's stored object id: after the chunk's count and the
+    // record's size word (hit tests and lights both begin with one).
+    auto drop = [&](const char (&tag)[5]) {
+        uint32_t bytes = 0;
+        const uint8_t* chunk = MdxChunk(image, size, MDLTag(tag), &bytes);
+        if (chunk == nullptr || bytes < 96) {
+            return;
+        }
+        uint32_t number = QLoadU32(chunk);
+        uint32_t first = QLoadU32(chunk + 92);
+        for (uint32_t i = first; i < count; ++i) {
+            if (i < uint64_t(first) + number) {
+                map[i] = kNone;
+            } else if (map[i] != kNone) {
+                map[i] = map[i] >= number ? map[i] - number : kNone;
+            }
+        }
+        removed += number;
+    };
+    if (!(animFlags & 1)) {
+        drop("HTST");
+    }
+    if (animFlags & 2) {
+        drop("LITE");
+    }
+    drop("PREM");
+    return removed;
+}

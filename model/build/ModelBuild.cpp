@@ -1,0 +1,404 @@
+// The build pipeline: one model file becomes the instance data and the
+// shared data of a model, in a fixed order of steps, from a binary image
+// (fast path) or from a parsed record (text path).
+
+#include <cmath>
+
+#include "model/build/Model.h"
+#include "model/build/ModelBuild.h"
+#include "model/build/ModelCache.h"
+#include "model/build/ModelMesh.h"
+#include "model/anim/AnimApi.h"
+
+namespace {
+
+constexpr float kZeroLength = 1.0f / 4194304.0f;  // 2^-22
+
+CBoundsData BoundsFrom(const C3Vector& lo, const C3Vector& hi, float radius) {
+    CBoundsData b;
+    b.m_min = lo;
+    b.m_max = hi;
+    b.m_center = CAaBox(lo, hi).Center();
+    b.m_radius = radius;
+    return b;
+}
+
+// Extents step over sequence bounds given one at a time.
+template <class SeqBounds>
+void ApplyExtents(CModelBase* model, CModelShared* shared, const CBoundsData& modelBounds,
+                  uint32_t sequences, SeqBounds seqBounds) {
+    shared->m_bounds = modelBounds;
+    if (sequences == 0) {
+        return;
+    }
+    if (model->m_anim != nullptr && AnimNeedsSequenceBounds(model->m_anim)) {
+        shared->m_sequenceBounds.SetCount(sequences);
+        for (uint32_t i = 0; i < sequences; ++i) {
+            shared->m_sequenceBounds[i] = seqBounds(i);
+        }
+    } else if (std::fabs(shared->m_bounds.m_radius) < kZeroLength) {
+        shared->m_bounds = seqBounds(0);
+    }
+}
+
+void TranslateObjects(TQFixedArray<uint32_t>& objects, const TQFixedArray<uint32_t>& map) {
+    for (uint32_t i = 0; i < objects.Count(); ++i) {
+        objects[i] = objects[i] < map.Count() ? map[objects[i]] : 0xFFFFFFFFu;
+    }
+}
+
+}  // namespace
+
+const uint8_t* MdxChunk(const uint8_t* image, uint32_t size, uint32_t tag, uint32_t* payload) {
+    const uint8_t* word = MDLFileBinarySeek(image, size, tag);
+    if (word == nullptr) {
+        return nullptr;
+    }
+    *payload = QLoadU32(word);
+    return word + 4;
+}
+
+uint32_t MdxChunkCount(const uint8_t* image, uint32_t size, const char (&tag)[5]) {
+    uint32_t payload = 0;
+    const uint8_t* p = MdxChunk(image, size, MDLTag(tag), &payload);
+    return p != nullptr && payload >= 4 ? QLoadU32(p) : 0;
+}
+
+uint32_t AnimFlagsFromLoadFlags(uint32_t loadFlags) {
+    uint32_t flags = 0;
+    if (loadFlags & MODEL_LOAD_HIT_TESTS) flags |= 1;
+    if (loadFlags & MODEL_LOAD_NO_LIGHTS) flags |= 2;
+    if (loadFlags & MODEL_LOAD_LINEAR_TRACKS) flags |= 4;
+    if (loadFlags & MODEL_LOAD_ANIM_BLENDING) flags |= 8;
+    return flags;
+}
+
+bool MdxChooseComplex(const uint8_t* image, uint32_t size) {
+    uint32_t payload = 0;
+    if (MdxChunkCount(image, size, "MTLS") > 4) {
+        return true;
+    }
+    if (MdxChunk(image, size, MDLTag("TEXS"), &payload) != nullptr && payload / 268 > 4) {
+        return true;
+    }
+    if (MdxChunkCount(image, size, "GEOS") > 5) {
+        return true;
+    }
+    for (const char* tag : {"LITE", "ATCH", "PRE2", "RIBB", "CAMS", "HTST"}) {
+        const char t[5] = {tag[0], tag[1], tag[2], tag[3], 0};
+        if (MdxChunkCount(image, size, t) != 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool MdlChooseComplex(const MDLDATA& data) {
+    return data.m_materials.Count() > 4 || data.m_textures.Count() > 4 ||
+           data.m_geosets.Count() > 5 || data.m_lights.Count() != 0 ||
+           data.m_attachments.Count() != 0 || data.m_particleEmitters2.Count() != 0 ||
+           data.m_ribbonEmitters.Count() != 0 || data.m_cameras.Count() != 0 ||
+           data.m_hitTestShapes.Count() != 0;
+}
+
+bool CheckBoneIndices(const CModelShared* shared, CStatus* status) {
+    uint32_t limit = shared->m_numMatrices != 0 ? shared->m_numMatrices : 1;
+    for (uint32_t g = 0; g < shared->m_numGeosets; ++g) {
+        const CGeosetShared& geoset = shared->m_geosets[g];
+        for (uint32_t v = 0; v < geoset.numVertices; ++v) {
+            const ModelVertex& vertex = geoset.vertices[v];
+            for (int k = 0; k < 4; ++k) {
+                if (vertex.weights[k] != 0 && vertex.bones[k] >= limit) {
+                    status->Add(STATUS_FATAL, "Vertex %u of geoset %u names bone %u of %u.\n", v, g,
+                                vertex.bones[k], limit);
+                    return false;
+                }
+            }
+        }
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Fast path
+
+namespace {
+
+bool MdxLoadGlobalProperties(const uint8_t* image, uint32_t size, uint32_t* loadFlags,
+                             CModelShared* shared, CStatus* status) {
+    uint32_t payload = 0;
+    const uint8_t* modl = MdxChunk(image, size, MDLTag("MODL"), &payload);
+    if (modl == nullptr || payload != 373) {
+        status->Add(STATUS_FATAL, "Invalid MODL section detected in model.\n");
+        return false;
+    }
+    uint8_t flags = modl[368];
+    shared->m_groundTrack = flags & 3;
+    if (flags & 4) {
+        *loadFlags &= ~MODEL_LOAD_NO_ANIMATION;
+    }
+    return true;
+}
+
+void MdxReadNumMatrices(const uint8_t* image, uint32_t size, uint32_t loadFlags,
+                        CModelShared* shared) {
+    uint32_t payload = 0;
+    if (MdxChunk(image, size, MDLTag("BONE"), &payload) == nullptr) {
+        shared->m_numMatrices = 0;
+        return;
+    }
+    if (loadFlags & MODEL_LOAD_NO_ANIMATION) {
+        shared->m_numMatrices = 1;
+        return;
+    }
+    shared->m_numMatrices = MdxChunkCount(image, size, "BONE");
+    if ((loadFlags & MODEL_LOAD_HIT_TESTS) && MdxChunk(image, size, MDLTag("HTST"), &payload)) {
+        shared->m_numMatrices += MdxChunkCount(image, size, "HTST");
+    }
+    if (MdxChunk(image, size, MDLTag("TXAN"), &payload) != nullptr) {
+        shared->m_numTexMatrices = MdxChunkCount(image, size, "TXAN");
+    }
+}
+
+void MdxReadExtents(const uint8_t* image, uint32_t size, CModelBase* model, CModelShared* shared) {
+    uint32_t payload = 0;
+    const uint8_t* modl = MdxChunk(image, size, MDLTag("MODL"), &payload);
+    C3Vector lo(QLoadF32(modl + 344), QLoadF32(modl + 348), QLoadF32(modl + 352));
+    C3Vector hi(QLoadF32(modl + 356), QLoadF32(modl + 360), QLoadF32(modl + 364));
+    CBoundsData bounds = BoundsFrom(lo, hi, QLoadF32(modl + 340));
+    const uint8_t* seqs = MdxChunk(image, size, MDLTag("SEQS"), &payload);
+    uint32_t count = 0;
+    if (seqs != nullptr && payload >= 4) {
+        count = QLoadU32(seqs);
+        if (uint64_t(count) * 140 + 4 > payload) {
+            count = uint32_t((payload - 4) / 140);
+        }
+    }
+    ApplyExtents(model, shared, bounds, count, [&](uint32_t i) {
+        const uint8_t* r = seqs + 4 + 140 * i;
+        return BoundsFrom(C3Vector(QLoadF32(r + 100), QLoadF32(r + 104), QLoadF32(r + 108)),
+                          C3Vector(QLoadF32(r + 112), QLoadF32(r + 116), QLoadF32(r + 120)),
+                          QLoadF32(r + 96));
+    });
+}
+
+bool MdxReadPositions(const uint8_t* image, uint32_t size, uint32_t loadFlags,
+                      CModelShared* shared, CStatus* status) {
+    uint32_t payload = 0;
+    const uint8_t* pivots = MdxChunk(image, size, MDLTag("PIVT"), &payload);
+    if (pivots == nullptr) {
+        return true;
+    }
+    if (payload % 12 != 0) {
+        status->Add(STATUS_FATAL, "Error: Section %s overran remaining buffer.\n", "Pivot");
+        return false;
+    }
+    uint32_t count = payload / 12;
+    auto pivot = [&](uint32_t i) {
+        const uint8_t* p = pivots + 12 * i;
+        return C3Vector(QLoadF32(p), QLoadF32(p + 4), QLoadF32(p + 8));
+    };
+    // Pivots follow the animation's object indexes, whatever the flags.
+    TQFixedArray<uint32_t> map;
+    uint32_t dropped = MdxBuildObjectIdTranslation(image, size, AnimFlagsFromLoadFlags(loadFlags), map);
+    if (dropped == 0) {
+        shared->m_pivots.SetCount(count);
+        for (uint32_t i = 0; i < count; ++i) {
+            shared->m_pivots[i] = pivot(i);
+        }
+    } else {
+        shared->m_pivots.SetCount(count > dropped ? count - dropped : 0);
+        for (uint32_t i = 0; i < count && i < map.Count(); ++i) {
+            if (map[i] != 0xFFFFFFFFu && map[i] < shared->m_pivots.Count()) {
+                shared->m_pivots[map[i]] = pivot(i);
+            }
+        }
+        TranslateObjects(shared->m_emitterObjects, map);
+        TranslateObjects(shared->m_ribbonObjects, map);
+    }
+    return true;
+}
+
+}  // namespace
+
+bool BuildModelFromMdxData(const uint8_t* image, uint32_t size, CModelBase* model,
+                           CModelShared* shared, uint32_t loadFlags, CStatus* status,
+                           uint32_t depth) {
+    if (image == nullptr || model == nullptr || shared == nullptr) {
+        return false;
+    }
+    if (!MdxLoadGlobalProperties(image, size, &loadFlags, shared, status)) {
+        return false;
+    }
+    if (!MdxReadTextures(image, size, loadFlags, model, status) ||
+        !MdxReadMaterials(image, size, loadFlags, model, status) ||
+        !MdxReadGeosets(image, size, loadFlags, model, shared, status)) {
+        return false;
+    }
+    auto* complex = model->IsComplex() ? static_cast<CModelComplex*>(model) : nullptr;
+    if (!(loadFlags & MODEL_LOAD_NO_ANIMATION)) {
+        if (complex != nullptr &&
+            !MdxReadAttachments(image, size, loadFlags, complex, shared, status, depth)) {
+            return false;
+        }
+        if (!MdxBuildAnimation(image, size, loadFlags, model, status, depth)) {
+            return false;
+        }
+        if (complex != nullptr &&
+            !MdxReadRibbonEmitters(image, size, loadFlags, complex, shared, status)) {
+            return false;
+        }
+    }
+    if (complex != nullptr && !MdxReadEmitters2(image, size, loadFlags, complex, shared, status,
+                                                depth)) {
+        return false;
+    }
+    MdxReadNumMatrices(image, size, loadFlags, shared);
+    if (complex != nullptr && (loadFlags & MODEL_LOAD_HIT_TESTS) &&
+        !MdxReadHitTestData(image, size, complex, shared, status)) {
+        return false;
+    }
+    ModelApplyFullAlpha(model, loadFlags);
+    if (complex != nullptr && !(loadFlags & MODEL_LOAD_NO_LIGHTS) &&
+        !MdxReadLights(image, size, complex, status)) {
+        return false;
+    }
+    bool damaged = false;
+    shared->m_collision = CollisionDataCreate(image, size, status, &damaged);
+    if (damaged) {
+        return false;
+    }
+    MdxReadExtents(image, size, model, shared);
+    if (!MdxReadPositions(image, size, loadFlags, shared, status)) {
+        return false;
+    }
+    if (complex != nullptr && !MdxReadCameras(image, size, complex, status)) {
+        return false;
+    }
+    return CheckBoneIndices(shared, status);
+}
+
+// ---------------------------------------------------------------------------
+// Text path
+
+int BuildModelFromMdlData(const MDLDATA& data, CModelBase* model, CModelShared* shared,
+                          uint32_t loadFlags, CStatus* status, uint32_t depth) {
+    if (model == nullptr || shared == nullptr) {
+        return 0;
+    }
+    shared->m_groundTrack = data.m_model.m_flags & 3;
+    if (data.m_model.m_flags & 4) {
+        loadFlags &= ~MODEL_LOAD_NO_ANIMATION;
+    }
+    if (!MdlReadLoadTextures(data, loadFlags, model, status) ||
+        !MdlReadLoadMaterials(data, loadFlags, model, status) ||
+        !MdlReadLoadGeosets(data, model, shared, loadFlags, status)) {
+        return 0;
+    }
+    auto* complex = model->IsComplex() ? static_cast<CModelComplex*>(model) : nullptr;
+    if (!(loadFlags & MODEL_LOAD_NO_ANIMATION)) {
+        if (complex != nullptr) {
+            MdlReadAttachments(data, loadFlags, complex, shared, status, depth);
+        }
+        if (!MdlBuildAnimation(data, loadFlags, model, status, depth)) {
+            return 0;
+        }
+        if (complex != nullptr &&
+            !MdlReadLoadRibbonEmitters(data, loadFlags, complex, shared, status)) {
+            return 0;
+        }
+    }
+    if (complex != nullptr &&
+        !MdlReadLoadEmitters2(data, loadFlags, complex, shared, status, depth)) {
+        return 0;
+    }
+    if (loadFlags & MODEL_LOAD_NO_ANIMATION) {
+        shared->m_numMatrices = 1;
+        shared->m_numTexMatrices = 0;
+    } else {
+        shared->m_numMatrices = data.m_bones.Count();
+        if (loadFlags & MODEL_LOAD_HIT_TESTS) {
+            shared->m_numMatrices += data.m_hitTestShapes.Count();
+        }
+        shared->m_numTexMatrices = data.m_textureAnims.Count();
+    }
+    if (complex != nullptr && (loadFlags & MODEL_LOAD_HIT_TESTS) &&
+        !MdlReadLoadHitTestData(data, complex, shared)) {
+        return 0;
+    }
+    ModelApplyFullAlpha(model, loadFlags);
+    if (complex != nullptr && !(loadFlags & MODEL_LOAD_NO_LIGHTS) &&
+        !MdlReadLoadLights(data, complex, status)) {
+        return 0;
+    }
+    shared->m_collision = CollisionDataCreate(data);
+    const CMdlBounds& b = data.m_model.m_bounds;
+    ApplyExtents(model, shared, BoundsFrom(b.m_minimumExtent, b.m_maximumExtent, b.m_boundsRadius),
+                 data.m_sequences.Count(), [&](uint32_t i) {
+                     const CMdlBounds& s = data.m_sequences[i].m_bounds;
+                     return BoundsFrom(s.m_minimumExtent, s.m_maximumExtent, s.m_boundsRadius);
+                 });
+    uint32_t count = data.m_pivotPoints.Count();
+    if (count != 0) {
+        TQFixedArray<uint32_t> map;
+        uint32_t dropped = MdlBuildObjectIdTranslation(data, AnimFlagsFromLoadFlags(loadFlags), map);
+        if (dropped == 0) {
+            shared->m_pivots.SetCount(count);
+            for (uint32_t i = 0; i < count; ++i) {
+                shared->m_pivots[i] = data.m_pivotPoints[i];
+            }
+        } else {
+            shared->m_pivots.SetCount(count > dropped ? count - dropped : 0);
+            for (uint32_t i = 0; i < count && i < map.Count(); ++i) {
+                if (map[i] != 0xFFFFFFFFu && map[i] < shared->m_pivots.Count()) {
+                    shared->m_pivots[map[i]] = data.m_pivotPoints[i];
+                }
+            }
+            TranslateObjects(shared->m_emitterObjects, map);
+            TranslateObjects(shared->m_ribbonObjects, map);
+        }
+    }
+    if (complex != nullptr && !MdlReadCameras(data, complex, status)) {
+        return 0;
+    }
+    return CheckBoneIndices(shared, status) ? 1 : 0;
+}
+
+int MdlReadValidate(const MDLDATA& data, CStatus* status) {
+    if (data.m_geosets.Count() == 0 && data.m_lights.Count() == 0 &&
+        data.m_attachments.Count() == 0 && data.m_cameras.Count() == 0 &&
+        data.m_particleEmitters2.Count() == 0 && data.m_ribbonEmitters.Count() == 0) {
+        status->Add(STATUS_WARNING, "File contains no geosets, lights, sound emitters, attachments, "
+                                    "cameras, particle emitters, or ribbon emitters.\n");
+    }
+    return 1;
+}
+
+HMODEL__* ModelCreate(const MDLDATA& data, const CModelCreate* create, CStatus* status) {
+    if (status == nullptr || data.m_fileName[0] == 0) {
+        QErrSetLastError(87);
+        return nullptr;
+    }
+    uint32_t loadFlags = create != nullptr ? create->loadFlags : 0;
+    MdlReadValidate(data, status);
+    CModelBase* model = MdlChooseComplex(data) ? static_cast<CModelBase*>(new (__FILE__, __LINE__) CModelComplex)
+                                               : new (__FILE__, __LINE__) CModelSimple;
+    CModelShared* shared = CreateSharedModelData();
+    if (!BuildModelFromMdlData(data, model, shared, loadFlags, status, 0)) {
+        delete model;
+        delete shared;
+        return (loadFlags & MODEL_LOAD_DEFAULT_MODEL)
+                   ? CreateDefaultModel(data.m_fileName, loadFlags, status)
+                   : nullptr;
+    }
+    if (model->m_anim != nullptr) {
+        ProcessAnimReorders(model, create);
+    }
+    auto* object = new (__FILE__, __LINE__) CModel;
+    object->data = model;
+    object->shared = reinterpret_cast<CModelShared*>(HandleCreate(shared, "HMODELSHARED"));
+    object->state = CMODEL_LOADED;
+    HMODEL__* handle = ModelHandleCreate(object);
+    HashNewModel(data.m_fileName, handle, loadFlags, 0x10000, status);
+    return handle;
+}

@@ -1,0 +1,83 @@
+#ifndef MODEL_BUILD_MODELBUILD_H
+#define MODEL_BUILD_MODELBUILD_H
+
+// The steps of the build pipeline, each in a fast-path form (a binary image
+// after its magic) and a text-path form (a parsed record). A step that finds
+// damaged data reports it and returns false, which fails the whole load.
+
+#include <cstdint>
+
+#include "model/build/Model.h"
+
+// Model files that name model files are followed at most this deep.
+constexpr uint32_t MODEL_MAX_DEPTH = 4;
+
+//                      interface: helpers
+bool        ModelFloatToByte(float x, uint8_t* out);
+bool        GeosetColorFromFloats(float alpha, float r, float g, float b, CImVector* color);
+// The payload of a chunk and its size, or null.
+const uint8_t* MdxChunk(const uint8_t* image, uint32_t size, uint32_t tag, uint32_t* payload);
+uint32_t    MdxChunkCount(const uint8_t* image, uint32_t size, const char (&tag)[5]);
+
+//                      interface: steps
+bool        MdxReadTextures(const uint8_t* image, uint32_t size, uint32_t loadFlags,
+                            CModelBase* model, CStatus* status);
+bool        MdxReadMaterials(const uint8_t* image, uint32_t size, uint32_t loadFlags,
+                             CModelBase* model, CStatus* status);
+bool        MdxReadGeosets(const uint8_t* image, uint32_t size, uint32_t loadFlags,
+                           CModelBase* model, CModelShared* shared, CStatus* status);
+bool        MdlReadLoadTextures(const MDLDATA& data, uint32_t loadFlags, CModelBase* model,
+                                CStatus* status);
+bool        MdlReadLoadMaterials(const MDLDATA& data, uint32_t loadFlags, CModelBase* model,
+                                 CStatus* status);
+bool        MdlReadLoadGeosets(const MDLDATA& data, CModelBase* model, CModelShared* shared,
+                               uint32_t loadFlags, CStatus* status);
+bool        MdxReadHitTestData(const uint8_t* image, uint32_t size, CModelComplex* model,
+                               CModelShared* shared, CStatus* status);
+bool        MdlReadLoadHitTestData(const MDLDATA& data, CModelComplex* model,
+                                   CModelShared* shared);
+// Every vertex's bone indices against the model's matrix count.
+bool        CheckBoneIndices(const CModelShared* shared, CStatus* status);
+
+#endif
+
+//                      interface: the instance parts of complex models and the
+//                      animation (each returns false on damaged data)
+bool        MdxBuildAnimation(const uint8_t* image, uint32_t size, uint32_t loadFlags,
+                              CModelBase* model, CStatus* status, uint32_t depth);
+bool        MdlBuildAnimation(const MDLDATA& data, uint32_t loadFlags, CModelBase* model,
+                              CStatus* status, uint32_t depth);
+bool        MdxReadAttachments(const uint8_t* image, uint32_t size, uint32_t loadFlags,
+                               CModelComplex* model, CModelShared* shared, CStatus* status,
+                               uint32_t depth);
+bool        MdlReadAttachments(const MDLDATA& data, uint32_t loadFlags, CModelComplex* model,
+                               CModelShared* shared, CStatus* status, uint32_t depth);
+bool        MdxReadLights(const uint8_t* image, uint32_t size, CModelComplex* model,
+                          CStatus* status);
+bool        MdlReadLoadLights(const MDLDATA& data, CModelComplex* model, CStatus* status);
+bool        MdxReadRibbonEmitters(const uint8_t* image, uint32_t size, uint32_t loadFlags,
+                                  CModelComplex* model, CModelShared* shared, CStatus* status);
+bool        MdlReadLoadRibbonEmitters(const MDLDATA& data, uint32_t loadFlags,
+                                      CModelComplex* model, CModelShared* shared,
+                                      CStatus* status);
+bool        MdxReadEmitters2(const uint8_t* image, uint32_t size, uint32_t loadFlags,
+                             CModelComplex* model, CModelShared* shared, CStatus* status,
+                             uint32_t depth);
+bool        MdlReadLoadEmitters2(const MDLDATA& data, uint32_t loadFlags, CModelComplex* model,
+                                 CModelShared* shared, CStatus* status, uint32_t depth);
+bool        MdxReadCameras(const uint8_t* image, uint32_t size, CModelComplex* model,
+                           CStatus* status);
+bool        MdlReadCameras(const MDLDATA& data, CModelComplex* model, CStatus* status);
+// Object-id translation: new index per object id (~0 dropped), and the
+// number dropped; hit tests unless animation flag 1, lights with flag 2.
+uint32_t    MdxBuildObjectIdTranslation(const uint8_t* image, uint32_t size, uint32_t animFlags,
+                                        TQFixedArray<uint32_t>& map);
+uint32_t    MdlBuildObjectIdTranslation(const MDLDATA& data, uint32_t animFlags,
+                                        TQFixedArray<uint32_t>& map);
+uint32_t    AnimFlagsFromLoadFlags(uint32_t loadFlags);
+// The model-level and node chunks of a binary image (all but geosets and
+// collision) read into a parsed record in file order, ids resolved.
+bool        MdxReadRecordChunks(const uint8_t* image, uint32_t size, MDLDATA* record,
+                                CStatus* status);
+// Full alpha off for load flag 0x80.
+void        ModelApplyFullAlpha(CModelBase* model, uint32_t loadFlags);

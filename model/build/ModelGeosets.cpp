@@ -1,0 +1,487 @@
+// Geosets: the shared geoset block of a model (records, then each geoset's
+// vertices, batches and indices at 16-byte aligned places), built from a
+// binary image or a parsed record, the per-instance geoset colours from the
+// geoset animations, and the model bounds computed from the vertices.
+
+#include <cmath>
+
+#include "gx/Gx.h"
+#include "model/build/Model.h"
+#include "model/build/ModelBuild.h"
+
+namespace {
+
+// Record area of a block of `count` geosets; data follows at this offset.
+uint32_t RecordBytes(uint32_t count) {
+    return count * uint32_t(sizeof(CGeosetShared));
+}
+
+// The bytes of one file geoset's data block: 48V + 16B + 2I padded to 16.
+uint64_t FileDataBytes(uint32_t v, uint32_t b, uint32_t i) {
+    return uint64_t(v) * 48 + uint64_t(b) * 16 + (uint64_t(i) + 7) / 8 * 16;
+}
+
+// Validates one geoset's batches and indices against its own arrays.
+bool CheckGeoset(const CGeosetShared& g, CStatus* status) {
+    for (uint32_t b = 0; b < g.numBatches; ++b) {
+        const MDLBATCH& batch = g.batches[b];
+        if (uint64_t(batch.m_firstIndex) + batch.m_indexCount > g.numPrimitiveIndices ||
+            batch.m_primitiveType < 0 || batch.m_primitiveType > 5) {
+            status->Add(STATUS_FATAL, "Geoset batch %u lies outside its index list.\n", b);
+            return false;
+        }
+    }
+    for (uint32_t i = 0; i < g.numPrimitiveIndices; ++i) {
+        if (g.primitiveIndices[i] >= g.numVertices) {
+            status->Add(STATUS_FATAL, "Geoset index %u names no vertex.\n", i);
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+// A geoset colour from an alpha and three components in the colour word's
+// order (red, green, blue); false when a value is outside what a byte holds.
+bool GeosetColorFromFloats(float alpha, float r, float g, float b, CImVector* color) {
+    uint8_t bytes[4];
+    const float values[4] = {alpha, r, g, b};
+    for (int i = 0; i < 4; ++i) {
+        if (!ModelFloatToByte(values[i] * 255.0f, &bytes[i])) {
+            return false;
+        }
+    }
+    color->value = (uint32_t(bytes[0]) << 24) | (uint32_t(bytes[1]) << 16) |
+                   (uint32_t(bytes[2]) << 8) | bytes[3];
+    return true;
+}
+
+bool ModelFloatToByte(float x, uint8_t* out) {
+    if (!(x >= -0.5f && x <= 256.5f)) {
+        return false;
+    }
+    *out = uint8_t(NVeltrax::CMath::ftol_0_256_(x));
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Fast path
+
+bool LoadAllGeosets(const uint8_t* image, uint32_t size, CModelBase* model, CModelShared* shared,
+                    uint32_t loadFlags, CStatus* status, const uint8_t** after) {
+    *after = nullptr;
+    const uint8_t* chunk = MDLFileBinarySeek(image, size, MDLTag("GEOS"));
+    if (chunk == nullptr) {
+        return true;
+    }
+    uint32_t payload = QLoadU32(chunk);
+    const uint8_t* p = chunk + 4;
+    *after = p + payload;
+    if (payload < 4) {
+        status->Add(STATUS_FATAL, "Error: Section %s overran remaining buffer.\n", "Geoset");
+        return false;
+    }
+    uint32_t count = QLoadU32(p);
+    const uint8_t* headers = p + 4;
+    if (uint64_t(count) * 64 > payload - 4) {
+        status->Add(STATUS_FATAL, "Error: Section %s overran remaining buffer.\n", "Geoset");
+        return false;
+    }
+    // Check every header's counts against the chunk before copying anything.
+    uint64_t fileData = 0;
+    uint64_t blockData = 0;
+    for (uint32_t g = 0; g < count; ++g) {
+        const uint8_t* h = headers + 64 * g;
+        uint32_t v = QLoadU32(h + 36), b = QLoadU32(h + 44), i = QLoadU32(h + 52);
+        fileData += FileDataBytes(v, b, i);
+        blockData += uint64_t(v) * 48 + uint64_t(b) * 16 +
+                     (uint64_t(i) * 2 + 15) / 16 * 16;
+        if (v > 0xFFFF) {
+            status->Add(STATUS_FATAL, "Geoset %u has more vertices than 16-bit indices reach.\n", g);
+            return false;
+        }
+    }
+    if (4 + uint64_t(count) * 64 + fileData > payload || blockData > 0x7FFFFFFF) {
+        status->Add(STATUS_FATAL, "Error: Section %s overran remaining buffer.\n", "Geoset");
+        return false;
+    }
+    if (model->IsComplex()) {
+        static_cast<CModelComplex*>(model)->m_geosetColors.SetCount(count);
+    } else {
+        if (count > SIMPLE_MAX_GEOSETS) {
+            status->Add(STATUS_FATAL, "Too many geosets for a simple model.\n");
+            return false;
+        }
+        static_cast<CModelSimple*>(model)->m_geosetColors.SetCount(count);
+    }
+    uint32_t blockBytes = RecordBytes(count) + uint32_t(blockData);
+    auto* block = static_cast<uint8_t*>(IModelAllocA16(blockBytes != 0 ? blockBytes : 16, __FILE__,
+                                                       __LINE__));
+    std::memset(block, 0, blockBytes);
+    auto* records = reinterpret_cast<CGeosetShared*>(block);
+    for (uint32_t g = 0; g < count; ++g) {
+        new (records + g) CGeosetShared();
+    }
+    shared->m_geosets = records;
+    shared->m_numGeosets = count;
+
+    uint8_t* cursor = block + RecordBytes(count);
+    const uint8_t* data = headers + 64 * count;
+    uint32_t totalIndices = 0;
+    for (uint32_t g = 0; g < count; ++g) {
+        const uint8_t* h = headers + 64 * g;
+        CGeosetShared& geoset = records[g];
+        geoset.materialId = QLoadU32(h);
+        geoset.center = C3Vector(QLoadF32(h + 4), QLoadF32(h + 8), QLoadF32(h + 12));
+        geoset.radius = QLoadF32(h + 16);
+        geoset.selectionGroup = QLoadU32(h + 20);
+        geoset.colorIndex = QLoadU32(h + 24);
+        geoset.flags = QLoadU32(h + 28);
+        geoset.numVertices = QLoadU32(h + 36);
+        geoset.numBatches = QLoadU32(h + 44);
+        geoset.numPrimitiveIndices = QLoadU32(h + 52);
+        if (geoset.colorIndex >= count) {
+            status->Add(STATUS_FATAL, "Geoset %u names geoset colour %u of %u.\n", g,
+                        geoset.colorIndex, count);
+            return false;
+        }
+        geoset.vertices = reinterpret_cast<ModelVertex*>(cursor);
+        cursor += geoset.numVertices * 48;
+        geoset.batches = reinterpret_cast<MDLBATCH*>(cursor);
+        cursor += geoset.numBatches * 16;
+        geoset.primitiveIndices = reinterpret_cast<uint16_t*>(cursor);
+        cursor += (geoset.numPrimitiveIndices * 2 + 15) / 16 * 16;
+        for (uint32_t v = 0; v < geoset.numVertices; ++v, data += 48) {
+            ModelVertex& vertex = geoset.vertices[v];
+            vertex.position = C3Vector(QLoadF32(data), QLoadF32(data + 4), QLoadF32(data + 8));
+            std::memcpy(vertex.weights, data + 12, 4);
+            std::memcpy(vertex.bones, data + 16, 4);
+            vertex.normal = C3Vector(QLoadF32(data + 20), QLoadF32(data + 24), QLoadF32(data + 28));
+            vertex.texCoords[0] = C2Vector(QLoadF32(data + 32), QLoadF32(data + 36));
+            vertex.texCoords[1] = C2Vector(QLoadF32(data + 40), QLoadF32(data + 44));
+            if (loadFlags & MODEL_LOAD_NO_ANIMATION) {
+                const uint8_t weights[4] = {255, 0, 0, 0};
+                std::memcpy(vertex.weights, weights, 4);
+                std::memset(vertex.bones, 0, 4);
+            }
+        }
+        for (uint32_t b = 0; b < geoset.numBatches; ++b, data += 16) {
+            MDLBATCH& batch = geoset.batches[b];
+            batch.m_primitiveType = QLoadI32(data);
+            batch.m_firstIndex = QLoadU32(data + 4);
+            batch.m_indexCount = QLoadU16(data + 8);
+            batch.m_minVertex = QLoadU16(data + 10);
+            batch.m_maxVertex = QLoadU16(data + 12);
+            batch.m_reserved = 0;
+        }
+        for (uint32_t i = 0; i < geoset.numPrimitiveIndices; ++i, data += 2) {
+            geoset.primitiveIndices[i] = QLoadU16(data);
+        }
+        data += ((geoset.numPrimitiveIndices + 7) / 8 * 8 - geoset.numPrimitiveIndices) * 2;
+        if (!CheckGeoset(geoset, status)) {
+            return false;
+        }
+        totalIndices += geoset.numPrimitiveIndices;
+    }
+    if (g_theGxDevicePtr != nullptr && totalIndices != 0 && totalIndices <= 0x1000000) {
+        shared->m_indexPool = GxPoolCreate(GxPoolTarget_Index, GxPoolUsage_Static, totalIndices * 2);
+        if (shared->m_indexPool != nullptr) {
+            shared->m_indexBuffer = GxBufCreate(shared->m_indexPool, 2, totalIndices, 0);
+        }
+        if (shared->m_indexBuffer != nullptr) {
+            uint32_t before = 0;
+            for (uint32_t g = 0; g < count; ++g) {
+                for (uint32_t b = 0; b < records[g].numBatches; ++b) {
+                    records[g].batches[b].m_firstIndex += before;
+                }
+                before += records[g].numPrimitiveIndices;
+            }
+        }
+    }
+    return true;
+}
+
+bool LoadAllGeosetAnims(const uint8_t* position, uint32_t bytes, CModelBase* model,
+                        CStatus* status) {
+    const uint8_t* chunk = MDLFileBinarySeek(position, bytes, MDLTag("GEOA"));
+    if (chunk == nullptr) {
+        return true;
+    }
+    uint32_t payload = QLoadU32(chunk);
+    const uint8_t* p = chunk + 4;
+    if (payload < 4) {
+        status->Add(STATUS_FATAL, "Error: Section %s overran remaining buffer.\n", "GeosetAnim");
+        return false;
+    }
+    uint32_t left = payload - 4;
+    p += 4;
+    uint32_t colors = model->IsComplex() ? static_cast<CModelComplex*>(model)->m_geosetColors.Count()
+                                         : static_cast<CModelSimple*>(model)->m_geosetColors.Count();
+    while (left != 0) {
+        uint32_t record = left >= 4 ? QLoadU32(p) : 0;
+        if (record < 28 || record > left) {
+            status->Add(STATUS_FATAL, "Error: Section %s overran remaining buffer.\n", "GeosetAnim");
+            return false;
+        }
+        uint32_t geosetId = QLoadU32(p + 4);
+        if (geosetId >= colors) {
+            status->Add(STATUS_FATAL, "Geoset animation names geoset %u of %u.\n", geosetId, colors);
+            return false;
+        }
+        float alpha = QLoadF32(p + 8);
+        CImVector color;
+        if (!GeosetColorFromFloats(alpha, QLoadF32(p + 12), QLoadF32(p + 16), QLoadF32(p + 20),
+                                   &color)) {
+            status->Add(STATUS_FATAL, "Geoset animation colour or alpha out of range.\n");
+            return false;
+        }
+        CGeosetColor& target = model->IsComplex()
+                                   ? static_cast<CModelComplex*>(model)->m_geosetColors[geosetId]
+                                   : static_cast<CModelSimple*>(model)->m_geosetColors[geosetId];
+        target.m_color = color;
+        target.m_animAlpha = alpha;
+        p += record;
+        left -= record;
+    }
+    return true;
+}
+
+bool MdxReadGeosets(const uint8_t* image, uint32_t size, uint32_t loadFlags, CModelBase* model,
+                    CModelShared* shared, CStatus* status) {
+    const uint8_t* after = nullptr;
+    if (!LoadAllGeosets(image, size, model, shared, loadFlags, status, &after)) {
+        return false;
+    }
+    if (after == nullptr) {
+        return true;
+    }
+    return LoadAllGeosetAnims(after, uint32_t(image + size - after), model, status);
+}
+
+// ---------------------------------------------------------------------------
+// Text path
+
+namespace {
+
+void CreateGeoset(const MDLGEOSETSECTION& src, uint32_t index, uint32_t loadFlags,
+                  CGeosetShared& geoset, uint8_t*& cursor) {
+    geoset.numVertices = src.m_vertices.Count();
+    geoset.numBatches = src.m_batches.Count();
+    geoset.numPrimitiveIndices = src.m_indices.Count();
+    geoset.vertices = reinterpret_cast<ModelVertex*>(cursor);
+    cursor += geoset.numVertices * 48;
+    geoset.batches = reinterpret_cast<MDLBATCH*>(cursor);
+    cursor += geoset.numBatches * 16;
+    geoset.primitiveIndices = reinterpret_cast<uint16_t*>(cursor);
+    cursor += (geoset.numPrimitiveIndices * 2 + 15) / 16 * 16;
+    uint32_t sets = src.m_texCoordSets.Count();
+    for (uint32_t v = 0; v < geoset.numVertices; ++v) {
+        ModelVertex& vertex = geoset.vertices[v];
+        vertex.position = src.m_vertices[v];
+        if (loadFlags & MODEL_LOAD_NO_ANIMATION) {
+            const uint8_t weights[4] = {255, 0, 0, 0};
+            std::memcpy(vertex.weights, weights, 4);
+            std::memset(vertex.bones, 0, 4);
+        } else {
+            uint32_t w = v < src.m_boneWeights.Count() ? src.m_boneWeights[v] : 0;
+            uint32_t b = v < src.m_boneIndices.Count() ? src.m_boneIndices[v] : 0;
+            std::memcpy(vertex.weights, &w, 4);
+            std::memcpy(vertex.bones, &b, 4);
+        }
+        vertex.normal = v < src.m_normals.Count() ? src.m_normals[v] : C3Vector();
+        // Missing sets stay zero (the block is cleared), never uninitialised.
+        for (uint32_t s = 0; s < 2 && s < sets; ++s) {
+            if (v < src.m_texCoordSets[s].Count()) {
+                vertex.texCoords[s] = src.m_texCoordSets[s][v];
+            }
+        }
+    }
+    for (uint32_t b = 0; b < geoset.numBatches; ++b) {
+        geoset.batches[b] = src.m_batches[b];
+    }
+    for (uint32_t i = 0; i < geoset.numPrimitiveIndices; ++i) {
+        geoset.primitiveIndices[i] = src.m_indices[i];
+    }
+    geoset.materialId = src.m_materialId;
+    geoset.selectionGroup = src.m_selectionGroup;
+    geoset.colorIndex = index;
+    CAaBox box(src.m_bounds.m_minimumExtent, src.m_bounds.m_maximumExtent);
+    geoset.center = box.Center();
+    geoset.radius = src.m_bounds.m_boundsRadius;
+    geoset.flags = src.m_flags;
+}
+
+// A copy with a line along every vertex normal, moving with the skin.
+void AddNormalLines(MDLGEOSETSECTION& g) {
+    uint32_t n = g.m_normals.Count();
+    g.m_vertices.SetCount(2 * n);
+    g.m_normals.SetCount(2 * n);
+    for (uint32_t s = 0; s < g.m_texCoordSets.Count(); ++s) {
+        if (g.m_texCoordSets[s].Count() < 2 * n) {
+            g.m_texCoordSets[s].SetCount(2 * n);
+        }
+    }
+    g.m_boneWeights.SetCount(2 * n);
+    g.m_boneIndices.SetCount(2 * n);
+    for (uint32_t i = 0; i < n; ++i) {
+        const C3Vector& p = g.m_vertices[i];
+        const C3Vector& d = g.m_normals[i];
+        g.m_vertices[n + i] = C3Vector(p.x + 0.12f * d.x, p.y + 0.12f * d.y, p.z + 0.12f * d.z);
+        g.m_normals[n + i] = C3Vector();
+        g.m_boneWeights[n + i] = g.m_boneWeights[i];
+        g.m_boneIndices[n + i] = g.m_boneIndices[i];
+    }
+    uint32_t first = g.m_indices.Count();
+    for (uint32_t i = 0; i < n; ++i) {
+        *g.m_indices.New() = uint16_t(i);
+        *g.m_indices.New() = uint16_t(n + i);
+    }
+    MDLBATCH* batch = g.m_batches.New();
+    batch->m_primitiveType = 1;
+    batch->m_firstIndex = first;
+    batch->m_indexCount = uint16_t(2 * n);
+    batch->m_minVertex = 0;
+    batch->m_maxVertex = uint16_t(2 * n - 1);
+}
+
+}  // namespace
+
+bool MdlReadLoadGeosets(const MDLDATA& data, CModelBase* model, CModelShared* shared,
+                        uint32_t loadFlags, CStatus* status) {
+    uint32_t count = data.m_geosets.Count();
+    bool lines = (loadFlags & 1) != 0;
+    uint64_t bytes = RecordBytes(count);
+    for (uint32_t g = 0; g < count; ++g) {
+        const MDLGEOSETSECTION& src = data.m_geosets[g];
+        uint32_t v = src.m_vertices.Count(), b = src.m_batches.Count(), i = src.m_indices.Count();
+        if (v > 0xFFFF || (lines && src.m_normals.Count() * 2 > 0xFFFF)) {
+            status->Add(STATUS_FATAL, "Geoset %u has more vertices than 16-bit indices reach.\n", g);
+            return false;
+        }
+        if (lines && src.m_normals.Count() != 0) {
+            uint32_t n = src.m_normals.Count();
+            bytes += GetGeosetDataSize(2 * n, b + 1, i + 2 * n);
+        } else {
+            bytes += GetGeosetDataSize(v, b, i);
+        }
+    }
+    if (model->IsComplex()) {
+        static_cast<CModelComplex*>(model)->m_geosetColors.SetCount(count);
+    } else {
+        if (count > SIMPLE_MAX_GEOSETS) {
+            status->Add(STATUS_FATAL, "Too many geosets for a simple model.\n");
+            return false;
+        }
+        static_cast<CModelSimple*>(model)->m_geosetColors.SetCount(count);
+    }
+    if (count == 0) {
+        return true;
+    }
+    auto* block = static_cast<uint8_t*>(IModelAllocA16(uint32_t(bytes), __FILE__, __LINE__));
+    std::memset(block, 0, size_t(bytes));
+    auto* records = reinterpret_cast<CGeosetShared*>(block);
+    for (uint32_t g = 0; g < count; ++g) {
+        new (records + g) CGeosetShared();
+    }
+    shared->m_geosets = records;
+    shared->m_numGeosets = count;
+    uint8_t* cursor = block + RecordBytes(count);
+    for (uint32_t g = 0; g < count; ++g) {
+        const MDLGEOSETSECTION& src = data.m_geosets[g];
+        if (lines && src.m_normals.Count() != 0) {
+            MDLGEOSETSECTION copy(src);
+            AddNormalLines(copy);
+            CreateGeoset(copy, g, loadFlags, records[g], cursor);
+        } else {
+            CreateGeoset(src, g, loadFlags, records[g], cursor);
+        }
+        if (!CheckGeoset(records[g], status)) {
+            return false;
+        }
+    }
+    for (uint32_t a = 0; a < data.m_geosetAnims.Count(); ++a) {
+        const MDLGEOSETANIMSECTION& anim = data.m_geosetAnims[a];
+        if (anim.m_geosetId >= count) {
+            status->Add(STATUS_FATAL, "Geoset animation names geoset %u of %u.\n", anim.m_geosetId,
+                        count);
+            return false;
+        }
+        CImVector color;
+        if (!GeosetColorFromFloats(anim.m_alpha, anim.m_color.c[2], anim.m_color.c[1],
+                                   anim.m_color.c[0], &color)) {
+            status->Add(STATUS_FATAL, "Geoset animation colour or alpha out of range.\n");
+            return false;
+        }
+        CGeosetColor& target = model->IsComplex()
+                                   ? static_cast<CModelComplex*>(model)->m_geosetColors[anim.m_geosetId]
+                                   : static_cast<CModelSimple*>(model)->m_geosetColors[anim.m_geosetId];
+        target.m_color = color;
+        target.m_animAlpha = anim.m_alpha;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Procedural geosets and bounds
+
+void BuildSimpleGeoset(uint32_t vertexCount, const C3Vector* positions, const C3Vector* normals,
+                       const C2Vector* texCoords, uint32_t primType, const uint16_t* indices,
+                       uint32_t indexCount, uint32_t materialId, CGeosetShared* geoset) {
+    geoset->materialId = materialId;
+    for (uint32_t v = 0; v < vertexCount; ++v) {
+        ModelVertex& vertex = geoset->vertices[v];
+        vertex.position = positions[v];
+        vertex.normal = normals != nullptr ? normals[v] : C3Vector();
+        vertex.texCoords[0] = texCoords != nullptr ? texCoords[v] : C2Vector();
+        vertex.texCoords[1] = C2Vector();
+        const uint8_t weights[4] = {255, 0, 0, 0};
+        std::memcpy(vertex.weights, weights, 4);
+        std::memset(vertex.bones, 0, 4);
+    }
+    MDLBATCH& batch = geoset->batches[0];
+    batch.m_primitiveType = int32_t(primType);
+    batch.m_firstIndex = 0;
+    batch.m_indexCount = uint16_t(indexCount);
+    batch.m_minVertex = 0;
+    batch.m_maxVertex = uint16_t(vertexCount != 0 ? vertexCount - 1 : 0);
+    batch.m_reserved = 0;
+    if (indexCount != 0) {
+        std::memcpy(geoset->primitiveIndices, indices, size_t(indexCount) * 2);
+    }
+}
+
+float ComputeBoundingRadius(const CGeosetShared* geosets, uint32_t count, const C3Vector& center,
+                            float* radius) {
+    float best = 0.0f;
+    for (uint32_t g = 0; g < count; ++g) {
+        for (uint32_t v = 0; v < geosets[g].numVertices; ++v) {
+            C3Vector d = geosets[g].vertices[v].position - center;
+            float s = d.x * d.x + d.y * d.y + d.z * d.z;
+            if (s > best) {
+                best = s;
+            }
+        }
+    }
+    *radius = std::sqrt(best);
+    return *radius;
+}
+
+void IModelComputeBounds(CModelShared* shared) {
+    if (shared == nullptr || shared->m_numGeosets == 0 || shared->m_geosets[0].numVertices == 0) {
+        return;
+    }
+    C3Vector lo = shared->m_geosets[0].vertices[0].position;
+    C3Vector hi = lo;
+    for (uint32_t g = 0; g < shared->m_numGeosets; ++g) {
+        for (uint32_t v = 0; v < shared->m_geosets[g].numVertices; ++v) {
+            lo = C3Vector::Min(lo, shared->m_geosets[g].vertices[v].position);
+            hi = C3Vector::Max(hi, shared->m_geosets[g].vertices[v].position);
+        }
+    }
+    shared->m_bounds.m_min = lo;
+    shared->m_bounds.m_max = hi;
+    shared->m_bounds.m_center = CAaBox(lo, hi).Center();
+    ComputeBoundingRadius(shared->m_geosets, shared->m_numGeosets, shared->m_bounds.m_center,
+                          &shared->m_bounds.m_radius);
+}

@@ -1,0 +1,190 @@
+// Binary model files: key tracks, compressed rotations and the skipping of
+// unknown tagged blocks.
+
+#include <cmath>
+
+#include "base/Quarn.h"
+#include "model/mdl/MDLReader.h"
+
+namespace {
+
+void GetValue(CMsgBuffer& buf, float& v) {
+    v = buf.GetFloat();
+}
+void GetValue(CMsgBuffer& buf, C3Vector& v) {
+    v.x = buf.GetFloat();
+    v.y = buf.GetFloat();
+    v.z = buf.GetFloat();
+}
+void GetValue(CMsgBuffer& buf, C3Color& v) {
+    v.c[0] = buf.GetFloat();
+    v.c[1] = buf.GetFloat();
+    v.c[2] = buf.GetFloat();
+}
+bool GetValue(CMsgBuffer& buf, C4Quaternion& q) {
+    return MDLDecompressQuat(buf.GetLongLong(), &q);
+}
+
+// The 12-byte header of a value or integer track; false when it is short or
+// the key count is 0.
+bool GetHeader(CMsgBuffer& buf, uint32_t& count, uint32_t* keys, uint32_t* interpolation,
+               int32_t* globalSeq) {
+    if (buf.Bytes() < 12) {
+        return false;
+    }
+    *keys = buf.GetUint();
+    count += 4;
+    if (*keys == 0) {
+        return false;
+    }
+    *interpolation = buf.GetUint();
+    *globalSeq = buf.GetInt();
+    count += 8;
+    return true;
+}
+
+template <class T>
+int ReadValueTrack(MDLKEYTRACK<T>& track, CMsgBuffer& buf, uint32_t& count, uint32_t valueSize) {
+    uint32_t keys = 0;
+    uint32_t interpolation = 0;
+    int32_t globalSeq = -1;
+    if (!GetHeader(buf, count, &keys, &interpolation, &globalSeq)) {
+        return 0;
+    }
+    track.m_interpolation = interpolation;
+    track.m_globalSeqId = globalSeq;
+    bool tangents = int32_t(interpolation) > 1;
+    uint64_t keySize = 4 + uint64_t(valueSize) * (tangents ? 3 : 1);
+    if (uint64_t(keys) * keySize > buf.Bytes()) {
+        return 0;
+    }
+    track.m_keys.SetCount(keys);
+    for (uint32_t i = 0; i < keys; ++i) {
+        MDLKEYFRAME<T>& key = track.m_keys[i];
+        key.m_time = buf.GetInt();
+        GetValue(buf, key.m_value);
+        if (tangents) {
+            GetValue(buf, key.m_inTan);
+            GetValue(buf, key.m_outTan);
+        }
+    }
+    count += uint32_t(uint64_t(keys) * keySize);
+    return 1;
+}
+
+}  // namespace
+
+// A rotation in 64 bits: x in bits 63-42 (22 bits), y in 41-21 and z in 20-0
+// (21 bits each), two's complement; w is the non-negative root. A value
+// whose x, y, z lie outside the unit sphere has no fourth component.
+bool MDLDecompressQuat(uint64_t bits, C4Quaternion* q) {
+    int64_t v = int64_t(bits);
+    int64_t X = v >> 42;
+    int64_t Y = int64_t(bits << 22) >> 43;
+    int64_t Z = int64_t(bits << 43) >> 43;
+    float x = float(X) * (1.0f / 2097152.0f);
+    float y = float(Y) * (1.0f / 1048576.0f);
+    float z = float(Z) * (1.0f / 1048576.0f);
+    float s = x * x + y * y + z * z;
+    float w = 0.0f;
+    if (std::fabs(s - 1.0f) >= 1.0f / 1048576.0f) {
+        if (s > 1.0f) {
+            return false;
+        }
+        w = std::sqrt(1.0f - s);
+    }
+    *q = C4Quaternion(x, y, z, w);
+    return true;
+}
+
+int ReadBinFloatKeyFrames(MDLKEYTRACK<float>& track, CMsgBuffer& buf, uint32_t& count) {
+    return ReadValueTrack(track, buf, count, 4);
+}
+
+int ReadBinFloatKeyFrames(MDLKEYTRACK<C3Vector>& track, CMsgBuffer& buf, uint32_t& count) {
+    return ReadValueTrack(track, buf, count, 12);
+}
+
+int ReadBinFloatKeyFrames(MDLKEYTRACK<C3Color>& track, CMsgBuffer& buf, uint32_t& count) {
+    return ReadValueTrack(track, buf, count, 12);
+}
+
+int ReadBinQuatKeyFrames(MDLKEYTRACK<C4Quaternion>& track, CMsgBuffer& buf, uint32_t& count) {
+    uint32_t keys = 0;
+    uint32_t interpolation = 0;
+    int32_t globalSeq = -1;
+    if (!GetHeader(buf, count, &keys, &interpolation, &globalSeq)) {
+        return 0;
+    }
+    track.m_interpolation = interpolation;
+    track.m_globalSeqId = globalSeq;
+    bool tangents = int32_t(interpolation) > 1;
+    uint64_t keySize = tangents ? 28 : 12;
+    if (uint64_t(keys) * keySize > buf.Bytes()) {
+        return 0;
+    }
+    track.m_keys.SetCount(keys);
+    bool valid = true;
+    for (uint32_t i = 0; i < keys; ++i) {
+        MDLKEYFRAME<C4Quaternion>& key = track.m_keys[i];
+        key.m_time = buf.GetInt();
+        valid &= GetValue(buf, key.m_value);
+        if (tangents) {
+            valid &= GetValue(buf, key.m_inTan);
+            valid &= GetValue(buf, key.m_outTan);
+        }
+    }
+    count += uint32_t(uint64_t(keys) * keySize);
+    return valid ? 1 : 0;
+}
+
+int ReadBinUintKeyFrames(MDLSIMPLEKEYTRACK<MDLINTKEY>& track, CMsgBuffer& buf, uint32_t& count) {
+    uint32_t keys = 0;
+    uint32_t interpolation = 0;
+    int32_t globalSeq = -1;
+    if (!GetHeader(buf, count, &keys, &interpolation, &globalSeq)) {
+        return 0;
+    }
+    track.m_globalSeqId = globalSeq;
+    if (uint64_t(keys) * 8 > buf.Bytes()) {
+        return 0;
+    }
+    track.m_keys.SetCount(keys);
+    for (uint32_t i = 0; i < keys; ++i) {
+        track.m_keys[i].m_time = buf.GetInt();
+        track.m_keys[i].m_value = buf.GetUint();
+    }
+    count += keys * 8;
+    return 1;
+}
+
+int ReadBinEventKeyFrames(MDLSIMPLEKEYTRACK<MDLEVENTKEY>& track, CMsgBuffer& buf,
+                          uint32_t& count) {
+    if (buf.Bytes() < 8) {
+        return 0;
+    }
+    uint32_t keys = buf.GetUint();
+    count += 4;
+    if (keys == 0) {
+        return 0;
+    }
+    track.m_globalSeqId = buf.GetInt();
+    count += 4;
+    if (uint64_t(keys) * 4 > buf.Bytes()) {
+        return 0;
+    }
+    track.m_keys.SetCount(keys);
+    for (uint32_t i = 0; i < keys; ++i) {
+        track.m_keys[i].m_time = buf.GetInt();
+    }
+    count += keys * 4;
+    return 1;
+}
+
+// The size word after an unknown tag counts itself; a size below 4 skips to
+// the end of the file.
+void SkipUnknown(CMsgBuffer& buf, uint32_t& count) {
+    uint32_t n = buf.GetUint();
+    count += 4;
+    count += buf.Skip(n - 4u);
+}

@@ -1,0 +1,93 @@
+#ifndef MODEL_MDL_MDLREADER_H
+#define MODEL_MDL_MDLREADER_H
+
+// Inside the model file reader: the status reports every reader shares, the
+// binary chunk readers and the object-id table, for model/mdl/ alone.
+
+#include <cstdint>
+
+#include "model/MDLTypes.h"
+#include "model/mdl/MsgBuffer.h"
+
+class CStatus;
+
+// The reader's reports into a caller's sink.
+class CMDLStatus {
+public:
+    explicit CMDLStatus(CStatus* sink) : m_sink(sink) {}
+
+    void        FatalBadFileName(const char* path);
+    void        FatalOverran(const char* section, int line);
+    void        FatalFlunked(const char* section, int line);
+    void        FatalNotFound(uint32_t token, int line);
+    void        Add(int severity, const char* text);  // a fixed text
+    CStatus*    Sink() const { return m_sink; }
+
+private:
+    CStatus*    m_sink;
+};
+
+namespace MDL {
+
+// Longest chain of models that name models (animation files, recursion and
+// geometry models, attachments) followed while one model is built.
+constexpr uint32_t kMaxModelDepth = 8;
+
+void        InitializeTokenText();
+void        DestroyTokenText();
+const char* TokenText(uint32_t token);
+
+int         CallBinReadHandler(uint32_t tag, CMsgBuffer& buf, uint32_t size, MDLDATA* data,
+                               CMDLStatus& status);
+int         BinToModelData(CMsgBuffer& buf, uint32_t size, MDLDATA* data, CMDLStatus& status);
+
+// Model-level chunks.
+int ReadBinVersion(CMsgBuffer& buf, uint32_t size, MDLDATA* data, CMDLStatus& status);
+int ReadBinModelGlobals(CMsgBuffer& buf, uint32_t size, MDLDATA* data, CMDLStatus& status);
+int ReadBinSequences(CMsgBuffer& buf, uint32_t size, MDLDATA* data, CMDLStatus& status);
+int ReadBinGlobalSequences(CMsgBuffer& buf, uint32_t size, MDLDATA* data, CMDLStatus& status);
+int ReadBinMaterials(CMsgBuffer& buf, uint32_t size, MDLDATA* data, CMDLStatus& status);
+int ReadBinTextures(CMsgBuffer& buf, uint32_t size, MDLDATA* data, CMDLStatus& status);
+int ReadBinTextureAnims(CMsgBuffer& buf, uint32_t size, MDLDATA* data, CMDLStatus& status);
+int ReadBinPivotPoints(CMsgBuffer& buf, uint32_t size, MDLDATA* data, CMDLStatus& status);
+int ReadBinCollision(CMsgBuffer& buf, uint32_t size, MDLDATA* data, CMDLStatus& status);
+// Geosets.
+int ReadBinGeosets(CMsgBuffer& buf, uint32_t size, MDLDATA* data, CMDLStatus& status);
+int ReadBinGeosetAnim(CMsgBuffer& buf, uint32_t size, MDLDATA* data, CMDLStatus& status);
+// Node objects and cameras.
+int ReadBinBone(CMsgBuffer& buf, uint32_t size, MDLDATA* data, CMDLStatus& status);
+int ReadBinLights(CMsgBuffer& buf, uint32_t size, MDLDATA* data, CMDLStatus& status);
+int ReadBinHelpers(CMsgBuffer& buf, uint32_t size, MDLDATA* data, CMDLStatus& status);
+int ReadBinAttachments(CMsgBuffer& buf, uint32_t size, MDLDATA* data, CMDLStatus& status);
+int ReadBinParticleEmitters(CMsgBuffer& buf, uint32_t size, MDLDATA* data, CMDLStatus& status);
+int ReadBinParticleEmitters2(CMsgBuffer& buf, uint32_t size, MDLDATA* data, CMDLStatus& status);
+int ReadBinCameras(CMsgBuffer& buf, uint32_t size, MDLDATA* data, CMDLStatus& status);
+int ReadBinEventObjects(CMsgBuffer& buf, uint32_t size, MDLDATA* data, CMDLStatus& status);
+int ReadBinHitTests(CMsgBuffer& buf, uint32_t size, MDLDATA* data, CMDLStatus& status);
+int ReadBinRibbonEmitters(CMsgBuffer& buf, uint32_t size, MDLDATA* data, CMDLStatus& status);
+
+}  // namespace MDL
+
+// Key tracks: each adds every byte it consumed to `count` and returns 1/0.
+int  ReadBinFloatKeyFrames(MDLKEYTRACK<float>& track, CMsgBuffer& buf, uint32_t& count);
+int  ReadBinFloatKeyFrames(MDLKEYTRACK<C3Vector>& track, CMsgBuffer& buf, uint32_t& count);
+int  ReadBinFloatKeyFrames(MDLKEYTRACK<C3Color>& track, CMsgBuffer& buf, uint32_t& count);
+int  ReadBinQuatKeyFrames(MDLKEYTRACK<C4Quaternion>& track, CMsgBuffer& buf, uint32_t& count);
+int  ReadBinUintKeyFrames(MDLSIMPLEKEYTRACK<MDLINTKEY>& track, CMsgBuffer& buf, uint32_t& count);
+int  ReadBinEventKeyFrames(MDLSIMPLEKEYTRACK<MDLEVENTKEY>& track, CMsgBuffer& buf,
+                           uint32_t& count);
+void SkipUnknown(CMsgBuffer& buf, uint32_t& count);
+// Expands a compressed rotation; false when it has no valid fourth component.
+bool MDLDecompressQuat(uint64_t bits, C4Quaternion* q);
+
+// Object-id table.
+void ReadBinObjectEnd(MDLDATA* data, MDLGENOBJECT* object, uint32_t index, MDLOBJKIND kind);
+// Registers a text object under `id`; false when the id is too large to keep.
+bool ReadTextObjectEnd(MDLDATA* data, MDLGENOBJECT* object, uint32_t id, uint32_t index,
+                       MDLOBJKIND kind);
+int  ReadObjectPtrs(MDLDATA* data, CMDLStatus& status);
+
+// The text reader: one whole text file (terminated by a zero byte).
+int  MDLTextRead(const char* text, uint32_t size, MDLDATA* data, CMDLStatus& status);
+
+#endif

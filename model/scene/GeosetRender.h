@@ -1,0 +1,43 @@
+#ifndef MODEL_SCENE_GEOSETRENDER_H
+#define MODEL_SCENE_GEOSETRENDER_H
+
+// Drawing the geosets of one model instance: material layers become render
+// states, texture stages and transforms and a colour; skinned geosets are
+// skinned into the device's stream buffer on the way.
+
+#include <cstdint>
+
+#include "model/build/Model.h"
+
+class CStatus;
+
+struct CModelRenderData {
+    uint32_t        numGeosetColors = 0;
+    CGeosetColor*   geosetColors = nullptr;
+    uint32_t        numMaterials = 0;
+    HMATERIAL__**   materials = nullptr;
+    uint32_t        numTextures = 0;
+    CModelTexture*  textures = nullptr;
+    CModel*         model = nullptr;
+    CModelShared*   shared = nullptr;
+    uint32_t        flags = 0;
+};
+
+//                      interface
+void        FillInRenderDataStruct(CModel* model, uint32_t flags, CModelRenderData* out);
+// Whether every texture slot has its device texture (without waiting).
+bool        ModelCheckTextures(const CModelRenderData& rd);
+void        RenderGeosetWhole(CModelRenderData* rd, CGeosetShared* geo, CStatus* status);
+void        RenderGeosetCheckVis(CModelRenderData* rd, CGeosetShared* geo, CStatus* status);
+void        RenderGeosetSingleLayer(CModelRenderData* rd, CGeosetShared* geo, uint32_t layerIndex,
+                                    int statesChanged, int newGeoset, CStatus* status);
+void        RenderSortedGeoset(CModelRenderData* rd, CGeosetShared* geo, uint32_t layerIndex,
+                               int newGeoset, CStatus* status);
+// The render states of one layer (lighting, fog, depth, culling, blend, stages).
+void        SendLayerStates(const CModelRenderData& rd, const CTexLayer& layer, CStatus* status);
+// The geoset of colour record i (shared first, then the instance's own).
+CGeosetShared* GeosetOfRecord(CModel* model, uint32_t i);
+NVeltrax::C3Vector ModelSceneCameraPos();
+float       ModelSceneSharpness();
+
+#endif

@@ -1,0 +1,335 @@
+// The animation pass over object hierarchies: bone matrices against an
+// independent computation (column vectors in double precision, each bone's
+// frame composed as parent x T(pivot + t) x R(q) x S(s) x T(-pivot)), and
+// skinned vertices against their weighted bone products.
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+
+#include "AnimTestUtil.h"
+#include "model/anim/AnimPass.h"
+#include "model/anim/MatrixStack.h"
+#include "model/IModel.h"
+#include "model/scene/Skinning.h"
+
+using namespace NVeltrax;
+using animtest::Seq;
+
+namespace {
+
+// A column-vector 4x4 matrix in double precision: p' = M p.
+struct M4 {
+    std::array<double, 16> a{};  // a[r * 4 + c]
+    static M4 Id() {
+        M4 m;
+        for (int i = 0; i < 4; ++i) {
+            m.a[i * 5] = 1;
+        }
+        return m;
+    }
+    static M4 T(double x, double y, double z) {
+        M4 m = Id();
+        m.a[3] = x;
+        m.a[7] = y;
+        m.a[11] = z;
+        return m;
+    }
+    static M4 S(double x, double y, double z) {
+        M4 m = Id();
+        m.a[0] = x;
+        m.a[5] = y;
+        m.a[10] = z;
+        return m;
+    }
+    // The rotation of a unit quaternion acting on column vectors.
+    static M4 R(double x, double y, double z, double w) {
+        M4 m = Id();
+        m.a[0] = 1 - 2 * (y * y + z * z);
+        m.a[1] = 2 * (x * y - z * w);
+        m.a[2] = 2 * (x * z + y * w);
+        m.a[4] = 2 * (x * y + z * w);
+        m.a[5] = 1 - 2 * (x * x + z * z);
+        m.a[6] = 2 * (y * z - x * w);
+        m.a[8] = 2 * (x * z - y * w);
+        m.a[9] = 2 * (y * z + x * w);
+        m.a[10] = 1 - 2 * (x * x + y * y);
+        return m;
+    }
+    M4 operator*(const M4& b) const {
+        M4 r;
+        for (int i = 0; i < 4; ++i) {
+            for (int j = 0; j < 4; ++j) {
+                double s = 0;
+                for (int k = 0; k < 4; ++k) {
+                    s += a[i * 4 + k] * b.a[k * 4 + j];
+                }
+                r.a[i * 4 + j] = s;
+            }
+        }
+        return r;
+    }
+    void Apply(const double in[3], double out[3]) const {
+        for (int i = 0; i < 3; ++i) {
+            out[i] = a[i * 4] * in[0] + a[i * 4 + 1] * in[1] + a[i * 4 + 2] * in[2] + a[i * 4 + 3];
+        }
+    }
+};
+
+// A row-vector matrix of the engine is the transpose of the column form.
+void ExpectSameTransform(const C44Matrix& got, const M4& want, const char* what) {
+    const float* g = &got.m00;
+    for (int r = 0; r < 4; ++r) {
+        for (int c = 0; c < 4; ++c) {
+            EXPECT_NEAR(g[r * 4 + c], want.a[c * 4 + r], 2e-5) << what << " [" << r << "][" << c
+                                                                << "]";
+        }
+    }
+}
+
+struct PassOutput {
+    std::vector<C44Matrix> bones;
+};
+
+PassOutput RunPass(animtest::Rig& rig, const std::vector<C3Vector>& pivots,
+                   const C44Matrix& placement, int32_t time) {
+    AnimSetSequence(rig.handle, 0, SEQ_SET_RESET);
+    rig.unique->seqInfo[0].time = time;
+    TQFixedArray<C3Vector> piv;
+    piv.SetCount(uint32_t(pivots.size()));
+    for (uint32_t i = 0; i < pivots.size(); ++i) {
+        piv[i] = pivots[i];
+    }
+    PassOutput out;
+    out.bones.resize(pivots.size());
+    CAnimationData data;
+    data.boneMtx = out.bones.data();
+    data.numBones = uint32_t(out.bones.size());
+    data.pivots = &piv;
+    C3Vector cam, camVec(1, 0, 0);
+    data.cameraPos = &cam;
+    data.cameraVector = &camVec;
+    WorldMatrixPush();
+    WorldMatrixLoad(placement);
+    AnimAnimateModel(rig.handle, data);
+    WorldMatrixPop();
+    return out;
+}
+
+M4 BoneFrame(const C3Vector& pivot, const C3Vector& t, const double q[4], const C3Vector& s) {
+    return M4::T(pivot.x + t.x, pivot.y + t.y, pivot.z + t.z) * M4::R(q[0], q[1], q[2], q[3]) *
+           M4::S(s.x, s.y, s.z) * M4::T(-pivot.x, -pivot.y, -pivot.z);
+}
+
+}  // namespace
+
+TEST(AnimHierarchy, UnkeyedChainFollowsThePlacement) {
+    animtest::Rig rig = animtest::MakeRig({Seq(0, 1000)}, {-1, 0}, [](CAnimData& d) {
+        // A billboard flag makes the data animate without keys.
+        d.bones[0].flags = 0;
+        d.bones[0].translation.SetNumKeys(1);
+        d.bones[0].translation.AddKey(0, C3Vector());
+    });
+    C44Matrix placement;
+    placement.Translate(C3Vector(5, -2, 1));
+    PassOutput out = RunPass(rig, {C3Vector(1, 2, 3), C3Vector(4, 5, 6)}, placement, 0);
+    M4 want = M4::T(5, -2, 1);
+    ExpectSameTransform(out.bones[0], want, "root");
+    ExpectSameTransform(out.bones[1], want, "child");
+    EXPECT_EQ(WorldMatrixDepth(), 1u);
+    rig.Close();
+}
+
+TEST(AnimHierarchy, KeyedRigsMatchTheIndependentComposition) {
+    // Rig A: root translated over time, child turning 90 degrees about z.
+    // Rig B: root scaled and turned about x, child translated, grandchild
+    // scaled; under a rotated, translated placement.
+    const double h = std::sqrt(0.5);
+    struct RigCase {
+        const char* name;
+        std::vector<int> parents;
+        std::vector<C3Vector> pivots;
+        C44Matrix placement;
+        M4 placementCol;
+        int32_t time;
+    };
+    C44Matrix rotZ;
+    rotZ.Rotate(float(M_PI / 2), C3Vector(0, 0, 1), true);
+    rotZ.m30 = 3;
+    RigCase cases[] = {
+        {"A", {-1, 0}, {C3Vector(0, 0, 0), C3Vector(1, 0, 0)}, C44Matrix(), M4::Id(), 500},
+        {"B", {-1, 0, 1}, {C3Vector(0, 0, 1), C3Vector(0, 1, 1), C3Vector(0, 2, 1)}, rotZ,
+         M4::T(3, 0, 0) * M4::R(0, 0, h, h), 250},
+    };
+    for (RigCase& c : cases) {
+        bool isA = c.name[0] == 'A';
+        animtest::Rig rig = animtest::MakeRig({Seq(0, 1000)}, c.parents, [&](CAnimData& d) {
+            if (isA) {
+                d.bones[0].translation.SetNumKeys(2);
+                d.bones[0].translation.AddKey(0, C3Vector(0, 0, 0));
+                d.bones[0].translation.AddKey(1000, C3Vector(0, 0, 4));
+                d.bones[1].rotation.SetNumKeys(1);
+                d.bones[1].rotation.AddKey(0, C4Quaternion(0, 0, float(h), float(h)));
+            } else {
+                d.bones[0].scaling.SetNumKeys(1);
+                d.bones[0].scaling.AddKey(0, C3Vector(2, 2, 2));
+                d.bones[0].rotation.SetNumKeys(1);
+                d.bones[0].rotation.AddKey(0, C4Quaternion(float(h), 0, 0, float(h)));
+                d.bones[1].translation.SetNumKeys(1);
+                d.bones[1].translation.AddKey(0, C3Vector(0, 0, 1));
+                d.bones[2].scaling.SetNumKeys(1);
+                d.bones[2].scaling.AddKey(0, C3Vector(1, 3, 1));
+            }
+        });
+        PassOutput out = RunPass(rig, c.pivots, c.placement, c.time);
+        std::vector<M4> frames;
+        const double q0[4] = {0, 0, 0, 1};
+        for (size_t i = 0; i < c.parents.size(); ++i) {
+            C3Vector t, s(1, 1, 1);
+            double q[4] = {0, 0, 0, 1};
+            if (isA) {
+                if (i == 0) {
+                    t = C3Vector(0, 0, 4.0f * c.time / 1000.0f);
+                } else {
+                    q[2] = h;
+                    q[3] = h;
+                }
+            } else if (i == 0) {
+                s = C3Vector(2, 2, 2);
+                q[0] = h;
+                q[3] = h;
+            } else if (i == 1) {
+                t = C3Vector(0, 0, 1);
+            } else {
+                s = C3Vector(1, 3, 1);
+            }
+            (void)q0;
+            M4 parent = c.parents[i] < 0 ? c.placementCol : frames[size_t(c.parents[i])];
+            frames.push_back(parent * BoneFrame(c.pivots[i], t, q, s));
+        }
+        for (size_t i = 0; i < frames.size(); ++i) {
+            std::string what = std::string(c.name) + " bone " + std::to_string(i);
+            ExpectSameTransform(out.bones[i], frames[i], what.c_str());
+        }
+        rig.Close();
+    }
+}
+
+TEST(AnimHierarchy, InvisibleBoneSkipsItsSubtree) {
+    animtest::Rig rig = animtest::MakeRig(
+        {Seq(0, 1000)}, {-1, 0},
+        [](CAnimData& d) {
+            d.bones[0].visibleGeoset = 0;
+            d.bones[0].translation.SetNumKeys(1);
+            d.bones[0].translation.AddKey(0, C3Vector(1, 0, 0));
+        },
+        1);
+    rig.unique->geosetStatus[0].base.flags &= uint8_t(~STATUS_VISIBLE);
+    C44Matrix marker(9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9);
+    AnimSetSequence(rig.handle, 0, 0);
+    TQFixedArray<C3Vector> piv;
+    piv.SetCount(2);
+    C44Matrix bones[2] = {marker, marker};
+    CAnimationData data;
+    data.boneMtx = bones;
+    data.numBones = 2;
+    data.pivots = &piv;
+    WorldMatrixPush();
+    AnimAnimateModel(rig.handle, data);
+    WorldMatrixPop();
+    EXPECT_FALSE(bones[0] != marker);
+    EXPECT_FALSE(bones[1] != marker);
+    rig.Close();
+}
+
+TEST(AnimHierarchy, SkinnedVerticesAreWeightedBoneProducts) {
+    C44Matrix bones[3];
+    bones[0].Translate(C3Vector(10, 0, 0));
+    bones[1].Rotate(float(M_PI / 2), C3Vector(0, 0, 1), true);
+    bones[2].Scale(2.0f);
+    ModelVertex v[3] = {};
+    v[0].position = C3Vector(1, 2, 3);
+    v[0].normal = C3Vector(0, 0, 1);
+    v[0].weights[0] = 128;
+    v[0].weights[1] = 127;
+    v[0].bones[0] = 0;
+    v[0].bones[1] = 1;
+    // Weights 255, 0, 7, 9: the zero second weight ends the sum.
+    v[1].position = C3Vector(1, 0, 0);
+    v[1].weights[0] = 255;
+    v[1].weights[2] = 7;
+    v[1].weights[3] = 9;
+    v[1].bones[0] = 2;
+    v[1].bones[2] = 0;
+    v[1].bones[3] = 1;
+    // Same weights and bones as the first vertex: the same matrix.
+    v[2] = v[0];
+    v[2].position = C3Vector(0, 1, 0);
+    CGxVertexPNT0 out[3];
+    SkinVerticesPNT0_cpp(3, v, bones, out);
+    auto expectPoint = [](const C3Vector& got, double x, double y, double z) {
+        EXPECT_NEAR(got.x, x, 1e-4);
+        EXPECT_NEAR(got.y, y, 1e-4);
+        EXPECT_NEAR(got.z, z, 1e-4);
+    };
+    double w0 = 128 / 255.0, w1 = 127 / 255.0;
+    // bone 0 moves (1,2,3) to (11,2,3); bone 1 turns it to (-2,1,3).
+    expectPoint(out[0].p, w0 * 11 + w1 * -2, w0 * 2 + w1 * 1, 3 * (w0 + w1));
+    expectPoint(out[1].p, 2, 0, 0);
+    expectPoint(out[2].p, w0 * 10 + w1 * -1, w0 * 1 + w1 * 0, 0);
+    expectPoint(out[0].n, 0, 0, w0 + w1);
+}
+
+TEST(AnimHierarchy, StandingBasisByGroundTrackKind) {
+    struct Case {
+        uint32_t kind;
+        C3Vector normal;
+        float facing;
+        C3Vector x, y, z;
+    } cases[] = {
+        // Flat ground: every kind is the plain facing.
+        {0, C3Vector(0, 0, 1), 0.0f, C3Vector(1, 0, 0), C3Vector(0, 1, 0), C3Vector(0, 0, 1)},
+        {1, C3Vector(0, 0, 1), 0.0f, C3Vector(1, 0, 0), C3Vector(0, 1, 0), C3Vector(0, 0, 1)},
+        {2, C3Vector(0, 0, 1), 0.0f, C3Vector(1, 0, 0), C3Vector(0, 1, 0), C3Vector(0, 0, 1)},
+        // The up axis along a sloped normal.
+        {2, C3Vector(0, 0.6f, 0.8f), 0.0f, C3Vector(1, 0, 0), C3Vector(0, 0.8f, -0.6f),
+         C3Vector(0, 0.6f, 0.8f)},
+        // Upright whatever the slope, facing a quarter turn.
+        {0, C3Vector(0, 0.6f, 0.8f), float(M_PI / 2), C3Vector(0, 1, 0), C3Vector(-1, 0, 0),
+         C3Vector(0, 0, 1)},
+    };
+    for (const Case& c : cases) {
+        C3Vector x, y, z;
+        ASSERT_TRUE(IModelGetStandingBasis(c.kind, c.normal, c.facing, &x, &y, &z));
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_NEAR(x[uint32_t(i)], c.x[uint32_t(i)], 1e-6) << c.kind;
+            EXPECT_NEAR(y[uint32_t(i)], c.y[uint32_t(i)], 1e-6) << c.kind;
+            EXPECT_NEAR(z[uint32_t(i)], c.z[uint32_t(i)], 1e-6) << c.kind;
+        }
+    }
+    C3Vector x, y, z;
+    EXPECT_FALSE(IModelGetStandingBasis(7, C3Vector(0, 0, 1), 0.0f, &x, &y, &z));
+}
+
+TEST(AnimHierarchy, LookAtTurnsTheObjectAndATargetAtItselfIsSkipped) {
+    animtest::Rig rig = animtest::MakeRig({Seq(0, 1000)}, {-1}, [](CAnimData& d) {
+        d.bones[0].translation.SetNumKeys(1);
+        d.bones[0].translation.AddKey(0, C3Vector());
+    });
+    // The target straight above: x along +z, y along +x.
+    ASSERT_EQ(AnimApplyObjectLookAt(rig.handle, 0, C3Vector(0, 0, 5)), 1);
+    PassOutput out = RunPass(rig, {C3Vector()}, C44Matrix(), 0);
+    EXPECT_NEAR(out.bones[0].m02, 1.0f, 1e-5f);
+    EXPECT_NEAR(out.bones[0].m10, 1.0f, 1e-5f);
+    EXPECT_NEAR(out.bones[0].m21, 1.0f, 1e-5f);
+    // A target at the object's own position: no rotation, no failure.
+    ASSERT_EQ(AnimApplyObjectLookAt(rig.handle, 0, C3Vector()), 1);
+    out = RunPass(rig, {C3Vector()}, C44Matrix(), 0);
+    ExpectSameTransform(out.bones[0], M4::Id(), "self");
+    // Removing the look-at of slot 0 moves the other object's slot down.
+    EXPECT_EQ(AnimRemoveObjectLookAt(rig.handle, 0), 1);
+    EXPECT_EQ(rig.unique->lookAtTarget.Count(), 0u);
+    EXPECT_EQ(AnimRemoveObjectLookAt(rig.handle, 0), 1);  // nothing to remove
+    rig.Close();
+}

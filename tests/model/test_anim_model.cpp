@@ -1,0 +1,383 @@
+// One model from its file to the device: a sequence set while it loads,
+// vertex alpha, time advance, animation under a placement, the scene's
+// queues and passes drawn into a recording device; events, the finished
+// handler, a model linked at an attachment point, and nothing left alive.
+
+#include <cstring>
+#include <memory>
+
+#include "ModelTestUtil.h"
+#include "RecordingDevice.h"
+#include "RigModel.h"
+#include "events/Events.h"
+#include "model/IModel.h"
+#include "model/anim/AnimApi.h"
+#include "model/anim/ModelAnimate.h"
+#include "model/build/Model.h"
+#include "model/build/ModelCache.h"
+#include "model/build/ModelCommands.h"
+#include "model/scene/ModelScene.h"
+#include "textures/Textures.h"
+
+using namespace NVeltrax;
+
+namespace {
+
+uint32_t g_clock = 0xFFFFF000u;  // just below the wrap
+uint32_t g_frame = 100;
+uint32_t Clock() { return g_clock; }
+uint32_t Frame() { return g_frame; }
+
+int g_events = 0;
+std::string g_eventName;
+void OnEvent(const char* name, const C3Vector&, void*, uint32_t) {
+    ++g_events;
+    g_eventName = name;
+}
+
+std::vector<uint32_t> g_finished;
+int OnFinished(uint32_t seqId, void*) {
+    g_finished.push_back(seqId);
+    return 1;
+}
+
+class AnimModelTest : public testing::Test {
+protected:
+    void SetUp() override {
+        AnimSetClockFunction(Clock);
+        ModelSetFrameCounter(Frame);
+        ModelInitialize();
+    }
+    void TearDown() override {
+        ModelDestroy();
+        CVar::Destroy();  // the variables the model system registered
+        AnimSetClockFunction(nullptr);
+        ModelSetFrameCounter(nullptr);
+    }
+    static void Advance(HMODEL__* model, uint32_t ms) {
+        g_clock += ms;
+        ++g_frame;
+        ModelAdvanceTime(model);
+    }
+
+    modeltest::RecordingDevice m_device;
+};
+
+}  // namespace
+
+TEST_F(AnimModelTest, LoadAnimateQueueAndDraw) {
+    HMODEL__* model = rigtest::NewLoadingModel();
+    HMODEL__* sword = rigtest::NewLoadingModel();
+    ASSERT_FALSE(ModelIsLoaded(model, 0));
+
+    // Recorded while loading, replayed in order once loaded.
+    EXPECT_EQ(ModelSetSequence(model, 1, 0), 1);
+    ModelSetSeqFinishedHandler(model, OnFinished, nullptr);
+    ModelSetEventCallback(model, OnEvent, nullptr, 0);
+    EXPECT_EQ(ModelAddLink(model, 0, sword, 1.0f), 1);
+    rigtest::Finish(model, rigtest::RigOptions());
+    rigtest::Finish(sword, rigtest::RigOptions());
+    ASSERT_TRUE(ModelIsLoaded(model, 1));
+
+    CModelBase* data = nullptr;
+    CModelShared* shared = nullptr;
+    ASSERT_TRUE(IModelDerefHandle(model, &data, &shared));
+    ASSERT_NE(data->m_anim, nullptr);
+    uint32_t primary = 99;
+    ASSERT_TRUE(AnimGetPrimarySequence(data->m_anim, &primary));
+    EXPECT_EQ(primary, 1u);  // Attack
+
+    ModelSetVertexAlpha(model, 0.5f, GxBlend_Alpha, 0);
+    auto* complex = static_cast<CModelComplex*>(data);
+    ASSERT_GE(complex->m_geosetColors.Count(), 1u);
+    EXPECT_EQ(complex->m_geosetColors[0].m_color.a(), 127);
+
+    // 250 ms into Attack: the root has risen 2.5 and the event at 1200 fired.
+    Advance(model, 250);
+    C44Matrix placement;
+    placement.Translate(C3Vector(10, 0, 0));
+    C3Vector cam, camVec(0, 1, 0);
+    ModelAnimate(model, placement, 1.0f, cam, camVec, 0xFFFFFFFFu);
+    ModelProcessEvents(model, placement);
+    EXPECT_EQ(g_events, 1);
+    EXPECT_EQ(g_eventName, "Step");
+    C44Matrix* bones = MatrixDerefBones(data);
+    ASSERT_NE(bones, nullptr);
+    EXPECT_FLOAT_EQ(bones[0].m30, 10.0f);
+    EXPECT_FLOAT_EQ(bones[0].m32, 2.5f);
+    // The linked model sits at the attachment point: pivot (1, 0, 0) of the
+    // attachment under the root's frame.
+    CModelBase* swordData = nullptr;
+    ASSERT_TRUE(IModelDerefHandle(sword, &swordData));
+    EXPECT_FLOAT_EQ(swordData->m_transform.m30, 11.0f);
+    EXPECT_FLOAT_EQ(swordData->m_transform.m32, 2.5f);
+
+    // The blended geoset goes to the transparent queue; drawing leaves the
+    // render-state stack as it was.
+    ModelScenePlaceCamera(cam, camVec);
+    EXPECT_EQ(ModelAddToScene(model, 0), 1);
+    EXPECT_EQ(ModelSceneOpaqueCount(), 0u);
+    EXPECT_GE(ModelSceneTransparentCount(), 1u);
+    uint32_t depth = GxRsStackOffset();
+    m_device.draws.clear();
+    ModelRenderScene(nullptr);
+    EXPECT_EQ(GxRsStackOffset(), depth);
+    ASSERT_FALSE(m_device.draws.empty());
+    EXPECT_EQ(m_device.draws[0].blend, GxBlend_Alpha);
+    EXPECT_EQ(m_device.draws[0].batch.m_count, 3);
+    EXPECT_EQ(ModelSceneTransparentCount(), 0u);
+
+    // No further event; the one-shot sequence reports its end once.
+    Advance(model, 100);
+    ModelAnimate(model, placement, 1.0f, cam, camVec, 0xFFFFFFFFu);
+    ModelProcessEvents(model, placement);
+    EXPECT_EQ(g_events, 1);
+    EXPECT_TRUE(g_finished.empty());
+    Advance(model, 400);
+    Advance(model, 400);
+    ASSERT_EQ(g_finished.size(), 1u);
+    EXPECT_EQ(g_finished[0], 1u);
+
+    // A matrix handle of an earlier frame is stale.
+    ++g_frame;
+    EXPECT_EQ(MatrixDerefBones(data), nullptr);
+
+    ModelHandleClose(sword);
+    ModelHandleClose(model);
+    EXPECT_EQ(ModelLiveCount(), 0u);
+}
+
+namespace {
+
+HMODEL__* g_parent = nullptr;
+HMODEL__* g_child = nullptr;
+
+// Takes the child off its parent and drops the test's own handle to it,
+// from inside the child's event callback.
+void DropChildOnEvent(const char*, const C3Vector&, void*, uint32_t) {
+    ModelRemoveLink(g_parent, 0, g_child);
+    ModelHandleClose(g_child);
+    g_child = nullptr;
+    ++g_events;
+}
+
+// Closes the model whose sequence finished and stops its advance.
+int CloseOnFinish(uint32_t, void* param) {
+    ModelHandleClose(static_cast<HMODEL__*>(param));
+    return 0;
+}
+
+}  // namespace
+
+TEST_F(AnimModelTest, CallbacksMayRemoveLinksAndCloseModels) {
+    g_events = 0;
+    g_parent = rigtest::NewLoadingModel();
+    g_child = rigtest::NewLoadingModel();
+    rigtest::Finish(g_parent, rigtest::RigOptions());
+    rigtest::Finish(g_child, rigtest::RigOptions());
+    ASSERT_EQ(ModelAddLink(g_parent, 0, g_child, 1.0f), 1);
+    ModelSetSequence(g_parent, 1, 0);
+    ModelSetSequence(g_child, 1, 0);
+    ModelSetEventCallback(g_child, DropChildOnEvent, nullptr, 0);
+    Advance(g_parent, 250);  // advances the linked child too
+    C44Matrix placement;
+    C3Vector cam, camVec(0, 1, 0);
+    ModelAnimate(g_parent, placement, 1.0f, cam, camVec, 0xFFFFFFFFu);
+    ModelProcessEvents(g_parent, placement);
+    EXPECT_EQ(g_events, 1);
+    EXPECT_EQ(g_child, nullptr);
+    EXPECT_EQ(ModelLiveCount(), 1u);  // the child went with its last holder
+
+    // A finished handler that closes its own model ends the advance safely.
+    ModelSetSeqFinishedHandler(g_parent, CloseOnFinish, g_parent);
+    Advance(g_parent, 1000);
+    EXPECT_EQ(ModelLiveCount(), 0u);
+    g_parent = nullptr;
+}
+
+TEST_F(AnimModelTest, BlendModesTexturesAndHiddenGeosets) {
+    HMODEL__* model = rigtest::NewLoadingModel();
+    // Recorded while loading: a blend mode and a texture for id 11.
+    ModelSetBlendMode(model, GxBlend_Add, 0);
+    HOBJECT__* texture = HandleCreate(new CHandleObject, "HTEXTURE");
+    EXPECT_EQ(ModelReplaceTexture(model, 11, reinterpret_cast<HTEXTURE__*>(texture), 0), 1);
+    CModel* object = ModelFromHandle(model);
+    rigtest::Finish(model, rigtest::RigOptions());
+    auto* data = static_cast<CModelComplex*>(object->data);
+    CTexLayer& layer = MaterialFromHandle(data->m_materials[0])->m_layers[0];
+    EXPECT_EQ(layer.m_blendMode, uint32_t(GxBlend_Add));
+    EXPECT_EQ(data->m_textures[0].m_texture, nullptr);  // the slot has replaceable id 0
+    data->m_textures[0].m_replaceableId = 11;
+    EXPECT_EQ(ModelReplaceTexture(model, 11, reinterpret_cast<HTEXTURE__*>(texture), 0), 1);
+    EXPECT_EQ(reinterpret_cast<HOBJECT__*>(data->m_textures[0].m_texture), texture);
+    EXPECT_EQ(ModelReplaceTexture(model, 12, reinterpret_cast<HTEXTURE__*>(texture), 0), 0);
+    // The stand-in is no texture object: the slot goes back to none before drawing.
+    EXPECT_EQ(ModelReplaceTexture(model, 11, nullptr, 0), 1);
+    EXPECT_EQ(data->m_textures[0].m_texture, nullptr);
+    ModelRestoreBlendMode(model, 0);
+    EXPECT_EQ(MaterialFromHandle(data->m_materials[0])->m_layers[0].m_blendMode,
+              uint32_t(GxBlend_Alpha));
+
+    // A second holder of the material: the change goes to a private copy.
+    HMATERIAL__* shared = reinterpret_cast<HMATERIAL__*>(
+        HandleDuplicate(reinterpret_cast<HOBJECT__*>(data->m_materials[0])));
+    ModelSetBlendMode(model, GxBlend_Mod, 0);
+    EXPECT_EQ(MaterialFromHandle(shared)->m_layers[0].m_blendMode, uint32_t(GxBlend_Alpha));
+    EXPECT_EQ(MaterialFromHandle(data->m_materials[0])->m_layers[0].m_blendMode,
+              uint32_t(GxBlend_Mod));
+    HandleClose(reinterpret_cast<HOBJECT__*>(shared));
+
+    // A hidden geoset is not queued.
+    Advance(model, 10);
+    ModelAnimate(model, C44Matrix(), 1.0f, C3Vector(), C3Vector(0, 1, 0), 0xFFFFFFFFu);
+    ModelHideGeosets(model, 0, 1);
+    ModelScenePlaceCamera(C3Vector(), C3Vector(0, 1, 0));
+    ModelAddToScene(model, 0);
+    EXPECT_EQ(ModelSceneOpaqueCount() + ModelSceneTransparentCount(), 0u);
+    ModelHideGeosets(model, 0, 0);
+    ModelAddToScene(model, 0);
+    EXPECT_EQ(ModelSceneTransparentCount(), 1u);
+    ModelRenderScene(nullptr);
+    ModelHandleClose(model);
+    HandleClose(texture);
+}
+
+namespace {
+
+const char kRigFile[] =
+    "version 800\n"
+    "model Rig\n"
+    "bounds 2 -1 -1 0 1 1 2\n"
+    "sequence Stand 0 900\n"
+    "sequence Attack 1000 1500 flags=1\n"
+    "texture 1 - 0\n"
+    "material 0\n"
+    "layer filter=2 texture=0 alpha=1\n"
+    "geoset material=0 radius=1 min=-1,-1,0 max=1,1,2\n"
+    "vertex 0 0 0 n=0,0,1 uv=0,0 w=255,0,0,0 b=0,0,0,0\n"
+    "vertex 1 0 0 n=0,0,1 uv=1,0 w=255,0,0,0 b=0,0,0,0\n"
+    "vertex 0 1 0 n=0,0,1 uv=0,1 w=255,0,0,0 b=0,0,0,0\n"
+    "batch 3 0 1 2\n"
+    "bone Root geoset=-1\n"
+    "pivot 0 0 0\n"
+    "track translation linear\n"
+    "key 1000 0,0,0\n"
+    "key 1500 0,0,5\n"
+    "event Step parent=Root times=1200\n"
+    "pivot 0 0 0\n";
+
+}  // namespace
+
+// A model from the model writer's description, built by model building
+// from the parsed record: its animation plays, animates and draws.
+TEST_F(AnimModelTest, FromTheWritersRecordToTheDevice) {
+    std::unique_ptr<MDLDATA> parsed(modeltest::Parse(kRigFile));
+    QStrCopy(parsed->m_fileName, "rig.mdl", sizeof parsed->m_fileName);
+    CStatus status;
+    HMODEL__* model = ModelCreate(*parsed, nullptr, &status);
+    ASSERT_NE(model, nullptr) << modeltest::Texts(status);
+    ASSERT_TRUE(ModelIsLoaded(model, 0));
+    EXPECT_EQ(ModelSetSequence(model, 1, 0), 1);
+    CModelBase* data = nullptr;
+    ASSERT_TRUE(IModelDerefHandle(model, &data));
+    ASSERT_NE(data->m_anim, nullptr) << modeltest::Texts(status);
+    uint32_t primary = 99;
+    EXPECT_TRUE(AnimGetPrimarySequence(data->m_anim, &primary));
+    EXPECT_EQ(primary, 1u);
+    Advance(model, 250);
+    C44Matrix placement;
+    ModelAnimate(model, placement, 1.0f, C3Vector(), C3Vector(0, 1, 0), 0xFFFFFFFFu);
+    C44Matrix* bones = MatrixDerefBones(data);
+    ASSERT_NE(bones, nullptr);
+    EXPECT_NEAR(bones[0].m32, 2.5f, 1e-4f);
+    ModelScenePlaceCamera(C3Vector(), C3Vector(0, 1, 0));
+    EXPECT_EQ(ModelAddToScene(model, 0), 1);
+    m_device.draws.clear();
+    uint32_t depth = GxRsStackOffset();
+    ModelRenderScene(nullptr);
+    EXPECT_EQ(GxRsStackOffset(), depth);
+    EXPECT_FALSE(m_device.draws.empty());
+    ModelHandleClose(model);
+    ModelCacheFlush();
+    EXPECT_EQ(ModelLiveCount(), 0u);
+}
+
+TEST_F(AnimModelTest, HitTestShapesAndBounds) {
+    HMODEL__* model = rigtest::NewLoadingModel();
+    float distance = -1.0f;
+    EXPECT_EQ(ModelHitTestVolumes(model, 1.0f, C3Vector(), C3Vector(1, 0, 0), 0, &distance), 0);
+    rigtest::Finish(model, rigtest::RigOptions());
+    CModel* object = ModelFromHandle(model);
+    auto* data = static_cast<CModelComplex*>(object->data);
+    CModelShared* shared = object->shared;
+    // A box at the origin and a cylinder standing at (5, 0, 0), their
+    // pivots last, their matrices the identity.
+    shared->m_hitTests.SetCount(2);
+    shared->m_hitTests[0].m_shapeType = 0;
+    shared->m_hitTests[0].m_pointA = C3Vector(0, 0, 0);
+    shared->m_hitTests[0].m_pointB = C3Vector(1, 1, 1);
+    shared->m_hitTests[1].m_shapeType = 1;
+    shared->m_hitTests[1].m_pointA = C3Vector(0, 0, 0);
+    shared->m_hitTests[1].m_pointB = C3Vector(0, 0, 2);
+    shared->m_hitTests[1].m_radius = 0.5f;
+    uint32_t n = shared->m_pivots.Count();
+    TQFixedArray<C3Vector> pivots;
+    pivots.SetCount(n + 2);
+    for (uint32_t i = 0; i < n; ++i) {
+        pivots[i] = shared->m_pivots[i];
+    }
+    pivots[n + 1] = C3Vector(5, 0, 0);
+    shared->m_pivots = pivots;
+    data->m_hitTestMatrices.SetCount(2);
+    EXPECT_EQ(ModelHasHitTestVolumes(model), 1);
+    struct Case {
+        C3Vector start, end;
+        float scale;
+        int hit;
+        float distance;
+    } cases[] = {
+        {C3Vector(-1, 0.5f, 0.5f), C3Vector(2, 0.5f, 0.5f), 1.0f, 1, 1.0f},    // through the box
+        {C3Vector(0.5f, 0.5f, 0.5f), C3Vector(3, 0.5f, 0.5f), 1.0f, 1, 0.0f},  // starts inside
+        {C3Vector(-1, 2, 0.5f), C3Vector(2, 2, 0.5f), 1.0f, 0, 0.0f},          // parallel, outside
+        {C3Vector(4, 0.1f, -2), C3Vector(6, 0.1f, -1), 1.0f, 0, 0.0f},         // below the cylinder
+        // Up through it: the fraction is the closest point on the axis seen
+        // from above, which a vertical segment has at its start.
+        {C3Vector(5.1f, 0, -1), C3Vector(5.1f, 0, 4), 1.0f, 1, 0.0f},
+        {C3Vector(-1, 0.5f, 0.5f), C3Vector(6, 0.5f, 0.5f), 0.0f, 0, 0.0f},    // no scale: no frame
+    };
+    for (const Case& c : cases) {
+        distance = -1.0f;
+        int hit = ModelHitTestVolumes(model, c.scale, c.start, c.end, 0, &distance);
+        EXPECT_EQ(hit, c.hit) << c.start.x << "," << c.start.y << "," << c.start.z;
+        if (hit) {
+            EXPECT_NEAR(distance, c.distance, 1e-5f);
+        }
+    }
+    // The bounding sphere of the rig's records: the model-wide one.
+    shared->m_bounds.m_center = C3Vector(0, 0, 1);
+    shared->m_bounds.m_radius = 2.0f;
+    CAaSphere sphere;
+    ASSERT_EQ(ModelGetBounds(model, &sphere), 1);
+    EXPECT_FLOAT_EQ(sphere.r, 2.0f);
+    EXPECT_EQ(ModelHitTestSphere(model, 1.0f, C3Vector(-5, 0, 1), C3Vector(5, 0, 1), 0, &distance), 1);
+    EXPECT_NEAR(distance, 5.0f, 1e-5f);
+    EXPECT_EQ(ModelHitTestSphere(model, 1.0f, C3Vector(-5, 3, 1), C3Vector(5, 3, 1), 0, &distance), 0);
+    ModelHandleClose(model);
+}
+
+TEST_F(AnimModelTest, MaterialFeaturesAndFullAlpha) {
+    HMODEL__* model = rigtest::NewLoadingModel();
+    ModelSetMaterialDisables(model, 0x20 | 0x01, 0x20, 0);  // recorded: fog named twice
+    rigtest::Finish(model, rigtest::RigOptions());
+    auto* data = static_cast<CModelComplex*>(ModelFromHandle(model)->data);
+    CTexLayer& layer = MaterialFromHandle(data->m_materials[0])->m_layers[0];
+    EXPECT_TRUE(layer.m_disables & LAYER_DISABLE_LIGHTING);
+    EXPECT_FALSE(layer.m_disables & LAYER_DISABLE_FOG);  // switched on again wins
+    ModelEnableFullAlpha(model, 0);
+    EXPECT_EQ(layer.m_blendMode, uint32_t(GxBlend_AlphaKey));
+    ModelEnableFullAlpha(model, 1);
+    EXPECT_EQ(layer.m_blendMode, uint32_t(GxBlend_Alpha));
+    ModelSetEmissiveColor(model, CImVector(0xFF102030u), 0);
+    EXPECT_EQ(MaterialFromHandle(data->m_materials[0])->m_emissive.value, 0xFF102030u);
+    ModelHandleClose(model);
+}

@@ -1,0 +1,160 @@
+// Sequence orderings, variations and their random choice through the rand
+// seam, sequence control (footstep phase, split bodies, locks, replays) and
+// the time advance with its finished reports.
+
+#include <gtest/gtest.h>
+
+#include "AnimTestUtil.h"
+
+using namespace NVeltrax;
+using animtest::Seq;
+
+namespace {
+
+int g_randValue = 0;
+int FixedRand() {
+    return g_randValue;
+}
+
+uint32_t g_now = 0xFFFFFF00u;  // just below the wrap
+uint32_t Now() {
+    return g_now;
+}
+
+std::vector<uint32_t> g_finished;
+int OnFinished(uint32_t id, void*) {
+    g_finished.push_back(id);
+    return 1;
+}
+
+}  // namespace
+
+TEST(AnimSequences, NamedOrderingGroupsVariationsAndSharesFrequencies) {
+    animtest::Rig rig = animtest::MakeRig(
+        {Seq(0, 100, 0, "Walk"), Seq(200, 300, 0, "Stand Variation 1"), Seq(400, 500, 0, "Stand"),
+         Seq(600, 700, 0, "Stand Variation 2")},
+        {-1});
+    rig.data->seq[1].frequency = 0x20000000;
+    static const char* const names[] = {"stand", "Walk", "Fly"};
+    AnimSetSequenceOrdering(rig.handle, names, 3);
+    const CSeqOrdering* order = AnimOrdering(*rig.unique, *rig.data);
+    ASSERT_NE(order, nullptr);
+    ASSERT_EQ(order->variations.Count(), 3u);
+    const CVariations& stand = order->variations[0];
+    EXPECT_EQ(stand.primary, 2);  // the shorter name displaces the earlier one
+    ASSERT_EQ(stand.variations.Count(), 2u);
+    EXPECT_EQ(stand.variations[0], 1);
+    EXPECT_EQ(stand.variations[1], 3);
+    EXPECT_EQ(order->variations[1].primary, 0);
+    EXPECT_EQ(order->variations[2].primary, 255);
+    EXPECT_FALSE(AnimHasSequenceId(rig.handle, 2));
+    EXPECT_EQ(order->indexToId[3], 0);
+    // Sum 0x20000000 with one zero: the primary and the zero share the rest.
+    uint32_t share = (0x7FFFFFFFu - 0x20000000u) / 2;
+    EXPECT_EQ(uint32_t(rig.data->seq[2].frequency), share);
+    EXPECT_EQ(uint32_t(rig.data->seq[3].frequency), share);
+    // The same list again reuses the ordering; another id without a sequence fails.
+    uint32_t count = rig.data->seqOrder.Count();
+    AnimSetSequenceOrdering(rig.handle, names, 3);
+    EXPECT_EQ(rig.data->seqOrder.Count(), count);
+    EXPECT_EQ(AnimSetSequence(rig.handle, 2, 0), 0);
+    EXPECT_EQ(QErrGetLastError(), 1u);
+    // Again, the primary takes what the variations leave.
+    int pf = rig.data->seq[2].frequency;
+    EXPECT_EQ(uint32_t(pf), 0x7FFFFFFFu - 0x20000000u - share);
+    // The random choice walks the shares with the seam's value.
+    AnimSetRandomFunction(FixedRand);
+    struct {
+        int r;
+        uint8_t seq;
+    } picks[] = {{0, 2}, {pf - 1, 2}, {pf, 1}, {pf + 0x20000000, 3}};
+    for (const auto& p : picks) {
+        g_randValue = p.r;
+        EXPECT_EQ(PickRandomSequence(stand, rig.data->seq), p.seq) << p.r;
+    }
+    AnimSetRandomFunction(nullptr);
+    rig.Close();
+}
+
+TEST(AnimSequences, FootstepPhaseSplitBodiesLocksAndReplays) {
+    animtest::Rig rig = animtest::MakeRig(
+        {Seq(0, 1000, SEQ_FOOTSTEP, "Walk"), Seq(2000, 2500, SEQ_FOOTSTEP, "Run"),
+         Seq(3000, 3100, SEQ_NON_LOOPING, "Wave")},
+        {-1, 0, 1});
+    ASSERT_EQ(AnimSetSequence(rig.handle, 0, 0), 1);
+    rig.unique->seqInfo[0].time = 400;  // 40 % of Walk
+    ASSERT_EQ(AnimSetSequence(rig.handle, 1, 0), 1);
+    EXPECT_EQ(rig.unique->seqInfo[1].time, 2200);  // 40 % of Run
+    EXPECT_EQ(rig.unique->seqInfo[1].useCount, 3u);
+    // The upper body waves; a later whole-model change leaves it alone.
+    ASSERT_EQ(AnimSetSequence(rig.handle, 2, 1, 0), 1);
+    EXPECT_EQ(rig.unique->status[1]->base.seqIndex, 2);
+    EXPECT_EQ(rig.unique->status[2]->base.seqIndex, 2);
+    ASSERT_EQ(AnimSetSequence(rig.handle, 0, 0), 1);
+    EXPECT_EQ(rig.unique->status[0]->base.seqIndex, 0);
+    EXPECT_EQ(rig.unique->status[1]->base.seqIndex, 2);
+    // A locked object keeps its sequence even through a reset.
+    ASSERT_EQ(AnimLockObjectSequence(rig.handle, 1, 1), 1);
+    ASSERT_EQ(AnimSetSequence(rig.handle, 1, SEQ_SET_RESET), 1);
+    EXPECT_EQ(rig.unique->status[1]->base.seqIndex, 2);
+    EXPECT_EQ(rig.unique->status[0]->base.seqIndex, 1);
+    EXPECT_EQ(AnimSetSequence(rig.handle, 0, 7, 0), 0);  // no such object
+    EXPECT_EQ(QErrGetLastError(), 2u);
+    // Replays between 0 and 3 (3 never drawn) come from the seam.
+    rig.data->seq[2].replayMax = 3;
+    AnimSetRandomFunction(FixedRand);
+    for (int r : {0, 4, 8, 12}) {
+        g_randValue = r;
+        AnimLockObjectSequence(rig.handle, 1, 0);
+        AnimSetSequence(rig.handle, 2, SEQ_SET_RESET);
+        EXPECT_EQ(rig.unique->seqInfo[2].replaysLeft, uint32_t((r >> 2) % 3)) << r;
+    }
+    AnimSetRandomFunction(nullptr);
+    rig.Close();
+}
+
+TEST(AnimSequences, AdvanceWrapsHoldsAndReportsOnce) {
+    AnimSetClockFunction(Now);
+    AnimInitialize();
+    animtest::Rig rig = animtest::MakeRig(
+        {Seq(0, 1000, 0, "Loop"), Seq(2000, 3000, SEQ_NON_LOOPING, "Once")}, {-1});
+    AnimSetSeqFinishedHandler(rig.handle, OnFinished, nullptr);
+    struct Case {
+        uint32_t seq;
+        int32_t start;
+        float scale;
+        uint32_t step;
+        int32_t after;
+        size_t reports;
+    } cases[] = {
+        {0, 900, 1.0f, 200, 100, 1},     // a loop wraps and reports
+        {0, 100, -1.0f, 200, 900, 1},    // backward through the start
+        {1, 2900, 1.0f, 200, 3000, 1},   // a one-shot holds its end
+    };
+    uint32_t stamp = 10;
+    for (const Case& c : cases) {
+        g_finished.clear();
+        AnimSetSequence(rig.handle, c.seq, 0);
+        rig.unique->seqInfo[c.seq].time = c.start;
+        AnimSetTimeScale(rig.handle, c.scale);
+        AnimAdvanceTime(rig.handle, ++stamp);  // reads the clock: no time yet
+        g_now += c.step;  // across the 32-bit wrap on the first case
+        AnimAdvanceTime(rig.handle, ++stamp);
+        EXPECT_EQ(rig.unique->seqInfo[c.seq].time, c.after) << c.start;
+        EXPECT_EQ(g_finished.size(), c.reports) << c.start;
+    }
+    // Held at its end, the one-shot does not report again.
+    g_now += 200;
+    AnimAdvanceTime(rig.handle, ++stamp);
+    EXPECT_EQ(g_finished.size(), 1u);
+    EXPECT_EQ(rig.unique->seqInfo[1].time, 3000);
+    // A paused instance keeps its time; two instances of one stamp move alike.
+    AnimPauseTime(rig.handle, 1);
+    AnimSetSequence(rig.handle, 0, 0);
+    int32_t before = rig.unique->seqInfo[0].time;
+    g_now += 50;
+    AnimAdvanceTime(rig.handle, ++stamp);
+    EXPECT_EQ(rig.unique->seqInfo[0].time, before);
+    rig.Close();
+    AnimSetClockFunction(nullptr);
+}

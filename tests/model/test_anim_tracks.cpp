@@ -1,0 +1,251 @@
+// Key-frame tracks: key ranges per sequence, the incremental key search,
+// interpolation, the two evaluation styles, global sequences and the
+// compressed rotation.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "AnimTestUtil.h"
+
+using namespace NVeltrax;
+using animtest::Seq;
+
+namespace {
+
+struct TrackFixture {
+    animtest::Rig rig;
+    CFloatTrack* track = nullptr;
+
+    TrackFixture(const std::vector<CAnimSequence>& seqs,
+                 const std::vector<std::pair<int32_t, float>>& keys, int32_t type = TRACK_LINEAR,
+                 int32_t globalSeq = -1, std::vector<uint32_t> globalDurations = {}) {
+        rig = animtest::MakeRig(seqs, {-1}, [&](CAnimData& d) {
+            d.globalSeqDuration.SetCount(uint32_t(globalDurations.size()));
+            for (uint32_t i = 0; i < globalDurations.size(); ++i) {
+                d.globalSeqDuration[i] = globalDurations[i];
+            }
+            // The bone's scaling x carries the float keys through a vector track.
+        });
+        rig.unique->globalSeqTime.SetCount(uint32_t(globalDurations.size()));
+        owned.m_interpType = type;
+        owned.m_globalSeq = globalSeq;
+        owned.SetNumKeys(uint32_t(keys.size()));
+        for (const auto& k : keys) {
+            owned.AddKey(k.first, k.second);
+        }
+        owned.SetSequenceIndices(rig.data->seq);
+        track = &owned;
+    }
+    ~TrackFixture() { rig.Close(); }
+
+    InterpInfo Info() const {
+        InterpInfo info;
+        info.unique = rig.unique;
+        info.shared = rig.data;
+        return info;
+    }
+
+    CFloatTrack owned;
+};
+
+}  // namespace
+
+TEST(AnimTracks, KeyRangesFollowSequencesAndRescanWhenOutOfOrder) {
+    // Keys at 0, 500, 1000, 1500, 2000. The key at 1000 ends the first
+    // sequence and the search of the next goes on after it; the third
+    // sequence starts before the second ended, so it is scanned from key 0.
+    TrackFixture f({Seq(0, 1000), Seq(1000, 2000), Seq(400, 600), Seq(3000, 4000)},
+                   {{0, 0}, {500, 1}, {1000, 2}, {1500, 3}, {2000, 4}});
+    struct {
+        uint32_t first, count;
+    } expect[] = {{0, 3}, {3, 2}, {1, 1}, {5, 0}};
+    ASSERT_EQ(f.track->m_indices.Count(), 4u);
+    for (uint32_t s = 0; s < 4; ++s) {
+        EXPECT_EQ(f.track->m_indices[s].count, expect[s].count) << "sequence " << s;
+        if (expect[s].count) {
+            EXPECT_EQ(f.track->m_indices[s].first, expect[s].first) << "sequence " << s;
+        }
+    }
+}
+
+TEST(AnimTracks, EvaluationTable) {
+    // One sequence 0..1000 with keys at 100, 500 and 900.
+    TrackFixture f({Seq(0, 1000)}, {{100, 1.0f}, {500, 5.0f}, {900, 9.0f}});
+    struct Case {
+        int32_t time;
+        bool restart;
+        int32_t curr, next, into;
+        float value;
+    } cases[] = {
+        {100, true, 0, 1, 0, 1.0f},    // exactly at a key
+        {300, false, 0, 1, 200, 3.0f},
+        {500, false, 1, 2, 0, 5.0f},
+        {700, false, 1, 2, 200, 7.0f},
+        // After the last key the value moves toward the first one through the
+        // sequence's end: span (1000 - 900) + (100 - 0) = 200.
+        {950, false, 2, 0, 50, 7.0f},
+        // Before the first key: current is the last key, the time into the key
+        // is measured from the first key (negative), t = -0.25.
+        {50, true, 2, 0, -50, 11.0f},
+        // Time running backward restarts the search at the range's first key.
+        {300, false, 0, 1, 200, 3.0f},
+    };
+    CKeyTrackStatus ks;
+    CBaseStatus st;
+    InterpInfo info = f.Info();
+    for (const Case& c : cases) {
+        f.rig.unique->seqInfo[0].time = c.time;
+        st.flags = c.restart ? STATUS_RESTART : 0;
+        float v = -1.0f;
+        EXPECT_TRUE(f.track->InterpolateVolatile(info, st, &ks, 0.0f, &v)) << c.time;
+        EXPECT_EQ(ks.currKey, c.curr) << c.time;
+        EXPECT_EQ(ks.nextKey, c.next) << c.time;
+        EXPECT_EQ(ks.timeIntoKey, c.into) << c.time;
+        EXPECT_NEAR(v, c.value, 1e-5f) << c.time;
+    }
+}
+
+TEST(AnimTracks, EqualTimesTakeTheLaterKeyAndOneKeyIsConstant) {
+    TrackFixture f({Seq(0, 1000), Seq(2000, 3000)},
+                   {{0, 0.0f}, {500, 1.0f}, {500, 2.0f}, {1000, 3.0f}, {2500, 8.0f}});
+    CKeyTrackStatus ks;
+    CBaseStatus st;
+    st.flags = STATUS_RESTART;
+    InterpInfo info = f.Info();
+    float v = 0.0f;
+    f.rig.unique->seqInfo[0].time = 500;
+    f.track->InterpolateVolatile(info, st, &ks, 0.0f, &v);
+    EXPECT_EQ(ks.currKey, 2);
+    EXPECT_FLOAT_EQ(v, 2.0f);
+    st.seqIndex = 1;
+    for (int32_t t : {2000, 2500, 2999}) {
+        f.rig.unique->seqInfo[1].time = t;
+        EXPECT_TRUE(f.track->InterpolateVolatile(info, st, &ks, 0.0f, &v));
+        EXPECT_FLOAT_EQ(v, 8.0f) << t;
+    }
+}
+
+TEST(AnimTracks, RetainedWritesOnceAfterRestartVolatileFallsBack) {
+    // Sequence 1 holds no key of the track, sequence 2 one key.
+    TrackFixture f({Seq(0, 1000), Seq(2000, 3000), Seq(4000, 5000)},
+                   {{0, 1.0f}, {1000, 2.0f}, {4500, 7.0f}});
+    InterpInfo info = f.Info();
+    CKeyTrackStatus ks;
+    CBaseStatus st;
+    st.seqIndex = 1;
+    float v = 42.0f;
+    EXPECT_FALSE(f.track->InterpolateVolatile(info, st, &ks, 0.5f, &v));
+    EXPECT_FLOAT_EQ(v, 0.5f);
+    st.flags = STATUS_RESTART;
+    v = 42.0f;
+    EXPECT_TRUE(f.track->InterpolateRetained(info, st, &ks, 0.5f, &v));
+    EXPECT_FLOAT_EQ(v, 0.5f);
+    st.flags = 0;
+    v = 42.0f;
+    EXPECT_FALSE(f.track->InterpolateRetained(info, st, &ks, 0.5f, &v));
+    EXPECT_FLOAT_EQ(v, 42.0f);
+    st.seqIndex = 2;
+    st.flags = STATUS_RESTART;
+    EXPECT_TRUE(f.track->InterpolateRetained(info, st, &ks, 0.5f, &v));
+    EXPECT_FLOAT_EQ(v, 7.0f);
+    st.flags = 0;
+    v = 42.0f;
+    EXPECT_FALSE(f.track->InterpolateRetained(info, st, &ks, 0.5f, &v));
+    EXPECT_FLOAT_EQ(v, 42.0f);
+}
+
+TEST(AnimTracks, GlobalSequenceWrapsWithItsOwnDuration) {
+    // Keys at 0 and 1000 of a 1500 ms global sequence; the object's own
+    // sequence is 1000 ms long, which must not be the wrap length.
+    TrackFixture f({Seq(0, 1000)}, {{0, 0.0f}, {1000, 10.0f}}, TRACK_LINEAR, 0, {1500});
+    InterpInfo info = f.Info();
+    CKeyTrackStatus ks;
+    CBaseStatus st;
+    float v = 0.0f;
+    f.rig.unique->globalSeqTime[0] = 1250;
+    EXPECT_TRUE(f.track->InterpolateVolatile(info, st, &ks, 0.0f, &v));
+    EXPECT_EQ(ks.currKey, 1);
+    EXPECT_EQ(ks.nextKey, 0);
+    EXPECT_NEAR(v, 5.0f, 1e-5f);  // halfway from 10 back to 0 over 500 ms
+    f.rig.unique->globalSeqTime[0] = 500;
+    f.track->InterpolateVolatile(info, st, &ks, 0.0f, &v);
+    EXPECT_NEAR(v, 5.0f, 1e-5f);
+}
+
+TEST(AnimTracks, HermiteAndBezierFollowTheirBases) {
+    for (int32_t type : {TRACK_HERMITE, TRACK_BEZIER}) {
+        animtest::Rig rig = animtest::MakeRig({Seq(0, 1000)}, {-1});
+        CFloatTrack t;
+        t.m_interpType = type;
+        t.SetNumKeys(2);
+        t.AddKey(0, 1.0f, 0.0f, 2.0f);     // value, in, out
+        t.AddKey(1000, 3.0f, -1.0f, 0.0f);
+        t.SetSequenceIndices(rig.data->seq);
+        InterpInfo info;
+        info.unique = rig.unique;
+        info.shared = rig.data;
+        CKeyTrackStatus ks;
+        CBaseStatus st;
+        st.flags = STATUS_RESTART;
+        rig.unique->seqInfo[0].time = 250;
+        float v = 0.0f;
+        t.InterpolateVolatile(info, st, &ks, 0.0f, &v);
+        double u = 0.25, p0 = 1, c0 = 2, c1 = -1, p1 = 3, want;
+        if (type == TRACK_HERMITE) {
+            want = (2 * u * u * u - 3 * u * u + 1) * p0 + (u * u * u - 2 * u * u + u) * c0 +
+                   (u * u * u - u * u) * c1 + (-2 * u * u * u + 3 * u * u) * p1;
+        } else {
+            double s = 1 - u;
+            want = s * s * s * p0 + 3 * s * s * u * c0 + 3 * s * u * u * c1 + u * u * u * p1;
+        }
+        EXPECT_NEAR(v, want, 1e-5) << type;
+        rig.Close();
+    }
+}
+
+TEST(AnimTracks, CompressedRotationEdgeCases) {
+    // A negative w is stored negated and decodes to the same rotation.
+    C4QuaternionCompressed a(C4Quaternion(0.5f, 0.5f, 0.5f, -0.5f));
+    C4Quaternion qa(a);
+    EXPECT_NEAR(qa.x, -0.5f, 1e-6f);
+    EXPECT_NEAR(qa.y, -0.5f, 1e-6f);
+    EXPECT_NEAR(qa.z, -0.5f, 1e-6f);
+    EXPECT_NEAR(qa.w, 0.5f, 1e-6f);
+    // x = 1 packs as 2^21, which the signed 22-bit field reads as -1.
+    C4Quaternion qb(C4QuaternionCompressed(C4Quaternion(1.0f, 0.0f, 0.0f, 0.0f)));
+    EXPECT_FLOAT_EQ(qb.x, -1.0f);
+    EXPECT_FLOAT_EQ(qb.w, 0.0f);
+    // A rotation track slerps the decoded keys along the shorter arc.
+    animtest::Rig rig = animtest::MakeRig({Seq(0, 1000)}, {-1});
+    CRotationTrack t;
+    t.SetNumKeys(2);
+    t.AddKey(0, C4Quaternion(0, 0, 0, 1));
+    t.AddKey(1000, C4Quaternion(0, 0, 0.70710677f, 0.70710677f));
+    t.SetSequenceIndices(rig.data->seq);
+    InterpInfo info;
+    info.unique = rig.unique;
+    info.shared = rig.data;
+    CKeyTrackStatus ks;
+    CBaseStatus st;
+    st.flags = STATUS_RESTART;
+    rig.unique->seqInfo[0].time = 500;
+    C4Quaternion q;
+    t.InterpolateVolatile(info, st, &ks, C4Quaternion(), &q);
+    EXPECT_NEAR(q.z, std::sin(M_PI / 8), 1e-5);
+    EXPECT_NEAR(q.w, std::cos(M_PI / 8), 1e-5);
+    rig.Close();
+}
+
+TEST(AnimTracks, BlendStartsAtTheOldPoseAndEndsAtTheNew) {
+    C3Vector from(0, 0, 0);
+    C3Vector cur(10, 0, 0);
+    Blend(from, &cur, 150, 150);
+    EXPECT_FLOAT_EQ(cur.x, 0.0f);
+    cur = C3Vector(10, 0, 0);
+    Blend(from, &cur, 75, 150);
+    EXPECT_FLOAT_EQ(cur.x, 5.0f);
+    cur = C3Vector(10, 0, 0);
+    Blend(from, &cur, 0, 150);
+    EXPECT_FLOAT_EQ(cur.x, 10.0f);
+}

@@ -1,0 +1,158 @@
+// Animation data built from model files: the same animation from both
+// roads, object-id translation that drops hit-test shapes and lights, the
+// hierarchy with its trimmed inheritance flags, and damaged animations
+// refused with a message.
+
+#include <memory>
+
+#include "ModelTestUtil.h"
+#include "model/anim/Anim.h"
+#include "model/build/Model.h"
+#include "model/build/ModelBuild.h"
+
+HANIM__* AnimCreate(const MDLDATA& d, uint32_t flags, CStatus* status, bool binary);
+
+namespace {
+
+using modeltest::Parse;
+using modeltest::Texts;
+
+class BuildAnimTest : public testing::Test {
+protected:
+    static void SetUpTestSuite() { MDLFileInitialize(); }
+    static void TearDownTestSuite() { QFile::Destroy(); }
+};
+
+CAnimData* Data(HANIM__* anim) {
+    return AnimFromHandle(anim)->Data();
+}
+
+TEST_F(BuildAnimTest, BothRoadsBuildTheSameAnimation) {
+    std::unique_ptr<MDLDATA> written(Parse(modeltest::BoxDescription(true)));
+    std::vector<uint8_t> file = MdlWriteBinary(*written);
+    CStatus status;
+    CModelComplex fast;
+    ASSERT_TRUE(MdxBuildAnimation(file.data() + 4, uint32_t(file.size() - 4), MODEL_LOAD_HIT_TESTS,
+                                  &fast, &status, 0))
+        << Texts(status);
+    std::unique_ptr<MDLDATA> read(new MDLDATA);
+    ASSERT_EQ(MDLFileReadMemory(file.data(), uint32_t(file.size()), 0, read.get(), &status), 1);
+    CModelComplex text;
+    ASSERT_TRUE(MdlBuildAnimation(*read, MODEL_LOAD_HIT_TESTS, &text, &status, 0));
+    ASSERT_NE(fast.m_anim, nullptr);
+    ASSERT_NE(text.m_anim, nullptr);
+    for (CAnimData* d : {Data(fast.m_anim), Data(text.m_anim)}) {
+        ASSERT_EQ(d->seq.Count(), 2u);
+        EXPECT_EQ(d->seq[1].blendTime, 300u);
+        EXPECT_EQ(d->seq[1].flags, 1u);
+        EXPECT_EQ(d->globalSeqDuration[0], 1500u);
+        ASSERT_EQ(d->obj.Count(), 4u);  // two bones, the light, the hit-test shape
+        EXPECT_EQ(d->bones.Count(), 3u);
+        EXPECT_EQ(d->bones[2].visibleGeoset, 255);
+        ASSERT_EQ(d->roots.Count(), 1u);
+        EXPECT_STREQ(d->roots[0]->name, "Root");
+        EXPECT_EQ(d->roots[0]->children.Count(), 2u);  // Arm and the light
+        EXPECT_EQ(d->bones[0].translation.TotalKeys(), 2u);
+        EXPECT_EQ(d->bones[0].translation.m_interpType, TRACK_HERMITE);
+        EXPECT_EQ(d->bones[0].rotation.TotalKeys(), 2u);
+        EXPECT_EQ(d->bones[1].scaling.m_globalSeq, 0);
+        EXPECT_EQ(d->lights.Count(), 1u);
+        EXPECT_EQ(d->cameras.Count(), 1u);
+        EXPECT_EQ(d->cameras[0].translation.TotalKeys(), 1u);
+        EXPECT_EQ(d->geosets.Count(), 1u);
+        EXPECT_EQ(d->geosetAnimIndex[0], 0u);
+        ASSERT_EQ(d->matLayers.Count(), 1u);
+        EXPECT_EQ(d->matLayers[0].alpha.TotalKeys(), 2u);
+        EXPECT_TRUE(d->flags & FLAG_INITIALIZED);
+        EXPECT_TRUE(d->flags & FLAG_MOVES);
+        EXPECT_FALSE(d->flags & FLAG_STATIC);
+    }
+    // Status records sit behind every object of each instance.
+    CAnim* anim = AnimFromHandle(fast.m_anim);
+    for (uint32_t i = 0; i < anim->status.Count(); ++i) {
+        EXPECT_NE(anim->status[i], nullptr) << i;
+    }
+}
+
+TEST_F(BuildAnimTest, DroppedObjectsRenumberTheRest) {
+    // Ids: bones 0, 1; lights 2, 3; helper 4; hit-test shapes 5, 6; events 7, 8, 9.
+    MDLDATA d;
+    d.m_bones.SetCount(2);
+    d.m_lights.SetCount(2);
+    d.m_helpers.SetCount(1);
+    d.m_hitTestShapes.SetCount(2);
+    d.m_eventObjects.SetCount(3);
+    uint32_t id = 0;
+    auto put = [&](MDLGENOBJECT& o, uint32_t kind, uint32_t index) {
+        o.m_objectId = id;
+        MDLOBJECTENTRY* e = d.m_objects.New();
+        e->kindIndex = (kind << 28) | index;
+        e->object = &o;
+        ++id;
+    };
+    for (uint32_t i = 0; i < 2; ++i) put(d.m_bones[i], MDLKIND_BONE, i);
+    for (uint32_t i = 0; i < 2; ++i) put(d.m_lights[i], MDLKIND_LIGHT, i);
+    put(d.m_helpers[0], MDLKIND_HELPER, 0);
+    for (uint32_t i = 0; i < 2; ++i) put(d.m_hitTestShapes[i], MDLKIND_HITTEST, i);
+    for (uint32_t i = 0; i < 3; ++i) put(d.m_eventObjects[i], MDLKIND_EVENT, i);
+    TQFixedArray<uint32_t> map;
+    EXPECT_EQ(MdlBuildObjectIdTranslation(d, 2, map), 4u);
+    const uint32_t none = 0xFFFFFFFFu;
+    const uint32_t expected[10] = {0, 1, none, none, 2, none, none, 3, 4, 5};
+    for (uint32_t i = 0; i < 10; ++i) EXPECT_EQ(map[i], expected[i]) << i;
+    EXPECT_EQ(MdlBuildObjectIdTranslation(d, 1, map), 0u);
+    CStatus status;
+    HANIM__* anim = AnimCreate(d, 1, &status, true);
+    ASSERT_NE(anim, nullptr) << Texts(status);
+    // Hit-test shapes become bones after the real ones.
+    EXPECT_EQ(Data(anim)->bones.Count(), 4u);
+    EXPECT_EQ(Data(anim)->bones[2].objIndex, 5u);
+    HandleClose(reinterpret_cast<HOBJECT__*>(anim));
+}
+
+TEST_F(BuildAnimTest, InheritanceFlagsSurviveOnlyBelowAnAnimatedAncestor) {
+    std::unique_ptr<MDLDATA> d(Parse(
+        "version 800\nmodel I\nsequence S 0 100\n"
+        "bone Root flags=1\n"          // a root never keeps a don't-inherit flag
+        "track translation linear\nkey 0 0,0,0\n"
+        "bone Mid parent=Root flags=0x9\n"   // billboarded, keeps its flag under Root
+        "bone Leaf parent=Mid flags=0x41\n"  // nothing above Mid animates past it
+        ));
+    CStatus status;
+    HANIM__* anim = AnimCreate(*d, 0, &status, false);
+    ASSERT_NE(anim, nullptr) << Texts(status);
+    CAnimData* data = Data(anim);
+    EXPECT_EQ(data->bones[0].flags & 7, 0);
+    EXPECT_EQ(data->bones[1].flags, OBJFLAG_BILLBOARD | OBJFLAG_NO_INHERIT_TRANSLATION);
+    EXPECT_EQ(data->bones[2].flags, OBJFLAG_BILLBOARD_Z);
+    HandleClose(reinterpret_cast<HOBJECT__*>(anim));
+}
+
+TEST_F(BuildAnimTest, DamagedAnimationsAreRefused) {
+    struct Case {
+        const char* name;
+        std::string description;
+        const char* text;
+    } cases[] = {
+        {"parent is itself", "version 800\nmodel M\nbone A parent=A\n",
+         "Object's parent is missing from the animation.\n"},
+        {"unknown interpolation",
+         "version 800\nmodel M\nsequence S 0 10\nbone A\ntrack translation 7\nkey 0 0,0,0\n",
+         "Key track with an unknown interpolation type.\n"},
+    };
+    for (const Case& c : cases) {
+        std::unique_ptr<MDLDATA> d(Parse(c.description));
+        CStatus status;
+        EXPECT_EQ(AnimCreate(*d, 0, &status, false), nullptr) << c.name;
+        EXPECT_EQ(Texts(status), c.text) << c.name;
+    }
+    // 256 sequences are refused.
+    std::string many = "version 800\nmodel M\nbone A\n";
+    for (int i = 0; i < 256; ++i) many += "sequence S" + std::to_string(i) + " 0 10\n";
+    std::unique_ptr<MDLDATA> d(Parse(many));
+    CStatus status;
+    EXPECT_EQ(AnimCreate(*d, 0, &status, true), nullptr);
+    EXPECT_EQ(Texts(status), "Too many sequences (256) or global sequences (0).\n");
+}
+
+}  // namespace

@@ -1,0 +1,249 @@
+// Collision meshes and their segment test, hit-test shapes, and the
+// procedural sphere and box meshes.
+
+#include <cfloat>
+#include <cmath>
+#include <memory>
+
+#include "ModelTestUtil.h"
+#include "gx/GxFixture.h"
+#include "gx/GxLeaks.h"
+#include "model/build/CollisionData.h"
+#include "model/build/Model.h"
+#include "model/build/ModelBuild.h"
+#include "model/build/ModelMesh.h"
+#include "model/IModel.h"
+#include "model/anim/ModelAnimate.h"
+#include "textures/Textures.h"
+
+namespace {
+
+using modeltest::Parse;
+
+class CollisionTest : public GxDeviceTest {
+protected:
+    static void SetUpTestSuite() {
+        GxDeviceTest::SetUpTestSuite();
+        TextureInitialize();
+    }
+    static void TearDownTestSuite() {
+        TextureCacheShutDown();
+        TextureDestroy();
+        ModelCacheFlush();
+        GxDeviceTest::TearDownTestSuite();
+        QRegDestroy();
+    }
+    void TearDown() override { EXPECT_EQ(ModelLiveCount(), 0u); }
+};
+
+TEST_F(CollisionTest, BoxCollisionHasOutwardNormalsAndSegmentHitsAtTheirFraction) {
+    CAaBox box(C3Vector(-1, -1, 0), C3Vector(1, 1, 2));
+    HCOLLISIONDATA__* handle = CollisionDataCreate(box);
+    CCollisionData* data = CollisionFromHandle(handle);
+    ASSERT_EQ(data->m_vertices.Count(), 8u);
+    ASSERT_EQ(data->m_triIndices.Count(), 36u);
+    ASSERT_EQ(data->m_normals.Count(), 12u);
+    for (uint32_t t = 0; t < 12; ++t) {
+        C3Vector a = data->m_vertices[data->m_triIndices[3 * t]];
+        C3Vector n = data->m_normals[t];
+        EXPECT_NEAR(n.Mag(), 1.0f, 1e-6f) << t;
+        // Out of the box: from the centre to a corner of the face, along n.
+        C3Vector out = a - box.Center();
+        EXPECT_GT(C3Vector::Dot(out, n), 0.0f) << t;
+    }
+    C44Matrix identity;
+    struct Case {
+        C3Vector start, end;
+        int hit;
+        float fraction;
+    } cases[] = {
+        {C3Vector(-3, 0, 1), C3Vector(3, 0, 1), 1, 2.0f / 6.0f},    // enters the x = -1 face
+        {C3Vector(0, 0, 5), C3Vector(0, 0, 2), 1, 1.0f},            // hit exactly at the end
+        {C3Vector(0, 0, 5), C3Vector(0, 0, 4), 0, 3.0f},            // nearest hit past the end
+        {C3Vector(0, 0, 5), C3Vector(0, 0, 6), 0, FLT_MAX},         // pointing away
+        {C3Vector(5, 5, 5), C3Vector(5, 5, 5), 0, FLT_MAX},         // no length
+    };
+    for (const Case& c : cases) {
+        float fraction = 0.0f;
+        EXPECT_EQ(CollisionDataVectorIntersect(handle, identity, c.start, c.end, fraction), c.hit);
+        EXPECT_NEAR(fraction, c.fraction, c.fraction == FLT_MAX ? 0.0f : 1e-5f);
+    }
+    // The placement moves the mesh, not the segment.
+    C44Matrix moved;
+    moved.Translate(C3Vector(10, 0, 0));
+    float fraction = 0.0f;
+    EXPECT_EQ(CollisionDataVectorIntersect(handle, moved, C3Vector(-3, 0, 1), C3Vector(3, 0, 1),
+                                           fraction),
+              0);
+    EXPECT_EQ(CollisionDataVectorIntersect(handle, moved, C3Vector(7, 0, 1), C3Vector(13, 0, 1),
+                                           fraction),
+              1);
+    EXPECT_NEAR(fraction, 2.0f / 6.0f, 1e-5f);
+    HandleClose(reinterpret_cast<HOBJECT__*>(handle));
+}
+
+TEST_F(CollisionTest, ModelCollisionAndItsDebugDisplay) {
+    std::unique_ptr<MDLDATA> record(Parse(modeltest::BoxDescription(false)));
+    QStrCopy(record->m_fileName, "collide.mdl", sizeof record->m_fileName);
+    CStatus status;
+    HMODEL__* model = ModelCreate(*record, nullptr, &status);
+    ASSERT_NE(model, nullptr);
+    float fraction = 0.0f;
+    C44Matrix identity;
+    // The file's one triangle lies in z = 0 over (0,0), (1,0), (0,1).
+    EXPECT_EQ(ModelCollisionVectorIntersect(model, identity, C3Vector(0.25f, 0.25f, 1),
+                                            C3Vector(0.25f, 0.25f, -1), fraction),
+              1);
+    EXPECT_NEAR(fraction, 0.5f, 1e-6f);
+    EXPECT_EQ(ModelCollisionVectorIntersect(model, identity, C3Vector(0.9f, 0.9f, 1),
+                                            C3Vector(0.9f, 0.9f, -1), fraction),
+              0);
+    ModelShowCollision(model, 1);
+    CModelBase* data = nullptr;
+    ASSERT_TRUE(IModelDerefHandle(model, &data));
+    HMODEL__* display = data->m_collisionDisplayModel;
+    ASSERT_NE(display, nullptr);
+    ModelShowCollision(model, 1);
+    EXPECT_EQ(data->m_collisionDisplayModel, display);  // showing twice keeps one
+    CModelShared* shared = nullptr;
+    IModelDerefHandle(display, &shared);
+    EXPECT_EQ(shared->m_geosets[0].numVertices, 3u);
+    ModelShowCollision(model, 0);
+    ModelShowCollision(model, 0);
+    EXPECT_EQ(data->m_collisionDisplayModel, nullptr);
+    ModelHandleClose(model);
+    ModelCacheFlush();
+}
+
+TEST_F(CollisionTest, HitTestShapesFromTheBinaryImage) {
+    std::string description = "version 800\nmodel H\nbone Root\n"
+                              "hittest Box parent=Root shape=0 values=-1,-2,-3,1,2,3\n"
+                              "hittest Cyl parent=Root shape=1 values=1,2,3,4,0.5\n"
+                              "hittest Ball parent=Root shape=2 values=1,2,3,4\n"
+                              "hittest Flat parent=Root shape=3 values=5,6\n";
+    std::unique_ptr<MDLDATA> record(Parse(description));
+    std::vector<uint8_t> file = MdlWriteBinary(*record);
+    CModelComplex model;
+    CModelShared shared;
+    CStatus status;
+    ASSERT_TRUE(MdxReadHitTestData(file.data() + 4, uint32_t(file.size() - 4), &model, &shared,
+                                   &status));
+    ASSERT_EQ(shared.m_hitTests.Count(), 4u);
+    EXPECT_EQ(model.m_hitTestMatrices.Count(), 4u);
+    EXPECT_FLOAT_EQ(shared.m_hitTests[0].m_pointA.y, -2.0f);
+    EXPECT_FLOAT_EQ(shared.m_hitTests[0].m_pointB.z, 3.0f);
+    EXPECT_FLOAT_EQ(shared.m_hitTests[1].m_pointB.z, 7.0f);  // base raised by the height
+    EXPECT_FLOAT_EQ(shared.m_hitTests[1].m_radius, 0.5f);
+    EXPECT_FLOAT_EQ(shared.m_hitTests[2].m_radius, 4.0f);
+    EXPECT_FLOAT_EQ(shared.m_hitTests[3].m_pointA.x, 5.0f);
+    EXPECT_FLOAT_EQ(shared.m_hitTests[3].m_pointB.x, 0.0f);
+    // A record whose type has no shape: the chunk is damaged, the load fails.
+    record->m_hitTestShapes[2].m_shapeType = 7;
+    std::vector<uint8_t> bad = MdlWriteBinary(*record);
+    CModelComplex model2;
+    CModelShared shared2;
+    EXPECT_FALSE(MdxReadHitTestData(bad.data() + 4, uint32_t(bad.size() - 4), &model2, &shared2,
+                                    &status));
+    EXPECT_EQ(status.GetHighestSeverity(), STATUS_FATAL);
+}
+
+TEST_F(CollisionTest, SphereMeshFollowsItsStrip) {
+    TQGrowableArray<C3Vector> positions, normals;
+    TQGrowableArray<C2Vector> uvs;
+    TQGrowableArray<uint16_t> indices;
+    TQGrowableArray<MDLBATCH> batches;
+    CAaSphere sphere(C3Vector(1, 2, 3), 2.0f);
+    ASSERT_EQ(CreateSphereGeometry(sphere, positions, normals, uvs, indices, batches), 1);
+    ASSERT_EQ(positions.Count(), 227u);
+    ASSERT_EQ(indices.Count(), 527u);
+    EXPECT_FLOAT_EQ(positions[0].z, 5.0f);
+    EXPECT_FLOAT_EQ(positions[226].z, 1.0f);
+    float s = float(std::sin(3.1415927 / 16)), c = float(std::cos(3.1415927 / 16));
+    EXPECT_NEAR(positions[1].y, 2 + 2 * s, 1e-5f);
+    EXPECT_NEAR(positions[1].z, 3 + 2 * c, 1e-5f);
+    EXPECT_NEAR(normals[1].y, s, 1e-6f);
+    const uint16_t head[38] = {1, 0, 2,  0, 3,  0, 4,  0, 5,  0, 6,  0, 7,  0, 8,  0, 9, 0, 10,
+                               0, 11, 0, 12, 0, 13, 0, 14, 0, 15, 0, 1, 0, 0, 0, 16, 1, 17, 2};
+    for (int i = 0; i < 38; ++i) EXPECT_EQ(indices[i], head[i]) << i;
+    const uint16_t tail[7] = {226, 224, 226, 225, 226, 211, 226};
+    for (int i = 0; i < 7; ++i) EXPECT_EQ(indices[520 + i], tail[i]) << i;
+    EXPECT_EQ(batches[0].m_primitiveType, 4);
+    EXPECT_EQ(batches[0].m_indexCount, 527);
+    // A second sphere into the same arrays offsets its indices and batch.
+    ASSERT_EQ(CreateSphereGeometry(sphere, positions, normals, uvs, indices, batches), 1);
+    EXPECT_EQ(indices[527], 1 + 227);
+    EXPECT_EQ(batches[1].m_firstIndex, 527u);
+    EXPECT_EQ(batches[1].m_minVertex, 227);
+    EXPECT_EQ(batches[1].m_maxVertex, 453);
+    EXPECT_EQ(ModelCreateSolidSphere(0.0f, nullptr), nullptr);
+    HMODEL__* model = ModelCreateSolidSphere(1.0f, nullptr);
+    ASSERT_NE(model, nullptr);
+    CModelShared* shared = nullptr;
+    IModelDerefHandle(model, &shared);
+    EXPECT_EQ(shared->m_geosets[0].numPrimitiveIndices, 527u);
+    EXPECT_FLOAT_EQ(shared->m_bounds.m_min.z, -1.0f);
+    EXPECT_FLOAT_EQ(shared->m_bounds.m_max.z, 1.0f);
+    ModelHandleClose(model);
+}
+
+TEST_F(CollisionTest, BoxMeshAndAddedGeosets) {
+    CModelShared shared;
+    CModelSimple data;
+    FillBoxMesh(&data, &shared, CAaBox(C3Vector(-0.5f, -0.5f, 0), C3Vector(0.5f, 0.5f, 1)),
+                nullptr, 0);
+    ASSERT_EQ(shared.m_numGeosets, 1u);
+    const CGeosetShared& g = shared.m_geosets[0];
+    EXPECT_EQ(g.numVertices, 24u);
+    EXPECT_EQ(g.numPrimitiveIndices, 36u);
+    EXPECT_EQ(g.batches[0].m_primitiveType, 3);
+    EXPECT_FLOAT_EQ(shared.m_bounds.m_center.z, 0.5f);
+    // Each triangle winds so its face normal is the vertices' normal.
+    for (uint32_t t = 0; t < 12; ++t) {
+        const ModelVertex& a = g.vertices[g.primitiveIndices[3 * t]];
+        const ModelVertex& b = g.vertices[g.primitiveIndices[3 * t + 1]];
+        const ModelVertex& c = g.vertices[g.primitiveIndices[3 * t + 2]];
+        C3Vector n = C3Vector::Cross(b.position - a.position, c.position - a.position);
+        EXPECT_GT(C3Vector::Dot(n, a.normal), 0.0f) << t;
+    }
+    EXPECT_EQ(MaterialFromHandle(data.m_materials[0])->m_layers.Count(), 1u);
+}
+
+uint32_t g_frame = 1;
+uint32_t Frame() {
+    return g_frame;
+}
+
+TEST_F(CollisionTest, GeometryRayTestsSkinTheAnimatedModel) {
+    ModelAnimateInitialize();
+    ModelSetFrameCounter(Frame);
+    CModel* object = IModelCreateSimpleEmpty("box");
+    FillBoxMesh(static_cast<CModelSimple*>(object->data), object->shared,
+                CAaBox(C3Vector(-1, -1, 0), C3Vector(1, 1, 2)), nullptr, 0);
+    object->state = CMODEL_LOADED;
+    HMODEL__* model = ModelHandle(object);
+    HandleCreate(object, "HMODEL");
+    float distance = -1.0f;
+    // Not animated this frame: never hit.
+    EXPECT_EQ(ModelHitTestGeometry(model, 1.0f, C3Vector(-5, 0, 1), C3Vector(5, 0, 1), 0, &distance), 0);
+    C44Matrix placement;
+    ModelAnimate(model, placement, 1.0f, C3Vector(0, -10, 0), C3Vector(0, 1, 0), 0xFFFFFFFFu);
+    EXPECT_EQ(ModelHitTestGeometry(model, 1.0f, C3Vector(-5, 0, 1), C3Vector(5, 0, 1), 0, &distance), 1);
+    EXPECT_NEAR(distance, 4.0f, 1e-5f);  // world units from the start, not a fraction
+    EXPECT_EQ(ModelHitTestGeometry(model, 1.0f, C3Vector(-5, 5, 1), C3Vector(5, 5, 1), 0, &distance), 0);
+    EXPECT_TRUE(std::isinf(distance));
+    EXPECT_EQ(ModelHitTestGeometry(model, 1.0f, C3Vector(1, 1, 1), C3Vector(1, 1, 1), 0, &distance), 0);
+    // A hidden geoset and a transparent one are never hit.
+    CModelBase* data = nullptr;
+    IModelDerefHandle(model, &data);
+    auto* simple = static_cast<CModelSimple*>(data);
+    simple->m_geosetColors[0].m_hidden = 1;
+    EXPECT_EQ(ModelHitTestGeometry(model, 1.0f, C3Vector(-5, 0, 1), C3Vector(5, 0, 1), 0, &distance), 0);
+    simple->m_geosetColors[0].m_hidden = 0;
+    simple->m_geosetColors[0].m_color = CImVector(0x00FFFFFFu);
+    EXPECT_EQ(ModelHitTestGeometry(model, 1.0f, C3Vector(-5, 0, 1), C3Vector(5, 0, 1), 0, &distance), 0);
+    ModelHandleClose(model);
+    ModelSetFrameCounter(nullptr);
+    ModelAnimateDestroy();
+}
+
+}  // namespace

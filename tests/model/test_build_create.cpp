@@ -1,0 +1,548 @@
+// Model creation through the model cache: the asynchronous road with a fake
+// reader whose completion order the test decides, the staging buffer's
+// budget, commands queued while loading and their replay, copies of loading
+// models, the blocking and the parsed-record roads built alike, damaged
+// files becoming the default box, and no model left alive at the end.
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+#include "ModelTestUtil.h"
+#include "gx/GxFixture.h"
+#include "gx/GxLeaks.h"
+#include "model/IModel.h"
+#include "model/build/Model.h"
+#include "model/build/ModelCache.h"
+#include "model/build/ModelCommands.h"
+#include "model/build/ModelMesh.h"
+#include "model/particles/ParticleSystem2.h"
+#include "model/particles/RibbonEmitter.h"
+#include "textures/Textures.h"
+
+namespace {
+
+using modeltest::AsString;
+using modeltest::Parse;
+using modeltest::Texts;
+
+// What the fake replayers saw: (model, kind, first argument).
+struct Replayed {
+    HMODEL__* model;
+    uint32_t kind;
+    uint32_t arg;
+};
+std::vector<Replayed> g_replayed;
+
+void ReplaySequence(HMODEL__* model, const CModelModArg* args) {
+    g_replayed.push_back({model, MODQ_SET_SEQUENCE, args[0].u});
+}
+
+// Puts the texture into every slot with the replaceable id, as the model
+// function does.
+void ReplayTexture(HMODEL__* model, const CModelModArg* args) {
+    g_replayed.push_back({model, MODQ_REPLACE_TEXTURE, args[0].u});
+    CModelBase* data = nullptr;
+    ASSERT_TRUE(IModelDerefHandle(model, &data));
+    auto* simple = static_cast<CModelSimple*>(data);
+    for (uint32_t i = 0; i < simple->m_textures.Count(); ++i) {
+        CModelTexture& slot = simple->m_textures[i];
+        if (slot.m_replaceableId == args[0].u) {
+            HandleClose(reinterpret_cast<HOBJECT__*>(slot.m_texture));
+            slot.m_texture = reinterpret_cast<HTEXTURE__*>(HandleDuplicate(args[1].h));
+        }
+    }
+}
+
+void ReplayLink(HMODEL__* model, const CModelModArg* args) {
+    g_replayed.push_back({model, MODQ_ADD_LINK, args[0].u});
+    EXPECT_NE(args[1].h, nullptr);  // the record kept the linked model alive
+    EXPECT_FLOAT_EQ(args[2].f, 0.5f);
+}
+
+class BuildCreateTest : public GxDeviceTest {
+protected:
+    static void SetUpTestSuite() {
+        GxDeviceTest::SetUpTestSuite();
+        s_dir = new testsupport::TempFolder("modelcreate");
+        QFile::SetBasePath((s_dir->Path() + "/").c_str());
+        AsyncFileReadInitialize();
+        TextureInitialize();
+        MDLFileInitialize();
+        AsyncFileReadAddPollHandler(AsyncModelPollHandler);
+        ModelCommandSetReplay(MODQ_SET_SEQUENCE, ReplaySequence);
+        ModelCommandSetReplay(MODQ_REPLACE_TEXTURE, ReplayTexture);
+        ModelCommandSetReplay(MODQ_ADD_LINK, ReplayLink);
+    }
+    static void TearDownTestSuite() {
+        AsyncFileReadHoldThreadForTest(0);
+        ModelCacheFlush();
+        ParticleSystemManager::Destroy();
+        RibbonManager::Destroy();
+        GxuLightShutdown();  // the light list keeps released records until then
+        TextureCacheShutDown();
+        AsyncFileReadDestroy();
+        TextureDestroy();
+        ModelCommandsDestroy();
+        ModelCreateNodesDestroy();
+        QFile::Destroy();
+        delete s_dir;
+        GxDeviceTest::TearDownTestSuite();
+        QRegDestroy();
+    }
+    void SetUp() override {
+        GxDeviceTest::SetUp();
+        g_replayed.clear();
+        AsyncFileReadHoldThreadForTest(1);
+    }
+    void TearDown() override {
+        ModelCacheFlush();
+        EXPECT_EQ(ModelLiveCount(), 0u);
+        EXPECT_EQ(ModelAsyncPending(), 0);
+    }
+    // Writes a model file; `padding` bytes of an unknown chunk make it large.
+    static void Write(const std::string& name, const std::string& description,
+                      size_t padding = 0) {
+        std::unique_ptr<MDLDATA> model(Parse(description));
+        std::vector<uint8_t> bytes = MdlWriteBinary(*model);
+        if (padding != 0) {
+            std::vector<uint8_t> pad = MdlChunk("PADD", std::vector<uint8_t>(padding, 0));
+            bytes.insert(bytes.end(), pad.begin(), pad.end());
+        }
+        testsupport::WriteBytes(s_dir->Path() + "/" + name, AsString(bytes));
+        QFile::RebuildHash();
+    }
+    // The fake reader: delivers the file's bytes into the read's place and
+    // runs the completion, in whatever order the test calls it.
+    static void Complete(HMODEL__* handle, uint32_t cut = 0) {
+        CModel* model = ModelFromHandle(handle);
+        ASSERT_EQ(model->state, CMODEL_ASYNC_WAIT);
+        CAsyncObject* read = model->asyncObject;
+        ASSERT_NE(read->buffer, nullptr) << "the read still waits for room";
+        QFile::SetFilePointer(read->file, 0, nullptr, 0);
+        uint32_t got = 0;
+        ASSERT_TRUE(QFile::Read(read->file, read->buffer, read->size - cut, &got, nullptr, nullptr));
+        read->bytesRead = got;
+        AsnycModelPostLoadCallback(model);
+    }
+    static void Close(HMODEL__* model) { ModelHandleClose(model); }
+    static testsupport::TempFolder* s_dir;
+};
+testsupport::TempFolder* BuildCreateTest::s_dir = nullptr;
+
+TEST_F(BuildCreateTest, QueuedCommandsReplayInOrderAndCopiesSeeOnlyWhatCameBefore) {
+    Write("box.mdx", modeltest::BoxDescription(false));
+    Write("other.mdx", modeltest::BoxDescription(false));
+    HMODEL__* model = ModelCreate("box.mdx", nullptr, nullptr);
+    ASSERT_NE(model, nullptr);
+    EXPECT_FALSE(ModelIsLoaded(model, 0));
+    CModelShared* shared = nullptr;
+    EXPECT_FALSE(IModelDerefHandle(model, &shared));
+    EXPECT_NE(shared, nullptr);  // shared data exists from creation on
+
+    HTEXTURE__* first = TextureCreateSolid(CImVector(0xFF112233u), nullptr);
+    HTEXTURE__* second = TextureCreateSolid(CImVector(0xFF445566u), nullptr);
+    HMODEL__* linked = ModelCreate("other.mdx", nullptr, nullptr);
+    CModel* m = ModelFromHandle(model);
+    EnqueueModelCommand(m, MODQ_SET_SEQUENCE, 1u, 0u);
+    EnqueueModelCommand(m, MODQ_REPLACE_TEXTURE, 11u, first, 0);
+    EnqueueModelCommand(m, MODQ_ADD_LINK, 0u, linked, 0.5);
+    // The caller's handles may go at once: the records hold their own.
+    HandleClose(reinterpret_cast<HOBJECT__*>(first));
+    CModel* linkedModel = ModelFromHandle(linked);
+    Close(linked);
+    HMODEL__* copy = ModelDuplicate(model, 0);
+    EXPECT_FALSE(ModelIsLoaded(copy, 0));
+    EnqueueModelCommand(ModelFromHandle(copy), MODQ_SET_SEQUENCE, 5u, 0u);
+    EnqueueModelCommand(m, MODQ_SET_SEQUENCE, 2u, 0u);
+    EnqueueModelCommand(m, MODQ_REPLACE_TEXTURE, 11u, second, 0);
+    HandleClose(reinterpret_cast<HOBJECT__*>(second));
+
+    Complete(model);
+    ASSERT_TRUE(ModelIsLoaded(model, 0));
+    ASSERT_TRUE(ModelIsLoaded(copy, 0));
+    std::vector<std::pair<bool, uint32_t>> seen;
+    for (const Replayed& r : g_replayed) {
+        seen.push_back({r.model == copy, r.kind * 100 + r.arg});
+    }
+    const std::vector<std::pair<bool, uint32_t>> expected = {
+        {false, MODQ_SET_SEQUENCE * 100 + 1}, {false, MODQ_REPLACE_TEXTURE * 100 + 11},
+        {false, MODQ_ADD_LINK * 100 + 0},     {true, MODQ_SET_SEQUENCE * 100 + 5},
+        {false, MODQ_SET_SEQUENCE * 100 + 2}, {false, MODQ_REPLACE_TEXTURE * 100 + 11}};
+    EXPECT_EQ(seen, expected);
+    // The copy was made after the first texture and before the second.
+    auto texture = [](HMODEL__* h) {
+        CModelBase* d = nullptr;
+        IModelDerefHandle(h, &d);
+        return static_cast<CModelSimple*>(d)->m_textures[1].m_texture;
+    };
+    HTEXTURE__* solidFirst = TextureCreateSolid(CImVector(0xFF112233u), nullptr);
+    HTEXTURE__* solidSecond = TextureCreateSolid(CImVector(0xFF445566u), nullptr);
+    EXPECT_EQ(texture(copy), solidFirst);
+    EXPECT_EQ(texture(model), solidSecond);
+    HandleClose(reinterpret_cast<HOBJECT__*>(solidFirst));
+    HandleClose(reinterpret_cast<HOBJECT__*>(solidSecond));
+    // The copy shares the file's data.
+    CModelShared* copyShared = nullptr;
+    IModelDerefHandle(copy, &copyShared);
+    EXPECT_EQ(copyShared, shared);
+
+    Close(copy);
+    Close(model);
+    // Nobody holds the linked model but its own cache copy, which waits for
+    // it; it lives until its read completes and the replay lets it go.
+    ModelCacheFlush();
+    EXPECT_EQ(ModelLiveCount(), 2u);
+    Complete(ModelHandle(linkedModel));
+}
+
+TEST_F(BuildCreateTest, CompletionOrderIsTheReadersAndTheCacheAnswersAtOnce) {
+    Write("a.mdx", modeltest::BoxDescription(false));
+    Write("b.mdx", modeltest::BoxDescription(true));
+    HMODEL__* a = ModelCreate("a.mdx", nullptr, nullptr);
+    HMODEL__* b = ModelCreate("b.mdx", nullptr, nullptr);
+    // Same key in other letter case and another extension: a copy, no file.
+    HMODEL__* again = ModelCreate("A.MDL", nullptr, nullptr);
+    EXPECT_EQ(ModelCacheCount(), 2u);
+    Complete(b);
+    EXPECT_TRUE(ModelIsLoaded(b, 0));
+    EXPECT_FALSE(ModelIsLoaded(a, 0));
+    EXPECT_FALSE(ModelIsLoaded(again, 0));
+    Complete(a);
+    EXPECT_TRUE(ModelIsLoaded(again, 0));
+    CModelBase* data = nullptr;
+    ASSERT_TRUE(IModelDerefHandle(b, &data));
+    EXPECT_TRUE(data->IsComplex());
+    ASSERT_TRUE(IModelDerefHandle(a, &data));
+    EXPECT_FALSE(data->IsComplex());
+    // A cache hit on a loaded model is loaded at once.
+    HMODEL__* hit = ModelCreate("b.mdx", nullptr, nullptr);
+    EXPECT_TRUE(ModelIsLoaded(hit, 0));
+    for (HMODEL__* h : {a, b, again, hit}) Close(h);
+}
+
+TEST_F(BuildCreateTest, StagingBufferBudgetIsFirstFitInRequestOrder) {
+    const char* names[5] = {"m0.mdx", "m1.mdx", "m2.mdx", "m3.mdx", "m4.mdx"};
+    for (const char* name : names) Write(name, modeltest::BoxDescription(false), 1000000);
+    HMODEL__* models[5];
+    for (int i = 0; i < 5; ++i) models[i] = ModelCreate(names[i], nullptr, nullptr);
+    EXPECT_EQ(ModelAsyncPending(), 4);
+    EXPECT_EQ(AsyncModelStatusHandler(), 1);
+    EXPECT_FALSE(ModelAllLoaded());
+    for (int i = 0; i < 3; ++i) Complete(models[i]);
+    AsyncModelPollHandler();  // one read still in flight: nothing starts
+    EXPECT_EQ(AsyncModelStatusHandler(), 1);
+    Complete(models[3]);
+    AsyncModelPollHandler();
+    EXPECT_EQ(AsyncModelStatusHandler(), 0);
+    EXPECT_EQ(ModelAsyncPending(), 1);
+    Complete(models[4]);
+    EXPECT_TRUE(ModelIsLoaded(models[4], 0));
+    for (HMODEL__* h : models) Close(h);
+}
+
+TEST_F(BuildCreateTest, LargeFilesShortReadsAndBadImagesFailSafely) {
+    Write("huge.mdx", modeltest::BoxDescription(false), 5 * 1024 * 1024);
+    Write("short.mdx", modeltest::BoxDescription(false));
+    testsupport::WriteBytes(s_dir->Path() + "/notmodel.mdx", std::string(64, 'x'));
+    QFile::RebuildHash();
+    const CModelCreate withDefault = {MODEL_LOAD_DEFAULT_MODEL, nullptr, 0, nullptr, 0, nullptr, 0};
+    // Larger than the whole staging buffer: a buffer of its own, and it loads.
+    uint32_t before = ModelAsyncBytesUsed();
+    HMODEL__* huge = ModelCreate("huge.mdx", nullptr, nullptr);
+    EXPECT_EQ(ModelAsyncBytesUsed(), before);
+    Complete(huge);
+    EXPECT_TRUE(ModelIsLoaded(huge, 0));
+    EXPECT_FALSE(ModelIsDefault(huge));
+    // A read that delivers less than the file fails the load.
+    HMODEL__* cut = ModelCreate("short.mdx", &withDefault, nullptr);
+    Complete(cut, 10);
+    EXPECT_TRUE(ModelIsLoaded(cut, 0));
+    EXPECT_TRUE(ModelIsDefault(cut));
+    // Not a binary model on the asynchronous road: the default box, no crash.
+    HMODEL__* bad = ModelCreate("notmodel.mdx", &withDefault, nullptr);
+    Complete(bad);
+    ASSERT_TRUE(ModelIsDefault(bad));
+    CModelShared* shared = nullptr;
+    CModelBase* data = nullptr;
+    ASSERT_TRUE(IModelDerefHandle(bad, &data, &shared));
+    ASSERT_EQ(shared->m_numGeosets, 1u);
+    EXPECT_EQ(shared->m_geosets[0].numVertices, 24u);
+    EXPECT_NE(shared->m_collision, nullptr);
+    // Without the flag the handle stays valid and loaded, with nothing in it.
+    HMODEL__* empty = ModelCreate("notmodel2.mdx", nullptr, nullptr);
+    EXPECT_EQ(empty, nullptr);  // no such file
+    for (HMODEL__* h : {huge, cut, bad}) Close(h);
+}
+
+TEST_F(BuildCreateTest, MissingFilesGiveTheDefaultOnceAndThenTheCachedBox) {
+    const CModelCreate create = {MODEL_LOAD_DEFAULT_MODEL, nullptr, 0, nullptr, 0, nullptr, 0};
+    CStatus status;
+    HMODEL__* first = ModelCreate("nothing.mdx", &create, &status);
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(ModelIsDefault(first));
+    EXPECT_NE(Texts(status).find("Warning, model nothing.mdx failed to load\n"), std::string::npos);
+    CStatus again;
+    HMODEL__* second = ModelCreate("nothing.mdx", &create, &again);
+    EXPECT_TRUE(ModelIsDefault(second));
+    EXPECT_TRUE(again.IsEmpty()) << Texts(again);
+    HMODEL__* cached = ModelCreate("nothing.mdx", nullptr, nullptr);  // the cached box
+    EXPECT_TRUE(ModelIsDefault(cached));
+    Close(cached);
+    ModelCacheFlush();
+    EXPECT_EQ(ModelCreate("nothing.mdx", nullptr, nullptr), nullptr);
+    Close(first);
+    Close(second);
+}
+
+// The same file built on the fast path and through the parsed record.
+TEST_F(BuildCreateTest, BothRoadsBuildEqualModels) {
+    std::string description = modeltest::BoxDescription(true);
+    Write("fast.mdx", description);
+    Write("text.mdx", description);
+    const CModelCreate blocking = {MODEL_LOAD_BLOCKING | MODEL_LOAD_HIT_TESTS, nullptr, 0, nullptr,
+                                   0, nullptr, 0};
+    const CModelCreate parsed = {MODEL_LOAD_HIT_TESTS, nullptr, 0, nullptr, 0, nullptr, 0};
+    CStatus status;
+    HMODEL__* fast = ModelCreate("fast.mdx", &blocking, &status);
+    MDLDATA* record = new MDLDATA;
+    ASSERT_EQ(MDLFileRead("text.mdx", record, &status), 1);
+    HMODEL__* text = ModelCreate(*record, &parsed, &status);
+    delete record;
+    ASSERT_TRUE(ModelIsLoaded(fast, 0));
+    ASSERT_TRUE(ModelIsLoaded(text, 0));
+    CModelBase* fd = nullptr;
+    CModelBase* td = nullptr;
+    CModelShared* fs = nullptr;
+    CModelShared* ts = nullptr;
+    IModelDerefHandle(fast, &fd, &fs);
+    IModelDerefHandle(text, &td, &ts);
+    ASSERT_TRUE(fd->IsComplex() && td->IsComplex());
+    auto* fc = static_cast<CModelComplex*>(fd);
+    auto* tc = static_cast<CModelComplex*>(td);
+    // Differences the two roads have by design:
+    //   texture-coordinate set 1: the parsed record keeps one set, so it is 0 there;
+    //   geoset bounds: the binary record stores a centre and radius, the parsed
+    //     one the box the reader made from them (same centre and radius);
+    //   first batch indices: the fast path offsets them into a shared index
+    //     buffer when a graphics device exists (none here).
+    EXPECT_EQ(fs->m_numGeosets, ts->m_numGeosets);
+    ASSERT_EQ(fs->m_numGeosets, 1u);
+    const CGeosetShared& fg = fs->m_geosets[0];
+    const CGeosetShared& tg = ts->m_geosets[0];
+    ASSERT_EQ(fg.numVertices, tg.numVertices);
+    for (uint32_t v = 0; v < fg.numVertices; ++v) {
+        EXPECT_EQ(std::memcmp(&fg.vertices[v], &tg.vertices[v], 32), 0) << v;
+        EXPECT_EQ(std::memcmp(&fg.vertices[v].texCoords[0], &tg.vertices[v].texCoords[0], 8), 0);
+    }
+    ASSERT_EQ(fg.numBatches, tg.numBatches);
+    EXPECT_EQ(std::memcmp(fg.batches, tg.batches, 16 * fg.numBatches), 0);
+    EXPECT_EQ(std::memcmp(fg.primitiveIndices, tg.primitiveIndices, 2 * fg.numPrimitiveIndices), 0);
+    EXPECT_EQ(fg.materialId, tg.materialId);
+    EXPECT_FLOAT_EQ(fg.radius, tg.radius);
+    EXPECT_FLOAT_EQ(fg.center.z, tg.center.z);
+    EXPECT_EQ(fg.colorIndex, tg.colorIndex);
+    EXPECT_EQ(fc->m_geosetColors[0].m_color.value, tc->m_geosetColors[0].m_color.value);
+    // Components in text order 0.2, 0.4, 0.6: the third is red.
+    EXPECT_EQ(fc->m_geosetColors[0].m_color.value, 0xFF996633u);
+    ASSERT_EQ(fc->m_materials.Count(), tc->m_materials.Count());
+    const CTexLayer& fl = MaterialFromHandle(fc->m_materials[0])->m_layers[0];
+    const CTexLayer& tl = MaterialFromHandle(tc->m_materials[0])->m_layers[0];
+    EXPECT_EQ(fl.m_blendMode, tl.m_blendMode);
+    EXPECT_EQ(fl.m_disables, tl.m_disables);
+    EXPECT_EQ(fl.m_alpha, tl.m_alpha);
+    EXPECT_EQ(fl.m_alpha, 127);
+    EXPECT_EQ(fc->m_textures.Count(), tc->m_textures.Count());
+    EXPECT_EQ(fs->m_numMatrices, ts->m_numMatrices);
+    EXPECT_EQ(fs->m_numMatrices, 3u);  // two bones and the hit-test shape
+    ASSERT_EQ(fs->m_pivots.Count(), ts->m_pivots.Count());
+    for (uint32_t i = 0; i < fs->m_pivots.Count(); ++i) {
+        EXPECT_FLOAT_EQ(fs->m_pivots[i].x, ts->m_pivots[i].x);
+    }
+    EXPECT_FLOAT_EQ(fs->m_bounds.m_radius, ts->m_bounds.m_radius);
+    ASSERT_EQ(fs->m_hitTests.Count(), 1u);
+    ASSERT_EQ(ts->m_hitTests.Count(), 1u);
+    EXPECT_FLOAT_EQ(fs->m_hitTests[0].m_pointB.z, 7.0f);
+    EXPECT_FLOAT_EQ(ts->m_hitTests[0].m_pointB.z, 7.0f);
+    EXPECT_EQ(fc->m_hitTestMatrices.Count(), 1u);
+    ASSERT_NE(fs->m_collision, nullptr);
+    ASSERT_NE(ts->m_collision, nullptr);
+    Close(fast);
+    Close(text);
+}
+
+TEST_F(BuildCreateTest, DamagedModelDataFailsTheLoad) {
+    struct Case {
+        const char* name;
+        std::string description;
+    } cases[] = {
+        {"texture id out of range",
+         "version 800\nmodel M\ntexture 0 - 0\nmaterial 0\nlayer texture=3\n"},
+        {"layer alpha out of range", "version 800\nmodel M\ntexture 0 - 0\nmaterial 0\nlayer alpha=2\n"},
+        {"index past the vertices",
+         "version 800\nmodel M\ngeoset\nvertex 0 0 0\nvertex 1 0 0\nvertex 0 1 0\nbatch 3 0 1 7\n"},
+        {"geoset animation of a missing geoset", "version 800\nmodel M\ngeoset\ngeosetanim 4\n"},
+        {"colour out of range", "version 800\nmodel M\ngeoset\ngeosetanim 0 color=2,0,0\n"},
+        {"bone index past the bones",
+         "version 800\nmodel M\ngeoset\nvertex 0 0 0 b=3,0,0,0\nbatch 0 0\nbone Root\n"},
+        {"collision index past the vertices",
+         "version 800\nmodel M\ncollision-vertex 0 0 0\ncollision-tri 0 0 9\ncollision-normal 0 0 1\n"},
+    };
+    const CModelCreate create = {MODEL_LOAD_DEFAULT_MODEL | MODEL_LOAD_BLOCKING, nullptr, 0,
+                                 nullptr, 0, nullptr, 0};
+    int i = 0;
+    for (const Case& c : cases) {
+        std::string name = "bad" + std::to_string(i++) + ".mdx";
+        Write(name, c.description);
+        CStatus status;
+        HMODEL__* model = ModelCreate(name.c_str(), &create, &status);
+        ASSERT_NE(model, nullptr) << c.name;
+        EXPECT_TRUE(ModelIsDefault(model)) << c.name << ": " << Texts(status);
+        EXPECT_GE(int(status.GetHighestSeverity()), 2) << c.name;
+        Close(model);
+    }
+}
+
+// Arguments come back as they were given: vectors and colours by value,
+// bytes and flags as their low byte, floats as floats, pointers whole.
+CModelModArg g_args[4];
+void Keep(HMODEL__*, const CModelModArg* args) {
+    std::memcpy(g_args, args, sizeof g_args);
+}
+
+TEST_F(BuildCreateTest, RecordedArgumentsKeepTheirValues) {
+    struct Row {
+        uint32_t kind;
+        void (*queue)(CModel*);
+        void (*check)();
+    } rows[] = {
+        {MODQ_APPLY_OBJECT_LOOK_AT,
+         [](CModel* m) { EnqueueModelCommand(m, MODQ_APPLY_OBJECT_LOOK_AT, 7u, C3Vector(1, 2, 3)); },
+         [] {
+             EXPECT_EQ(g_args[0].u, 7u);
+             EXPECT_FLOAT_EQ(g_args[1].Vector().z, 3.0f);
+         }},
+        {MODQ_SET_VERTEX_ALPHA,
+         [](CModel* m) { EnqueueModelCommand(m, MODQ_SET_VERTEX_ALPHA, 0x1C0, 0xDEADBEEFu, 256); },
+         [] {
+             EXPECT_EQ(g_args[0].b, 0xC0);
+             EXPECT_EQ(g_args[1].u, 0xDEADBEEFu);
+             EXPECT_EQ(g_args[2].b, 0);  // only the low byte of a flag
+         }},
+        {MODQ_SET_EMISSIVE_COLOR,
+         [](CModel* m) { EnqueueModelCommand(m, MODQ_SET_EMISSIVE_COLOR, CImVector(0x80402010u), 1); },
+         [] { EXPECT_EQ(g_args[0].Color().value, 0x80402010u); }},
+        {MODQ_SET_SEQ_FINISHED_HANDLER_SEQ,
+         [](CModel* m) {
+             EnqueueModelCommand(m, MODQ_SET_SEQ_FINISHED_HANDLER_SEQ, 3u,
+                                 reinterpret_cast<void*>(uintptr_t(0x123456789ABCull)), nullptr);
+         },
+         [] { EXPECT_EQ(reinterpret_cast<uintptr_t>(g_args[1].p), uintptr_t(0x123456789ABCull)); }},
+        {MODQ_SET_OBJECT_TIME_SCALE,
+         [](CModel* m) { EnqueueModelCommand(m, MODQ_SET_OBJECT_TIME_SCALE, 2u, 0.25, 1); },
+         [] { EXPECT_FLOAT_EQ(g_args[1].f, 0.25f); }},
+    };
+    Write("args.mdx", modeltest::BoxDescription(false));
+    for (const Row& row : rows) {
+        ModelCommandSetReplay(row.kind, Keep);
+        HMODEL__* model = ModelCreate("args.mdx", nullptr, nullptr);
+        std::memset(g_args, 0xEE, sizeof g_args);
+        row.queue(ModelFromHandle(model));
+        Complete(model);
+        row.check();
+        ModelCommandSetReplay(row.kind, nullptr);
+        Close(model);
+        ModelCacheFlush();
+    }
+}
+
+TEST_F(BuildCreateTest, AttachmentsByIdAndChainsThatStop) {
+    // Ids 7, 0, 3 out of order; the table is sized from the largest.
+    Write("holder.mdx", "version 800\nmodel H\nbone Root\n"
+                        "attachment Hand parent=Root id=7 path=missing.mdx\n"
+                        "attachment Head parent=Root id=0\n"
+                        "attachment Back parent=Root id=3 path=holder.mdx\n");
+    const CModelCreate blocking = {MODEL_LOAD_BLOCKING, nullptr, 0, nullptr, 0, nullptr, 0};
+    CStatus status;
+    HMODEL__* model = ModelCreate("holder.mdx", &blocking, &status);
+    ASSERT_NE(model, nullptr) << Texts(status);
+    CModelBase* data = nullptr;
+    CModelShared* shared = nullptr;
+    ASSERT_TRUE(IModelDerefHandle(model, &data, &shared));
+    auto* complex = static_cast<CModelComplex*>(data);
+    ASSERT_EQ(shared->m_attachmentIds.Count(), 8u);
+    EXPECT_EQ(shared->m_attachmentIds[7], 0u);
+    EXPECT_EQ(shared->m_attachmentIds[0], 1u);
+    EXPECT_EQ(shared->m_attachmentIds[3], 2u);
+    EXPECT_EQ(shared->m_attachmentIds[5], 0xFFFFFFFFu);
+    EXPECT_EQ(complex->m_attachments[0].Head(), nullptr);  // its file is missing
+    EXPECT_NE(Texts(status).find("Hand:\n"), std::string::npos) << Texts(status);
+    // The model attaches itself: the chain stops at the depth limit.
+    EXPECT_NE(complex->m_attachments[2].Head(), nullptr);
+    EXPECT_NE(Texts(status).find("lies too deep"), std::string::npos);
+    EXPECT_TRUE(ModelIsLoaded(model, 1));
+    Close(model);
+}
+
+TEST_F(BuildCreateTest, EmittersAndRibbonsFromBothRoadsAndTheirCopies) {
+    std::string rig = testsupport::ReadBytes(std::string(getenv("CLIENT_SOURCE_DIR")) +
+                                             "/fuzz/model/rig.desc");
+    Write("rig.mdx", rig);
+    const CModelCreate blocking = {MODEL_LOAD_BLOCKING, nullptr, 0, nullptr, 0, nullptr, 0};
+    CStatus status;
+    HMODEL__* fast = ModelCreate("rig.mdx", &blocking, &status);
+    ASSERT_NE(fast, nullptr) << Texts(status);
+    std::unique_ptr<MDLDATA> record(new MDLDATA);
+    ASSERT_EQ(MDLFileRead("rig.mdx", record.get(), &status), 1);
+    QStrCopy(record->m_fileName, "rig-text.mdl", sizeof record->m_fileName);
+    HMODEL__* text = ModelCreate(*record, nullptr, &status);
+    ASSERT_NE(text, nullptr) << Texts(status);
+    for (HMODEL__* h : {fast, text}) {
+        CModelBase* data = nullptr;
+        CModelShared* shared = nullptr;
+        ASSERT_TRUE(IModelDerefHandle(h, &data, &shared));
+        auto* complex = static_cast<CModelComplex*>(data);
+        ASSERT_EQ(complex->m_emitters.Count(), 1u);
+        CParticleEmitter2* e = complex->m_emitters[0];
+        EXPECT_EQ(e->m_type, 3);  // a spline emitter
+        EXPECT_EQ(e->m_rows, 2u);
+        EXPECT_FALSE(e->Option(CParticleEmitter2::OPT_ENABLED));
+        EXPECT_TRUE(e->Option(CParticleEmitter2::OPT_MODELSPACE));
+        EXPECT_TRUE(e->Option(CParticleEmitter2::OPT_TAILGROWS));
+        // Segment colour 1 is (1, 0.5, 0) with alpha 128: bytes 128, 0, 127, 255.
+        EXPECT_EQ(e->m_particleKeys[0].m_endColor.value, 0x80007FFFu);
+        EXPECT_EQ(complex->m_ribbons.Count(), 1u);
+        ASSERT_EQ(shared->m_emitterObjects.Count(), 1u);
+        ASSERT_EQ(shared->m_ribbonObjects.Count(), 1u);
+        // Hit-test shapes (without the flag) and the emitter of the first
+        // kind are no animated objects: the objects after them move down.
+        EXPECT_EQ(shared->m_emitterObjects[0], 5u);
+        EXPECT_EQ(shared->m_ribbonObjects[0], 7u);
+        EXPECT_EQ(shared->m_pivots.Count(), 8u);
+    }
+    HMODEL__* copy = ModelDuplicate(fast, 0);
+    CModelBase* a = nullptr;
+    CModelBase* b = nullptr;
+    IModelDerefHandle(fast, &a);
+    IModelDerefHandle(copy, &b);
+    EXPECT_NE(static_cast<CModelComplex*>(a)->m_emitters[0], static_cast<CModelComplex*>(b)->m_emitters[0]);
+    EXPECT_NE(static_cast<CModelComplex*>(a)->m_ribbons[0], static_cast<CModelComplex*>(b)->m_ribbons[0]);
+    for (HMODEL__* h : {fast, text, copy}) Close(h);
+}
+
+TEST_F(BuildCreateTest, CreationNamesAreCopied) {
+    Write("names.mdx", modeltest::BoxDescription(false));
+    std::string name = "Stand";
+    const char* names[1] = {name.c_str()};
+    auto* create = new CModelCreate{MODEL_LOAD_SEQUENCE_NAMES, names, 1, nullptr, 0, nullptr, 0};
+    HMODEL__* model = ModelCreate("names.mdx", create, nullptr);
+    delete create;
+    name = "Gone";
+    const CModelCreate* kept = CreateNodeRecord(ModelFromHandle(model)->createNode);
+    ASSERT_NE(kept, nullptr);
+    EXPECT_STREQ(kept->sequenceNames[0], "Stand");
+    Complete(model);
+    Close(model);
+}
+
+}  // namespace

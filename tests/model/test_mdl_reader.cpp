@@ -1,0 +1,295 @@
+// The binary model reader against files from the model writer: a whole
+// model reads back to the record it was written from, every key-track
+// encoding included, and a table of damaged files each fails with its
+// exact message.
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+
+#include "ModelTestUtil.h"
+#include "model/mdl/MDLReader.h"
+
+namespace {
+
+using modeltest::AsString;
+using modeltest::Parse;
+using modeltest::Texts;
+
+class MdlReaderTest : public testing::Test {
+protected:
+    static void SetUpTestSuite() { MDLFileInitialize(); }
+    static void TearDownTestSuite() { QFile::Destroy(); }
+};
+
+// Reads bytes as a binary model file.
+int Read(const std::vector<uint8_t>& bytes, MDLDATA* out, CStatus* status) {
+    return MDLFileReadMemory(bytes.data(), uint32_t(bytes.size()), 0, out, status);
+}
+
+template <class T>
+void ExpectKeysEqual(const MDLKEYTRACK<T>& a, const MDLKEYTRACK<T>& b, const char* what) {
+    ASSERT_EQ(a.m_keys.Count(), b.m_keys.Count()) << what;
+    EXPECT_EQ(a.m_interpolation, b.m_interpolation) << what;
+    EXPECT_EQ(a.m_globalSeqId, b.m_globalSeqId) << what;
+    for (uint32_t i = 0; i < a.m_keys.Count(); ++i) {
+        EXPECT_EQ(a.m_keys[i].m_time, b.m_keys[i].m_time) << what;
+    }
+}
+
+TEST_F(MdlReaderTest, WholeModelReadsBackAsWritten) {
+    MDLDATA* written = Parse(modeltest::BoxDescription(true));
+    std::vector<uint8_t> file = MdlWriteBinary(*written);
+    MDLDATA* read = new MDLDATA;
+    CStatus status;
+    ASSERT_EQ(Read(file, read, &status), 1) << Texts(status);
+    EXPECT_TRUE(status.IsEmpty()) << Texts(status);
+
+    EXPECT_EQ(read->m_formatVersion, 800u);
+    EXPECT_STREQ(read->m_model.m_name.Str(), "Box");
+    EXPECT_EQ(read->m_model.m_blendTime, 150u);  // the binary form carries none
+    ASSERT_EQ(read->m_sequences.Count(), 2u);
+    EXPECT_EQ(read->m_sequences[1].m_intervalStart, 1000);
+    EXPECT_EQ(read->m_sequences[1].m_flags, 1u);
+    EXPECT_EQ(read->m_sequences[1].m_blendTime, 300u);
+    EXPECT_FLOAT_EQ(read->m_sequences[1].m_bounds.m_boundsRadius, 2.0f);
+    ASSERT_EQ(read->m_globalSequences.Count(), 1u);
+    EXPECT_EQ(read->m_globalSequences[0].m_duration, 1500u);
+    ASSERT_EQ(read->m_textures.Count(), 2u);
+    EXPECT_EQ(read->m_textures[1].m_replaceableId, 11u);
+    EXPECT_EQ(read->m_textures[1].m_flags, 3u);
+
+    ASSERT_EQ(read->m_materials.Count(), 1u);
+    const MDLTEXLAYER& layer = read->m_materials[0].m_layers[0];
+    EXPECT_EQ(layer.m_filterMode, 2u);
+    EXPECT_EQ(layer.m_shading, 17u);
+    EXPECT_EQ(layer.m_textureAnimId, 0xFFFFFFFFu);
+    EXPECT_FLOAT_EQ(layer.m_alpha, 0.5f);
+    ExpectKeysEqual(layer.m_alphaKeys, written->m_materials[0].m_layers[0].m_alphaKeys, "alpha");
+
+    // Geosets: one texture-coordinate set, centre and radius as bounds.
+    ASSERT_EQ(read->m_geosets.Count(), 1u);
+    const MDLGEOSETSECTION& g = read->m_geosets[0];
+    ASSERT_EQ(g.m_vertices.Count(), 4u);
+    EXPECT_EQ(g.m_texCoordSets.Count(), 1u);
+    EXPECT_FLOAT_EQ(g.m_texCoordSets[0][3].y, 1.0f);
+    uint8_t weights[4];
+    std::memcpy(weights, &g.m_boneWeights[1], 4);
+    EXPECT_EQ(weights[0], 128);
+    EXPECT_EQ(weights[1], 127);
+    ASSERT_EQ(g.m_batches.Count(), 1u);
+    EXPECT_EQ(g.m_batches[0].m_indexCount, 6);
+    EXPECT_EQ(g.m_batches[0].m_maxVertex, 3);
+    EXPECT_EQ(g.m_indices[5], 3);
+    EXPECT_FLOAT_EQ(g.m_bounds.m_minimumExtent.z, 1.0f - 1.5f);
+
+    ASSERT_EQ(read->m_geosetAnims.Count(), 1u);
+    EXPECT_FLOAT_EQ(read->m_geosetAnims[0].m_color.c[0], 0.2f);
+    EXPECT_FLOAT_EQ(read->m_geosetAnims[0].m_color.c[2], 0.6f);
+
+    // Node objects numbered in reading order; tracks of every encoding.
+    ASSERT_EQ(read->m_bones.Count(), 2u);
+    ASSERT_EQ(read->m_objects.Count(), 4u);
+    EXPECT_EQ(read->Object(1), &read->m_bones[1]);
+    EXPECT_EQ(read->Object(2), &read->m_lights[0]);
+    EXPECT_EQ(read->Object(3), &read->m_hitTestShapes[0]);
+    EXPECT_EQ(read->m_bones[1].m_parentId, 0);
+    const MDLBONESECTION& root = read->m_bones[0];
+    ExpectKeysEqual(root.m_translationKeys, written->m_bones[0].m_translationKeys, "trans");
+    EXPECT_FLOAT_EQ(root.m_translationKeys.m_keys[0].m_outTan.z, 1.0f);
+    ASSERT_EQ(root.m_rotationKeys.m_keys.Count(), 2u);
+    EXPECT_NEAR(root.m_rotationKeys.m_keys[1].m_value.z, 0.70710677f, 1e-6f);
+    EXPECT_NEAR(root.m_rotationKeys.m_keys[1].m_value.w, 0.70710677f, 1e-5f);
+    EXPECT_FLOAT_EQ(root.m_rotationKeys.m_keys[0].m_value.w, 1.0f);
+    const MDLKEYTRACK<C3Vector>& scaling = read->m_bones[1].m_scalingKeys;
+    EXPECT_EQ(scaling.m_interpolation, 3u);
+    EXPECT_EQ(scaling.m_globalSeqId, 0);
+
+    ASSERT_EQ(read->m_lights.Count(), 1u);
+    EXPECT_FLOAT_EQ(read->m_lights[0].m_color.c[1], 0.5f);
+    EXPECT_FLOAT_EQ(read->m_lights[0].m_ambColor.c[2], 0.3f);
+    EXPECT_FLOAT_EQ(read->m_lights[0].m_ambIntensity, 0.5f);
+    ASSERT_EQ(read->m_hitTestShapes.Count(), 1u);
+    EXPECT_EQ(read->m_hitTestShapes[0].m_shapeType, 1u);
+    EXPECT_FLOAT_EQ(read->m_hitTestShapes[0].m_shape[4], 0.5f);
+    ASSERT_EQ(read->m_cameras.Count(), 1u);
+    EXPECT_FLOAT_EQ(read->m_cameras[0].m_target.m_position.z, 1.0f);
+    EXPECT_EQ(read->m_cameras[0].m_translationKeys.m_keys.Count(), 1u);
+    ASSERT_EQ(read->m_pivotPoints.Count(), 4u);
+    EXPECT_FLOAT_EQ(read->m_pivotPoints[1].x, 1.0f);
+    EXPECT_EQ(read->m_collisionTriIndices.Count(), 3u);
+    EXPECT_EQ(read->m_collisionNormals.Count(), 1u);
+    delete read;
+    delete written;
+}
+
+TEST_F(MdlReaderTest, CompressedRotationEdges) {
+    C4Quaternion q;
+    ASSERT_TRUE(MDLDecompressQuat(0, &q));
+    EXPECT_FLOAT_EQ(q.w, 1.0f);
+    ASSERT_TRUE(MDLDecompressQuat(uint64_t(1) << 62, &q));  // x field 2^20
+    EXPECT_FLOAT_EQ(q.x, 0.5f);
+    EXPECT_FLOAT_EQ(q.w, std::sqrt(0.75f));
+    ASSERT_TRUE(MDLDecompressQuat(uint64_t((1u << 21) - 1) << 42, &q));
+    EXPECT_LT(q.x, 1.0f);
+    // x and y both near 1 lie outside the unit sphere: no fourth component.
+    uint64_t outside = (uint64_t((1u << 21) - 1) << 42) | (uint64_t((1u << 20) - 1) << 21);
+    EXPECT_FALSE(MDLDecompressQuat(outside, &q));
+}
+
+std::vector<uint8_t> Bytes(std::initializer_list<std::vector<uint8_t>> parts) {
+    std::vector<uint8_t> out = {'M', 'D', 'L', 'X'};
+    for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
+std::vector<uint8_t> U32(uint32_t v) {
+    return {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
+}
+std::vector<uint8_t> Join(std::initializer_list<std::vector<uint8_t>> parts) {
+    std::vector<uint8_t> out;
+    for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
+std::vector<uint8_t> Zeros(size_t n) { return std::vector<uint8_t>(n, 0); }
+
+// A helper record: generic part with its inclusive size, name, id, parent.
+std::vector<uint8_t> Helper(uint32_t inclusive) {
+    return Join({U32(inclusive), Zeros(80), U32(7), U32(0xFFFFFFFFu), U32(0)});
+}
+
+TEST_F(MdlReaderTest, DamagedFilesFailWithTheirMessage) {
+    std::vector<uint8_t> good = MdlWriteBinary(*std::unique_ptr<MDLDATA>(
+        Parse(modeltest::BoxDescription(false))));
+    // A rotation track whose one key has no valid fourth component.
+    uint64_t outside = (uint64_t((1u << 21) - 1) << 42) | (uint64_t((1u << 20) - 1) << 21);
+    std::vector<uint8_t> badKey = Join({U32(12 + 12), std::vector<uint8_t>{'K', 'G', 'R', 'T'},
+                                        U32(1), U32(1), U32(0xFFFFFFFFu), U32(0),
+                                        U32(uint32_t(outside)), U32(uint32_t(outside >> 32))});
+    std::vector<uint8_t> badRotation = Join({U32(96 + 4 + 12 + 12), Zeros(80), U32(0),
+                                             U32(0xFFFFFFFFu), U32(0)});
+    badRotation.insert(badRotation.end(), badKey.begin() + 4, badKey.end());
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        const char* text;
+        int severity;
+    } cases[] = {
+        {"truncated header", MdlDamageBinary(good, MdlDamage::TruncatedHeader),
+         "File ends inside a section header.\n", 3},
+        {"chunk past the end", Bytes({MdlChunk("VERS", U32(800)), MdlChunk("MODL", Zeros(373)),
+                                      U32(MDLTag("SEQS")), U32(1000)}),
+         "Section length was greater than bytes remaining in file.\n"
+         "Section failed after section 'MODL' starting at offset 397\n", 3},
+        {"bad magic", MdlDamageBinary(good, MdlDamage::BadMagic),
+         "File is not a binary model file.\n", 3},
+        {"version of 8 bytes", Bytes({MdlChunk("VERS", Zeros(8))}),
+         "Invalid VERX section detected in model.\n", 2},
+        {"model globals of 372 bytes", Bytes({MdlChunk("MODL", Zeros(372))}),
+         "Invalid MODL section detected in model.\n", 2},
+        {"overrun sequence records", Bytes({MdlChunk("SEQS", Join({U32(2), Zeros(281)}))}),
+         "Invalid SEQX section detected in model -- nonintegral number of sequences.\n", 2},
+        {"overrun material", Bytes({MdlChunk("MTLS", Join({U32(1), U32(0), U32(8), U32(0),
+                                                           U32(0)}))}),
+         "Error: Section Material overran remaining buffer.\n", 3},
+        {"pivot of 25 bytes", Bytes({MdlChunk("PIVT", Zeros(25))}),
+         "Error: Section Pivot overran remaining buffer.\n", 3},
+        {"collision tagged wrongly",
+         Bytes({MdlChunk("CLID", Join({std::vector<uint8_t>{'V', 'R', 'T', 'X'}, U32(0),
+                                       std::vector<uint8_t>{'N', 'R', 'M', 'S'}, U32(0)}))}),
+         "Invalid triangle index section.\n", 2},
+        {"geoset counts past the chunk",
+         Bytes({MdlChunk("GEOS", Join({U32(1), Zeros(36), U32(100000), Zeros(24)}))}),
+         "Error: Section Geoset overran remaining buffer.\n", 3},
+        {"rotation key outside the unit sphere",
+         Bytes({MdlChunk("HELP", Join({U32(1), badRotation}))}),
+         "Could not read rot keys in gen object.\nError reading gen object portion of helper.\n", 2},
+        {"a second record cut short by the chunk",
+         Bytes({MdlChunk("HELP", Join({U32(1), Helper(96), Zeros(4)}))}),
+         "Error: Section Genobject keys overran remaining buffer.\n"
+         "Error reading gen object portion of helper.\n", 3},
+    };
+    for (const Case& c : cases) {
+        MDLDATA data;
+        CStatus status;
+        EXPECT_EQ(Read(c.bytes, &data, &status), 0) << c.name;
+        EXPECT_EQ(Texts(status), c.text) << c.name;
+        EXPECT_EQ(int(status.GetHighestSeverity()), c.severity) << c.name;
+    }
+}
+
+TEST_F(MdlReaderTest, UnknownAndEmptyChunks) {
+    MDLDATA a;
+    CStatus status;
+    EXPECT_EQ(Read(Bytes({MdlChunk("VERS", U32(800)), MdlChunk("XXXX", Zeros(4)),
+                          MdlChunk("MODL", Zeros(373))}),
+                   &a, &status),
+              1);
+    EXPECT_EQ(Texts(status), "Warning: Unknown section tag found. Skipping section.\n");
+    MDLDATA b;
+    CStatus quiet;
+    EXPECT_EQ(Read(Bytes({MdlChunk("XXXX", {})}), &b, &quiet), 1);
+    EXPECT_TRUE(quiet.IsEmpty());
+    MDLDATA c;
+    EXPECT_EQ(Read(Bytes({}), &c, &quiet), 1);  // the magic alone
+}
+
+TEST_F(MdlReaderTest, ObjectIdTableByIdNotByOrder) {
+    MDLDATA data;
+    MDLGENOBJECT* first = data.m_helpers.New();
+    MDLGENOBJECT* second = data.m_helpers.New();
+    CStatus status;
+    CMDLStatus sink(&status);
+    // Ids 1 then 0, given out of order: each entry names its own object.
+    ASSERT_TRUE(ReadTextObjectEnd(&data, &data.m_helpers[0], 1, 0, MDLKIND_HELPER));
+    ASSERT_TRUE(ReadTextObjectEnd(&data, &data.m_helpers[1], 0, 1, MDLKIND_HELPER));
+    (void)first;
+    (void)second;
+    ASSERT_EQ(ReadObjectPtrs(&data, sink), 1);
+    EXPECT_EQ(data.Object(0), &data.m_helpers[1]);
+    EXPECT_EQ(data.Object(1), &data.m_helpers[0]);
+    // Ids 0 and 2 leave a gap.
+    MDLDATA gap;
+    gap.m_helpers.SetCount(2);
+    ReadTextObjectEnd(&gap, &gap.m_helpers[0], 0, 0, MDLKIND_HELPER);
+    ReadTextObjectEnd(&gap, &gap.m_helpers[1], 2, 1, MDLKIND_HELPER);
+    EXPECT_EQ(ReadObjectPtrs(&gap, sink), 0);
+    EXPECT_EQ(Texts(status),
+              "Found gaps in sequence of object ID's. Unable to fix up object pointers.\n");
+}
+
+TEST_F(MdlReaderTest, FileEntryAndExtensionFallback) {
+    testsupport::TempFolder dir("mdlfile");
+    std::vector<uint8_t> file = MdlWriteBinary(*std::unique_ptr<MDLDATA>(
+        Parse(modeltest::BoxDescription(false))));
+    testsupport::WriteBytes(dir.Path() + "/a.mdx", AsString(file));
+    QFile::SetBasePath((dir.Path() + "/").c_str());
+    QFile::RebuildHash();
+
+    MDLDATA byName;
+    CStatus status;
+    ASSERT_EQ(MDLFileRead("a.mdx", &byName, &status), 1) << Texts(status);
+    EXPECT_EQ(byName.m_bones.Count(), 2u);
+    // Asked for the text form: the reader falls back to the binary file.
+    MDLDATA fallback;
+    ASSERT_EQ(MDLFileRead("A.mdl", &fallback, &status), 1) << Texts(status);
+    EXPECT_EQ(fallback.m_geosets.Count(), 1u);
+    // Neither form exists: the path in front, at the sink's severity.
+    MDLDATA missing;
+    CStatus none;
+    EXPECT_EQ(MDLFileRead("b.mdl", &missing, &none), 0);
+    std::string texts = Texts(none);
+    EXPECT_EQ(texts.rfind("b.mdl\nb.mdx: ", 0), 0u) << texts;
+
+    uint32_t size = 0;
+    char path[260] = "a.mdx";
+    uint8_t* image = MDLFileBinaryLoad(path, &size, &status);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(size, file.size() - 4);
+    const uint8_t* seqs = MDLFileBinarySeek(image, size, MDLTag("SEQS"));
+    ASSERT_NE(seqs, nullptr);
+    EXPECT_EQ(seqs - image, 8 + 4 + 8 + 373 + 4);
+    EXPECT_EQ(MDLFileBinarySeek(image, size, MDLTag("RIBB")), nullptr);
+    MDLFileBinaryUnload(image);
+}
+
+}  // namespace

@@ -1,0 +1,208 @@
+// Particle emitters with a seeded generator: pool sizing, emission and death
+// over time, motion against its closed form, the drawn vertices (colours in
+// memory order blue, green, red, alpha; cell coordinates; the index
+// pattern), depth order, children stepped once a frame, and released
+// emitters living on until their last particle.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "RecordingDevice.h"
+#include "model/particles/ParticleSystem2.h"
+
+using namespace NVeltrax;
+
+namespace {
+
+class ParticleTest : public testing::Test {
+protected:
+    void SetUp() override {
+        vc_srand_for_tests(1);
+        mgr = ParticleSystemManager::GetInstance();
+        ParticleSystemManager::SetScaler(1.0f);
+    }
+    void TearDown() override { ParticleSystemManager::Destroy(); }
+
+    // A plane emitter at the origin, straight up, head quads, enabled.
+    CParticleEmitter2* Plane(float rate, float life, float speed = 0.0f) {
+        CParticleEmitter2* e = mgr->CreateQuadEmitter();
+        e->SetEmissionRate(rate);
+        e->SetLifeSpan(life);
+        e->SetVelocity(speed);
+        e->SetVelocityVariation(0.0f);
+        e->SetParticleStyle(1, 0, 1.0f, false);
+        e->SetEnabled(1, 0);
+        return e;
+    }
+    void Step(CParticleEmitter2* e, float dt, int steps) {
+        for (int i = 0; i < steps; ++i) {
+            e->Update(dt, C44Matrix(), C3Vector());
+            mgr->UpdateEmitters(dt, C3Vector(), C3Vector());
+        }
+    }
+
+    modeltest::RecordingDevice device;
+    ParticleSystemManager* mgr = nullptr;
+};
+
+}  // namespace
+
+TEST_F(ParticleTest, GeneratorAndRandomTableAreFixed) {
+    vc_srand_for_tests(1);
+    EXPECT_EQ(vc_rand(), 41);
+    EXPECT_EQ(vc_rand(), 18467);
+    for (float v : CParticleEmitter2::m_rndTable) {
+        EXPECT_GE(v, 0.0f);
+        EXPECT_LT(v, 1.0f);
+    }
+}
+
+TEST_F(ParticleTest, PoolSizeAndLiveCountOverTime) {
+    CParticleEmitter2* e = Plane(10.0f, 1.0f);
+    e->SetLifeSpan(2.0f);
+    Step(e, 0.1f, 1);
+    EXPECT_EQ(e->PoolCount(), 23u);  // 1.15 x 10 per second x 2 s
+    e->SetLifeSpan(1.0f);
+    Step(e, 0.1f, 29);
+    // One particle per 0.1 s step, each living nine steps after its own.
+    EXPECT_GE(e->LiveCount(), 9u);
+    EXPECT_LE(e->LiveCount(), 10u);
+    EXPECT_EQ(e->PoolCount(), 23u);  // pools never shrink
+    e->SetEnabled(0, 0);
+    Step(e, 0.1f, 11);
+    EXPECT_EQ(e->LiveCount(), 0u);
+    mgr->DeleteEmitter2(e);
+}
+
+TEST_F(ParticleTest, HeightFollowsTheClosedForm) {
+    // A squirt of one particle at rest under gravity 9.8: after t seconds in
+    // steps of 0.1 it has fallen 4.9 t^2 and moves at -9.8 t.
+    CParticleEmitter2* e = Plane(1.0f, 10.0f);
+    e->SetEnabled(0, 0);
+    e->SetAcceleration(9.8f);
+    e->Squirt();
+    Step(e, 0.1f, 1);
+    ASSERT_EQ(e->LiveCount(), 1u);
+    EXPECT_NEAR(e->LiveParticle(0).position.z, -0.049f, 1e-6f);
+    Step(e, 0.1f, 9);
+    const CParticle2& p = e->LiveParticle(0);
+    EXPECT_NEAR(p.position.z, -4.9f * 1.0f * 1.0f, 1e-4f);
+    EXPECT_NEAR(p.velocity.z, -9.8f, 1e-4f);
+    EXPECT_NEAR(p.age, 1.0f, 1e-5f);
+    mgr->DeleteEmitter2(e);
+}
+
+TEST_F(ParticleTest, VerticesColoursCellsAndIndices) {
+    CParticleEmitter2* e = Plane(1.0f, 4.0f);
+    e->SetEnabled(0, 0);
+    CParticleMat mat;
+    mat.m_flags = 0;  // unlit: position, colour, coordinate
+    mat.m_blendMode = GxBlend_Add;
+    e->SetMaterial(mat, nullptr);
+    ASSERT_TRUE(e->SetTextureDimensions(2, 2));
+    CParticleKey key;
+    key.SetColors(CImVector(0x80402010u), CImVector(0x80402010u));
+    key.SetHeadCells(3, 3);
+    key.SetScales(0.5f, 0.5f);
+    key.SetLifeSpan(4.0f);
+    e->SetKey(0, key);
+    e->SetKey(1, key);
+    e->Squirt();
+    Step(e, 0.1f, 1);
+    ASSERT_EQ(e->LiveCount(), 1u);
+    device.draws.clear();
+    e->Render();
+    ASSERT_EQ(device.draws.size(), 1u);
+    const modeltest::DrawRecord& d = device.draws[0];
+    EXPECT_EQ(d.blend, GxBlend_Add);
+    EXPECT_EQ(d.vertexSize, 24u);
+    ASSERT_EQ(d.vertices.size(), 4u * 24u);
+    const uint8_t bgra[4] = {0x10, 0x20, 0x40, 0x80};
+    const float uv[4][2] = {{0.5f, 0.5f}, {0.5f, 1.0f}, {1.0f, 0.5f}, {1.0f, 1.0f}};
+    C3Vector p = e->LiveParticle(0).position;
+    const float corner[4][2] = {{-1, 1}, {-1, -1}, {1, 1}, {1, -1}};
+    for (int v = 0; v < 4; ++v) {
+        const uint8_t* rec = &d.vertices[size_t(v) * 24];
+        EXPECT_EQ(std::memcmp(rec + 12, bgra, 4), 0) << v;
+        float pos[3], t[2];
+        std::memcpy(pos, rec, 12);
+        std::memcpy(t, rec + 16, 8);
+        EXPECT_FLOAT_EQ(t[0], uv[v][0]) << v;
+        EXPECT_FLOAT_EQ(t[1], uv[v][1]) << v;
+        EXPECT_NEAR(pos[0], p.x + 0.5f * corner[v][0], 1e-5f) << v;
+        EXPECT_NEAR(pos[1], p.y + 0.5f * corner[v][1], 1e-5f) << v;
+    }
+    const std::vector<uint16_t> quad = {0, 1, 2, 3, 2, 1};
+    EXPECT_EQ(d.indices, quad);
+    EXPECT_EQ(e->m_drawnIndices, 6u);
+    mgr->DeleteEmitter2(e);
+}
+
+TEST_F(ParticleTest, SortedParticlesDrawFarthestFirstAndUnknownStyleDrawsNothing) {
+    CParticleEmitter2* e = Plane(1.0f, 4.0f, 1.0f);
+    e->SetEnabled(0, 0);
+    e->SetSortZ(1);
+    CParticleMat mat;
+    mat.m_flags = 0;
+    e->SetMaterial(mat, nullptr);
+    e->SetEmissionRate(3.0f);
+    e->Squirt();
+    Step(e, 0.1f, 1);
+    ASSERT_EQ(e->LiveCount(), 3u);
+    device.draws.clear();
+    e->Render();
+    ASSERT_EQ(device.draws.size(), 1u);
+    const std::vector<uint8_t>& v = device.draws[0].vertices;
+    ASSERT_EQ(v.size(), 12u * 24u);
+    float prevZ = 1e30f;
+    for (int q = 0; q < 3; ++q) {
+        float z;
+        std::memcpy(&z, &v[size_t(q) * 4 * 24 + 8], 4);
+        EXPECT_LE(z, prevZ) << q;
+        prevZ = z;
+    }
+    // Neither head nor tail: nothing is drawn and nothing divides by zero.
+    e->SetParticleStyle(0, 0, 1.0f, false);
+    device.draws.clear();
+    e->Render();
+    EXPECT_TRUE(device.draws.empty());
+    mgr->DeleteEmitter2(e);
+}
+
+TEST_F(ParticleTest, ChildAgesOncePerFrame) {
+    CParticleEmitter2* parent = Plane(10.0f, 1.0f);
+    CParticleEmitter2* child = Plane(10.0f, 1.0f);
+    parent->AddChildEmitter(child);
+    Step(parent, 0.1f, 1);
+    ASSERT_GT(child->LiveCount(), 0u);
+    float age = child->LiveParticle(0).age;
+    Step(parent, 0.1f, 1);
+    // The child is stepped by its parent; the manager leaves it alone.
+    bool found = false;
+    for (uint32_t i = 0; i < child->LiveCount(); ++i) {
+        if (std::fabs(child->LiveParticle(i).age - (age + 0.1f)) < 1e-5f) {
+            found = true;
+        }
+        EXPECT_LT(child->LiveParticle(i).age, age + 0.15f);
+    }
+    EXPECT_TRUE(found);
+    mgr->DeleteEmitter2(parent);
+}
+
+TEST_F(ParticleTest, ReleasedEmitterLivesUntilItsLastParticle) {
+    CParticleEmitter2* e = Plane(10.0f, 1.0f);
+    Step(e, 0.1f, 3);
+    ASSERT_GT(e->LiveCount(), 0u);
+    mgr->DeleteEmitter2(e);
+    EXPECT_EQ(mgr->LiveCount(), 0u);
+    EXPECT_EQ(mgr->DyingCount(), 1u);
+    for (int i = 0; i < 4; ++i) {
+        mgr->UpdateEmitters(0.1f, C3Vector(), C3Vector());
+    }
+    EXPECT_EQ(mgr->DyingCount(), 1u);  // still fading out, no new particles
+    for (int i = 0; i < 8; ++i) {
+        mgr->UpdateEmitters(0.1f, C3Vector(), C3Vector());
+    }
+    EXPECT_EQ(mgr->DyingCount(), 0u);
+}

@@ -1,0 +1,103 @@
+// Ribbon emitters: the ring sized from rate and life, edges laid between
+// two transforms, ageing and death, the strip drawn after the ring wrapped,
+// and released ribbons living on until their last edge.
+
+#include <gtest/gtest.h>
+
+#include "RecordingDevice.h"
+#include "model/particles/RibbonEmitter.h"
+
+using namespace NVeltrax;
+
+namespace {
+
+class RibbonTest : public testing::Test {
+protected:
+    void TearDown() override { RibbonManager::Destroy(); }
+
+    CRibbonEmitter* Make(float rate, float life) {
+        CRibbonEmitter* r = RibbonManager::GetInstance()->CreateEmitter();
+        TQGrowableArray<HTEXTURE__*> textures;
+        TQGrowableArray<CRibbonMat> mats;
+        TQGrowableArray<uint32_t> replaces;
+        *textures.New() = nullptr;
+        *mats.New() = CRibbonMat();
+        *replaces.New() = 0;
+        EXPECT_TRUE(r->Initialize(rate, life, CImVector(0xFFFFFFFFu), textures, mats, replaces,
+                                  CRect(0, 0, 1, 1), 2, 4));
+        return r;
+    }
+    static C44Matrix At(float x) {
+        C44Matrix m;
+        m.m30 = x;
+        return m;
+    }
+
+    modeltest::RecordingDevice device;
+};
+
+}  // namespace
+
+TEST_F(RibbonTest, RingSizeFromRateAndLife) {
+    struct {
+        float rate, life;
+        uint32_t slots;
+    } cases[] = {{15.2f, 0.5f, 10}, {10.0f, 0.1f, 5}, {1.0f, 2.0f, 4}};
+    for (const auto& c : cases) {
+        CRibbonEmitter* r = Make(c.rate, c.life);
+        EXPECT_EQ(r->RingSize(), c.slots) << c.rate << " " << c.life;
+        EXPECT_EQ(r->m_vertices.Count(), 2 * c.slots);
+        EXPECT_EQ(r->m_indices.Count(), 4 * c.slots);
+        RibbonManager::GetInstance()->DeleteEmitter(r);
+    }
+}
+
+TEST_F(RibbonTest, EdgesLaidAgedAndDrawnAfterTheRingWraps) {
+    CRibbonEmitter* r = Make(16.0f, 0.5f);  // E 16, L 0.5, N 10
+    r->SetTexSlot(5);  // 2 x 4 grid: row 1, column 1
+    EXPECT_FLOAT_EQ(r->m_umin, 0.25f);
+    EXPECT_FLOAT_EQ(r->m_vmin, 0.5f);
+    r->SetPos(At(0), C3Vector());
+    r->Update(0.0f, 0);
+    EXPECT_TRUE(r->IsDead());  // only the head edge
+    EXPECT_EQ(r->Render(), 0);
+    // 0.1 s at 16 edges a second with fraction 0: one edge, fraction 0.6.
+    r->SetPos(At(1), C3Vector());
+    r->Update(0.1f, 0);
+    EXPECT_EQ(r->CommittedEdges(), 1u);
+    EXPECT_NEAR(r->m_edgeFraction, 0.6f, 1e-5f);
+    // Ten more frames: edges older than 0.5 s have died, the ring wrapped.
+    for (int i = 2; i <= 11; ++i) {
+        r->SetPos(At(float(i)), C3Vector());
+        r->Update(0.1f, 0);
+    }
+    EXPECT_LT(r->CommittedEdges(), r->RingSize());
+    EXPECT_GT(r->m_readPos, r->m_writePos);  // wrapped
+    uint32_t c = r->CommittedEdges();
+    EXPECT_EQ(r->StripStart(), 2 * r->m_readPos);
+    EXPECT_EQ(r->StripCount(), 2 * (c + 1));
+    EXPECT_LE(r->StripStart() + r->StripCount(), r->m_indices.Count());
+    for (uint32_t i = r->m_readPos; i != r->m_writePos; i = (i + 1) % r->RingSize()) {
+        EXPECT_LE(r->m_edges[i], 0.5f);
+    }
+    EXPECT_EQ(r->Render(), 1);
+    RibbonManager::GetInstance()->DeleteEmitter(r);
+}
+
+TEST_F(RibbonTest, ReleasedRibbonFadesOutThenGoes) {
+    RibbonManager* mgr = RibbonManager::GetInstance();
+    CRibbonEmitter* r = Make(10.0f, 0.5f);
+    for (int i = 0; i < 3; ++i) {
+        r->SetPos(At(float(i)), C3Vector());
+        r->Update(0.1f, 0);
+    }
+    ASSERT_FALSE(r->IsDead());
+    mgr->DeleteEmitter(r);
+    EXPECT_EQ(mgr->OrphanCount(), 1u);
+    mgr->UpdateEmitters(0.1f, C3Vector(), C3Vector());
+    EXPECT_EQ(mgr->OrphanCount(), 1u);
+    for (int i = 0; i < 6; ++i) {
+        mgr->UpdateEmitters(0.1f, C3Vector(), C3Vector());
+    }
+    EXPECT_EQ(mgr->OrphanCount(), 0u);
+}

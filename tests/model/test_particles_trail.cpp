@@ -1,0 +1,75 @@
+// Weapon trails: the alpha of new segments while the trail discontinues,
+// the fade rate's sign, and the custom geoset of the weapon model.
+
+#include <gtest/gtest.h>
+
+#include "RecordingDevice.h"
+#include "model/particles/WeaponTrails.h"
+
+using namespace NVeltrax;
+
+namespace {
+
+int (*g_handler)(const void*, void*) = nullptr;
+void* g_param = nullptr;
+uint32_t FakeSet(uint32_t, int (*handler)(const void*, void*), void* param) {
+    g_handler = handler;
+    g_param = param;
+    return 7;
+}
+void FakeKill(uint32_t) {}
+
+// The newest tip vertex's alpha after each frame of a turning weapon.
+std::vector<uint32_t> Frames(WTOBJECT& trail, int frames, float& angle) {
+    std::vector<uint32_t> alphas;
+    for (int i = 0; i < frames; ++i) {
+        C44Matrix m;
+        m.Rotate(angle, C3Vector(0, 0, 1), true);
+        angle += 0.05f;
+        trail.Render(m);
+        SWING* s = trail.swings.Head();
+        uint32_t n = s != nullptr ? s->vertices.Count() : 0;
+        alphas.push_back(n != 0 ? s->vertices[n - 1].color.a() : 0);
+    }
+    return alphas;
+}
+
+}  // namespace
+
+TEST(WeaponTrail, DiscontinuingLowersNewSegmentsBy24ThenStops) {
+    modeltest::RecordingDevice device;
+    WeaponTrailSetTimerFunctions(FakeSet, FakeKill);
+    WTOBJECT trail;
+    trail.model = reinterpret_cast<HMODEL__*>(&trail);  // never dereferenced here
+    trail.base = C3Vector(0, 0, 0);
+    trail.tip = C3Vector(1, 0, 0);
+    trail.SetDrawTrail(CImVector(0xC8FFFFFFu), 5, 1000);  // alpha 200
+    EXPECT_EQ(trail.fadeOutRate, -5);
+    EXPECT_EQ(trail.timer, 7u);
+    float angle = 0.0f;
+    // The first frame stores the pose only; the next adds base and tip.
+    Frames(trail, 2, angle);
+    SWING* s = trail.swings.Head();
+    ASSERT_NE(s, nullptr);
+    ASSERT_GE(s->vertices.Count(), 2u);
+    // Base vertices get half the alpha (then both fade by 5 a frame).
+    EXPECT_EQ(s->vertices[0].color.a(), 100 - 5);
+    ASSERT_NE(g_handler, nullptr);
+    g_handler(nullptr, g_param);
+    EXPECT_EQ(trail.timer, 0u);
+    std::vector<uint32_t> got = Frames(trail, 9, angle);
+    // Laid with 176, 152, ..., 8, then faded by 5 in the frame they were laid.
+    const std::vector<uint32_t> want = {171, 147, 123, 99, 75, 51, 27, 3};
+    for (size_t i = 0; i < want.size(); ++i) {
+        EXPECT_EQ(got[i], want[i]) << i;
+    }
+    EXPECT_EQ(trail.flags & WTOBJECT::DRAWING, 0u);  // the ninth frame stops drawing
+    uint32_t before = trail.swings.Head() != nullptr ? trail.swings.Head()->vertices.Count() : 0;
+    Frames(trail, 1, angle);
+    uint32_t after = trail.swings.Head() != nullptr ? trail.swings.Head()->vertices.Count() : 0;
+    EXPECT_LE(after, before);
+    // Every swing fades away at 5 a frame.
+    Frames(trail, 60, angle);
+    EXPECT_EQ(trail.swings.Head(), nullptr);
+    WeaponTrailSetTimerFunctions(nullptr, nullptr);
+}
