@@ -629,7 +629,7 @@ bool Overlap(const CAaBox& a, const CAaBox& b) {
 }  // namespace
 
 bool CMapObj::TestBounds(const CAaBox& box) const {
-    return loaded && Overlap(box, bounds);
+    return loaded && !failed && Overlap(box, bounds);
 }
 
 bool CMapObj::TestGroupBounds(const CAaBox& box, uint32_t index, int requireLoaded) const {
@@ -652,7 +652,7 @@ bool CMapObj::TestGroupBounds(const C3Vector& p0, const C3Vector& p1, uint32_t i
 /// Whether the point lies inside the convex volume; a building without one
 /// holds every point.
 bool CMapObj::TestConvexVolume(const C3Vector& p) const {
-    if (!loaded) {
+    if (!loaded || failed) {
         return false;
     }
     for (const C4Plane& plane : convexPlanes) {

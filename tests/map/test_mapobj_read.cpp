@@ -96,6 +96,7 @@ TEST_F(MapObjReadTest, FixtureBuildingLoadsEveryRecord) {
     EXPECT_FALSE(side->bspNodes.empty());
     // A face that straddles a split is listed by more than one leaf.
     EXPECT_GT(side->bspFaces.size(), side->polyList.size());
+    CMapObj::Delete(obj);
 }
 
 TEST_F(MapObjReadTest, StripsAndOverbrightFollowTheMapSwitches) {
@@ -120,6 +121,7 @@ TEST_F(MapObjReadTest, StripsAndOverbrightFollowTheMapSwitches) {
             EXPECT_EQ(hall->colors[hall->indices[3 * i + k]].a(), alpha);
         }
     }
+    CMapObj::Delete(obj);
 }
 
 TEST_F(MapObjReadTest, GroupFileNamesAndDoodadSets) {
@@ -340,9 +342,9 @@ TEST_F(MapObjReadTest, GroupDataAgesOutAfterItsLastUse) {
     CMapObj::Update(10.5f);
     EXPECT_FALSE(obj->IsGroupLoaded(0));
     EXPECT_TRUE(obj->IsGroupLoaded(1));
-    CMapObj::Update(20.0f);
+    CMapObj::Update(19.0f);
     EXPECT_TRUE(obj->IsGroupLoaded(1));
-    CMapObj::Update(10.0f);
+    CMapObj::Update(1.0f);
     EXPECT_FALSE(obj->IsGroupLoaded(1));
     EXPECT_EQ(obj->ReadGroup(1, 1), 1);
     EXPECT_EQ(Reads(), reads + 1);
