@@ -10,6 +10,7 @@
 #include "db/ClientDB.h"
 #include "gx/Gx.h"
 #include "textures/Textures.h"
+#include "world/World.h"
 
 HEVENTCONTEXT g_clientEventContext = nullptr;
 
@@ -138,6 +139,7 @@ const CLIENTSTEP kClientStart[] = {
         QOutputDebugString("ClientDBInitialize: %u of %u tables loaded\n", LoadedStartupTables(),
                            NUM_STARTUP_TABLES);
     }},
+    {"CWorld::Initialize", [] { CWorld::Initialize(); }},
     {"GxuLightInitialize", [] {
         GxuLightInitialize();
         GxuLightBucketSizeSet(kLightBucketSize);
@@ -173,6 +175,7 @@ const CLIENTSTEP kContextStop[] = {
     }},
     {"AsyncFileReadWaitAll", [] { AsyncFileReadWaitAll(); }},
     {"AsyncFileReadDestroy", [] { AsyncFileReadDestroy(); }},
+    {"CWorld::Destroy", [] { CWorld::Destroy(); }},
     {"TextureDestroy", [] { TextureDestroy(); }},
     {"GxuLightShutdown", [] { GxuLightShutdown(); }},
     {"ConsoleScreenDestroy", [] { ConsoleScreenDestroy(); }},

@@ -170,6 +170,7 @@ TEST_F(BootTest, StartsAndStopsInOrder) {
         "ZynClientInit: ZynSysMessageOutput::Initialize",
         "ZynClientInit: ClientDBInitialize",
         "ClientDBInitialize: 128 of 128 tables loaded",
+        "ZynClientInit: CWorld::Initialize",
         "ZynClientInit: GxuLightInitialize",
         "InitializeHandlerPlayer: run autoexec.xvr",
         "DestroyHandlerPlayer: ZynClientDestroy",
@@ -179,6 +180,7 @@ TEST_F(BootTest, StartsAndStopsInOrder) {
         "DestroyHandlerPlayer: KillCacheUpdateTimer",
         "DestroyHandlerPlayer: AsyncFileReadWaitAll",
         "DestroyHandlerPlayer: AsyncFileReadDestroy",
+        "DestroyHandlerPlayer: CWorld::Destroy",
         "DestroyHandlerPlayer: TextureDestroy",
         "DestroyHandlerPlayer: GxuLightShutdown",
         "DestroyHandlerPlayer: ConsoleScreenDestroy",
@@ -230,7 +232,10 @@ TEST_F(BootTest, StartsAndStopsInOrder) {
     for (const char* line : {"SET gxRefresh \"60\"\n", "SET gxWindow \"1\"\n"}) {
         EXPECT_NE(config.find(line), std::string::npos) << line << config;
     }
-    EXPECT_TRUE(config.ends_with("SET hwDetect \"0\"\nSET ErrorFileLog \"0\"\n")) << config;
+    // The world's settings register after the client's own and come last.
+    EXPECT_NE(config.find("SET hwDetect \"0\"\nSET ErrorFileLog \"0\"\nSET lod \"1\"\n"),
+              std::string::npos) << config;
+    EXPECT_TRUE(config.ends_with("SET triangleStrips \"1\"\n")) << config;
 
     // SendErrorLogs was missing: stored as 1.
     std::string prefs = apptest::ReadText(m_temp.Path() / "config/vaelmoor/com.korvesta.Vaelmoor.prefs");
