@@ -5,6 +5,7 @@
 // it names before anything uses it, so that the queries and the renderer may
 // index the arrays without further tests.
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -120,6 +121,30 @@ bool NameInBlock(const std::vector<char>& block, uint32_t offset) {
     return offset < block.size() || (block.empty() && offset == 0);
 }
 
+// Coordinates of a building: finite and within a million yards, so that no
+// difference or product of two of them overflows in the queries.
+bool Finite(float v) {
+    return std::isfinite(v) && std::fabs(v) <= 1e6f;
+}
+
+bool Finite(const C3Vector& v) {
+    return Finite(v.x) && Finite(v.y) && Finite(v.z);
+}
+
+bool Finite(const CAaBox& b) {
+    return Finite(b.b) && Finite(b.t);
+}
+
+template <class T>
+bool AllFinite(const std::vector<T>& values) {
+    for (const T& v : values) {
+        if (!Finite(v)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 bool Fail(std::string& error, const std::string& why) {
     if (error.empty()) {
         error = why;
@@ -147,6 +172,7 @@ bool MapObjParseRoot(CMapObj& obj, const uint8_t* data, uint32_t size, std::stri
     obj.ambColor = CImVector(QLoadU32(p + 28));
     obj.rootId = QLoadU32(p + 32);
     obj.bounds = LoadBox(p + 36);
+    if (!Finite(obj.bounds)) return Fail(error, "header box is not finite");
 
     if (!r.Next(Tag("MOTX"), p, n)) return false;
     if (!StringBlock(p, n, obj.textureNames, "texture name block", error)) return false;
@@ -187,12 +213,16 @@ bool MapObjParseRoot(CMapObj& obj, const uint8_t* data, uint32_t size, std::stri
         g.bounds = LoadBox(q + 4);
         g.nameOffset = QLoadI32(q + 28);
     });
+    for (const SMOGroupInfo& g : obj.groupInfo) {
+        if (!Finite(g.bounds)) return Fail(error, "a group box is not finite");
+    }
 
     if (!r.Next(Tag("MOSB"), p, n)) return false;
     obj.skyboxName.assign(reinterpret_cast<const char*>(p), strnlen(reinterpret_cast<const char*>(p), n));
 
     if (!r.Next(Tag("MOPV"), p, n)) return false;
     DecodeVectors(p, n, obj.portalVertices);
+    if (!AllFinite(obj.portalVertices)) return Fail(error, "a portal vertex is not finite");
 
     if (!r.Next(Tag("MOPT"), p, n)) return false;
     if (n / 20 > CMapObj::MAX_PORTALS) return Fail(error, "more than 2048 portals");
@@ -203,6 +233,9 @@ bool MapObjParseRoot(CMapObj& obj, const uint8_t* data, uint32_t size, std::stri
     });
     for (size_t i = 0; i < obj.portals.size(); ++i) {
         const SMOPortal& pt = obj.portals[i];
+        if (!Finite(pt.plane.n) || !Finite(pt.plane.d)) {
+            return Fail(error, "portal " + std::to_string(i) + " has a plane that is not finite");
+        }
         if (pt.count > 12 || uint32_t(pt.startVertex) + pt.count > obj.portalVertices.size()) {
             return Fail(error, "portal " + std::to_string(i) + " has a bad vertex range");
         }
@@ -299,6 +332,12 @@ bool MapObjParseRoot(CMapObj& obj, const uint8_t* data, uint32_t size, std::stri
         DecodeArray(p, n, 16, obj.convexPlanes, [](const uint8_t* q, C4Plane& pl) {
             pl = C4Plane(LoadVec3(q), QLoadF32(q + 12));
         });
+        for (const C4Plane& pl : obj.convexPlanes) {
+            if (!Finite(pl.n) || !Finite(pl.d)) {
+                obj.convexPlanes.clear();
+                return Fail(error, "a convex-volume plane is not finite");
+            }
+        }
     }
     return true;
 }
@@ -388,6 +427,7 @@ bool MapObjParseGroup(const CMapObj& root, CMapObjGroup& g, const uint8_t* data,
     g.nameOffset = QLoadU32(h);
     g.flags = QLoadU32(h + 8);
     g.bounds = LoadBox(h + 12);
+    if (!Finite(g.bounds)) return Fail(error, "group box is not finite");
     g.portalStart = QLoadU16(h + 36);
     g.portalCount = QLoadU16(h + 38);
     g.transBatchCount = QLoadU16(h + 40);
@@ -441,6 +481,7 @@ bool MapObjParseGroup(const CMapObj& root, CMapObjGroup& g, const uint8_t* data,
 
     const size_t nv = g.vertices.size();
     if (nv > 0xFFFF) return Fail(error, "more than 65535 vertices");
+    if (!AllFinite(g.vertices)) return Fail(error, "a vertex is not finite");
     if (g.indices.size() < 3 * g.polyList.size()) return Fail(error, "MOVI shorter than 3 x MOPY");
     if (g.normals.size() != nv || g.texCoords.size() < nv) {
         return Fail(error, "normal or texture-coordinate count differs from the vertex count");
@@ -510,6 +551,9 @@ bool MapObjParseGroup(const CMapObj& root, CMapObjGroup& g, const uint8_t* data,
         if (!r.Next(Tag("MOBR"), p, n)) return false;
         DecodeU16(p, n, g.bspFaces);
         if (g.bspNodes.size() > 0xFFFF) return Fail(error, "more than 65535 BSP nodes");
+        for (const CAaBspNode& node : g.bspNodes) {
+            if (!Finite(node.planeDist)) return Fail(error, "a BSP plane is not finite");
+        }
         if (!CheckBsp(g.bspNodes, g.bspFaces, uint32_t(g.polyList.size()), error)) return false;
         g.bsp.Set(g.bspNodes.data(), uint32_t(g.bspNodes.size()), g.bspFaces.data(),
                   uint32_t(g.bspFaces.size()), g.bounds);
@@ -543,6 +587,7 @@ bool MapObjParseGroup(const CMapObj& root, CMapObjGroup& g, const uint8_t* data,
         g.liquidTiles.x = QLoadI32(p + 8);
         g.liquidTiles.y = QLoadI32(p + 12);
         g.liquidCorner = LoadVec3(p + 16);
+        if (!Finite(g.liquidCorner)) return Fail(error, "liquid corner is not finite");
         g.liquidMaterial = QLoadU16(p + 28);
         const C2iVector& v = g.liquidVerts;
         const C2iVector& t = g.liquidTiles;
@@ -560,6 +605,7 @@ bool MapObjParseGroup(const CMapObj& root, CMapObjGroup& g, const uint8_t* data,
         for (uint64_t i = 0; i < nVerts; ++i) {
             std::memcpy(g.liquidVertList[i].raw, p + 30 + 8 * i, 4);
             g.liquidVertList[i].height = QLoadF32(p + 30 + 8 * i + 4);
+            if (!Finite(g.liquidVertList[i].height)) return Fail(error, "a liquid height is not finite");
         }
     }
     if (g.flags & SMOGroup_Strips) {
