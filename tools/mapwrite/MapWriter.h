@@ -67,6 +67,9 @@ std::vector<uint8_t> MapWriteAdt(const MapDesc& desc, int32_t tx, int32_t ty);
 // Writes "World/Maps/<name>/<name>.wdt", ".wdl" and "<name>_<x>_<y>.adt"
 // below outDir (folders made as needed). False when a file cannot be written.
 bool MapWriteAll(const MapDesc& desc, const std::string& outDir);
+// Writes the layer textures at their game paths below outDir and the
+// animated liquid textures (30 frames each), through the ZTX writer.
+bool MapWriteTextures(const MapDesc& desc, const std::string& outDir);
 
 // Offsets inside a written tile file, for tests that damage one field.
 uint32_t MapAdtChunkOffset(const std::vector<uint8_t>& adt, uint32_t chunkIndex);
