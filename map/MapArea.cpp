@@ -311,8 +311,11 @@ bool CMapArea::LoadTextures(const uint8_t* names, uint32_t size) {
 }
 
 /// One map texture, shared by name; a file that cannot be read gives the
-/// texture module's default.
+/// texture module's default. Without a graphics device there is none.
 HTEXTURE__* CMap::LoadTexture(const char* fileName) {
+    if (g_theGxDevicePtr == nullptr) {
+        return nullptr;   // a headless map (tools, fuzzing) reads geometry only
+    }
     CStatus status;
     uint32_t aniso = MapWorldParams().texMaxAnisotropy;
     CGxTexFlags flags(GxTex_LinearMipNearest, 1, 1, 0, 0, 0, aniso == 0 ? 1 : aniso);

@@ -29,3 +29,27 @@ bool CMap::GetTerrainHeight(const C3Vector& p, float* z, C3Vector* normal) {
     CMapChunk* chunk = GetChunk(p.x, p.y);
     return chunk != nullptr && chunk->GetHeight(p.x, p.y, z, normal);
 }
+
+/// The liquid at a world point: the liquid tile's kind (low four bits) of
+/// the chunk liquid whose surface lies above the point, 15 when none.
+uint32_t CMap::QueryLiquidStatus(const C3Vector& p, float* level) {
+    CMapChunk* chunk = GetChunk(p.x, p.y);
+    if (chunk == nullptr) {
+        return MAP_LIQUID_NONE;
+    }
+    for (uint32_t kind = 0; kind < LQ_LAST; ++kind) {
+        const CChunkLiquid* liquid = chunk->liquids[kind];
+        float h = 0.0f;
+        if (liquid != nullptr && liquid->GetHeight(p.x, p.y, &h) && p.z < h) {
+            float fr = (chunk->chunkPos.x - p.x) / MAP_CELL_SIZE;
+            float fc = (chunk->chunkPos.y - p.y) / MAP_CELL_SIZE;
+            uint32_t row = std::min(7u, uint32_t(std::max(0.0f, fr)));
+            uint32_t col = std::min(7u, uint32_t(std::max(0.0f, fc)));
+            if (level != nullptr) {
+                *level = h;
+            }
+            return liquid->Tile(col, row) & 0x0F;
+        }
+    }
+    return MAP_LIQUID_NONE;
+}

@@ -25,11 +25,18 @@ CWFrustum   CWorldScene::frustumStack[FRUSTUM_STACK];
 int32_t     CWorldScene::frustumIndex;
 uint32_t    CWorldScene::nChunksRendered;
 WORLDCAMERA CWorldScene::camera;
+void        (*CWorldScene::passObserver)(const char* pass);
 
 namespace {
 
 C4Vector Clip(const C3Vector& p) {
     return C4Vector(p.x, p.y, p.z, 1.0f) * CWorldScene::mvp;
+}
+
+void Pass(const char* name) {
+    if (CWorldScene::passObserver != nullptr) {
+        CWorldScene::passObserver(name);
+    }
 }
 
 bool Enabled(uint32_t bit) {
@@ -119,6 +126,22 @@ void CWorldScene::Update(const C3Vector& p, const C3Vector& t) {
     view.camFrustumBounds = camFrustumBounds;
     view.chunkNearCornerIndex = chunkNearCornerIndex;
     view.chunkFarCornerIndex = chunkFarCornerIndex;
+    PrepareRenderLiquid();
+}
+
+/// The liquid the camera is in, probed at the lowest of the camera and the
+/// near corners of its frustum.
+void CWorldScene::PrepareRenderLiquid() {
+    C3Vector q = camPos;
+    for (uint32_t i = 0; i < 4; ++i) {
+        q.z = std::min(q.z, camFrustumCorners[i].z);
+    }
+    uint32_t status = CMap::QueryLiquidStatus(q, nullptr);
+    if (status == 15 && camLiquid != 15) {
+        DayNightSetCameraLiquid(15);
+        DayNightForceFullUpdate();
+    }
+    camLiquid = status;
 }
 
 /// The bucket of a camera distance, or -1 beyond the table.
@@ -374,6 +397,7 @@ void CWorldScene::Render() {
     GxXformPush(GxXform_World);
     nChunksRendered = 0;
     FrustumSet(camFrustumCorners);
+    Pass("cull");
     ClipBufferReset();
     CullSortTable(CRect(0.0f, 0.0f, 1.0f, 1.0f));
     sortTable.Update();
@@ -381,7 +405,9 @@ void CWorldScene::Render() {
     const DNINFO* dn = DayNightGetInfo();
     GxSceneSetClearColor(dn->fogColor);
     GxSceneClear(3);
+    Pass("sky");
     DayNightRenderSky();
+    Pass("horizon");
     RenderHorizon();
     GxSceneSetClearColor(saved);
     RenderChunks();
@@ -391,6 +417,7 @@ void CWorldScene::Render() {
 }
 
 void CWorldScene::RenderChunks() {
+    Pass("chunks");
     GxRsPush();
     while (CMapChunk* c = sortTable.visChunkList.Head()) {
         c->sceneLink.Unlink();
@@ -407,6 +434,7 @@ void CWorldScene::RenderChunks() {
 }
 
 void CWorldScene::RenderMagma() {
+    Pass("magma");
     if (sortTable.visLiquids[LQ_MAGMA].Head() == nullptr) {
         return;
     }
@@ -430,6 +458,7 @@ void CWorldScene::RenderMagma() {
 
 /// The alpha pass of rivers (kind 0) or oceans (kind 1).
 void CWorldScene::RenderWater(uint32_t kind) {
+    Pass(kind == LQ_OCEAN ? "ocean" : "river");
     SCENELIQUIDLIST& list = sortTable.visLiquids[kind];
     if (list.Head() == nullptr) {
         return;

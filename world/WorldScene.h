@@ -49,6 +49,7 @@ public:
     //                  interface: frame
     static void         Initialize();
     static void         Update(const C3Vector& camPos, const C3Vector& camTarg);
+    static void         PrepareRenderLiquid();
     static void         Render();
     // Puts the objects the map adds into their buckets.
     static void         AddMapChunk(CMapChunk* chunk, float distance);
@@ -97,6 +98,9 @@ public:
     static int32_t      frustumIndex;
     static uint32_t     nChunksRendered;
     static WORLDCAMERA  camera;
+    // Told the name of each pass as it starts ("cull", "sky", "horizon",
+    // "chunks", "magma", "river", "ocean"); for tests and profiling.
+    static void         (*passObserver)(const char* pass);
 };
 
 #endif

@@ -459,6 +459,22 @@ std::vector<uint8_t> MapWriteAdt(const MapDesc& d, int32_t tx, int32_t ty) {
     return o.b;
 }
 
+std::vector<uint8_t> MapWriteAdtSeed(const MapDesc& d, int32_t tx, int32_t ty) {
+    std::vector<uint8_t> adt = MapWriteAdt(d, tx, ty);
+    uint32_t first = MapAdtChunkOffset(adt, 0);
+    uint32_t size = MapAdtChunkOffset(adt, 1) - first;
+    adt.resize(first + size);
+    uint32_t mcin = 20 + (uint32_t(adt[24]) | uint32_t(adt[25]) << 8 | uint32_t(adt[26]) << 16 |
+                          uint32_t(adt[27]) << 24);
+    for (uint32_t i = 0; i < 256; ++i) {
+        for (int b = 0; b < 4; ++b) {
+            adt[mcin + 8 + 16 * i + b] = uint8_t(first >> (8 * b));
+            adt[mcin + 12 + 16 * i + b] = uint8_t(size >> (8 * b));
+        }
+    }
+    return adt;
+}
+
 uint32_t MapAdtChunkOffset(const std::vector<uint8_t>& adt, uint32_t chunkIndex) {
     // MVER (12 bytes), MHDR header; its first offset names MCIN.
     uint32_t mhdrData = 12 + 8;

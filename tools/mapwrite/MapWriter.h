@@ -71,6 +71,9 @@ bool MapWriteAll(const MapDesc& desc, const std::string& outDir);
 // animated liquid textures (30 frames each), through the ZTX writer.
 bool MapWriteTextures(const MapDesc& desc, const std::string& outDir);
 
+// A small tile for fuzzing: only chunk 0, with every chunk-index entry
+// pointing at it.
+std::vector<uint8_t> MapWriteAdtSeed(const MapDesc& desc, int32_t tx, int32_t ty);
 // Offsets inside a written tile file, for tests that damage one field.
 uint32_t MapAdtChunkOffset(const std::vector<uint8_t>& adt, uint32_t chunkIndex);
 

@@ -1,7 +1,8 @@
-// mapwrite DESCRIPTION OUTDIR: writes the map a description gives (its
+// mapwrite [--fuzz-seed] DESCRIPTION OUTDIR: writes the map a description gives (its
 // whole-map, low-resolution and tile files below OUTDIR/World/Maps/NAME),
 // its layer textures at their names below OUTDIR and the animated liquid
-// textures, all through the ZTX writer.
+// textures, all through the ZTX writer. With --fuzz-seed it writes only a
+// small tile (seed.adt) for the tile reader's fuzz corpus.
 
 #include <cmath>
 #include <cstdio>
@@ -13,8 +14,13 @@
 #include "tools/mapwrite/MapWriter.h"
 
 int main(int argc, char** argv) {
+    bool seed = argc == 4 && std::string(argv[1]) == "--fuzz-seed";
+    if (seed) {
+        ++argv;
+        --argc;
+    }
     if (argc != 3) {
-        std::fprintf(stderr, "usage: mapwrite DESCRIPTION OUTDIR\n");
+        std::fprintf(stderr, "usage: mapwrite [--fuzz-seed] DESCRIPTION OUTDIR\n");
         return 2;
     }
     std::ifstream in(argv[1]);
@@ -27,6 +33,14 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::string out = argv[2];
+    if (seed) {
+        // Small tile files of the description's first tile for the fuzz corpus.
+        std::filesystem::create_directories(out);
+        std::vector<uint8_t> tile = MapWriteAdtSeed(desc, desc.tileX0, desc.tileY0);
+        std::ofstream f(out + "/seed.adt", std::ios::binary);
+        f.write(reinterpret_cast<const char*>(tile.data()), std::streamsize(tile.size()));
+        return f ? 0 : 1;
+    }
     if (!MapWriteAll(desc, out)) {
         std::fprintf(stderr, "mapwrite: cannot write below %s\n", argv[2]);
         return 1;
