@@ -231,13 +231,16 @@ void CMapObj::RTransformPortal(const SMOPortal* portal, SPortalExt* ext) {
     }
     bool eyeIn = false;
     C3Vector normal = C3Vector::Cross(hom[1] - hom[0], hom[2] - hom[0]);
-    if (normal.SquaredMag() < 0.001f) {
+    const float nn = normal.SquaredMag();
+    if (nn < 0.001f) {
         for (uint32_t i = 0; i < n && !eyeIn; ++i) {
             eyeIn = clipped[i].SquaredMag() < 0.001f;
         }
     } else {
-        normal.Normalize();
-        if (std::fabs(C3Vector::Dot(normal, clipped[0])) < 0.001f) {
+        // The plane through the first clipped vertex passes within 0.001 of
+        // the eye (compared squared, without normalising).
+        const float dist = C3Vector::Dot(normal, clipped[0]);
+        if (dist * dist < 0.001f * 0.001f * nn) {
             eyeIn = Intersect(C3Vector(0.0f, 0.0f, 0.0f), clipped, n, normal.MajorAxis());
         }
     }
@@ -271,6 +274,17 @@ uint32_t CMapObj::RClipPortal(const C3Vector* in, uint32_t count, const C3Vector
     if (count > 16) {
         count = 16;
     }
+    // A polygon wholly inside every plane is its own result.
+    bool inside = true;
+    for (uint32_t i = 0; i < count && inside; ++i) {
+        const C3Vector& v = in[i];
+        inside = v.z - v.x > 0.01f * 1.4142135f && v.z + v.x > 0.01f * 1.4142135f &&
+                 v.z - v.y > 0.01f * 1.4142135f && v.z + v.y > 0.01f * 1.4142135f;
+    }
+    if (inside) {
+        *out = in;
+        return count;
+    }
     for (uint32_t i = 0; i < count; ++i) {
         lists[0][i] = in[i];
     }
@@ -282,7 +296,7 @@ uint32_t CMapObj::RClipPortal(const C3Vector* in, uint32_t count, const C3Vector
         uint32_t m = 0;
         for (uint32_t i = 0; i < n; ++i) {
             const C3Vector& v = src[i];
-            const C3Vector& next = src[(i + 1) % n];
+            const C3Vector& next = src[i + 1 == n ? 0 : i + 1];
             float d = C3Vector::Dot(plane, v);
             float dn = C3Vector::Dot(plane, next);
             bool in_ = d > 0.01f, out_ = d < -0.01f;
