@@ -47,6 +47,8 @@ void VBBList::SetBuf(Block* b, uint32_t base, uint32_t itemSize, uint32_t itemCo
     if (!b->buf) {
         return;
     }
+    // Shrink first, so the buffer never reaches past the pool while it moves.
+    GxBufSizeSet(b->buf, itemSize, 0);
     GxBufBaseSet(b->buf, base);
     GxBufSizeSet(b->buf, itemSize, itemCount);
     GxBufInvalidate(b->buf);

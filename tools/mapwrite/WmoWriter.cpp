@@ -588,9 +588,12 @@ WmoDesc WmoFixtureBuilding() {
     WmoDesc d;
     d.rootId = 7001;
     d.ambient = 0xFF303030;
+    // Walls and floors are seen from both sides (flag 0x04).
     WmoMaterialDesc stone;
+    stone.flags = 0x04;
     stone.color = 0xFFA0A0A0;
     WmoMaterialDesc wood;
+    wood.flags = 0x04;
     wood.color = 0xFF806040;
     WmoMaterialDesc glass;
     glass.blend = 2;
