@@ -3,6 +3,7 @@
 // through a free list, and the raw tile images.
 
 #include "map/Map.h"
+#include "map/MapObjMain.h"
 
 TObjectAlloc<CMapArea>        CMap::areaHeap;
 TObjectAlloc<CMapChunk>       CMap::chunkHeap;
@@ -145,6 +146,7 @@ static void FreeAllLayers() {
 
 void MapMemFreeLayers() {
     FreeAllLayers();
+    MapObjDestroy();  // placements, map objects and their device pools
 }
 
 /// Makes the record heaps (once per process; later sessions reuse them).
@@ -153,4 +155,5 @@ void MapMemCreateHeaps() {
     CMap::areaHeap.Create(8, "WAREA");
     CMap::chunkHeap.Create(512, "WCHUNK");
     CMap::chunkLiquidHeap.Create(64, "WCHUNKLIQUID");
+    MapObjInitialize();  // placement hooks and the map objects' device pools
 }

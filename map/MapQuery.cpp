@@ -7,6 +7,7 @@
 
 #include "map/Map.h"
 #include "map/MapChunk.h"
+#include "map/MapLiquid.h"
 #include "map/MapObjDef.h"
 #include "map/MapQuery.h"
 
@@ -584,4 +585,92 @@ int CMapQuery::QueryLiquidStatusMapObjs(const C3Vector& p, uint32_t& type, float
         }
     }
     return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Position queries
+
+namespace {
+
+// Map coordinates of a point (mx from world y, my from world x); false off
+// the map square.
+bool MapCoords(const C3Vector& p, float& mx, float& my) {
+    mx = kCentre - p.y;
+    my = kCentre - p.x;
+    return mx >= 0.0f && my >= 0.0f && mx < kMapSize && my < kMapSize;
+}
+
+CMapChunk* ChunkAtMap(float mx, float my) {
+    int32_t cx = int32_t(std::floor(0.03f * mx));
+    int32_t cy = int32_t(std::floor(0.03f * my));
+    return ChunkAt(cx, cy);
+}
+
+}  // namespace
+
+int CMapQuery::QueryLiquidStatus(const C3Vector& p, uint32_t& type, float& level, C3Vector& flow,
+                                 uint32_t& flag) {
+    if (QueryLiquidStatusMapObjs(p, type, level, flow)) {
+        flag = 0;
+        return 1;
+    }
+    float mx = 0.0f, my = 0.0f;
+    if (!MapCoords(p, mx, my)) {
+        return 0;
+    }
+    int32_t ux = int32_t(std::floor(0.24f * mx));
+    int32_t uy = int32_t(std::floor(0.24f * my));
+    CMapChunk* chunk = ChunkAt(ux >> 3, uy >> 3);
+    if (!chunk) {
+        return 0;
+    }
+    for (CChunkLiquid* liquid : chunk->liquids) {
+        if (!liquid) continue;
+        uint8_t tile = liquid->Tile(uint32_t(ux & 7), uint32_t(uy & 7));
+        uint32_t t = tile & 0x0F;
+        if (t == LIQUID_NONE) continue;
+        if ((t & 3) == 1) {
+            if (p.z < 0.0f) {
+                type = 1;
+                level = 0.0f;
+                flow = C3Vector(0.0f, 0.0f, 0.0f);
+                flag = tile & 0x80;
+                return 1;
+            }
+            continue;
+        }
+        float h = 0.0f;
+        if (liquid->GetHeight(p.x, p.y, &h) && p.z < h) {
+            type = t & 3;
+            level = h;
+            flow = C3Vector(0.0f, 0.0f, 0.0f);
+            flag = tile & 0x80;
+            return 1;
+        }
+    }
+    return 0;
+}
+
+uint32_t CMapQuery::QueryAreaId(const C3Vector& p) {
+    float mx = 0.0f, my = 0.0f;
+    if (!MapCoords(p, mx, my)) {
+        return 0;
+    }
+    CMapChunk* chunk = ChunkAtMap(mx, my);
+    return chunk ? chunk->areaId : 0;
+}
+
+int CMapQuery::QueryShadow(const C3Vector& p) {
+    float mx = 0.0f, my = 0.0f;
+    if (!MapCoords(p, mx, my)) {
+        return 0;
+    }
+    CMapChunk* chunk = ChunkAtMap(mx, my);
+    if (!chunk || !chunk->shadowMap) {
+        return 0;
+    }
+    uint32_t sx = uint32_t(std::floor(1.92f * mx));
+    uint32_t sy = uint32_t(std::floor(1.92f * my));
+    uint8_t bits = chunk->shadowMap[(sy & 63) * 8 + ((sx >> 3) & 7)];
+    return (bits & (1u << (sx & 7))) ? 1 : 0;
 }

@@ -41,6 +41,14 @@ public:
                                     float& t, CMapObjDef*& def, uint32_t groups[2]);
     static int  QueryLiquidStatusMapObjs(const NVeltrax::C3Vector& p, uint32_t& type, float& level,
                                          NVeltrax::C3Vector& flow);
+    // Map objects first, then the terrain's liquids; 1 when the point is
+    // in liquid. Off the map: 0 (no liquid).
+    static int  QueryLiquidStatus(const NVeltrax::C3Vector& p, uint32_t& type, float& level,
+                                  NVeltrax::C3Vector& flow, uint32_t& flag);
+    // The area id of the chunk under the point, 0 without one or off the map.
+    static uint32_t QueryAreaId(const NVeltrax::C3Vector& p);
+    // 1 when the terrain shadow map marks the point.
+    static int  QueryShadow(const NVeltrax::C3Vector& p);
 
     // The cells a segment passes over, (column, row) pairs in walking
     // order; a walk longer than MAX_CELLS cells stops there.

@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "base/Bytes.h"
+#include "base/Registry.h"
 #include "base/String.h"
 #include "map/CMapObj.h"
 #include "map/Map.h"
@@ -54,6 +55,7 @@ protected:
         CMapObj::ClearCache(0);
         CMapObj::enableTriangleStrips = false;
         CMapObj::enableOverbright = false;
+        QRegDestroy();  // the debug output's switch is read from the registry
     }
     WmoDesc m_desc;
 };

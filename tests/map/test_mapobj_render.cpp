@@ -14,6 +14,7 @@
 
 #include "TestSupport.h"
 #include "gx/GxFixture.h"
+#include "gx/GxLeaks.h"
 #include "map/CMapObj.h"
 #include "map/MapObjRender.h"
 #include "tests/map/MapObjFiles.h"

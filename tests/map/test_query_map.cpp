@@ -9,6 +9,7 @@
 
 #include "map/MapObjDef.h"
 #include "map/MapQuery.h"
+#include "gx/GxLeaks.h"
 #include "map/TerrainFixture.h"
 #include "tests/map/MapObjFiles.h"
 
@@ -321,4 +322,36 @@ TEST_F(MapQueryTest, ViewerLocationAndLiquidStatus) {
             EXPECT_NEAR(level, (C3Vector(12, 2, 0.5f) * s_def->mat).z, 1e-3f);
         }
     }
+}
+
+// Area id, shadow and liquid at points inside, outside and on the boundary
+// of the building, against the chunk tables and the map's closed form.
+TEST_F(MapQueryTest, PositionQueriesAroundTheBuilding) {
+    const C3Vector local[] = {C3Vector(5, 5, 1), C3Vector(12, 2, 0.2f), C3Vector(-6, 5, 1),
+                              C3Vector(0, 5, 1), C3Vector(20, 10, 1), C3Vector(-40, -30, 1),
+                              C3Vector(60, 60, 1)};
+    for (const C3Vector& l : local) {
+        C3Vector p = l * s_def->mat;
+        CMapChunk* chunk = CMap::GetChunk(p.x, p.y);
+        ASSERT_NE(chunk, nullptr);
+        EXPECT_EQ(CMapQuery::QueryAreaId(p), chunk->areaId);
+        EXPECT_EQ(CMapQuery::QueryShadow(p), MapDescShadow(Desc(), p.x, p.y) ? 1 : 0)
+            << p.x << "," << p.y;
+        uint32_t type = 99, flag = 0;
+        float level = 0.0f;
+        C3Vector flow;
+        int in = CMapQuery::QueryLiquidStatus(p, type, level, flow, flag);
+        uint32_t t2 = 0;
+        float l2 = 0.0f;
+        C3Vector f2;
+        int inBuilding = CMapQuery::QueryLiquidStatusMapObjs(p, t2, l2, f2);
+        EXPECT_EQ(in, inBuilding) << "no terrain liquid near the building";
+    }
+    // Off the map: nothing, never a stop.
+    uint32_t type = 0, flag = 0;
+    float level = 0.0f;
+    C3Vector flow;
+    EXPECT_EQ(CMapQuery::QueryAreaId(C3Vector(20000.0f, 0.0f, 0.0f)), 0u);
+    EXPECT_EQ(CMapQuery::QueryShadow(C3Vector(0.0f, 20000.0f, 0.0f)), 0);
+    EXPECT_EQ(CMapQuery::QueryLiquidStatus(C3Vector(20000.0f, 0.0f, 0.0f), type, level, flow, flag), 0);
 }
