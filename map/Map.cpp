@@ -301,6 +301,7 @@ void CMap::Destroy() {
     CMapChunk::Destroy();
     CMapArea::Destroy();
     MapMemFreeLayers();
+    MapMemFreeRawBlocks();
     CGxPixelShader** slots[4] = {&ps_terrainp, &ps_terrainp_s, &ps_terrainp_us, &ps_terrainp_u};
     for (uint32_t i = 0; i < 4; ++i) {
         if (*slots[i] != nullptr) {

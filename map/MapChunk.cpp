@@ -156,6 +156,9 @@ void CMapChunk::CreateVertices() {
     sphere.c = aaBox.Center();
     sphere.r = (aaBox.t - sphere.c).Mag();
     occlusionBox = aaBox;
+    for (uint32_t i = 0; i < 4; ++i) {
+        cornerPos[i] = vertices[cornerVertexIndex[i]] + chunkPos;
+    }
 }
 
 /// Builds the chunk from its MCNK chunk (avail bytes from data to the end of
@@ -341,44 +344,44 @@ void CMap::CreateChunkNeighborPtrs(CMapChunk* chunk) {
 
 /// Level of detail, idle release and submission to the scene.
 void CMapChunk::Update() {
-    MAPWORLDPARAMS& params = MapWorldParams();
+    const MAPWORLDPARAMS& params = MapWorldParams();
     const MAPVIEW& view = MapView();
-    C3Vector nearCorner = vertices[cornerVertexIndex[view.chunkNearCornerIndex & 3]] + chunkPos;
-    camDistance = view.camPlaneXY.DistSigned(nearCorner);
+    camDistance = view.camPlaneXY.DistSigned(cornerPos[view.chunkNearCornerIndex & 3]);
     lod = params.lodMax;
     if ((params.enables & WORLD_ENABLE_LOD) != 0 && camDistance > params.lodDist) {
         lod = params.lodMin;
     }
     idleTime += params.tickTimeSec;
-    if (idleTime > 5.0f) {
+    if (idleTime > 5.0f && m_vtxBuf != nullptr) {
         MapChunkFreeGxBuf(this);
-    }
-    for (uint32_t i = 0; i < LQ_LAST; ++i) {
-        if (CChunkLiquid* liquid = liquids[i]) {
-            liquid->idleTime += params.tickTimeSec;
-            if (liquid->vtxBuf != nullptr && liquid->idleTime > 5.0f) {
-                liquid->FreeGxBuf();
-            }
-        }
     }
     const CAaBox& fb = view.camFrustumBounds;
     bool overlaps = aaBox.b.x <= fb.t.x && aaBox.t.x >= fb.b.x && aaBox.b.y <= fb.t.y &&
                     aaBox.t.y >= fb.b.y && aaBox.b.z <= fb.t.z && aaBox.t.z >= fb.b.z;
     if (overlaps) {
         idleTime = 0.0f;
-        C3Vector farCorner = vertices[cornerVertexIndex[view.chunkFarCornerIndex & 3]] + chunkPos;
-        MapSceneFuncs().AddMapChunk(this, view.camPlaneXY.DistSigned(farCorner));
+        MapSceneFuncs().AddMapChunk(this,
+                                    view.camPlaneXY.DistSigned(cornerPos[view.chunkFarCornerIndex & 3]));
         if (refsHooks.update != nullptr) {
             refsHooks.update(this);
         }
     }
+    if ((headerFlags & MAPCHUNK_LIQUID_MASK) == 0) {
+        return;
+    }
     for (uint32_t i = 0; i < LQ_LAST; ++i) {
-        if (CChunkLiquid* liquid = liquids[i]) {
-            CAaBox lb = liquid->GetAaBox();
-            if (lb.b.x <= fb.t.x && lb.t.x >= fb.b.x && lb.b.y <= fb.t.y && lb.t.y >= fb.b.y &&
-                lb.b.z <= fb.t.z && lb.t.z >= fb.b.z) {
-                MapSceneFuncs().AddChunkLiquid(liquid, i);
-            }
+        CChunkLiquid* liquid = liquids[i];
+        if (liquid == nullptr) {
+            continue;
+        }
+        liquid->idleTime += params.tickTimeSec;
+        if (liquid->vtxBuf != nullptr && liquid->idleTime > 5.0f) {
+            liquid->FreeGxBuf();
+        }
+        CAaBox lb = liquid->GetAaBox();
+        if (lb.b.x <= fb.t.x && lb.t.x >= fb.b.x && lb.b.y <= fb.t.y && lb.t.y >= fb.b.y &&
+            lb.b.z <= fb.t.z && lb.t.z >= fb.b.z) {
+            MapSceneFuncs().AddChunkLiquid(liquid, i);
         }
     }
 }

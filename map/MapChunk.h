@@ -127,18 +127,23 @@ public:
     bool                GetHeight(float x, float y, float* z, C3Vector* normal) const;
     bool                IsHole(uint32_t cellX, uint32_t cellY) const;
 
+    // What the per-frame update reads, together and first, so that walking
+    // thousands of chunks touches few cache lines.
+    C3Vector            chunkPos;       // header position: vertex 0, largest x and y
+    float               idleTime = 0.0f;
+    uint32_t            lod = 3;
+    C3Vector            cornerPos[4];   // world positions of the corner vertices
+    uint32_t            headerFlags = 0;
+    CChunkLiquid*       liquids[4] = {};
     TQLink<CMapChunk>   listLink;
     TQLink<CMapChunk>   sceneLink;
     TQLink<CMapChunk>   alphaLink;      // the scene's detail-doodad alpha list
-    C3Vector            chunkPos;       // header position: vertex 0, largest x and y
     uint32_t            aIndexX = 0, aIndexY = 0;
     uint32_t            gVertexX = 0, gVertexY = 0;
     uint32_t            gChunkX = 0, gChunkY = 0;
     CAaBox              occlusionBox;
-    float               idleTime = 0.0f;
     uint32_t            bLoaded = 0;
     uint32_t            tileIndex = 0;
-    uint32_t            lod = 3;
     uint32_t            lodKey = 0xFFFFFFFFu;
     CDetailDoodadInst*  detailDoodadInst = nullptr;
     CMapChunk*          neighbor[4] = {};
@@ -146,7 +151,6 @@ public:
     MAPCHILDLIST        mapObjDefLinkList;
     MAPCHILDLIST        entityLinkList;
     MAPCHILDLIST        lightLinkList;
-    CChunkLiquid*       liquids[4] = {};
     CChunkLayer*        layerList[4] = {};
     uint32_t            nLayers = 0;
     CGxTex*             shaderGxTexture = nullptr;
@@ -158,13 +162,11 @@ public:
     uint8_t*            data = nullptr;
     CRndSeed            seed;
     uint32_t            areaId = 0;
-    uint32_t            headerFlags = 0;
     uint16_t            holes = 0;
     uint16_t            layerMap[8] = {};
     uint8_t             noDetailMap[8] = {};
     C3Vector            normals[MAP_CHUNK_VERTS];
     C3Vector            vertices[MAP_CHUNK_VERTS];
-    CImVector           shadowColors[MAP_CHUNK_VERTS];
     const uint8_t*      alphaData = nullptr;
     uint32_t            alphaAvail = 0;
     const uint8_t*      liquidData = nullptr;

@@ -16,6 +16,7 @@ void        MapFormat(char* out, uint32_t size, const char* format, ...)
                 __attribute__((format(printf, 3, 4)));
 void        MapMemCreateHeaps();
 void        MapMemFreeLayers();
+void        MapMemFreeRawBlocks();
 // The map critical section: serialises tile file reads.
 QCritSect&  MapCritSect();
 // A name from a map file made safe to open: slashes turned into backslashes;

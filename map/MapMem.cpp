@@ -123,14 +123,60 @@ void CMap::FreeLayer(CChunkLayer* layer) {
     ++freeCounts[3];
 }
 
-/// A block for one tile file image.
+namespace {
+
+// Tile images are recycled: a purged tile's block serves the next tile of
+// no larger size, so streaming does not fill fresh blocks every time.
+constexpr uint32_t kRawKept = 16;
+struct RawBlock {
+    uint8_t* data;
+    uint32_t capacity;
+};
+RawBlock s_rawFree[kRawKept];
+uint32_t s_rawFreeCount = 0;
+
+uint32_t& CapacityOf(uint8_t* block) {
+    return *reinterpret_cast<uint32_t*>(block - 8);
+}
+
+}  // namespace
+
+/// A block for one tile file image (recycled when one fits).
 uint8_t* CMap::AllocRawAreaData(uint32_t size) {
-    return static_cast<uint8_t*>(QALLOC(size == 0 ? 1 : size));
+    uint32_t best = kRawKept;
+    for (uint32_t i = 0; i < s_rawFreeCount; ++i) {
+        if (s_rawFree[i].capacity >= size &&
+            (best == kRawKept || s_rawFree[i].capacity < s_rawFree[best].capacity)) {
+            best = i;
+        }
+    }
+    if (best != kRawKept) {
+        uint8_t* data = s_rawFree[best].data;
+        s_rawFree[best] = s_rawFree[--s_rawFreeCount];
+        return data;
+    }
+    uint32_t capacity = size == 0 ? 1 : size;
+    uint8_t* block = static_cast<uint8_t*>(QALLOC(capacity + 8u));
+    uint8_t* data = block + 8;
+    CapacityOf(data) = capacity;
+    return data;
 }
 
 void CMap::FreeRawAreaData(uint8_t* data) {
-    if (data != nullptr) {
-        QFREE(data);
+    if (data == nullptr) {
+        return;
+    }
+    if (s_rawFreeCount < kRawKept) {
+        s_rawFree[s_rawFreeCount++] = RawBlock{data, CapacityOf(data)};
+        return;
+    }
+    QFREE(data - 8);
+}
+
+/// Frees the recycled tile images (the map is being destroyed).
+void MapMemFreeRawBlocks() {
+    while (s_rawFreeCount > 0) {
+        QFREE(s_rawFree[--s_rawFreeCount].data - 8);
     }
 }
 
