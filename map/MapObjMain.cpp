@@ -6,6 +6,7 @@
 #include "map/MapObjHooks.h"
 #include "map/MapObjMain.h"
 #include "map/MapObjRender.h"
+#include "map/MapScene.h"
 
 namespace {
 
@@ -35,6 +36,16 @@ void MapObjUpdateFrame(float tickSec, const NVeltrax::CAaBox& objectBounds,
     CMapObj::enableTriangleStrips = CMap::enableTriangleStrips != 0;
     CMapObj::Update(tickSec);
     CMapObjDef::UpdateAll(objectBounds, groupBounds);
+    // Placements set up and inside the camera's frustum bounds join the
+    // scene for this frame.
+    const NVeltrax::CAaBox& view = MapView().camFrustumBounds;
+    for (CMapObjDef* def : CMapObjDef::All()) {
+        const NVeltrax::CAaBox& b = def->aaBox;
+        if ((def->flags & CMapBaseObj::Flag_Complete) && b.b.x <= view.t.x && b.b.y <= view.t.y &&
+            b.b.z <= view.t.z && b.t.x >= view.b.x && b.t.y >= view.b.y && b.t.z >= view.b.z) {
+            MapSceneFuncs().AddMapObjDef(def);
+        }
+    }
 }
 
 /// Frees the placements nothing holds and every unreferenced map object.
