@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "archive/Archive.h"
@@ -35,6 +36,14 @@ bool Setup() {
     std::snprintf(CMap::mapName, sizeof CMap::mapName, "Fuzz");
     CMap::bActive = 1;
     CMap::bPreload = 1;
+    // Process-lifetime state (recycled layers and tile images, the file
+    // table) is released at exit, so only real leaks are reported.
+    std::atexit([] {
+        CMap::Destroy();
+        AsyncFileReadDestroy();
+        TextureDestroy();
+        QFile::Destroy();
+    });
     return true;
 }
 
