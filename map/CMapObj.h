@@ -331,6 +331,15 @@ public:
     static int          rDrawSharedLiquidFirst;
 };
 
+// One square of a building's minimap, in the building's frame.
+struct CMapObjMinimapQuad {
+    uint32_t           group;
+    uint32_t           column;
+    uint32_t           row;
+    NVeltrax::C3Vector minimum;
+    NVeltrax::C3Vector maximum;
+};
+
 // The file-reading seam: the whole file, or false when it cannot be opened.
 using MAPOBJREADFILE = bool (*)(const char* name, std::vector<uint8_t>& out);
 
@@ -408,6 +417,11 @@ public:
                                   float& level, NVeltrax::C3Vector& flow) const;
     bool        VectorIntersectPortals(const NVeltrax::C3Segment& seg, float& t,
                                        uint32_t groups[2]) const;
+    // The minimap quads of the groups the box (building frame) reaches from
+    // group g through portals; quads past `capacity` are left out. 0 when
+    // the map object or the group is not loaded.
+    int         QueryMapObjMinimap(uint32_t g, const NVeltrax::CAaBox& box,
+                                   TQStackArray<CMapObjMinimapQuad>& quads, uint32_t capacity);
 
     // Portal visibility (MapObjPortal.cpp). The caller sets localCamPos, the
     // walk matrix (building to clip space) and the scene hooks first.
@@ -479,7 +493,8 @@ private:
     void        CreateGroupData(CMapObjGroup* group, uint8_t* data, uint32_t size);
     static void AsyncPostloadCallback(void* param);
     static void AsyncGroupPostloadCallback(void* param);
-    void        CullAndWalkGroup(uint32_t g, const NVeltrax::CRect& device);
+    void        QueryMapObjMinimapGroup(uint32_t g, uint32_t from, const NVeltrax::CAaBox& box,
+                                        TQStackArray<CMapObjMinimapQuad>& quads, uint32_t capacity);
     void        ReachUnreachableGroup(uint32_t g);
 };
 

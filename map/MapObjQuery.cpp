@@ -427,3 +427,74 @@ bool CMapObj::VectorIntersectPortals(const C3Segment& seg, float& t, uint32_t gr
     }
     return hit;
 }
+
+// ---------------------------------------------------------------------------
+// Minimap quads
+
+int CMapObj::QueryMapObjMinimap(uint32_t g, const CAaBox& box, TQStackArray<CMapObjMinimapQuad>& quads,
+                                uint32_t capacity) {
+    ++sMinimapTag;
+    const CMapObjGroup* group = GetGroup(g, 0);
+    if (!group) {
+        return 0;
+    }
+    CAaBox clipped = box;
+    clipped.t.z = group->bounds.t.z;  // nothing above the group's top
+    QueryMapObjMinimapGroup(g, g, clipped, quads, capacity);
+    return 1;
+}
+
+/// One group's quads, then its portal neighbours whose portal the box meets.
+void CMapObj::QueryMapObjMinimapGroup(uint32_t g, uint32_t from, const CAaBox& box,
+                                      TQStackArray<CMapObjMinimapQuad>& quads, uint32_t capacity) {
+    CMapObjGroup* group = GetGroup(g, 0);
+    if (!group || group->minimapTag == sMinimapTag) {
+        return;
+    }
+    group->minimapTag = sMinimapTag;
+    const CAaBox& gb = group->bounds;
+    if (box.b.x > gb.t.x || box.b.y > gb.t.y || box.t.x < gb.b.x || box.t.y < gb.b.y) {
+        return;
+    }
+    if (!(group->flags & (SMOGroup_Exterior | 0x80))) {
+        const float ex = gb.t.x - gb.b.x, ey = gb.t.y - gb.b.y;
+        auto side = [](float extent) {
+            float c = extent > 0.0f ? std::exp2(std::ceil(float(std::log10(2.0f * extent) / std::log10(2.0f)))) : 32.0f;
+            c = c >= 256.0f ? 256.0f : (c < 32.0f ? 32.0f : c);
+            return c / 2.0f;
+        };
+        const float sx = side(ex), sy = side(ey);
+        auto count = [](float extent) {
+            float n = std::ceil(extent / 128.0f);
+            return uint32_t(n < 0.0f ? 0.0f : (n > 255.0f ? 255.0f : n));
+        };
+        const uint32_t nx = count(ex), ny = count(ey);
+        const float z = gb.Center().z;
+        for (uint32_t i = 0; i < ny; ++i) {
+            for (uint32_t j = 0; j < nx; ++j) {
+                C3Vector lo(gb.b.x + float(j) * sx, gb.b.y + float(i) * sy, z);
+                C3Vector hi = lo + C3Vector(sx, sy, 0.0f);
+                if (hi.x >= box.b.x && hi.y >= box.b.y && lo.x <= box.t.x && lo.y <= box.t.y &&
+                    quads.Count() < capacity) {
+                    quads.Add(CMapObjMinimapQuad{g, j, i, lo, hi});
+                }
+            }
+        }
+    }
+    for (uint32_t r = 0; r < group->portalCount; ++r) {
+        const SMOPortalRef& ref = portalRefs[group->portalStart + r];
+        if (ref.groupIndex == 0xFFFF || ref.groupIndex == from) continue;
+        const SMOPortal& portal = portals[ref.portalIndex];
+        uint32_t all = portal.count ? 0x3F : 0;
+        for (uint32_t v = 0; v < portal.count; ++v) {
+            const C3Vector& p = portalVertices[portal.startVertex + v];
+            uint32_t code = (p.x < box.b.x ? 0x01u : 0u) | (p.y < box.b.y ? 0x02u : 0u) |
+                            (p.z < box.b.z ? 0x04u : 0u) | (p.x > box.t.x ? 0x08u : 0u) |
+                            (p.y > box.t.y ? 0x10u : 0u) | (p.z > box.t.z ? 0x20u : 0u);
+            all &= code;
+        }
+        if (portal.count && all == 0) {
+            QueryMapObjMinimapGroup(ref.groupIndex, g, box, quads, capacity);
+        }
+    }
+}

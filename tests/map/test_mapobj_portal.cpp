@@ -283,3 +283,45 @@ TEST_F(PortalTest, PortalClipping) {
     ASSERT_EQ(n, 4u);
     for (uint32_t i = 0; i < n; ++i) EXPECT_LE(out[i].x, out[i].z + 1e-5f);
 }
+
+// Minimap quads: side lengths from the group's extent, counts of 128-yard
+// squares, the walk through portals, exterior groups without quads, and a
+// full result list that is never written past.
+TEST_F(PortalTest, MinimapQuads) {
+    CMapObjMinimapQuad storage[8];
+    TQStackArray<CMapObjMinimapQuad> quads(storage, 8);
+    CAaBox all(C3Vector(-100.0f), C3Vector(100.0f));
+    ASSERT_EQ(m_obj->QueryMapObjMinimap(1, all, quads, 8), 1);
+    ASSERT_EQ(quads.Count(), 2u);  // hall and side room; the porch is exterior
+    EXPECT_EQ(quads[0].group, 1u);
+    EXPECT_FLOAT_EQ(quads[0].maximum.x - quads[0].minimum.x, 16.0f);
+    EXPECT_EQ(quads[1].group, 2u);
+    TQStackArray<CMapObjMinimapQuad> one(storage, 1);
+    EXPECT_EQ(m_obj->QueryMapObjMinimap(1, all, one, 1), 1);
+    EXPECT_EQ(one.Count(), 1u);
+
+    struct Case {
+        float ex, ey;
+        float side;
+        uint32_t count;
+    };
+    const Case cases[] = {{100, 300, 128, 3}, {10, 10, 16, 1}, {64, 64, 64, 1}};
+    for (const Case& c : cases) {
+        WmoDesc d;
+        d.materials.resize(1);
+        WmoGroupDesc g;
+        WmoTri t;
+        t.p[1] = WmoVec{c.ex, 0, 0};
+        t.p[2] = WmoVec{c.ex, c.ey, 1};
+        g.tris.push_back(t);
+        d.groups.push_back(g);
+        Install(d, "Minimap.wmo");
+        CMapObj* obj = LoadAll("Minimap.wmo");
+        TQStackArray<CMapObjMinimapQuad> out(storage, 8);
+        ASSERT_EQ(obj->QueryMapObjMinimap(0, CAaBox(C3Vector(-1000.0f), C3Vector(1000.0f)), out, 8), 1);
+        EXPECT_EQ(out.Count(), c.count) << c.ex << " x " << c.ey;
+        EXPECT_FLOAT_EQ(out[0].maximum.x - out[0].minimum.x, c.side) << c.ex;
+        CMapObj::Delete(obj);
+        CMapObj::ClearCache(0);
+    }
+}
