@@ -7,6 +7,7 @@
 // The reader guarantees a proper tree of bounded depth whose face lists and
 // vertex indices lie inside the group's arrays, so the walks index freely.
 
+#include "map/AaBspDigest.h"
 #include "map/CMapObj.h"
 
 using namespace NVeltrax;
@@ -39,6 +40,7 @@ inline void MarkTested(CMapObjGroup& g, uint16_t face) {
 
 struct SegmentQuery {
     CMapObjGroup* group;
+    CAaBox        whole;  // the box of the whole segment
     float*        hitT;
     float         tEntry;
     C3Ray         ray;
@@ -47,15 +49,7 @@ struct SegmentQuery {
     uint32_t      mask;
 };
 
-void SegmentFace(SegmentQuery& q, uint16_t face) {
-    CMapObjGroup& g = *q.group;
-    if (Excluded(g, face, q.mask) || BspQuery::testFaceSub >= BspQuery::MAX_FACES) {
-        return;
-    }
-    MarkTested(g, face);
-    const C3Vector& a = g.vertices[g.indices[3 * face]];
-    const C3Vector& b = g.vertices[g.indices[3 * face + 1]];
-    const C3Vector& c = g.vertices[g.indices[3 * face + 2]];
+void SegmentHit(SegmentQuery& q, uint16_t face, const C3Vector& a, const C3Vector& b, const C3Vector& c) {
     if (C3Vector::Cross(b - a, c - a).Mag() <= 1.1920929e-07f) {
         return;  // no area, no plane: cannot be hit
     }
@@ -71,11 +65,60 @@ void SegmentFace(SegmentQuery& q, uint16_t face) {
     }
 }
 
+void SegmentFace(SegmentQuery& q, uint16_t face) {
+    CMapObjGroup& g = *q.group;
+    if (Excluded(g, face, q.mask) || BspQuery::testFaceSub >= BspQuery::MAX_FACES) {
+        return;
+    }
+    MarkTested(g, face);
+    const C3Vector& a = g.vertices[g.indices[3 * face]];
+    const C3Vector& b = g.vertices[g.indices[3 * face + 1]];
+    const C3Vector& c = g.vertices[g.indices[3 * face + 2]];
+    SegmentHit(q, face, a, b, c);
+}
+
+// Vertex codes of a digest: one bit per box face the vertex lies beyond
+// (strictly for segments, inclusively for boxes).
+uint32_t Code(const C3Vector& v, const CAaBox& box, bool inclusive) {
+    if (inclusive) {
+        return (v.x <= box.b.x ? 0x20u : 0u) | (v.x >= box.t.x ? 0x10u : 0u) | (v.y <= box.b.y ? 0x08u : 0u) |
+               (v.y >= box.t.y ? 0x04u : 0u) | (v.z <= box.b.z ? 0x02u : 0u) | (v.z >= box.t.z ? 0x01u : 0u);
+    }
+    return (v.x < box.b.x ? 0x20u : 0u) | (v.x > box.t.x ? 0x10u : 0u) | (v.y < box.b.y ? 0x08u : 0u) |
+           (v.y > box.t.y ? 0x04u : 0u) | (v.z < box.b.z ? 0x02u : 0u) | (v.z > box.t.z ? 0x01u : 0u);
+}
+
+// A leaf answered from its digest; false when there is no usable digest.
+bool SegmentLeafCached(SegmentQuery& q, const CAaBspNode& node) {
+    const CAaBspNodeDigest* d = g_BspDigestCache ? g_BspDigestCache->GetDigest(*q.group, &node) : nullptr;
+    if (!d) {
+        return false;
+    }
+    uint32_t codes[CAaBspNodeDigest::MAX_VERTS];
+    for (uint32_t v = 0; v < d->vertexCount; ++v) codes[v] = Code(d->vertices[v], q.whole, false);
+    CMapObjGroup& g = *q.group;
+    for (uint32_t k = 0; k < d->faceCount; ++k) {
+        uint16_t face = d->faceIds[k];
+        if ((d->faceFlags[k] & q.mask) || Excluded(g, face, q.mask) ||
+            BspQuery::testFaceSub >= BspQuery::MAX_FACES) {
+            continue;
+        }
+        MarkTested(g, face);
+        const uint16_t* fv = d->faceVerts[k];
+        if (codes[fv[0]] & codes[fv[1]] & codes[fv[2]]) continue;
+        SegmentHit(q, face, d->vertices[fv[0]], d->vertices[fv[1]], d->vertices[fv[2]]);
+    }
+    return true;
+}
+
 void SegmentWalk(SegmentQuery& q, uint16_t index, const C3Vector& s, const C3Vector& e,
                  const CAaBox& box) {
     const CAaBsp& bsp = q.group->bsp;
     const CAaBspNode& node = bsp.nodes[index];
     if (node.flags & CAaBspNode::Flag_Leaf) {
+        if (SegmentLeafCached(q, node)) {
+            return;
+        }
         for (uint32_t i = 0; i < node.nFaces; ++i) {
             SegmentFace(q, bsp.faces[node.faceStart + i]);
         }
@@ -165,10 +208,43 @@ void VolumeFace(VolumeQuery& q, uint16_t face) {
     }
 }
 
+bool BoxLeafCached(VolumeQuery& q, const CAaBspNode& node) {
+    if (q.frustum || !g_BspDigestCache) {
+        return false;
+    }
+    const CAaBox& box = q.whole;
+    if (!(box.b.x <= box.t.x && box.b.y <= box.t.y && box.b.z <= box.t.z)) {
+        return false;
+    }
+    const CAaBspNodeDigest* d = g_BspDigestCache->GetDigest(*q.group, &node);
+    if (!d) {
+        return false;
+    }
+    uint32_t codes[CAaBspNodeDigest::MAX_VERTS];
+    for (uint32_t v = 0; v < d->vertexCount; ++v) codes[v] = Code(d->vertices[v], box, true);
+    CMapObjGroup& g = *q.group;
+    for (uint32_t k = 0; k < d->faceCount; ++k) {
+        uint16_t face = d->faceIds[k];
+        if ((d->faceFlags[k] & q.mask) || Excluded(g, face, q.mask)) continue;
+        if (BspQuery::testFaceSub >= BspQuery::MAX_FACES) {
+            if (q.flags) *q.flags |= 1;
+            break;
+        }
+        MarkTested(g, face);
+        const uint16_t* fv = d->faceVerts[k];
+        if (codes[fv[0]] & codes[fv[1]] & codes[fv[2]]) continue;
+        BspQuery::hitFaces[BspQuery::hitFaceSub++] = face;
+    }
+    return true;
+}
+
 void VolumeWalk(VolumeQuery& q, uint16_t index, const CAaBox& qbox, const CAaBox& box) {
     const CAaBsp& bsp = q.group->bsp;
     const CAaBspNode& node = bsp.nodes[index];
     if (node.flags & CAaBspNode::Flag_Leaf) {
+        if (BoxLeafCached(q, node)) {
+            return;
+        }
         for (uint32_t i = 0; i < node.nFaces; ++i) {
             VolumeFace(q, bsp.faces[node.faceStart + i]);
         }
@@ -218,6 +294,7 @@ void BspQuerySegment(CMapObjGroup& group, const C3Segment& seg, float& t, uint32
     q.invLength = 1.0f / length;
     q.maxDist = length * t;
     q.mask = mask | 0x80;
+    q.whole = CAaBox(C3Vector::Min(seg.start, seg.end), C3Vector::Max(seg.start, seg.end));
     SegmentWalk(q, 0, seg.start, seg.end, group.bsp.box);
 }
 

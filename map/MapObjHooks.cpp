@@ -4,6 +4,7 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "map/AaBspDigest.h"
 #include "map/CMapObj.h"
 #include "map/Map.h"
 #include "map/MapInternal.h"
@@ -61,4 +62,9 @@ void MapObjSetNightFactor(float factor) {
     s_nightFactor = factor;
 }
 
-void MapObjBspDataChanged(const CMapObjGroup*) {}
+/// The group's BSP data is going away: its leaves' digests go with it.
+void MapObjBspDataChanged(const CMapObjGroup* group) {
+    if (g_BspDigestCache && group) {
+        g_BspDigestCache->Remove(*group);
+    }
+}

@@ -9,6 +9,7 @@
 #include <random>
 #include <set>
 
+#include "map/AaBspDigest.h"
 #include "map/CMapObj.h"
 #include "map/Map.h"
 #include "tests/map/MapObjFiles.h"
@@ -339,4 +340,47 @@ TEST_F(BspQueryTest, LiquidsAndPortals) {
     t = 1.0f;
     EXPECT_FALSE(obj->VectorIntersectPortals(C3Segment(C3Vector(2, 1, 1), C3Vector(2, 9, 1)), t, groups));
     CMapObj::Delete(obj);
+}
+
+// With the leaf digest cache on, boxes and segments give the brute-force
+// answers too, also after a group's data was dropped and read again, and
+// for a leaf too large to be cached.
+TEST_F(BspQueryTest, DigestCacheGivesTheSameAnswers) {
+    BspDigestCacheEnable(true);
+    Install(Soup(4, 600), "Soup.wmo");
+    WmoDesc big = Soup(5, 320);
+    big.groups[0].leafFaces = 1000;  // one leaf of 321 faces: never cached
+    Install(big, "Big.wmo");
+    std::mt19937 rng(12);
+    std::uniform_real_distribution<float> pos(-45.0f, 45.0f), size(0.5f, 12.0f);
+    for (const char* name : {"Soup.wmo", "Big.wmo"}) {
+        CMapObj* obj = LoadAll(name);
+        for (int round = 0; round < 2; ++round) {
+            for (int i = 0; i < 150; ++i) {
+                C3Vector lo(pos(rng) * 0.5f, pos(rng) * 0.5f, pos(rng) * 0.2f);
+                CAaBox box(lo, lo + C3Vector(size(rng), size(rng), size(rng)));
+                CWTriData::Reset();
+                CWTriData result;
+                obj->GetTris(result, box, nullptr, &kIdentity, 0x101);
+                EXPECT_EQ(QueryHits(CWTriData::nBatches, obj), BruteBox(obj, box, MapObjPolyMask(0x101)))
+                    << name << " box " << i;
+                C3Segment seg(C3Vector(pos(rng), pos(rng), pos(rng) * 0.2f),
+                              C3Vector(pos(rng), pos(rng), pos(rng) * 0.2f));
+                float t = 1.0f;
+                CWTriData::Reset();
+                obj->GetTris(result, seg, t, nullptr, &kIdentity, 0x101);
+                C3Vector normal;
+                EXPECT_NEAR(t, BruteSegment(obj, seg, MapObjPolyMask(0x101), &normal), 1e-5f)
+                    << name << " segment " << i;
+            }
+            // Drop the group's data and read it again: no digest of the old
+            // data may answer for the new.
+            obj->GetGroup(0, 1)->Clear();
+            ASSERT_EQ(obj->ReadGroup(0, 1), 1);
+        }
+        CMapObj::Delete(obj);
+        CMapObj::ClearCache(0);
+    }
+    BspDigestCacheEnable(false);
+    EXPECT_EQ(g_BspDigestCache, nullptr);
 }
