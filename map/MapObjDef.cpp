@@ -11,6 +11,7 @@
 #include "base/Bytes.h"
 #include "map/Map.h"
 #include "map/MapChunk.h"
+#include "map/MapDoodadDef.h"
 #include "map/MapInternal.h"
 #include "map/MapObjDef.h"
 
@@ -243,6 +244,9 @@ void CMapObjDef::UpdateAll(const CAaBox& objectBounds, const CAaBox& groupBounds
                     mapObj->WaitLoadGroup(g->groupIndex);
                 }
             }
+            if (group->loaded && !(g->flags & CMapObjDefGroup::Flag_DoodadsCreated)) {
+                MapObjCreateGroupDoodads(def, g);
+            }
         }
     }
 }
@@ -257,7 +261,13 @@ void CMapObjDef::Purge(CMapObjDef* def) {
     while (CMapBaseObjLink* link = def->groupLinkList.Head()) {
         CMapObjDefGroup* g = static_cast<CMapObjDefGroup*>(link->owner);
         CMap::FreeBaseObjLink(link);
-        FreeChildren(g->doodadDefLinkList);
+        while (CMapBaseObjLink* d = g->doodadDefLinkList.Head()) {
+            CMapDoodadDef* doodad = static_cast<CMapDoodadDef*>(d->owner);
+            CMap::FreeBaseObjLink(d);
+            if (!(doodad->GetType() & Type_WorldDoodad)) {
+                CMapDoodadDef::Purge(doodad);
+            }
+        }
         FreeChildren(g->entityLinkList);
         FreeChildren(g->lightLinkList);
         delete g;
@@ -292,6 +302,16 @@ namespace {
 void CreateChunkRefs(CMapChunk* chunk, CMapArea* area, const uint8_t* refs, uint32_t nDoodadRefs,
                      uint32_t nMapObjRefs) {
     const C3Vector centre(17066.666f, 17066.666f, 0.0f);
+    for (uint32_t i = 0; i < nDoodadRefs; ++i) {
+        uint32_t index = QLoadU32(refs + 4 * i);
+        const uint8_t* record = area->doodadDefs + SMDOODADDEF_SIZE * index;
+        uint32_t nameOffset = QLoadU32(area->doodadNameOffsets + 4 * QLoadU32(record));
+        char name[260];
+        if (MapNormaliseName(area->path, area->doodadNames + nameOffset, area->doodadNamesSize - nameOffset,
+                             name, sizeof(name))) {
+            CMapDoodadDef::Create(name, record, centre);
+        }
+    }
     for (uint32_t i = 0; i < nMapObjRefs; ++i) {
         uint32_t index = QLoadU32(refs + 4 * (nDoodadRefs + i));
         const uint8_t* record = area->mapObjDefs + SMMAPOBJDEF_SIZE * index;
@@ -308,6 +328,13 @@ void CreateChunkRefs(CMapChunk* chunk, CMapArea* area, const uint8_t* refs, uint
 }
 
 void PurgeChunkRefs(CMapChunk* chunk) {
+    while (CMapBaseObjLink* link = chunk->doodadDefLinkList.Head()) {
+        CMapDoodadDef* doodad = static_cast<CMapDoodadDef*>(link->owner);
+        CMap::FreeBaseObjLink(link);
+        if (!(doodad->GetType() & CMapBaseObj::Type_WorldDoodad)) {
+            CMapDoodadDef::Purge(doodad);
+        }
+    }
     while (CMapBaseObjLink* link = chunk->mapObjDefLinkList.Head()) {
         CMapObjDef* def = static_cast<CMapObjDef*>(link->owner);
         CMap::FreeBaseObjLink(link);

@@ -2,6 +2,7 @@
 
 #include "base/Handle.h"
 #include "map/Map.h"
+#include "map/MapDoodadDef.h"
 #include "map/MapObjDef.h"
 #include "map/MapObjHooks.h"
 #include "map/MapObjMain.h"
@@ -36,6 +37,7 @@ void MapObjUpdateFrame(float tickSec, const NVeltrax::CAaBox& objectBounds,
     CMapObj::enableTriangleStrips = CMap::enableTriangleStrips != 0;
     CMapObj::Update(tickSec);
     CMapObjDef::UpdateAll(objectBounds, groupBounds);
+    CMapDoodadDef::UpdatePending();
     // Placements set up and inside the camera's frustum bounds join the
     // scene for this frame.
     const NVeltrax::CAaBox& view = MapView().camFrustumBounds;
@@ -51,6 +53,7 @@ void MapObjUpdateFrame(float tickSec, const NVeltrax::CAaBox& objectBounds,
 /// Frees the placements nothing holds and every unreferenced map object.
 void MapObjUnload() {
     CMapObjDef::PurgeAll();
+    CMapDoodadDef::PurgeAll();
     CMapObj::ClearCache(0);
 }
 

@@ -8,6 +8,7 @@
 #include "map/Map.h"
 #include "map/MapChunk.h"
 #include "map/MapLiquid.h"
+#include "map/MapDoodadDef.h"
 #include "map/MapObjDef.h"
 #include "map/MapQuery.h"
 
@@ -77,6 +78,51 @@ bool CellRect(const CAaBox& box, CiRect& cells) {
     }
     cells = CiRect(CellOf(miny), CellOf(minx), CellOf(maxy), CellOf(maxx));
     return true;
+}
+
+// The collision facets of the doodads of a link list that touch the box,
+// each doodad once per query (its stamp).
+void AddDoodadFacets(const MAPCHILDLIST& list, const CAaBox& box, CWFacetData* facets, bool testCollisionOff) {
+    const MAPDOODADMODELFUNCS& funcs = CMapDoodadDef::ModelFuncs();
+    for (CMapBaseObjLink* link = list.Head(); link; link = list.Next(link)) {
+        if (!(link->owner->GetType() & CMapBaseObj::Type_DoodadDef)) continue;
+        CMapDoodadDef* d = static_cast<CMapDoodadDef*>(link->owner);
+        if ((testCollisionOff && (d->flags & CMapBaseObj::Flag_NoCollision)) || d->stamp == CMapQuery::cCount ||
+            !(d->flags & CMapBaseObj::Flag_Complete) || !d->model || !funcs.AddCollisionFacets) {
+            continue;
+        }
+        CAaBox ext;
+        d->GetCollideExt(ext);
+        if (!Overlap(ext, box)) continue;
+        funcs.AddCollisionFacets(d->model, d->worldMat, d->scale, box, &facets->facets);
+        facets->FillGuids(d->guid);
+        d->stamp = CMapQuery::cCount;
+    }
+}
+
+// The nearest collision hit of the doodads of a link list on the segment.
+bool IntersectDoodads(const MAPCHILDLIST& list, const C3Vector& p0, const C3Vector& p1, float& t, uint32_t flags) {
+    const MAPDOODADMODELFUNCS& funcs = CMapDoodadDef::ModelFuncs();
+    if (!(flags & 1) || !funcs.CollisionVectorIntersect) {
+        return false;  // only collision meshes are tested here
+    }
+    bool hit = false;
+    for (CMapBaseObjLink* link = list.Head(); link; link = list.Next(link)) {
+        if (!(link->owner->GetType() & CMapBaseObj::Type_DoodadDef)) continue;
+        CMapDoodadDef* d = static_cast<CMapDoodadDef*>(link->owner);
+        if ((d->flags & CMapBaseObj::Flag_NoCollision) || !(d->flags & CMapBaseObj::Flag_Complete) ||
+            d->stamp == CMapQuery::cCount || !d->model) {
+            continue;
+        }
+        d->stamp = CMapQuery::cCount;
+        if (!CWorldMath::VectorIntersectAABox2(d->aaBox, p0, p1)) continue;
+        float f = 1.0f;
+        if (funcs.CollisionVectorIntersect(d->model, d->worldMat, p0, p1, f)) {
+            hit = true;
+            if (f < t) t = f;
+        }
+    }
+    return hit;
 }
 
 // The box in the placement's coordinates: the centre-relative box turned
@@ -226,9 +272,12 @@ bool CMapQuery::GetFacetsMapObjs(const CAaBox& box, CWFacetData* facets, uint32_
         for (CMapBaseObjLink* link = def->groupLinkList.Head(); link;
              link = def->groupLinkList.Next(link)) {
             CMapObjDefGroup* g = static_cast<CMapObjDefGroup*>(link->owner);
-            if (mapObj->TestGroupBounds(local, g->groupIndex, 0) &&
-                !mapObj->IsGroupLoaded(g->groupIndex) && !mapObj->GetGroup(g->groupIndex, 1)->failed) {
+            if (!mapObj->TestGroupBounds(local, g->groupIndex, 0)) continue;
+            if (!mapObj->IsGroupLoaded(g->groupIndex) && !mapObj->GetGroup(g->groupIndex, 1)->failed) {
                 return false;
+            }
+            if (flags & 1) {
+                AddDoodadFacets(g->doodadDefLinkList, box, facets, false);
             }
         }
     }
@@ -236,7 +285,7 @@ bool CMapQuery::GetFacetsMapObjs(const CAaBox& box, CWFacetData* facets, uint32_
 }
 
 bool CMapQuery::GetChunkFacets(int32_t column, int32_t row, const CiRect& cells, const CAaBox& box,
-                               CWFacetData* facets, uint32_t) {
+                               CWFacetData* facets, uint32_t flags) {
     CMapChunk* chunk = ChunkAt(column, row);
     if (!chunk) {
         return false;
@@ -263,6 +312,9 @@ bool CMapQuery::GetChunkFacets(int32_t column, int32_t row, const CiRect& cells,
         }
     }
     facets->FillGuids(0);
+    if (flags & 1) {
+        AddDoodadFacets(chunk->doodadDefLinkList, box, facets, true);
+    }
     return true;
 }
 
@@ -461,6 +513,13 @@ bool CMapQuery::VectorIntersectTerrain(const C3Vector& p0, const C3Vector& p1, f
             chunkRow = row & 0x1FF8;
             chunk = ChunkAt(col >> 3, row >> 3);
             if (!chunk) return false;
+            if (flags & 0xF) {
+                float td = best;
+                if (IntersectDoodads(chunk->doodadDefLinkList, p0, p1, td, flags) && td < best) {
+                    best = td;
+                    hitChunk = nullptr;
+                }
+            }
         }
         if (!(flags & 0x100)) continue;
         uint32_t r = uint32_t(row & 7), c = uint32_t(col & 7);
@@ -519,6 +578,11 @@ bool CMapQuery::VectorIntersectMapObjs(const C3Vector& p0, const C3Vector& p1, u
                 if (b.triIndices) {
                     candidate = group->polyList[b.triIndices[0]];
                 }
+                hitHere = true;
+            }
+            CMapObjDefGroup* g = static_cast<CMapObjDefGroup*>(link->owner);
+            if ((flags & 0xF) && IntersectDoodads(g->doodadDefLinkList, p0, p1, *t, flags)) {
+                candidate = SMOPoly{};  // a doodad, not a polygon
                 hitHere = true;
             }
         }
