@@ -39,6 +39,7 @@ void        MapChunkRenderLayers(CMapChunk* chunk, const CGxBatch& batch);
 float       MapLiquidRiverDepth(uint8_t d);
 float       MapLiquidOceanDepth(uint8_t d);
 void        MapWaterInitialize();
+CGxTex*     MapWaterDiffTex(uint32_t river);
 void        MapWaterDestroy();
 
 // A bounded reader of a map file image: every read checks the bounds first.

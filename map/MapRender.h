@@ -25,6 +25,9 @@ uint32_t    MapChunkBuildMesh(const CMapChunk* chunk, uint32_t key, uint32_t lev
 // The unpacked alpha texel (x, y) of a layer as its texture fill supplies it.
 uint32_t    MapChunkAlphaTexel(const class CChunkLayer* layer, uint32_t x, uint32_t y);
 void        MapRenderChunkLiquid(CChunkLiquid* liquid);
+// The start of a frame's water drawing: the colour textures follow the
+// frame's water colours again on their next use.
+void        MapWaterNewFrame();
 void        MapRenderAreaLow(CMapAreaLow* areaLow, const NVeltrax::CImVector& fogColor);
 // The current animation frame of a liquid texture kind; allLoaded tells
 // whether every frame of the kind has its device texture.

@@ -54,6 +54,9 @@ struct MAPWORLDPARAMS {
     float       farFog = 1000.0f;
     NVeltrax::CImVector shadowColor{0xFF000000u};
     CGxTex*     shadowModGxTex = nullptr;
+    // The frame's water colours (day and night tracks 14 to 17): river
+    // shallow and deep, ocean shallow and deep... in track order.
+    NVeltrax::CImVector waterColors[4];
     // Scrolling offsets of flowing textures, one per compass direction.
     NVeltrax::C4Vector texVect[8];
 };

@@ -2,6 +2,7 @@
 // from the chunk's MCLQ data (bounded by the sub-chunk), their boxes, height
 // queries and drawing, and the animated liquid textures.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -24,13 +25,66 @@ const float kLiquidTexLoopTime[kLiquidCount] = {1.25f, 1.25f, 1.25f, 1.25f, 1.25
                                                 1.25f, 1.25f, 1.25f, 0.0f,  0.0f,  0.0f};
 
 HTEXTURE__* s_liquidTex[kLiquidCount][kFrames];
+CGxTex* s_diffTex[2];          // 0 ocean, 1 river
+uint32_t s_diffPixels[8 * 64];
+bool s_diffUpdated[2];
+
+// The water colour by depth: row j runs from the shallow colour toward the
+// deep colour and alpha 255 in 8.8 fixed point; the ocean's last row is a
+// quarter darker than its deep colour.
+void WaterDiffTexCallback(EGxTexCommand cmd, uint32_t w, uint32_t h, uint32_t, uint32_t level,
+                          void* arg, uint32_t& pitch, const void*& pixels) {
+    if (cmd != GxTex_GetLevel || level != 0 || h != 64 || w > 8) {
+        return;
+    }
+    uint32_t u = arg != nullptr ? 1u : 0u;
+    const CImVector* colors = MapWorldParams().waterColors;
+    uint32_t shallow = colors[2 * u].value, deep = colors[2 * u + 1].value;
+    int32_t start = u == 0 ? 0xC1 : 0x81;
+    for (uint32_t j = 0; j < 64; ++j) {
+        auto ch = [&](int shift) {
+            int32_t a = int32_t((shallow >> shift) & 0xFF), b = int32_t((deep >> shift) & 0xFF);
+            return uint32_t((256 * a + int32_t(j) * 4 * (b - a)) >> 8) & 0xFF;
+        };
+        uint32_t alpha = uint32_t((256 * start + int32_t(j) * (((255 - start) * 256) >> 6)) >> 8);
+        uint32_t r = ch(16), g = ch(8), b = ch(0);
+        if (u == 0 && j == 63) {
+            r -= r / 4;
+            g -= g / 4;
+            b -= b / 4;
+        }
+        uint32_t px = (std::min(alpha, 255u) << 24) | (r << 16) | (g << 8) | b;
+        for (uint32_t x = 0; x < w; ++x) {
+            s_diffPixels[j * w + x] = px;
+        }
+    }
+    pitch = w * 4;
+    pixels = s_diffPixels;
+}
 bool s_liquidTexLoaded[kLiquidCount];
 float s_riverDepth[256];
 float s_oceanDepth[256];
 
 }  // namespace
 
-/// Depth tables of the river and ocean colour coordinates.
+/// The water colour texture of rivers (1) or oceans (0), uploaded again on
+/// its first use in a frame so that it follows the day and night colours.
+CGxTex* MapWaterDiffTex(uint32_t river) {
+    CGxTex* tex = s_diffTex[river ? 1 : 0];
+    if (tex != nullptr && !s_diffUpdated[river ? 1 : 0]) {
+        GxTexUpdate(tex, 0, 0, 8, 64, 1);
+        s_diffUpdated[river ? 1 : 0] = true;
+    }
+    return tex;
+}
+
+/// A new frame: the water colour textures follow the colours again.
+void MapWaterNewFrame() {
+    s_diffUpdated[0] = s_diffUpdated[1] = false;
+}
+
+/// Depth tables of the river and ocean colour coordinates; the water
+/// colour textures.
 void MapWaterInitialize() {
     for (uint32_t d = 0; d < 256; ++d) {
         float r = float(d) * 0.11111111f;
@@ -38,10 +92,26 @@ void MapWaterInitialize() {
         float o = float(d) * 0.5833333f;
         s_oceanDepth[d] = o > 26.666666f ? 1.0f : o / 26.666666f;
     }
+    for (uint32_t u = 0; u < 2; ++u) {
+        s_diffTex[u] = nullptr;
+        if (g_theGxDevicePtr != nullptr) {
+            CGxTexFlags flags(GxTex_Linear, 0, 0, 0, 0, 0, 1);
+            GxTexCreate(GxTex_2d, 8, 64, 0, GxTex_Argb8888, GxTex_Argb8888, flags,
+                        u == 1 ? reinterpret_cast<void*>(1) : nullptr, WaterDiffTexCallback,
+                        s_diffTex[u]);
+        }
+        s_diffUpdated[u] = false;
+    }
 }
 
-/// Releases the liquid textures.
+/// Releases the liquid and water colour textures.
 void MapWaterDestroy() {
+    for (CGxTex*& tex : s_diffTex) {
+        if (tex != nullptr) {
+            GxTexDestroy(tex);
+            tex = nullptr;
+        }
+    }
     for (uint32_t k = 0; k < kLiquidCount; ++k) {
         for (uint32_t f = 0; f < kFrames; ++f) {
             if (s_liquidTex[k][f] != nullptr) {
@@ -257,11 +327,30 @@ void MapRenderChunkLiquid(CChunkLiquid* liquid) {
     if (liquid->kind == LQ_MAGMA) {
         GxRsSet(GxRs_Texture0, static_cast<void*>(gxTex));
     } else {
+        // Unit 0: the colour by depth; unit 1: the animated surface, its
+        // coordinates generated from the camera-relative position.
+        float scale = liquid->kind == LQ_OCEAN ? 0.11f : 0.14f;
+        C44Matrix m;
+        m.m00 = scale;
+        m.m11 = scale;
+        C3Vector cam = MapView().camPos;
+        m.m30 = cam.x * scale;
+        m.m31 = cam.y * scale;
+        GxRsSet(GxRs_Texture0, static_cast<void*>(MapWaterDiffTex(liquid->kind == LQ_RIVER)));
         GxRsSet(EGxRenderState(GxRs_Texture0 + 1), static_cast<void*>(gxTex));
+        GxRsSet(EGxRenderState(GxRs_TexBlend0 + 1), int32_t(GxTexBlend_Add));
+        GxRsSet(EGxRenderState(GxRs_TexGen0 + 1), int32_t(GxTexGen_WorldPos));
+        GxRsSet(EGxRenderState(GxRs_TexTransform0 + 1), int32_t(GxTS_Transform));
+        GxXformPush(EGxXform(GxXform_Tex0 + 1), m);
     }
     GxPrimVertexPtr(81, liquid->localVerts, sizeof(C3Vector), normals, sizeof(C3Vector), nullptr, 0,
-                    uv, sizeof(C2Vector), uv, sizeof(C2Vector));
+                    uv, sizeof(C2Vector), nullptr, 0);
     GxPrimIndexPtr(n, indices);
     CGxBatch batch(GxPrim_Triangles, 0, n, 0, 80);
     GxPrimRender(&batch, 1);
+    if (liquid->kind != LQ_MAGMA) {
+        GxXformPop(EGxXform(GxXform_Tex0 + 1));
+        GxRsSet(EGxRenderState(GxRs_TexGen0 + 1), int32_t(GxTexGen_Disable));
+        GxRsSet(EGxRenderState(GxRs_TexTransform0 + 1), int32_t(GxTS_PassThru));
+    }
 }

@@ -209,6 +209,10 @@ void CWorld::Update(const C3Vector& camPosIn, const C3Vector& camTargIn, const C
     DayNightUpdateLighting();
     shadowColor = dn->shadowColor;
     farFog = dn->fogEnd;
+    for (uint32_t i = 0; i < 4; ++i) {
+        MapWorldParams().waterColors[i] = dn->light.water[i];
+    }
+    MapWaterNewFrame();
 }
 
 /// The device fog from the day and night record.

@@ -468,9 +468,9 @@ void CWorldScene::RenderWater(uint32_t kind) {
     GxRsSet(GxRs_Culling, 0);
     GxRsSet(GxRs_BlendingMode, int32_t(GxBlend_Alpha));
     GxRsSet(GxRs_DepthWrite, 0);
-    GxRsSet(GxRs_Texture0, static_cast<void*>(nullptr));
-    GxRsSet(EGxRenderState(GxRs_TexBlend0 + 1), int32_t(GxTexBlend_Modulate));
-    GxRsSet(GxRs_MatDiffuse, CImVector(kind == LQ_OCEAN ? 0xB0204070u : 0xA0306090u));
+    GxRsSet(GxRs_TexBlend0, int32_t(GxTexBlend_Modulate));
+    GxRsSet(GxRs_MatDiffuse, CImVector(0xFFFFFFFFu));
+    GxRsSet(GxRs_Lighting, 0);
     while (CChunkLiquid* l = list.Head()) {
         l->sceneLink.Unlink();
         C44Matrix m;

@@ -40,7 +40,9 @@ LightGroup FixtureLights() {
     };
     for (uint32_t t = 0; t < 18; ++t) {
         for (uint32_t k = 0; k < 4; ++k) {
-            uint32_t c = t < 9 ? tracks[t].colors[k] : 0xFFFFFFFFu;
+            // Water colours (tracks 14 to 17): river shallow, deep, ocean shallow, deep.
+            static const uint32_t kWater[4] = {0xFF4080A0u, 0xFF103050u, 0xFF3070A0u, 0xFF082040u};
+            uint32_t c = t < 9 ? tracks[t].colors[k] : t >= 14 ? kWater[t - 14] : 0xFFFFFFFFu;
             item.tracks[t].push_back(LightKey{times[k], CImVector(c)});
         }
     }
@@ -111,9 +113,19 @@ protected:
             Frame(eye, target, 0.0f, now);
             AsyncFileReadWaitAll();
         }
-        // Textures load asynchronously: wait for every layer's device texture.
-        for (int i = 0; i < 200 && !TextureAllLoaded(); ++i) {
+        // Textures load asynchronously (the liquids' frames on their first
+        // draw): draw once, then wait for every device texture.
+        CWorld::Render();
+        CWorld::RenderAlpha();
+        for (int i = 0; i < 400; ++i) {
             AsyncFileReadPollHandler(nullptr, nullptr);
+            bool loaded = false;
+            MapGetLiquidTexture(1, &loaded);
+            bool riverLoaded = false;
+            MapGetLiquidTexture(4, &riverLoaded);
+            if (TextureAllLoaded() && loaded && riverLoaded) {
+                break;
+            }
         }
         DayNightGetInfo()->dayProgression = dayProgression;
         Frame(eye, target, 0.0f, now);
