@@ -4,6 +4,8 @@
 // the guard band stays loaded, a jump purges, and an unload leaves no
 // record in the pools.
 
+#include <cmath>
+
 #include "WorldFixture.h"
 
 using namespace world_test;
@@ -110,4 +112,29 @@ TEST_F(WorldStream, AreaOfInterestIsClampedAtAndBeyondTheMapEdge) {
     }
     CWorld::SetUpdateTime(0.0125f, 1000);
     EXPECT_EQ(CWorld::tickTimeMs, 12);
+}
+
+// Flowing textures scroll by the whole elapsed time, wrapped into [0, 64)
+// in every direction, so a long session neither drifts nor loses precision.
+TEST_F(WorldStream, TextureScrollFollowsTheElapsedTime) {
+    CWorld::gameTimeSec = 0.0f;
+    for (int i = 0; i < 100; ++i) {
+        CWorld::SetUpdateTime(0.25f, uint32_t(i * 250));
+        CWorld::Update(C3Vector(17000.0f, 17000.0f, 50.0f), C3Vector(16990.0f, 16990.0f, 45.0f),
+                       C3Vector(16990.0f, 16990.0f, 45.0f));
+    }
+    const C4Vector* v = MapWorldParams().texVect;
+    EXPECT_NEAR(v[4].x, 25.0f, 1e-3f);           // +1 per second for 25 s
+    EXPECT_NEAR(v[0].x, 64.0f - 25.0f, 1e-3f);   // -1 per second, wrapped
+    CWorld::gameTimeSec = 1.0e6f + 3.0f;          // about 11.6 days
+    CWorld::SetUpdateTime(0.0f, 0);
+    CWorld::Update(C3Vector(17000.0f, 17000.0f, 50.0f), C3Vector(16990.0f, 16990.0f, 45.0f),
+                   C3Vector(16990.0f, 16990.0f, 45.0f));
+    for (uint32_t i = 0; i < 8; ++i) {
+        EXPECT_GE(v[i].x, 0.0f);
+        EXPECT_LT(v[i].x, 64.0f);
+        EXPECT_GE(v[i].y, 0.0f);
+        EXPECT_LT(v[i].y, 64.0f);
+    }
+    EXPECT_NEAR(v[4].x, std::fmod(1.0e6f + 3.0f, 64.0f), 0.01f);
 }
