@@ -417,6 +417,17 @@ public:
                                   float& level, NVeltrax::C3Vector& flow) const;
     bool        VectorIntersectPortals(const NVeltrax::C3Segment& seg, float& t,
                                        uint32_t groups[2]) const;
+    // The fog around a point (building frame) in group g: record 0's two
+    // settings blended toward the group's fogs that hold the point, nearest
+    // last; blend is 1 without a fog of flag 0x01 around the point. 0 (the
+    // outputs untouched) with fewer than two fog records.
+    int         QueryFog(uint32_t g, const NVeltrax::C3Vector& p, SMOFog::Fogs& fogs, float& blend) const;
+    // The nearest liquid tile of each kind from group g and its portal
+    // neighbours (at most two portals deep): found flags, offsets from the
+    // point and squared lengths (only lowered), arrays of 16 kinds.
+    void        QueryLiquidSounds(uint32_t g, uint32_t from, uint32_t depth, uint32_t& leastExteriorDepth,
+                                  const NVeltrax::C3Vector& p, int* found, NVeltrax::C3Vector* offsets,
+                                  float* squared) const;
     // The minimap quads of the groups the box (building frame) reaches from
     // group g through portals; quads past `capacity` are left out. 0 when
     // the map object or the group is not loaded.

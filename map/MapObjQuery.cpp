@@ -3,6 +3,7 @@
 // liquid status, and the portal a segment crosses. Results go to the static
 // tables of CWTriData; nothing is allocated per query.
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 
@@ -495,6 +496,111 @@ void CMapObj::QueryMapObjMinimapGroup(uint32_t g, uint32_t from, const CAaBox& b
         }
         if (portal.count && all == 0) {
             QueryMapObjMinimapGroup(ref.groupIndex, g, box, quads, capacity);
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Fog and liquid sounds
+
+namespace {
+
+// The 8-bit colour blend: red, green and blue move by amount/256 of the way.
+CImVector BlendColor(const CImVector& from, const CImVector& to, uint32_t amount) {
+    auto ch = [amount](uint8_t a, uint8_t b) {
+        return uint8_t(int(a) + (int(amount) * (int(b) - int(a))) / 256);
+    };
+    return CImVector(from.a(), ch(from.r(), to.r()), ch(from.g(), to.g()), ch(from.b(), to.b()));
+}
+
+}  // namespace
+
+int CMapObj::QueryFog(uint32_t g, const C3Vector& p, SMOFog::Fogs& fogs, float& blend) const {
+    const CMapObjGroup* group = GetGroup(g, 0);
+    if (!group || fogList.size() < 2) {
+        return 0;
+    }
+    SMOFog::Fogs out = fogList[0].fogs;
+    struct Entry {
+        float d;
+        uint32_t index;
+    } queue[4];
+    uint32_t queued = 0;
+    int blendFog = -1;
+    float blendDist = 0.0f;
+    for (uint8_t index : group->fogs) {
+        if (index == 0 || index >= fogList.size()) continue;
+        const SMOFog& fog = fogList[index];
+        float d = (p - fog.position).Mag();
+        if (d >= fog.end) continue;
+        if (fog.flags & 0x01) {
+            blendFog = index;
+            blendDist = d;
+        } else {
+            queue[queued++] = Entry{d, index};
+        }
+    }
+    // Farthest first, so the nearest is applied last.
+    for (uint32_t i = 1; i < queued; ++i) {
+        for (uint32_t j = i; j > 0 && queue[j].d > queue[j - 1].d; --j) std::swap(queue[j], queue[j - 1]);
+    }
+    for (uint32_t i = 0; i < queued; ++i) {
+        const SMOFog& fog = fogList[queue[i].index];
+        float w = queue[i].d < fog.start ? 1.0f : 1.0f - (queue[i].d - fog.start) / (fog.end - fog.start);
+        for (int k = 0; k < 2; ++k) {
+            SMOFog::Fog& o = out.fog[k];
+            const SMOFog::Fog& f = fog.fogs.fog[k];
+            o.end += w * (f.end - o.end);
+            o.startScalar += w * (f.startScalar - o.startScalar);
+            o.color = BlendColor(o.color, f.color, uint32_t(255.0f * w));
+        }
+    }
+    if (blendFog >= 0) {
+        const SMOFog& fog = fogList[uint32_t(blendFog)];
+        blend = blendDist < fog.start ? 0.0f : (blendDist - fog.start) / (fog.end - fog.start);
+    } else {
+        blend = 1.0f;
+    }
+    fogs = out;
+    return 1;
+}
+
+void CMapObj::QueryLiquidSounds(uint32_t g, uint32_t from, uint32_t depth, uint32_t& leastExteriorDepth,
+                                const C3Vector& p, int* found, C3Vector* offsets, float* squared) const {
+    if (depth > MAX_SOUND_RLEVEL || g >= groupInfo.size()) {
+        return;
+    }
+    const CAaBox& b = groupInfo[g].bounds;
+    if (!(p.x > b.b.x && p.x < b.t.x && p.y > b.b.y && p.y < b.t.y && p.z > b.b.z && p.z < b.t.z)) {
+        return;
+    }
+    const CMapObjGroup* group = GetGroup(g, 0);
+    if (!group) {
+        return;
+    }
+    if ((group->flags & SMOGroup_Exterior) && depth < leastExteriorDepth) {
+        leastExteriorDepth = depth;
+    }
+    for (int32_t j = 0; j < group->liquidTiles.y; ++j) {
+        for (int32_t i = 0; i < group->liquidTiles.x; ++i) {
+            uint32_t type = group->liquidTileFlags[size_t(j * group->liquidTiles.x + i)] & 0x0F;
+            // Ocean tiles do not belong in buildings: they make no sound.
+            if (type == LIQUID_NONE || (type & 3) == 1) continue;
+            float h = group->liquidVertList[size_t(j * group->liquidVerts.x + i)].height;
+            C3Vector point(group->liquidCorner.x + 4.1666665f * float(i),
+                           group->liquidCorner.y + 4.1666665f * float(j), h);
+            C3Vector off = point - p;
+            found[type] = 1;
+            if (off.SquaredMag() < squared[type]) {
+                squared[type] = off.SquaredMag();
+                offsets[type] = off;
+            }
+        }
+    }
+    for (uint32_t r = 0; r < group->portalCount; ++r) {
+        const SMOPortalRef& ref = portalRefs[group->portalStart + r];
+        if (ref.groupIndex != 0xFFFF && ref.groupIndex != from) {
+            QueryLiquidSounds(ref.groupIndex, g, depth + 1, leastExteriorDepth, p, found, offsets, squared);
         }
     }
 }

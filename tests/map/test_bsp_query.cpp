@@ -384,3 +384,55 @@ TEST_F(BspQueryTest, DigestCacheGivesTheSameAnswers) {
     BspDigestCacheEnable(false);
     EXPECT_EQ(g_BspDigestCache, nullptr);
 }
+
+// The fog around a point and the liquid tiles heard from it.
+TEST_F(BspQueryTest, FogAndLiquidSounds) {
+    WmoDesc d = WmoFixtureBuilding();
+    Install(d, kWmoFixtureName);
+    CMapObj* obj = LoadAll(kWmoFixtureName);
+    SMOFog::Fogs fogs;
+    float blend = -1.0f;
+    // The hall names no fog: record 0's settings, blend 1.
+    ASSERT_EQ(obj->QueryFog(1, C3Vector(5, 5, 1), fogs, blend), 1);
+    EXPECT_FLOAT_EQ(fogs.fog[0].end, 100.0f);
+    EXPECT_FLOAT_EQ(blend, 1.0f);
+    // Inside the steam's inner radius: its settings exactly; halfway between
+    // its inner radius and its end: half way there.
+    ASSERT_EQ(obj->QueryFog(2, C3Vector(15, 5, 2), fogs, blend), 1);
+    EXPECT_FLOAT_EQ(fogs.fog[0].end, 20.0f);
+    EXPECT_EQ(fogs.fog[0].color.value, 0xFFBFBFBFu);  // 255/256 of the way from 0x80 to 0xC0
+    ASSERT_EQ(obj->QueryFog(2, C3Vector(15, 5, 7), fogs, blend), 1);
+    EXPECT_FLOAT_EQ(fogs.fog[0].end, 60.0f);
+
+    int found[16] = {};
+    C3Vector offsets[16];
+    float squared[16];
+    for (float& s : squared) s = 3.4028235e38f;
+    uint32_t exterior = 9999;
+    obj->QueryLiquidSounds(2, 2, 0, exterior, C3Vector(15, 5, 1), found, offsets, squared);
+    EXPECT_EQ(found[0], 1);
+    EXPECT_NEAR(squared[0], (C3Vector(15.1666665f, 5.1666665f, 0.5f) - C3Vector(15, 5, 1)).SquaredMag(), 1e-3f);
+    int none[16] = {};
+    obj->QueryLiquidSounds(1, 1, 0, exterior, C3Vector(5, 5, 1), none, offsets, squared);
+    EXPECT_EQ(none[0], 0);
+    CMapObj::Delete(obj);
+    CMapObj::ClearCache(0);
+
+    // A blending fog (flag 0x01) and a building with a single fog record.
+    d.fogs[1].flags = 0x01;
+    Install(d, "Blend.wmo");
+    obj = LoadAll("Blend.wmo");
+    ASSERT_EQ(obj->QueryFog(2, C3Vector(15, 5, 2), fogs, blend), 1);
+    EXPECT_FLOAT_EQ(blend, 0.0f);
+    ASSERT_EQ(obj->QueryFog(2, C3Vector(15, 5, 7), fogs, blend), 1);
+    EXPECT_FLOAT_EQ(blend, 0.5f);
+    CMapObj::Delete(obj);
+    d.fogs.resize(1);
+    d.groups[2].fogs[0] = 0;
+    Install(d, "OneFog.wmo");
+    obj = LoadAll("OneFog.wmo");
+    blend = -1.0f;
+    EXPECT_EQ(obj->QueryFog(2, C3Vector(15, 5, 2), fogs, blend), 0);
+    EXPECT_FLOAT_EQ(blend, -1.0f);
+    CMapObj::Delete(obj);
+}
