@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "gx/Gx.h"
+#include "textures/Textures.h"
 #include "world/DayNight.h"
 
 namespace {
@@ -119,6 +120,162 @@ void SetSkyColors() {
     for (uint32_t i = 1 + 4 * kSegments; i < 122; ++i) {
         s_skyColor[i] = eclipse(cl.Track(7));
     }
+}
+
+// The sun, the moon and the second moon: textured quads at 12 yards from
+// the camera, cut at the camera's horizontal plane and faded above it.
+struct DNPlanet {
+    C3Vector    position;
+    CImVector   color;
+    HTEXTURE__* texture = nullptr;
+    float       size = 0.0f;
+    float       baseSize = 1.0f;
+    float       period = 1.0f;
+};
+DNPlanet s_planets[3];
+const char* const kPlanetTextures[3] = {"Textures\\sunCenter.ztx", "Textures\\moon.ztx",
+                                        "Textures\\moon02.ztx"};
+
+constexpr float kDeg = 3.1415927f / 180.0f;
+
+C3Vector Direction(float phi, float theta) {
+    C3Vector d(std::sin(phi) * std::cos(theta), std::sin(phi) * std::sin(theta), std::cos(phi));
+    d.Normalize();
+    return d;
+}
+
+void SetPlanets() {
+    float p = s_info.dayProgression;
+    s_info.planetScale = (10.0f + s_info.planetDistance) / 10.0f;
+    const C2Vector sunPhi[5] = {{0.2291667f, 100.0f}, {0.4965278f, 5.0f}, {0.5f, 5.0f},
+                                {0.5034722f, 5.0f}, {0.8958333f, 100.0f}};
+    const C2Vector sunSize[4] = {{0.25f, 2.0f}, {0.28125f, 1.0f}, {0.84375f, 1.0f}, {0.875f, 2.0f}};
+    const C2Vector moonPhi[5] = {{0.0f, 35.0f}, {0.0034722f, 35.0f}, {0.1666667f, 100.0f},
+                                 {0.9166667f, 100.0f}, {0.9965278f, 35.0f}};
+    const C2Vector moonSize[4] = {{0.0416667f, 1.0f}, {0.1666667f, 1.5f}, {0.9166667f, 1.5f},
+                                  {0.9993056f, 1.0f}};
+    const C2Vector moon2Theta[3] = {{0.0f, 135.0f}, {1.0f / 6.0f, 150.0f}, {11.0f / 12.0f, 165.0f}};
+    DNPlanet& sun = s_planets[0];
+    sun.position = s_info.cameraPosition +
+                   Direction(InterpTable(sunPhi, 5, p) * kDeg, 45.0f * kDeg) * 12.0f;
+    sun.size = s_info.planetScale * sun.baseSize * InterpTable(sunSize, 4, p);
+    DNPlanet& moon = s_planets[1];
+    moon.position = s_info.cameraPosition +
+                    Direction(InterpTable(moonPhi, 5, p) * kDeg, 45.0f * kDeg) * 12.0f;
+    moon.size = s_info.planetScale * moon.baseSize * InterpTable(moonSize, 4, p);
+    // The second moon's phase in steps of 1/65536 day.
+    DNPlanet& moon2 = s_planets[2];
+    double days = double(s_info.daysSinceEpoch);
+    double n = std::floor(65536.0 * p) + std::floor(65536.0 * days);
+    double m = std::floor(65536.0 * std::floor((days + p) / moon2.period) * moon2.period);
+    float h = float((n - std::min(m, n)) / 65536.0 / moon2.period);
+    h -= std::floor(h);
+    moon2.position = s_info.cameraPosition +
+                     Direction(InterpTable(moonPhi, 5, h) * kDeg,
+                               InterpTable(moon2Theta, 3, h) * kDeg) * 12.0f;
+    moon2.size = s_info.planetScale * moon2.baseSize * InterpTable(moonSize, 4, h);
+    for (DNPlanet& planet : s_planets) {
+        planet.color = s_info.light.sun[0];
+    }
+}
+
+// The quad of a planet in its own frame, cut and faded at the horizon.
+uint32_t PlanetGeometry(const DNPlanet& planet, C3Vector* pos, C2Vector* uv, CImVector* col,
+                        uint16_t* idx, uint32_t* indexCount) {
+    float z = planet.size;
+    pos[0] = C3Vector(0.0f, -0.5f * z, 0.5f * z);
+    pos[1] = C3Vector(0.0f, 0.5f * z, 0.5f * z);
+    pos[2] = C3Vector(0.0f, -0.5f * z, -0.5f * z);
+    pos[3] = C3Vector(0.0f, 0.5f * z, -0.5f * z);
+    uv[0] = C2Vector(0.0f, 0.0f);
+    uv[1] = C2Vector(1.0f, 0.0f);
+    uv[2] = C2Vector(0.0f, 1.0f);
+    uv[3] = C2Vector(1.0f, 1.0f);
+    uint32_t count = 4;
+    const uint16_t strip4[4] = {0, 2, 1, 3};
+    for (uint32_t i = 0; i < 4; ++i) {
+        idx[i] = strip4[i];
+    }
+    *indexCount = 4;
+    float a = planet.position.z - s_info.cameraPosition.z;
+    float top = a + pos[0].z, bottom = a + pos[2].z;
+    if (top < 0.0f && bottom < 0.0f) {
+        return 0;
+    }
+    if (!(top > 0.0f && bottom > 0.0f)) {
+        float t = top / (top - bottom);
+        for (uint32_t i = 2; i < 4; ++i) {
+            pos[i].z = pos[0].z + t * (pos[2].z - pos[0].z);
+            uv[i].y = t;
+        }
+    }
+    float g = 0.4f * s_info.planetScale;
+    if (a + pos[0].z - g > 0.001f && a + pos[2].z - g < 0.001f) {
+        float t = (a + pos[0].z - g) / (pos[0].z - pos[2].z);
+        for (uint32_t i = 0; i < 2; ++i) {
+            pos[4 + i] = C3Vector(pos[i].x, pos[i].y, pos[i].z + t * (pos[i + 2].z - pos[i].z));
+            uv[4 + i] = C2Vector(uv[i].x, uv[i].y + t * (uv[i + 2].y - uv[i].y));
+        }
+        count = 6;
+        const uint16_t strip6[8] = {0, 4, 1, 5, 5, 3, 4, 2};
+        for (uint32_t i = 0; i < 8; ++i) {
+            idx[i] = strip6[i];
+        }
+        *indexCount = 8;
+    }
+    for (uint32_t i = 0; i < count; ++i) {
+        float hh = a + pos[i].z - g;
+        uint32_t alpha = 255;
+        if (hh < 0.001f) {
+            alpha = uint32_t(std::clamp((g + hh) / g * 255.0f, 0.0f, 255.0f));
+        }
+        col[i] = CImVector((alpha << 24) | (planet.color.value & 0x00FFFFFFu));
+    }
+    return count;
+}
+
+void RenderPlanet(const DNPlanet& planet) {
+    C3Vector pos[6];
+    C2Vector uv[6];
+    CImVector col[6];
+    uint16_t idx[8];
+    uint32_t indexCount = 0;
+    uint32_t n = PlanetGeometry(planet, pos, uv, col, idx, &indexCount);
+    if (n == 0) {
+        return;
+    }
+    CGxTex* tex = planet.texture != nullptr ? TextureGetGxTex(planet.texture, 0, nullptr) : nullptr;
+    C3Vector forward = planet.position - s_info.cameraPosition;
+    forward.Normalize();
+    C3Vector side(-forward.y, forward.x, 0.0f);
+    if (side.SquaredMag() < 1e-8f) {
+        side = C3Vector(0.0f, 1.0f, 0.0f);
+    }
+    side.Normalize();
+    C3Vector up = C3Vector::Cross(forward, side);
+    C3Vector t = planet.position - s_info.cameraPosition;
+    C44Matrix m(forward.x, forward.y, forward.z, 0.0f, side.x, side.y, side.z, 0.0f, up.x, up.y,
+                up.z, 0.0f, t.x, t.y, t.z, 1.0f);
+    for (CImVector& c : col) {
+        c = GxDevFormatColor2(c);
+    }
+    GxXformPush(GxXform_World, m);
+    GxRsPush();
+    GxRsSet(GxRs_BlendingMode, int32_t(GxBlend_Alpha));
+    GxRsSet(GxRs_Lighting, 0);
+    GxRsSet(GxRs_Fogging, 0);
+    GxRsSet(GxRs_DepthWrite, 0);
+    GxRsSet(GxRs_DepthTest, 0);
+    GxRsSet(GxRs_Culling, 0);
+    GxRsSet(GxRs_Texture0, static_cast<void*>(tex));
+    GxRsSet(GxRs_TexBlend0, int32_t(GxTexBlend_Modulate));
+    GxPrimVertexPtr(n, pos, sizeof(C3Vector), nullptr, 0, col, sizeof(CImVector), uv,
+                    sizeof(C2Vector), nullptr, 0);
+    GxPrimIndexPtr(indexCount, idx);
+    CGxBatch batch(GxPrim_TriangleStrip, 0, indexCount, 0, n - 1);
+    GxPrimRender(&batch, 1);
+    GxRsPop();
+    GxXformPop(GxXform_World);
 }
 
 void SetDirection() {
@@ -276,14 +433,35 @@ void DayNightInitialize(const LightGroup* lights) {
     s_info.eclipseAmount = 0;
     s_fogFxDuration = 0.0f;
     GenSphere();
+    const float base[3] = {1.0f, 1.75f, 1.0f}, period[3] = {1.0f, 1.0f, 1.7f};
+    for (uint32_t i = 0; i < 3; ++i) {
+        s_planets[i].baseSize = base[i];
+        s_planets[i].period = period[i];
+        if (s_planets[i].texture == nullptr && g_theGxDevicePtr != nullptr) {
+            CStatus status;
+            s_planets[i].texture = TextureCreate(kPlanetTextures[i], TextureDefaultFlags(), &status, 0);
+        }
+    }
 }
 
 void DayNightDestroy() {
     s_lights = LightGroup();
+    for (DNPlanet& planet : s_planets) {
+        if (planet.texture != nullptr) {
+            HandleClose(reinterpret_cast<HOBJECT__*>(planet.texture));
+            planet.texture = nullptr;
+        }
+    }
 }
 
 void DayNightSetCameraLiquid(uint32_t status) {
     s_camLiquid = status;
+}
+
+/// The planets' position and size (after the lighting update) for tests.
+C3Vector DayNightPlanetPosition(uint32_t planet, float* size) {
+    *size = s_planets[planet % 3].size;
+    return s_planets[planet % 3].position;
 }
 
 void DayNightUpdateLighting() {
@@ -295,11 +473,13 @@ void DayNightUpdateLighting() {
     s_info.cameraHeading = heading;
     SetColors();
     SetDirection();
+    SetPlanets();
 }
 
 void DayNightForceFullUpdate() {
     SetColors();
     SetDirection();
+    SetPlanets();
 }
 
 void DayNightSetEclipse(CImVector color, float amount) {
@@ -468,4 +648,7 @@ void DayNightRenderSky() {
     GxPrimRender(&batch, 1);
     GxRsPop();
     GxXformPop(GxXform_World);
+    for (const DNPlanet& planet : s_planets) {
+        RenderPlanet(planet);
+    }
 }

@@ -119,7 +119,10 @@ CImVector   DNBlend8(CImVector color, CImVector target, uint32_t amount);
 void        CalcIndividualLightColor(int32_t time, uint32_t row, const LightDataItem& item,
                                      CImVector* color, float* value);
 void        CalcLightColors(int32_t time, CurrentLight& out, const LightDataItem& item);
-// Draws the sky dome around the camera with the current sky colours.
+// Draws the sky dome around the camera with the current sky colours, then
+// the sun, the moon and the second moon.
 void        DayNightRenderSky();
+// Position and size of planet 0 (sun), 1 (moon) or 2 (second moon).
+C3Vector    DayNightPlanetPosition(uint32_t planet, float* size);
 
 #endif

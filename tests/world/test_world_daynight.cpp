@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace {
 
 // A light whose tracks run through two keys (6:00 and 18:00), so values
@@ -123,4 +125,30 @@ TEST(DayNight, InterpolationTablesAndBlends) {
     EXPECT_EQ(DNBlend8(CImVector(0x80102030u), CImVector(0xFFFFFFFFu), 255).value, 0x80FFFFFFu);
     EXPECT_EQ(DNBlend8(CImVector(0x80000000u), CImVector(0xFF000100u), 128).value, 0x80000000u);
     EXPECT_EQ(DNBlend8(CImVector(0x80000000u), CImVector(0xFF640000u), 128).value, 0x80320000u);
+}
+
+// The sun stands 5 degrees from the zenith at noon and below the horizon
+// plane at 21:30, 12 yards from the camera.
+TEST(DayNight, SunAndMoonPositions) {
+    DayNightInitialize(nullptr);
+    DNINFO* dn = DayNightGetInfo();
+    dn->cameraPosition = C3Vector(100.0f, 200.0f, 30.0f);
+    struct Case {
+        float progression;
+        uint32_t planet;
+        float height;   // above the camera
+    } cases[] = {
+        {0.5f, 0, 12.0f * std::cos(5.0f * 3.1415927f / 180.0f)},
+        {0.8958333f, 0, 12.0f * std::cos(100.0f * 3.1415927f / 180.0f)},
+        {0.0f, 1, 12.0f * std::cos(35.0f * 3.1415927f / 180.0f)},
+    };
+    for (const Case& c : cases) {
+        dn->dayProgression = c.progression;
+        DayNightUpdateLighting();
+        float size = 0.0f;
+        C3Vector p = DayNightPlanetPosition(c.planet, &size);
+        EXPECT_NEAR(p.z - 30.0f, c.height, 1e-3f) << c.progression;
+        EXPECT_NEAR((p - dn->cameraPosition).Mag(), 12.0f, 1e-3f);
+        EXPECT_GT(size, 0.0f);
+    }
 }

@@ -613,6 +613,28 @@ bool WriteTexture(const std::string& path, uint32_t color, uint32_t accent) {
 }  // namespace
 
 
+// A 16 x 16 disc of a colour on transparent texels: the sky's planets.
+bool WriteDisc(const std::string& path, uint32_t rgb) {
+    ZtxImage image;
+    image.width = 16;
+    image.height = 16;
+    for (uint32_t y = 0; y < 16; ++y) {
+        for (uint32_t x = 0; x < 16; ++x) {
+            float dx = float(x) - 7.5f, dy = float(y) - 7.5f;
+            float r = std::sqrt(dx * dx + dy * dy) / 7.5f;
+            uint32_t a = r >= 1.0f ? 0u : uint32_t(255.0f * std::min(1.0f, (1.0f - r) * 3.0f));
+            image.argb.push_back(a << 24 | (rgb & 0x00FFFFFFu));
+        }
+    }
+    ZtxWriteOptions options;
+    options.compression = 2;
+    options.alphaDepth = 8;
+    options.pixelFormat = 2;
+    options.mips = true;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    return WriteFileBytes(path, ZtxWrite(image, options));
+}
+
 bool MapWriteTextures(const MapDesc& desc, const std::string& outDir) {
     static const uint32_t kLayerColors[4][2] = {{0xFF3C8C2Cu, 0xFF347A26u},
                                                 {0xFF808080u, 0xFF707070u},
@@ -637,5 +659,8 @@ bool MapWriteTextures(const MapDesc& desc, const std::string& outDir) {
             ok = ok && WriteTexture(DiskPath(out, name), l.color, l.accent);
         }
     }
+    ok = ok && WriteDisc(DiskPath(out, "Textures\\sunCenter.ztx"), 0xFFF8E0u) &&
+         WriteDisc(DiskPath(out, "Textures\\moon.ztx"), 0xD8E0F0u) &&
+         WriteDisc(DiskPath(out, "Textures\\moon02.ztx"), 0xF0D0C0u);
     return ok;
 }
