@@ -172,3 +172,9 @@ void CWorldMapObjs::Visible(uint32_t i, CMapObjDef** def, uint32_t* group, uint3
     if (group) *group = v.group;
     if (frusta) *frusta = uint32_t(v.frusta.size());
 }
+
+int CWorldMapObjs::QueryCameraFog(const C3Vector& camPos, SMOFog::Fogs& fogs, float& blend) {
+    if (!camMapObjDef || !camMapObj || !camMapObjGroup) return 0;
+    if ((camMapObjGroup->flags & SMOGroup_ExteriorLit) || camMapObjGroup->liquid != LIQUID_NONE) return 0;
+    return camMapObj->QueryFog(camMapObjGroup->index, camPos * camMapObjDef->invMat, fogs, blend);
+}

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "base/containers/Array.h"
+#include "map/CMapObj.h"
 #include "math/Math.h"
 
 class CMapObj;
@@ -23,6 +24,9 @@ public:
     static void         Cull();
     static void         Render(const NVeltrax::C3Vector& camPos);
     static void         EndFrame();
+    // The map-object fog around the camera (after LocateViewer); 0 when the
+    // camera is not in a fogged group of a building with two or more fogs.
+    static int          QueryCameraFog(const NVeltrax::C3Vector& camPos, SMOFog::Fogs& fogs, float& blend);
     // Visible groups of the last Cull: count, and group g's placement,
     // index and number of frusta.
     static uint32_t     VisibleCount();

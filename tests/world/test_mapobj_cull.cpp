@@ -97,4 +97,10 @@ TEST_F(MapObjCullTest, CameraInsideAPlacementNotInTheScene) {
     EXPECT_EQ(CWorldMapObjs::camMapObjDef, s_def);
     EXPECT_EQ(CWorldMapObjs::viewerMapObjDef, nullptr);
     EXPECT_TRUE(seen.empty());
+    // The side room's steam surrounds the camera.
+    SMOFog::Fogs fogs;
+    float blend = 0.0f;
+    ASSERT_EQ(CWorldMapObjs::QueryCameraFog(CWorldScene::camPos, fogs, blend), 1);
+    EXPECT_LT(fogs.fog[0].end, 100.0f);
+    EXPECT_FLOAT_EQ(blend, 1.0f);
 }
