@@ -12,6 +12,7 @@
 #include <string>
 
 #include "tools/mapwrite/MapWriter.h"
+#include "tools/mapwrite/WmoWriter.h"
 
 int main(int argc, char** argv) {
     bool seed = argc == 4 && std::string(argv[1]) == "--fuzz-seed";
@@ -48,6 +49,11 @@ int main(int argc, char** argv) {
     bool ok = MapWriteTextures(desc, out);
     if (!ok) {
         std::fprintf(stderr, "mapwrite: cannot write the textures below %s\n", argv[2]);
+        return 1;
+    }
+    // The fixture building's root and group files beside the map.
+    if (!WmoWriteFiles(WmoFixtureBuilding(), out + "/", kWmoFixtureName)) {
+        std::fprintf(stderr, "mapwrite: cannot write the building below %s\n", argv[2]);
         return 1;
     }
     return 0;
