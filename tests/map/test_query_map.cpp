@@ -9,6 +9,7 @@
 
 #include "map/MapObjDef.h"
 #include "map/MapQuery.h"
+#include "archive/FileLayer.h"
 #include "gx/GxLeaks.h"
 #include "map/TerrainFixture.h"
 #include "tests/map/MapObjFiles.h"
@@ -65,6 +66,7 @@ protected:
         CMap::Unload();
         CMap::Destroy();
         TerrainSuite::TearDownTestSuite();
+        QFileClearHash();  // the file layer's name table lives until the program ends
     }
 
     // Every triangle of the loaded terrain and of the placed building.

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "gx/GxFixture.h"
+#include "archive/FileLayer.h"
 #include "gx/GxLeaks.h"
 #include "map/MapDefs.h"
 #include "map/MapObjDef.h"
@@ -37,6 +38,7 @@ protected:
         CMapObjDef::Purge(s_def);
         CMap::Destroy();
         GxDeviceTest::TearDownTestSuite();
+        QFileClearHash();  // the file layer's name table lives until the program ends
     }
 
     // One frame's culling from `local` (building coordinates) toward
