@@ -10,6 +10,7 @@
 #include "base/String.h"
 #include "base/os/System.h"
 #include "map/CMapObj.h"
+#include "map/Map.h"
 #include "map/MapObjHooks.h"
 #include "textures/AsyncLoader.h"
 
@@ -234,7 +235,7 @@ void CMapObj::Update(float tickSec) {
 /// cannot be opened; the map object is then loaded and empty.
 int CMapObj::Read(const char* name) {
     QStrCopy(fileName, name, sizeof(fileName));
-    if (bPreload || s_readFile) {
+    if (bPreload || CMap::bPreload || s_readFile) {
         std::vector<uint8_t> bytes;
         if (!ReadWholeFile(fileName, bytes)) {
             OsOutputDebugString("CMapObj::Read(): Failed to open %s\n", fileName);
@@ -382,7 +383,7 @@ int CMapObj::ReadGroup(uint32_t index, int synchronous) {
         group->failed = true;
         return 0;
     }
-    if (synchronous || bPreload || s_readFile) {
+    if (synchronous || bPreload || CMap::bPreload || s_readFile) {
         std::vector<uint8_t> bytes;
         if (!ReadWholeFile(name, bytes)) {
             MapObjReport("map object group \"%s\" cannot be opened\n", name);

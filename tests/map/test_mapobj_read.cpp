@@ -6,12 +6,16 @@
 #include <cstring>
 #include <unordered_map>
 
+#include "TestSupport.h"
+#include "archive/Archive.h"
+#include "archive/FileLayer.h"
 #include "base/Bytes.h"
 #include "base/Registry.h"
 #include "base/String.h"
 #include "map/CMapObj.h"
 #include "map/Map.h"
 #include "tests/map/MapObjFiles.h"
+#include "textures/AsyncLoader.h"
 
 using namespace NVeltrax;
 using mapobjtest::Install;
@@ -351,4 +355,40 @@ TEST_F(MapObjReadTest, GroupDataAgesOutAfterItsLastUse) {
     EXPECT_EQ(obj->ReadGroup(1, 1), 1);
     EXPECT_EQ(Reads(), reads + 1);
     CMapObj::Delete(obj);
+}
+
+// Through the file layer and the loader thread: the root file and the
+// group files are read asynchronously and finish on the main thread.
+TEST_F(MapObjReadTest, AsyncReadsThroughTheFileLayer) {
+    testsupport::TempFolder dir("mapobj");
+    ASSERT_TRUE(WmoWriteFiles(m_desc, dir.Path() + "/", kWmoFixtureName));
+    QFile::SetBasePath((dir.Path() + "/").c_str());
+    QFile::RebuildHash();
+    AsyncFileReadInitialize();
+    CMapObj::SetReadFile(nullptr);
+
+    CMapObj* obj = CMapObj::Create("world\\WMO\\fixture\\hall.wmo");
+    obj->WaitLoad();
+    ASSERT_TRUE(obj->IsLoaded());
+    ASSERT_FALSE(obj->LoadFailed()) << obj->loadError;
+    ASSERT_EQ(obj->GroupCount(), 3u);
+    for (uint32_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(obj->ReadGroup(i, 0), 1);
+    }
+    for (uint32_t i = 0; i < 3; ++i) {
+        obj->WaitLoadGroup(i);
+        EXPECT_TRUE(obj->IsGroupLoaded(i)) << i;
+    }
+    EXPECT_TRUE(obj->IsAllLoaded());
+    CMapObj::Delete(obj);
+    CMapObj::ClearCache(0);
+
+    CMapObj* missing = CMapObj::Create("World\\wmo\\Nothing.wmo");
+    EXPECT_TRUE(missing->LoadFailed());
+    CMapObj::Delete(missing);
+    CMapObj::ClearCache(0);
+    AsyncFileReadWaitAll();
+    AsyncFileReadDestroy();
+    QFileClearHash();
+    mapobjtest::Install(m_desc, kWmoFixtureName);
 }
