@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "db/ClientDB.h"
 #include "map/Map.h"
 #include "map/MapChunk.h"
 #include "map/MapLiquid.h"
@@ -737,4 +738,35 @@ int CMapQuery::QueryShadow(const C3Vector& p) {
     uint32_t sy = uint32_t(std::floor(1.92f * my));
     uint8_t bits = chunk->shadowMap[(sy & 63) * 8 + ((sx >> 3) & 7)];
     return (bits & (1u << (sx & 7))) ? 1 : 0;
+}
+
+int CMapQuery::QueryGroundType(const C3Vector& p, uint32_t& groundType) {
+    float mx = 0.0f, my = 0.0f;
+    if (!MapCoords(p, mx, my)) {
+        return 0;
+    }
+    int32_t ux = int32_t(std::floor(0.24f * mx));
+    int32_t uy = int32_t(std::floor(0.24f * my));
+    CMapChunk* chunk = ChunkAt(ux >> 3, uy >> 3);
+    if (!chunk) {
+        return 0;
+    }
+    uint32_t x = uint32_t(ux & 7), y = uint32_t(uy & 7);
+    if (IsHole(chunk, y, x) || chunk->nLayers == 0) {
+        return 0;
+    }
+    uint32_t layer = (chunk->layerMap[y] & (0x3u << (2 * x))) >> (2 * x);
+    if (layer >= chunk->nLayers || !chunk->layerList[layer]) {
+        return 0;
+    }
+    uint16_t effect = chunk->layerList[layer]->effectId;
+    if (effect == 0xFFFF) {
+        return 0;
+    }
+    const GroundEffectTextureRec* rec = g_groundEffectTextureDB.GetRecord(effect);
+    if (!rec) {
+        return 0;
+    }
+    groundType = uint32_t(rec->m_TerrainType);
+    return 1;
 }

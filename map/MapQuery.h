@@ -47,6 +47,9 @@ public:
                                   NVeltrax::C3Vector& flow, uint32_t& flag);
     // The area id of the chunk under the point, 0 without one or off the map.
     static uint32_t QueryAreaId(const NVeltrax::C3Vector& p);
+    // The ground type (footstep kind) of the texture layer under the point;
+    // 0 in a hole, without layers, or without the ground effect's record.
+    static int  QueryGroundType(const NVeltrax::C3Vector& p, uint32_t& groundType);
     // 1 when the terrain shadow map marks the point.
     static int  QueryShadow(const NVeltrax::C3Vector& p);
 

@@ -349,6 +349,10 @@ TEST_F(MapQueryTest, PositionQueriesAroundTheBuilding) {
         int inBuilding = CMapQuery::QueryLiquidStatusMapObjs(p, t2, l2, f2);
         EXPECT_EQ(in, inBuilding) << "no terrain liquid near the building";
     }
+    // Without the ground-effect table no point has a ground type.
+    uint32_t ground = 77;
+    EXPECT_EQ(CMapQuery::QueryGroundType(kBuilding, ground), 0);
+    EXPECT_EQ(ground, 77u);
     // Off the map: nothing, never a stop.
     uint32_t type = 0, flag = 0;
     float level = 0.0f;
