@@ -16,6 +16,7 @@
 #include "TestSupport.h"
 #include "archive/Archive.h"
 #include "gx/GxFixture.h"
+#include "gx/GxLeaks.h"
 #include "map/MapDefs.h"
 #include "textures/Textures.h"
 #include "tools/mapwrite/MapWriter.h"
@@ -69,6 +70,8 @@ protected:
         AsyncFileReadWaitAll();
         AsyncFileReadDestroy();
         TextureDestroy();
+        QFile::Destroy();
+        QRegDestroy();   // the loader reads its settings from the preferences
         delete s_desc;
         delete s_dir;
         GxDeviceTest::TearDownTestSuite();

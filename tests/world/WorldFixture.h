@@ -7,6 +7,7 @@
 // (the view turns only: world geometry is drawn relative to the camera).
 
 #include "map/TerrainFixture.h"
+#include "events/Events.h"
 #include "world/World.h"
 
 namespace world_test {
@@ -19,6 +20,8 @@ protected:
     }
     static void TearDownTestSuite() {
         CWorld::Destroy();
+        CVar::Destroy();
+        ConsoleCommandDestroy();
         TerrainSuite::TearDownTestSuite();
     }
     void SetUp() override {

@@ -13,6 +13,10 @@ namespace {
 class WorldParam : public testing::Test {
 protected:
     static void SetUpTestSuite() { CWorldParam::Initialize(); }
+    static void TearDownTestSuite() {
+        CVar::Destroy();
+        ConsoleCommandDestroy();
+    }
     static bool Set(const char* name, const char* value) {
         CVar* var = CVar::Lookup(name);
         EXPECT_NE(var, nullptr) << name;

@@ -34,4 +34,7 @@ TEST_F(SampleMap, LoadsFromTheInstallsArchive) {
     AsyncFileReadDestroy();
     TextureDestroy();
     QFile::CloseArchive(archive);
+    CVar::Destroy();
+    ConsoleCommandDestroy();
+    QFile::Destroy();
 }

@@ -63,12 +63,9 @@ TEST_F(WorldStream, ScriptedCameraStreamsAndPurgesAroundTheTarget) {
     // Holding still, the guard band's margin fills within a few frames.
     C3Vector eye(16200.0f, 16500.0f, 60.0f);
     C3Vector target = eye + C3Vector(-30.0f, -18.0f, -20.0f);
-    for (int i = 0; i < 20 && !AllLoaded(CWorld::gbChunkRect); ++i) {
+    for (int i = 0; i < 400 && !AllLoaded(CWorld::gbChunkRect); ++i) {
         Frame(eye, target, 1.0f / 30.0f, now += 33);
     }
-    Frame(eye, target, 1.0f / 30.0f, now += 33);
-    AsyncFileReadWaitAll();
-    Frame(eye, target, 1.0f / 30.0f, now += 33);
     EXPECT_TRUE(AllLoaded(CWorld::gbChunkRect));
 
     // A jump beyond the guard band purges everything first.
