@@ -92,11 +92,12 @@ void Reference(benchmark::State& state) {
     double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     g_refPerMs = double(n) / ms;
     state.SetItemsProcessed(n);
+    // Noted once, from a measured run (not the single-iteration estimate).
     static bool s_noted = false;
-    if (s_noted) {
+    if (s_noted || state.iterations() <= 1) {
         return;
     }
-    s_noted = state.iterations() > 1;
+    s_noted = true;
     char text[96];
     std::snprintf(text, sizeof text, "%.0f queries/ms through the BSP, %.1f by the loop", g_oursPerMs,
                   g_refPerMs);
