@@ -209,6 +209,11 @@ void FrameOurs(benchmark::State& state) {
         GxScenePresent(3);
     }
     s_drawCalls = GxPerfCounter(GxPerf_Batches);
+    static bool s_noted = false;
+    if (!s_noted && s_drawCalls != 0) {
+        s_noted = true;
+        ClientBenchNote("world/frame draw calls", std::to_string(s_drawCalls) + " per frame");
+    }
 }
 
 struct RefChunk {
@@ -360,13 +365,6 @@ void FrameReference(benchmark::State& state) {
     PlatformGLMakeCurrent(static_cast<CGxDeviceOpenGl*>(g_theGxDevicePtr)->GlWindow());
 }
 
-struct Notes {
-    ~Notes() {
-        if (s_drawCalls != 0) {
-            ClientBenchNote("world/frame draw calls", std::to_string(s_drawCalls) + " per frame");
-        }
-    }
-} s_notes;
 
 }  // namespace
 
