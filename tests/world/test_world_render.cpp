@@ -4,6 +4,8 @@
 // every render-state push is popped. WORLD_UPDATE_REFERENCES=1 rewrites the
 // references (tests/world/data).
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -117,7 +119,8 @@ protected:
         // draw): draw once, then wait for every device texture.
         CWorld::Render();
         CWorld::RenderAlpha();
-        for (int i = 0; i < 400; ++i) {
+        for (int i = 0; i < 1000; ++i) {
+            AsyncFileReadWaitAll();
             AsyncFileReadPollHandler(nullptr, nullptr);
             bool loaded = false;
             MapGetLiquidTexture(1, &loaded);
@@ -126,7 +129,9 @@ protected:
             if (TextureAllLoaded() && loaded && riverLoaded) {
                 break;
             }
+            usleep(2000);
         }
+        EXPECT_TRUE(TextureAllLoaded());
         DayNightGetInfo()->dayProgression = dayProgression;
         Frame(eye, target, 0.0f, now);
         GxRsSet(GxRs_Fogging, 1);
