@@ -38,6 +38,7 @@ CiRect   CWorld::gbChunkRectOld;
 float    CWorld::frameTimes[30];
 uint32_t CWorld::frameTimePos = 0;
 CGxTex*  CWorld::shadowModGxTex = nullptr;
+Particulate* CWorld::particulate = nullptr;
 
 namespace {
 
@@ -72,7 +73,8 @@ void CWorld::Initialize() {
     CWorldParam::Initialize();
     // The world's own starting bits: terrain, horizon, liquids and terrain
     // culling. Terrain shadows follow their setting ("mapShadows").
-    enables |= 0x2 | WORLD_ENABLE_TERRAIN_CULL | 0x4000000 | 0x1000000;
+    enables |= 0x2 | WORLD_ENABLE_TERRAIN_CULL | 0x4000000 | 0x1000000 |
+               WORLD_ENABLE_WATER_PARTICULATES;
     MapWorldParams().shadowMipLevel = CWorldParam::shadowLevel;
     MapWorldParams().alphaMipLevel = CWorldParam::alphaLevel;
     gameTimeSec = 0.0f;
@@ -102,6 +104,7 @@ void CWorld::Initialize() {
     farClip = 0.0f;
     SetFarClip(fc);
     DayNightInitialize(nullptr);
+    particulate = new Particulate(1.0f / 36.0f, 30.0f, "Textures\\WaterPoop02.ztx");
     s_initialized = true;
 }
 
@@ -118,6 +121,8 @@ void CWorld::Destroy() {
         MapWorldParams().shadowModGxTex = nullptr;
     }
     MapSetSceneFuncs(nullptr);
+    delete particulate;
+    particulate = nullptr;
     s_initialized = false;
 }
 
@@ -213,6 +218,10 @@ void CWorld::Update(const C3Vector& camPosIn, const C3Vector& camTargIn, const C
         MapWorldParams().waterColors[i] = dn->light.water[i];
     }
     MapWaterNewFrame();
+    if ((enables & WORLD_ENABLE_WATER_PARTICULATES) != 0 && CWorldScene::camLiquid != 15 &&
+        particulate != nullptr) {
+        particulate->Update(camPos, tickTimeSec);
+    }
 }
 
 /// The device fog from the day and night record.
@@ -225,6 +234,12 @@ void CWorld::SetEnvironment() {
 
 void CWorld::Render() {
     CWorldScene::Render();
+    if ((enables & WORLD_ENABLE_WATER_PARTICULATES) != 0 && CWorldScene::camLiquid != 15 &&
+        particulate != nullptr) {
+        C44Matrix view;
+        GxXformView(view);
+        particulate->Render(CWorldScene::camPos, view);
+    }
 }
 
 /// The alpha passes after the opaque world: rivers, then oceans.

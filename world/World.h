@@ -14,6 +14,7 @@
 
 #include "map/MapDefs.h"
 #include "world/DayNight.h"
+#include "world/Particulate.h"
 #include "world/WorldFrustum.h"
 #include "world/WorldScene.h"
 #include "world/WorldParam.h"
@@ -81,6 +82,7 @@ public:
     static float        frameTimes[30];
     static uint32_t     frameTimePos;
     static CGxTex*      shadowModGxTex;
+    static Particulate* particulate;
 };
 
 #endif

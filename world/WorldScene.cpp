@@ -8,6 +8,7 @@
 
 #include "textures/Textures.h"
 #include "world/DayNight.h"
+#include "world/World.h"
 #include "world/WorldScene.h"
 
 C3Vector    CWorldScene::camPos, CWorldScene::camTarg, CWorldScene::camVec;
@@ -137,6 +138,17 @@ void CWorldScene::PrepareRenderLiquid() {
         q.z = std::min(q.z, camFrustumCorners[i].z);
     }
     uint32_t status = CMap::QueryLiquidStatus(q, nullptr);
+    Particulate* particles = CWorld::particulate;
+    if (status != 15 && status != camLiquid && particles != nullptr) {
+        uint32_t liquid = status & 3;
+        if (liquid == 3) {
+            particles->active = 0;
+        } else if ((CWorld::enables & WORLD_ENABLE_WATER_PARTICULATES) != 0) {
+            particles->InitParticles(status);
+            particles->SetScale(liquid == 2 ? 0.11111111f : 0.027777778f);
+            particles->active = 1;
+        }
+    }
     if (status == 15 && camLiquid != 15) {
         DayNightSetCameraLiquid(15);
         DayNightForceFullUpdate();
