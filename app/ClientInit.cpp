@@ -14,6 +14,7 @@
 #include "net/NetClient.h"
 #include "screen/Screen.h"
 #include "textures/Textures.h"
+#include "world/World.h"
 
 HEVENTCONTEXT g_clientEventContext = nullptr;
 
@@ -114,6 +115,7 @@ const CLIENTSTEP kClientStart[] = {
     {"ClientServices_Initialize", [] { ClientServices_Initialize(nullptr); }},
     {"DBCache_RegisterHandlers", [] { DBCache_RegisterHandlers(); }},
     {"DBCache_Initialize", [] { DBCache_Initialize(); }},
+    {"CWorld::Initialize", [] { CWorld::Initialize(); }},
     {"GxuLightInitialize", [] {
         GxuLightInitialize();
         GxuLightBucketSizeSet(kLightBucketSize);
@@ -141,11 +143,9 @@ const CLIENTSTEP kClientStop[] = {
     {"SysMsgShutdown", [] { SysMsgShutdown(); }},
 };
 
-// The client context's own stop. Its places for the subsystems still to
-// come: ClientDestroyGame 0, 0, 0 first; ClientServices_Logoff and
-// ClientServices_Destroy after ZynClientDestroy; CWorld::Destroy before
-// TextureDestroy. The light manager stops here, not with the client
-// subsystems it started among.
+// The client context's own stop. Its place for the subsystem still to come:
+// ClientDestroyGame 0, 0, 0 first. The light manager stops here, not with
+// the client subsystems it started among.
 const CLIENTSTEP kContextStop[] = {
     {"ZynClientDestroy", [] { ZynClientDestroy(); }},
     {"ClientServices_Logoff", [] { ClientServices_Logoff(); }},
@@ -159,6 +159,7 @@ const CLIENTSTEP kContextStop[] = {
     {"AsyncFileReadWaitAll", [] { AsyncFileReadWaitAll(); }},
     {"AsyncFileReadDestroy", [] { AsyncFileReadDestroy(); }},
     {"ModelDestroy", [] { ModelDestroy(); }},
+    {"CWorld::Destroy", [] { CWorld::Destroy(); }},
     {"TextureDestroy", [] { TextureDestroy(); }},
     {"GxuLightShutdown", [] { GxuLightShutdown(); }},
     {"ConsoleScreenDestroy", [] { ConsoleScreenDestroy(); }},

@@ -180,6 +180,7 @@ TEST_F(BootTest, StartsAndStopsInOrder) {
         "ZynClientInit: ClientServices_Initialize",
         "ZynClientInit: DBCache_RegisterHandlers",
         "ZynClientInit: DBCache_Initialize",
+        "ZynClientInit: CWorld::Initialize",
         "ZynClientInit: GxuLightInitialize",
         "ZynClientInit: ValidateNameInitialize",
         "ZynClientInit: PollNet",
@@ -197,6 +198,7 @@ TEST_F(BootTest, StartsAndStopsInOrder) {
         "DestroyHandlerPlayer: AsyncFileReadWaitAll",
         "DestroyHandlerPlayer: AsyncFileReadDestroy",
         "DestroyHandlerPlayer: ModelDestroy",
+        "DestroyHandlerPlayer: CWorld::Destroy",
         "DestroyHandlerPlayer: TextureDestroy",
         "DestroyHandlerPlayer: GxuLightShutdown",
         "DestroyHandlerPlayer: ConsoleScreenDestroy",
@@ -253,10 +255,11 @@ TEST_F(BootTest, StartsAndStopsInOrder) {
     for (const char* line : {"SET gxRefresh \"60\"\n", "SET gxWindow \"1\"\n"}) {
         EXPECT_NE(config.find(line), std::string::npos) << line << config;
     }
-    // The client services register realmList (its default: the loopback login server).
-    EXPECT_TRUE(config.ends_with("SET hwDetect \"0\"\nSET ErrorFileLog \"0\"\n"
-                                 "SET weapontrails \"1\"\nSET realmList \"127.0.0.1\"\n"))
-        << config;
+    // The world's settings register after the client's own and come last.
+    EXPECT_NE(config.find("SET hwDetect \"0\"\nSET ErrorFileLog \"0\"\n"
+                          "SET weapontrails \"1\"\nSET realmList \"127.0.0.1\"\nSET lod \"1\"\n"),
+              std::string::npos) << config;
+    EXPECT_TRUE(config.ends_with("SET triangleStrips \"1\"\n")) << config;
 
     // SendErrorLogs was missing: stored as 1.
     std::string prefs = apptest::ReadText(m_temp.Path() / "config/vaelmoor/com.korvesta.Vaelmoor.prefs");

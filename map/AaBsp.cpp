@@ -1,0 +1,366 @@
+// The walks of a group's axis-aligned BSP: a segment (nearest face only), a
+// box and a frustum (every face that touches the volume). Each face tested
+// in one group query is marked with bit 0x80 of its polygon flags and listed
+// in BspQuery::testFaces, so a face listed by several leaves is tested once;
+// BspClearMarks takes the marks off again from that list.
+//
+// The reader guarantees a proper tree of bounded depth whose face lists and
+// vertex indices lie inside the group's arrays, so the walks index freely.
+
+#include "map/AaBspDigest.h"
+#include "map/CMapObj.h"
+
+using namespace NVeltrax;
+
+uint16_t BspQuery::testFaces[BspQuery::MAX_FACES];
+uint32_t BspQuery::testFaceSub = 0;
+uint16_t BspQuery::hitFaces[BspQuery::MAX_FACES];
+uint32_t BspQuery::hitFaceSub = 0;
+
+namespace {
+
+constexpr uint16_t kNone = 0xFFFF;
+
+inline float Axis(const C3Vector& v, uint32_t a) {
+    return a == 0 ? v.x : (a == 1 ? v.y : v.z);
+}
+
+inline void SetAxis(C3Vector& v, uint32_t a, float value) {
+    (a == 0 ? v.x : (a == 1 ? v.y : v.z)) = value;
+}
+
+inline bool Excluded(const CMapObjGroup& g, uint16_t face, uint32_t mask) {
+    return (g.polyList[face].flags & mask) != 0;
+}
+
+inline void MarkTested(CMapObjGroup& g, uint16_t face) {
+    BspQuery::testFaces[BspQuery::testFaceSub++] = face;
+    g.polyList[face].flags |= 0x80;
+}
+
+struct SegmentQuery {
+    CMapObjGroup* group;
+    CAaBox        whole;  // the box of the whole segment
+    float*        hitT;
+    float         tEntry;
+    C3Ray         ray;
+    float         invLength;
+    float         maxDist;
+    uint32_t      mask;
+};
+
+void SegmentHit(SegmentQuery& q, uint16_t face, const C3Vector& a, const C3Vector& b, const C3Vector& c) {
+    if (C3Vector::Cross(b - a, c - a).Mag() <= 1.1920929e-07f) {
+        return;  // no area, no plane: cannot be hit
+    }
+    CFacet facet;
+    facet.Set(a, b, c);
+    float e = 0.0f;
+    if (Intersect(q.ray, facet, &e, nullptr, 0.01f) && e >= 0.0f && e <= q.maxDist) {
+        q.maxDist = e;
+        BspQuery::hitFaces[0] = face;
+        BspQuery::hitFaceSub = 1;
+        float f = e * q.invLength;
+        *q.hitT = f < q.tEntry ? f : q.tEntry;
+    }
+}
+
+void SegmentFace(SegmentQuery& q, uint16_t face) {
+    CMapObjGroup& g = *q.group;
+    if (Excluded(g, face, q.mask) || BspQuery::testFaceSub >= BspQuery::MAX_FACES) {
+        return;
+    }
+    MarkTested(g, face);
+    const C3Vector& a = g.vertices[g.indices[3 * face]];
+    const C3Vector& b = g.vertices[g.indices[3 * face + 1]];
+    const C3Vector& c = g.vertices[g.indices[3 * face + 2]];
+    SegmentHit(q, face, a, b, c);
+}
+
+// Vertex codes of a digest: one bit per box face the vertex lies beyond
+// (strictly for segments, inclusively for boxes).
+uint32_t Code(const C3Vector& v, const CAaBox& box, bool inclusive) {
+    if (inclusive) {
+        return (v.x <= box.b.x ? 0x20u : 0u) | (v.x >= box.t.x ? 0x10u : 0u) | (v.y <= box.b.y ? 0x08u : 0u) |
+               (v.y >= box.t.y ? 0x04u : 0u) | (v.z <= box.b.z ? 0x02u : 0u) | (v.z >= box.t.z ? 0x01u : 0u);
+    }
+    return (v.x < box.b.x ? 0x20u : 0u) | (v.x > box.t.x ? 0x10u : 0u) | (v.y < box.b.y ? 0x08u : 0u) |
+           (v.y > box.t.y ? 0x04u : 0u) | (v.z < box.b.z ? 0x02u : 0u) | (v.z > box.t.z ? 0x01u : 0u);
+}
+
+// A leaf answered from its digest; false when there is no usable digest.
+bool SegmentLeafCached(SegmentQuery& q, const CAaBspNode& node) {
+    const CAaBspNodeDigest* d = g_BspDigestCache ? g_BspDigestCache->GetDigest(*q.group, &node) : nullptr;
+    if (!d) {
+        return false;
+    }
+    uint32_t codes[CAaBspNodeDigest::MAX_VERTS];
+    for (uint32_t v = 0; v < d->vertexCount; ++v) codes[v] = Code(d->vertices[v], q.whole, false);
+    CMapObjGroup& g = *q.group;
+    for (uint32_t k = 0; k < d->faceCount; ++k) {
+        uint16_t face = d->faceIds[k];
+        if ((d->faceFlags[k] & q.mask) || Excluded(g, face, q.mask) ||
+            BspQuery::testFaceSub >= BspQuery::MAX_FACES) {
+            continue;
+        }
+        MarkTested(g, face);
+        const uint16_t* fv = d->faceVerts[k];
+        if (codes[fv[0]] & codes[fv[1]] & codes[fv[2]]) continue;
+        SegmentHit(q, face, d->vertices[fv[0]], d->vertices[fv[1]], d->vertices[fv[2]]);
+    }
+    return true;
+}
+
+void SegmentWalk(SegmentQuery& q, uint16_t index, const C3Vector& s, const C3Vector& e,
+                 const CAaBox& box) {
+    const CAaBsp& bsp = q.group->bsp;
+    const CAaBspNode& node = bsp.nodes[index];
+    if (node.flags & CAaBspNode::Flag_Leaf) {
+        if (SegmentLeafCached(q, node)) {
+            return;
+        }
+        for (uint32_t i = 0; i < node.nFaces; ++i) {
+            SegmentFace(q, bsp.faces[node.faceStart + i]);
+        }
+        return;
+    }
+    const uint32_t a = node.flags & CAaBspNode::Flag_AxisMask;
+    const float p = node.planeDist;
+    const float sa = Axis(s, a);
+    const float ea = Axis(e, a);
+    if ((sa < Axis(box.b, a) && ea < Axis(box.b, a)) || (sa > Axis(box.t, a) && ea > Axis(box.t, a))) {
+        return;
+    }
+    CAaBox posBox = box;
+    SetAxis(posBox.b, a, p);
+    CAaBox negBox = box;
+    SetAxis(negBox.t, a, p);
+    const float ts = sa - p;
+    const float te = ea - p;
+    auto visit = [&](uint16_t child, const C3Vector& from, const C3Vector& to, const CAaBox& b) {
+        if (child != kNone) {
+            SegmentWalk(q, child, from, to, b);
+        }
+    };
+    if (ts == 0.0f || te == 0.0f) {
+        visit(node.posChild, s, e, posBox);
+        visit(node.negChild, s, e, negBox);
+    } else if (ts > 0.0f && te > 0.0f) {
+        visit(node.posChild, s, e, posBox);
+    } else if (ts < 0.0f && te < 0.0f) {
+        visit(node.negChild, s, e, negBox);
+    } else {
+        const C3Vector split = s + (e - s) * (ts / (ts - te));
+        if (ts > 0.0f) {
+            visit(node.posChild, s, split, posBox);
+            visit(node.negChild, split, e, negBox);
+        } else {
+            visit(node.negChild, s, split, negBox);
+            visit(node.posChild, split, e, posBox);
+        }
+    }
+}
+
+// A triangle lies outside a box when on some axis all three vertices lie
+// strictly beyond the same face.
+inline bool QueryCull(const CAaBox& box, const C3Vector& a, const C3Vector& b, const C3Vector& c) {
+    for (uint32_t k = 0; k < 3; ++k) {
+        float lo = Axis(box.b, k);
+        float hi = Axis(box.t, k);
+        if (Axis(a, k) > hi && Axis(b, k) > hi && Axis(c, k) > hi) return true;
+        if (Axis(a, k) < lo && Axis(b, k) < lo && Axis(c, k) < lo) return true;
+    }
+    return false;
+}
+
+struct VolumeQuery {
+    CMapObjGroup*         group;
+    CAaBox                whole;    // the caller's whole query box
+    const CMapObjFrustum* frustum;  // null for the box form
+    uint32_t              mask;
+    uint32_t*             flags;
+};
+
+void VolumeFace(VolumeQuery& q, uint16_t face) {
+    CMapObjGroup& g = *q.group;
+    if (Excluded(g, face, q.mask)) {
+        return;
+    }
+    if (BspQuery::testFaceSub >= BspQuery::MAX_FACES) {
+        if (q.flags) {
+            *q.flags |= 1;
+        }
+        return;
+    }
+    MarkTested(g, face);
+    const C3Vector& a = g.vertices[g.indices[3 * face]];
+    const C3Vector& b = g.vertices[g.indices[3 * face + 1]];
+    const C3Vector& c = g.vertices[g.indices[3 * face + 2]];
+    bool hit;
+    if (q.frustum) {
+        hit = (q.frustum->Cull(a) & q.frustum->Cull(b) & q.frustum->Cull(c)) == 0;
+    } else {
+        hit = !QueryCull(q.whole, a, b, c);
+    }
+    if (hit) {
+        QASSERT(BspQuery::hitFaceSub < BspQuery::MAX_FACES);
+        BspQuery::hitFaces[BspQuery::hitFaceSub++] = face;
+    }
+}
+
+bool BoxLeafCached(VolumeQuery& q, const CAaBspNode& node) {
+    if (q.frustum || !g_BspDigestCache) {
+        return false;
+    }
+    const CAaBox& box = q.whole;
+    if (!(box.b.x <= box.t.x && box.b.y <= box.t.y && box.b.z <= box.t.z)) {
+        return false;
+    }
+    const CAaBspNodeDigest* d = g_BspDigestCache->GetDigest(*q.group, &node);
+    if (!d) {
+        return false;
+    }
+    uint32_t codes[CAaBspNodeDigest::MAX_VERTS];
+    for (uint32_t v = 0; v < d->vertexCount; ++v) codes[v] = Code(d->vertices[v], box, true);
+    CMapObjGroup& g = *q.group;
+    for (uint32_t k = 0; k < d->faceCount; ++k) {
+        uint16_t face = d->faceIds[k];
+        if ((d->faceFlags[k] & q.mask) || Excluded(g, face, q.mask)) continue;
+        if (BspQuery::testFaceSub >= BspQuery::MAX_FACES) {
+            if (q.flags) *q.flags |= 1;
+            break;
+        }
+        MarkTested(g, face);
+        const uint16_t* fv = d->faceVerts[k];
+        if (codes[fv[0]] & codes[fv[1]] & codes[fv[2]]) continue;
+        BspQuery::hitFaces[BspQuery::hitFaceSub++] = face;
+    }
+    return true;
+}
+
+void VolumeWalk(VolumeQuery& q, uint16_t index, const CAaBox& qbox, const CAaBox& box) {
+    const CAaBsp& bsp = q.group->bsp;
+    const CAaBspNode& node = bsp.nodes[index];
+    if (node.flags & CAaBspNode::Flag_Leaf) {
+        if (BoxLeafCached(q, node)) {
+            return;
+        }
+        for (uint32_t i = 0; i < node.nFaces; ++i) {
+            VolumeFace(q, bsp.faces[node.faceStart + i]);
+        }
+        return;
+    }
+    const uint32_t a = node.flags & CAaBspNode::Flag_AxisMask;
+    const float p = node.planeDist;
+    if (Axis(box.b, a) > Axis(qbox.t, a) || Axis(qbox.b, a) > Axis(box.t, a)) {
+        return;
+    }
+    CAaBox posBox = box;
+    SetAxis(posBox.b, a, p);
+    CAaBox negBox = box;
+    SetAxis(negBox.t, a, p);
+    if (Axis(qbox.b, a) > p) {
+        if (node.posChild != kNone) VolumeWalk(q, node.posChild, qbox, posBox);
+    } else if (p > Axis(qbox.t, a)) {
+        if (node.negChild != kNone) VolumeWalk(q, node.negChild, qbox, negBox);
+    } else {
+        CAaBox upper = qbox;
+        SetAxis(upper.b, a, p);
+        if (node.posChild != kNone) VolumeWalk(q, node.posChild, upper, posBox);
+        CAaBox lower = qbox;
+        SetAxis(lower.t, a, p);
+        if (node.negChild != kNone) VolumeWalk(q, node.negChild, lower, negBox);
+    }
+}
+
+}  // namespace
+
+/// The nearest face the segment meets at or before *t (lowering t); the
+/// face is the only entry of the hit list.
+void BspQuerySegment(CMapObjGroup& group, const C3Segment& seg, float& t, uint32_t mask) {
+    if (!group.bsp.nodes) {
+        return;
+    }
+    C3Vector dir = seg.Direction();
+    float length = dir.Mag();
+    if (length <= 1.1920929e-07f) {
+        return;
+    }
+    SegmentQuery q;
+    q.group = &group;
+    q.hitT = &t;
+    q.tEntry = t;
+    q.ray = C3Ray(seg.start, dir / length);
+    q.invLength = 1.0f / length;
+    q.maxDist = length * t;
+    q.mask = mask | 0x80;
+    q.whole = CAaBox(C3Vector::Min(seg.start, seg.end), C3Vector::Max(seg.start, seg.end));
+    SegmentWalk(q, 0, seg.start, seg.end, group.bsp.box);
+}
+
+/// Every face that touches the box.
+void BspQueryBox(CMapObjGroup& group, const CAaBox& box, uint32_t mask, uint32_t* flagWord) {
+    if (!group.bsp.nodes) {
+        return;
+    }
+    VolumeQuery q{&group, box, nullptr, mask | 0x80, flagWord};
+    VolumeWalk(q, 0, box, group.bsp.box);
+}
+
+/// Every face that touches the frustum (walked by the frustum's bounds).
+void BspQueryFrustum(CMapObjGroup& group, const CMapObjFrustum& frustum, uint32_t mask,
+                     uint32_t* flagWord) {
+    if (!group.bsp.nodes) {
+        return;
+    }
+    CAaBox bounds = frustum.Bounds();
+    VolumeQuery q{&group, bounds, &frustum, mask | 0x80, flagWord};
+    VolumeWalk(q, 0, bounds, group.bsp.box);
+}
+
+/// Takes the tested marks off and empties both lists.
+void BspClearMarks(CMapObjGroup& group) {
+    for (uint32_t i = 0; i < BspQuery::testFaceSub; ++i) {
+        group.polyList[BspQuery::testFaces[i]].flags &= 0x7F;
+    }
+    BspQuery::testFaceSub = 0;
+    BspQuery::hitFaceSub = 0;
+}
+
+// ---------------------------------------------------------------------------
+
+/// One bit per plane the point lies behind.
+uint32_t CMapObjFrustum::Cull(const C3Vector& p) const {
+    uint32_t code = 0;
+    for (uint32_t i = 0; i < planeCount; ++i) {
+        if (planes[i].DistSigned(p) < 0.0f) {
+            code |= 1u << i;
+        }
+    }
+    return code;
+}
+
+CAaBox CMapObjFrustum::Bounds() const {
+    return CAaBox::Bounding(corners, 8);
+}
+
+/// The frustum in the space `m` takes its points to (planes rebuilt from
+/// the moved corners' transformed normals).
+void CMapObjFrustum::Transform(const C44Matrix& m, CMapObjFrustum& out) const {
+    out.planeCount = planeCount;
+    for (int i = 0; i < 8; ++i) {
+        out.corners[i] = corners[i] * m;
+    }
+    for (uint32_t i = 0; i < planeCount; ++i) {
+        // A point on the plane and its normal, moved; rigid matrices keep
+        // the normal's length.
+        C3Vector onPlane = planes[i].n * -planes[i].d;
+        C3Vector p = onPlane * m;
+        C3Vector n = C44Matrix::mul3v33m_(planes[i].n, m);
+        float len = n.Mag();
+        if (len > 0.0f) {
+            n = n / len;
+        }
+        out.planes[i] = C4Plane(n, -C3Vector::Dot(n, p));
+    }
+}

@@ -1,0 +1,205 @@
+#ifndef MAP_MAP_H
+#define MAP_MAP_H
+
+// CMap: the all-static state of the loaded world map and its lifecycle
+// (initialise once, load by name, preload around a new position, unload,
+// destroy), the per-frame streaming of tiles and chunks, the record pools
+// and the terrain queries.
+//
+// Map files are outside input: a malformed whole-map, low-resolution or tile
+// file fails that file's load with a message naming the file (kept in
+// CMap::LastError and sent to the system messages); the tile is skipped and
+// the client goes on.
+
+#include <cstdint>
+
+#include "base/Quarn.h"
+#include "gx/Gx.h"
+#include "map/MapBase.h"
+#include "map/MapChunk.h"
+#include "map/MapFormat.h"
+#include "map/MapLiquid.h"
+#include "map/MapLod.h"
+#include "map/MapScene.h"
+
+class CMapLight;
+class CMapObjDef;
+class CMapDoodadDef;
+class CMapEntity;
+class CMapObjDefGroup;
+struct CAsyncObject;
+struct HTEXTURE__;
+
+// A typed heap of one map record kind. The heap is made once per process
+// (the allocator never removes heaps) and reused by later map sessions.
+template <class T>
+class TObjectAlloc {
+public:
+    void        Create(uint32_t perBlock, const char* name) {
+        if (!m_created) {
+            m_heapId = ObjectAllocAddHeap(uint32_t(sizeof(T)), perBlock, name);
+            m_created = true;
+        }
+    }
+    // Constructs a record in a new slot and stores its heap index.
+    T*          New() {
+        uint32_t handle = 0;
+        if (!m_created || !ObjectAlloc(m_heapId, &handle)) {
+            return nullptr;
+        }
+        void* slot = ObjectPtr(m_heapId, handle);
+        QASSERT(slot != nullptr);
+        T* obj = new (slot) T();
+        obj->heapIndex = handle;
+        ++m_inUse;
+        return obj;
+    }
+    void        Delete(T* obj) {
+        uint32_t handle = obj->heapIndex;
+        obj->~T();
+        ObjectFree(m_heapId, handle);
+        --m_inUse;
+    }
+    uint32_t    InUse() const { return m_inUse; }
+
+private:
+    uint32_t    m_heapId = 0;
+    uint32_t    m_inUse = 0;
+    bool        m_created = false;
+};
+
+// Per tile of the whole-map table.
+struct SMAreaInfo {
+    enum : uint32_t { FLAG_EXISTS = 0x1, FLAG_REQUESTED = 0x2 };
+    uint32_t        flags = 0;
+    CAsyncObject*   asyncObject = nullptr;
+};
+
+using MAPAREALIST = TQList<CMapArea, TMapLink<CMapArea, &CMapArea::listLink>>;
+using MAPCHUNKLIST = TQList<CMapChunk, TMapLink<CMapChunk, &CMapChunk::listLink>>;
+using MAPLIQUIDLIST = TQList<CChunkLiquid, TMapLink<CChunkLiquid, &CChunkLiquid::listLink>>;
+
+using MAPPROGRESSCALLBACK = void (*)(float fraction, void* param);
+
+class CMap {
+public:
+    //                  interface: lifecycle
+    static void         Initialize();
+    static bool         Load(const char* mapName, int32_t mapId);
+    static void         Preload();
+    static void         Unload();
+    static void         Destroy();
+    static int32_t      GetTextureUseage();
+    static bool         LoadWdt();
+    static void         LoadWdl();
+
+    //                  interface: streaming
+    static void         Update(int render);
+    static void         Purge();
+    static void         UpdateChunks();
+    static void         PrepareArea(int32_t x, int32_t y);
+    static void         PrepareChunk(CMapArea* area, int32_t x, int32_t y);
+    static void         UpdateAreas(int render);
+    static void         PurgeArea(CMapArea* area);
+    static void         PurgeChunk(CMapChunk* chunk);
+    static void         CreateChunkNeighborPtrs(CMapChunk* chunk);
+
+    //                  interface: pools
+    static CMapArea*    AllocArea();
+    static void         FreeArea(CMapArea* area);
+    static CMapChunk*   AllocChunk();
+    static void         FreeChunk(CMapChunk* chunk);
+    static CChunkLiquid* AllocChunkLiquid();
+    static void         FreeChunkLiquid(CChunkLiquid*& liquid);
+    static CMapBaseObjLink* AllocBaseObjLink(CMapBaseObj* owner);
+    static void         FreeBaseObjLink(CMapBaseObjLink* link);
+    static CChunkLayer* GetLayer();
+    static void         FreeLayer(CChunkLayer* layer);
+    static uint8_t*     AllocRawAreaData(uint32_t size);
+    static void         FreeRawAreaData(uint8_t* data);
+
+    //                  interface: textures and queries
+    static HTEXTURE__*  LoadTexture(const char* fileName);
+    // Terrain at a world point: the chunk, its height and normal. Returns
+    // false off the map, where no chunk is loaded, or in a hole.
+    static bool         GetTerrainHeight(const C3Vector& point, float* z, C3Vector* normal);
+    static CMapChunk*   GetChunk(float x, float y);
+    // Liquid status at a point: 15 for none, else the liquid tile's kind
+    // (low two bits: 0 water, 1 ocean, 2 magma, 3 slime); the surface level.
+    static uint32_t     QueryLiquidStatus(const C3Vector& point, float* level);
+    // Chunk column and row of a world point (may lie outside 0 to 1023).
+    static void         WorldToChunk(float x, float y, int32_t* column, int32_t* row);
+
+    //                  interface: reports on malformed data
+    static void         ReportDataError(const char* file, const char* format, ...)
+                            __attribute__((format(printf, 2, 3)));
+    static const char*  LastError();
+    static void         ClearLastError();
+
+    // Identity, paths and flags.
+    static int32_t      mapId;
+    static char         mapName[256];
+    static char         mapPath[256];
+    static char         wdtFilename[256];
+    static int32_t      bActive;
+    static int32_t      bDungeon;
+    static int32_t      bPreload;
+    static uint32_t     version;
+    static uint32_t     header[8];
+    static int32_t      uniqueId;
+
+    // Tile tables.
+    static SMAreaInfo   areaInfo[4096];
+    static CMapArea*    areaTable[4096];
+    static uint32_t     areaLowOffsets[4096];
+    static CMapAreaLow* areaLowTable[4096];
+
+    // Lists.
+    static MAPAREALIST  areaList;
+    static MAPCHUNKLIST chunkList;
+    static MAPLIQUIDLIST chunkLiquidList;
+    static MAPCHILDLIST areaLinkList;
+    static MAPCHILDLIST doodadDefLinkList;
+    static MAPCHILDLIST mapObjDefLinkList;
+    static CHUNKLAYERLIST chunkLayerFreeList;
+    static uint32_t     counts[11];
+    static uint32_t     freeCounts[11];
+
+    // Heaps of the terrain records.
+    static TObjectAlloc<CMapArea>        areaHeap;
+    static TObjectAlloc<CMapChunk>       chunkHeap;
+    static TObjectAlloc<CChunkLiquid>    chunkLiquidHeap;
+    static TObjectAlloc<CMapBaseObjLink> baseObjLinkHeap;
+
+    // Render resources and switches.
+    static CGxPixelShader* ps_terrainp;
+    static CGxPixelShader* ps_terrainp_s;
+    static CGxPixelShader* ps_terrainp_us;
+    static CGxPixelShader* ps_terrainp_u;
+    static CGxPixelShader* ps_terrainx[4];
+    static CGxPixelShader* ps_terrainx_s[4];
+    static CGxPool*     lowDetailIndexPool;
+    static CGxBuf*      lowDetailIndexBuf;
+    static FVBBList     lowDetailVB;
+    static int32_t      enablePixelShaders;
+    static int32_t      enableSpecular;
+    static int32_t      enableSpecularTerrain;
+    static int32_t      enableSpecularWater;
+    static int32_t      enableTerrainShader;
+    static int32_t      enableTriangleStrips;
+    static void*        oldSelectLightParm;
+    static uint32_t     mapGetFacetsCount;
+    static uint32_t     bspRecurseCount;
+    static MAPPROGRESSCALLBACK loadProgressCallback;
+    static void*        loadProgressParam;
+
+    // Streaming statistics of the last UpdateChunks (read by tests and the
+    // benchmark): chunks made, and the longest single creation in ms.
+    static uint32_t     statChunksCreated;
+    static uint32_t     statChunksDeferred;
+
+private:
+    static void         ReportProgress(float fraction);
+};
+
+#endif

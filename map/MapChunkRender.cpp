@@ -1,0 +1,338 @@
+// Drawing a terrain chunk: the pooled per-chunk vertex and index buffers,
+// the quadtree mesh of the chunk's level of detail (stitched to finer
+// neighbours, with holes cut out), the layer passes (fixed function, per-
+// layer shaders, one-pass shaders) and the chunk's far edges for the
+// horizon clip buffer.
+
+#include <cstring>
+
+#include "map/MapInternal.h"
+#include "map/MapModel.h"
+#include "map/MapScene.h"
+#include "textures/Textures.h"
+
+namespace {
+
+constexpr uint32_t kVtxBytes = MAP_CHUNK_VERTS * 24;
+constexpr uint32_t kMaxIndices = 768;
+
+CGxPool* s_vtxPool = nullptr;
+CGxPool* s_idxPool = nullptr;
+TQGrowableArray<CGxBuf*> s_bufFree;
+uint32_t s_bufCount = 0;
+
+uint16_t s_primList[kMaxIndices];
+uint16_t* s_primPtr = nullptr;
+
+const int32_t kChildD[3][4] = {{-2, 2, 2, -2}, {-1, 1, 1, -1}, {-1, 0, 0, -1}};
+const int32_t kChildE[3][4] = {{-2, -2, 2, 2}, {-1, -1, 1, 1}, {-1, -1, 0, 0}};
+const float kSpeedDivisor[8] = {64.0f, 48.0f, 32.0f, 16.0f, 8.0f, 4.0f, 2.0f, 1.0f};
+
+void Emit(uint32_t a, uint32_t b, uint32_t c) {
+    if (s_primPtr + 3 <= s_primList + kMaxIndices) {
+        *s_primPtr++ = uint16_t(a);
+        *s_primPtr++ = uint16_t(b);
+        *s_primPtr++ = uint16_t(c);
+    }
+}
+
+uint32_t LevelByte(uint32_t levels, uint32_t i) {
+    return (levels >> (8 * i)) & 0xFF;
+}
+
+// The chunk's texture matrices: camera-relative positions to cell units
+// (layer matrix) or to the 125/128 spread of the maps (map matrix).
+C44Matrix CellMatrix(const CMapChunk* chunk, float scale) {
+    C3Vector t = MapView().camPos - chunk->chunkPos;
+    // (x, y) relative to the chunk -> (c, r) = (-y, -x) * scale.
+    C44Matrix m(0.0f, -scale, 0.0f, 0.0f, -scale, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f,
+                0.0f, 0.0f, 0.0f, 1.0f);
+    C44Matrix tr;
+    tr.m30 = t.x;
+    tr.m31 = t.y;
+    tr.m32 = t.z;
+    return tr * m;
+}
+
+}  // namespace
+
+/// Sizes the chunk buffer pools (called when the far clip grows).
+void MapChunkPoolSize(uint32_t vtxBytes, uint32_t idxBytes) {
+    if (g_theGxDevicePtr == nullptr) {
+        return;
+    }
+    uint32_t nVtx = vtxBytes / kVtxBytes;
+    uint32_t nIdx = idxBytes / (kMaxIndices * 2);
+    if (nVtx != nIdx || nVtx * 2 <= s_bufCount) {
+        return;
+    }
+    if (s_vtxPool == nullptr) {
+        s_vtxPool = GxPoolCreate(GxPoolTarget_Vertex, EGxPoolUsage(1), vtxBytes);
+        s_idxPool = GxPoolCreate(GxPoolTarget_Index, EGxPoolUsage(1), idxBytes);
+    } else {
+        GxPoolSizeSet(s_vtxPool, vtxBytes);
+        GxPoolSizeSet(s_idxPool, idxBytes);
+    }
+    for (uint32_t k = s_bufCount / 2; k < nVtx; ++k) {
+        *s_bufFree.New() = GxBufCreate(s_vtxPool, 24, MAP_CHUNK_VERTS, k * kVtxBytes);
+        *s_bufFree.New() = GxBufCreate(s_idxPool, 2, kMaxIndices, k * kMaxIndices * 2);
+    }
+    s_bufCount = nVtx * 2;
+}
+
+/// Takes a chunk's buffers from the pool, or this frame's stream buffers.
+static void AllocGxBuf(CMapChunk* chunk) {
+    if (s_bufFree.Count() >= 2) {
+        uint32_t n = s_bufFree.Count();
+        chunk->m_vtxBuf = s_bufFree[n - 2];
+        chunk->m_idxBuf = s_bufFree[n - 1];
+        s_bufFree.SetCount(n - 2);
+        GxBufInvalidate(chunk->m_vtxBuf);
+        GxBufInvalidate(chunk->m_idxBuf);
+    } else {
+        chunk->m_vtxBuf = GxBufStream(GxPoolTarget_Vertex, 24, MAP_CHUNK_VERTS);
+        chunk->m_idxBuf = GxBufStream(GxPoolTarget_Index, 2, kMaxIndices);
+        GxBufInvalidate(chunk->m_vtxBuf);
+        GxBufInvalidate(chunk->m_idxBuf);
+    }
+}
+
+/// Returns pooled buffers to the free list; stream buffers are dropped.
+void MapChunkFreeGxBuf(CMapChunk* chunk) {
+    if (chunk->m_vtxBuf != nullptr && GxBufPool(chunk->m_vtxBuf) == s_vtxPool &&
+        s_vtxPool != nullptr) {
+        QASSERT(GxBufPool(chunk->m_idxBuf) == s_idxPool);
+        *s_bufFree.New() = chunk->m_vtxBuf;
+        *s_bufFree.New() = chunk->m_idxBuf;
+    }
+    chunk->m_vtxBuf = nullptr;
+    chunk->m_idxBuf = nullptr;
+}
+
+/// Destroys the pools and every recycled texture (map destruction).
+void MapChunkRenderDestroy() {
+    QASSERT(s_bufFree.Count() == s_bufCount);
+    for (uint32_t i = 0; i < s_bufFree.Count(); ++i) {
+        GxBufDestroy(s_bufFree[i]);
+    }
+    s_bufFree.SetCount(0);
+    s_bufCount = 0;
+    if (s_vtxPool != nullptr) {
+        GxPoolDestroy(s_vtxPool);
+        GxPoolDestroy(s_idxPool);
+        s_vtxPool = nullptr;
+        s_idxPool = nullptr;
+    }
+    MapChunkTexFreeLists();
+}
+
+/// Appends the triangles of one quadtree node at (d, e) in cell units.
+void MapChunkLodCreateTree(int32_t depth, int32_t lod, uint32_t levels, uint32_t holes, int32_t d,
+                           int32_t e) {
+    QASSERT(s_primPtr);
+    if (depth < lod) {
+        static const uint32_t kKeep[4][2] = {{0, 3}, {0, 1}, {1, 2}, {2, 3}};
+        for (uint32_t child = 0; child < 4; ++child) {
+            int32_t cd = d + kChildD[depth][child];
+            int32_t ce = e + kChildE[depth][child];
+            if (holes != 0 && depth == 1) {
+                uint32_t bit = uint32_t((cd - 1) / 2 + 4 * ((ce - 1) / 2));
+                if ((holes >> bit & 1) != 0) {
+                    continue;
+                }
+            }
+            uint32_t childLevels = 0;
+            for (uint32_t b = 0; b < 4; ++b) {
+                bool keep = b == kKeep[child][0] || b == kKeep[child][1];
+                childLevels |= (keep ? LevelByte(levels, b) : uint32_t(lod)) << (8 * b);
+            }
+            MapChunkLodCreateTree(depth + 1, lod, childLevels, holes, cd, ce);
+        }
+        return;
+    }
+    uint32_t g = depth == 3 ? 17 : 34;
+    uint32_t q = depth == 3 ? 1 : 2;
+    uint32_t h = uint32_t(d) + 17 * uint32_t(e);
+    uint32_t t, c;
+    if (depth == 3) {
+        t = h;
+        c = h + 9;
+    } else {
+        c = h;
+        t = h - q / 2 - g / 2;
+    }
+    uint32_t u = t + g, v = u + q, w = t + q;
+    struct Side {
+        uint32_t a, b, m, byte;
+    } sides[4] = {{t, u, t + g / 2, 3}, {u, v, u + q / 2, 2}, {v, w, w + g / 2, 1},
+                  {w, t, t + q / 2, 0}};
+    for (const Side& s : sides) {
+        if (int32_t(LevelByte(levels, s.byte)) > depth) {
+            Emit(c, s.a, s.m);
+            Emit(c, s.m, s.b);
+        } else {
+            Emit(c, s.a, s.b);
+        }
+    }
+}
+
+/// Builds the chunk's mesh into a client index list (tests and the mesh
+/// build share it); returns the index count.
+uint32_t MapChunkBuildMesh(const CMapChunk* chunk, uint32_t key, uint32_t levels, uint16_t* out) {
+    s_primPtr = s_primList;
+    MapChunkLodCreateTree(0, int32_t(key >> 16), levels, chunk->holes, 4, 4);
+    uint32_t n = uint32_t(s_primPtr - s_primList);
+    std::memcpy(out, s_primList, n * sizeof(uint16_t));
+    s_primPtr = nullptr;
+    return n;
+}
+
+/// Draws the chunk with its layers (the scene set the world transform).
+void MapChunkRender(CMapChunk* chunk) {
+    const MAPWORLDPARAMS& params = MapWorldParams();
+    uint32_t key = chunk->lod << 16;
+    uint32_t levels = 0;
+    if ((params.enables & WORLD_ENABLE_LOD) != 0) {
+        for (uint32_t i = 0; i < 4; ++i) {
+            CMapChunk* n = chunk->neighbor[i];
+            if (n != nullptr && n->lod > chunk->lod) {
+                key |= n->lod << (4 * i);
+                levels |= n->lod << (8 * i);
+            }
+        }
+    }
+    if (chunk->m_vtxBuf == nullptr || GxPoolUsage(GxBufPool(chunk->m_vtxBuf)) == EGxPoolUsage(2)) {
+        AllocGxBuf(chunk);
+    }
+    if (key != chunk->lodKey) {
+        GxBufInvalidate(chunk->m_vtxBuf);
+        GxBufInvalidate(chunk->m_idxBuf);
+        chunk->lodKey = key;
+    }
+    if (!GxBufValid(chunk->m_vtxBuf) || !GxBufValid(chunk->m_idxBuf)) {
+        uint16_t indices[kMaxIndices];
+        uint32_t count = MapChunkBuildMesh(chunk, key, levels, indices);
+        auto* v = static_cast<uint8_t*>(GxBufLock(chunk->m_vtxBuf));
+        for (uint32_t i = 0; i < MAP_CHUNK_VERTS; ++i) {
+            std::memcpy(v + 24 * i, &chunk->vertices[i], 12);
+            std::memcpy(v + 24 * i + 12, &chunk->normals[i], 12);
+        }
+        GxBufUnlock(chunk->m_vtxBuf, kVtxBytes);
+        uint16_t lo = 0xFFFF, hi = 0;
+        for (uint32_t i = 0; i < count; ++i) {
+            lo = std::min(lo, indices[i]);
+            hi = std::max(hi, indices[i]);
+        }
+        if (count == 0) {
+            lo = 0;
+        }
+        GxBufData(chunk->m_idxBuf, indices, count == 0 ? 2 : count * 2, 0);
+        chunk->m_batch = CGxBatch(GxPrim_Triangles, 0, count, lo, hi);
+    }
+    if (chunk->m_batch.m_count == 0) {
+        return;
+    }
+    GxPrimVertexPtr(chunk->m_vtxBuf, EGxVertexBufferFormat(1));
+    GxPrimIndexPtr(chunk->m_idxBuf);
+    MapChunkRenderLayers(chunk, chunk->m_batch);
+}
+
+/// The layer passes of one chunk over the current sources.
+void MapChunkRenderLayers(CMapChunk* chunk, const CGxBatch& batch) {
+    const MAPWORLDPARAMS& params = MapWorldParams();
+    if (chunk->nLayers == 0 || chunk->camDistance >= params.farFog) {
+        GxRsSet(GxRs_MatDiffuse, CImVector(0xFFFFFFFFu));
+        GxRsSet(GxRs_BlendingMode, int32_t(GxBlend_Opaque));
+        GxRsSet(EGxRenderState(GxRs_Texture0), static_cast<void*>(nullptr));
+        GxRsSet(EGxRenderState(GxRs_Texture0 + 1), static_cast<void*>(nullptr));
+        GxRsSet(GxRs_PixelShader, static_cast<void*>(nullptr));
+        GxPrimRender(&batch, 1);
+        return;
+    }
+    C44Matrix layerMatrix = CellMatrix(chunk, 1.0f / MAP_CELL_SIZE);
+    C44Matrix mapMatrix = CellMatrix(chunk, (125.0f / 128.0f) / (8.0f * MAP_CELL_SIZE));
+    GxRsSet(GxRs_BlendingMode, int32_t(GxBlend_Opaque));
+    GxRsSet(GxRs_TexBlend0, int32_t(GxTexBlend_Modulate));
+    GxXformPush(GxXform_Tex0, layerMatrix);
+    GxXformPush(EGxXform(GxXform_Tex0 + 1), mapMatrix);
+    GxRsSet(GxRs_TexGen0, int32_t(GxTexGen_WorldPos));
+    GxRsSet(EGxRenderState(GxRs_TexGen0 + 1), int32_t(GxTexGen_WorldPos));
+    GxRsSet(GxRs_TexTransform0, int32_t(GxTS_Transform));
+    GxRsSet(EGxRenderState(GxRs_TexTransform0 + 1), int32_t(GxTS_Transform));
+    GxRsSet(GxRs_MatDiffuse, CImVector(0xFFFFFFFFu));
+    for (uint32_t i = 0; i < chunk->nLayers; ++i) {
+        CChunkLayer* layer = chunk->layerList[i];
+        CGxTex* tex = layer->texture != nullptr ? TextureGetGxTex(layer->texture, 0, nullptr)
+                                                 : nullptr;
+        if (tex == nullptr) {
+            continue;
+        }
+        if ((layer->flags & MAPLAYER_UNLIT) != 0) {
+            GxRsSet(GxRs_Lighting, 0);
+        }
+        bool animated = (layer->flags & MAPLAYER_ANIMATED) != 0;
+        if (animated) {
+            const C4Vector& dir = params.texVect[layer->flags & MAPLAYER_ANIM_DIR_MASK];
+            float div = kSpeedDivisor[(layer->flags >> MAPLAYER_ANIM_SPEED_SHIFT) & 7];
+            C44Matrix shift;
+            shift.m30 = dir.x * MAP_CELL_SIZE / div;
+            shift.m31 = dir.y * MAP_CELL_SIZE / div;
+            GxXformPush(GxXform_Tex0, shift * layerMatrix);
+        }
+        GxRsSet(GxRs_Texture0, static_cast<void*>(tex));
+        if (i > 0 && layer->gxTexture != nullptr) {
+            GxRsSet(GxRs_BlendingMode, int32_t(GxBlend_Alpha));
+            GxRsSet(EGxRenderState(GxRs_TexBlend0 + 1), int32_t(GxTexBlend_Modulate));
+            GxRsSet(EGxRenderState(GxRs_Texture0 + 1), static_cast<void*>(layer->gxTexture));
+        } else {
+            GxRsSet(GxRs_BlendingMode, int32_t(GxBlend_Opaque));
+            GxRsSet(EGxRenderState(GxRs_Texture0 + 1), static_cast<void*>(nullptr));
+        }
+        GxPrimRender(&batch, 1);
+        if ((layer->flags & MAPLAYER_UNLIT) != 0) {
+            GxRsSet(GxRs_Lighting, 1);
+        }
+        if (animated) {
+            GxXformPop(GxXform_Tex0);
+        }
+    }
+    if (chunk->shadowGxTexture != nullptr && (params.enables & WORLD_ENABLE_MAP_SHADOWS) != 0 &&
+        params.shadowModGxTex != nullptr) {
+        GxRsSet(GxRs_MatDiffuse, params.shadowColor);
+        GxRsSet(GxRs_BlendingMode, int32_t(GxBlend_Alpha));
+        GxRsSet(GxRs_Texture0, static_cast<void*>(params.shadowModGxTex));
+        GxRsSet(EGxRenderState(GxRs_TexBlend0 + 1), int32_t(GxTexBlend_Modulate));
+        GxRsSet(EGxRenderState(GxRs_Texture0 + 1), static_cast<void*>(chunk->shadowGxTexture));
+        GxPrimRender(&batch, 1);
+        GxRsSet(GxRs_MatDiffuse, CImVector(0xFFFFFFFFu));
+    }
+    GxRsSet(EGxRenderState(GxRs_Texture0 + 1), static_cast<void*>(nullptr));
+    GxXformPop(GxXform_Tex0);
+    GxXformPop(EGxXform(GxXform_Tex0 + 1));
+    for (uint32_t s = 0; s < 2; ++s) {
+        GxRsSet(EGxRenderState(GxRs_TexTransform0 + s), int32_t(GxTS_PassThru));
+        GxRsSet(EGxRenderState(GxRs_TexGen0 + s), int32_t(GxTexGen_Disable));
+    }
+}
+
+/// Raises the scene's horizon line along the chunk's two far edges.
+void MapChunkUpdateClipBuffer(const CMapChunk* chunk) {
+    const MAPVIEW& view = MapView();
+    uint32_t step = chunk->lod == 2 ? 2 : 1;
+    uint16_t idx[9];
+    uint32_t n = 0;
+    // The camera's view direction decides which row and column lie farthest.
+    bool rowFar = view.chunkFarCornerIndex >= 2;
+    bool colFar = (view.chunkFarCornerIndex & 1) != 0;
+    uint32_t base = rowFar ? 136 : 0;
+    for (uint32_t k = 0; k * step <= 8; ++k) {
+        idx[n++] = uint16_t(base + k * step);
+    }
+    MapSceneFuncs().ClipBufferUpdate(chunk->vertices, idx, n, chunk->chunkPos);
+    n = 0;
+    base = colFar ? 8 : 0;
+    for (uint32_t k = 0; k * step <= 8; ++k) {
+        idx[n++] = uint16_t(base + k * 17 * step);
+    }
+    MapSceneFuncs().ClipBufferUpdate(chunk->vertices, idx, n, chunk->chunkPos);
+}

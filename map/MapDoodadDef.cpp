@@ -1,0 +1,300 @@
+// Doodads of tiles and map-object doodad sets: creation shared by (unique
+// id, key), their models through the map's model table, bounds once the
+// model has loaded, links to the map-object groups and chunks they stand in
+// (chunks past the map's edge are left out), and purging.
+
+#include <cmath>
+#include <unordered_map>
+
+#include "base/Bytes.h"
+#include "map/Map.h"
+#include "map/MapDoodadDef.h"
+#include "map/MapInternal.h"
+#include "map/MapModel.h"
+#include "map/MapObjDef.h"
+
+using namespace NVeltrax;
+
+namespace {
+
+constexpr float kTwoPi = 6.2831855f;
+constexpr float kPi = 3.1415927f;
+constexpr float kCentre = 17066.666f;
+
+std::unordered_map<uint64_t, CMapDoodadDef*>& Hash() {
+    static std::unordered_map<uint64_t, CMapDoodadDef*> s_hash;
+    return s_hash;
+}
+
+std::vector<CMapDoodadDef*>& Pending() {
+    static std::vector<CMapDoodadDef*> s_pending;
+    return s_pending;
+}
+
+MAPDOODADMODELFUNCS s_modelFuncs;
+
+uint64_t KeyOf(uint32_t id, uint32_t key) {
+    return (uint64_t(id) << 32) | key;
+}
+
+bool Overlap(const CAaBox& a, const CAaBox& b) {
+    return a.b.x <= b.t.x && a.b.y <= b.t.y && a.b.z <= b.t.z && a.t.x >= b.b.x &&
+           a.t.y >= b.b.y && a.t.z >= b.b.z;
+}
+
+void LinkChild(MAPCHILDLIST& list, CMapBaseObj* parent, CMapBaseObj* owner) {
+    CMapBaseObjLink* link = CMap::AllocBaseObjLink(owner);
+    link->parent = parent;
+    list.LinkNode(link, LINK_BEFORE, nullptr);
+}
+
+CMapDoodadDef* Enter(uint32_t id, uint32_t key) {
+    CMapDoodadDef* d = new CMapDoodadDef;
+    d->uniqueId = id;
+    d->key = key;
+    d->flags = CMapBaseObj::Flag_LightsChanged;
+    Hash()[KeyOf(id, key)] = d;
+    Pending().push_back(d);
+    return d;
+}
+
+void Collapse(CMapDoodadDef* d) {
+    d->sphere = CAaSphere(d->position, 0.0f);
+    d->aaBox = CAaBox(d->position, d->position);
+    d->collideExt = d->aaBox;
+}
+
+// The model of a doodad, a failed load giving the default model.
+void LoadModel(const char* fileName, CMapDoodadDef* d) {
+    char name[260];
+    uint32_t len = 0;
+    while (fileName[len] && len < 1024) ++len;
+    if (!MapNormaliseName("doodad", fileName, len + 1, name, sizeof(name))) {
+        return;  // refused names get no model: nothing is drawn or collides
+    }
+    static const char* s_stand[1] = {"Stand"};
+    CModelCreate create;
+    create.flags = 0x2802 | (CMap::bPreload ? 0x8000u : 0u);
+    create.names = s_stand;
+    create.nameCount = 1;
+    d->model = MapModelFuncs().ModelCreate(name, create, nullptr);
+}
+
+}  // namespace
+
+CMapDoodadDef::~CMapDoodadDef() {}
+
+void CMapDoodadDef::SetModelFuncs(const MAPDOODADMODELFUNCS* funcs) {
+    s_modelFuncs = funcs ? *funcs : MAPDOODADMODELFUNCS();
+}
+
+const MAPDOODADMODELFUNCS& CMapDoodadDef::ModelFuncs() {
+    return s_modelFuncs;
+}
+
+CMapDoodadDef* CMapDoodadDef::Find(uint32_t id, uint32_t key) {
+    auto it = Hash().find(KeyOf(id, key));
+    return it == Hash().end() ? nullptr : it->second;
+}
+
+uint32_t CMapDoodadDef::Count() {
+    return uint32_t(Hash().size());
+}
+
+/// The doodad of a tile record (file axes a = centre - y, b = z,
+/// c = centre - x; rotations in degrees; scale in 1/1024).
+CMapDoodadDef* CMapDoodadDef::Create(const char* fileName, const uint8_t* record, const C3Vector& origin) {
+    uint32_t id = QLoadU32(record + 4);
+    if (CMapDoodadDef* existing = Find(id, 0)) {
+        return existing;
+    }
+    CMapDoodadDef* d = Enter(id, 0);
+    const float a = QLoadF32(record + 8), b = QLoadF32(record + 12), c = QLoadF32(record + 16);
+    d->position = C3Vector(origin.x - c, origin.y - a, origin.z + b);
+    d->scale = float(QLoadU16(record + 32)) / 1024.0f;
+    d->worldMat = C44Matrix();
+    d->worldMat.Translate(d->position);
+    d->worldMat.Rotate((QLoadF32(record + 24) / 360.0f) * kTwoPi + kPi, C3Vector(0, 0, 1), true);
+    d->worldMat.Rotate((QLoadF32(record + 20) / 360.0f) * kTwoPi, C3Vector(0, 1, 0), true);
+    d->worldMat.Rotate((QLoadF32(record + 28) / 360.0f) * kTwoPi, C3Vector(1, 0, 0), true);
+    d->worldMat.Scale(d->scale);
+    Collapse(d);
+    LoadModel(fileName, d);
+    return d;
+}
+
+CMapDoodadDef* CMapDoodadDef::CreateForMapObj(uint32_t index, const SMODoodadDef& record, const char* fileName,
+                                             uint32_t key, const C44Matrix& placement) {
+    if (CMapDoodadDef* existing = Find(index, key)) {
+        return existing;
+    }
+    CMapDoodadDef* d = Enter(index, key);
+    d->scale = record.scale;
+    d->rotation = record.orientation;
+    d->localMat = C44Matrix();
+    d->localMat.Translate(record.position);
+    d->localMat.Rotate(record.orientation);
+    d->localMat.Scale(record.scale);
+    d->worldMat = d->localMat * placement;
+    d->position = C3Vector(d->worldMat.m30, d->worldMat.m31, d->worldMat.m32);
+    Collapse(d);
+    LoadModel(fileName, d);
+    return d;
+}
+
+/// Bounds and collision extents from the model under the world matrix.
+void CMapDoodadDef::InitializeBounds() {
+    CAaBox extents, collide;
+    if (model) {
+        MapModelFuncs().ModelGetExtents(model, extents);
+        if (s_modelFuncs.GetCollisionExtents) s_modelFuncs.GetCollisionExtents(model, collide);
+    }
+    CWorldMath::TransformAABox(worldMat, extents, aaBox);
+    CWorldMath::TransformAABox(worldMat, collide, collideExt);
+    sphere.c = aaBox.Center();
+    sphere.r = (aaBox.t - sphere.c).Mag();
+}
+
+/// Doodads whose models have loaded: bounds (flag 0x200) and links.
+void CMapDoodadDef::UpdatePending() {
+    auto& pending = Pending();
+    for (size_t i = 0; i < pending.size();) {
+        CMapDoodadDef* d = pending[i];
+        if (d->model && !MapModelFuncs().ModelIsLoaded(d->model, 1)) {
+            ++i;
+            continue;
+        }
+        if (d->model) {
+            d->InitializeBounds();
+            d->flags |= 0x201;
+        }
+        d->pending = false;
+        if (d->key == 0) {
+            d->Link();  // a map-object doodad keeps the links of its groups
+        }
+        pending[i] = pending.back();
+        pending.pop_back();
+    }
+}
+
+/// Drops every link and links again: to the map-object groups it stands
+/// in, else to the chunks under it.
+void CMapDoodadDef::Link() {
+    while (CMapBaseObjLink* link = parentLinkList.Head()) {
+        CMap::FreeBaseObjLink(link);
+    }
+    if (!LinkToMapObjs()) {
+        LinkToChunks();
+    }
+    shadowFactor = 1.0f;
+    flags |= Flag_SunLit;
+}
+
+bool CMapDoodadDef::LinkToMapObjs() {
+    bool floorBelow = false;
+    float distance = 1.0f;
+    const C3Vector start = position + C3Vector(0.0f, 0.0f, 1.5f);
+    const C3Vector end = start - C3Vector(0.0f, 0.0f, 1000.0f);
+    for (CMapObjDef* def : CMapObjDef::All()) {
+        if (!def->mapObj || !Overlap(def->aaBox, aaBox)) continue;
+        CAaBox local;
+        CWorldMath::TransformAABox(def->invMat, aaBox, local);
+        const C3Vector l0 = start * def->invMat, l1 = end * def->invMat;
+        for (CMapBaseObjLink* link = def->groupLinkList.Head(); link; link = def->groupLinkList.Next(link)) {
+            CMapObjDefGroup* g = static_cast<CMapObjDefGroup*>(link->owner);
+            CMapObjGroup* group = def->mapObj->GetGroup(g->groupIndex, 0);
+            if (!group || !def->mapObj->TestGroupBounds(local, g->groupIndex, 1)) continue;
+            if (!(group->flags & SMOGroup_Exterior)) {
+                CWTriData::Reset();
+                CWTriData tris;
+                float t = distance;
+                if (group->GetTris(tris, C3Segment(l0, l1), t, def, &def->mat, 0x4 | 0x80) && t < distance) {
+                    distance = t;
+                    floorBelow = true;
+                }
+            }
+            LinkChild(g->doodadDefLinkList, g, this);
+        }
+    }
+    return floorBelow;
+}
+
+/// The chunks under the doodad's box whose bottom is not above its top;
+/// rows and columns past the map's edge are left out.
+void CMapDoodadDef::LinkToChunks() {
+    if (CMap::bDungeon) {
+        return;
+    }
+    auto cell = [](float v) {
+        float f = std::floor(0.03f * (kCentre - v));
+        return f < -1.0f ? -1 : (f > 1024.0f ? 1024 : int32_t(f));
+    };
+    int32_t r0 = std::max(cell(aaBox.t.x), 0), r1 = std::min(cell(aaBox.b.x), 1023);
+    int32_t c0 = std::max(cell(aaBox.t.y), 0), c1 = std::min(cell(aaBox.b.y), 1023);
+    for (int32_t r = r0; r <= r1; ++r) {
+        for (int32_t c = c0; c <= c1; ++c) {
+            CMapArea* area = CMap::areaTable[(r >> 4) * 64 + (c >> 4)];
+            CMapChunk* chunk = area ? area->chunkTable[(r & 15) * 16 + (c & 15)] : nullptr;
+            if (chunk && aaBox.t.z >= chunk->aaBox.b.z) {
+                LinkChild(chunk->doodadDefLinkList, chunk, this);
+            }
+        }
+    }
+}
+
+/// Frees a doodad that nothing holds any more.
+void CMapDoodadDef::Purge(CMapDoodadDef* d) {
+    if (!d || d->refCount != 0) {
+        return;
+    }
+    if (d->model) {
+        MapModelFuncs().ModelClose(d->model);
+        d->model = nullptr;
+    }
+    Hash().erase(KeyOf(d->uniqueId, d->key));
+    auto& pending = Pending();
+    for (size_t i = 0; i < pending.size(); ++i) {
+        if (pending[i] == d) {
+            pending[i] = pending.back();
+            pending.pop_back();
+            break;
+        }
+    }
+    delete d;
+}
+
+void CMapDoodadDef::PurgeAll() {
+    std::vector<CMapDoodadDef*> all;
+    for (auto& [k, d] : Hash()) all.push_back(d);
+    for (CMapDoodadDef* d : all) {
+        if (d->GetType() & Type_WorldDoodad) continue;
+        while (CMapBaseObjLink* link = d->parentLinkList.Head()) CMap::FreeBaseObjLink(link);
+        Purge(d);
+    }
+}
+
+/// The group's doodads of set 0 and of the placement's set; one doodad
+/// shared by an interior and an exterior group ends exterior.
+void MapObjCreateGroupDoodads(CMapObjDef* def, CMapObjDefGroup* g) {
+    CMapObj* obj = def->mapObj;
+    const CMapObjGroup* group = obj->GetGroup(g->groupIndex, 0);
+    if (!group) {
+        return;
+    }
+    for (uint16_t index : group->doodadRefs) {
+        int set = obj->GetDoodadSet(index);
+        if (set != 0 && (set < 0 || uint32_t(set) != def->doodadSet)) continue;
+        const SMODoodadDef& record = obj->doodadDefs[index];
+        CMapDoodadDef* d = CMapDoodadDef::CreateForMapObj(index, record, &obj->doodadNames[record.nameOffset],
+                                                          def->uniqueId + 1, def->mat);
+        d->guid = def->guid;
+        LinkChild(g->doodadDefLinkList, g, d);
+        if ((g->flags & CMapObjDefGroup::Flag_Interior) && !(d->flags & CMapBaseObj::Flag_SunLit)) {
+            d->flags |= CMapBaseObj::Flag_InteriorLit;
+        } else {
+            d->shadowFactor = 1.0f;
+            d->flags = uint16_t((d->flags | CMapBaseObj::Flag_SunLit) & ~CMapBaseObj::Flag_InteriorLit);
+        }
+    }
+    g->flags |= CMapObjDefGroup::Flag_DoodadsCreated;
+}

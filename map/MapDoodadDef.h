@@ -1,0 +1,88 @@
+#ifndef MAP_MAPDOODADDEF_H
+#define MAP_MAPDOODADDEF_H
+
+// Doodads: placed models of tiles and of map-object doodad sets, shared by
+// (unique id, key), linked to the chunks and map-object groups they stand
+// in, with the model's bounds once it has loaded. The collision calls the
+// queries make on a doodad's model go through one small table that the
+// model library installs (null entries: the model has no collision).
+
+#include <cstdint>
+#include <vector>
+
+#include "map/CMapObj.h"
+#include "map/MapBase.h"
+
+struct HMODEL__;
+class CMapChunk;
+class CMapObjDef;
+class CMapObjDefGroup;
+
+struct MAPDOODADMODELFUNCS {
+    // Appends the model's collision triangles under the matrix that touch the
+    // box; 0 without collision data.
+    int  (*AddCollisionFacets)(HMODEL__* model, const NVeltrax::C44Matrix& world, float scale,
+                               const NVeltrax::CAaBox& box,
+                               TQGrowableArray<NVeltrax::CFacet>* facets) = nullptr;
+    // The nearest collision hit of the segment as a fraction (at most 1).
+    bool (*CollisionVectorIntersect)(HMODEL__* model, const NVeltrax::C44Matrix& world,
+                                     const NVeltrax::C3Vector& p0, const NVeltrax::C3Vector& p1,
+                                     float& fraction) = nullptr;
+    // The model-space box of the collision mesh; 0 without one.
+    int  (*GetCollisionExtents)(HMODEL__* model, NVeltrax::CAaBox& box) = nullptr;
+};
+
+class CMapStaticEntity : public CMapBaseObj {
+public:
+    NVeltrax::CImVector ambientColor;
+    NVeltrax::CImVector directColor;
+    float               shadowFactor = 0.0f;
+    HMODEL__*           model = nullptr;
+    uint8_t             state0 = 0;  // 0x80 inside a map object, 0x20 collides, ...
+    uint8_t             state1 = 0;
+};
+
+class CMapDoodadDef : public CMapStaticEntity {
+public:
+    //                  interface
+    // A tile's doodad record (36 bytes), shared by its unique id.
+    static CMapDoodadDef* Create(const char* fileName, const uint8_t* record,
+                                 const NVeltrax::C3Vector& origin);
+    // A doodad of a map object's set for one placement (key: the placement's
+    // unique id + 1).
+    static CMapDoodadDef* CreateForMapObj(uint32_t index, const SMODoodadDef& record,
+                                          const char* fileName, uint32_t key,
+                                          const NVeltrax::C44Matrix& placement);
+    static CMapDoodadDef* Find(uint32_t id, uint32_t key);
+    static void         Purge(CMapDoodadDef* doodad);
+    static void         PurgeAll();
+    static uint32_t     Count();
+    // Doodads whose models have loaded get their bounds and links.
+    static void         UpdatePending();
+    static void         SetModelFuncs(const MAPDOODADMODELFUNCS* funcs);
+    static const MAPDOODADMODELFUNCS& ModelFuncs();
+
+                        CMapDoodadDef() { type |= Type_DoodadDef; }
+                        ~CMapDoodadDef() override;
+    void                InitializeBounds();
+    void                Link();
+    void                GetCollideExt(NVeltrax::CAaBox& box) const { box = collideExt; }
+
+    uint32_t            uniqueId = 0;
+    uint32_t            key = 0;
+    NVeltrax::C44Matrix worldMat;
+    NVeltrax::C44Matrix localMat;
+    NVeltrax::CAaBox    collideExt;
+    uint64_t            guid = 0;
+    uint32_t            stamp = 0;   // the last facet or segment query that took it
+    bool                pending = true;
+
+private:
+    bool                LinkToMapObjs();
+    void                LinkToChunks();
+};
+
+// The doodads of one group placement: set 0 and the placement's own set.
+void MapObjCreateGroupDoodads(CMapObjDef* def, CMapObjDefGroup* group);
+
+#endif

@@ -1,0 +1,104 @@
+#ifndef MAP_MAPFORMAT_H
+#define MAP_MAPFORMAT_H
+
+// The map's file records: chunk tags, the whole-map tile entry, the tile
+// file's chunk index, placements, layers and the chunk header, with their
+// byte offsets. Files are little-endian; a tag is four characters stored as a
+// little-endian word (MVER is the bytes R, E, V, M). Records are read and
+// written only through the byte helpers: nothing here is cast onto a buffer.
+
+#include <cstdint>
+
+// A four-character tag as the number a file stores little-endian.
+constexpr uint32_t MapTag(const char (&s)[5]) {
+    return (uint32_t(uint8_t(s[0])) << 24) | (uint32_t(uint8_t(s[1])) << 16) |
+           (uint32_t(uint8_t(s[2])) << 8) | uint32_t(uint8_t(s[3]));
+}
+
+namespace MapTags {
+constexpr uint32_t MVER = MapTag("MVER");
+constexpr uint32_t MPHD = MapTag("MPHD");
+constexpr uint32_t MAIN = MapTag("MAIN");
+constexpr uint32_t MWMO = MapTag("MWMO");
+constexpr uint32_t MODF = MapTag("MODF");
+constexpr uint32_t MHDR = MapTag("MHDR");
+constexpr uint32_t MCIN = MapTag("MCIN");
+constexpr uint32_t MTEX = MapTag("MTEX");
+constexpr uint32_t MMDX = MapTag("MMDX");
+constexpr uint32_t MMID = MapTag("MMID");
+constexpr uint32_t MWID = MapTag("MWID");
+constexpr uint32_t MDDF = MapTag("MDDF");
+constexpr uint32_t MCNK = MapTag("MCNK");
+constexpr uint32_t MCVT = MapTag("MCVT");
+constexpr uint32_t MCNR = MapTag("MCNR");
+constexpr uint32_t MCLY = MapTag("MCLY");
+constexpr uint32_t MCRF = MapTag("MCRF");
+constexpr uint32_t MCSH = MapTag("MCSH");
+constexpr uint32_t MCAL = MapTag("MCAL");
+constexpr uint32_t MCLQ = MapTag("MCLQ");
+constexpr uint32_t MCSE = MapTag("MCSE");
+constexpr uint32_t MAOF = MapTag("MAOF");
+constexpr uint32_t MARE = MapTag("MARE");
+}  // namespace MapTags
+
+// Map geometry, in yards (Z up). Indices grow as coordinates fall.
+constexpr float    MAP_CENTER = 17066.666f;            // 32 tiles
+constexpr float    MAP_TILE_SIZE = 533.33333f;         // 1600 / 3
+constexpr float    MAP_CHUNK_SIZE = 33.333332f;        // 100 / 3
+constexpr float    MAP_CELL_SIZE = 4.1666665f;         // 25 / 6
+constexpr float    MAP_CHUNK_SCALE = 0.03f;            // chunks per yard
+constexpr int32_t  MAP_TILES = 64;
+constexpr int32_t  MAP_CHUNKS = 1024;
+constexpr uint32_t MAP_CHUNK_VERTS = 145;              // 9 x 9 outer + 8 x 8 inner
+
+constexpr uint32_t MAP_CHUNK_HEADER = 8;               // tag, size
+constexpr uint32_t MAP_AREAINFO_SIZE = 8;              // flags, read slot
+constexpr uint32_t MAP_MAIN_SIZE = 4096 * MAP_AREAINFO_SIZE;
+constexpr uint32_t MAP_MPHD_SIZE = 32;
+
+// SMChunkInfo (MCIN entry, 16 bytes): MCNK offset from the file start, MCNK
+// size, run-time flags (bit 0: converted), reserved.
+constexpr uint32_t SMCHUNKINFO_SIZE = 16;
+// SMDoodadDef (36 bytes): name index, unique id, position (a, b, c), rotation
+// in degrees, u16 scale (1024 = 1), u16 flags.
+constexpr uint32_t SMDOODADDEF_SIZE = 36;
+// SMMapObjDef (64 bytes): name index, unique id, position, rotation, extents
+// min (a, b, c) and max (a, b, c), u16 flags, doodad set, name set, pad.
+constexpr uint32_t SMMAPOBJDEF_SIZE = 64;
+// SMLayer (16 bytes): texture index, flags, alpha offset, u16 effect id, pad.
+constexpr uint32_t SMLAYER_SIZE = 16;
+// The MCNK header (128 bytes after the MCNK chunk header).
+constexpr uint32_t SMCHUNK_SIZE = 128;
+
+// Field offsets of the MCNK header.
+namespace SMChunkOfs {
+constexpr uint32_t flags = 0, indexX = 4, indexY = 8, nLayers = 12, nDoodadRefs = 16,
+                   heightOffset = 20, normalOffset = 24, layerOffset = 28, refOffset = 32,
+                   alphaOffset = 36, alphaSize = 40, shadowOffset = 44, shadowSize = 48,
+                   areaId = 52, nMapObjRefs = 56, holes = 60, layerMap = 64, noDetailMap = 80,
+                   soundOffset = 88, nSoundEmitters = 92, liquidOffset = 96, liquidSize = 100,
+                   position = 104;
+}
+
+// Layer flags.
+constexpr uint32_t MAPLAYER_ANIM_DIR_MASK = 0x7;
+constexpr uint32_t MAPLAYER_ANIM_SPEED_SHIFT = 3;
+constexpr uint32_t MAPLAYER_ANIMATED = 0x40;
+constexpr uint32_t MAPLAYER_UNLIT = 0x80;
+constexpr uint32_t MAPLAYER_ALPHAMAP = 0x100;
+
+// Chunk header flags.
+constexpr uint32_t MAPCHUNK_HAS_SHADOW = 0x1;
+constexpr uint32_t MAPCHUNK_LIQUID_MASK = 0x3C;  // bits 2 to 5: liquid kinds 0 to 3
+
+constexpr uint32_t MAP_ALPHAMAP_BYTES = 2048;    // 64 x 64 four-bit values
+constexpr uint32_t MAP_SHADOWMAP_BYTES = 512;    // 64 x 64 bits
+constexpr uint32_t MAP_NORMALS_BYTES = 435;      // 145 x 3 signed bytes
+
+// The liquid sub-chunk (MCLQ) of one kind: two floats (min, max height), 9 x 9
+// vertices of 8 bytes, 8 x 8 tile bytes, u32 flow count, two flow records of
+// 40 bytes.
+constexpr uint32_t SMLIQUID_VERT_SIZE = 8;
+constexpr uint32_t SMLIQUID_SIZE = 8 + 81 * SMLIQUID_VERT_SIZE + 64 + 4 + 2 * 40;
+
+#endif

@@ -1,0 +1,123 @@
+// Start, frame, unload and shutdown of the map objects and their placements.
+
+#include <vector>
+
+#include "archive/Archive.h"
+#include "base/Bytes.h"
+#include "base/Handle.h"
+#include "map/Map.h"
+#include "map/MapInternal.h"
+#include "map/MapDoodadDef.h"
+#include "map/MapObjDef.h"
+#include "map/MapObjHooks.h"
+#include "map/MapObjMain.h"
+#include "map/MapObjRender.h"
+#include "map/MapScene.h"
+
+namespace {
+
+bool s_globalPlaced = false;
+
+constexpr uint32_t Tag(const char (&t)[5]) {
+    return (uint32_t(uint8_t(t[0])) << 24) | (uint32_t(uint8_t(t[1])) << 16) |
+           (uint32_t(uint8_t(t[2])) << 8) | uint32_t(uint8_t(t[3]));
+}
+
+// The whole-map file's building of a map that is one global map object:
+// its name (MWMO) and placement record (MODF) after MVER, MPHD and MAIN.
+void PlaceGlobalMapObj() {
+    s_globalPlaced = true;
+    QFile* file = nullptr;
+    if (!QFile::Open(CMap::wdtFilename, &file) || !file) {
+        return;
+    }
+    uint32_t size = QFile::GetFileSize(file, nullptr);
+    std::vector<uint8_t> data(size == 0xFFFFFFFFu ? 0 : size);
+    uint32_t got = 0;
+    bool ok = !data.empty() && QFile::Read(file, data.data(), size, &got, nullptr, nullptr) && got == size;
+    QFile::Close(file);
+    if (!ok) {
+        return;
+    }
+    const char* name = nullptr;
+    uint32_t nameSize = 0;
+    const uint8_t* record = nullptr;
+    for (uint32_t pos = 0; pos + 8 <= size;) {
+        uint32_t tag = QLoadU32(&data[pos]), n = QLoadU32(&data[pos + 4]);
+        if (n > size - pos - 8) {
+            break;
+        }
+        if (tag == Tag("MWMO")) {
+            name = reinterpret_cast<const char*>(&data[pos + 8]);
+            nameSize = n;
+        } else if (tag == Tag("MODF") && n >= 64) {
+            record = &data[pos + 8];
+        }
+        pos += 8 + n;
+    }
+    char clean[260];
+    if (!name || !record || !MapNormaliseName(CMap::wdtFilename, name, nameSize, clean, sizeof(clean))) {
+        CMap::ReportDataError(CMap::wdtFilename, "the global map object has no name or placement");
+        return;
+    }
+    CMapObjDef* def = CMapObjDef::Create(clean, record, NVeltrax::C3Vector(17066.666f, 17066.666f, 0.0f));
+    CMapBaseObjLink* link = CMap::AllocBaseObjLink(def);
+    CMap::mapObjDefLinkList.LinkNode(link, LINK_BEFORE, nullptr);
+}
+
+HTEXTURE__* LoadTexture(const char* name) {
+    return CMap::LoadTexture(name);
+}
+
+void CloseTexture(HTEXTURE__* texture) {
+    HandleClose(reinterpret_cast<HOBJECT__*>(texture));
+}
+
+}  // namespace
+
+/// Installs the placements' chunk hooks and the material textures, and
+/// makes the two device pools of group geometry when a device exists.
+void MapObjInitialize() {
+    CMapObjDef::InstallChunkHooks();
+    MAPOBJTEXTUREFUNCS funcs;
+    funcs.load = LoadTexture;
+    funcs.close = CloseTexture;
+    MapObjSetTextureFuncs(&funcs);
+    MapObjBuffersInitialize();
+}
+
+void MapObjUpdateFrame(float tickSec, const NVeltrax::CAaBox& objectBounds,
+                       const NVeltrax::CAaBox& groupBounds) {
+    CMapObj::enableTriangleStrips = CMap::enableTriangleStrips != 0;
+    if (CMap::bDungeon && CMap::bActive && !s_globalPlaced) {
+        PlaceGlobalMapObj();
+    }
+    CMapObj::Update(tickSec);
+    CMapObjDef::UpdateAll(objectBounds, groupBounds);
+    CMapDoodadDef::UpdatePending();
+    // Placements set up and inside the camera's frustum bounds join the
+    // scene for this frame.
+    const NVeltrax::CAaBox& view = MapView().camFrustumBounds;
+    for (CMapObjDef* def : CMapObjDef::All()) {
+        const NVeltrax::CAaBox& b = def->aaBox;
+        if ((def->flags & CMapBaseObj::Flag_Complete) && b.b.x <= view.t.x && b.b.y <= view.t.y &&
+            b.b.z <= view.t.z && b.t.x >= view.b.x && b.t.y >= view.b.y && b.t.z >= view.b.z) {
+            MapSceneFuncs().AddMapObjDef(def);
+        }
+    }
+}
+
+/// Frees the placements nothing holds and every unreferenced map object.
+void MapObjUnload() {
+    s_globalPlaced = false;
+    CMapObjDef::PurgeAll();
+    CMapDoodadDef::PurgeAll();
+    CMapObj::ClearCache(0);
+}
+
+void MapObjDestroy() {
+    MapObjUnload();
+    CMapObj::Destroy();
+    MapObjBuffersDestroy();
+    MapObjSetTextureFuncs(nullptr);
+}

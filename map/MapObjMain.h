@@ -1,0 +1,20 @@
+#ifndef MAP_MAPOBJMAIN_H
+#define MAP_MAPOBJMAIN_H
+
+// The map-object share of the map's lifecycle: started with the map's
+// record pools, advanced once per map update, emptied when a map unloads,
+// and shut down with the map.
+
+#include "math/Math.h"
+
+//                      interface
+void    MapObjInitialize();
+void    MapObjDestroy();
+void    MapObjUnload();
+// One frame: expiry of map objects, group data and device blocks by the
+// frame time, then the placements' set-up and group reads inside the
+// object bounds (group files waited for inside the group bounds).
+void    MapObjUpdateFrame(float tickSec, const NVeltrax::CAaBox& objectBounds,
+                          const NVeltrax::CAaBox& groupBounds);
+
+#endif

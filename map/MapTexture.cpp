@@ -1,0 +1,158 @@
+// Terrain chunk textures: the layers' alpha maps, the shadow map and the
+// combined map of the shader paths, filled on demand from the tile image by
+// update callbacks and recycled through two free lists.
+
+#include <cstring>
+
+#include "map/MapInternal.h"
+
+namespace {
+
+uint32_t s_scratch[64 * 64];
+TQGrowableArray<CGxTex*> s_alphaFree;
+TQGrowableArray<CGxTex*> s_shadowFree;
+uint32_t s_alphaMade = 0;
+uint32_t s_shadowMade = 0;
+
+uint32_t AlphaSize() {
+    return MapWorldParams().alphaMipLevel == 1 ? 32 : 64;
+}
+
+uint32_t ShadowSize() {
+    return MapWorldParams().shadowMipLevel == 1 ? 32 : 64;
+}
+
+// The 4-bit alpha of source texel (x, y) of a 64 x 64 map.
+uint32_t AlphaNibble(const uint8_t* map, uint32_t x, uint32_t y) {
+    uint32_t n = 64 * y + x;
+    uint8_t b = map[n / 2];
+    return (n & 1) != 0 ? uint32_t(b >> 4) : uint32_t(b & 15);
+}
+
+bool ShadowBit(const uint8_t* bits, uint32_t x, uint32_t y) {
+    uint32_t n = 64 * y + x;
+    return (bits[n / 8] >> (n % 8) & 1) != 0;
+}
+
+void DefaultFill(EGxTexCommand, uint32_t, uint32_t, uint32_t, uint32_t, void* arg,
+                 uint32_t&, const void*&) {
+    QASSERT(arg == nullptr);
+}
+
+void LayerFill(EGxTexCommand cmd, uint32_t w, uint32_t, uint32_t, uint32_t, void* arg,
+               uint32_t& pitch, const void*& pixels) {
+    if (cmd != GxTex_GetLevel) {
+        return;
+    }
+    CChunkLayer* layer = static_cast<CChunkLayer*>(arg);
+    QASSERT(layer);
+    uint32_t step = w == 32 ? 2 : 1;
+    for (uint32_t y = 0; y < w; ++y) {
+        for (uint32_t x = 0; x < w; ++x) {
+            uint32_t v = layer->alphaMap != nullptr ? AlphaNibble(layer->alphaMap, x * step, y * step)
+                                                    : 15u;
+            s_scratch[y * w + x] = (v << 28) | 0x00FFFFFFu;
+        }
+    }
+    pitch = w * 4;
+    pixels = s_scratch;
+}
+
+void ShadowFill(EGxTexCommand cmd, uint32_t w, uint32_t, uint32_t, uint32_t, void* arg,
+                uint32_t& pitch, const void*& pixels) {
+    if (cmd != GxTex_GetLevel) {
+        return;
+    }
+    CMapChunk* chunk = static_cast<CMapChunk*>(arg);
+    QASSERT(chunk);
+    uint32_t step = w == 32 ? 2 : 1;
+    for (uint32_t y = 0; y < w; ++y) {
+        for (uint32_t x = 0; x < w; ++x) {
+            bool set = chunk->shadowMap != nullptr && ShadowBit(chunk->shadowMap, x * step, y * step);
+            s_scratch[y * w + x] = set ? 0xFFFFFFFFu : 0u;
+        }
+    }
+    pitch = w * 4;
+    pixels = s_scratch;
+}
+
+CGxTex* Alloc(TQGrowableArray<CGxTex*>& freeList, uint32_t size, GXTEXUPDATEFUNC fill, void* arg,
+              uint32_t& made) {
+    CGxTex* tex = nullptr;
+    if (freeList.Count() != 0) {
+        tex = freeList[freeList.Count() - 1];
+        freeList.SetCount(freeList.Count() - 1);
+        GxTexSetUserData(tex, fill, arg);
+    } else {
+        CGxTexFlags flags(GxTex_Linear, 0, 0, 0, 0, 0, 1);
+        GxTexCreate(GxTex_2d, size, size, 0, GxTex_Argb4444, GxTex_Argb8888, flags, arg, fill, tex);
+        QASSERT(tex);
+        ++made;
+    }
+    GxTexUpdate(tex, 0, 0, int32_t(size), int32_t(size), 1);
+    return tex;
+}
+
+void Free(TQGrowableArray<CGxTex*>& freeList, CGxTex* tex) {
+    QASSERT(tex);
+    GxTexSetUserData(tex, DefaultFill, nullptr);
+    *freeList.New() = tex;
+}
+
+}  // namespace
+
+/// The unpacked alpha of a layer texel as the fill supplies it (tests).
+uint32_t MapChunkAlphaTexel(const CChunkLayer* layer, uint32_t x, uint32_t y) {
+    return (AlphaNibble(layer->alphaMap, x, y) << 28) | 0x00FFFFFFu;
+}
+
+/// Gives a layer with an alpha map its texture (fixed-function path).
+void MapChunkCreateAlphaTex(CChunkLayer* layer) {
+    if (layer->alphaMap != nullptr && layer->gxTexture == nullptr && g_theGxDevicePtr != nullptr) {
+        layer->gxTexture = Alloc(s_alphaFree, AlphaSize(), LayerFill, layer, s_alphaMade);
+    }
+}
+
+/// Gives a chunk with a used shadow map its texture.
+void MapChunkCreateShadowTex(CMapChunk* chunk) {
+    if (chunk->shadowMap != nullptr && chunk->shadowGxTexture == nullptr &&
+        g_theGxDevicePtr != nullptr) {
+        chunk->shadowGxTexture = Alloc(s_shadowFree, ShadowSize(), ShadowFill, chunk, s_shadowMade);
+    }
+}
+
+void MapChunkFreeAlphaTex(CChunkLayer* layer) {
+    if (layer->gxTexture != nullptr) {
+        Free(s_alphaFree, layer->gxTexture);
+        layer->gxTexture = nullptr;
+    }
+}
+
+void MapChunkFreeShadowTex(CMapChunk* chunk) {
+    if (chunk->shadowGxTexture != nullptr) {
+        Free(s_shadowFree, chunk->shadowGxTexture);
+        chunk->shadowGxTexture = nullptr;
+    }
+    if (chunk->shaderGxTexture != nullptr) {
+        Free(s_shadowFree, chunk->shaderGxTexture);
+        chunk->shaderGxTexture = nullptr;
+    }
+}
+
+/// Bytes of the recycled textures waiting in the free lists.
+int32_t MapChunkTexRecycledBytes() {
+    int32_t rate = MapWorldParams().alphaMipLevel == 1 ? 2048 : 8192;
+    return int32_t(s_shadowFree.Count() + s_alphaFree.Count()) * rate;
+}
+
+/// Destroys the recycled textures (the map is being destroyed).
+void MapChunkTexFreeLists() {
+    for (uint32_t i = 0; i < s_alphaFree.Count(); ++i) {
+        GxTexDestroy(s_alphaFree[i]);
+    }
+    for (uint32_t i = 0; i < s_shadowFree.Count(); ++i) {
+        GxTexDestroy(s_shadowFree[i]);
+    }
+    s_alphaFree.SetCount(0);
+    s_shadowFree.SetCount(0);
+}

@@ -1,0 +1,182 @@
+// Doodads of the building's doodad sets, with a fake model layer whose every
+// model is a unit crate: which doodads a placement shows, their bounds once
+// loaded, their collision facets in box queries and their hits on segments,
+// and their release with the placement.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "map/Map.h"
+#include "map/MapDoodadDef.h"
+#include "map/MapModel.h"
+#include "map/MapObjDef.h"
+#include "map/MapQuery.h"
+#include "tests/map/MapObjFiles.h"
+
+using namespace NVeltrax;
+
+namespace {
+
+struct FakeModel {
+    int id;
+};
+
+int g_created = 0, g_closed = 0;
+FakeModel g_models[16];
+
+HMODEL__* Create(const char*, const CModelCreate&, CStatus*) {
+    g_models[g_created % 16].id = g_created;
+    return reinterpret_cast<HMODEL__*>(&g_models[g_created++ % 16]);
+}
+bool IsLoaded(HMODEL__*, int) { return true; }
+void Close(HMODEL__*) { ++g_closed; }
+int Extents(HMODEL__*, CAaBox& box) {
+    box = CAaBox(C3Vector(-0.5f, -0.5f, 0.0f), C3Vector(0.5f, 0.5f, 1.0f));
+    return 1;
+}
+
+// The crate's twelve triangles under the matrix that touch the box.
+int AddFacets(HMODEL__*, const C44Matrix& m, float, const CAaBox& box, TQGrowableArray<CFacet>* out) {
+    C3Vector c[8];
+    for (int i = 0; i < 8; ++i) {
+        c[i] = C3Vector((i & 1) ? 0.5f : -0.5f, (i & 2) ? 0.5f : -0.5f, (i & 4) ? 1.0f : 0.0f) * m;
+    }
+    const int quads[6][4] = {{0, 1, 3, 2}, {4, 6, 7, 5}, {0, 4, 5, 1}, {2, 3, 7, 6}, {0, 2, 6, 4}, {1, 5, 7, 3}};
+    for (const auto& q : quads) {
+        for (int t = 0; t < 2; ++t) {
+            C3Vector p[3] = {c[q[0]], c[q[1 + t]], c[q[2 + t]]};
+            CAaBox tb = CAaBox::Bounding(p, 3);
+            if (tb.b.x > box.t.x || tb.t.x < box.b.x || tb.b.y > box.t.y || tb.t.y < box.b.y || tb.b.z > box.t.z ||
+                tb.t.z < box.b.z) {
+                continue;
+            }
+            out->New()->Set(p[0], p[1], p[2]);
+        }
+    }
+    return 1;
+}
+
+// The segment against the crate (slabs in model space).
+bool Collide(HMODEL__*, const C44Matrix& m, const C3Vector& p0, const C3Vector& p1, float& f) {
+    C44Matrix inv = m.AffineInverse();
+    C3Vector a = p0 * inv, b = p1 * inv, d = b - a;
+    float lo = 0.0f, hi = 1.0f;
+    const float mn[3] = {-0.5f, -0.5f, 0.0f}, mx[3] = {0.5f, 0.5f, 1.0f};
+    for (uint32_t k = 0; k < 3; ++k) {
+        if (std::fabs(d[k]) < 1e-9f) {
+            if (a[k] < mn[k] || a[k] > mx[k]) return false;
+            continue;
+        }
+        float t0 = (mn[k] - a[k]) / d[k], t1 = (mx[k] - a[k]) / d[k];
+        if (t0 > t1) std::swap(t0, t1);
+        lo = std::max(lo, t0);
+        hi = std::min(hi, t1);
+        if (lo > hi) return false;
+    }
+    f = lo;
+    return true;
+}
+
+int CollisionExtents(HMODEL__* model, CAaBox& box) { return Extents(model, box); }
+
+class DoodadTest : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        CMap::Initialize();
+        CMap::bDungeon = 1;  // a map of map objects only: no terrain under the box
+        s_funcs = MapModelFuncs();
+        s_funcs.ModelCreate = Create;
+        s_funcs.ModelIsLoaded = IsLoaded;
+        s_funcs.ModelClose = Close;
+        s_funcs.ModelGetExtents = Extents;
+        MapSetModelFuncs(&s_funcs);
+        MAPDOODADMODELFUNCS doodad;
+        doodad.AddCollisionFacets = AddFacets;
+        doodad.CollisionVectorIntersect = Collide;
+        doodad.GetCollisionExtents = CollisionExtents;
+        CMapDoodadDef::SetModelFuncs(&doodad);
+        mapobjtest::Install(WmoFixtureBuilding(), kWmoFixtureName);
+    }
+    static void TearDownTestSuite() {
+        CMapDoodadDef::SetModelFuncs(nullptr);
+        MapSetModelFuncs(nullptr);
+        CMapObj::ClearCache(0);
+        CMap::bDungeon = 0;
+        CMap::Destroy();
+    }
+    static CMapObjDef* Place(uint32_t doodadSet) {
+        uint8_t record[64] = {};
+        uint32_t id = 500 + doodadSet;
+        std::memcpy(record + 4, &id, 4);
+        std::memcpy(record + 58, &doodadSet, 2);
+        for (int k = 0; k < 3; ++k) {
+            float lo = -1000.0f, hi = 1000.0f;
+            std::memcpy(record + 32 + 4 * k, &lo, 4);
+            std::memcpy(record + 44 + 4 * k, &hi, 4);
+        }
+        // At the map's centre: position (17066.666, 17066.666, 0), half turned.
+        CMapObjDef* def = CMapObjDef::Create(kWmoFixtureName, record, C3Vector(17066.666f, 17066.666f, 0.0f));
+        ++def->refCount;
+        CAaBox all(C3Vector(-1e5f), C3Vector(1e5f));
+        CMapObjDef::UpdateAll(all, all);
+        CMapDoodadDef::UpdatePending();
+        return def;
+    }
+    static void Release(CMapObjDef* def) {
+        --def->refCount;
+        CMapObjDef::Purge(def);
+    }
+    static MAPMODELFUNCS s_funcs;
+};
+
+MAPMODELFUNCS DoodadTest::s_funcs;
+
+}  // namespace
+
+TEST_F(DoodadTest, PlacementsShowSetZeroAndTheirOwnSet) {
+    CMapObjDef* plain = Place(0);
+    EXPECT_EQ(CMapDoodadDef::Count(), 1u);  // the default set's crate only
+    CMapObjDef* furnished = Place(1);
+    EXPECT_EQ(CMapDoodadDef::Count(), 4u);  // and the furnished set's three
+    EXPECT_NE(CMapDoodadDef::Find(0, furnished->uniqueId + 1), nullptr);
+    EXPECT_NE(CMapDoodadDef::Find(2, furnished->uniqueId + 1), nullptr);
+    EXPECT_EQ(CMapDoodadDef::Find(1, plain->uniqueId + 1), nullptr);
+    Release(plain);
+    Release(furnished);
+    EXPECT_EQ(CMapDoodadDef::Count(), 0u);
+    EXPECT_EQ(g_closed, g_created);
+}
+
+TEST_F(DoodadTest, CratesCollideInFacetAndSegmentQueries) {
+    CMapObjDef* def = Place(0);
+    def->guid = 0;
+    // The crate at (2, 2, 0) in the building's frame.
+    C3Vector crate = C3Vector(2.0f, 2.0f, 0.0f) * def->mat;
+    CMapDoodadDef* d = CMapDoodadDef::Find(0, def->uniqueId + 1);
+    ASSERT_NE(d, nullptr);
+    EXPECT_NEAR(d->aaBox.t.z - d->aaBox.b.z, 1.0f, 1e-4f);
+
+    CWFacetData facets;
+    CAaBox box(crate - C3Vector(0.6f, 0.6f, 0.1f), crate + C3Vector(0.6f, 0.6f, 1.2f));
+    ASSERT_TRUE(CMapQuery::GetFacets(box, &facets, 0x111, nullptr));
+    uint32_t crateFacets = 0;
+    for (uint32_t i = 0; i < facets.facets.Count(); ++i) {
+        crateFacets += facets.facets[i].vertices[0].z > crate.z + 0.5f || facets.facets[i].vertices[1].z > crate.z + 0.5f;
+    }
+    EXPECT_GE(crateFacets, 8u);  // its top and sides
+    ASSERT_TRUE(CMapQuery::GetFacets(box, &facets, 0x110, nullptr));
+    uint32_t withoutDoodads = facets.facets.Count();
+    ASSERT_TRUE(CMapQuery::GetFacets(box, &facets, 0x111, nullptr));
+    EXPECT_EQ(facets.facets.Count(), withoutDoodads + 12u);
+
+    // Straight down onto the crate: its top at z 1 before the floor at 0.
+    C3Vector ip;
+    float t = 1.0f;
+    ASSERT_TRUE(CMapQuery::VectorIntersect(crate + C3Vector(0, 0, 3), crate - C3Vector(0, 0, 1), &ip, &t, 0x111));
+    EXPECT_NEAR(ip.z, crate.z + 1.0f, 1e-3f);
+    t = 1.0f;
+    ASSERT_TRUE(CMapQuery::VectorIntersect(crate + C3Vector(0, 0, 3), crate - C3Vector(0, 0, 1), &ip, &t, 0x110));
+    EXPECT_NEAR(ip.z, crate.z, 1e-3f);  // without doodads: the floor
+    Release(def);
+}

@@ -1,0 +1,394 @@
+// Map-object root and group files: the fixture building as the writer makes
+// it, the checks that refuse bad files, and the cache and expiry rules.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <unordered_map>
+
+#include "TestSupport.h"
+#include "archive/Archive.h"
+#include "archive/FileLayer.h"
+#include "base/Bytes.h"
+#include "base/Registry.h"
+#include "base/String.h"
+#include "map/CMapObj.h"
+#include "map/Map.h"
+#include "tests/map/MapObjFiles.h"
+#include "textures/AsyncLoader.h"
+
+using namespace NVeltrax;
+using mapobjtest::Install;
+using mapobjtest::LoadAll;
+using mapobjtest::Reads;
+
+namespace {
+
+constexpr uint32_t Tag(const char (&t)[5]) {
+    return (uint32_t(uint8_t(t[0])) << 24) | (uint32_t(uint8_t(t[1])) << 16) |
+           (uint32_t(uint8_t(t[2])) << 8) | uint32_t(uint8_t(t[3]));
+}
+
+// Offset of the data of the first chunk `tag` (group files: also inside
+// MOGP, after its header).
+size_t ChunkData(const std::string& file, const char (&tag)[5]) {
+    size_t pos = 0;
+    while (pos + 8 <= file.size()) {
+        uint32_t t = QLoadU32(file.data() + pos);
+        uint32_t size = QLoadU32(file.data() + pos + 4);
+        if (t == Tag(tag)) {
+            return pos + 8;
+        }
+        pos += t == Tag("MOGP") ? 8 + 68 : 8 + size;
+    }
+    ADD_FAILURE() << "no chunk " << tag;
+    return 0;
+}
+
+void Put16(std::string& f, size_t at, uint16_t v) { QStoreU16(&f[at], v); }
+void Put32(std::string& f, size_t at, uint32_t v) { QStoreU32(&f[at], v); }
+
+class MapObjReadTest : public testing::Test {
+protected:
+    void SetUp() override {
+        m_desc = WmoFixtureBuilding();
+        Install(m_desc, kWmoFixtureName);
+        Reads() = 0;
+    }
+    void TearDown() override {
+        CMapObj::ClearCache(0);
+        CMapObj::enableTriangleStrips = false;
+        CMapObj::enableOverbright = false;
+        QRegDestroy();  // the debug output's switch is read from the registry
+    }
+    WmoDesc m_desc;
+};
+
+}  // namespace
+
+TEST_F(MapObjReadTest, FixtureBuildingLoadsEveryRecord) {
+    CMapObj* obj = LoadAll(kWmoFixtureName);
+    ASSERT_TRUE(obj->IsLoaded());
+    ASSERT_FALSE(obj->LoadFailed()) << obj->loadError;
+    EXPECT_EQ(obj->rootId, 7001u);
+    EXPECT_EQ(obj->GetAmbientColor().value, 0xFF303030u);
+    ASSERT_EQ(obj->GroupCount(), 3u);
+    EXPECT_EQ(obj->materials.size(), 4u);
+    EXPECT_EQ(obj->portals.size(), 2u);
+    EXPECT_EQ(obj->portalRefs.size(), 4u);
+    EXPECT_EQ(obj->lights.size(), 2u);
+    EXPECT_EQ(obj->doodadDefs.size(), 3u);
+    EXPECT_EQ(obj->fogList.size(), 2u);
+    EXPECT_TRUE(obj->convexPlanes.empty());
+    EXPECT_TRUE(obj->IsAllLoaded());
+    EXPECT_STREQ(obj->GetGroupName(1), "Hall");
+
+    const CMapObjGroup* porch = obj->GetGroup(0, 0);
+    const CMapObjGroup* hall = obj->GetGroup(1, 0);
+    const CMapObjGroup* side = obj->GetGroup(2, 0);
+    ASSERT_TRUE(porch && hall && side);
+    EXPECT_TRUE(SMOGroupIsExterior(porch->flags));
+    EXPECT_EQ(porch->vertexDataSize, 32u * porch->vertices.size());
+    EXPECT_EQ(hall->vertexDataSize, 36u * hall->vertices.size());
+    EXPECT_GT(hall->transBatchCount, 0u);
+    EXPECT_GT(hall->intBatchCount, 0u);
+    EXPECT_EQ(hall->lightRefs.size(), 1u);
+    EXPECT_EQ(hall->doodadRefs.size(), 2u);
+    EXPECT_EQ(hall->stripIndices.size(), hall->indices.size());
+    EXPECT_EQ(hall->indexDataSize, 2u * hall->indices.size());
+    EXPECT_EQ(side->fogs[0], 1u);
+    EXPECT_EQ(side->GetLiquidType(), 0u);
+    EXPECT_EQ(side->liquidTiles.x, 2);
+    EXPECT_FALSE(side->bspNodes.empty());
+    // A face that straddles a split is listed by more than one leaf.
+    EXPECT_GT(side->bspFaces.size(), side->polyList.size());
+    CMapObj::Delete(obj);
+}
+
+TEST_F(MapObjReadTest, StripsAndOverbrightFollowTheMapSwitches) {
+    CMapObj::enableTriangleStrips = true;
+    CMapObj::enableOverbright = false;
+    for (WmoTri& t : m_desc.groups[1].tris) {
+        t.color = (t.polyFlags & 0x01) ? 0x40C08040u : 0x10C08040u;
+    }
+    Install(m_desc, kWmoFixtureName);
+    CMapObj* obj = LoadAll(kWmoFixtureName);
+    const CMapObjGroup* hall = obj->GetGroup(1, 0);
+    ASSERT_TRUE(hall);
+    EXPECT_EQ(hall->indexDataSize, 2u * hall->stripIndices.size());
+    for (size_t b = 0; b < hall->batches.size(); ++b) {
+        EXPECT_EQ(hall->batches[b].startIndex, hall->stripBatches[b].startIndex);
+    }
+    // Polygons without flag 0x01 get opaque vertex colours; the floor
+    // (flag 0x01) keeps the stored alpha.
+    for (size_t i = 0; i < hall->polyList.size(); ++i) {
+        uint32_t alpha = (hall->polyList[i].flags & 0x01) ? 0x40u : 255u;
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_EQ(hall->colors[hall->indices[3 * i + k]].a(), alpha);
+        }
+    }
+    CMapObj::Delete(obj);
+}
+
+TEST_F(MapObjReadTest, GroupFileNamesAndDoodadSets) {
+    char name[64];
+    ASSERT_TRUE(MapObjGroupFileName("Buildings\\Tower.wmo", 7, name, sizeof name));
+    EXPECT_STREQ(name, "Buildings\\Tower_007.wmo");
+    ASSERT_TRUE(MapObjGroupFileName("X.y.wmo", 123, name, sizeof name));
+    EXPECT_STREQ(name, "X.y_123.wmo");
+    EXPECT_FALSE(MapObjGroupFileName("NoDot", 1, name, sizeof name));
+    EXPECT_FALSE(MapObjGroupFileName("Long.wmo", 1, name, 8));
+
+    m_desc.doodadSets = {{"Empty", 0, 0}, {"All", 0, 3}};
+    Install(m_desc, "Sets.wmo");
+    CMapObj* obj = CMapObj::Create("Sets.wmo");
+    EXPECT_EQ(obj->GetDoodadSet(2), 1);
+    EXPECT_EQ(obj->GetDoodadSet(3), -1);
+    CMapObj::Delete(obj);
+}
+
+TEST_F(MapObjReadTest, ConvexVolumeAndTrailingBytes) {
+    Install(m_desc, "Open.wmo");
+    // Bytes after MFOG that do not form an MCVP chunk are ignored.
+    mapobjtest::Files()[mapobjtest::Key("Open.wmo")] += "junk";
+    CMapObj* open = CMapObj::Create("Open.wmo");
+    ASSERT_FALSE(open->LoadFailed()) << open->loadError;
+    EXPECT_TRUE(open->TestConvexVolume(C3Vector(1e6f, -1e6f, 3.0f)));
+
+    m_desc.convexPlanes = {1, 0, 0, -20, -1, 0, 0, -12};  // -12 <= x <= 20
+    Install(m_desc, "Closed.wmo");
+    CMapObj* closed = CMapObj::Create("Closed.wmo");
+    EXPECT_EQ(closed->convexPlanes.size(), 2u);
+    EXPECT_TRUE(closed->TestConvexVolume(C3Vector(0.0f, 0.0f, 0.0f)));
+    EXPECT_TRUE(closed->TestConvexVolume(C3Vector(20.0f, 0.0f, 0.0f)));
+    EXPECT_FALSE(closed->TestConvexVolume(C3Vector(20.5f, 0.0f, 0.0f)));
+    CMapObj::Delete(open);
+    CMapObj::Delete(closed);
+}
+
+TEST_F(MapObjReadTest, GroupCountLimit) {
+    WmoDesc many;
+    many.materials.resize(1);
+    WmoGroupDesc g;
+    WmoTri t;
+    t.p[1].x = 1.0f;
+    t.p[2].y = 1.0f;
+    t.p[2].z = 1.0f;
+    g.tris.push_back(t);
+    many.groups.assign(384, g);
+    std::string error;
+    CMapObj obj;
+    std::string bytes = WmoWriteRoot(many);
+    EXPECT_TRUE(MapObjParseRoot(obj, reinterpret_cast<const uint8_t*>(bytes.data()),
+                                uint32_t(bytes.size()), error)) << error;
+    many.groups.push_back(g);
+    bytes = WmoWriteRoot(many);
+    EXPECT_FALSE(MapObjParseRoot(obj, reinterpret_cast<const uint8_t*>(bytes.data()),
+                                 uint32_t(bytes.size()), error));
+    EXPECT_NE(error.find("384"), std::string::npos);
+}
+
+// Every bad root file is refused with a message, never trusted.
+TEST_F(MapObjReadTest, BadRootFilesAreRefused) {
+    const std::string good = WmoWriteRoot(m_desc);
+    struct Case {
+        const char* what;
+        void (*mutate)(std::string&);
+    };
+    const Case cases[] = {
+        {"truncated", [](std::string& f) { f.resize(f.size() - 30); }},
+        {"version", [](std::string& f) { Put32(f, 8, 16); }},
+        {"tag order", [](std::string& f) { Put32(f, ChunkData(f, "MOTX") - 8, Tag("MOMT")); }},
+        {"chunk size", [](std::string& f) { Put32(f, ChunkData(f, "MOGN") - 4, 0x7FFFFFF0); }},
+        {"portal ref group", [](std::string& f) { Put16(f, ChunkData(f, "MOPR") + 2, 3); }},
+        {"portal ref portal", [](std::string& f) { Put16(f, ChunkData(f, "MOPR"), 2); }},
+        {"portal vertex count", [](std::string& f) { Put16(f, ChunkData(f, "MOPT") + 2, 13); }},
+        {"portal vertex range", [](std::string& f) { Put16(f, ChunkData(f, "MOPT"), 7); }},
+        {"doodad set range", [](std::string& f) { Put32(f, ChunkData(f, "MODS") + 24, 4); }},
+        {"doodad name", [](std::string& f) { Put32(f, ChunkData(f, "MODD"), 5000); }},
+        {"texture name", [](std::string& f) { Put32(f, ChunkData(f, "MOMT") + 12, 5000); }},
+        {"shader", [](std::string& f) { Put32(f, ChunkData(f, "MOMT") + 4, 9); }},
+        {"unterminated names", [](std::string& f) {
+             size_t at = ChunkData(f, "MOGN");
+             f[at + QLoadU32(&f[at - 4]) - 1] = 'x';
+         }},
+    };
+    for (const Case& c : cases) {
+        std::string bad = good;
+        c.mutate(bad);
+        CMapObj obj;
+        std::string error;
+        EXPECT_FALSE(MapObjParseRoot(obj, reinterpret_cast<const uint8_t*>(bad.data()),
+                                     uint32_t(bad.size()), error)) << c.what;
+        EXPECT_FALSE(error.empty()) << c.what;
+    }
+}
+
+TEST_F(MapObjReadTest, BadGroupFilesAreRefused) {
+    CMapObj* obj = CMapObj::Create(kWmoFixtureName);
+    ASSERT_TRUE(obj->IsLoaded());
+    const std::string good = WmoWriteGroup(m_desc, 2);
+    struct Case {
+        const char* what;
+        void (*mutate)(std::string&);
+    };
+    const Case cases[] = {
+        {"truncated", [](std::string& f) { f.resize(f.size() - 3); }},
+        {"version", [](std::string& f) { Put32(f, 8, 18); }},
+        {"no MOGP", [](std::string& f) { Put32(f, 12, Tag("MOGX")); }},
+        {"portal range", [](std::string& f) { Put16(f, 20 + 36, 4); }},
+        {"fog index", [](std::string& f) { f[20 + 48] = 2; }},
+        {"vertex index", [](std::string& f) { Put16(f, ChunkData(f, "MOVI"), 60000); }},
+        {"batch material", [](std::string& f) { f[ChunkData(f, "MOBA") + 23] = 4; }},
+        {"batch range", [](std::string& f) { Put32(f, ChunkData(f, "MOBA") + 12, 1000); }},
+        {"BSP child loops", [](std::string& f) { Put16(f, ChunkData(f, "MOBN") + 2, 0); }},
+        {"BSP child past nodes", [](std::string& f) { Put16(f, ChunkData(f, "MOBN") + 4, 900); }},
+        {"BSP face", [](std::string& f) { Put16(f, ChunkData(f, "MOBR"), 500); }},
+        {"doodad ref", [](std::string& f) { Put16(f, ChunkData(f, "MODR"), 3); }},
+        {"liquid grid", [](std::string& f) { Put32(f, ChunkData(f, "MLIQ"), 40000); }},
+        {"missing optional chunk", [](std::string& f) { Put32(f, ChunkData(f, "MOCV") - 8, Tag("MOCX")); }},
+    };
+    CMapObjGroup* g = obj->GetGroup(2, 1);
+    for (const Case& c : cases) {
+        std::string bad = good;
+        c.mutate(bad);
+        std::string error;
+        EXPECT_FALSE(MapObjParseGroup(*obj, *g, reinterpret_cast<const uint8_t*>(bad.data()),
+                                      uint32_t(bad.size()), error)) << c.what;
+        EXPECT_FALSE(error.empty()) << c.what;
+    }
+    std::string error;
+    EXPECT_TRUE(MapObjParseGroup(*obj, *g, reinterpret_cast<const uint8_t*>(good.data()),
+                                 uint32_t(good.size()), error)) << error;
+    g->Clear();
+
+    // Through the cache a bad group fails alone, with a message, and is not
+    // read again; the other groups load.
+    std::string bad = good;
+    Put16(bad, ChunkData(bad, "MOBR"), 500);
+    char name[300];
+    MapObjGroupFileName(kWmoFixtureName, 2, name, sizeof name);
+    mapobjtest::Files()[mapobjtest::Key(name)] = bad;
+    CMap::ClearLastError();
+    EXPECT_EQ(obj->ReadGroup(2, 1), 0);
+    EXPECT_FALSE(obj->IsGroupLoaded(2));
+    EXPECT_NE(std::string(CMap::LastError()).find("Hall_002"), std::string::npos);
+    int reads = Reads();
+    obj->ReadGroup(2, 1);
+    EXPECT_EQ(Reads(), reads);
+    EXPECT_EQ(obj->ReadGroup(1, 1), 1);
+    CMapObj::Delete(obj);
+}
+
+TEST_F(MapObjReadTest, BadOrMissingRootGivesAnEmptyBuilding) {
+    std::string bad = WmoWriteRoot(m_desc);
+    Put16(bad, ChunkData(bad, "MOPR") + 2, 9);
+    mapobjtest::Files()[mapobjtest::Key("Bad.wmo")] = bad;
+    for (const char* name : {"Bad.wmo", "Missing.wmo"}) {
+        CMapObj* obj = CMapObj::Create(name);
+        EXPECT_TRUE(obj->IsLoaded()) << name;
+        EXPECT_TRUE(obj->LoadFailed()) << name;
+        EXPECT_EQ(obj->GroupCount(), 0u);
+        EXPECT_EQ(obj->GetGroup(0, 1), nullptr);
+        EXPECT_FALSE(obj->TestBounds(CAaBox(C3Vector(-1e9f), C3Vector(1e9f))));
+        CMapObj::Delete(obj);
+    }
+}
+
+// Shared by name (case and slash style folded), compared by name and not
+// only by hash, loaded once, and freed 30 seconds after the last reference.
+TEST_F(MapObjReadTest, CacheSharesByNameAndAgesOut) {
+    CMapObj* a = CMapObj::Create(kWmoFixtureName);
+    CMapObj* b = CMapObj::Create("world/WMO/fixture/HALL.wmo");
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(a->refCount, 2);
+    EXPECT_EQ(Reads(), 1);
+    CMapObj::Delete(a);
+    CMapObj::Delete(b);
+    CMapObj::Update(29.0f);
+    EXPECT_EQ(CMapObj::CacheCount(), 1u);
+    CMapObj* again = CMapObj::Create(kWmoFixtureName);
+    EXPECT_EQ(again, a);
+    EXPECT_EQ(Reads(), 1);
+    CMapObj::Delete(again);
+    CMapObj::Update(29.9f);
+    EXPECT_EQ(CMapObj::CacheCount(), 1u);
+    CMapObj::Update(0.2f);
+    EXPECT_EQ(CMapObj::CacheCount(), 0u);
+
+    // Two names of equal hash are two map objects.
+    std::unordered_map<uint32_t, std::string> seen;
+    std::string first, second;
+    for (uint32_t i = 0; first.empty(); ++i) {
+        std::string name = "N" + std::to_string(i) + ".wmo";
+        auto [it, fresh] = seen.emplace(QStrHash(name.c_str(), 0, 0), name);
+        if (!fresh) {
+            first = it->second;
+            second = name;
+        }
+    }
+    Install(m_desc, first);
+    Install(m_desc, second);
+    CMapObj* x = CMapObj::Create(first.c_str());
+    CMapObj* y = CMapObj::Create(second.c_str());
+    EXPECT_NE(x, y);
+    EXPECT_STREQ(y->fileName, second.c_str());
+    CMapObj::Delete(x);
+    CMapObj::Delete(y);
+    CMapObj::ClearCache(0);
+    EXPECT_EQ(CMapObj::CacheCount(), 0u);
+}
+
+TEST_F(MapObjReadTest, GroupDataAgesOutAfterItsLastUse) {
+    CMapObj* obj = LoadAll(kWmoFixtureName);
+    ASSERT_TRUE(obj->IsGroupLoaded(1));
+    int reads = Reads();
+    CMapObj::Update(20.0f);
+    obj->GetGroup(1, 0)->idleTime = 30.0f;  // a placement still uses group 1
+    CMapObj::Update(10.5f);
+    EXPECT_FALSE(obj->IsGroupLoaded(0));
+    EXPECT_TRUE(obj->IsGroupLoaded(1));
+    CMapObj::Update(19.0f);
+    EXPECT_TRUE(obj->IsGroupLoaded(1));
+    CMapObj::Update(1.0f);
+    EXPECT_FALSE(obj->IsGroupLoaded(1));
+    EXPECT_EQ(obj->ReadGroup(1, 1), 1);
+    EXPECT_EQ(Reads(), reads + 1);
+    CMapObj::Delete(obj);
+}
+
+// Through the file layer and the loader thread: the root file and the
+// group files are read asynchronously and finish on the main thread.
+TEST_F(MapObjReadTest, AsyncReadsThroughTheFileLayer) {
+    testsupport::TempFolder dir("mapobj");
+    ASSERT_TRUE(WmoWriteFiles(m_desc, dir.Path() + "/", kWmoFixtureName));
+    QFile::SetBasePath((dir.Path() + "/").c_str());
+    QFile::RebuildHash();
+    AsyncFileReadInitialize();
+    CMapObj::SetReadFile(nullptr);
+
+    CMapObj* obj = CMapObj::Create("world\\WMO\\fixture\\hall.wmo");
+    obj->WaitLoad();
+    ASSERT_TRUE(obj->IsLoaded());
+    ASSERT_FALSE(obj->LoadFailed()) << obj->loadError;
+    ASSERT_EQ(obj->GroupCount(), 3u);
+    for (uint32_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(obj->ReadGroup(i, 0), 1);
+    }
+    for (uint32_t i = 0; i < 3; ++i) {
+        obj->WaitLoadGroup(i);
+        EXPECT_TRUE(obj->IsGroupLoaded(i)) << i;
+    }
+    EXPECT_TRUE(obj->IsAllLoaded());
+    CMapObj::Delete(obj);
+    CMapObj::ClearCache(0);
+
+    CMapObj* missing = CMapObj::Create("World\\wmo\\Nothing.wmo");
+    EXPECT_TRUE(missing->LoadFailed());
+    CMapObj::Delete(missing);
+    CMapObj::ClearCache(0);
+    AsyncFileReadWaitAll();
+    AsyncFileReadDestroy();
+    QFileClearHash();
+    mapobjtest::Install(m_desc, kWmoFixtureName);
+}

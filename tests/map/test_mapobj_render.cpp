@@ -1,0 +1,193 @@
+// Headless frames of the fixture building from outside (the porch) and from
+// inside (the hall, looking through the door into the side room), drawn
+// through the portal walk and the group renderers, against stored reference
+// images within a tolerance; and the drawing rules the frames do not show:
+// one draw per batch however many frusta reach a group, and the device
+// pools' lending.
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <vector>
+
+#include "TestSupport.h"
+#include "gx/GxFixture.h"
+#include "gx/GxLeaks.h"
+#include "map/CMapObj.h"
+#include "map/MapObjRender.h"
+#include "tests/map/MapObjFiles.h"
+#include "textures/Textures.h"
+
+using namespace NVeltrax;
+
+namespace {
+
+constexpr int kRefW = 200, kRefH = 150;  // the reference: 4 x 4 window pixels per texel
+
+std::vector<uint32_t> g_groups;
+void Collect(uint32_t group, void*, int) { g_groups.push_back(group); }
+
+class MapObjRenderTest : public GxDeviceTest {
+protected:
+    void SetUp() override {
+        GxDeviceTest::SetUp();
+        MapObjBuffersInitialize();
+        mapobjtest::Install(WmoFixtureBuilding(), kWmoFixtureName);
+        m_obj = mapobjtest::LoadAll(kWmoFixtureName);
+        ASSERT_TRUE(m_obj->IsAllLoaded());
+    }
+    void TearDown() override {
+        CMapObj::Delete(m_obj);
+        CMapObj::ClearCache(0);
+        MapObjBuffersDestroy();
+        CMapObj::SetGroupRenderCallback(nullptr, nullptr);
+    }
+
+    // One frame from `eye` toward `target`: the walk chooses the groups
+    // and each is drawn through the view frustum.
+    void Frame(const C3Vector& eye, const C3Vector& target, int inGroup) {
+        C44Matrix proj, view;
+        GxuXformCreateProjection(1.0471976f, float(kWidth) / float(kHeight), 0.1f, 500.0f, proj);
+        GxuXformCreateLookAtSgCompat(eye, target, C3Vector(0, 0, 1), view);
+        GxXformSetViewport(0.0f, 1.0f, 0.0f, 1.0f, 0.0f, 1.0f);
+        GxXformSetProjection(proj);
+        GxXformSetView(view);
+        GxXformSet(GxXform_World, C44Matrix());
+        GxSceneSetClearColor(CImVector(0xFF203040u));
+        GxSceneClear(3);
+        GxRsSet(GxRs_DepthTest, 1);
+        GxRsSet(GxRs_DepthWrite, 1);
+        GxRsSet(GxRs_GlobalAmbient, CImVector(0xFFB0B0B0u));
+        // The world's fog: distant, in the colour of the sky behind.
+        GxRsSet(GxRs_FogStart, 60.0f);
+        GxRsSet(GxRs_FogEnd, 400.0f);
+        GxRsSet(GxRs_FogColor, CImVector(0xFF203040u));
+
+        C44Matrix toClip = view * proj;
+        C4Vector planes[6];
+        GxuXformCalcFrustumPlanes(toClip, planes);
+        CMapObjFrustum fr;
+        fr.planeCount = 6;
+        for (int i = 0; i < 6; ++i) {
+            fr.planes[i] = C4Plane(C3Vector(-planes[i].x, -planes[i].y, -planes[i].z), -planes[i].w);
+        }
+        GxuXformCalcFrustumCorners(view, proj, fr.corners);
+
+        g_groups.clear();
+        CMapObj::Update(0.0f);
+        CMapObj::SetPortalScene(CMapObjPortalScene());
+        CMapObj::SetGroupRenderCallback(Collect, nullptr);
+        CMapObj::localCamPos = eye;
+        if (inGroup >= 0) {
+            TQGrowableArray<uint32_t> in;
+            *in.New() = uint32_t(inGroup);
+            m_obj->IntRender(toClip, in);
+        } else {
+            m_obj->ExtRender(toClip, CRect(0.0f, 0.0f, 1.0f, 1.0f));
+        }
+        std::set<uint32_t> drawn;
+        for (uint32_t g : g_groups) {
+            if (drawn.insert(g).second) CMapObjRenderGroup(m_obj, g, 1, &fr, 1);
+        }
+    }
+
+    // The window averaged down to the reference size, RGB bytes.
+    static std::string Grab() {
+        CiRect rect(0, 0, kHeight, kWidth);
+        TQGrowableArray<CImVector> px;
+        GxDevReadPixels(rect, px);
+        std::string out(size_t(kRefW) * kRefH * 3, '\0');
+        if (px.Count() != uint32_t(kWidth * kHeight)) return out;
+        for (int y = 0; y < kRefH; ++y) {
+            for (int x = 0; x < kRefW; ++x) {
+                uint32_t sum[3] = {0, 0, 0};
+                for (int dy = 0; dy < 4; ++dy) {
+                    for (int dx = 0; dx < 4; ++dx) {
+                        const CImVector& c = px[uint32_t((4 * y + dy) * kWidth + 4 * x + dx)];
+                        sum[0] += c.r();
+                        sum[1] += c.g();
+                        sum[2] += c.b();
+                    }
+                }
+                for (int k = 0; k < 3; ++k) out[size_t(y * kRefW + x) * 3 + size_t(k)] = char(sum[k] / 16);
+            }
+        }
+        return out;
+    }
+
+    // Compares with tests/map/ref/NAME.ppm; CLIENT_WRITE_REFERENCES=1 writes it.
+    static void Compare(const std::string& rgb, const char* name) {
+        const char* src = std::getenv("CLIENT_SOURCE_DIR");
+        std::string path = std::string(src ? src : ".") + "/tests/map/ref/" + name + ".ppm";
+        const char* write = std::getenv("CLIENT_WRITE_REFERENCES");
+        if (write && *write == '1') {
+            std::ofstream out(path, std::ios::binary);
+            out << "P6\n" << kRefW << " " << kRefH << "\n255\n" << rgb;
+            return;
+        }
+        std::string file = testsupport::ReadBytes(path);
+        ASSERT_NE(file, testsupport::kMissing) << path;
+        std::string header = "P6\n" + std::to_string(kRefW) + " " + std::to_string(kRefH) + "\n255\n";
+        ASSERT_EQ(file.size(), header.size() + rgb.size());
+        ASSERT_EQ(file.substr(0, header.size()), header);
+        size_t far = 0;
+        double total = 0.0;
+        for (size_t i = 0; i < rgb.size(); ++i) {
+            int d = std::abs(int(uint8_t(rgb[i])) - int(uint8_t(file[header.size() + i])));
+            total += d;
+            far += d > 24;
+        }
+        EXPECT_LT(total / double(rgb.size()), 2.0) << name;
+        EXPECT_LT(double(far) / double(rgb.size()), 0.01) << name;
+    }
+
+    CMapObj* m_obj = nullptr;
+};
+
+}  // namespace
+
+TEST_F(MapObjRenderTest, FromOutsideMatchesTheReference) {
+    Frame(C3Vector(-20.0f, -6.0f, 7.0f), C3Vector(5.0f, 6.0f, 1.0f), -1);
+    EXPECT_EQ(std::set<uint32_t>(g_groups.begin(), g_groups.end()), (std::set<uint32_t>{0, 1}));
+    Compare(Grab(), "mapobj_outside");
+}
+
+TEST_F(MapObjRenderTest, FromInsideMatchesTheReference) {
+    Frame(C3Vector(2.0f, 3.0f, 1.8f), C3Vector(20.0f, 5.5f, 1.0f), 1);
+    EXPECT_EQ(std::set<uint32_t>(g_groups.begin(), g_groups.end()), (std::set<uint32_t>{1, 2}));
+    Compare(Grab(), "mapobj_inside");
+}
+
+TEST_F(MapObjRenderTest, BatchesDrawOncePerFrameAndBuffersAreLent) {
+    C44Matrix proj, view;
+    GxuXformCreateProjection(1.0471976f, 4.0f / 3.0f, 0.1f, 500.0f, proj);
+    GxuXformCreateLookAtSgCompat(C3Vector(5, 5, 2), C3Vector(15, 5, 1), C3Vector(0, 0, 1), view);
+    C4Vector planes[6];
+    GxuXformCalcFrustumPlanes(view * proj, planes);
+    CMapObjFrustum fr[3];
+    for (CMapObjFrustum& f : fr) {
+        f.planeCount = 6;
+        for (int i = 0; i < 6; ++i) {
+            f.planes[i] = C4Plane(C3Vector(-planes[i].x, -planes[i].y, -planes[i].z), -planes[i].w);
+        }
+    }
+    CMapObjGroup* side = m_obj->GetGroup(2, 0);
+    uint32_t before = g_mapObjBatchesDrawn;
+    CMapObjRenderGroup(m_obj, 2, 1, fr, 3);  // reached through three portal paths
+    uint32_t drawn = g_mapObjBatchesDrawn - before;
+    EXPECT_GT(drawn, 0u);
+    EXPECT_LE(drawn, side->batches.size());
+    ASSERT_NE(side->vertexVB, nullptr);
+    ASSERT_NE(side->indexVB, nullptr);
+    EXPECT_EQ(GxBufSize(side->vertexVB->buf), side->vertexDataSize);
+    EXPECT_FLOAT_EQ(side->vertexVB->ttl, 30.0f);
+    // Blocks age out 30 seconds after the last draw.
+    CMapObj::Update(29.0f);
+    EXPECT_NE(side->vertexVB, nullptr);
+    CMapObj::Update(1.5f);
+    EXPECT_EQ(side->vertexVB, nullptr);
+    EXPECT_EQ(side->indexVB, nullptr);
+    EXPECT_TRUE(CMapObjGroup::vertexVBList.Validate());
+}

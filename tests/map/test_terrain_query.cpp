@@ -1,0 +1,259 @@
+// Terrain of the fixture map against its closed form: heights, normals and
+// holes at chosen points, chunk and tile indices at the map's corner and
+// across tile edges; malformed tile and whole-map files are refused with a
+// message naming the file; nothing stays in the pools after an unload.
+
+#include <cmath>
+#include <cstring>
+
+#include "map/TerrainFixture.h"
+
+using namespace terrain_test;
+
+namespace {
+
+class TerrainQuery : public TerrainSuite {
+protected:
+    void SetUp() override {
+        TerrainSuite::SetUp();
+        static bool s_init = false;
+        if (!s_init) {
+            CMap::Initialize();
+            s_init = true;
+        }
+        CMap::ClearLastError();
+    }
+    static void TearDownTestSuite() {
+        CMap::Destroy();
+        TerrainSuite::TearDownTestSuite();
+    }
+    // Loads the fixture with every chunk of the 2 x 2 tiles inside the
+    // chunk rectangle.
+    static bool LoadAll(const char* name = "Fixture") {
+        SetAreaOfInterest(16533.333f, 16533.333f, 16);
+        return CMap::Load(name, 0);
+    }
+};
+
+void Store32(std::vector<uint8_t>& b, uint32_t at, uint32_t v) {
+    std::memcpy(b.data() + at, &v, 4);
+}
+
+}  // namespace
+
+TEST_F(TerrainQuery, HeightsNormalsAndHolesFollowTheSurface) {
+    ASSERT_TRUE(LoadAll());
+    struct Point {
+        float x, y;
+        float tolerance;   // interpolation error allowed at the point
+        bool hole;
+    } points[] = {
+        {17066.666f, 17066.666f, 0.001f, false},   // the map's corner vertex
+        {17000.0f, 17010.0f, 0.002f, false},       // plane, inside a chunk
+        {16800.0f, 16533.333f, 0.002f, false},     // plane, on a tile edge
+        {16533.333f, 16533.333f, 0.02f, false},    // hill top, the inner tile corner
+        {16560.0f, 16500.0f, 0.15f, false},        // hill flank across tiles
+        {16100.0f, 16050.0f, 0.002f, false},       // far tile
+        {16952.08f, 16885.416f, 0.0f, true},       // inside the fixture's hole
+        {16964.58f, 16897.9f, 0.002f, false},      // same chunk, outside the hole
+    };
+    for (const Point& p : points) {
+        SCOPED_TRACE(testing::Message() << p.x << ", " << p.y);
+        float z = 0.0f;
+        C3Vector n;
+        bool found = CMap::GetTerrainHeight(C3Vector(p.x, p.y, 0.0f), &z, &n);
+        EXPECT_EQ(found, !p.hole);
+        if (!found) {
+            continue;
+        }
+        EXPECT_NEAR(z, MapDescHeight(Desc(), p.x, p.y), p.tolerance + 1e-3f);
+        float expect[3];
+        MapDescNormal(Desc(), p.x, p.y, expect);
+        float dot = n.x * expect[0] + n.y * expect[1] + n.z * expect[2];
+        EXPECT_GT(dot, p.tolerance > 0.01f ? 0.995f : 0.99999f);
+    }
+    CMap::Unload();
+}
+
+TEST_F(TerrainQuery, ChunkAndTileIndicesAtTheCornerAndAcrossTileEdges) {
+    struct Case {
+        float x, y;
+        int32_t column, row;
+    } cases[] = {
+        {17066.666f, 17066.666f, 0, 0},
+        {17066.666f - 33.34f, 17066.666f - 0.01f, 0, 1},
+        {17066.666f - 533.3f, 17066.666f, 0, 15},
+        {17066.666f - 533.4f, 17066.666f, 0, 16},
+        {17066.666f, 17066.666f - 533.4f, 16, 0},
+        {17066.666f + 1.0f, 17066.666f + 1.0f, -1, -1},
+    };
+    for (const Case& c : cases) {
+        int32_t column = 0, row = 0;
+        CMap::WorldToChunk(c.x, c.y, &column, &row);
+        EXPECT_EQ(column, c.column) << c.x << ", " << c.y;
+        EXPECT_EQ(row, c.row) << c.x << ", " << c.y;
+    }
+    ASSERT_TRUE(LoadAll());
+    CMapChunk* corner = CMap::GetChunk(17066.0f, 17066.0f);
+    ASSERT_NE(corner, nullptr);
+    EXPECT_EQ(corner->gChunkX, 0u);
+    EXPECT_EQ(corner->gChunkY, 0u);
+    EXPECT_EQ(corner->neighbor[0], nullptr);   // the map's edge
+    EXPECT_EQ(corner->neighbor[3], nullptr);
+    CMapChunk* edge = CMap::GetChunk(17066.666f - 533.3f, 17000.0f);
+    CMapChunk* across = CMap::GetChunk(17066.666f - 533.4f, 17000.0f);
+    ASSERT_NE(edge, nullptr);
+    ASSERT_NE(across, nullptr);
+    EXPECT_EQ(edge->neighbor[2], across);     // linked across the tile edge, both ways
+    EXPECT_EQ(across->neighbor[0], edge);
+    EXPECT_EQ(CMap::GetChunk(17070.0f, 17000.0f), nullptr);
+    CMap::Unload();
+}
+
+TEST_F(TerrainQuery, UnloadLeavesNoRecordInThePools) {
+    ASSERT_TRUE(LoadAll());
+    EXPECT_EQ(CMap::areaHeap.InUse(), 4u);
+    EXPECT_EQ(CMap::chunkHeap.InUse(), 1024u);
+    EXPECT_GT(CMap::chunkLiquidHeap.InUse(), 0u);
+    EXPECT_EQ(CMap::counts[3], 4096u);   // four layers per chunk
+    CMap::Unload();
+    EXPECT_EQ(CMap::areaHeap.InUse(), 0u);
+    EXPECT_EQ(CMap::chunkHeap.InUse(), 0u);
+    EXPECT_EQ(CMap::chunkLiquidHeap.InUse(), 0u);
+    EXPECT_EQ(CMap::baseObjLinkHeap.InUse(), 0u);
+    EXPECT_EQ(CMap::counts[3], 0u);
+    EXPECT_EQ(CMap::freeCounts[3], 4096u);   // layers are recycled, not freed
+    EXPECT_EQ(CMap::areaList.Head(), nullptr);
+    EXPECT_EQ(CMap::chunkList.Head(), nullptr);
+}
+
+// Each damaged tile file fails with a message naming it; its tile is
+// skipped and the other tiles load.
+TEST_F(TerrainQuery, MalformedTileFilesAreRefusedAndSkipped) {
+    std::vector<uint8_t> good = MapWriteAdt(Desc(), 0, 0);
+    uint32_t chunk0 = MapAdtChunkOffset(good, 0);
+    uint32_t header = chunk0 + 8;
+    struct Damage {
+        const char* what;
+        void (*apply)(std::vector<uint8_t>&, uint32_t header);
+    } damages[] = {
+        {"wrong first tag", [](std::vector<uint8_t>& b, uint32_t) { b[0] = 'X'; }},
+        {"truncated", [](std::vector<uint8_t>& b, uint32_t) { b.resize(40); }},
+        {"MHDR offset past the end",
+         [](std::vector<uint8_t>& b, uint32_t) { Store32(b, 12 + 8 + 4, 0x7FFFFFF0u); }},
+        {"MCIN entry past the end",
+         [](std::vector<uint8_t>& b, uint32_t) {
+             uint32_t mcin = 20 + *reinterpret_cast<uint32_t*>(b.data() + 24);
+             Store32(b, mcin + 8, 0xFFFFFF00u);
+         }},
+        {"five layers", [](std::vector<uint8_t>& b, uint32_t h) { Store32(b, h + 12, 5); }},
+        {"layer texture index",
+         [](std::vector<uint8_t>& b, uint32_t h) {
+             uint32_t mcnk = h - 8;
+             uint32_t mcly = mcnk + *reinterpret_cast<uint32_t*>(b.data() + h + 28);
+             Store32(b, mcly + 8 + 16, 200);
+         }},
+        {"alpha offset past MCAL",
+         [](std::vector<uint8_t>& b, uint32_t h) {
+             uint32_t mcnk = h - 8;
+             uint32_t mcly = mcnk + *reinterpret_cast<uint32_t*>(b.data() + h + 28);
+             Store32(b, mcly + 8 + 16 + 8, 0x10000);
+         }},
+        {"sub-chunk offset", [](std::vector<uint8_t>& b, uint32_t h) { Store32(b, h + 20, 0xFFFF0000u); }},
+        {"doodad reference",
+         [](std::vector<uint8_t>& b, uint32_t h) {
+             Store32(b, h + 16, 1);   // one reference, pointing past MDDF
+             uint32_t mcnk = h - 8;
+             uint32_t mcrf = mcnk + *reinterpret_cast<uint32_t*>(b.data() + h + 32);
+             Store32(b, mcrf + 4, 4);
+             Store32(b, mcrf + 8, 99);
+         }},
+        {"parent folder in a texture name",
+         [](std::vector<uint8_t>& b, uint32_t) {
+             uint32_t mtex = 20 + *reinterpret_cast<uint32_t*>(b.data() + 28);
+             std::memcpy(b.data() + mtex + 8, "..\\x", 4);
+         }},
+    };
+    for (const Damage& d : damages) {
+        SCOPED_TRACE(d.what);
+        std::vector<uint8_t> bad = good;
+        d.apply(bad, header);
+        testsupport::WriteBytes(DataPath("World/Maps/Fixture/Fixture_0_0.adt"),
+                                std::string(bad.begin(), bad.end()));
+        QFile::RebuildHash();
+        CMap::ClearLastError();
+        ASSERT_TRUE(LoadAll());
+        EXPECT_NE(std::strstr(CMap::LastError(), "Fixture_0_0.adt"), nullptr) << CMap::LastError();
+        EXPECT_EQ(CMap::areaTable[0], nullptr);
+        EXPECT_NE(CMap::areaTable[1], nullptr);
+        EXPECT_NE(CMap::GetChunk(17000.0f, 16500.0f), nullptr);
+        CMap::Unload();
+        EXPECT_EQ(CMap::chunkHeap.InUse(), 0u);
+        EXPECT_EQ(CMap::baseObjLinkHeap.InUse(), 0u);
+    }
+    testsupport::WriteBytes(DataPath("World/Maps/Fixture/Fixture_0_0.adt"),
+                            std::string(good.begin(), good.end()));
+    QFile::RebuildHash();
+}
+
+TEST_F(TerrainQuery, MalformedWholeMapFilesLoadNoTerrain) {
+    std::vector<uint8_t> good = MapWriteWdt(Desc());
+    struct Damage {
+        const char* what;
+        size_t cut;
+        uint32_t at, value;
+    } damages[] = {
+        {"wrong MVER tag", 0, 0, 0x12345678u},
+        {"MPHD size", 0, 16, 31},
+        {"MAIN size", 0, 56, 100},
+        {"truncated MAIN", 1000, 0, 0},
+    };
+    for (const Damage& d : damages) {
+        SCOPED_TRACE(d.what);
+        std::vector<uint8_t> bad = good;
+        if (d.cut != 0) {
+            bad.resize(d.cut);
+        } else {
+            Store32(bad, d.at, d.value);
+        }
+        testsupport::WriteBytes(DataPath("World/Maps/Fixture/Fixture.wdt"),
+                                std::string(bad.begin(), bad.end()));
+        QFile::RebuildHash();
+        CMap::ClearLastError();
+        EXPECT_FALSE(LoadAll());
+        EXPECT_NE(std::strstr(CMap::LastError(), "Fixture.wdt"), nullptr) << CMap::LastError();
+        EXPECT_EQ(CMap::areaList.Head(), nullptr);
+        CMap::Unload();
+    }
+    testsupport::WriteBytes(DataPath("World/Maps/Fixture/Fixture.wdt"),
+                            std::string(good.begin(), good.end()));
+    QFile::RebuildHash();
+    EXPECT_FALSE(CMap::Load("NoSuchMap", 1));
+    CMap::Unload();
+}
+
+// The layers' alpha textures carry the file's nibbles; the low-resolution
+// records span their tiles.
+TEST_F(TerrainQuery, AlphaTexelsAndHorizonRecordsFollowTheFile) {
+    ASSERT_TRUE(LoadAll());
+    CMapChunk* chunk = CMap::GetChunk(16560.0f, 16500.0f);
+    ASSERT_NE(chunk, nullptr);
+    ASSERT_EQ(chunk->nLayers, 4u);
+    EXPECT_EQ(chunk->layerList[0]->alphaMap, nullptr);
+    for (uint32_t layer = 1; layer < 4; ++layer) {
+        for (uint32_t t = 0; t < 64; t += 9) {
+            float wx = chunk->chunkPos.x - (float(t) + 0.5f) * (33.333332f / 64.0f);
+            float wy = chunk->chunkPos.y - (float(63 - t) + 0.5f) * (33.333332f / 64.0f);
+            uint32_t expect = MapDescAlpha(Desc(), layer, wx, wy);
+            EXPECT_EQ(MapChunkAlphaTexel(chunk->layerList[layer], 63 - t, t),
+                      (expect << 28) | 0x00FFFFFFu);
+        }
+        EXPECT_NE(chunk->layerList[layer]->gxTexture, nullptr);
+    }
+    CMapAreaLow* low = CMap::areaLowTable[0];
+    ASSERT_NE(low, nullptr);
+    EXPECT_NEAR(low->bounds.t.x - low->bounds.b.x, 533.3333f, 0.01f);
+    EXPECT_EQ(CMap::areaLowTable[2], nullptr);
+    CMap::Unload();
+    EXPECT_EQ(CMap::areaLowTable[0], nullptr);
+}

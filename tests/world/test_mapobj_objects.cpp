@@ -1,0 +1,66 @@
+// Map objects placed for game objects through the world's registry: made
+// from a ".wmo" name, loaded, colliding with their GUID, switched off,
+// moved, and released.
+
+#include <gtest/gtest.h>
+
+#include "map/MapDefs.h"
+#include "map/MapObjDef.h"
+#include "map/MapQuery.h"
+#include "tests/map/MapObjFiles.h"
+#include "world/WorldObjects.h"
+
+using namespace NVeltrax;
+
+namespace {
+
+uint32_t FloorFacets(const C3Vector& at, uint64_t guid) {
+    CWFacetData facets;
+    CAaBox box(at - C3Vector(0.5f, 0.5f, 0.2f), at + C3Vector(0.5f, 0.5f, 0.2f));
+    EXPECT_TRUE(CMapQuery::GetFacets(box, &facets, 0x111, nullptr));
+    uint32_t n = 0;
+    for (uint32_t i = 0; i < facets.facets.Count(); ++i) n += facets.guids[i] == guid;
+    return n;
+}
+
+}  // namespace
+
+TEST(MapObjRegistry, GameObjectPlacementsLiveAndGo) {
+    CMap::Initialize();
+    CMap::bDungeon = 1;
+    mapobjtest::Install(WmoFixtureBuilding(), kWmoFixtureName);
+    EXPECT_EQ(CWorldObjects::ObjectCreate("World\\Doodads\\Crate.mdx", C3Vector(), 0.0f, nullptr, 0, 1, 0, 1),
+              nullptr);
+    const C3Vector at(2000.0f, 3000.0f, 40.0f);
+    CMapBaseObj* obj = CWorldObjects::ObjectCreate(kWmoFixtureName, at, 0.0f, nullptr, 0, 1, 0, 0x55);
+    ASSERT_NE(obj, nullptr);
+    CMapObjDef* def = static_cast<CMapObjDef*>(obj);
+    EXPECT_EQ(def->refCount, 2);  // the map's list and the registry's hold
+    CAaBox all(C3Vector(-1e5f), C3Vector(1e5f));
+    CMapObjDef::UpdateAll(all, all);
+    EXPECT_EQ(CWorldObjects::ObjectIsLoaded(obj), 1);
+
+    const C3Vector hallFloor = C3Vector(5.0f, 5.0f, 0.0f) + at;
+    EXPECT_EQ(FloorFacets(hallFloor, 0x55), 2u);
+    CWorldObjects::ObjectEnableCollision(obj, 0);
+    EXPECT_EQ(FloorFacets(hallFloor, 0x55), 0u);
+    CWorldObjects::ObjectEnableCollision(obj, 1);
+
+    C3Vector moved = at + C3Vector(100.0f, 0.0f, 0.0f);
+    CWorldObjects::ObjectUpdate(obj, moved, 0.0f, 0);
+    EXPECT_EQ(FloorFacets(hallFloor, 0x55), 0u);
+    EXPECT_EQ(FloorFacets(hallFloor + C3Vector(100.0f, 0.0f, 0.0f), 0x55), 2u);
+
+    CAaBox extents;
+    CWorldObjects::ObjectGetExtents(obj, extents);
+    EXPECT_FLOAT_EQ(extents.b.x, -12.0f);
+    EXPECT_TRUE(CWorldObjects::ObjectTestConvexVolume(obj, C3Vector(1e6f)));
+
+    CMapObj* mapObj = def->mapObj;
+    CWorldObjects::ObjectDelete(obj);
+    EXPECT_TRUE(CMapObjDef::All().empty());
+    EXPECT_EQ(mapObj->refCount, 0);
+    CMapObj::ClearCache(0);
+    CMap::bDungeon = 0;
+    CMap::Destroy();
+}

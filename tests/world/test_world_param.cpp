@@ -1,0 +1,67 @@
+// The world's settings: each variable's range, refusal and effect.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "events/Events.h"
+#include "world/World.h"
+
+namespace {
+
+class WorldParam : public testing::Test {
+protected:
+    static void SetUpTestSuite() { CWorldParam::Initialize(); }
+    static void TearDownTestSuite() {
+        CVar::Destroy();
+        ConsoleCommandDestroy();
+    }
+    static bool Set(const char* name, const char* value) {
+        CVar* var = CVar::Lookup(name);
+        EXPECT_NE(var, nullptr) << name;
+        if (var == nullptr) {
+            return false;
+        }
+        var->Set(value, true, false, false);
+        return std::string(var->GetString()) == value;
+    }
+};
+
+}  // namespace
+
+TEST_F(WorldParam, RangesRefuseAndApply) {
+    struct Case {
+        const char* name;
+        const char* value;
+        bool accepted;
+    } cases[] = {
+        {"farclip", "176", false},       {"farclip", "777", true},
+        {"horizonfarclip", "800", false}, {"horizonfarclip", "1400", true},
+        {"anisotropic", "17", false},     {"anisotropic", "1", true},
+        {"shadowLevel", "2", false},      {"shadowLevel", "-1", false},
+        {"shadowLevel", "0", true},       {"waterLOD", "1", false},
+        {"MaxLights", "5", false},        {"MaxLights", "2", true},
+        {"SmallCull", "3", false},        {"SmallCull", "0.5", true},
+        {"lightMaps", "0", false},        {"lodDist", "300", true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Set(c.name, c.value), c.accepted) << c.name << " " << c.value;
+    }
+    EXPECT_EQ(CWorld::chunkAoiSize[0], 24);             // (777 / 33.333332) + 1
+    EXPECT_FLOAT_EQ(CWorld::horizonFarClip, 1400.0f);
+    EXPECT_EQ(CWorld::texMaxAnisotropyLog2, 0u);
+    EXPECT_EQ(CWorld::enables & 0x80000000u, 0u);
+    EXPECT_FLOAT_EQ(CWorld::lodDist, 77.0f);             // out of range: the fallback
+    EXPECT_EQ(CWorld::maxLights, 2u);
+    EXPECT_FLOAT_EQ(CWorldScene::cullSmallThreshold, 0.5f);
+    EXPECT_EQ(CWorldParam::shadowLevel, 0u);
+    Set("mapShadows", "0");
+    EXPECT_EQ(CWorld::enables & WORLD_ENABLE_MAP_SHADOWS, 0u);
+    Set("mapShadows", "1");
+    EXPECT_NE(CWorld::enables & WORLD_ENABLE_MAP_SHADOWS, 0u);
+    Set("lod", "0");
+    EXPECT_EQ(CWorld::enables & WORLD_ENABLE_LOD, 0u);
+    Set("farclip", "350");
+    EXPECT_EQ(CWorld::chunkAoiSize[0], 11);
+}

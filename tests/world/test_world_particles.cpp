@@ -1,0 +1,51 @@
+// Underwater particles follow the camera through the cube's faces, re-seed
+// after a jump, sink in magma and renew their drift.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "world/World.h"
+
+TEST(Particulate, FollowsTheCameraWrapsAndDrifts) {
+    Particulate p(1.0f / 36.0f, 30.0f, nullptr);
+    p.active = 1;
+    p.kind = 3;   // slime: no drift of its own, so camera motion alone moves the specks
+    p.Update(C3Vector(0.0f, 0.0f, 0.0f), 0.0f);
+    Particulate::Particle before = p.particles[7];
+    p.particles[8] = {14.9f, 0.0f, 0.0f, 0.1f};
+    p.Update(C3Vector(10.0f, 0.0f, 0.0f), 0.016f);
+    float x = before.x - 10.0f;
+    EXPECT_NEAR(p.particles[7].x, x < -15.0f ? x + 30.0f : x, 1e-4f);
+    EXPECT_EQ(p.particles[7].y, before.y);
+    EXPECT_NEAR(p.particles[8].x, 4.9f, 1e-4f);
+    p.particles[8] = {14.9f, 0.0f, 0.0f, 0.1f};
+    p.Update(C3Vector(9.8f, 0.0f, 0.0f), 0.016f);   // the camera backs off 0.2 yards
+    EXPECT_NEAR(p.particles[8].x, -14.9f, 1e-4f);
+    // A jump of more than a side re-seeds instead of moving.
+    p.particles[9] = {1.0f, 2.0f, 3.0f, 0.5f};
+    p.Update(C3Vector(9.8f + 31.0f, 0.0f, 0.0f), 0.016f);
+    EXPECT_LT(p.particles[9].size, 1.5f / 36.0f + 1e-6f);
+    for (const Particulate::Particle& q : p.particles) {
+        ASSERT_LE(std::fabs(q.x), 15.0f);
+        ASSERT_LE(std::fabs(q.z), 15.0f);
+    }
+    // Magma: with the camera still, everything sinks 0.02 x the frame time.
+    p.InitParticles(2);
+    p.particles[0] = {0.0f, 0.0f, 1.0f, 0.1f};
+    p.particles[1] = {0.0f, 0.0f, -14.999f, 0.1f};
+    p.Update(C3Vector(9.8f + 31.0f, 0.0f, 0.0f), 0.5f);
+    EXPECT_NEAR(p.particles[0].z, 0.99f, 1e-5f);
+    EXPECT_NEAR(p.particles[1].z, -15.009f + 30.0f, 1e-4f);
+    // Water: a drift of rate 0.025 ends once the phase passes 0.5 (20 s).
+    p.InitParticles(0);
+    p.InitMovement();
+    p.driftRate = 0.025f;
+    for (int i = 0; i < 199; ++i) {
+        p.ComputeMovement(0.1f);
+    }
+    EXPECT_NEAR(p.driftTime, 19.9f, 1e-3f);
+    p.ComputeMovement(0.2f);
+    EXPECT_EQ(p.driftTime, 0.0f);   // renewed
+    EXPECT_GE(p.driftDir.z, 0.0f);  // never downward
+}

@@ -1,0 +1,216 @@
+// Headless frames of the fixture map from three cameras (noon over the
+// hill, dusk over the water, under the ocean) against stored reference
+// images within a tolerance; the passes run in the scene's fixed order and
+// every render-state push is popped. WORLD_UPDATE_REFERENCES=1 rewrites the
+// references (tests/world/data).
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "WorldFixture.h"
+#include "tools/ztx/ZtxWriter.h"
+
+using namespace world_test;
+
+namespace {
+
+constexpr int kScale = 4;   // references are stored at a quarter of the window
+constexpr int kRefW = 800 / kScale, kRefH = 600 / kScale;
+
+// A day of four keys (midnight, 6:00, noon, 18:00) for every track.
+LightGroup FixtureLights() {
+    LightGroup group;
+    group.lights.resize(1);
+    LightDataItem& item = group.lights[0].items[0];
+    const int32_t times[4] = {0, 720, 1440, 2160};
+    struct Track {
+        uint32_t colors[4];
+    } tracks[18] = {
+        {{0xFF202040u, 0xFFC08060u, 0xFFFFFFF0u, 0xFFD07050u}},   // direct
+        {{0xFF101830u, 0xFF504040u, 0xFF707070u, 0xFF503830u}},   // ambient
+        {{0xFF000010u, 0xFF304880u, 0xFF2060C0u, 0xFF302860u}},   // sky top
+        {{0xFF000018u, 0xFF5070A0u, 0xFF4080D0u, 0xFF503870u}},
+        {{0xFF000020u, 0xFF8090B0u, 0xFF60A0E0u, 0xFF804880u}},
+        {{0xFF080828u, 0xFFB0A0A0u, 0xFF80B8E8u, 0xFFC06070u}},
+        {{0xFF101030u, 0xFFD0B090u, 0xFFA0C8F0u, 0xFFE08060u}},   // horizon band
+        {{0xFF101028u, 0xFFC0B0A0u, 0xFFB0C8E0u, 0xFFD07860u}},   // fog
+        {{0xFF606060u, 0xFF808080u, 0xFFA0A0A0u, 0xFF808080u}},   // shadow
+    };
+    for (uint32_t t = 0; t < 18; ++t) {
+        for (uint32_t k = 0; k < 4; ++k) {
+            // Water colours (tracks 14 to 17): river shallow, deep, ocean shallow, deep.
+            static const uint32_t kWater[4] = {0xFF4080A0u, 0xFF103050u, 0xFF3070A0u, 0xFF082040u};
+            uint32_t c = t < 9 ? tracks[t].colors[k] : t >= 14 ? kWater[t - 14] : 0xFFFFFFFFu;
+            item.tracks[t].push_back(LightKey{times[k], CImVector(c)});
+        }
+    }
+    for (float fogEnd : {250.0f, 400.0f, 600.0f, 350.0f}) {
+        item.fogValues.push_back(C2Vector(fogEnd, 0.4f));
+    }
+    group.lights[0].items[2] = item;   // under water: same tracks, shorter fog
+    for (C2Vector& v : group.lights[0].items[2].fogValues) {
+        v = C2Vector(60.0f, 0.1f);
+    }
+    return group;
+}
+
+struct Image {
+    std::vector<uint8_t> rgb;   // kRefW x kRefH, top row first
+};
+
+Image Capture() {
+    CiRect rect(0, 0, 600, 800);
+    TQGrowableArray<CImVector> pixels;
+    GxDevReadPixels(rect, pixels);
+    Image image;
+    image.rgb.resize(size_t(kRefW) * kRefH * 3);
+    if (pixels.Count() != 800u * 600u) {
+        return image;
+    }
+    for (int y = 0; y < kRefH; ++y) {
+        for (int x = 0; x < kRefW; ++x) {
+            uint32_t sum[3] = {0, 0, 0};
+            for (int dy = 0; dy < kScale; ++dy) {
+                for (int dx = 0; dx < kScale; ++dx) {
+                    uint32_t v = pixels[uint32_t((y * kScale + dy) * 800 + x * kScale + dx)].value;
+                    sum[0] += (v >> 16) & 0xFF;
+                    sum[1] += (v >> 8) & 0xFF;
+                    sum[2] += v & 0xFF;
+                }
+            }
+            for (int c = 0; c < 3; ++c) {
+                image.rgb[size_t(y * kRefW + x) * 3 + c] = uint8_t(sum[c] / (kScale * kScale));
+            }
+        }
+    }
+    return image;
+}
+
+std::string RefPath(const std::string& name) {
+    const char* src = std::getenv("CLIENT_SOURCE_DIR");
+    return std::string(src ? src : ".") + "/tests/world/data/" + name + ".rgb";
+}
+
+class WorldRender : public WorldSuite {
+protected:
+    static void SetUpTestSuite() {
+        WorldSuite::SetUpTestSuite();
+        s_lights = new LightGroup(FixtureLights());
+    }
+    static void TearDownTestSuite() {
+        delete s_lights;
+        WorldSuite::TearDownTestSuite();
+    }
+
+    // Loads around the eye and draws one settled frame at the day time.
+    static Image Draw(const C3Vector& eye, const C3Vector& target, float dayProgression) {
+        EXPECT_TRUE(CWorld::LoadMap("Fixture", 1, target, s_lights));
+        uint32_t now = 5000;
+        for (int i = 0; i < 3; ++i) {
+            DayNightGetInfo()->dayProgression = dayProgression;
+            Frame(eye, target, 0.0f, now);
+            AsyncFileReadWaitAll();
+        }
+        // Textures load asynchronously (the liquids' frames on their first
+        // draw): draw once, then wait for every device texture.
+        CWorld::Render();
+        CWorld::RenderAlpha();
+        for (int i = 0; i < 1000; ++i) {
+            AsyncFileReadWaitAll();
+            AsyncFileReadPollHandler(nullptr, nullptr);
+            bool loaded = false;
+            MapGetLiquidTexture(1, &loaded);
+            bool riverLoaded = false;
+            MapGetLiquidTexture(4, &riverLoaded);
+            if (TextureAllLoaded() && loaded && riverLoaded) {
+                break;
+            }
+            usleep(2000);
+        }
+        EXPECT_TRUE(TextureAllLoaded());
+        DayNightGetInfo()->dayProgression = dayProgression;
+        Frame(eye, target, 0.0f, now);
+        GxRsSet(GxRs_Fogging, 1);
+        CWorld::SetEnvironment();
+        s_passes.clear();
+        s_balanced = true;
+        uint32_t depth = GxRsStackOffset();
+        CWorldScene::passObserver = [](const char* pass) { s_passes.push_back(pass); };
+        CWorld::Render();
+        CWorld::RenderAlpha();
+        CWorldScene::passObserver = nullptr;
+        EXPECT_EQ(GxRsStackOffset(), depth);
+        Image image = Capture();
+        CWorld::UnloadMap();
+        AsyncFileReadWaitAll();
+        return image;
+    }
+
+    static void Compare(const std::string& name, const Image& image) {
+        // A copy for looking at the frame.
+        std::vector<uint32_t> argb;
+        for (size_t i = 0; i < image.rgb.size(); i += 3) {
+            argb.push_back(0xFF000000u | uint32_t(image.rgb[i]) << 16 |
+                           uint32_t(image.rgb[i + 1]) << 8 | image.rgb[i + 2]);
+        }
+        if (const char* dir = std::getenv("WORLD_RENDER_OUT")) {
+            WriteFileBytes(std::string(dir) + "/" + name + ".png", PngEncode(kRefW, kRefH, argb));
+        }
+        const char* update = std::getenv("WORLD_UPDATE_REFERENCES");
+        if (update != nullptr && update[0] == '1') {
+            std::ofstream out(RefPath(name), std::ios::binary);
+            out.write(reinterpret_cast<const char*>(image.rgb.data()),
+                      std::streamsize(image.rgb.size()));
+            return;
+        }
+        std::vector<uint8_t> ref;
+        ASSERT_TRUE(ReadFileBytes(RefPath(name), ref)) << RefPath(name);
+        ASSERT_EQ(ref.size(), image.rgb.size());
+        double total = 0.0;
+        size_t far = 0;
+        for (size_t i = 0; i < ref.size(); ++i) {
+            int d = std::abs(int(ref[i]) - int(image.rgb[i]));
+            total += d;
+            far += d > 48 ? 1 : 0;
+        }
+        EXPECT_LT(total / double(ref.size()), 4.0) << name;
+        EXPECT_LT(double(far) / double(ref.size()), 0.02) << name;
+    }
+
+    static LightGroup* s_lights;
+    static std::vector<std::string> s_passes;
+    static bool s_balanced;
+};
+
+LightGroup* WorldRender::s_lights = nullptr;
+std::vector<std::string> WorldRender::s_passes;
+bool WorldRender::s_balanced = true;
+
+}  // namespace
+
+TEST_F(WorldRender, NoonOverTheHill) {
+    Image image = Draw(C3Vector(16700.0f, 16690.0f, 140.0f), C3Vector(16533.0f, 16533.0f, 60.0f),
+                       0.5f);
+    Compare("noon_hill", image);
+    const std::vector<std::string> order = {"cull", "sky", "horizon", "chunks", "magma", "river",
+                                            "ocean"};
+    EXPECT_EQ(s_passes, order);
+    EXPECT_GT(CWorldScene::nChunksRendered, 20u);
+}
+
+TEST_F(WorldRender, DuskOverTheWater) {
+    Image image = Draw(C3Vector(16880.0f, 16880.0f, 45.0f), C3Vector(17040.0f, 16780.0f, 12.0f),
+                       0.79f);
+    Compare("dusk_water", image);
+}
+
+TEST_F(WorldRender, UnderTheOcean) {
+    Image image = Draw(C3Vector(17050.0f, 16800.0f, 12.9f), C3Vector(16990.0f, 16760.0f, 11.0f),
+                       0.5f);
+    EXPECT_EQ(CWorldScene::camLiquid & 3u, 1u);   // in the ocean
+    Compare("under_water", image);
+}

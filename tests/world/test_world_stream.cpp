@@ -1,0 +1,137 @@
+// Streaming along a scripted camera path over the fixture map: every chunk
+// of the chunk rectangle exists after its frame, the guard band's margin
+// fills within the per-frame budget over the next frames, nothing outside
+// the guard band stays loaded, a jump purges, and an unload leaves no
+// record in the pools.
+
+#include <cmath>
+
+#include "WorldFixture.h"
+
+using namespace world_test;
+
+namespace {
+
+class WorldStream : public WorldSuite {
+protected:
+    // Whether every existing chunk of rectangle r is loaded.
+    static bool AllLoaded(const CiRect& r) {
+        for (int32_t row = r.miny; row <= r.maxy; ++row) {
+            for (int32_t col = r.minx; col <= r.maxx; ++col) {
+                if (row > 31 || col > 31) {
+                    continue;   // beyond the fixture's 2 x 2 tiles
+                }
+                CMapArea* area = CMap::areaTable[(row >> 4) * 64 + (col >> 4)];
+                if (area == nullptr || area->chunkTable[(row & 15) * 16 + (col & 15)] == nullptr) {
+                    return false;
+                }
+            }
+        }
+        return true;
+    }
+    // Whether a chunk outside rectangle r is loaded.
+    static bool AnyOutside(const CiRect& r) {
+        for (CMapChunk* c = CMap::chunkList.Head(); c; c = CMap::chunkList.Next(c)) {
+            int32_t row = int32_t(c->gChunkY), col = int32_t(c->gChunkX);
+            if (row < r.miny || row > r.maxy || col < r.minx || col > r.maxx) {
+                return true;
+            }
+        }
+        return false;
+    }
+};
+
+}  // namespace
+
+TEST_F(WorldStream, ScriptedCameraStreamsAndPurgesAroundTheTarget) {
+    C3Vector start(17040.0f, 17040.0f, 60.0f);
+    ASSERT_TRUE(CWorld::LoadMap("Fixture", 1, start, nullptr));
+    EXPECT_TRUE(AllLoaded(CWorld::chunkRect));
+
+    uint32_t now = 0xFFFFF000u;   // the millisecond clock wraps during the flight
+    uint32_t frames = 0;
+    for (float d = 0.0f; d <= 1000.0f; d += 12.5f, ++frames) {
+        C3Vector eye(17040.0f - d, 17040.0f - 0.6f * d, 60.0f);
+        C3Vector target = eye + C3Vector(-30.0f, -18.0f, -20.0f);
+        Frame(eye, target, 1.0f / 30.0f, now);
+        now += 33;
+        SCOPED_TRACE(testing::Message() << "frame " << frames);
+        ASSERT_TRUE(AllLoaded(CWorld::chunkRect));
+        ASSERT_FALSE(AnyOutside(CWorld::gbChunkRect));
+        EXPECT_EQ(CWorld::prepareAll, 0);
+    }
+    // Holding still, the guard band's margin fills within a few frames.
+    C3Vector eye(16200.0f, 16500.0f, 60.0f);
+    C3Vector target = eye + C3Vector(-30.0f, -18.0f, -20.0f);
+    for (int i = 0; i < 400 && !AllLoaded(CWorld::gbChunkRect); ++i) {
+        Frame(eye, target, 1.0f / 30.0f, now += 33);
+    }
+    EXPECT_TRUE(AllLoaded(CWorld::gbChunkRect));
+
+    // A jump beyond the guard band purges everything first.
+    uint32_t before = CMap::chunkHeap.InUse();
+    EXPECT_GT(before, 0u);
+    C3Vector far(17050.0f, 16100.0f, 60.0f);
+    Frame(far, far + C3Vector(-1.0f, 0.0f, -0.5f), 1.0f / 30.0f, now += 33);
+    EXPECT_EQ(CWorld::prepareAll, 1);
+    EXPECT_TRUE(AllLoaded(CWorld::chunkRect));
+    EXPECT_FALSE(AnyOutside(CWorld::gbChunkRect));
+
+    CWorld::UnloadMap();
+    AsyncFileReadWaitAll();
+    EXPECT_EQ(CMap::areaHeap.InUse(), 0u);
+    EXPECT_EQ(CMap::chunkHeap.InUse(), 0u);
+    EXPECT_EQ(CMap::chunkLiquidHeap.InUse(), 0u);
+    EXPECT_EQ(CMap::baseObjLinkHeap.InUse(), 0u);
+    EXPECT_EQ(CMap::counts[3], 0u);
+}
+
+// The area of interest at the map's corner and off the map: rectangles stay
+// clamped and hold chunkAoiSize chunks on the far side.
+TEST_F(WorldStream, AreaOfInterestIsClampedAtAndBeyondTheMapEdge) {
+    struct Case {
+        C3Vector center;
+        CiRect chunkRect;
+    } cases[] = {
+        {C3Vector(17066.666f, 17066.666f, 0.0f), CiRect(0, 0, 11, 11)},
+        {C3Vector(99999.0f, 1.0e30f, 0.0f), CiRect(0, 0, 11, 11)},
+        {C3Vector(-99999.0f, -99999.0f, 0.0f), CiRect(1012, 1012, 1023, 1023)},
+        {C3Vector(0.0f, 0.0f, 0.0f), CiRect(500, 500, 522, 522)},   // 0.03 x 17066.666 lies below 512
+    };
+    for (const Case& c : cases) {
+        C3Vector p = c.center;
+        CWorld::ClampToMap(p);
+        CWorld::PrepareAreaOfInterest(p);
+        EXPECT_EQ(CWorld::chunkRect.miny, c.chunkRect.miny);
+        EXPECT_EQ(CWorld::chunkRect.minx, c.chunkRect.minx);
+        EXPECT_EQ(CWorld::chunkRect.maxy, c.chunkRect.maxy);
+        EXPECT_EQ(CWorld::chunkRect.maxx, c.chunkRect.maxx);
+    }
+    CWorld::SetUpdateTime(0.0125f, 1000);
+    EXPECT_EQ(CWorld::tickTimeMs, 12);
+}
+
+// Flowing textures scroll by the whole elapsed time, wrapped into [0, 64)
+// in every direction, so a long session neither drifts nor loses precision.
+TEST_F(WorldStream, TextureScrollFollowsTheElapsedTime) {
+    CWorld::gameTimeSec = 0.0f;
+    for (int i = 0; i < 100; ++i) {
+        CWorld::SetUpdateTime(0.25f, uint32_t(i * 250));
+        CWorld::Update(C3Vector(17000.0f, 17000.0f, 50.0f), C3Vector(16990.0f, 16990.0f, 45.0f),
+                       C3Vector(16990.0f, 16990.0f, 45.0f));
+    }
+    const C4Vector* v = MapWorldParams().texVect;
+    EXPECT_NEAR(v[4].x, 25.0f, 1e-3f);           // +1 per second for 25 s
+    EXPECT_NEAR(v[0].x, 64.0f - 25.0f, 1e-3f);   // -1 per second, wrapped
+    CWorld::gameTimeSec = 1.0e6f + 3.0f;          // about 11.6 days
+    CWorld::SetUpdateTime(0.0f, 0);
+    CWorld::Update(C3Vector(17000.0f, 17000.0f, 50.0f), C3Vector(16990.0f, 16990.0f, 45.0f),
+                   C3Vector(16990.0f, 16990.0f, 45.0f));
+    for (uint32_t i = 0; i < 8; ++i) {
+        EXPECT_GE(v[i].x, 0.0f);
+        EXPECT_LT(v[i].x, 64.0f);
+        EXPECT_GE(v[i].y, 0.0f);
+        EXPECT_LT(v[i].y, 64.0f);
+    }
+    EXPECT_NEAR(v[4].x, std::fmod(1.0e6f + 3.0f, 64.0f), 0.01f);
+}

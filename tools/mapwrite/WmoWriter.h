@@ -1,0 +1,128 @@
+#ifndef TOOLS_MAPWRITE_WMOWRITER_H
+#define TOOLS_MAPWRITE_WMOWRITER_H
+
+// Writer of map-object root and group files from a compact description:
+// groups of triangles (each with its material, polygon flags, batch kind
+// and vertex colour), portals between groups, lights, doodad sets, fogs and
+// one optional liquid per group. The writer builds each group's batches and
+// its axis-aligned BSP tree itself. WmoFixtureBuilding describes the test
+// building: an exterior porch and two interior rooms joined by doors.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct WmoVec {
+    float x = 0.0f, y = 0.0f, z = 0.0f;
+};
+
+enum WmoBatchKind : uint8_t { WmoBatch_Trans = 0, WmoBatch_Int = 1, WmoBatch_Ext = 2 };
+
+struct WmoTri {
+    WmoVec      p[3];
+    uint8_t     material = 0;
+    uint8_t     polyFlags = 0;
+    WmoBatchKind kind = WmoBatch_Ext;
+    uint32_t    color = 0xFF808080;  // vertex colour (interior groups)
+};
+
+struct WmoPortalDesc {
+    std::vector<WmoVec> vertices;  // a convex polygon
+    uint16_t            front = 0;  // the group on the plane's positive side
+    uint16_t            back = 0;   // the group on its negative side (0xFFFF: none)
+};
+
+struct WmoLiquidDesc {
+    int32_t             tilesX = 0, tilesY = 0;
+    WmoVec              corner;
+    float               height = 0.0f;
+    uint8_t             tileFlags = 0;      // kind in the low four bits
+    std::vector<uint8_t> perTile;           // optional: one flag byte per tile
+    uint16_t            material = 0;
+};
+
+struct WmoGroupDesc {
+    std::string             name;
+    uint32_t                flags = 0;       // group flags; the writer adds the chunk bits
+    std::vector<WmoTri>     tris;
+    std::vector<uint16_t>   lightRefs;
+    std::vector<uint16_t>   doodadRefs;
+    uint8_t                 fogs[4] = {0, 0, 0, 0};
+    uint32_t                wholeLiquid = 15;
+    uint32_t                groupId = 0;
+    bool                    hasLiquid = false;
+    WmoLiquidDesc           liquid;
+    bool                    strips = false;  // also write MORI/MORB (lists as strips)
+    uint32_t                leafFaces = 8;   // BSP leaves hold at most this many faces
+};
+
+struct WmoMaterialDesc {
+    uint32_t    flags = 0;
+    uint32_t    shader = 0;
+    uint32_t    blend = 0;
+    std::string texture1;
+    std::string texture2;
+    uint32_t    color = 0xFFFFFFFF;
+    uint32_t    diffColor = 0xFF3060A0;
+};
+
+struct WmoLightDesc {
+    uint8_t     type = 0;
+    uint32_t    color = 0xFFFFE0C0;
+    WmoVec      position;
+    float       intensity = 1.0f;
+    float       attenStart = 2.0f;
+    float       attenEnd = 10.0f;
+};
+
+struct WmoDoodadDesc {
+    std::string model;
+    WmoVec      position;
+    float       rotation[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    float       scale = 1.0f;
+    uint32_t    color = 0xFF7F7F7F;
+};
+
+struct WmoDoodadSetDesc {
+    std::string name;
+    uint32_t    start = 0;
+    uint32_t    count = 0;
+};
+
+struct WmoFogDesc {
+    uint32_t    flags = 0;
+    WmoVec      position;
+    float       start = 0.0f;
+    float       end = 0.0f;
+    float       fogEnd[2] = {100.0f, 50.0f};
+    float       fogStartScalar[2] = {0.25f, 0.1f};
+    uint32_t    fogColor[2] = {0xFF808080, 0xFF204060};
+};
+
+struct WmoDesc {
+    uint32_t                        rootId = 1;
+    uint32_t                        ambient = 0xFF202020;
+    std::string                     skybox;
+    std::vector<WmoMaterialDesc>    materials;
+    std::vector<WmoGroupDesc>       groups;
+    std::vector<WmoPortalDesc>      portals;
+    std::vector<WmoLightDesc>       lights;
+    std::vector<WmoDoodadDesc>      doodads;
+    std::vector<WmoDoodadSetDesc>   doodadSets;
+    std::vector<WmoFogDesc>         fogs;
+    std::vector<float>              convexPlanes;  // a, b, c, d per plane
+};
+
+//                      interface
+std::string WmoWriteRoot(const WmoDesc& desc);
+std::string WmoWriteGroup(const WmoDesc& desc, uint32_t index);
+// The fixture building.
+WmoDesc     WmoFixtureBuilding();
+// Its root file's name in the data folder, and the group files beside it.
+inline constexpr const char kWmoFixtureName[] = "World\\wmo\\Fixture\\Hall.wmo";
+// Writes the root and group files of `desc` under `dataDir` (a folder with
+// a trailing slash) for the game path `name`; false when a file cannot be
+// written.
+bool        WmoWriteFiles(const WmoDesc& desc, const std::string& dataDir, const std::string& name);
+
+#endif

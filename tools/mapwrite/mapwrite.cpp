@@ -1,0 +1,60 @@
+// mapwrite [--fuzz-seed] DESCRIPTION OUTDIR: writes the map a description gives (its
+// whole-map, low-resolution and tile files below OUTDIR/World/Maps/NAME),
+// its layer textures at their names below OUTDIR and the animated liquid
+// textures, all through the ZTX writer. With --fuzz-seed it writes only a
+// small tile (seed.adt) for the tile reader's fuzz corpus.
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "tools/mapwrite/MapWriter.h"
+#include "tools/mapwrite/WmoWriter.h"
+
+int main(int argc, char** argv) {
+    bool seed = argc == 4 && std::string(argv[1]) == "--fuzz-seed";
+    if (seed) {
+        ++argv;
+        --argc;
+    }
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: mapwrite [--fuzz-seed] DESCRIPTION OUTDIR\n");
+        return 2;
+    }
+    std::ifstream in(argv[1]);
+    std::stringstream text;
+    text << in.rdbuf();
+    MapDesc desc;
+    std::string error;
+    if (!in || !MapDescParse(text.str(), desc, error)) {
+        std::fprintf(stderr, "mapwrite: %s: %s\n", argv[1], in ? error.c_str() : "cannot read");
+        return 1;
+    }
+    std::string out = argv[2];
+    if (seed) {
+        // Small tile files of the description's first tile for the fuzz corpus.
+        std::filesystem::create_directories(out);
+        std::vector<uint8_t> tile = MapWriteAdtSeed(desc, desc.tileX0, desc.tileY0);
+        std::ofstream f(out + "/seed.adt", std::ios::binary);
+        f.write(reinterpret_cast<const char*>(tile.data()), std::streamsize(tile.size()));
+        return f ? 0 : 1;
+    }
+    if (!MapWriteAll(desc, out)) {
+        std::fprintf(stderr, "mapwrite: cannot write below %s\n", argv[2]);
+        return 1;
+    }
+    bool ok = MapWriteTextures(desc, out);
+    if (!ok) {
+        std::fprintf(stderr, "mapwrite: cannot write the textures below %s\n", argv[2]);
+        return 1;
+    }
+    // The fixture building's root and group files beside the map.
+    if (!WmoWriteFiles(WmoFixtureBuilding(), out + "/", kWmoFixtureName)) {
+        std::fprintf(stderr, "mapwrite: cannot write the building below %s\n", argv[2]);
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,654 @@
+// Day and night lighting: the current light from the map's lights at the
+// time of day, the light and fog colours derived from it, the sun
+// direction, and the sky dome.
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "gx/Gx.h"
+#include "textures/Textures.h"
+#include "world/DayNight.h"
+
+namespace {
+
+DNINFO s_info;
+LightGroup s_lights;
+float s_fogFxDuration = 0.0f, s_fogFxStartTime = 0.0f, s_fogFxEndTime = 0.0f, s_fogFxLerp = 0.0f;
+CImVector s_fogFxColor;
+uint32_t s_camLiquid = 15;
+
+const C2Vector kNightTable[4] = {{0.25f, 1.0f}, {7.0f / 24.0f, 0.0f}, {20.5f / 24.0f, 0.0f},
+                                 {21.5f / 24.0f, 1.0f}};
+const C2Vector kDarkTable[6] = {{0.125f, 0.0f},     {0.2708333f, 1.0f}, {0.2916667f, 0.0f},
+                                {0.8541667f, 0.0f}, {0.8958333f, 1.0f}, {0.9993055f, 0.0f}};
+const C2Vector kFadeTable[6] = {{0.125f, 1.0f}, {0.375f, 0.0f},  {0.5f, -0.5f},
+                                {0.625f, -0.7f}, {0.75f, -0.5f}, {0.875f, 0.0f}};
+
+// The sky dome: a top pole, five rings of 24 and a bottom pole.
+constexpr uint32_t kSegments = 24;
+const float kStrips[7] = {0.0f, 0.17f, 0.2f, 0.23f, 0.24f, 0.25f, 1.0f};
+C3Vector s_skyPos[122];
+CImVector s_skyColor[122];
+uint16_t s_skyIdx[720];
+uint32_t s_skyIdxCount = 0;
+
+uint32_t Ch(CImVector c, int shift) {
+    return (c.value >> shift) & 0xFF;
+}
+
+CImVector Make(uint32_t a, uint32_t r, uint32_t g, uint32_t b) {
+    return CImVector((a << 24) | (r << 16) | (g << 8) | b);
+}
+
+void GenSphere() {
+    uint32_t n = 0;
+    const C3Vector center(0.0f, 0.0f, -0.7071f);
+    s_skyPos[n++] = center + C3Vector(0.0f, 0.0f, 1.0f);
+    for (uint32_t ring = 1; ring <= 5; ++ring) {
+        float polar = 3.1415927f * kStrips[ring];
+        for (uint32_t s = 0; s < kSegments; ++s) {
+            float az = 6.2831855f * float(s) / float(kSegments);
+            s_skyPos[n++] = center + C3Vector(std::sin(polar) * std::cos(az),
+                                              std::sin(polar) * std::sin(az), std::cos(polar));
+        }
+    }
+    s_skyPos[n++] = center + C3Vector(0.0f, 0.0f, -1.0f);
+    // Triangle lists per band (the pole fans and the ring quads).
+    uint32_t k = 0;
+    for (uint32_t s = 0; s < kSegments; ++s) {
+        s_skyIdx[k++] = 0;
+        s_skyIdx[k++] = uint16_t(1 + (s + 1) % kSegments);
+        s_skyIdx[k++] = uint16_t(1 + s);
+    }
+    for (uint32_t ring = 0; ring < 4; ++ring) {
+        for (uint32_t s = 0; s < kSegments; ++s) {
+            uint16_t a = uint16_t(1 + ring * kSegments + s);
+            uint16_t b = uint16_t(1 + ring * kSegments + (s + 1) % kSegments);
+            uint16_t c = uint16_t(a + kSegments), d = uint16_t(b + kSegments);
+            const uint16_t tri[6] = {a, b, c, b, d, c};
+            for (uint16_t v : tri) {
+                s_skyIdx[k++] = v;
+            }
+        }
+    }
+    s_skyIdxCount = k;
+}
+
+void SetSkyColors() {
+    CurrentLight& cl = s_info.light;
+    float dark = InterpTable(kDarkTable, 6, s_info.dayProgression) * cl.skyDarkening;
+    if (s_fogFxDuration != 0.0f) {
+        uint32_t a = uint32_t(std::clamp(255.0f * (1.0f - s_fogFxLerp), 0.0f, 255.999f));
+        for (uint32_t i = 2; i <= 7; ++i) {
+            cl.Track(i) = DNBlend8(cl.Track(i), s_fogFxColor, a);
+        }
+    }
+    CImVector sky[6];
+    for (uint32_t i = 0; i < 6; ++i) {
+        sky[i] = cl.Track(i + 2);
+    }
+    CImVector band[5];
+    for (uint32_t k = 0; k < 5; ++k) {
+        band[k] = InterpColor(sky[k + 1], sky[1], dark);
+    }
+    auto eclipse = [](CImVector c) {
+        return s_info.eclipseAmount != 0 ? DNBlend8(c, s_info.eclipseColor, s_info.eclipseAmount) : c;
+    };
+    s_skyColor[0] = DarkenColor(sky[0], 1.0f);
+    for (uint32_t r = 1; r <= 4; ++r) {
+        float e = 0.25f + s_info.cameraHeading / 6.2831855f;
+        if (e > 1.0f) {
+            e -= 1.0f;
+        }
+        for (uint32_t s = 0; s < kSegments; ++s) {
+            if (e < 0.0f) {
+                e += 1.0f;
+            }
+            float f = InterpTable(kFadeTable, 6, e);
+            CImVector c;
+            if (f >= 0.0f) {
+                c = InterpColor(sky[r], band[r - 1], (1.0f - f) * dark);
+            } else {
+                CImVector u = InterpColor(band[r - 1], sky[0], 0.7f * dark);
+                c = InterpColor(band[r - 1], u, -f * dark);
+            }
+            s_skyColor[1 + (r - 1) * kSegments + s] = eclipse(c);
+            e -= 1.0f / 24.0f;
+        }
+    }
+    for (uint32_t i = 1 + 4 * kSegments; i < 122; ++i) {
+        s_skyColor[i] = eclipse(cl.Track(7));
+    }
+}
+
+// The sun, the moon and the second moon: textured quads at 12 yards from
+// the camera, cut at the camera's horizontal plane and faded above it.
+struct DNPlanet {
+    C3Vector    position;
+    CImVector   color;
+    HTEXTURE__* texture = nullptr;
+    float       size = 0.0f;
+    float       baseSize = 1.0f;
+    float       period = 1.0f;
+};
+DNPlanet s_planets[3];
+const char* const kPlanetTextures[3] = {"Textures\\sunCenter.ztx", "Textures\\moon.ztx",
+                                        "Textures\\moon02.ztx"};
+
+constexpr float kDeg = 3.1415927f / 180.0f;
+
+C3Vector Direction(float phi, float theta) {
+    C3Vector d(std::sin(phi) * std::cos(theta), std::sin(phi) * std::sin(theta), std::cos(phi));
+    d.Normalize();
+    return d;
+}
+
+void SetPlanets() {
+    float p = s_info.dayProgression;
+    s_info.planetScale = (10.0f + s_info.planetDistance) / 10.0f;
+    const C2Vector sunPhi[5] = {{0.2291667f, 100.0f}, {0.4965278f, 5.0f}, {0.5f, 5.0f},
+                                {0.5034722f, 5.0f}, {0.8958333f, 100.0f}};
+    const C2Vector sunSize[4] = {{0.25f, 2.0f}, {0.28125f, 1.0f}, {0.84375f, 1.0f}, {0.875f, 2.0f}};
+    const C2Vector moonPhi[5] = {{0.0f, 35.0f}, {0.0034722f, 35.0f}, {0.1666667f, 100.0f},
+                                 {0.9166667f, 100.0f}, {0.9965278f, 35.0f}};
+    const C2Vector moonSize[4] = {{0.0416667f, 1.0f}, {0.1666667f, 1.5f}, {0.9166667f, 1.5f},
+                                  {0.9993056f, 1.0f}};
+    const C2Vector moon2Theta[3] = {{0.0f, 135.0f}, {1.0f / 6.0f, 150.0f}, {11.0f / 12.0f, 165.0f}};
+    DNPlanet& sun = s_planets[0];
+    sun.position = s_info.cameraPosition +
+                   Direction(InterpTable(sunPhi, 5, p) * kDeg, 45.0f * kDeg) * 12.0f;
+    sun.size = s_info.planetScale * sun.baseSize * InterpTable(sunSize, 4, p);
+    DNPlanet& moon = s_planets[1];
+    moon.position = s_info.cameraPosition +
+                    Direction(InterpTable(moonPhi, 5, p) * kDeg, 45.0f * kDeg) * 12.0f;
+    moon.size = s_info.planetScale * moon.baseSize * InterpTable(moonSize, 4, p);
+    // The second moon's phase in steps of 1/65536 day.
+    DNPlanet& moon2 = s_planets[2];
+    double days = double(s_info.daysSinceEpoch);
+    double n = std::floor(65536.0 * p) + std::floor(65536.0 * days);
+    double m = std::floor(65536.0 * std::floor((days + p) / moon2.period) * moon2.period);
+    float h = float((n - std::min(m, n)) / 65536.0 / moon2.period);
+    h -= std::floor(h);
+    moon2.position = s_info.cameraPosition +
+                     Direction(InterpTable(moonPhi, 5, h) * kDeg,
+                               InterpTable(moon2Theta, 3, h) * kDeg) * 12.0f;
+    moon2.size = s_info.planetScale * moon2.baseSize * InterpTable(moonSize, 4, h);
+    for (DNPlanet& planet : s_planets) {
+        planet.color = s_info.light.sun[0];
+    }
+}
+
+// The quad of a planet in its own frame, cut and faded at the horizon.
+uint32_t PlanetGeometry(const DNPlanet& planet, C3Vector* pos, C2Vector* uv, CImVector* col,
+                        uint16_t* idx, uint32_t* indexCount) {
+    float z = planet.size;
+    pos[0] = C3Vector(0.0f, -0.5f * z, 0.5f * z);
+    pos[1] = C3Vector(0.0f, 0.5f * z, 0.5f * z);
+    pos[2] = C3Vector(0.0f, -0.5f * z, -0.5f * z);
+    pos[3] = C3Vector(0.0f, 0.5f * z, -0.5f * z);
+    uv[0] = C2Vector(0.0f, 0.0f);
+    uv[1] = C2Vector(1.0f, 0.0f);
+    uv[2] = C2Vector(0.0f, 1.0f);
+    uv[3] = C2Vector(1.0f, 1.0f);
+    uint32_t count = 4;
+    const uint16_t strip4[4] = {0, 2, 1, 3};
+    for (uint32_t i = 0; i < 4; ++i) {
+        idx[i] = strip4[i];
+    }
+    *indexCount = 4;
+    float a = planet.position.z - s_info.cameraPosition.z;
+    float top = a + pos[0].z, bottom = a + pos[2].z;
+    if (top < 0.0f && bottom < 0.0f) {
+        return 0;
+    }
+    if (!(top > 0.0f && bottom > 0.0f)) {
+        float t = top / (top - bottom);
+        for (uint32_t i = 2; i < 4; ++i) {
+            pos[i].z = pos[0].z + t * (pos[2].z - pos[0].z);
+            uv[i].y = t;
+        }
+    }
+    float g = 0.4f * s_info.planetScale;
+    if (a + pos[0].z - g > 0.001f && a + pos[2].z - g < 0.001f) {
+        float t = (a + pos[0].z - g) / (pos[0].z - pos[2].z);
+        for (uint32_t i = 0; i < 2; ++i) {
+            pos[4 + i] = C3Vector(pos[i].x, pos[i].y, pos[i].z + t * (pos[i + 2].z - pos[i].z));
+            uv[4 + i] = C2Vector(uv[i].x, uv[i].y + t * (uv[i + 2].y - uv[i].y));
+        }
+        count = 6;
+        const uint16_t strip6[8] = {0, 4, 1, 5, 5, 3, 4, 2};
+        for (uint32_t i = 0; i < 8; ++i) {
+            idx[i] = strip6[i];
+        }
+        *indexCount = 8;
+    }
+    for (uint32_t i = 0; i < count; ++i) {
+        float hh = a + pos[i].z - g;
+        uint32_t alpha = 255;
+        if (hh < 0.001f) {
+            alpha = uint32_t(std::clamp((g + hh) / g * 255.0f, 0.0f, 255.0f));
+        }
+        col[i] = CImVector((alpha << 24) | (planet.color.value & 0x00FFFFFFu));
+    }
+    return count;
+}
+
+void RenderPlanet(const DNPlanet& planet) {
+    C3Vector pos[6];
+    C2Vector uv[6];
+    CImVector col[6];
+    uint16_t idx[8];
+    uint32_t indexCount = 0;
+    uint32_t n = PlanetGeometry(planet, pos, uv, col, idx, &indexCount);
+    if (n == 0) {
+        return;
+    }
+    CGxTex* tex = planet.texture != nullptr ? TextureGetGxTex(planet.texture, 0, nullptr) : nullptr;
+    C3Vector forward = planet.position - s_info.cameraPosition;
+    forward.Normalize();
+    C3Vector side(-forward.y, forward.x, 0.0f);
+    if (side.SquaredMag() < 1e-8f) {
+        side = C3Vector(0.0f, 1.0f, 0.0f);
+    }
+    side.Normalize();
+    C3Vector up = C3Vector::Cross(forward, side);
+    C3Vector t = planet.position - s_info.cameraPosition;
+    C44Matrix m(forward.x, forward.y, forward.z, 0.0f, side.x, side.y, side.z, 0.0f, up.x, up.y,
+                up.z, 0.0f, t.x, t.y, t.z, 1.0f);
+    for (CImVector& c : col) {
+        c = GxDevFormatColor2(c);
+    }
+    GxXformPush(GxXform_World, m);
+    GxRsPush();
+    GxRsSet(GxRs_BlendingMode, int32_t(GxBlend_Alpha));
+    GxRsSet(GxRs_Lighting, 0);
+    GxRsSet(GxRs_Fogging, 0);
+    GxRsSet(GxRs_DepthWrite, 0);
+    GxRsSet(GxRs_DepthTest, 0);
+    GxRsSet(GxRs_Culling, 0);
+    GxRsSet(GxRs_Texture0, static_cast<void*>(tex));
+    GxRsSet(GxRs_TexBlend0, int32_t(GxTexBlend_Modulate));
+    GxPrimVertexPtr(n, pos, sizeof(C3Vector), nullptr, 0, col, sizeof(CImVector), uv,
+                    sizeof(C2Vector), nullptr, 0);
+    GxPrimIndexPtr(indexCount, idx);
+    CGxBatch batch(GxPrim_TriangleStrip, 0, indexCount, 0, n - 1);
+    GxPrimRender(&batch, 1);
+    GxRsPop();
+    GxXformPop(GxXform_World);
+}
+
+void SetDirection() {
+    const C2Vector phiT[4] = {{0.0f, 127.0f}, {0.25f, 110.0f}, {0.5f, 127.0f}, {0.75f, 110.0f}};
+    float phi = InterpTable(phiT, 4, s_info.dayProgression) * 3.1415927f / 180.0f;
+    float theta = 225.0f * 3.1415927f / 180.0f;
+    s_info.sunDirection = C3Vector(std::sin(phi) * std::cos(theta), std::sin(phi) * std::sin(theta),
+                                   std::cos(phi));
+}
+
+void DoAreaLights(bool underwater) {
+    struct QE {
+        float distance;
+        uint32_t index;
+    };
+    std::vector<QE> queue;
+    for (uint32_t i = 1; i < s_lights.lights.size(); ++i) {
+        const LightData& l = s_lights.lights[i];
+        float d = (s_info.cameraPosition - l.position).Mag();
+        if (d < l.outerRadius) {
+            queue.push_back({d, i});
+        }
+    }
+    // Farthest first, so the nearest light is blended last.
+    std::stable_sort(queue.begin(), queue.end(),
+                     [](const QE& a, const QE& b) { return a.distance > b.distance; });
+    int32_t t = int32_t(s_info.dayProgression * float(DN_DAY_STEPS));
+    for (const QE& q : queue) {
+        const LightData& l = s_lights.lights[q.index];
+        CurrentLight tmp = s_info.light;
+        CalcLightColors(t, tmp, l.items[underwater ? 2 : 0]);
+        float w = q.distance <= l.innerRadius
+                      ? 1.0f
+                      : 1.0f - (q.distance - l.innerRadius) / (l.outerRadius - l.innerRadius);
+        CurrentLight& cur = s_info.light;
+        for (uint32_t i = 0; i < DN_TRACKS; ++i) {
+            cur.Track(i) = InterpColor(cur.Track(i), tmp.Track(i), w);
+        }
+        cur.fogEnd += (tmp.fogEnd - cur.fogEnd) * w;
+        cur.fogStartScalar += (tmp.fogStartScalar - cur.fogStartScalar) * w;
+        cur.skyDarkening += (tmp.skyDarkening - cur.skyDarkening) * w;
+        cur.cloudValue += (tmp.cloudValue - cur.cloudValue) * w;
+    }
+}
+
+void SetColors() {
+    uint32_t status = s_camLiquid;
+    bool underwater = status != 15 && (status & 3) <= 1;
+    const LightData* light = s_info.overrideLight != nullptr
+                                 ? s_info.overrideLight
+                                 : (s_lights.lights.empty() ? nullptr : &s_lights.lights[0]);
+    CurrentLight& cl = s_info.light;
+    if (light == nullptr) {
+        std::memset(static_cast<void*>(&cl), 0xFF, sizeof cl);
+        cl.fogEnd = 1e10f;
+        cl.fogStartScalar = 0.5f;
+        cl.skyDarkening = cl.value20 = cl.cloudValue = cl.value22 = cl.value23 = 0.0f;
+    } else if (status == 15 || underwater) {
+        int32_t t = int32_t(s_info.dayProgression * float(DN_DAY_STEPS));
+        CalcLightColors(t, cl, light->items[underwater ? 2 : 0]);
+        if (s_info.overrideLight == nullptr) {
+            DoAreaLights(underwater);
+        }
+    } else if ((status & 3) == 2) {
+        cl = s_info.magmaLight;
+    } else if ((status & 3) == 3) {
+        cl = s_info.slimeLight;
+    }
+    // Light colours.
+    s_info.directColor = cl.direct;
+    s_info.ambientColor = cl.ambient;
+    CImVector amb = cl.ambient;
+    s_info.shadowColor = Make(Ch(cl.shadow, 16), (Ch(amb, 16) * 85 + 255) / 256,
+                              (Ch(amb, 8) * 85 + 255) / 256, (Ch(amb, 0) * 85 + 255) / 256);
+    uint32_t ar = (Ch(cl.direct, 16) + Ch(amb, 16)) / 2, ag = (Ch(cl.direct, 8) + Ch(amb, 8)) / 2,
+             ab = (Ch(cl.direct, 0) + Ch(amb, 0)) / 2;
+    s_info.windowAmbientColor = Make(0, ar, ag, ab);
+    s_info.windowDirectColor = Make(255, std::min(255u, ar + 16), std::min(255u, ag + 16),
+                                    std::min(255u, ab + 16));
+    // Fog.
+    s_info.fogEnd = std::min(cl.fogEnd, s_info.farClip > 0.0f ? s_info.farClip : cl.fogEnd);
+    s_info.fogStart = s_info.fogEnd * cl.fogStartScalar;
+    s_info.fogColor = cl.Track(7);
+    if (s_fogFxDuration != 0.0f) {
+        if (s_info.timeNow > s_fogFxEndTime) {
+            s_fogFxDuration = 0.0f;
+        } else {
+            float f = std::clamp(std::exp(-5.0f * (s_info.timeNow - s_fogFxStartTime) / s_fogFxDuration),
+                                 0.0f, 1.0f);
+            float k = 1.0f - f;
+            s_fogFxLerp = k;
+            s_info.fogStart *= k;
+            s_info.fogEnd *= k;
+            uint32_t a = uint32_t(std::clamp(255.0f * (1.0f - k), 0.0f, 255.999f));
+            s_info.fogColor = DNBlend8(s_info.fogColor, s_fogFxColor, a);
+        }
+    }
+    if (underwater) {
+        float b = 1.0f;
+        if (status == 1) {
+            b = 1.0f + std::max(s_info.cameraPosition.z, -30.0f) / 30.0f;
+        }
+        s_info.fogColor = DarkenColor(s_info.fogColor, 0.5f + 0.5f * b);
+        s_info.ambientColor = DarkenColor(s_info.ambientColor, 0.5f + 0.5f * b);
+        s_info.directColor = DarkenColor(s_info.directColor, 0.75f + 0.25f * b);
+    }
+    SetSkyColors();
+    if (s_info.eclipseAmount != 0) {
+        s_info.fogColor = DNBlend8(s_info.fogColor, s_info.eclipseColor, s_info.eclipseAmount);
+        s_info.ambientColor = DNBlend8(s_info.ambientColor, s_info.eclipseColor, s_info.eclipseAmount);
+        s_info.directColor = DNBlend8(s_info.directColor, s_info.eclipseColor, s_info.eclipseAmount);
+    }
+    s_info.nightFactor = InterpTable(kNightTable, 4, s_info.dayProgression);
+}
+
+}  // namespace
+
+CImVector& CurrentLight::Track(uint32_t i) {
+    switch (i) {
+    case 0: return direct;
+    case 1: return ambient;
+    case 8: return shadow;
+    default:
+        if (i >= 2 && i <= 7) {
+            return sky[i - 2];
+        }
+        if (i >= 9 && i <= 13) {
+            return sun[i - 9];
+        }
+        return water[(i - 14) & 3];
+    }
+}
+
+DNINFO* DayNightGetInfo() {
+    return &s_info;
+}
+
+void DayNightInitialize(const LightGroup* lights) {
+    s_info = DNINFO();
+    s_lights = lights != nullptr ? *lights : LightGroup();
+    s_camLiquid = 15;
+    auto fixed = [](CurrentLight& l, uint32_t direct, uint32_t ambient, uint32_t fog, float fogEnd,
+                    float fogStart) {
+        l = CurrentLight();
+        l.direct = CImVector(direct);
+        l.ambient = CImVector(ambient);
+        l.sky[5] = CImVector(fog);
+        l.fogEnd = fogEnd;
+        l.fogStartScalar = fogStart;
+        l.shadow = CImVector(0xFF808080u);
+    };
+    fixed(s_info.slimeLight, 0xFF4E9314u, 0xFF006000u, 0xFF00FF00u, 50.0f, -1.0f);
+    fixed(s_info.magmaLight, 0xFFFF5500u, 0xFF6F2000u, 0xFFC83400u, 27.0f, -2.0f);
+    s_info.showSky = 1;
+    s_info.eclipseAmount = 0;
+    s_fogFxDuration = 0.0f;
+    GenSphere();
+    const float base[3] = {1.0f, 1.75f, 1.0f}, period[3] = {1.0f, 1.0f, 1.7f};
+    for (uint32_t i = 0; i < 3; ++i) {
+        s_planets[i].baseSize = base[i];
+        s_planets[i].period = period[i];
+        if (s_planets[i].texture == nullptr && g_theGxDevicePtr != nullptr) {
+            CStatus status;
+            s_planets[i].texture = TextureCreate(kPlanetTextures[i], TextureDefaultFlags(), &status, 0);
+        }
+    }
+}
+
+void DayNightDestroy() {
+    s_lights = LightGroup();
+    for (DNPlanet& planet : s_planets) {
+        if (planet.texture != nullptr) {
+            HandleClose(reinterpret_cast<HOBJECT__*>(planet.texture));
+            planet.texture = nullptr;
+        }
+    }
+}
+
+void DayNightSetCameraLiquid(uint32_t status) {
+    s_camLiquid = status;
+}
+
+/// The planets' position and size (after the lighting update) for tests.
+C3Vector DayNightPlanetPosition(uint32_t planet, float* size) {
+    *size = s_planets[planet % 3].size;
+    return s_planets[planet % 3].position;
+}
+
+void DayNightUpdateLighting() {
+    const C3Vector& f = s_info.cameraFacing;
+    float heading = f.x * f.x + f.y * f.y > 0.0001f ? std::atan2(f.y, f.x) : std::atan2(f.z, f.x);
+    if (heading < 0.0f) {
+        heading += 6.2831855f;
+    }
+    s_info.cameraHeading = heading;
+    SetColors();
+    SetDirection();
+    SetPlanets();
+}
+
+void DayNightForceFullUpdate() {
+    SetColors();
+    SetDirection();
+    SetPlanets();
+}
+
+void DayNightSetEclipse(CImVector color, float amount) {
+    amount = std::clamp(amount, 0.0f, 1.0f);
+    s_info.eclipseColor = color;
+    s_info.eclipseAmount = uint8_t(std::clamp(255.0f * amount, 0.0f, 255.999f));
+}
+
+void DayNightSetOverrideLight(const LightData* light) {
+    s_info.overrideLight = light;
+    SetColors();
+    SetDirection();
+}
+
+void DayNightFogFX(float duration, CImVector color) {
+    s_fogFxDuration = duration;
+    if (duration != 0.0f) {
+        s_fogFxStartTime = s_info.timeNow;
+        s_fogFxEndTime = s_fogFxStartTime + duration;
+        s_fogFxColor = color;
+    }
+}
+
+float InterpTable(const C2Vector* table, uint32_t count, float t) {
+    t = std::clamp(t, 0.0f, 1.0f);
+    uint32_t i = 0;
+    while (i < count && table[i].x < t) {
+        ++i;
+    }
+    if (i == count) {
+        i = 0;
+    }
+    uint32_t prev = i == 0 ? count - 1 : i - 1;
+    if (std::fabs(table[i].x - table[prev].x) < 0.001f) {
+        return table[prev].y;
+    }
+    float span = table[i].x - table[prev].x;
+    if (span < 0.0f) {
+        span += 1.0f;
+    }
+    float u = t - table[prev].x;
+    if (u < 0.0f) {
+        u += 1.0f;
+    }
+    return table[prev].y + (table[i].y - table[prev].y) * u / span;
+}
+
+CImVector InterpColor(CImVector a, CImVector b, float t) {
+    auto ch = [&](int shift) {
+        float v = float(Ch(a, shift)) + (float(Ch(b, shift)) - float(Ch(a, shift))) * t;
+        return uint32_t(std::clamp(std::floor(v), 0.0f, 255.0f));
+    };
+    return Make(255, ch(16), ch(8), ch(0));
+}
+
+CImVector DarkenColor(CImVector c, float factor) {
+    C3Vector rgb(float(Ch(c, 16)) / 255.0f, float(Ch(c, 8)) / 255.0f, float(Ch(c, 0)) / 255.0f);
+    float mx = std::max({rgb.x, rgb.y, rgb.z});
+    // Scaling the HSV value scales every channel alike.
+    float scale = mx > 0.0f ? std::min(1.0f, mx * factor) / mx : 0.0f;
+    auto conv = [&](float v) { return uint32_t(std::clamp(255.0f * v * scale, 0.0f, 255.999f)); };
+    return Make(255, conv(rgb.x), conv(rgb.y), conv(rgb.z));
+}
+
+CImVector DNBlend8(CImVector c, CImVector target, uint32_t a) {
+    if (a == 0) {
+        return c;
+    }
+    if (a >= 255) {
+        return CImVector((c.value & 0xFF000000u) | (target.value & 0x00FFFFFFu));
+    }
+    auto ch = [&](int shift) {
+        int32_t v = int32_t(Ch(c, shift));
+        int32_t d = int32_t(Ch(target, shift)) - v;
+        int32_t step = int32_t(std::floor(float(int32_t(a) * d) / 256.0f));
+        return uint32_t(v + step);
+    };
+    return Make(Ch(c, 24), ch(16), ch(8), ch(0));
+}
+
+void CalcIndividualLightColor(int32_t time, uint32_t row, const LightDataItem& item,
+                              CImVector* color, float* value) {
+    uint32_t trackNo = row < 18 ? row : (row < 20 ? 7 : 9);
+    const std::vector<LightKey>& keys = item.tracks[trackNo];
+    size_t n = keys.size();
+    for (size_t i = 0; i < n; ++i) {
+        size_t j = (i + 1) % n;
+        int32_t t0 = keys[i].time, t1 = keys[j].time, T = time;
+        if (t1 > t0) {
+            if (T < t0 || T > t1) {
+                continue;
+            }
+        } else {
+            if (t1 < T && T < t0) {
+                continue;
+            }
+            t1 += DN_DAY_STEPS;
+            if (T < t0) {
+                T += DN_DAY_STEPS;
+            }
+        }
+        int32_t d = T - t0, span = t1 - t0;
+        if (row < 18) {
+            if (color == nullptr) {
+                continue;
+            }
+            auto ch = [&](int shift) {
+                int32_t c0 = int32_t(Ch(keys[i].color, shift)), c1 = int32_t(Ch(keys[j].color, shift));
+                return uint32_t(span != 0 ? c0 + d * (c1 - c0) / span : c0);
+            };
+            *color = Make(255, ch(16), ch(8), ch(0));
+        } else if (value != nullptr) {
+            float a0 = 0.0f, a1 = 0.0f;
+            if (row < 20 && i < item.fogValues.size() && j < item.fogValues.size()) {
+                a0 = row == 18 ? item.fogValues[i].x : item.fogValues[i].y;
+                a1 = row == 18 ? item.fogValues[j].x : item.fogValues[j].y;
+            } else if (row >= 20 && row <= 23 && i < item.sunValues.size() &&
+                       j < item.sunValues.size()) {
+                const float* v0 = &item.sunValues[i].x;
+                const float* v1 = &item.sunValues[j].x;
+                a0 = v0[row - 20];
+                a1 = v1[row - 20];
+            }
+            *value = span != 0 ? a0 + float(d) * (a1 - a0) / float(span) : a0;
+        }
+    }
+}
+
+void CalcLightColors(int32_t time, CurrentLight& out, const LightDataItem& item) {
+    for (uint32_t row = 0; row < DN_TRACKS; ++row) {
+        CalcIndividualLightColor(time, row, item, &out.Track(row), nullptr);
+    }
+    CalcIndividualLightColor(time, 18, item, nullptr, &out.fogEnd);
+    CalcIndividualLightColor(time, 19, item, nullptr, &out.fogStartScalar);
+    CalcIndividualLightColor(time, 21, item, nullptr, &out.cloudValue);
+    out.skyDarkening = float(item.skyDarkening);
+}
+
+void DayNightRenderSky() {
+    if (!s_info.showSky || s_camLiquid != 15) {
+        GxSceneSetClearColor(s_info.showSky ? s_info.fogColor : CImVector(0xFF000000u));
+        GxSceneClear(3);
+        return;
+    }
+    C3Vector pos[122];
+    for (uint32_t i = 0; i < 122; ++i) {
+        pos[i] = s_skyPos[i] * 10.0f;
+    }
+    CImVector colors[122];
+    for (uint32_t i = 0; i < 122; ++i) {
+        colors[i] = GxDevFormatColor2(s_skyColor[i]);
+    }
+    GxXformPush(GxXform_World, C44Matrix());
+    GxRsPush();
+    GxRsSet(GxRs_Lighting, 0);
+    GxRsSet(GxRs_Fogging, 0);
+    GxRsSet(GxRs_Culling, 0);
+    GxRsSet(GxRs_DepthWrite, 0);
+    GxRsSet(GxRs_DepthTest, 0);
+    GxRsSet(GxRs_BlendingMode, int32_t(0));
+    GxRsSet(GxRs_Texture0, static_cast<void*>(nullptr));
+    GxPrimVertexPtr(122, pos, sizeof(C3Vector), nullptr, 0, colors, sizeof(CImVector), nullptr, 0,
+                    nullptr, 0);
+    GxPrimIndexPtr(s_skyIdxCount, s_skyIdx);
+    CGxBatch batch(GxPrim_Triangles, 0, s_skyIdxCount, 0, 121);
+    GxPrimRender(&batch, 1);
+    GxRsPop();
+    GxXformPop(GxXform_World);
+    for (const DNPlanet& planet : s_planets) {
+        RenderPlanet(planet);
+    }
+}

@@ -1,0 +1,128 @@
+#ifndef WORLD_DAYNIGHT_H
+#define WORLD_DAYNIGHT_H
+
+// Day and night: once per frame the colours of light, fog and sky for the
+// game time and the camera's place, from the map's lights (a global light
+// blended with the area lights around the camera; separate data under
+// water; fixed lights in magma and slime), written into DNInfo. Also the
+// sky dome drawn behind everything.
+
+#include <cstdint>
+#include <vector>
+
+#include "base/Quarn.h"
+#include "math/Math.h"
+
+using NVeltrax::C2Vector;
+using NVeltrax::C3Vector;
+using NVeltrax::CImVector;
+
+constexpr int32_t DN_DAY_STEPS = 2880;   // half-minutes
+constexpr uint32_t DN_TRACKS = 18;
+
+struct LightKey {
+    int32_t     time = 0;
+    CImVector   color;
+};
+
+struct LightDataItem {
+    std::vector<LightKey>   tracks[DN_TRACKS];
+    std::vector<C2Vector>   fogValues;     // rows 18, 19 at the key times of track 7
+    std::vector<NVeltrax::C4Vector> sunValues;  // rows 20 to 23 at the key times of track 9
+    int32_t                 skyDarkening = 0;
+};
+
+struct LightData {
+    C3Vector        position;
+    float           innerRadius = 0.0f;
+    float           outerRadius = 0.0f;
+    LightDataItem   items[4];   // normal first, normal second, underwater first, second
+};
+
+struct LightGroup {
+    std::vector<LightData> lights;   // element 0: the global light
+};
+
+struct CurrentLight {
+    CImVector   direct;
+    CImVector   ambient;
+    CImVector   sky[6];
+    CImVector   shadow;
+    CImVector   sun[5];
+    CImVector   water[4];
+    float       fogEnd = 0.0f;
+    float       fogStartScalar = 0.0f;
+    float       skyDarkening = 0.0f;
+    float       value20 = 0.0f;
+    float       cloudValue = 0.0f;
+    float       value22 = 0.0f, value23 = 0.0f;
+    // The colour of track i (0 to 17).
+    CImVector&  Track(uint32_t i);
+};
+
+struct DNINFO {
+    uint32_t        timeOfDay = 0;
+    float           dayProgression = 0.0f;
+    float           daysSinceEpoch = 0.0f;
+    C3Vector        playerPosition;
+    C3Vector        cameraPosition;
+    C3Vector        cameraFacing;
+    float           cameraHeading = 0.0f;
+    float           planetDistance = 0.0f;
+    float           farClip = 0.0f;
+    float           timeNow = 0.0f;
+    float           frameTime = 0.0f;
+    uint8_t         eclipseAmount = 0;
+    CImVector       eclipseColor;
+    const LightData* overrideLight = nullptr;
+    void*           overrideSky = nullptr;
+    CurrentLight    light;
+    CImVector       fogColor;
+    float           fogStart = 0.0f;
+    float           fogEnd = 0.0f;
+    uint8_t         insideMapObjFog = 0;
+    CImVector       mapObjFogColor;
+    float           mapObjFogStart = 0.0f;
+    float           mapObjFogEnd = 0.0f;
+    C3Vector        sunDirection;
+    CImVector       directColor;
+    CImVector       ambientColor;
+    CImVector       windowAmbientColor;
+    CImVector       windowDirectColor;
+    CImVector       shadowColor;
+    float           planetScale = 1.0f;
+    int32_t         showSky = 1;
+    float           nightFactor = 0.0f;
+    CurrentLight    slimeLight;
+    CurrentLight    magmaLight;
+};
+
+//                      interface
+DNINFO*     DayNightGetInfo();
+// Zeroes DNInfo, takes the map's lights (the group may be empty) and sets
+// the fixed magma and slime lights.
+void        DayNightInitialize(const LightGroup* lights);
+void        DayNightDestroy();
+void        DayNightUpdateLighting();
+void        DayNightForceFullUpdate();
+// The liquid status the lighting uses (the scene camera's, 15 = none).
+void        DayNightSetCameraLiquid(uint32_t status);
+void        DayNightSetEclipse(CImVector color, float amount);
+void        DayNightSetOverrideLight(const LightData* light);
+void        DayNightFogFX(float duration, CImVector color);
+// Cyclic linear lookup of (x, value) pairs sorted by x.
+float       InterpTable(const C2Vector* table, uint32_t count, float x);
+CImVector   InterpColor(CImVector a, CImVector b, float t);
+CImVector   DarkenColor(CImVector color, float factor);
+// The 8-bit blend: red, green and blue move toward the target by amount.
+CImVector   DNBlend8(CImVector color, CImVector target, uint32_t amount);
+void        CalcIndividualLightColor(int32_t time, uint32_t row, const LightDataItem& item,
+                                     CImVector* color, float* value);
+void        CalcLightColors(int32_t time, CurrentLight& out, const LightDataItem& item);
+// Draws the sky dome around the camera with the current sky colours, then
+// the sun, the moon and the second moon.
+void        DayNightRenderSky();
+// Position and size of planet 0 (sun), 1 (moon) or 2 (second moon).
+C3Vector    DayNightPlanetPosition(uint32_t planet, float* size);
+
+#endif

@@ -1,0 +1,88 @@
+#ifndef WORLD_WORLD_H
+#define WORLD_WORLD_H
+
+// The world: the all-static facade over the map (load, per-frame update of
+// the area of interest, render), the scene with its culling and render
+// order, day and night, and the world's settings. Code outside world/
+// includes this header only.
+//
+// The world frame drives a drawn frame in this order: SetUpdateTime,
+// Update (camera position, camera target, area-of-interest centre), then
+// SetEnvironment, Render and RenderAlpha.
+
+#include <cstdint>
+
+#include "map/MapDefs.h"
+#include "world/DayNight.h"
+#include "world/Particulate.h"
+#include "world/WorldFrustum.h"
+#include "world/WorldScene.h"
+#include "world/WorldParam.h"
+
+class CWorld {
+public:
+    //                  interface: lifecycle
+    static void         Initialize();
+    static void         Destroy();
+    // Loads a map and its terrain around the position (clamped to the map).
+    // False when the whole-map file failed; the world stays usable.
+    static bool         LoadMap(const char* mapName, int32_t mapId, const C3Vector& position,
+                                const LightGroup* lights);
+    static void         UnloadMap();
+
+    //                  interface: the frame
+    static void         SetUpdateTime(float tickSeconds, uint32_t nowMs);
+    static void         Update(const C3Vector& camPos, const C3Vector& camTarg,
+                               const C3Vector& center);
+    static void         PrepareAreaOfInterest(const C3Vector& center);
+    static void         SetEnvironment();
+    static void         Render();
+    static void         RenderAlpha();
+    // A position kept on the map: X and Y clamped into the map's square,
+    // a non-finite component replaced by 0. Returns whether it changed.
+    static bool         ClampToMap(C3Vector& position);
+
+    //                  interface: settings
+    static void         SetFarClip(float value);
+    static void         SetNearClip(float value);
+    static int32_t      SetLodDist(float value);
+    static void         SetTexLodBias(float value);
+    static void         SetDetailDoodadDensity(uint32_t value);
+    static void         SetTexAnisotropy(uint32_t value);
+    static int32_t      SetTextureLodDist(float value);
+    static void         SetHorizonFarClip(float value);
+
+    // Settings and frame values shared with the map (MapWorldParams).
+    static uint32_t&    enables;
+    static float&       farClip;
+    static float&       horizonFarClip;
+    static float&       lodDist;
+    static float&       tickTimeSec;
+    static float&       curTimeSec;
+    static float&       gameTimeSec;
+    static uint32_t&    frameCnt;
+    static CiRect&      chunkRect;
+    static CiRect&      gbChunkRect;
+    static int32_t&     prepareAll;
+    static float&       farFog;
+    static CImVector&   shadowColor;
+
+    static float        nearClip;
+    static float        textureLodDist;
+    static float        texLodBias;
+    static float        unitDrawDist;
+    static uint32_t     maxLights;
+    static uint32_t     detailDoodadDensity;
+    static uint32_t     texMaxAnisotropyLog2;
+    static uint32_t     pnEstimateVertex, pnEstimateIndex;
+    static int32_t      chunkAoiSize[2];
+    static int32_t      tickTimeMs;
+    static uint32_t     curTimeMs;
+    static CiRect       gbChunkRectOld;
+    static float        frameTimes[30];
+    static uint32_t     frameTimePos;
+    static CGxTex*      shadowModGxTex;
+    static Particulate* particulate;
+};
+
+#endif

@@ -1,0 +1,43 @@
+#ifndef WORLD_WORLDMAPOBJ_H
+#define WORLD_WORLDMAPOBJ_H
+
+// The scene's side of map objects: which placement and group hold the
+// camera, the interior portal walk of that placement and the exterior walks
+// of the others added this frame, the frusta kept per visible group, and
+// the drawing of those groups once per kept frustum.
+
+#include <cstdint>
+
+#include "base/containers/Array.h"
+#include "map/CMapObj.h"
+#include "math/Math.h"
+
+class CMapObj;
+class CMapObjDef;
+class CMapObjGroup;
+
+class CWorldMapObjs {
+public:
+    //                  interface
+    static void         AddMapObjDef(CMapObjDef* def);   // the map's scene entry
+    static void         LocateViewer(const NVeltrax::C3Vector& camPos);
+    static void         Cull();
+    static void         Render(const NVeltrax::C3Vector& camPos);
+    static void         EndFrame();
+    // The map-object fog around the camera (after LocateViewer); 0 when the
+    // camera is not in a fogged group of a building with two or more fogs.
+    static int          QueryCameraFog(const NVeltrax::C3Vector& camPos, SMOFog::Fogs& fogs, float& blend);
+    // Visible groups of the last Cull: count, and group g's placement,
+    // index and number of frusta.
+    static uint32_t     VisibleCount();
+    static void         Visible(uint32_t i, CMapObjDef** def, uint32_t* group, uint32_t* frusta);
+
+    static CMapObjDef*  camMapObjDef;
+    static CMapObj*     camMapObj;
+    static CMapObjGroup* camMapObjGroup;
+    static CMapObjDef*  viewerMapObjDef;
+    static TQGrowableArray<uint32_t> viewerMapObjGroups;
+    static bool         enabled;  // the world's map-object switch
+};
+
+#endif

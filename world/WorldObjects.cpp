@@ -1,0 +1,104 @@
+// The registry of map-object placements made for game objects.
+
+#include <cmath>
+#include <cstring>
+
+#include "map/MapDefs.h"
+#include "map/MapObjDef.h"
+#include "world/WorldObjects.h"
+
+using namespace NVeltrax;
+
+namespace {
+
+CMapObjDef* AsMapObjDef(CMapBaseObj* object) {
+    QASSERT(object);
+    return (object->GetType() & CMapBaseObj::Type_MapObjDef) ? static_cast<CMapObjDef*>(object) : nullptr;
+}
+
+}  // namespace
+
+CMapBaseObj* CWorldObjects::ObjectCreate(const char* fileName, const C3Vector& position, float facing,
+                                         const char** names, uint32_t nameCount, int wait, int placeNow,
+                                         uint64_t guid) {
+    QASSERT(fileName);
+    if (!std::strstr(fileName, ".wmo") && !std::strstr(fileName, ".WMO")) {
+        return nullptr;
+    }
+    CMapObjDef* def = CMapObjDef::Create(fileName, position, facing, wait);
+    def->guid = guid;
+    def->names = names;
+    def->nameCount = nameCount;
+    // The map's list of placements it holds for the game.
+    CMapBaseObjLink* link = CMap::AllocBaseObjLink(def);
+    CMap::mapObjDefLinkList.LinkNode(link, LINK_BEFORE, nullptr);
+    if (placeNow) {
+        C3Vector p = position;
+        SnapBaseObjToSubChunk(def, p, facing);
+        def->Move(p, facing);
+    }
+    ++def->refCount;  // the registry's hold
+    return def;
+}
+
+void CWorldObjects::ObjectUpdate(CMapBaseObj* object, C3Vector& position, float facing, int snap) {
+    CMapObjDef* def = AsMapObjDef(object);
+    if (!def) return;
+    if (snap) SnapBaseObjToSubChunk(def, position, facing);
+    def->Move(position, facing);
+}
+
+int CWorldObjects::ObjectIsLoaded(CMapBaseObj* object) {
+    CMapObjDef* def = AsMapObjDef(object);
+    return def && def->mapObj && def->mapObj->IsAllLoaded() ? 1 : 0;
+}
+
+void CWorldObjects::ObjectEnableCollision(CMapBaseObj* object, int enable) {
+    QASSERT(object);
+    if (enable) {
+        object->flags &= uint16_t(~CMapBaseObj::Flag_NoCollision);
+    } else {
+        object->flags |= CMapBaseObj::Flag_NoCollision;
+    }
+}
+
+void CWorldObjects::ObjectGetExtents(CMapBaseObj* object, CAaBox& box) {
+    CMapObjDef* def = AsMapObjDef(object);
+    box = CAaBox();
+    if (def && def->mapObj) def->mapObj->GetBounds(box);
+}
+
+bool CWorldObjects::ObjectTestConvexVolume(CMapBaseObj* object, const C3Vector& point) {
+    CMapObjDef* def = AsMapObjDef(object);
+    return def && def->mapObj && def->mapObj->TestConvexVolume(point);
+}
+
+/// Releases the registry's hold; the placement goes once nothing holds it.
+void CWorldObjects::ObjectDelete(CMapBaseObj* object) {
+    QASSERT(object);
+    while (CMapBaseObjLink* link = object->parentLinkList.Head()) {
+        CMap::FreeBaseObjLink(link);
+    }
+    --object->refCount;
+    if (CMapObjDef* def = AsMapObjDef(object)) {
+        CMapObjDef::Purge(def);
+    }
+}
+
+void CWorldObjects::SnapBaseObjToSubChunk(CMapBaseObj* object, C3Vector& position, float facing) {
+    CMapObjDef* def = AsMapObjDef(object);
+    if (!def || !def->mapObj) return;
+    CAaBox box;
+    def->mapObj->GetBounds(box);
+    C3Vector c = box.Center();
+    CAaBox centred(box.b - c, box.t - c), turned;
+    C44Matrix m;
+    m.Rotate(facing, C3Vector(0.0f, 0.0f, 1.0f), true);
+    CWorldMath::TransformAABox(m, centred, turned);
+    const float kGrid = 4.1666665f;
+    C3Vector corner = position + turned.t;
+    float i = std::floor(0.24f * (kGrid + corner.x));
+    float j = std::floor(0.24f * (kGrid + corner.y));
+    position.x -= corner.x - kGrid * i;
+    position.y -= corner.y - kGrid * j;
+}

@@ -1,0 +1,523 @@
+// The world scene: the frame's camera state, the distance buckets the map
+// fills, culling against the frustum stack and the horizon clip buffer, and
+// the opaque render passes in their fixed order.
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "textures/Textures.h"
+#include "world/DayNight.h"
+#include "world/World.h"
+#include "world/WorldScene.h"
+
+C3Vector    CWorldScene::camPos, CWorldScene::camTarg, CWorldScene::camVec;
+C4Plane     CWorldScene::camPlaneXY;
+C44Matrix   CWorldScene::mv, CWorldScene::mp, CWorldScene::mvp;
+C3Vector    CWorldScene::camFrustumCorners[8];
+CAaBox      CWorldScene::camFrustumBounds;
+uint32_t    CWorldScene::chunkNearCornerIndex, CWorldScene::chunkFarCornerIndex;
+uint32_t    CWorldScene::camLiquid = 15;
+CSortTable  CWorldScene::sortTable;
+float       CWorldScene::clipBuffer[128];
+float       CWorldScene::cullSmallThreshold = 0.01f;
+float       CWorldScene::cullDistance = 500.0f;
+CWFrustum   CWorldScene::frustumStack[FRUSTUM_STACK];
+int32_t     CWorldScene::frustumIndex;
+uint32_t    CWorldScene::nChunksRendered;
+WORLDCAMERA CWorldScene::camera;
+void        (*CWorldScene::passObserver)(const char* pass);
+
+namespace {
+
+C4Vector Clip(const C3Vector& p) {
+    return C4Vector(p.x, p.y, p.z, 1.0f) * CWorldScene::mvp;
+}
+
+void Pass(const char* name) {
+    if (CWorldScene::passObserver != nullptr) {
+        CWorldScene::passObserver(name);
+    }
+}
+
+bool Enabled(uint32_t bit) {
+    return (MapWorldParams().enables & bit) != 0;
+}
+
+int32_t Floor64(float v) {
+    return int32_t(std::floor(64.0f * v));
+}
+
+// Whether some column of left..right lies below top.
+int ColumnsHide(float minX, float maxX, float top) {
+    int32_t left = std::max(0, Floor64(minX));
+    int32_t right = std::min(127, Floor64(maxX) + 1);
+    if (left > right) {
+        return 1;
+    }
+    for (int32_t c = left; c <= right; ++c) {
+        if (CWorldScene::clipBuffer[c] < top) {
+            return 0;
+        }
+    }
+    return 1;
+}
+
+}  // namespace
+
+/// Empties every bucket after the view rectangles were culled.
+void CSortTable::Update() {
+    for (CSortEntry& e : entries) {
+        e.chunks.UnlinkAll();
+        for (SCENELIQUIDLIST& l : e.liquids) {
+            l.UnlinkAll();
+        }
+    }
+}
+
+void CWorldScene::Initialize() {
+    camLiquid = 15;
+    camPlaneXY = C4Plane();
+    frustumIndex = 0;
+    static const MAPSCENEFUNCS kScene = {
+        &CWorldScene::AddMapChunk,
+        &CWorldScene::AddChunkLiquid,
+        [](CMapDoodadDef*) {},
+        [](CMapObjDef*) {},
+        [](CMapEntity*) {},
+        &CWorldScene::ClipBufferUpdate,
+    };
+    MapSetSceneFuncs(&kScene);
+}
+
+/// Start of a frame: camera, matrices, frustum corners and the map's view.
+void CWorldScene::Update(const C3Vector& p, const C3Vector& t) {
+    sortTable.visChunkList.UnlinkAll();
+    sortTable.visAreaLowList.UnlinkAll();
+    sortTable.updateChunkList.UnlinkAll();
+    for (SCENELIQUIDLIST& l : sortTable.visLiquids) {
+        l.UnlinkAll();
+    }
+    camPos = p;
+    camTarg = t;
+    C3Vector v = t - p;
+    if (v.SquaredMag() > 1.0e-12f) {
+        v.Normalize();
+    } else {
+        v = C3Vector(1.0f, 0.0f, 0.0f);
+    }
+    camVec = v;
+    camPlaneXY = C4Plane(C3Vector(v.x, v.y, 0.0f), -(v.x * p.x + v.y * p.y));
+    GxXformView(mv);
+    GxXformProjection(mp);
+    C44Matrix tr;
+    tr.m30 = -p.x;
+    tr.m31 = -p.y;
+    tr.m32 = -p.z;
+    mv = tr * mv;
+    mvp = mv * mp;
+    GxuXformCalcFrustumCorners(mv, mp, camFrustumCorners);
+    camFrustumBounds = CAaBox::Bounding(camFrustumCorners, 8);
+    frustumIndex = 0;
+    chunkNearCornerIndex = 2 * (t.x > p.x) + (t.y > p.y);
+    chunkFarCornerIndex = 2 * (t.x < p.x) + (t.y < p.y);
+    MAPVIEW& view = MapView();
+    view.camPos = p;
+    view.camPlaneXY = camPlaneXY;
+    view.camFrustumBounds = camFrustumBounds;
+    view.chunkNearCornerIndex = chunkNearCornerIndex;
+    view.chunkFarCornerIndex = chunkFarCornerIndex;
+    PrepareRenderLiquid();
+}
+
+/// The liquid the camera is in, probed at the lowest of the camera and the
+/// near corners of its frustum.
+void CWorldScene::PrepareRenderLiquid() {
+    C3Vector q = camPos;
+    for (uint32_t i = 0; i < 4; ++i) {
+        q.z = std::min(q.z, camFrustumCorners[i].z);
+    }
+    uint32_t status = CMap::QueryLiquidStatus(q, nullptr);
+    Particulate* particles = CWorld::particulate;
+    if (status != 15 && status != camLiquid && particles != nullptr) {
+        uint32_t liquid = status & 3;
+        if (liquid == 3) {
+            particles->active = 0;
+        } else if ((CWorld::enables & WORLD_ENABLE_WATER_PARTICULATES) != 0) {
+            particles->InitParticles(status);
+            particles->SetScale(liquid == 2 ? 0.11111111f : 0.027777778f);
+            particles->active = 1;
+        }
+    }
+    if (status == 15 && camLiquid != 15) {
+        DayNightSetCameraLiquid(15);
+        DayNightForceFullUpdate();
+    }
+    camLiquid = status;
+}
+
+/// The bucket of a camera distance, or -1 beyond the table.
+int32_t CWorldScene::Bucket(float distance) {
+    double b = std::nearbyint(0.03 * double(distance) - 0.49999976);
+    if (!(b < double(SORT_BUCKETS))) {
+        return -1;
+    }
+    return b < 0.0 ? 0 : int32_t(b);
+}
+
+void CWorldScene::AddMapChunk(CMapChunk* chunk, float distance) {
+    QASSERT(chunk);
+    int32_t b = Bucket(distance);
+    if (b >= 0) {
+        sortTable.entries[b].chunks.LinkNode(chunk, LINK_BEFORE, nullptr);
+    }
+}
+
+void CWorldScene::AddChunkLiquid(CChunkLiquid* liquid, uint32_t kind) {
+    QASSERT(liquid);
+    if (kind >= LQ_LAST) {
+        return;
+    }
+    liquid->idleTime = 0.0f;
+    int32_t b = Bucket(liquid->owner->camDistance);
+    if (b >= 0) {
+        sortTable.entries[b].liquids[kind].LinkNode(liquid, LINK_BEFORE, nullptr);
+    }
+}
+
+/// Culls every bucket for one view rectangle (fractions of the view).
+void CWorldScene::CullSortTable(const CRect& r) {
+    if (r.maxy - r.miny < 0.01f || r.maxx - r.minx < 0.01f) {
+        return;
+    }
+    if (!FrustumPush()) {
+        return;
+    }
+    FrustumSet(r);
+    for (CSortEntry& e : sortTable.entries) {
+        CullChunkLiquid(&e, LQ_OCEAN);
+        CullChunkLiquid(&e, LQ_RIVER);
+        CullChunkLiquid(&e, LQ_MAGMA);
+        CullChunks(&e);
+    }
+    FrustumPop();
+    CullHorizon(r);
+}
+
+void CWorldScene::CullChunkLiquid(CSortEntry* e, uint32_t kind) {
+    QASSERT(e);
+    CChunkLiquid* l = e->liquids[kind].Head();
+    while (l != nullptr) {
+        CChunkLiquid* next = e->liquids[kind].Next(l);
+        CAaBox box = l->GetAaBox();
+        if (!FrustumCull(box) && ClipBufferCull(box, 0) == 0) {
+            sortTable.visLiquids[kind].LinkNode(l, LINK_BEFORE, nullptr);
+        }
+        l = next;
+    }
+}
+
+void CWorldScene::CullChunks(CSortEntry* e) {
+    QASSERT(e);
+    bool terrainCull = Enabled(WORLD_ENABLE_TERRAIN_CULL);
+    CMapChunk* c = e->chunks.Head();
+    while (c != nullptr) {
+        CMapChunk* next = e->chunks.Next(c);
+        if (c->holes != 0xFFFF && !FrustumCull(c->aaBox) && ClipBufferCull(c->aaBox, 0) == 0) {
+            ++nChunksRendered;
+            if (terrainCull && c->holes == 0) {
+                sortTable.updateChunkList.LinkNode(c, LINK_BEFORE, nullptr);
+            } else {
+                sortTable.visChunkList.LinkNode(c, LINK_BEFORE, nullptr);
+            }
+        }
+        c = next;
+    }
+    if (terrainCull) {
+        float limit = MapWorldParams().farClip - MAP_CHUNK_SIZE;
+        while (CMapChunk* u = sortTable.updateChunkList.Head()) {
+            if (u->camDistance < limit) {
+                MapChunkUpdateClipBuffer(u);
+            }
+            sortTable.visChunkList.LinkNode(u, LINK_BEFORE, nullptr);
+        }
+    }
+}
+
+/// Low-resolution tiles around the guard band that the horizon view sees.
+void CWorldScene::CullHorizon(const CRect& r) {
+    const CiRect& gb = MapWorldParams().gbChunkRect;
+    int32_t minX = std::max(0, (gb.minx >> 4) - 3), maxX = std::min(63, (gb.maxx >> 4) + 3);
+    int32_t minY = std::max(0, (gb.miny >> 4) - 3), maxY = std::min(63, (gb.maxy >> 4) + 3);
+    C44Matrix proj, view;
+    float nearDist = std::max(1.0f, camera.farDist - 33.0f);
+    float farDist = std::max(nearDist + 1.0f, MapWorldParams().horizonFarClip);
+    if (!GxuXformCreateProjection(camera.fovRadians, camera.aspect, nearDist, farDist, proj)) {
+        return;
+    }
+    GxXformView(view);
+    C44Matrix tr;
+    tr.m30 = -camPos.x;
+    tr.m31 = -camPos.y;
+    tr.m32 = -camPos.z;
+    view = tr * view;
+    C3Vector corners[8];
+    GxuXformCalcFrustumCorners(view, proj, corners);
+    if (!FrustumPush()) {
+        return;
+    }
+    FrustumSet(corners, r);
+    for (int32_t y = minY; y <= maxY; ++y) {
+        for (int32_t x = minX; x <= maxX; ++x) {
+            CMapAreaLow* low = CMap::areaLowTable[y * 64 + x];
+            if (low == nullptr || low->sceneLink.IsLinked()) {
+                continue;
+            }
+            if (!FrustumCull(low->bounds) && ClipBufferCull(low->bounds, 0x8) == 0) {
+                sortTable.visAreaLowList.LinkNode(low, LINK_BEFORE, nullptr);
+            }
+        }
+    }
+    FrustumPop();
+}
+
+/// 1 when the sphere hides behind the horizon line (or is too small).
+int CWorldScene::ClipBufferCull(const C3Vector& c, float radius, uint32_t flags) {
+    if (!Enabled(WORLD_ENABLE_TERRAIN_CULL) || std::fabs(radius) < 2.384186e-07f) {
+        return 0;
+    }
+    C4Vector p = Clip(c);
+    C4Vector s = C4Vector(radius, radius, 0.0f, 1.0f) * mp;
+    if ((flags & 0x8) == 0 && p.w < 50.0f) {
+        return 0;
+    }
+    float rx = s.x / p.w, ry = s.y / p.w;
+    float top = std::min(1.0f, p.y / p.w + rx);
+    float x = p.x / p.w + 1.0f;
+    if ((flags & 0x1) != 0 && rx < cullSmallThreshold && ry < cullSmallThreshold) {
+        return 1;
+    }
+    return ColumnsHide(x - ry, x + ry, top);
+}
+
+int CWorldScene::ClipBufferCull(const CAaBox& box, uint32_t flags) {
+    if (!Enabled(WORLD_ENABLE_TERRAIN_CULL)) {
+        return 0;
+    }
+    const float xs[8] = {box.b.x, box.t.x, box.t.x, box.b.x, box.b.x, box.t.x, box.t.x, box.b.x};
+    const float ys[8] = {box.b.y, box.b.y, box.t.y, box.t.y, box.b.y, box.b.y, box.t.y, box.t.y};
+    float minX = 1e30f, maxX = -1e30f, maxY = -1e30f;
+    for (uint32_t i = 0; i < 8; ++i) {
+        C4Vector p = Clip(C3Vector(xs[i], ys[i], i < 4 ? box.b.z : box.t.z));
+        if ((flags & 0x8) == 0 && p.w < 50.0f) {
+            return 0;
+        }
+        if (p.w <= 0.0f) {
+            return 0;
+        }
+        minX = std::min(minX, p.x / p.w);
+        maxX = std::max(maxX, p.x / p.w);
+        maxY = std::max(maxY, p.y / p.w);
+    }
+    return ColumnsHide(minX + 1.0f, maxX + 1.0f, std::min(1.0f, maxY));
+}
+
+/// Raises the horizon line along a polyline of at most 9 points.
+void CWorldScene::ClipBufferUpdate(const C3Vector* vertices, const uint16_t* indices,
+                                   uint32_t count, const C3Vector& offset) {
+    if (!Enabled(WORLD_ENABLE_TERRAIN_CULL) || vertices == nullptr || indices == nullptr) {
+        return;
+    }
+    C4Vector h[9];
+    uint32_t n = std::min(count, 9u);
+    for (uint32_t i = 0; i < n; ++i) {
+        C4Vector c = Clip(vertices[indices[i]] + offset);
+        h[i] = C4Vector(c.x / c.w + 1.0f, c.y / c.w, c.z, c.w);
+    }
+    for (uint32_t i = 0; i + 1 < n; ++i) {
+        if (h[i].w < 2.7777779f || h[i + 1].w < 2.7777779f) {
+            continue;
+        }
+        float height = std::min(h[i].y, h[i + 1].y);
+        int32_t a = Floor64(h[i].x), b = Floor64(h[i + 1].x);
+        if (a > b) {
+            std::swap(a, b);
+        }
+        a = std::max(0, a);
+        b = std::min(127, b);
+        for (int32_t c = a; c <= b; ++c) {
+            clipBuffer[c] = std::max(clipBuffer[c], height);
+        }
+    }
+}
+
+void CWorldScene::ClipBufferReset() {
+    for (float& v : clipBuffer) {
+        v = -1.0f;
+    }
+}
+
+bool CWorldScene::FrustumPush() {
+    if (frustumIndex >= int32_t(FRUSTUM_STACK) - 1) {
+        QOutputDebugString("CWorldScene: frustum stack full, view not narrowed\n");
+        return false;
+    }
+    ++frustumIndex;
+    frustumStack[frustumIndex] = frustumStack[frustumIndex - 1];
+    return true;
+}
+
+bool CWorldScene::FrustumPop() {
+    if (frustumIndex <= 0) {
+        QOutputDebugString("CWorldScene: frustum stack popped while empty\n");
+        return false;
+    }
+    --frustumIndex;
+    return true;
+}
+
+void CWorldScene::FrustumSet(const C3Vector* corners) {
+    Frustum().CalcPlanesFromCorners(corners);
+}
+
+/// The part of the frustum behind a screen rectangle.
+void CWorldScene::FrustumSet(const C3Vector* c, const CRect& r) {
+    C3Vector out[8];
+    for (uint32_t q = 0; q < 2; ++q) {
+        const C3Vector* in = c + 4 * q;
+        C3Vector T0 = in[1] + (in[2] - in[1]) * r.minx, T1 = in[1] + (in[2] - in[1]) * r.maxx;
+        C3Vector B0 = in[0] + (in[3] - in[0]) * r.minx, B1 = in[0] + (in[3] - in[0]) * r.maxx;
+        out[4 * q + 0] = B0 + (T0 - B0) * r.miny;
+        out[4 * q + 1] = B0 + (T0 - B0) * r.maxy;
+        out[4 * q + 2] = B1 + (T1 - B1) * r.maxy;
+        out[4 * q + 3] = B1 + (T1 - B1) * r.miny;
+    }
+    Frustum().CalcPlanesFromCorners(out);
+}
+
+void CWorldScene::FrustumSet(const CRect& r) {
+    FrustumSet(camFrustumCorners, r);
+}
+
+bool CWorldScene::FrustumCull(const CAaBox& box) {
+    return Frustum().Cull(box) == 0;
+}
+
+/// The opaque world pass of a frame.
+void CWorldScene::Render() {
+    GxRsPush();
+    GxXformPush(GxXform_World);
+    nChunksRendered = 0;
+    FrustumSet(camFrustumCorners);
+    Pass("cull");
+    ClipBufferReset();
+    CullSortTable(CRect(0.0f, 0.0f, 1.0f, 1.0f));
+    sortTable.Update();
+    CImVector saved = GxSceneClearColor();
+    const DNINFO* dn = DayNightGetInfo();
+    GxSceneSetClearColor(dn->fogColor);
+    GxSceneClear(3);
+    Pass("sky");
+    DayNightRenderSky();
+    Pass("horizon");
+    RenderHorizon();
+    GxSceneSetClearColor(saved);
+    RenderChunks();
+    RenderMagma();
+    GxXformPop(GxXform_World);
+    GxRsPop();
+}
+
+void CWorldScene::RenderChunks() {
+    Pass("chunks");
+    GxRsPush();
+    while (CMapChunk* c = sortTable.visChunkList.Head()) {
+        c->sceneLink.Unlink();
+        if (Enabled(0x2)) {
+            C44Matrix m;
+            m.m30 = c->chunkPos.x - camPos.x;
+            m.m31 = c->chunkPos.y - camPos.y;
+            m.m32 = c->chunkPos.z - camPos.z;
+            GxXformSet(GxXform_World, m);
+            MapChunkRender(c);
+        }
+    }
+    GxRsPop();
+}
+
+void CWorldScene::RenderMagma() {
+    Pass("magma");
+    if (sortTable.visLiquids[LQ_MAGMA].Head() == nullptr) {
+        return;
+    }
+    GxRsPush();
+    GxRsSet(GxRs_Culling, 0);
+    GxRsSet(GxRs_Lighting, 0);
+    GxRsSet(GxRs_BlendingMode, int32_t(GxBlend_Opaque));
+    while (CChunkLiquid* l = sortTable.visLiquids[LQ_MAGMA].Head()) {
+        l->sceneLink.Unlink();
+        if (Enabled(0x1000000)) {
+            C44Matrix m;
+            m.m30 = l->owner->chunkPos.x - camPos.x;
+            m.m31 = l->owner->chunkPos.y - camPos.y;
+            m.m32 = l->owner->chunkPos.z - camPos.z;
+            GxXformSet(GxXform_World, m);
+            MapRenderChunkLiquid(l);
+        }
+    }
+    GxRsPop();
+}
+
+/// The alpha pass of rivers (kind 0) or oceans (kind 1).
+void CWorldScene::RenderWater(uint32_t kind) {
+    Pass(kind == LQ_OCEAN ? "ocean" : "river");
+    SCENELIQUIDLIST& list = sortTable.visLiquids[kind];
+    if (list.Head() == nullptr) {
+        return;
+    }
+    GxRsPush();
+    GxXformPush(GxXform_World);
+    GxRsSet(GxRs_Culling, 0);
+    GxRsSet(GxRs_BlendingMode, int32_t(GxBlend_Alpha));
+    GxRsSet(GxRs_DepthWrite, 0);
+    GxRsSet(GxRs_TexBlend0, int32_t(GxTexBlend_Modulate));
+    GxRsSet(GxRs_MatDiffuse, CImVector(0xFFFFFFFFu));
+    GxRsSet(GxRs_Lighting, 0);
+    while (CChunkLiquid* l = list.Head()) {
+        l->sceneLink.Unlink();
+        C44Matrix m;
+        m.m30 = l->owner->chunkPos.x - camPos.x;
+        m.m31 = l->owner->chunkPos.y - camPos.y;
+        m.m32 = l->owner->chunkPos.z - camPos.z;
+        GxXformSet(GxXform_World, m);
+        MapRenderChunkLiquid(l);
+    }
+    GxXformPop(GxXform_World);
+    GxRsPop();
+}
+
+void CWorldScene::RenderHorizon() {
+    if (sortTable.visAreaLowList.Head() == nullptr) {
+        return;
+    }
+    C44Matrix saved, proj;
+    GxXformProjection(saved);
+    float nearDist = std::max(1.0f, camera.farDist - 33.0f);
+    float farDist = std::max(nearDist + 1.0f, MapWorldParams().horizonFarClip);
+    GxuXformCreateProjection(camera.fovRadians, camera.aspect, nearDist, farDist, proj);
+    GxXformSetProjection(proj);
+    C44Matrix tr;
+    tr.m30 = -camPos.x;
+    tr.m31 = -camPos.y;
+    tr.m32 = -camPos.z;
+    GxXformPush(GxXform_World, tr);
+    CImVector fog = DayNightGetInfo()->fogColor;
+    while (CMapAreaLow* low = sortTable.visAreaLowList.Head()) {
+        low->sceneLink.Unlink();
+        if (Enabled(0x4000000)) {
+            MapRenderAreaLow(low, fog);
+        }
+    }
+    GxXformPop(GxXform_World);
+    GxXformSetProjection(saved);
+}

@@ -1,0 +1,106 @@
+#ifndef WORLD_WORLDSCENE_H
+#define WORLD_WORLDSCENE_H
+
+// The world scene: what the map adds each frame goes into 27 distance
+// buckets of one chunk length; culling walks them nearest first against the
+// top of the frustum stack and the horizon clip buffer (a 128-column line of
+// the highest terrain accepted so far), and the render passes consume the
+// visible lists in a fixed order: sky, horizon, terrain, magma.
+
+#include <cstdint>
+
+#include "map/MapDefs.h"
+#include "world/WorldFrustum.h"
+
+using NVeltrax::C4Vector;
+using NVeltrax::CRect;
+
+using SCENECHUNKLIST = TQList<CMapChunk, TMapLink<CMapChunk, &CMapChunk::sceneLink>>;
+using SCENELIQUIDLIST = TQList<CChunkLiquid, TMapLink<CChunkLiquid, &CChunkLiquid::sceneLink>>;
+using SCENEAREALOWLIST = TQList<CMapAreaLow, TMapLink<CMapAreaLow, &CMapAreaLow::sceneLink>>;
+
+constexpr uint32_t SORT_BUCKETS = 27;
+constexpr uint32_t FRUSTUM_STACK = 32;
+
+struct CSortEntry {
+    SCENECHUNKLIST  chunks;
+    SCENELIQUIDLIST liquids[LQ_LAST];
+};
+
+struct CSortTable {
+    CSortEntry          entries[SORT_BUCKETS];
+    SCENEAREALOWLIST    visAreaLowList;
+    SCENECHUNKLIST      visChunkList;
+    SCENELIQUIDLIST     visLiquids[LQ_LAST];
+    SCENECHUNKLIST      updateChunkList;
+    void                Update();
+};
+
+// What the scene reads of the active camera for the horizon.
+struct WORLDCAMERA {
+    float   nearDist = 0.1f;
+    float   farDist = 350.0f;
+    float   fovRadians = 1.5707964f;
+    float   aspect = 1.0f;
+};
+
+class CWorldScene {
+public:
+    //                  interface: frame
+    static void         Initialize();
+    static void         Update(const C3Vector& camPos, const C3Vector& camTarg);
+    static void         PrepareRenderLiquid();
+    static void         Render();
+    // Puts the objects the map adds into their buckets.
+    static void         AddMapChunk(CMapChunk* chunk, float distance);
+    static void         AddChunkLiquid(CChunkLiquid* liquid, uint32_t kind);
+    static int32_t      Bucket(float distance);
+
+    //                  interface: culling
+    static void         CullSortTable(const CRect& rect);
+    static void         CullChunks(CSortEntry* entry);
+    static void         CullChunkLiquid(CSortEntry* entry, uint32_t kind);
+    static void         CullHorizon(const CRect& rect);
+    static int          ClipBufferCull(const C3Vector& center, float radius, uint32_t flags);
+    static int          ClipBufferCull(const CAaBox& box, uint32_t flags);
+    static void         ClipBufferUpdate(const C3Vector* vertices, const uint16_t* indices,
+                                         uint32_t count, const C3Vector& offset);
+    static void         ClipBufferReset();
+
+    //                  interface: frustum stack
+    // Push and pop report and refuse an overflow or an underflow.
+    static bool         FrustumPush();
+    static bool         FrustumPop();
+    static void         FrustumSet(const C3Vector* corners);
+    static void         FrustumSet(const C3Vector* corners, const CRect& rect);
+    static void         FrustumSet(const CRect& rect);
+    static bool         FrustumCull(const CAaBox& box);
+    static CWFrustum&   Frustum() { return frustumStack[frustumIndex]; }
+
+    //                  interface: render passes
+    static void         RenderChunks();
+    static void         RenderMagma();
+    static void         RenderWater(uint32_t kind);
+    static void         RenderHorizon();
+
+    static C3Vector     camPos, camTarg, camVec;
+    static C4Plane      camPlaneXY;
+    static C44Matrix    mv, mp, mvp;
+    static C3Vector     camFrustumCorners[8];
+    static CAaBox       camFrustumBounds;
+    static uint32_t     chunkNearCornerIndex, chunkFarCornerIndex;
+    static uint32_t     camLiquid;
+    static CSortTable   sortTable;
+    static float        clipBuffer[128];
+    static float        cullSmallThreshold;
+    static float        cullDistance;
+    static CWFrustum    frustumStack[FRUSTUM_STACK];
+    static int32_t      frustumIndex;
+    static uint32_t     nChunksRendered;
+    static WORLDCAMERA  camera;
+    // Told the name of each pass as it starts ("cull", "sky", "horizon",
+    // "chunks", "magma", "river", "ocean"); for tests and profiling.
+    static void         (*passObserver)(const char* pass);
+};
+
+#endif
