@@ -3,6 +3,7 @@
 #include "dbcache/DBCacheFile.h"
 
 #include "base/Quarn.h"
+#include "screen/Screen.h"
 #include "textures/Textures.h"
 
 namespace {

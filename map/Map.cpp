@@ -9,6 +9,7 @@
 #include "archive/Archive.h"
 #include "map/MapInternal.h"
 #include "map/MapModel.h"
+#include "screen/Screen.h"
 #include "textures/Textures.h"
 
 int32_t  CMap::mapId = -1;

@@ -7,6 +7,7 @@
 
 #include "archive/Archive.h"
 #include "map/MapInternal.h"
+#include "screen/Screen.h"
 #include "textures/Textures.h"
 
 namespace {

@@ -9,6 +9,7 @@
 
 #include "map/MapInternal.h"
 #include "map/MapScene.h"
+#include "screen/Screen.h"
 #include "textures/Textures.h"
 
 namespace {
