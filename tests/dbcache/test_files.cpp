@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "DBCacheTestUtil.h"
+#include "screen/Screen.h"
 #include "textures/Textures.h"
 
 namespace {
