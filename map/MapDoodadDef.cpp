@@ -31,7 +31,20 @@ std::vector<CMapDoodadDef*>& Pending() {
     return s_pending;
 }
 
-MAPDOODADMODELFUNCS s_modelFuncs;
+bool CollisionVectorIntersect(HMODEL__* model, const C44Matrix& world, const C3Vector& p0,
+                              const C3Vector& p1, float& fraction) {
+    return ModelCollisionVectorIntersect(model, world, p0, p1, fraction) != 0;
+}
+
+// The model library's collision calls; the facet and extent entries stay
+// empty until the model library offers them.
+MAPDOODADMODELFUNCS ModelLibraryFuncs() {
+    MAPDOODADMODELFUNCS funcs;
+    funcs.CollisionVectorIntersect = CollisionVectorIntersect;
+    return funcs;
+}
+
+MAPDOODADMODELFUNCS s_modelFuncs = ModelLibraryFuncs();
 
 uint64_t KeyOf(uint32_t id, uint32_t key) {
     return (uint64_t(id) << 32) | key;
@@ -73,11 +86,11 @@ void LoadModel(const char* fileName, CMapDoodadDef* d) {
         return;  // refused names get no model: nothing is drawn or collides
     }
     static const char* s_stand[1] = {"Stand"};
-    CModelCreate create;
-    create.flags = 0x2802 | (CMap::bPreload ? 0x8000u : 0u);
-    create.names = s_stand;
-    create.nameCount = 1;
-    d->model = MapModelFuncs().ModelCreate(name, create, nullptr);
+    CModelCreate create = {};
+    create.loadFlags = 0x2802 | (CMap::bPreload ? 0x8000u : 0u);
+    create.sequenceNames = s_stand;
+    create.numSequenceNames = 1;
+    d->model = MapModelFuncs().ModelCreate(name, &create, nullptr);
 }
 
 }  // namespace
@@ -85,7 +98,7 @@ void LoadModel(const char* fileName, CMapDoodadDef* d) {
 CMapDoodadDef::~CMapDoodadDef() {}
 
 void CMapDoodadDef::SetModelFuncs(const MAPDOODADMODELFUNCS* funcs) {
-    s_modelFuncs = funcs ? *funcs : MAPDOODADMODELFUNCS();
+    s_modelFuncs = funcs ? *funcs : ModelLibraryFuncs();
 }
 
 const MAPDOODADMODELFUNCS& CMapDoodadDef::ModelFuncs() {
@@ -146,7 +159,7 @@ CMapDoodadDef* CMapDoodadDef::CreateForMapObj(uint32_t index, const SMODoodadDef
 void CMapDoodadDef::InitializeBounds() {
     CAaBox extents, collide;
     if (model) {
-        MapModelFuncs().ModelGetExtents(model, extents);
+        MapModelFuncs().ModelGetExtents(model, &extents);
         if (s_modelFuncs.GetCollisionExtents) s_modelFuncs.GetCollisionExtents(model, collide);
     }
     CWorldMath::TransformAABox(worldMat, extents, aaBox);

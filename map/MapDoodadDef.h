@@ -4,8 +4,9 @@
 // Doodads: placed models of tiles and of map-object doodad sets, shared by
 // (unique id, key), linked to the chunks and map-object groups they stand
 // in, with the model's bounds once it has loaded. The collision calls the
-// queries make on a doodad's model go through one small table that the
-// model library installs (null entries: the model has no collision).
+// queries make on a doodad's model go through one small table of the model
+// library's functions, which tests may replace (null entries: the model has
+// no collision).
 
 #include <cstdint>
 #include <vector>

@@ -1,43 +1,28 @@
-// The model imports of the map and the world, with the stand-in that makes
-// no model until the model library installs its functions.
+// The model imports of the map and the world: the model library's functions
+// unless a test installed its own.
 
 #include "map/MapModel.h"
 
 namespace {
 
-HMODEL__* NoCreate(const char*, const CModelCreate&, CStatus*) {
-    return nullptr;
+// Models are handle objects: closing the handle drops this holder's reference.
+void CloseModel(HMODEL__* model) {
+    if (model != nullptr) {
+        HandleClose(reinterpret_cast<HOBJECT__*>(model));
+    }
 }
-bool NoIsLoaded(HMODEL__*, int) {
-    return true;
-}
-int NoAllLoaded() {
-    return 1;
-}
-void NoFlush() {}
-void NoClose(HMODEL__*) {}
-int NoExtents(HMODEL__*, NVeltrax::CAaBox&) {
-    return 0;
-}
-void NoAnimate(HMODEL__*, const NVeltrax::C44Matrix&, float, const NVeltrax::C3Vector&,
-               const NVeltrax::C3Vector&, uint32_t) {}
-int NoAddToScene(HMODEL__*, uint32_t) {
-    return 0;
-}
-void NoSequence(HMODEL__*, uint32_t, int) {}
-void NoDisables(HMODEL__*, uint32_t) {}
-void NoSceneRender() {}
 
-const MAPMODELFUNCS kNoModels = {NoCreate,  NoIsLoaded,   NoAllLoaded, NoFlush,
-                                 NoClose,   NoExtents,    NoAnimate,   NoAddToScene,
-                                 NoSequence, NoDisables,  NoSceneRender};
+const MAPMODELFUNCS kModels = {ModelCreate,     ModelIsLoaded,   ModelAllLoaded,
+                               ModelCacheFlush, CloseModel,      ModelGetExtents,
+                               ModelAnimate,    ModelAddToScene, ModelSetSequence,
+                               ModelSetMaterialDisables,         ModelRenderSceneOpaque};
 
-const MAPMODELFUNCS* s_funcs = &kNoModels;
+const MAPMODELFUNCS* s_funcs = &kModels;
 
 }  // namespace
 
 void MapSetModelFuncs(const MAPMODELFUNCS* funcs) {
-    s_funcs = funcs != nullptr ? funcs : &kNoModels;
+    s_funcs = funcs != nullptr ? funcs : &kModels;
 }
 
 const MAPMODELFUNCS& MapModelFuncs() {

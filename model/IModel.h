@@ -147,6 +147,11 @@ int         ModelCustGeosetAdd(HMODEL__* model, const NVeltrax::C3Vector& positi
                                MODELCUSTGEOSETCALLBACK callback, void* userData, int32_t* id);
 int         ModelCustGeosetRemove(HMODEL__* model, int32_t id);
 int         ModelGetExtents(HMODEL__* model, NVeltrax::CAaBox* box);
+// The segment against the model's collision triangles under the placement:
+// true with the nearest hit's fraction of the segment (at most 1).
+int         ModelCollisionVectorIntersect(HMODEL__* model, const NVeltrax::C44Matrix& placement,
+                                          const NVeltrax::C3Vector& start,
+                                          const NVeltrax::C3Vector& end, float& fraction);
 // Bounds and hit tests (segments in the space of the last placement).
 int         ModelGetBounds(HMODEL__* model, NVeltrax::CAaSphere* sphere);
 int         ModelGetSeqExtents(HMODEL__* model, uint32_t sequence, NVeltrax::CAaBox* box);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "map/CMapObj.h"
+#include "map/MapModel.h"
 #include "tools/mapwrite/WmoWriter.h"
 
 namespace mapobjtest {
@@ -60,6 +61,21 @@ inline CMapObj* LoadAll(const char* name) {
         obj->ReadGroup(i, 1);
     }
     return obj;
+}
+
+// Doodads and game objects get no model while installed (null restores the
+// model library's): these tests run without a graphics device, which the
+// model library needs to make any model, the default box included.
+inline void InstallNoModels(bool on) {
+    static MAPMODELFUNCS s_none;
+    if (!on) {
+        MapSetModelFuncs(nullptr);
+        return;
+    }
+    MapSetModelFuncs(nullptr);
+    s_none = MapModelFuncs();
+    s_none.ModelCreate = [](const char*, const CModelCreate*, CStatus*) -> HMODEL__* { return nullptr; };
+    MapSetModelFuncs(&s_none);
 }
 
 }  // namespace mapobjtest

@@ -25,14 +25,14 @@ struct FakeModel {
 int g_created = 0, g_closed = 0;
 FakeModel g_models[16];
 
-HMODEL__* Create(const char*, const CModelCreate&, CStatus*) {
+HMODEL__* Create(const char*, const CModelCreate*, CStatus*) {
     g_models[g_created % 16].id = g_created;
     return reinterpret_cast<HMODEL__*>(&g_models[g_created++ % 16]);
 }
 bool IsLoaded(HMODEL__*, int) { return true; }
 void Close(HMODEL__*) { ++g_closed; }
-int Extents(HMODEL__*, CAaBox& box) {
-    box = CAaBox(C3Vector(-0.5f, -0.5f, 0.0f), C3Vector(0.5f, 0.5f, 1.0f));
+int Extents(HMODEL__*, CAaBox* box) {
+    *box = CAaBox(C3Vector(-0.5f, -0.5f, 0.0f), C3Vector(0.5f, 0.5f, 1.0f));
     return 1;
 }
 
@@ -78,7 +78,7 @@ bool Collide(HMODEL__*, const C44Matrix& m, const C3Vector& p0, const C3Vector& 
     return true;
 }
 
-int CollisionExtents(HMODEL__* model, CAaBox& box) { return Extents(model, box); }
+int CollisionExtents(HMODEL__* model, CAaBox& box) { return Extents(model, &box); }
 
 class DoodadTest : public testing::Test {
 protected:

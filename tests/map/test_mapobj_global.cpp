@@ -70,6 +70,7 @@ TEST(GlobalMapObj, PlacedOnceFromTheWholeMapFile) {
     QFile::RebuildHash();
     AsyncFileReadInitialize();
     CMapObj::SetReadFile(nullptr);
+    mapobjtest::InstallNoModels(true);
     CMap::Initialize();
     ASSERT_TRUE(CMap::Load("Solo", 1));
     ASSERT_TRUE(CMap::bDungeon);
@@ -88,6 +89,7 @@ TEST(GlobalMapObj, PlacedOnceFromTheWholeMapFile) {
     MapObjUnload();
     EXPECT_TRUE(CMapObjDef::All().empty());
     CMap::Destroy();
+    mapobjtest::InstallNoModels(false);
     AsyncFileReadWaitAll();
     AsyncFileReadDestroy();
     QFileClearHash();

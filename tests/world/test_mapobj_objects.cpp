@@ -26,6 +26,7 @@ uint32_t FloorFacets(const C3Vector& at, uint64_t guid) {
 }  // namespace
 
 TEST(MapObjRegistry, GameObjectPlacementsLiveAndGo) {
+    mapobjtest::InstallNoModels(true);
     CMap::Initialize();
     CMap::bDungeon = 1;
     mapobjtest::Install(WmoFixtureBuilding(), kWmoFixtureName);
@@ -63,4 +64,5 @@ TEST(MapObjRegistry, GameObjectPlacementsLiveAndGo) {
     CMapObj::ClearCache(0);
     CMap::bDungeon = 0;
     CMap::Destroy();
+    mapobjtest::InstallNoModels(false);
 }

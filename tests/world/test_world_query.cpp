@@ -51,6 +51,7 @@ TEST(WorldQuery, NDCClipAndTransform) {
 }
 
 TEST(WorldQuery, WalkableFacetsOnly) {
+    mapobjtest::InstallNoModels(true);
     CMap::Initialize();
     CMap::bDungeon = 1;
     mapobjtest::Install(WmoFixtureBuilding(), kWmoFixtureName);
@@ -73,4 +74,5 @@ TEST(WorldQuery, WalkableFacetsOnly) {
     CMapObj::ClearCache(0);
     CMap::bDungeon = 0;
     CMap::Destroy();
+    mapobjtest::InstallNoModels(false);
 }
