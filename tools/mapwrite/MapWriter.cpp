@@ -601,10 +601,12 @@ bool WriteTexture(const std::string& path, uint32_t color, uint32_t accent) {
             image.argb.push_back(((x / 4 + y / 4) & 1) != 0 ? accent : color);
         }
     }
+    // Palette files with an 8-bit alpha plane: direct files hold DXT blocks
+    // only, and a palette of the few colours here is exact.
     ZtxWriteOptions options;
-    options.compression = 2;
+    options.compression = 1;
     options.alphaDepth = 8;
-    options.pixelFormat = 2;
+    options.pixelFormat = 8;
     options.mips = true;
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());
     return WriteFileBytes(path, ZtxWrite(image, options));
@@ -626,10 +628,12 @@ bool WriteDisc(const std::string& path, uint32_t rgb) {
             image.argb.push_back(a << 24 | (rgb & 0x00FFFFFFu));
         }
     }
+    // Palette files with an 8-bit alpha plane: direct files hold DXT blocks
+    // only, and a palette of the few colours here is exact.
     ZtxWriteOptions options;
-    options.compression = 2;
+    options.compression = 1;
     options.alphaDepth = 8;
-    options.pixelFormat = 2;
+    options.pixelFormat = 8;
     options.mips = true;
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());
     return WriteFileBytes(path, ZtxWrite(image, options));
