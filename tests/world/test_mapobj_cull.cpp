@@ -10,6 +10,7 @@
 #include "map/MapDefs.h"
 #include "map/MapObjDef.h"
 #include "map/MapObjRender.h"
+#include "model/IModel.h"
 #include "textures/Textures.h"
 #include "tests/map/MapObjFiles.h"
 #include "world/WorldMapObj.h"
@@ -37,6 +38,7 @@ protected:
         --s_def->refCount;
         CMapObjDef::Purge(s_def);
         CMap::Destroy();
+        ModelCacheFlush();  // no map was loaded, so no unload flushed its doodads' models
         GxDeviceTest::TearDownTestSuite();
         QFileClearHash();  // the file layer's name table lives until the program ends
     }
