@@ -31,6 +31,13 @@ bool Setup() {
     QFile::SetBasePath(dir.c_str());
     AsyncFileReadInitialize();
     TextureInitialize();
+    // Doodads get no model: the model library needs a graphics device to
+    // make one, and the tile's own records are what is fuzzed here.
+    static MAPMODELFUNCS s_noModels = MapModelFuncs();
+    s_noModels.ModelCreate = [](const char*, const CModelCreate*, CStatus*) -> HMODEL__* {
+        return nullptr;
+    };
+    MapSetModelFuncs(&s_noModels);
     CMap::Initialize();
     std::snprintf(CMap::mapPath, sizeof CMap::mapPath, "World\\Maps\\Fuzz");
     std::snprintf(CMap::mapName, sizeof CMap::mapName, "Fuzz");
@@ -43,6 +50,7 @@ bool Setup() {
         AsyncFileReadDestroy();
         TextureDestroy();
         QFile::Destroy();
+        QRegDestroy();  // the debug output's switch is read from the registry
     });
     return true;
 }
