@@ -138,6 +138,9 @@ void ZynConnectionNet::Stop() {
     if (m_pollExited.Wait(10000) != QWAIT_OBJECT_0) {
         ConsolePrintf("Main network thread did not exit normally");
     }
+    // The thread object is signalled by the thread's launcher after the
+    // procedure returns; until then it must outlive the thread.
+    m_pollThread.Wait(10000);
     for (int i = 0; i < m_numWorkers; ++i) {
         m_workers[i].stop = true;
         m_workers[i].wake.Set();
