@@ -50,6 +50,13 @@ bool Setup() {
         QFile::SetBasePath(s_dir.c_str());
         QFile::RebuildHash();
         AsyncFileReadInitialize();
+        // Doodads get no model: the model library needs a graphics device to
+        // make one, and the terrain is what is measured here.
+        static MAPMODELFUNCS s_noModels = MapModelFuncs();
+        s_noModels.ModelCreate = [](const char*, const CModelCreate*, CStatus*) -> HMODEL__* {
+            return nullptr;
+        };
+        MapSetModelFuncs(&s_noModels);
         CMap::Initialize();
         s_ready = true;
     }
