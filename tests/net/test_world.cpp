@@ -70,7 +70,8 @@ TEST_F(World, FrameHeadersOfWhatTheClientSends) {
     }
     ASSERT_TRUE(PumpClient([&] {
         std::lock_guard<std::mutex> g(world.State().lock);
-        return world.State().headers.size() == 4;
+        // A frame's header is noted before its payload is read.
+        return world.State().headers.size() == 4 && world.State().received.size() == 4;
     }));
     std::lock_guard<std::mutex> g(world.State().lock);
     for (size_t i = 0; i < 4; ++i) {
