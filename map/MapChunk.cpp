@@ -193,8 +193,9 @@ bool CMapChunk::Create(uint8_t* chunkData, uint32_t avail, int swap) {
     // put the chunk's box (and the culling) anywhere.
     float expectX = MAP_CENTER - MAP_CHUNK_SIZE * float(gChunkY);
     float expectY = MAP_CENTER - MAP_CHUNK_SIZE * float(gChunkX);
-    if (!std::isfinite(chunkPos.z) || std::fabs(chunkPos.x - expectX) > 1.0f ||
-        std::fabs(chunkPos.y - expectY) > 1.0f) {
+    // (Written as "not within" so that a NaN coordinate fails too.)
+    if (!std::isfinite(chunkPos.z) || !(std::fabs(chunkPos.x - expectX) <= 1.0f) ||
+        !(std::fabs(chunkPos.y - expectY) <= 1.0f)) {
         CMap::ReportDataError(area->path, "chunk %u: its position is not its corner", tileIndex);
         return false;
     }
