@@ -30,6 +30,7 @@ void DestroyArchiveRecord(ARCHIVEREC* rec) {
     if (rec->unit != nullptr) {
         rec->unit->Release();
     }
+    OsUnmapFile(&rec->view);
     if (rec->sparebuffer != nullptr) {
         QMemFree(rec->sparebuffer, kSource, -2, 0);
     }
@@ -225,6 +226,13 @@ int s_OpenArchive(const char* name, int32_t priority, uint32_t flags, HQARCHIVE*
     int64_t size = 0;
     unit->GetFileSize(&size);
     rec->archivefilesize = static_cast<uint32_t>(size);
+    // Unciphered archives are read by copying from a view of the file. The
+    // view must show the file the unit opened: a size that differs (the file
+    // was replaced or is growing) keeps every read on the unit.
+    if (unit->NextUnit() == nullptr && OsMapFileReadOnly(path, &rec->view) &&
+        rec->view.size != static_cast<uint64_t>(size)) {
+        OsUnmapFile(&rec->view);
+    }
 
     if (!FindHeader(rec, flags)) {
         return FailOpen(rec, QFILE_ERROR_NOT_AN_ARCHIVE);
@@ -340,6 +348,21 @@ int ReadFileChecked(uint64_t offset, uint32_t* endPosition, IOUnit* unit, void* 
     QErrDisplayError(0, archiveName, -4, "archive read failed", false, 1);
     QErrSetLastError(QFILE_ERROR_HANDLE_EOF);
     return 0;
+}
+
+/// Copies from the view when the whole range lies inside it; otherwise (a
+/// range reaching past the mapped end, no view) reads through the unit, so
+/// short reads and their errors stay those of the file.
+int ReadArchiveChecked(ARCHIVEREC* rec, uint64_t offset, void* buffer, uint32_t size, uint32_t* bytesRead) {
+    const OSFILEVIEW& view = rec->view;
+    if (view.data != nullptr && size != 0 && offset <= view.size && size <= view.size - offset) {
+        std::memcpy(buffer, view.data + offset, size);
+        *bytesRead = size;
+        rec->readpos = static_cast<uint32_t>(offset + size);
+        return 1;
+    }
+    return ReadFileChecked(offset, &rec->readpos, rec->unit, buffer, size, bytesRead, rec->name,
+                           rec->archivefilesize);
 }
 
 /// Fills the block table's CRCs, times and MD5s from "(attributes)" when it

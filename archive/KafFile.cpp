@@ -89,8 +89,7 @@ bool LoadSectorOffsets(FILEREC* file) {
     uint8_t* raw = reinterpret_cast<uint8_t*>(file->sectoroffsets);
     uint32_t got = 0;
     ar->iolock.Enter();
-    int ok = ReadFileChecked(file->block.fileoffset, &ar->readpos, ar->unit, raw, entries * 4, &got,
-                             ar->name, ar->archivefilesize);
+    int ok = ReadArchiveChecked(ar, file->block.fileoffset, raw, entries * 4, &got);
     ar->iolock.Leave();
     if (!ok) {
         return false;
@@ -230,8 +229,7 @@ uint32_t InternalReadAligned(FILEREC* file, uint32_t location, uint32_t bytes, u
     }
     uint32_t got = 0;
     ar->iolock.Enter();
-    ReadFileChecked(static_cast<uint64_t>(block.fileoffset) + start, &ar->readpos, ar->unit, buffer,
-                    stored, &got, ar->name, ar->archivefilesize);
+    ReadArchiveChecked(ar, static_cast<uint64_t>(block.fileoffset) + start, buffer, stored, &got);
     ar->iolock.Leave();
 
     uint32_t decoded = 0;

@@ -17,6 +17,7 @@ struct ARCHIVEREC : TQLinkedNode<ARCHIVEREC> {
     int32_t         refCount = 0;         // under s_archivelock
     char            name[256] = {};
     IOUnit*         unit = nullptr;
+    OSFILEVIEW      view = {nullptr, 0};  // the archive file mapped at open; empty when not mapped
     int32_t         nodiskfiles = 0;
     int32_t         priority = 0;
     _ARCHIVEHEADER  header = {};
@@ -102,6 +103,11 @@ int         GetFileBlockEntry(HQARCHIVE archive, const char* name, uint32_t flag
 int         ReadFileChecked(uint64_t offset, uint32_t* endPosition, IOUnit* unit, void* buffer,
                             uint32_t size, uint32_t* bytesRead, const char* archiveName,
                             uint64_t archiveFileSize);
+// ReadFileChecked on the archive's own file (caller holds its iolock):
+// ranges that lie wholly inside the archive's view are copied from it, any
+// other range (past the mapped end, or no view) is read through the unit.
+int         ReadArchiveChecked(ARCHIVEREC* rec, uint64_t offset, void* buffer, uint32_t size,
+                               uint32_t* bytesRead);
 // Loads "(attributes)" of a freshly opened archive into its block table.
 void        ReadAdditionalAttributes(HQARCHIVE handle, ARCHIVEREC* rec);
 

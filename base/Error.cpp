@@ -252,11 +252,12 @@ int QErrDisplayError(uint32_t code, const char* file, int line, const char* mess
     if (alert && (options & (QERR_OPT_CARBON_ALERT | QERR_OPT_PANEL_ALERT))) {
         ShowAlert(file, line, message);
     }
-    s_displayingThread = 0;
-    s_displaying = false;
     if (recoverable) {
+        s_displayingThread = 0;
+        s_displaying = false;
         return 1;
     }
+    // A fatal report keeps the others waiting while the process ends.
     if (options & QERR_OPT_ABORT) {
         std::abort();
     }

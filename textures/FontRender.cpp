@@ -33,10 +33,7 @@ void DrawQuads(const TEXTLINETEXTURE& record, const std::vector<CImVector>& colo
 
 }  // namespace
 
-/// Draws one page record: the shadow pass (moved by the whole-pixel
-/// offset), then the text pass.
-void TEXTLINETEXTURE::InternalRenderTexture(uint32_t page, CGxFont* face, bool shadow, CImVector shadowColor,
-                                            C2Vector shadowOffset, CImVector color) {
+bool TEXTLINETEXTURE::PreparePage(uint32_t page, CGxFont* face) {
     QASSERT(face);
     QASSERT(page < GXU_FONT_PAGES);
     TEXTURECACHE& cache = face->m_textureCache[page];
@@ -47,10 +44,20 @@ void TEXTLINETEXTURE::InternalRenderTexture(uint32_t page, CGxFont* face, bool s
     }
     QASSERT(cache.m_texture);
     if (!cache.m_texture) {
-        return;
+        return false;
     }
     GxRsSet(GxRs_Texture0, static_cast<void*>(cache.m_texture));
     face->UpdateTextures();
+    return true;
+}
+
+/// Draws one page record: the shadow pass (moved by the whole-pixel
+/// offset), then the text pass.
+void TEXTLINETEXTURE::InternalRenderTexture(uint32_t page, CGxFont* face, bool shadow, CImVector shadowColor,
+                                            C2Vector shadowOffset, CImVector color) {
+    if (!PreparePage(page, face)) {
+        return;
+    }
     if (m_verts.empty() || m_indices.empty()) {
         return;
     }

@@ -19,6 +19,8 @@ struct BATCHEDRENDERFONTDESC {
     std::list<CGxString*>   m_strings;
 
     void                    RenderBatch();
+    void                    RenderStringByString(float minX, float maxX, float minY, float maxY, float W,
+                                                 float H);
                             ~BATCHEDRENDERFONTDESC();
 };
 

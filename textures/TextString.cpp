@@ -326,6 +326,11 @@ void CGxString::CreateGeometry() {
 }
 
 /// Builds one line's quads, colours and hyperlink parts.
+// Built twice where the processor allows: with SSE4.1 every floor and ceil of
+// the glyph placement is one rounding instruction instead of a sequence.
+#if defined(__x86_64__) && !defined(__clang__)
+__attribute__((target_clones("default", "sse4.1")))
+#endif
 void CGxString::InitializeTextLine(const char* text, uint32_t bytes, CImVector& color, C3Vector& pen,
                                    uint32_t* texturePagesUsedFlag, HYPERLINKPARSEINFO& info,
                                    const std::vector<CHARCODEDESC*>* places) {

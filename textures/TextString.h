@@ -55,6 +55,9 @@ struct TEXTLINETEXTURE {
 
     static TEXTLINETEXTURE* NewTextLineTexture();
     void                    Recycle();
+    // Binds the face's page texture (made when the page was laid out before
+    // the device existed) and uploads its pending glyphs; false without one.
+    static bool             PreparePage(uint32_t page, CGxFont* face);
     void                    InternalRenderTexture(uint32_t page, CGxFont* face, bool shadow,
                                                   CImVector shadowColor, C2Vector shadowOffset,
                                                   CImVector color);

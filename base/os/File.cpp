@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <fnmatch.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -357,6 +358,46 @@ void OsCloseFile(HOSFILE__* file) {
     if (file != nullptr) {
         CursorOf(file)->Release();
     }
+}
+
+// ---------------------------------------------------------------------------
+// File views
+
+/// Maps a regular, non-empty file read-only; 1 with the view filled in, else
+/// 0 with an empty view.
+int OsMapFileReadOnly(const char* nativePath, OSFILEVIEW* view) {
+    QARGCHECK(view != nullptr, kSource, __LINE__, "view", 0);
+    *view = {nullptr, 0};
+    QARGCHECK(nativePath != nullptr, kSource, __LINE__, "nativePath", 0);
+    char path[OS_PATH_CHARS];
+    QStrCopy(path, nativePath, sizeof(path));
+    OsFileConvertSlashes(path);
+    int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return 0;
+    }
+    struct stat st;
+    void* data = MAP_FAILED;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 &&
+        static_cast<uint64_t>(st.st_size) <= SIZE_MAX) {
+        data = mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_SHARED, fd, 0);
+    }
+    close(fd);
+    if (data == MAP_FAILED) {
+        return 0;
+    }
+    *view = {static_cast<const uint8_t*>(data), static_cast<uint64_t>(st.st_size)};
+    return 1;
+}
+
+/// Unmaps a view made by OsMapFileReadOnly and empties it; an empty view is
+/// left alone.
+void OsUnmapFile(OSFILEVIEW* view) {
+    if (view == nullptr || view->data == nullptr) {
+        return;
+    }
+    munmap(const_cast<uint8_t*>(view->data), static_cast<size_t>(view->size));
+    *view = {nullptr, 0};
 }
 
 // ---------------------------------------------------------------------------

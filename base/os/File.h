@@ -86,6 +86,21 @@ int64_t    OsSetFilePointer(HOSFILE__* file, int64_t distance, uint32_t moveMeth
 uint64_t   OsGetFileSize(HOSFILE__* file);
 void       OsCloseFile(HOSFILE__* file);
 
+// Read-only views of whole files. A view holds the bytes the file had when
+// it was mapped (size checked once, at mapping); it stays valid until
+// unmapped, whatever happens to the path. Null when the file is missing,
+// empty, not a regular file (a pipe, a device) or cannot be mapped: the
+// caller then reads as before. The native path is used as it stands (slashes
+// converted). Copies from a view must stay below its size: a file cut short
+// after mapping would fault past its new end, which is why only files the
+// client never writes (archives) are mapped.
+struct OSFILEVIEW {
+    const uint8_t* data;
+    uint64_t       size;
+};
+int        OsMapFileReadOnly(const char* nativePath, OSFILEVIEW* view);
+void       OsUnmapFile(OSFILEVIEW* view);
+
 // Paths on disk
 uint32_t   OsGetFileAttributes(const char* fileName);
 int        OsFileExists(const char* fileName);

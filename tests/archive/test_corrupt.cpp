@@ -3,11 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 
 #include "ArchiveTestUtil.h"
 #include "archive/Archive.h"
+#include "archive/KafFormat.h"
 #include "tools/kafwrite/KafWriter.h"
 
 using archivetest::Fixtures;
@@ -265,3 +267,79 @@ TEST(CorruptZip, DeflatedReadsStopAtTheStatedSize) {
 }
 
 }  // namespace
+
+// An archive file shorter than its block table says: the tables are moved
+// into a leading filler file and the file is cut inside or at the very end
+// of the last file's data. A file whose stored bytes do not fit is refused
+// at open; one that ends exactly at the end of the archive file reads whole,
+// whole or sector by sector, sector file or single unit, never past the end.
+TEST(CorruptArchive, DataCutShortIsRefusedAndDataUpToTheEndReads) {
+    struct Case {
+        const char* what;
+        uint32_t    flags;
+        uint32_t    keep;  // bytes of the last file's data left in the archive file
+    } cases[] = {
+        {"sector file cut", 0, 10000},
+        {"single-unit file cut", KAF_FILE_SINGLE_UNIT, 10000},
+        {"sector file ending the archive", 0, 20000},
+        {"single-unit file ending the archive", KAF_FILE_SINGLE_UNIT, 20000},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        std::string path = dir / "cut.KAF";
+        std::vector<KafWriteFile> files(2);
+        files[0].name = "Filler.bin";
+        files[0].data.assign(8192, 0);
+        files[1].name = "Big.bin";
+        for (uint32_t i = 0; i < 20000; ++i) {
+            files[1].data.push_back(uint8_t(i * 7 + (i >> 8)));
+        }
+        files[1].flags = c.flags;
+        KafWriteOptions options;
+        options.listfile = false;
+        options.attributes = false;
+        std::string error;
+        ASSERT_TRUE(KafWriteArchive(path, files, options, &error)) << error;
+        std::vector<uint8_t> bytes = ReadBytes(path);
+        Located filler = Locate(path, "Filler.bin");
+        Located big = Locate(path, "Big.bin");
+        _ARCHIVEHEADER h;
+        ASSERT_TRUE(KafLoadHeader(bytes.data(), &h));
+        uint32_t tables = (h.blockoffset + h.blockcount * 16) - h.hashoffset;
+        ASSERT_LE(tables, filler.size) << c.what;
+        std::memmove(&bytes[filler.offset], &bytes[h.hashoffset], tables);
+        h.blockoffset = filler.offset + (h.blockoffset - h.hashoffset);
+        h.hashoffset = filler.offset;
+        KafStoreHeader(bytes.data(), h);
+        bytes.resize(big.offset + c.keep);
+        WriteBytes(path, bytes);
+
+        HQARCHIVE archive = nullptr;
+        ASSERT_EQ(QFileOpenArchive(path.c_str(), 0, 0, &archive), 1) << c.what;
+        HQFILE file = nullptr;
+        if (c.keep < 20000) {
+            EXPECT_EQ(QFileOpenFileEx(archive, "Big.bin", 0, &file), 0) << c.what;
+            EXPECT_EQ(QErrGetLastError(), QFILE_ERROR_INVALID_FILE_ENTRY) << c.what;
+            QFileCloseArchive(archive);
+            continue;
+        }
+        ASSERT_EQ(QFileOpenFileEx(archive, "Big.bin", 0, &file), 1) << c.what;
+        std::vector<uint8_t> out(20001, 0xEE);
+        uint32_t got = 0;
+        QErrSetLastError(0);
+        EXPECT_EQ(QFileReadFile(file, out.data(), 20001, &got, nullptr), 0) << c.what;
+        EXPECT_EQ(got, 20000u) << c.what;
+        EXPECT_EQ(QErrGetLastError(), QFILE_ERROR_HANDLE_EOF) << c.what;
+        EXPECT_TRUE(std::equal(files[1].data.begin(), files[1].data.end(), out.begin())) << c.what;
+        EXPECT_EQ(out[20000], 0xEE) << c.what;
+        QFileSetFilePointer(file, 0, nullptr, 0);
+        std::vector<uint8_t> sectors;
+        std::vector<uint8_t> sector(4096);
+        while (QFileReadFile(file, sector.data(), 4096, &got, nullptr) == 1 || got != 0) {
+            sectors.insert(sectors.end(), sector.begin(), sector.begin() + got);
+        }
+        EXPECT_EQ(sectors, files[1].data) << c.what;
+        QFileCloseFile(file);
+        QFileCloseArchive(archive);
+    }
+}

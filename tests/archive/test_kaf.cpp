@@ -244,6 +244,7 @@ TEST(KafArchive, LayersBelowReadGameFilesThroughTheFileLayer) {
     EXPECT_EQ(OsLoadGameFile("Scripts\\Inside.xvr", &size, 1024), nullptr);
     QFileCloseArchive(archive);
     QFileSetBasePath("");
+    QFile::Destroy();  // the folder hash the look-ups built
 }
 
 }  // namespace

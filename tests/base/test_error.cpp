@@ -294,22 +294,23 @@ TEST(ErrorReport, AReportDuringAReportIsDropped) {
 
 // A fatal report from a second thread while the first thread's report is
 // being written waits for it (and so never runs on): here the first one
-// ends the process, and the second thread's code after its report never
-// runs.
+// ends the process by abort, and the second thread's code after its report
+// never runs.
 TEST(ErrorReport, AFatalReportFromAnotherThreadWaits) {
     static std::atomic<bool> s_secondStarted{false};
     static std::atomic<bool> s_secondReturned{false};
     ChildRun child = RunInChild([] {
-        QErrMacSetAssertOptions(QERR_OPT_STDERR);
+        QErrMacSetAssertOptions(QERR_OPT_STDERR | QERR_OPT_ABORT);
         QErrRegisterHandler([](uint32_t, const char*, const char* file, int, const char*) {
             if (std::strcmp(file, "first") == 0) {
-                std::thread second([] {
+                // Kept reachable: the process ends while it still waits.
+                static std::thread* s_second = new std::thread([] {
                     s_secondStarted = true;
                     QErrDisplayError(QERR_ASSERTION, "second", 1, "fatal too", false, 7);
                     s_secondReturned = true;
                     std::fprintf(stderr, "second thread ran on\n");
                 });
-                second.detach();
+                (void)s_second;
                 while (!s_secondStarted) {
                     usleep(1000);
                 }
@@ -318,9 +319,9 @@ TEST(ErrorReport, AFatalReportFromAnotherThreadWaits) {
             }
             return 1;
         });
-        QErrDisplayError(QERR_ASSERTION, "first", 1, "fatal", false, 3);
+        QErrDisplayError(QERR_ASSERTION, "first", 1, "fatal", false, 1);
     });
-    EXPECT_TRUE(ExitedWith(child.status, 3)) << child.output;
+    EXPECT_TRUE(WIFSIGNALED(child.status) && WTERMSIG(child.status) == SIGABRT) << child.status << child.output;
     EXPECT_NE(child.output.find("second returned 0\n"), std::string::npos) << child.output;
     EXPECT_EQ(child.output.find("second thread ran on"), std::string::npos) << child.output;
 }

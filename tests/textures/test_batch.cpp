@@ -1,7 +1,7 @@
 // Drawing strings on an offscreen OpenGL device (800 x 600): a string alone,
 // its drop shadow one pixel right and down, batches that keep the caller's
-// transforms and cache each string's matrices, the internal batch, and a
-// line longer than one index array.
+// transforms and cache each string's matrices, the internal batch, a line
+// longer than one index array, and a batch whose glyphs fill several draws.
 
 #include <gtest/gtest.h>
 
@@ -195,6 +195,41 @@ TEST_F(BatchTest, LongLinesDrawInParts) {
     EXPECT_TRUE(Bounds(Pixels(), 0xFFFFFF, x0, y0, x1, y1));
     EXPECT_LE(x1, 720 + 2);
     GxuFontDestroyString(s);
+}
+
+TEST_F(BatchTest, ABatchOfManyStringsDrawsLikeTheStringsOneByOne) {
+    // 40 shadowed strings of 250 glyphs: 20,000 quads, more than one vertex
+    // lock holds. The batch must put every pixel where drawing the strings
+    // one by one puts it, shadows under their own text and over the strings
+    // before them.
+    std::vector<CGxString*> strings;
+    CGxStringBatch* batch = GxuFontCreateBatch();
+    for (int i = 0; i < 40; ++i) {
+        std::string text;
+        for (int k = 0; k < 250; ++k) {
+            text += "iMo."[(i + k) % 4];
+        }
+        uint32_t color = 0xFF000000u | uint32_t(0x10203 * (i + 20));
+        CGxString* s = Make(text.c_str(), float(i % 3) * 0.01f - 0.2f * float(i % 2), float(i) * 0.024f + 0.01f, color);
+        GxuFontAddShadow(s, CImVector(0xFF000000u | uint32_t(0x30201 * i)), C2Vector(0.00125f, -0.00125f));
+        GxuFontAddToBatch(batch, s);
+        strings.push_back(s);
+    }
+    GxuFontRenderBatch(batch);
+    std::vector<uint32_t> batched = Pixels();
+    GxSceneClear(3);
+    for (CGxString* s : strings) {
+        GxuFontRender(s);
+    }
+    std::vector<uint32_t> alone = Pixels();
+    EXPECT_EQ(batched, alone);
+    // The last string, drawn in the last part, reached the window.
+    int x0, y0, x1, y1;
+    EXPECT_TRUE(Bounds(batched, (0x10203u * 59) & 0xFFFFFF, x0, y0, x1, y1));
+    GxuFontDestroyBatch(batch);
+    for (CGxString* s : strings) {
+        GxuFontDestroyString(s);
+    }
 }
 
 }  // namespace

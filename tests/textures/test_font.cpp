@@ -205,6 +205,17 @@ TEST_F(FontTest, CountFromEndAndStripping) {
     EXPECT_STREQ(GxuFontStripEscapeCodes("ab\xE2\x82\xAC", 5, 0, small, sizeof small), "ab");
 }
 
+int EvictGlyph(CGxFont* font, CHARCODEDESC* victim, uint32_t needed);
+
+// Room wider than a page row cannot be made (a damaged face's glyph): the
+// eviction refuses at once and the row keeps its glyphs.
+TEST_F(FontTest, NoEvictionMakesRoomWiderThanARow) {
+    CHARCODEDESC* a = m_font->NewCodeDesc('A');
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(EvictGlyph(m_font, a, GXU_FONT_PAGE_SIDE + 40), 0);
+    EXPECT_EQ(m_font->NewCodeDesc('A'), a);
+}
+
 TEST_F(FontTest, GlyphCachePackingEvictionAndRepaste) {
     // 16-pixel cells: 16 rows a page; a space is a blank cell (16 + 3) / 4 wide.
     CHARCODEDESC* space = m_font->NewCodeDesc(' ');

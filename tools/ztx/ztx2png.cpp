@@ -111,6 +111,8 @@ int main(int argc, char** argv) {
         }
         ok = DecodeZtx(bytes, level, w, h, pixels);
     }
+    // The file layer's folder hash goes before the program ends.
+    QFile::Destroy();
     if (!ok || !WriteFileBytes(argv[2], PngEncode(w, h, pixels))) {
         return 1;
     }
