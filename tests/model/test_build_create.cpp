@@ -530,6 +530,21 @@ TEST_F(BuildCreateTest, EmittersAndRibbonsFromBothRoadsAndTheirCopies) {
     for (HMODEL__* h : {fast, text, copy}) Close(h);
 }
 
+TEST_F(BuildCreateTest, ShowCommandsQueuedWhileLoadingTakeEffectAfter) {
+    Write("shown.mdx", modeltest::BoxDescription(false));
+    HMODEL__* model = ModelCreate("shown.mdx", nullptr, nullptr);
+    ModelShowModel(model, 0, 0);
+    ModelShowCollision(model, 1);
+    Complete(model);
+    CModelBase* data = nullptr;
+    ASSERT_TRUE(IModelDerefHandle(model, &data));
+    EXPECT_TRUE(data->m_flags & MODEL_FLAG_HIDDEN);
+    EXPECT_NE(data->m_collisionDisplayModel, nullptr);
+    ModelShowModel(model, 1, 0);
+    EXPECT_FALSE(data->m_flags & MODEL_FLAG_HIDDEN);
+    Close(model);
+}
+
 TEST_F(BuildCreateTest, CreationNamesAreCopied) {
     Write("names.mdx", modeltest::BoxDescription(false));
     std::string name = "Stand";
