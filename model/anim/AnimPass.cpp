@@ -254,7 +254,10 @@ void TransformObjectView(const AnimInfo& info, CAnimObj* obj, const C3Vector& pi
             WorldMatrixSetRow(3, C3Vector(p.x, p.y, h) - info.cameraPos);
         }
     }
-    if (!ApplyLookAt(info, obj, pivot)) {
+    // Objects without a look-at or face direction (nearly all) skip both steps.
+    const uint8_t kLookFlags = STATUS_LOOKAT | STATUS_FACEDIR | STATUS_LOOKAT_CHANGED;
+    bool looks = (st->base.flags & kLookFlags) != 0;
+    if (!looks || !ApplyLookAt(info, obj, pivot)) {
         switch (obj->flags & OBJFLAG_BILLBOARD) {
         case OBJFLAG_BILLBOARD_X:
             RotateView(info, obj, st);
@@ -276,7 +279,9 @@ void TransformObjectView(const AnimInfo& info, CAnimObj* obj, const C3Vector& pi
             RotateView(info, obj, st);
             break;
         }
-        ApplyFaceDir(info, obj);
+        if (looks) {
+            ApplyFaceDir(info, obj);
+        }
     }
     ScaleView(info, obj, st);
 }
