@@ -155,6 +155,11 @@ int         ModelTestSphere(HMODEL__* model, const NVeltrax::C44Matrix& matrix, 
 int         ModelHitTestSphere(HMODEL__* model, float scale, const NVeltrax::C3Vector& start,
                                const NVeltrax::C3Vector& end, int recurse, float* distance);
 int         ModelHasHitTestVolumes(HMODEL__* model);
+// World-space facets of the collision triangles a query box may touch.
+int         ModelAddCollisionFacets(HMODEL__* model, const NVeltrax::C44Matrix& placement,
+                                    float scale, const NVeltrax::CAaBox& box,
+                                    TQGrowableArray<NVeltrax::CFacet>* facets);
+void        ModelGetCollisionExtents(HMODEL__* model, NVeltrax::CAaBox* box);
 int         ModelHitTestVolumes(HMODEL__* model, float scale, const NVeltrax::C3Vector& start,
                                 const NVeltrax::C3Vector& end, int recurse, float* distance);
 // The scene: place the camera, add animated models, render the passes.
