@@ -126,6 +126,10 @@ int         ModelRemoveLink(HMODEL__* model, uint32_t attachmentId, HMODEL__* li
 // The light selection of a model's draws: callback(user data, position,
 // camera position, light count), given as an untyped function pointer.
 void        ModelSetLightSelectCallback(HMODEL__* model, void* callback, void* param, int links);
+int         ModelGetLightSelectCallback(HMODEL__* model, void** callback, void** param);
+void        ModelEnableLights(HMODEL__* model, int enable);
+uint32_t    ModelGetNumLights(HMODEL__* model);
+HCAMERA__*  ModelGetCamera(HMODEL__* model, uint32_t cameraId);
 void        ModelSetVertexColor(HMODEL__* model, uint8_t red, uint8_t green, uint8_t blue,
                                 int links);
 void        ModelSetVertexAlpha(HMODEL__* model, float alpha, int32_t blend, int links);
