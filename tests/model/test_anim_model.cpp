@@ -381,3 +381,26 @@ TEST_F(AnimModelTest, MaterialFeaturesAndFullAlpha) {
     EXPECT_EQ(MaterialFromHandle(data->m_materials[0])->m_emissive.value, 0xFF102030u);
     ModelHandleClose(model);
 }
+
+TEST_F(AnimModelTest, CamerasByIdAndLights) {
+    HMODEL__* model = rigtest::NewLoadingModel();
+    EXPECT_EQ(ModelGetCamera(model, 0), nullptr);  // still loading
+    rigtest::Finish(model, rigtest::RigOptions());
+    auto* data = static_cast<CModelComplex*>(ModelFromHandle(model)->data);
+    HOBJECT__* first = HandleCreate(new CHandleObject, "HCAMERA");
+    HOBJECT__* second = HandleCreate(new CHandleObject, "HCAMERA");
+    data->m_cameras.SetCount(2);
+    data->m_cameras[0] = reinterpret_cast<HCAMERA__*>(first);
+    data->m_cameras[1] = reinterpret_cast<HCAMERA__*>(second);
+    HCAMERA__* got = ModelGetCamera(model, 0);
+    EXPECT_EQ(reinterpret_cast<HOBJECT__*>(got), first);  // no table: the id is the index
+    HandleClose(reinterpret_cast<HOBJECT__*>(got));
+    data->m_cameraOrder.SetCount(1);
+    data->m_cameraOrder[0] = 1;
+    got = ModelGetCamera(model, 0);
+    EXPECT_EQ(reinterpret_cast<HOBJECT__*>(got), second);
+    HandleClose(reinterpret_cast<HOBJECT__*>(got));
+    EXPECT_EQ(ModelGetCamera(model, 1), nullptr);  // past the table
+    EXPECT_EQ(ModelGetNumLights(model), 0u);
+    ModelHandleClose(model);  // closes the two cameras it held
+}
