@@ -404,3 +404,31 @@ TEST_F(AnimModelTest, CamerasByIdAndLights) {
     EXPECT_EQ(ModelGetNumLights(model), 0u);
     ModelHandleClose(model);  // closes the two cameras it held
 }
+
+TEST_F(AnimModelTest, SpentMatrixPoolSkipsTheModelsFrame) {
+    HMODEL__* big = rigtest::NewLoadingModel();
+    HMODEL__* small = rigtest::NewLoadingModel();
+    rigtest::Finish(big, rigtest::RigOptions());
+    rigtest::Finish(small, rigtest::RigOptions());
+    ModelFromHandle(big)->shared->m_numMatrices = 65535;
+    ModelSetSequence(big, 0, 0);
+    ModelSetSequence(small, 0, 0);
+    ++g_frame;
+    C44Matrix placement;
+    C3Vector cam, camVec(0, 1, 0);
+    ModelAnimate(big, placement, 1.0f, cam, camVec, 0xFFFFFFFFu);
+    ModelAnimate(small, placement, 1.0f, cam, camVec, 0xFFFFFFFFu);  // takes the last one
+    CModelBase* smallData = ModelFromHandle(small)->data;
+    EXPECT_NE(MatrixDerefBones(smallData), nullptr);
+    ModelAnimate(small, placement, 1.0f, cam, camVec, 0xFFFFFFFFu);  // none left: skipped
+    EXPECT_EQ(MatrixDerefBones(smallData), nullptr);
+    ModelScenePlaceCamera(cam, camVec);
+    EXPECT_EQ(ModelAddToScene(small, 0), 1);
+    EXPECT_EQ(ModelSceneTransparentCount(), 0u);  // no matrices: no geosets this frame
+    ++g_frame;  // the next frame serves it again
+    ModelAnimate(small, placement, 1.0f, cam, camVec, 0xFFFFFFFFu);
+    EXPECT_NE(MatrixDerefBones(smallData), nullptr);
+    ModelRenderScene(nullptr);
+    ModelHandleClose(big);
+    ModelHandleClose(small);
+}
