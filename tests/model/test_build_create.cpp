@@ -545,6 +545,25 @@ TEST_F(BuildCreateTest, ShowCommandsQueuedWhileLoadingTakeEffectAfter) {
     Close(model);
 }
 
+TEST_F(BuildCreateTest, TextFilesBuildAtOnce) {
+    std::unique_ptr<MDLDATA> model(Parse(modeltest::BoxDescription(true)));
+    testsupport::WriteBytes(s_dir->Path() + "/twin.mdl", MdlWriteText(*model));
+    QFile::RebuildHash();
+    CStatus status;
+    HMODEL__* text = ModelCreate("twin.mdl", nullptr, &status);
+    ASSERT_NE(text, nullptr) << Texts(status);
+    EXPECT_TRUE(ModelIsLoaded(text, 0));  // parsed and built at once
+    CModelShared* shared = nullptr;
+    IModelDerefHandle(text, &shared);
+    ASSERT_EQ(shared->m_numGeosets, 1u);
+    EXPECT_EQ(shared->m_geosets[0].numVertices, 4u);
+    // Asked for the binary form, which does not exist: the text form is read.
+    HMODEL__* again = ModelCreate("twin.mdx", nullptr, &status);
+    EXPECT_TRUE(ModelIsLoaded(again, 0));
+    Close(text);
+    Close(again);
+}
+
 TEST_F(BuildCreateTest, CreationNamesAreCopied) {
     Write("names.mdx", modeltest::BoxDescription(false));
     std::string name = "Stand";
