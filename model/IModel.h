@@ -93,6 +93,26 @@ int         ModelSetSequenceFidget(HMODEL__* model, uint32_t seqId, uint32_t var
                                    uint32_t flags);
 int         ModelSetRandomSequenceFidget(HMODEL__* model, uint32_t seqId, uint32_t flags);
 int         ModelMatchPrimarySequence(HMODEL__* model, uint32_t objectId, uint32_t flags);
+int         ModelMatchSequence(HMODEL__* model, uint32_t sameAsObjectId, uint32_t flags);
+int         ModelMatchSequence(HMODEL__* model, uint32_t objectId, uint32_t sameAsObjectId,
+                               uint32_t flags);
+int         ModelSetRandomSequenceFidget(HMODEL__* model, uint32_t seqId, uint32_t objectId,
+                                         uint32_t flags);
+int         ModelSetSequenceFidget(HMODEL__* model, uint32_t seqId, uint32_t variation,
+                                   uint32_t objectId, uint32_t flags);
+int         ModelForceCurrentSequenceTime(HMODEL__* model, int32_t time, int links);
+int         ModelSetObjectTimeScale(HMODEL__* model, uint32_t objectId, float scale, int links);
+void        ModelRemoveAllAnimCallbacks(HMODEL__* model, int links);
+int         ModelResetGlobalSequenceTimes(HMODEL__* model, int links);
+int         ModelUsesBlending(HMODEL__* model);
+int         ModelMarkFootstepSequence(HMODEL__* model, uint32_t seqId);
+int         ModelGetSequenceMoveSpeed(HMODEL__* model, uint32_t seqId, float* moveSpeed);
+bool        ModelIsSequenceNonLooping(HMODEL__* model, uint32_t seqId);
+int         ModelGetEventObjectPosition(HMODEL__* model, uint32_t objectId, int local,
+                                        NVeltrax::C3Vector* out);
+int         ModelApplyObjectFaceDir(HMODEL__* model, uint32_t objectId,
+                                    const NVeltrax::C3Vector& direction);
+int         ModelRemoveObjectFaceDir(HMODEL__* model, uint32_t objectId);
 int         ModelLockObjectSequence(HMODEL__* model, uint32_t objectId, int lock);
 void        ModelEnableAnimBlending(HMODEL__* model, int enable);
 int         ModelForceSequenceTime(HMODEL__* model, uint32_t seqId, int32_t time, int links);
@@ -102,6 +122,8 @@ using MODELSEQFINISHED = int (*)(uint32_t seqId, void* param);
 using MODELANIMEVENT = void (*)(const char* name, const NVeltrax::C3Vector& position,
                                 void* param, uint32_t msSinceKey);
 void        ModelSetSeqFinishedHandler(HMODEL__* model, MODELSEQFINISHED handler, void* param);
+void        ModelSetSeqFinishedHandler(HMODEL__* model, uint32_t seqId, MODELSEQFINISHED handler,
+                                       void* param);
 void        ModelSetEventCallback(HMODEL__* model, MODELANIMEVENT callback, void* param,
                                   int links);
 bool        ModelHasSequenceId(HMODEL__* model, uint32_t seqId);

@@ -432,3 +432,27 @@ TEST_F(AnimModelTest, SpentMatrixPoolSkipsTheModelsFrame) {
     ModelHandleClose(big);
     ModelHandleClose(small);
 }
+
+TEST_F(AnimModelTest, RecordedSequenceFamilyReplaysWithItsArguments) {
+    HMODEL__* model = rigtest::NewLoadingModel();
+    EXPECT_EQ(ModelSetSequenceFidget(model, 1, 0, 0, SEQ_SET_KEEP_SCALE), 1);
+    EXPECT_EQ(ModelMarkFootstepSequence(model, 1), 1);
+    EXPECT_EQ(ModelApplyObjectFaceDir(model, 0, C3Vector(0, 3, 0)), 1);
+    EXPECT_EQ(ModelSetObjectTimeScale(model, 0, 2.0f, 0), 1);
+    rigtest::Finish(model, rigtest::RigOptions());
+    CAnim* unique = AnimFromHandle(ModelFromHandle(model)->data->m_anim);
+    CAnimData* shared = unique->Data();
+    EXPECT_EQ(unique->status[0]->base.seqIndex, 1);  // the split body of object 0
+    EXPECT_TRUE(shared->seq[1].flags & SEQ_FOOTSTEP);
+    ASSERT_EQ(unique->lookAtTarget.Count(), 1u);
+    EXPECT_FLOAT_EQ(unique->lookAtTarget[0].y, 1.0f);  // stored of unit length
+    EXPECT_FLOAT_EQ(unique->seqInfo[1].timeScale, 2.0f);
+    EXPECT_EQ(ModelRemoveObjectFaceDir(model, 0), 1);
+    EXPECT_EQ(unique->lookAtTarget.Count(), 0u);
+    float speed = -1.0f;
+    EXPECT_EQ(ModelGetSequenceMoveSpeed(model, 1, &speed), 1);
+    EXPECT_FLOAT_EQ(speed, 0.0f);
+    EXPECT_TRUE(ModelIsSequenceNonLooping(model, 1));
+    EXPECT_FALSE(ModelIsSequenceNonLooping(model, 0));
+    ModelHandleClose(model);
+}
