@@ -84,6 +84,7 @@ void        ModelAnimate(HMODEL__* model, const NVeltrax::C3Vector& position, fl
 void        ModelAnimate(HMODEL__* model, const NVeltrax::C44Matrix& placement, float scale,
                          const NVeltrax::C3Vector& cameraPos,
                          const NVeltrax::C3Vector& cameraVector, uint32_t overrideSeqId);
+void        ModelAnimateCameras(HMODEL__* model, const NVeltrax::C44Matrix& placement);
 int         ModelGetObjectPosition(HMODEL__* model, uint32_t objectId, NVeltrax::C3Vector* out);
 int         ModelGetModelSpacePivot(HMODEL__* model, uint32_t objectId, NVeltrax::C3Vector* out);
 void        ModelProcessEvents(HMODEL__* model, const NVeltrax::C44Matrix& placement);

@@ -14,6 +14,7 @@
 #include "model/anim/AnimApi.h"
 #include "model/anim/ModelAnimate.h"
 #include "model/build/Model.h"
+#include "model/build/Camera.h"
 #include "model/build/ModelCache.h"
 #include "model/build/ModelCommands.h"
 #include "model/scene/ModelScene.h"
@@ -454,5 +455,45 @@ TEST_F(AnimModelTest, RecordedSequenceFamilyReplaysWithItsArguments) {
     EXPECT_FLOAT_EQ(speed, 0.0f);
     EXPECT_TRUE(ModelIsSequenceNonLooping(model, 1));
     EXPECT_FALSE(ModelIsSequenceNonLooping(model, 0));
+    ModelHandleClose(model);
+}
+
+TEST_F(AnimModelTest, CamerasFollowThePlacementUnlessInvisible) {
+    HMODEL__* model = rigtest::NewLoadingModel();
+    rigtest::Finish(model, rigtest::RigOptions());
+    auto* data = static_cast<CModelComplex*>(ModelFromHandle(model)->data);
+    CAnim* unique = AnimFromHandle(data->m_anim);
+    CAnimData* shared = unique->Data();
+    shared->cameras.SetCount(1);
+    CAnimCameraObj& cam = shared->cameras[0];
+    cam.position = C3Vector(0, -5, 1);
+    cam.targetPosition = C3Vector(0, 0, 1);
+    cam.visibility.m_interpType = TRACK_DONT_INTERP;
+    cam.visibility.SetNumKeys(1);
+    cam.visibility.AddKey(1000, 0.0f);  // hidden during Attack
+    for (CKeyFrameTrackBase* t : std::initializer_list<CKeyFrameTrackBase*>{
+             &cam.visibility, &cam.translation, &cam.roll, &cam.targetTranslation}) {
+        t->SetSequenceIndices(shared->seq);
+    }
+    unique->cameraStatus.SetCount(1);
+    data->m_cameras.SetCount(1);
+    data->m_cameras[0] = CameraCreate();
+    ModelSetSequence(model, 0, 0);
+    C44Matrix placement;
+    placement.Translate(C3Vector(10, 0, 0));
+    ModelAnimateCameras(model, placement);
+    C3Vector pos, target;
+    ASSERT_TRUE(DataMgrGetCoord(data->m_cameras[0], 7, &pos));
+    ASSERT_TRUE(DataMgrGetCoord(data->m_cameras[0], 8, &target));
+    EXPECT_FLOAT_EQ(pos.x, 10.0f);
+    EXPECT_FLOAT_EQ(pos.y, -5.0f);
+    EXPECT_FLOAT_EQ(target.z, 1.0f);
+    // In Attack the camera is invisible and keeps where it was.
+    ModelSetSequence(model, 1, 0);
+    C44Matrix moved;
+    moved.Translate(C3Vector(50, 0, 0));
+    ModelAnimateCameras(model, moved);
+    ASSERT_TRUE(DataMgrGetCoord(data->m_cameras[0], 7, &pos));
+    EXPECT_FLOAT_EQ(pos.x, 10.0f);
     ModelHandleClose(model);
 }
