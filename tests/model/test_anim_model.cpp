@@ -18,6 +18,7 @@
 #include "model/build/ModelCache.h"
 #include "model/build/ModelCommands.h"
 #include "model/scene/ModelScene.h"
+#include "textures/AsyncLoader.h"
 #include "textures/Textures.h"
 
 using namespace NVeltrax;
@@ -301,6 +302,108 @@ TEST_F(AnimModelTest, FromTheWritersRecordToTheDevice) {
     ModelHandleClose(model);
     ModelCacheFlush();
     EXPECT_EQ(ModelLiveCount(), 0u);
+}
+
+// The same description written as a binary and as a text file and loaded
+// through the file layer (the binary one both blocking and by the
+// asynchronous reader): the fast path and the text road animate alike,
+// every bone at every time, and as the parsed record does.
+TEST_F(AnimModelTest, BinaryAndTextFilesAnimateAsTheRecordDoes) {
+    struct Case {
+        const char* name;
+        std::string description;
+        uint32_t sequence;
+    } cases[] = {
+        {"rig", kRigFile, 1},
+        // Hermite, linear rotation and a bezier scaling on a global sequence.
+        {"box", modeltest::BoxDescription(true), 0},
+        // A global sequence whose keys start late: their times are rebased.
+        {"global",
+         std::string(kRigFile) +
+             "globalsequence 800\n"
+             "bone Spin parent=Root geoset=-1\n"
+             "pivot 0 0 1\n"
+             "track translation linear globalseq=0\n"
+             "key 200 0,0,0\n"
+             "key 700 1,2,3\n"
+             "track rotation linear globalseq=0\n"
+             "key 200 0,0,0,1\n"
+             "key 700 0,0,0.70710677,0.70710677\n",
+         0},
+    };
+    testsupport::TempFolder dir("animroads");
+    QFile::SetBasePath((dir.Path() + "/").c_str());
+    MDLFileInitialize();
+    AsyncFileReadInitialize();
+    AsyncFileReadHoldThreadForTest(1);
+    const CModelCreate blocking = {MODEL_LOAD_BLOCKING, nullptr, 0, nullptr, 0, nullptr, 0};
+    const C44Matrix placement;
+    for (const Case& c : cases) {
+        std::unique_ptr<MDLDATA> parsed(modeltest::Parse(c.description));
+        std::string name = c.name;
+        std::string binary = modeltest::AsString(MdlWriteBinary(*parsed));
+        testsupport::WriteBytes(dir.Path() + "/" + name + ".mdx", binary);
+        testsupport::WriteBytes(dir.Path() + "/" + name + "-async.mdx", binary);
+        testsupport::WriteBytes(dir.Path() + "/" + name + "-text.mdl", MdlWriteText(*parsed));
+        QFile::RebuildHash();
+        QStrCopy(parsed->m_fileName, (name + "-record.mdl").c_str(), sizeof parsed->m_fileName);
+        CStatus status;
+        const char* const roads[] = {"record", "binary file", "text file", "asynchronous read"};
+        HMODEL__* models[4] = {ModelCreate(*parsed, nullptr, &status),
+                               ModelCreate((name + ".mdx").c_str(), &blocking, &status),
+                               ModelCreate((name + "-text.mdl").c_str(), &blocking, &status),
+                               ModelCreate((name + "-async.mdx").c_str(), nullptr, &status)};
+        while (AsyncFileReadStepForTest()) {
+            AsyncFileReadPollHandler(nullptr, nullptr);
+        }
+        CModelBase* data[4] = {};
+        CModelShared* shared[4] = {};
+        for (uint32_t r = 0; r < 4; ++r) {
+            ASSERT_NE(models[r], nullptr) << c.name << r << ": " << modeltest::Texts(status);
+            ASSERT_TRUE(ModelIsLoaded(models[r], 0)) << c.name << r;
+            ASSERT_TRUE(IModelDerefHandle(models[r], &data[r], &shared[r]));
+            ASSERT_NE(data[r]->m_anim, nullptr) << c.name << r << ": " << modeltest::Texts(status);
+            EXPECT_EQ(ModelSetSequence(models[r], c.sequence, 0), 1) << c.name << r;
+        }
+        uint32_t bones = shared[0]->m_numMatrices;
+        ASSERT_NE(bones, 0u);
+        bool moved = false;
+        std::vector<C44Matrix> first;
+        for (uint32_t t = 0; t < 4; ++t) {
+            g_clock += 110;
+            ++g_frame;
+            for (uint32_t r = 0; r < 4; ++r) {
+                ModelAdvanceTime(models[r]);
+                ModelAnimate(models[r], placement, 1.0f, C3Vector(), C3Vector(0, 1, 0), 0xFFFFFFFFu);
+            }
+            const C44Matrix* record = MatrixDerefBones(data[0]);
+            ASSERT_NE(record, nullptr);
+            if (t == 0) {
+                first.assign(record, record + bones);
+            } else {
+                moved |= std::memcmp(first.data(), record, bones * sizeof(C44Matrix)) != 0;
+            }
+            for (uint32_t r = 1; r < 4; ++r) {
+                ASSERT_EQ(shared[r]->m_numMatrices, bones) << c.name << r;
+                const C44Matrix* matrices = MatrixDerefBones(data[r]);
+                ASSERT_NE(matrices, nullptr) << c.name << r;
+                for (uint32_t i = 0; i < bones; ++i) {
+                    EXPECT_EQ(std::memcmp(&matrices[i], &record[i], sizeof(C44Matrix)), 0)
+                        << c.name << ", " << roads[r] << ", bone " << i
+                        << " step " << t << ": z " << matrices[i].m32 << " against "
+                        << record[i].m32;
+                }
+            }
+        }
+        EXPECT_TRUE(moved) << c.name << ": the record road itself animates";
+        for (HMODEL__* model : models) ModelHandleClose(model);
+        ModelCacheFlush();
+    }
+    EXPECT_EQ(ModelLiveCount(), 0u);
+    GxuLightShutdown();  // the box's lamp: the light list keeps released records until then
+    AsyncFileReadHoldThreadForTest(0);
+    AsyncFileReadDestroy();
+    QFile::Destroy();
 }
 
 TEST_F(AnimModelTest, HitTestShapesAndBounds) {
