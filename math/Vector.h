@@ -75,6 +75,13 @@ C3Vector operator/(float s, const C3Vector& v);
 C3Vector operator+(const C3Vector& v, float s);
 C3Vector operator-(const C3Vector& v, float s);
 C3Vector operator-(const C3Vector& v);
+// Exact component-wise equality (managed values store a vector only when it differs).
+inline bool operator==(const C3Vector& a, const C3Vector& b) {
+    return a.x == b.x && a.y == b.y && a.z == b.z;
+}
+inline bool operator!=(const C3Vector& a, const C3Vector& b) {
+    return !(a == b);
+}
 
 class C4Vector {
 public:

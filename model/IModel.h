@@ -84,6 +84,7 @@ void        ModelAnimate(HMODEL__* model, const NVeltrax::C3Vector& position, fl
 void        ModelAnimate(HMODEL__* model, const NVeltrax::C44Matrix& placement, float scale,
                          const NVeltrax::C3Vector& cameraPos,
                          const NVeltrax::C3Vector& cameraVector, uint32_t overrideSeqId);
+void        ModelAnimateCameras(HMODEL__* model, const NVeltrax::C44Matrix& placement);
 int         ModelGetObjectPosition(HMODEL__* model, uint32_t objectId, NVeltrax::C3Vector* out);
 int         ModelGetModelSpacePivot(HMODEL__* model, uint32_t objectId, NVeltrax::C3Vector* out);
 void        ModelProcessEvents(HMODEL__* model, const NVeltrax::C44Matrix& placement);
@@ -93,6 +94,26 @@ int         ModelSetSequenceFidget(HMODEL__* model, uint32_t seqId, uint32_t var
                                    uint32_t flags);
 int         ModelSetRandomSequenceFidget(HMODEL__* model, uint32_t seqId, uint32_t flags);
 int         ModelMatchPrimarySequence(HMODEL__* model, uint32_t objectId, uint32_t flags);
+int         ModelMatchSequence(HMODEL__* model, uint32_t sameAsObjectId, uint32_t flags);
+int         ModelMatchSequence(HMODEL__* model, uint32_t objectId, uint32_t sameAsObjectId,
+                               uint32_t flags);
+int         ModelSetRandomSequenceFidget(HMODEL__* model, uint32_t seqId, uint32_t objectId,
+                                         uint32_t flags);
+int         ModelSetSequenceFidget(HMODEL__* model, uint32_t seqId, uint32_t variation,
+                                   uint32_t objectId, uint32_t flags);
+int         ModelForceCurrentSequenceTime(HMODEL__* model, int32_t time, int links);
+int         ModelSetObjectTimeScale(HMODEL__* model, uint32_t objectId, float scale, int links);
+void        ModelRemoveAllAnimCallbacks(HMODEL__* model, int links);
+int         ModelResetGlobalSequenceTimes(HMODEL__* model, int links);
+int         ModelUsesBlending(HMODEL__* model);
+int         ModelMarkFootstepSequence(HMODEL__* model, uint32_t seqId);
+int         ModelGetSequenceMoveSpeed(HMODEL__* model, uint32_t seqId, float* moveSpeed);
+bool        ModelIsSequenceNonLooping(HMODEL__* model, uint32_t seqId);
+int         ModelGetEventObjectPosition(HMODEL__* model, uint32_t objectId, int local,
+                                        NVeltrax::C3Vector* out);
+int         ModelApplyObjectFaceDir(HMODEL__* model, uint32_t objectId,
+                                    const NVeltrax::C3Vector& direction);
+int         ModelRemoveObjectFaceDir(HMODEL__* model, uint32_t objectId);
 int         ModelLockObjectSequence(HMODEL__* model, uint32_t objectId, int lock);
 void        ModelEnableAnimBlending(HMODEL__* model, int enable);
 int         ModelForceSequenceTime(HMODEL__* model, uint32_t seqId, int32_t time, int links);
@@ -102,6 +123,8 @@ using MODELSEQFINISHED = int (*)(uint32_t seqId, void* param);
 using MODELANIMEVENT = void (*)(const char* name, const NVeltrax::C3Vector& position,
                                 void* param, uint32_t msSinceKey);
 void        ModelSetSeqFinishedHandler(HMODEL__* model, MODELSEQFINISHED handler, void* param);
+void        ModelSetSeqFinishedHandler(HMODEL__* model, uint32_t seqId, MODELSEQFINISHED handler,
+                                       void* param);
 void        ModelSetEventCallback(HMODEL__* model, MODELANIMEVENT callback, void* param,
                                   int links);
 bool        ModelHasSequenceId(HMODEL__* model, uint32_t seqId);
@@ -126,6 +149,10 @@ int         ModelRemoveLink(HMODEL__* model, uint32_t attachmentId, HMODEL__* li
 // The light selection of a model's draws: callback(user data, position,
 // camera position, light count), given as an untyped function pointer.
 void        ModelSetLightSelectCallback(HMODEL__* model, void* callback, void* param, int links);
+int         ModelGetLightSelectCallback(HMODEL__* model, void** callback, void** param);
+void        ModelEnableLights(HMODEL__* model, int enable);
+uint32_t    ModelGetNumLights(HMODEL__* model);
+HCAMERA__*  ModelGetCamera(HMODEL__* model, uint32_t cameraId);
 void        ModelSetVertexColor(HMODEL__* model, uint8_t red, uint8_t green, uint8_t blue,
                                 int links);
 void        ModelSetVertexAlpha(HMODEL__* model, float alpha, int32_t blend, int links);
@@ -160,6 +187,11 @@ int         ModelTestSphere(HMODEL__* model, const NVeltrax::C44Matrix& matrix, 
 int         ModelHitTestSphere(HMODEL__* model, float scale, const NVeltrax::C3Vector& start,
                                const NVeltrax::C3Vector& end, int recurse, float* distance);
 int         ModelHasHitTestVolumes(HMODEL__* model);
+// World-space facets of the collision triangles a query box may touch.
+int         ModelAddCollisionFacets(HMODEL__* model, const NVeltrax::C44Matrix& placement,
+                                    float scale, const NVeltrax::CAaBox& box,
+                                    TQGrowableArray<NVeltrax::CFacet>* facets);
+void        ModelGetCollisionExtents(HMODEL__* model, NVeltrax::CAaBox* box);
 int         ModelHitTestVolumes(HMODEL__* model, float scale, const NVeltrax::C3Vector& start,
                                 const NVeltrax::C3Vector& end, int recurse, float* distance);
 // The scene: place the camera, add animated models, render the passes.

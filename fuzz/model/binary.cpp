@@ -1,6 +1,6 @@
 // Fuzzes binary model files: the reader into parsed model data, and the
 // fast path's steps over the same image (materials, geosets and geoset
-// animations, collision, hit-test shapes, lights, the animation, bone checks).
+// animations, collision, hit-test shapes, lights, cameras, the animation, bone checks).
 
 #include <cstdint>
 #include <cstdlib>
@@ -39,6 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (MdxReadMaterials(p, n, 0, model, &status) && MdxReadGeosets(p, n, 0, model, shared, &status)) {
             MdxReadHitTestData(p, n, model, shared, &status);
             MdxReadLights(p, n, model, &status);
+            MdxReadCameras(p, n, model, &status);
             MdxBuildAnimation(p, n, MODEL_LOAD_HIT_TESTS, model, &status, 0);
             shared->m_numMatrices = MdxChunkCount(p, n, "BONE");
             CheckBoneIndices(shared, &status);

@@ -8,6 +8,7 @@
 
 #include "gx/Gx.h"
 #include "model/anim/MatrixStack.h"
+#include "model/build/Camera.h"
 #include "model/particles/ParticleSystem2.h"
 #include "model/particles/RibbonEmitter.h"
 #include "textures/Textures.h"
@@ -254,7 +255,10 @@ void TransformObjectView(const AnimInfo& info, CAnimObj* obj, const C3Vector& pi
             WorldMatrixSetRow(3, C3Vector(p.x, p.y, h) - info.cameraPos);
         }
     }
-    if (!ApplyLookAt(info, obj, pivot)) {
+    // Objects without a look-at or face direction (nearly all) skip both steps.
+    const uint8_t kLookFlags = STATUS_LOOKAT | STATUS_FACEDIR | STATUS_LOOKAT_CHANGED;
+    bool looks = (st->base.flags & kLookFlags) != 0;
+    if (!looks || !ApplyLookAt(info, obj, pivot)) {
         switch (obj->flags & OBJFLAG_BILLBOARD) {
         case OBJFLAG_BILLBOARD_X:
             RotateView(info, obj, st);
@@ -276,7 +280,9 @@ void TransformObjectView(const AnimInfo& info, CAnimObj* obj, const C3Vector& pi
             RotateView(info, obj, st);
             break;
         }
-        ApplyFaceDir(info, obj);
+        if (looks) {
+            ApplyFaceDir(info, obj);
+        }
     }
     ScaleView(info, obj, st);
 }
@@ -736,5 +742,66 @@ void IAnimAnimateModel(CAnim* unique, CAnimData* shared, const CAnimationData& d
     ISetSequenceUnchanged(unique, shared);
     if (data.overrideSeqId != 0xFFFFFFFFu) {
         unique->flags = savedFlags;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Model cameras
+
+namespace {
+
+void AnimateCamera(const InterpInfo& info, CAnimCameraObj* object, CAnimCameraObjStatus* status,
+                   HCAMERA__* camera) {
+    object->visibility.InterpolateRetained(info, status->base, &status->visibilityKey, 1.0f,
+                                           &status->visibility);
+    if (status->visibility == 0.0f || camera == nullptr) {
+        return;  // an invisible camera keeps its last values
+    }
+    C3Vector t;
+    object->translation.InterpolateVolatile(info, status->base, &status->translation, C3Vector(),
+                                            &t);
+    C3Vector position = t + object->position;
+    WorldMatrixTransform(&position);
+    DataMgrSetCoord(camera, 7, position, 0);
+    C3Vector tt;
+    object->targetTranslation.InterpolateVolatile(info, status->base, &status->targetTranslation,
+                                                  C3Vector(), &tt);
+    C3Vector target = tt + object->targetPosition;
+    WorldMatrixTransform(&target);
+    DataMgrSetCoord(camera, 8, target, 0);
+    float roll = 0.0f;
+    object->roll.InterpolateVolatile(info, status->base, &status->roll, 0.0f, &roll);
+    DataMgrSetFloat(camera, 5, roll);
+}
+
+}  // namespace
+
+/// Positions, targets and rolls of the model's cameras under the top of the
+/// world matrix stack.
+void AnimAnimateCameras(HANIM__* anim, const TQFixedArray<HCAMERA__*>& cameras) {
+    CAnim* unique = AnimFromHandle(anim);
+    if (unique == nullptr) {
+        ReportFatal("container");
+        return;
+    }
+    CAnimData* shared = unique->Data();
+    if (shared == nullptr) {
+        ReportFatal("animptr");
+        return;
+    }
+    if (shared->flags & FLAG_STATIC) {
+        ReportFatal("(animptr->flags & 0x04) == 0");
+        return;
+    }
+    InterpInfo info;
+    info.unique = unique;
+    info.shared = shared;
+    info.overrideStatus.seqIndex = 255;
+    info.overrideStatus.flags = STATUS_RESTART;
+    g_overrideSequence = 0;
+    for (uint32_t i = 0; i < cameras.Count() && i < shared->cameras.Count() &&
+                         i < unique->cameraStatus.Count();
+         ++i) {
+        AnimateCamera(info, &shared->cameras[i], &unique->cameraStatus[i], cameras[i]);
     }
 }

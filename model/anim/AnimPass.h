@@ -56,6 +56,8 @@ using ANIMBONEPROJECTCALLBACK = int (*)(const NVeltrax::C3Segment& segment, floa
 //                      interface
 void        AnimAnimateModel(HANIM__* anim, const CAnimationData& data);
 void        IAnimAnimateModel(CAnim* unique, CAnimData* shared, const CAnimationData& data);
+struct HCAMERA__;
+void        AnimAnimateCameras(HANIM__* anim, const TQFixedArray<HCAMERA__*>& cameras);
 void        AnimSetBoneProjectCallback(ANIMBONEPROJECTCALLBACK callback, float range);
 void        GetWorldTransform(AnimInfo* info);
 // The rotation taking the current frame (without the model's scale) to a

@@ -192,32 +192,33 @@ void CKeyFrameTrackBase::ISetAnimTime(uint32_t sequence, bool restart, int32_t t
 uint32_t CKeyFrameTrackBase::SetAnimTime(const CBaseStatus& status, CKeyTrackStatus* keyStat,
                                          const InterpInfo& info, int32_t* wrapLength) const {
     QASSERT(keyStat);
-    if (wrapLength != nullptr) {
-        *wrapLength = WrapLength(status, info);
-    }
+    int32_t unused = 0;
+    int32_t& length = wrapLength != nullptr ? *wrapLength : unused;
+    length = 0;
+    const CAnimData* data = info.shared;
     if (SequenceChanges()) {
         uint32_t s = status.seqIndex;
         if (s >= m_indices.Count()) {
             return 0;
         }
-        uint32_t n = m_indices[s].count;
+        uint32_t n = m_indices.m_data[s].count;
         if (n == 0) {
             return 0;
         }
-        const CAnimData* data = info.shared;
-        if (data->seq.Count() == 0 || s >= data->seq.Count() ||
-            s >= info.unique->seqInfo.Count()) {
+        if (s >= data->seq.Count() || s >= info.unique->seqInfo.Count()) {
             return n;
         }
-        ISetAnimTime(s, (status.flags & STATUS_RESTART) != 0, info.unique->seqInfo[s].time,
-                     data->seq[s].end, keyStat);
+        const CAnimSequence& seq = data->seq.m_data[s];
+        length = seq.end - seq.start;
+        ISetAnimTime(s, (status.flags & STATUS_RESTART) != 0, info.unique->seqInfo.m_data[s].time,
+                     seq.end, keyStat);
         return n;
     }
     if (m_numKeys == 0) {
         return 0;
     }
     uint32_t g = uint32_t(m_globalSeq);
-    if (g >= info.unique->globalSeqTime.Count() || g >= info.shared->globalSeqDuration.Count()) {
+    if (g >= info.unique->globalSeqTime.Count() || g >= data->globalSeqDuration.Count()) {
         // A global sequence the data does not have: the track stands still.
         keyStat->currKey = 0;
         keyStat->nextKey = 0;
@@ -225,7 +226,8 @@ uint32_t CKeyFrameTrackBase::SetAnimTime(const CBaseStatus& status, CKeyTrackSta
         return 1;
     }
     int32_t time = int32_t(info.unique->globalSeqTime[g]);
-    int32_t duration = int32_t(info.shared->globalSeqDuration[g]);
+    int32_t duration = int32_t(data->globalSeqDuration[g]);
+    length = duration;
     uint32_t last = m_numKeys - 1;
     uint32_t hint = uint32_t(keyStat->currKey) <= last ? uint32_t(keyStat->currKey) : 0;
     uint32_t k = FindKeyForTimeConstSeq(hint, time);

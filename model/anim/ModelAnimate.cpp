@@ -476,3 +476,16 @@ int ModelGetObjectPosition(HMODEL__* model, uint32_t objectId, C3Vector* out) {
     *out = p * data->m_transform;
     return 1;
 }
+
+/// The cameras of a loaded complex model with animation, under a placement.
+void ModelAnimateCameras(HMODEL__* model, const C44Matrix& placement) {
+    CModelBase* data = nullptr;
+    if (!IModelDerefHandle(model, &data) || data == nullptr || !data->IsComplex() ||
+        data->m_anim == nullptr) {
+        return;
+    }
+    WorldMatrixPush();
+    WorldMatrixLoad(placement);
+    AnimAnimateCameras(data->m_anim, static_cast<CModelComplex*>(data)->m_cameras);
+    WorldMatrixPop();
+}

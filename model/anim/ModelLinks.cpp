@@ -418,3 +418,55 @@ void ModelSetLightSelectCallback(HMODEL__* model, void* callback, void* param, i
 void ModelLightsInstallReplays() {
     ModelCommandSetReplay(MODQ_SET_LIGHT_SELECT_CALLBACK, ReplayLightSelect);
 }
+
+int ModelGetLightSelectCallback(HMODEL__* model, void** callback, void** param) {
+    CModelBase* data;
+    if (ModelDeref(model, &data) != MODELREF_LOADED || callback == nullptr || param == nullptr) {
+        return 0;
+    }
+    *callback = reinterpret_cast<void*>(data->m_lightSelectCallback);
+    *param = data->m_lightSelectParam;
+    return 1;
+}
+
+void ModelEnableLights(HMODEL__* model, int enable) {
+    CModelBase* data = nullptr;
+    if (!IModelDerefHandle(model, &data) || data == nullptr || !data->IsComplex()) {
+        return;
+    }
+    CModelComplex* c = static_cast<CModelComplex*>(data);
+    for (uint32_t i = 0; i < c->m_lights.Count(); ++i) {
+        if (c->m_lights[i] != nullptr && GxuLightEnableSet != nullptr) {
+            GxuLightEnableSet(c->m_lights[i], enable);
+        }
+    }
+}
+
+uint32_t ModelGetNumLights(HMODEL__* model) {
+    CModelBase* data = nullptr;
+    if (!IModelDerefHandle(model, &data) || data == nullptr || !data->IsComplex()) {
+        return 0;
+    }
+    return static_cast<CModelComplex*>(data)->m_lights.Count();
+}
+
+/// The camera of an id (through the id table when the model has one), with
+/// a reference of the caller's own; null when there is none.
+HCAMERA__* ModelGetCamera(HMODEL__* model, uint32_t cameraId) {
+    CModelBase* data = nullptr;
+    if (!IModelDerefHandle(model, &data) || data == nullptr || !data->IsComplex()) {
+        return nullptr;
+    }
+    CModelComplex* c = static_cast<CModelComplex*>(data);
+    uint32_t index = cameraId;
+    if (c->m_cameraOrder.Count() != 0) {
+        if (cameraId >= c->m_cameraOrder.Count() || c->m_cameraOrder[cameraId] == 0xFFFFFFFFu) {
+            return nullptr;
+        }
+        index = c->m_cameraOrder[cameraId];
+    }
+    if (index >= c->m_cameras.Count()) {
+        return nullptr;
+    }
+    return reinterpret_cast<HCAMERA__*>(HandleDuplicate(H(c->m_cameras[index])));
+}

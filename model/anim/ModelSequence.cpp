@@ -480,7 +480,10 @@ void ModelProcessEvents(HMODEL__* model, const C44Matrix& placement) {
     WorldMatrixPop();
 }
 
+void ModelSequenceInstallMoreReplays();
+
 void ModelSequenceInstallReplays() {
+    ModelSequenceInstallMoreReplays();
     ModelCommandSetReplay(MODQ_SET_SEQUENCE, ReplaySetSequence);
     ModelCommandSetReplay(MODQ_SET_SEQUENCE_OBJECT, ReplaySetSequenceObject);
     ModelCommandSetReplay(MODQ_SET_SEQUENCE_FIDGET, ReplaySetSequenceFidget);
@@ -495,4 +498,344 @@ void ModelSequenceInstallReplays() {
     ModelCommandSetReplay(MODQ_SET_EVENT_CALLBACK, ReplayEvent);
     ModelCommandSetReplay(MODQ_APPLY_OBJECT_LOOK_AT, ReplayLookAt);
     ModelCommandSetReplay(MODQ_REMOVE_OBJECT_LOOK_AT, ReplayRemoveLookAt);
+}
+
+// ---------------------------------------------------------------------------
+// The rest of the sequence family, in the same pattern.
+
+namespace {
+
+void ForceCurrentLink(HMODEL__* child, void* ctx) {
+    ModelForceCurrentSequenceTime(child, *static_cast<int32_t*>(ctx), 1);
+}
+
+struct CObjectScaleArgs {
+    uint32_t objectId;
+    float scale;
+    int result;
+};
+
+void ObjectScaleLink(HMODEL__* child, void* ctx) {
+    CObjectScaleArgs* a = static_cast<CObjectScaleArgs*>(ctx);
+    if (a->result && !ModelSetObjectTimeScale(child, a->objectId, a->scale, 1)) {
+        a->result = 0;
+    }
+}
+
+void RemoveCallbacksLink(HMODEL__* child, void*) {
+    ModelRemoveAllAnimCallbacks(child, 1);
+}
+
+void ResetGlobalLink(HMODEL__* child, void*) {
+    ModelResetGlobalSequenceTimes(child, 0);
+}
+
+void ReplayMatch(HMODEL__* m, const CModelModArg* a) {
+    ModelMatchSequence(m, a[0].u, a[1].u);
+}
+void ReplayMatchObject(HMODEL__* m, const CModelModArg* a) {
+    ModelMatchSequence(m, a[0].u, a[1].u, a[2].u);
+}
+void ReplayRandomFidgetObject(HMODEL__* m, const CModelModArg* a) {
+    ModelSetRandomSequenceFidget(m, a[0].u, a[1].u, a[2].u);
+}
+void ReplayFidgetObject(HMODEL__* m, const CModelModArg* a) {
+    ModelSetSequenceFidget(m, a[0].u, a[1].u, a[2].u, a[3].u);
+}
+void ReplayForceCurrent(HMODEL__* m, const CModelModArg* a) {
+    ModelForceCurrentSequenceTime(m, int32_t(a[0].u), a[1].b);
+}
+void ReplayObjectScale(HMODEL__* m, const CModelModArg* a) {
+    ModelSetObjectTimeScale(m, a[0].u, a[1].f, a[2].b);
+}
+void ReplayRemoveCallbacks(HMODEL__* m, const CModelModArg* a) {
+    ModelRemoveAllAnimCallbacks(m, a[0].b);
+}
+void ReplayFootstep(HMODEL__* m, const CModelModArg* a) {
+    ModelMarkFootstepSequence(m, a[0].u);
+}
+void ReplayFinishedSeq(HMODEL__* m, const CModelModArg* a) {
+    ModelSetSeqFinishedHandler(m, a[0].u, reinterpret_cast<MODELSEQFINISHED>(a[1].p), a[2].p);
+}
+void ReplayFaceDir(HMODEL__* m, const CModelModArg* a) {
+    ModelApplyObjectFaceDir(m, a[0].u, a[1].Vector());
+}
+void ReplayRemoveFaceDir(HMODEL__* m, const CModelModArg* a) {
+    ModelRemoveObjectFaceDir(m, a[0].u);
+}
+
+}  // namespace
+
+int ModelMatchSequence(HMODEL__* model, uint32_t sameAsObjectId, uint32_t flags) {
+    CModelBase* data;
+    switch (ModelDeref(model, &data)) {
+    case MODELREF_NULL:
+        return 0;
+    case MODELREF_LOADING:
+        EnqueueModelCommand(ModelObject(model), MODQ_MATCH_SEQUENCE, sameAsObjectId, flags);
+        return 1;
+    default:
+        break;
+    }
+    if (data->m_anim == nullptr) {
+        QErrSetLastError(3);
+        return 0;
+    }
+    return AnimMatchSequence(data->m_anim, sameAsObjectId, flags);
+}
+
+int ModelMatchSequence(HMODEL__* model, uint32_t objectId, uint32_t sameAsObjectId,
+                       uint32_t flags) {
+    CModelBase* data;
+    switch (ModelDeref(model, &data)) {
+    case MODELREF_NULL:
+        return 0;
+    case MODELREF_LOADING:
+        EnqueueModelCommand(ModelObject(model), MODQ_MATCH_SEQUENCE_OBJECT, objectId,
+                            sameAsObjectId, flags);
+        return 1;
+    default:
+        break;
+    }
+    if (data->m_anim == nullptr) {
+        QErrSetLastError(3);
+        return 0;
+    }
+    return AnimMatchSequence(data->m_anim, objectId, sameAsObjectId, flags);
+}
+
+int ModelSetRandomSequenceFidget(HMODEL__* model, uint32_t seqId, uint32_t objectId,
+                                 uint32_t flags) {
+    CModelBase* data;
+    switch (ModelDeref(model, &data)) {
+    case MODELREF_NULL:
+        return 0;
+    case MODELREF_LOADING:
+        EnqueueModelCommand(ModelObject(model), MODQ_SET_RANDOM_SEQUENCE_FIDGET_OBJECT, seqId,
+                            objectId, flags);
+        return 1;
+    default:
+        break;
+    }
+    if (data->m_anim == nullptr) {
+        QErrSetLastError(3);
+        return 0;
+    }
+    return AnimSetRandomSequenceFidget(data->m_anim, seqId, objectId, flags);
+}
+
+int ModelSetSequenceFidget(HMODEL__* model, uint32_t seqId, uint32_t variation, uint32_t objectId,
+                           uint32_t flags) {
+    CModelBase* data;
+    switch (ModelDeref(model, &data)) {
+    case MODELREF_NULL:
+        return 0;
+    case MODELREF_LOADING:
+        EnqueueModelCommand(ModelObject(model), MODQ_SET_SEQUENCE_FIDGET_OBJECT, seqId, variation,
+                            objectId, flags);
+        return 1;
+    default:
+        break;
+    }
+    if (data->m_anim == nullptr) {
+        QErrSetLastError(3);
+        return 0;
+    }
+    return AnimSetSequenceFidget(data->m_anim, seqId, variation, objectId, flags);
+}
+
+int ModelForceCurrentSequenceTime(HMODEL__* model, int32_t time, int links) {
+    CModelBase* data;
+    switch (ModelDeref(model, &data)) {
+    case MODELREF_NULL:
+        return 0;
+    case MODELREF_LOADING:
+        EnqueueModelCommand(ModelObject(model), MODQ_FORCE_CURRENT_SEQUENCE_TIME, uint32_t(time),
+                            links);
+        return 1;
+    default:
+        break;
+    }
+    if (data->m_anim == nullptr || !AnimForceCurrentSequenceTime(data->m_anim, time)) {
+        return 0;
+    }
+    if (links) {
+        ModelForEachLink(data, false, ForceCurrentLink, &time);
+    }
+    return 1;
+}
+
+int ModelSetObjectTimeScale(HMODEL__* model, uint32_t objectId, float scale, int links) {
+    CModelBase* data;
+    switch (ModelDeref(model, &data)) {
+    case MODELREF_NULL:
+        return 0;
+    case MODELREF_LOADING:
+        EnqueueModelCommand(ModelObject(model), MODQ_SET_OBJECT_TIME_SCALE, objectId,
+                            double(scale), links);
+        return 1;
+    default:
+        break;
+    }
+    if (data->m_anim != nullptr && !AnimSetObjectTimeScale(data->m_anim, objectId, scale)) {
+        return 0;
+    }
+    if (links) {
+        CObjectScaleArgs a{objectId, scale, 1};
+        ModelForEachLink(data, false, ObjectScaleLink, &a);
+        return a.result;
+    }
+    return 1;
+}
+
+void ModelRemoveAllAnimCallbacks(HMODEL__* model, int links) {
+    CModelBase* data;
+    switch (ModelDeref(model, &data)) {
+    case MODELREF_NULL:
+        return;
+    case MODELREF_LOADING:
+        EnqueueModelCommand(ModelObject(model), MODQ_REMOVE_ALL_ANIM_CALLBACKS, links);
+        return;
+    default:
+        break;
+    }
+    if (data->m_anim != nullptr) {
+        AnimResetAnimationStatus(data->m_anim, 1);
+    }
+    if (links) {
+        ModelForEachLink(data, false, RemoveCallbacksLink, nullptr);
+    }
+}
+
+int ModelResetGlobalSequenceTimes(HMODEL__* model, int links) {
+    CModelBase* data = nullptr;
+    if (!IModelDerefHandle(model, &data) || data == nullptr) {
+        return 0;
+    }
+    if (data->m_anim != nullptr) {
+        AnimResetGlobalSequenceTimes(data->m_anim);
+    }
+    if (links) {
+        ModelForEachLink(data, false, ResetGlobalLink, nullptr);
+    }
+    return 1;
+}
+
+int ModelUsesBlending(HMODEL__* model) {
+    CModelBase* data = nullptr;
+    if (!IModelDerefHandle(model, &data) || data == nullptr || data->m_anim == nullptr) {
+        return 0;
+    }
+    return AnimUsesBlending(data->m_anim);
+}
+
+int ModelMarkFootstepSequence(HMODEL__* model, uint32_t seqId) {
+    CModelBase* data;
+    switch (ModelDeref(model, &data)) {
+    case MODELREF_NULL:
+        return 0;
+    case MODELREF_LOADING:
+        EnqueueModelCommand(ModelObject(model), MODQ_MARK_FOOTSTEP_SEQUENCE, seqId);
+        return 1;
+    default:
+        break;
+    }
+    return data->m_anim != nullptr ? AnimMarkFootstepSequence(data->m_anim, seqId) : 0;
+}
+
+void ModelSetSeqFinishedHandler(HMODEL__* model, uint32_t seqId, MODELSEQFINISHED handler,
+                                void* param) {
+    CModelBase* data;
+    switch (ModelDeref(model, &data)) {
+    case MODELREF_NULL:
+        return;
+    case MODELREF_LOADING:
+        EnqueueModelCommand(ModelObject(model), MODQ_SET_SEQ_FINISHED_HANDLER_SEQ, seqId,
+                            reinterpret_cast<void*>(handler), param);
+        return;
+    default:
+        break;
+    }
+    if (data->m_anim != nullptr) {
+        AnimSetSeqFinishedHandler(data->m_anim, seqId, handler, param);
+    }
+}
+
+int ModelGetSequenceMoveSpeed(HMODEL__* model, uint32_t seqId, float* moveSpeed) {
+    if (moveSpeed == nullptr) {
+        QErrPrepareAppFatal("ModelAnim", __LINE__);
+        QErrDisplayAppFatal("%s", "moveSpeed");
+        QErrSetLastError(QERR_INVALID_PARAM);
+        return 0;
+    }
+    *moveSpeed = 0.0f;
+    CModelBase* data = nullptr;
+    if (!IModelDerefHandle(model, &data) || data == nullptr || data->m_anim == nullptr) {
+        return 0;
+    }
+    return AnimGetSequenceMoveSpeed(data->m_anim, seqId, moveSpeed);
+}
+
+bool ModelIsSequenceNonLooping(HMODEL__* model, uint32_t seqId) {
+    CModelBase* data = nullptr;
+    if (!IModelDerefHandle(model, &data) || data == nullptr || data->m_anim == nullptr) {
+        return false;
+    }
+    return AnimIsSequenceNonLooping(data->m_anim, seqId);
+}
+
+int ModelGetEventObjectPosition(HMODEL__* model, uint32_t objectId, int local, C3Vector* out) {
+    CModelBase* data = nullptr;
+    if (out == nullptr || !IModelDerefHandle(model, &data) || data == nullptr ||
+        data->m_anim == nullptr) {
+        return 0;
+    }
+    C3Vector p;
+    if (!AnimGetEventObjectPosition(data->m_anim, objectId, &p)) {
+        return 0;
+    }
+    *out = local ? p : p * data->m_transform;
+    return 1;
+}
+
+int ModelApplyObjectFaceDir(HMODEL__* model, uint32_t objectId, const C3Vector& direction) {
+    CModelBase* data;
+    switch (ModelDeref(model, &data)) {
+    case MODELREF_NULL:
+        return 0;
+    case MODELREF_LOADING:
+        EnqueueModelCommand(ModelObject(model), MODQ_APPLY_OBJECT_FACE_DIR, objectId, direction);
+        return 1;
+    default:
+        break;
+    }
+    return data->m_anim != nullptr ? AnimApplyObjectFaceDir(data->m_anim, objectId, direction) : 0;
+}
+
+int ModelRemoveObjectFaceDir(HMODEL__* model, uint32_t objectId) {
+    CModelBase* data;
+    switch (ModelDeref(model, &data)) {
+    case MODELREF_NULL:
+        return 0;
+    case MODELREF_LOADING:
+        EnqueueModelCommand(ModelObject(model), MODQ_REMOVE_OBJECT_FACE_DIR, objectId);
+        return 1;
+    default:
+        break;
+    }
+    return data->m_anim != nullptr ? AnimRemoveObjectFaceDir(data->m_anim, objectId) : 0;
+}
+
+void ModelSequenceInstallMoreReplays() {
+    ModelCommandSetReplay(MODQ_MATCH_SEQUENCE, ReplayMatch);
+    ModelCommandSetReplay(MODQ_MATCH_SEQUENCE_OBJECT, ReplayMatchObject);
+    ModelCommandSetReplay(MODQ_SET_RANDOM_SEQUENCE_FIDGET_OBJECT, ReplayRandomFidgetObject);
+    ModelCommandSetReplay(MODQ_SET_SEQUENCE_FIDGET_OBJECT, ReplayFidgetObject);
+    ModelCommandSetReplay(MODQ_FORCE_CURRENT_SEQUENCE_TIME, ReplayForceCurrent);
+    ModelCommandSetReplay(MODQ_SET_OBJECT_TIME_SCALE, ReplayObjectScale);
+    ModelCommandSetReplay(MODQ_REMOVE_ALL_ANIM_CALLBACKS, ReplayRemoveCallbacks);
+    ModelCommandSetReplay(MODQ_MARK_FOOTSTEP_SEQUENCE, ReplayFootstep);
+    ModelCommandSetReplay(MODQ_SET_SEQ_FINISHED_HANDLER_SEQ, ReplayFinishedSeq);
+    ModelCommandSetReplay(MODQ_APPLY_OBJECT_FACE_DIR, ReplayFaceDir);
+    ModelCommandSetReplay(MODQ_REMOVE_OBJECT_FACE_DIR, ReplayRemoveFaceDir);
 }

@@ -118,7 +118,9 @@ bool LoadAllGeosets(const uint8_t* image, uint32_t size, CModelBase* model, CMod
     uint32_t blockBytes = RecordBytes(count) + uint32_t(blockData);
     auto* block = static_cast<uint8_t*>(IModelAllocA16(blockBytes != 0 ? blockBytes : 16, __FILE__,
                                                        __LINE__));
-    std::memset(block, 0, blockBytes);
+    // Every byte of the data is written below; only the records and the
+    // index padding need clearing.
+    std::memset(block, 0, RecordBytes(count));
     auto* records = reinterpret_cast<CGeosetShared*>(block);
     for (uint32_t g = 0; g < count; ++g) {
         new (records + g) CGeosetShared();
@@ -177,6 +179,9 @@ bool LoadAllGeosets(const uint8_t* image, uint32_t size, CModelBase* model, CMod
         }
         for (uint32_t i = 0; i < geoset.numPrimitiveIndices; ++i, data += 2) {
             geoset.primitiveIndices[i] = QLoadU16(data);
+        }
+        for (uint32_t i = geoset.numPrimitiveIndices; (i * 2) % 16 != 0; ++i) {
+            geoset.primitiveIndices[i] = 0;
         }
         data += ((geoset.numPrimitiveIndices + 7) / 8 * 8 - geoset.numPrimitiveIndices) * 2;
         if (!CheckGeoset(geoset, status)) {

@@ -15,15 +15,7 @@
 
 
 
-bool MdxReadCameras(const uint8_t* image, uint32_t size, CModelComplex* model, CStatus* status) {
-    (void)image, (void)size, (void)model, (void)status;
-    return true;
-}
 
-bool MdlReadCameras(const MDLDATA& data, CModelComplex* model, CStatus* status) {
-    (void)data, (void)model, (void)status;
-    return true;
-}
 
 void ModelApplyFullAlpha(CModelBase* model, uint32_t loadFlags) {
     (void)model, (void)loadFlags;

@@ -371,3 +371,19 @@ void ModelShowModel(HMODEL__* model, int show, int recurse) {
         }
     }
 }
+
+namespace {
+
+// The display commands of this file replay through their own functions;
+// the table is constant-initialised, so registering at load time is safe.
+const bool s_replaysInstalled = [] {
+    ModelCommandSetReplay(MODQ_SHOW_COLLISION, [](HMODEL__* model, const CModelModArg* args) {
+        ModelShowCollision(model, args[0].b);
+    });
+    ModelCommandSetReplay(MODQ_SHOW_MODEL, [](HMODEL__* model, const CModelModArg* args) {
+        ModelShowModel(model, args[0].b, args[1].b);
+    });
+    return true;
+}();
+
+}  // namespace

@@ -41,9 +41,6 @@ HANIM__* AnimDuplicate(HANIM__* source, uint32_t flags) {
     return handle;
 }
 
-HCAMERA__* CameraDuplicate(HCAMERA__* source) {
-    return reinterpret_cast<HCAMERA__*>(HandleDuplicate(reinterpret_cast<HOBJECT__*>(source)));
-}
 
 void ModelCopyEmitters(CModelComplex& to, const CModelComplex& from) {
     to.m_emitters.SetCount(from.m_emitters.Count());

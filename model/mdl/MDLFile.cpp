@@ -247,8 +247,10 @@ void MDLFileDestroy() {
     MDL::DestroyTokenText();
 }
 
+const char* MDLTokenTextKeyword(uint32_t token);
+
 const char* MDL::TokenText(uint32_t token) {
-    return token < 256 ? s_tokenText[token] : "";
+    return token < 256 ? s_tokenText[token] : MDLTokenTextKeyword(token);
 }
 
 int MDLFileRead(const char* path, MDLDATA* data, CStatus* status) {

@@ -14,9 +14,11 @@
 #include "model/anim/AnimApi.h"
 #include "model/anim/ModelAnimate.h"
 #include "model/build/Model.h"
+#include "model/build/Camera.h"
 #include "model/build/ModelCache.h"
 #include "model/build/ModelCommands.h"
 #include "model/scene/ModelScene.h"
+#include "textures/AsyncLoader.h"
 #include "textures/Textures.h"
 
 using namespace NVeltrax;
@@ -302,6 +304,108 @@ TEST_F(AnimModelTest, FromTheWritersRecordToTheDevice) {
     EXPECT_EQ(ModelLiveCount(), 0u);
 }
 
+// The same description written as a binary and as a text file and loaded
+// through the file layer (the binary one both blocking and by the
+// asynchronous reader): the fast path and the text road animate alike,
+// every bone at every time, and as the parsed record does.
+TEST_F(AnimModelTest, BinaryAndTextFilesAnimateAsTheRecordDoes) {
+    struct Case {
+        const char* name;
+        std::string description;
+        uint32_t sequence;
+    } cases[] = {
+        {"rig", kRigFile, 1},
+        // Hermite, linear rotation and a bezier scaling on a global sequence.
+        {"box", modeltest::BoxDescription(true), 0},
+        // A global sequence whose keys start late: their times are rebased.
+        {"global",
+         std::string(kRigFile) +
+             "globalsequence 800\n"
+             "bone Spin parent=Root geoset=-1\n"
+             "pivot 0 0 1\n"
+             "track translation linear globalseq=0\n"
+             "key 200 0,0,0\n"
+             "key 700 1,2,3\n"
+             "track rotation linear globalseq=0\n"
+             "key 200 0,0,0,1\n"
+             "key 700 0,0,0.70710677,0.70710677\n",
+         0},
+    };
+    testsupport::TempFolder dir("animroads");
+    QFile::SetBasePath((dir.Path() + "/").c_str());
+    MDLFileInitialize();
+    AsyncFileReadInitialize();
+    AsyncFileReadHoldThreadForTest(1);
+    const CModelCreate blocking = {MODEL_LOAD_BLOCKING, nullptr, 0, nullptr, 0, nullptr, 0};
+    const C44Matrix placement;
+    for (const Case& c : cases) {
+        std::unique_ptr<MDLDATA> parsed(modeltest::Parse(c.description));
+        std::string name = c.name;
+        std::string binary = modeltest::AsString(MdlWriteBinary(*parsed));
+        testsupport::WriteBytes(dir.Path() + "/" + name + ".mdx", binary);
+        testsupport::WriteBytes(dir.Path() + "/" + name + "-async.mdx", binary);
+        testsupport::WriteBytes(dir.Path() + "/" + name + "-text.mdl", MdlWriteText(*parsed));
+        QFile::RebuildHash();
+        QStrCopy(parsed->m_fileName, (name + "-record.mdl").c_str(), sizeof parsed->m_fileName);
+        CStatus status;
+        const char* const roads[] = {"record", "binary file", "text file", "asynchronous read"};
+        HMODEL__* models[4] = {ModelCreate(*parsed, nullptr, &status),
+                               ModelCreate((name + ".mdx").c_str(), &blocking, &status),
+                               ModelCreate((name + "-text.mdl").c_str(), &blocking, &status),
+                               ModelCreate((name + "-async.mdx").c_str(), nullptr, &status)};
+        while (AsyncFileReadStepForTest()) {
+            AsyncFileReadPollHandler(nullptr, nullptr);
+        }
+        CModelBase* data[4] = {};
+        CModelShared* shared[4] = {};
+        for (uint32_t r = 0; r < 4; ++r) {
+            ASSERT_NE(models[r], nullptr) << c.name << r << ": " << modeltest::Texts(status);
+            ASSERT_TRUE(ModelIsLoaded(models[r], 0)) << c.name << r;
+            ASSERT_TRUE(IModelDerefHandle(models[r], &data[r], &shared[r]));
+            ASSERT_NE(data[r]->m_anim, nullptr) << c.name << r << ": " << modeltest::Texts(status);
+            EXPECT_EQ(ModelSetSequence(models[r], c.sequence, 0), 1) << c.name << r;
+        }
+        uint32_t bones = shared[0]->m_numMatrices;
+        ASSERT_NE(bones, 0u);
+        bool moved = false;
+        std::vector<C44Matrix> first;
+        for (uint32_t t = 0; t < 4; ++t) {
+            g_clock += 110;
+            ++g_frame;
+            for (uint32_t r = 0; r < 4; ++r) {
+                ModelAdvanceTime(models[r]);
+                ModelAnimate(models[r], placement, 1.0f, C3Vector(), C3Vector(0, 1, 0), 0xFFFFFFFFu);
+            }
+            const C44Matrix* record = MatrixDerefBones(data[0]);
+            ASSERT_NE(record, nullptr);
+            if (t == 0) {
+                first.assign(record, record + bones);
+            } else {
+                moved |= std::memcmp(first.data(), record, bones * sizeof(C44Matrix)) != 0;
+            }
+            for (uint32_t r = 1; r < 4; ++r) {
+                ASSERT_EQ(shared[r]->m_numMatrices, bones) << c.name << r;
+                const C44Matrix* matrices = MatrixDerefBones(data[r]);
+                ASSERT_NE(matrices, nullptr) << c.name << r;
+                for (uint32_t i = 0; i < bones; ++i) {
+                    EXPECT_EQ(std::memcmp(&matrices[i], &record[i], sizeof(C44Matrix)), 0)
+                        << c.name << ", " << roads[r] << ", bone " << i
+                        << " step " << t << ": z " << matrices[i].m32 << " against "
+                        << record[i].m32;
+                }
+            }
+        }
+        EXPECT_TRUE(moved) << c.name << ": the record road itself animates";
+        for (HMODEL__* model : models) ModelHandleClose(model);
+        ModelCacheFlush();
+    }
+    EXPECT_EQ(ModelLiveCount(), 0u);
+    GxuLightShutdown();  // the box's lamp: the light list keeps released records until then
+    AsyncFileReadHoldThreadForTest(0);
+    AsyncFileReadDestroy();
+    QFile::Destroy();
+}
+
 TEST_F(AnimModelTest, HitTestShapesAndBounds) {
     HMODEL__* model = rigtest::NewLoadingModel();
     float distance = -1.0f;
@@ -379,5 +483,120 @@ TEST_F(AnimModelTest, MaterialFeaturesAndFullAlpha) {
     EXPECT_EQ(layer.m_blendMode, uint32_t(GxBlend_Alpha));
     ModelSetEmissiveColor(model, CImVector(0xFF102030u), 0);
     EXPECT_EQ(MaterialFromHandle(data->m_materials[0])->m_emissive.value, 0xFF102030u);
+    ModelHandleClose(model);
+}
+
+TEST_F(AnimModelTest, CamerasByIdAndLights) {
+    HMODEL__* model = rigtest::NewLoadingModel();
+    EXPECT_EQ(ModelGetCamera(model, 0), nullptr);  // still loading
+    rigtest::Finish(model, rigtest::RigOptions());
+    auto* data = static_cast<CModelComplex*>(ModelFromHandle(model)->data);
+    HOBJECT__* first = HandleCreate(new CHandleObject, "HCAMERA");
+    HOBJECT__* second = HandleCreate(new CHandleObject, "HCAMERA");
+    data->m_cameras.SetCount(2);
+    data->m_cameras[0] = reinterpret_cast<HCAMERA__*>(first);
+    data->m_cameras[1] = reinterpret_cast<HCAMERA__*>(second);
+    HCAMERA__* got = ModelGetCamera(model, 0);
+    EXPECT_EQ(reinterpret_cast<HOBJECT__*>(got), first);  // no table: the id is the index
+    HandleClose(reinterpret_cast<HOBJECT__*>(got));
+    data->m_cameraOrder.SetCount(1);
+    data->m_cameraOrder[0] = 1;
+    got = ModelGetCamera(model, 0);
+    EXPECT_EQ(reinterpret_cast<HOBJECT__*>(got), second);
+    HandleClose(reinterpret_cast<HOBJECT__*>(got));
+    EXPECT_EQ(ModelGetCamera(model, 1), nullptr);  // past the table
+    EXPECT_EQ(ModelGetNumLights(model), 0u);
+    ModelHandleClose(model);  // closes the two cameras it held
+}
+
+TEST_F(AnimModelTest, SpentMatrixPoolSkipsTheModelsFrame) {
+    HMODEL__* big = rigtest::NewLoadingModel();
+    HMODEL__* small = rigtest::NewLoadingModel();
+    rigtest::Finish(big, rigtest::RigOptions());
+    rigtest::Finish(small, rigtest::RigOptions());
+    ModelFromHandle(big)->shared->m_numMatrices = 65535;
+    ModelSetSequence(big, 0, 0);
+    ModelSetSequence(small, 0, 0);
+    ++g_frame;
+    C44Matrix placement;
+    C3Vector cam, camVec(0, 1, 0);
+    ModelAnimate(big, placement, 1.0f, cam, camVec, 0xFFFFFFFFu);
+    ModelAnimate(small, placement, 1.0f, cam, camVec, 0xFFFFFFFFu);  // takes the last one
+    CModelBase* smallData = ModelFromHandle(small)->data;
+    EXPECT_NE(MatrixDerefBones(smallData), nullptr);
+    ModelAnimate(small, placement, 1.0f, cam, camVec, 0xFFFFFFFFu);  // none left: skipped
+    EXPECT_EQ(MatrixDerefBones(smallData), nullptr);
+    ModelScenePlaceCamera(cam, camVec);
+    EXPECT_EQ(ModelAddToScene(small, 0), 1);
+    EXPECT_EQ(ModelSceneTransparentCount(), 0u);  // no matrices: no geosets this frame
+    ++g_frame;  // the next frame serves it again
+    ModelAnimate(small, placement, 1.0f, cam, camVec, 0xFFFFFFFFu);
+    EXPECT_NE(MatrixDerefBones(smallData), nullptr);
+    ModelRenderScene(nullptr);
+    ModelHandleClose(big);
+    ModelHandleClose(small);
+}
+
+TEST_F(AnimModelTest, RecordedSequenceFamilyReplaysWithItsArguments) {
+    HMODEL__* model = rigtest::NewLoadingModel();
+    EXPECT_EQ(ModelSetSequenceFidget(model, 1, 0, 0, SEQ_SET_KEEP_SCALE), 1);
+    EXPECT_EQ(ModelMarkFootstepSequence(model, 1), 1);
+    EXPECT_EQ(ModelApplyObjectFaceDir(model, 0, C3Vector(0, 3, 0)), 1);
+    EXPECT_EQ(ModelSetObjectTimeScale(model, 0, 2.0f, 0), 1);
+    rigtest::Finish(model, rigtest::RigOptions());
+    CAnim* unique = AnimFromHandle(ModelFromHandle(model)->data->m_anim);
+    CAnimData* shared = unique->Data();
+    EXPECT_EQ(unique->status[0]->base.seqIndex, 1);  // the split body of object 0
+    EXPECT_TRUE(shared->seq[1].flags & SEQ_FOOTSTEP);
+    ASSERT_EQ(unique->lookAtTarget.Count(), 1u);
+    EXPECT_FLOAT_EQ(unique->lookAtTarget[0].y, 1.0f);  // stored of unit length
+    EXPECT_FLOAT_EQ(unique->seqInfo[1].timeScale, 2.0f);
+    EXPECT_EQ(ModelRemoveObjectFaceDir(model, 0), 1);
+    EXPECT_EQ(unique->lookAtTarget.Count(), 0u);
+    float speed = -1.0f;
+    EXPECT_EQ(ModelGetSequenceMoveSpeed(model, 1, &speed), 1);
+    EXPECT_FLOAT_EQ(speed, 0.0f);
+    EXPECT_TRUE(ModelIsSequenceNonLooping(model, 1));
+    EXPECT_FALSE(ModelIsSequenceNonLooping(model, 0));
+    ModelHandleClose(model);
+}
+
+TEST_F(AnimModelTest, CamerasFollowThePlacementUnlessInvisible) {
+    HMODEL__* model = rigtest::NewLoadingModel();
+    rigtest::Finish(model, rigtest::RigOptions());
+    auto* data = static_cast<CModelComplex*>(ModelFromHandle(model)->data);
+    CAnim* unique = AnimFromHandle(data->m_anim);
+    CAnimData* shared = unique->Data();
+    shared->cameras.SetCount(1);
+    CAnimCameraObj& cam = shared->cameras[0];
+    cam.position = C3Vector(0, -5, 1);
+    cam.targetPosition = C3Vector(0, 0, 1);
+    cam.visibility.m_interpType = TRACK_DONT_INTERP;
+    cam.visibility.SetNumKeys(1);
+    cam.visibility.AddKey(1000, 0.0f);  // hidden during Attack
+    for (CKeyFrameTrackBase* t : std::initializer_list<CKeyFrameTrackBase*>{
+             &cam.visibility, &cam.translation, &cam.roll, &cam.targetTranslation}) {
+        t->SetSequenceIndices(shared->seq);
+    }
+    unique->cameraStatus.SetCount(1);
+    data->m_cameras.SetCount(1);
+    data->m_cameras[0] = CameraCreate();
+    ModelSetSequence(model, 0, 0);
+    C44Matrix placement;
+    placement.Translate(C3Vector(10, 0, 0));
+    ModelAnimateCameras(model, placement);
+    C3Vector pos, target;
+    ASSERT_TRUE(DataMgrGetCoord(data->m_cameras[0], 7, &pos));
+    ASSERT_TRUE(DataMgrGetCoord(data->m_cameras[0], 8, &target));
+    EXPECT_FLOAT_EQ(pos.x, 10.0f);
+    EXPECT_FLOAT_EQ(pos.y, -5.0f);
+    EXPECT_FLOAT_EQ(target.z, 1.0f);
+    // In Attack the camera is invisible and keeps where it was.
+    ModelSetSequence(model, 1, 0);
+    C44Matrix moved;
+    moved.Translate(C3Vector(50, 0, 0));
+    ModelAnimateCameras(model, moved);
+    ASSERT_TRUE(DataMgrGetCoord(data->m_cameras[0], 7, &pos));
+    EXPECT_FLOAT_EQ(pos.x, 10.0f);
     ModelHandleClose(model);
 }

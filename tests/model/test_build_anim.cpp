@@ -8,7 +8,9 @@
 #include "ModelTestUtil.h"
 #include "model/anim/Anim.h"
 #include "model/build/Model.h"
+#include "model/build/Camera.h"
 #include "model/build/ModelBuild.h"
+#include "model/build/ModelParts.h"
 
 HANIM__* AnimCreate(const MDLDATA& d, uint32_t flags, CStatus* status, bool binary);
 
@@ -153,6 +155,48 @@ TEST_F(BuildAnimTest, DamagedAnimationsAreRefused) {
     CStatus status;
     EXPECT_EQ(AnimCreate(*d, 0, &status, true), nullptr);
     EXPECT_EQ(Texts(status), "Too many sequences (256) or global sequences (0).\n");
+}
+
+TEST_F(BuildAnimTest, CamerasAndTheirDataManager) {
+    HCAMERA__* camera = CameraCreate();
+    C3Vector v;
+    ASSERT_EQ(DataMgrGetCoord(camera, 7, &v), 1);
+    EXPECT_FLOAT_EQ(v.x, 100.0f);
+    EXPECT_FLOAT_EQ(DataMgrGetFloat(camera, 4), 1.5707964f);
+    EXPECT_FLOAT_EQ(DataMgrGetFloat(camera, 3), 8.0f);
+    EXPECT_FLOAT_EQ(DataMgrGetFloat(camera, 2), 5000.0f);
+    ASSERT_EQ(DataMgrSetCoord(camera, 7, C3Vector(1, 2, 3), 0), 1);
+    ASSERT_EQ(DataMgrSetCoord(camera, 7, C3Vector(7, 8, 9), 5), 1);
+    DataMgrGetCoord(camera, 7, &v);
+    EXPECT_FLOAT_EQ(v.x, 1.0f);
+    EXPECT_FLOAT_EQ(v.y, 8.0f);
+    EXPECT_FLOAT_EQ(v.z, 3.0f);
+    DataMgrSetFloat(camera, 5, -1.5707964f);
+    EXPECT_NEAR(DataMgrGetFloat(camera, 5), 3 * 1.5707964f, 1e-5f);
+    // Wrong type and wrong field are refused, not fatal.
+    EXPECT_EQ(DataMgrGetCoord(camera, 4, &v), 0);
+    EXPECT_EQ(DataMgrSetFloat(camera, 9, 1.0f), 0);
+    EXPECT_EQ(DataMgrSetCoord(nullptr, 7, v, 0), 0);
+    HCAMERA__* copy = CameraDuplicate(camera);
+    EXPECT_NEAR(DataMgrGetFloat(copy, 5), 3 * 1.5707964f, 1e-5f);
+    HandleClose(reinterpret_cast<HOBJECT__*>(copy));
+    HandleClose(reinterpret_cast<HOBJECT__*>(camera));
+    // Model cameras from both roads.
+    std::unique_ptr<MDLDATA> written(Parse(modeltest::BoxDescription(true)));
+    std::vector<uint8_t> file = MdlWriteBinary(*written);
+    CStatus status;
+    CModelComplex fast, text;
+    ASSERT_TRUE(MdxReadCameras(file.data() + 4, uint32_t(file.size() - 4), &fast, &status));
+    ASSERT_TRUE(MdlReadCameras(*written, &text, &status));
+    for (CModelComplex* m : {&fast, &text}) {
+        ASSERT_EQ(m->m_cameras.Count(), 1u);
+        DataMgrGetCoord(m->m_cameras[0], 7, &v);
+        EXPECT_FLOAT_EQ(v.y, -5.0f);
+        DataMgrGetCoord(m->m_cameras[0], 8, &v);
+        EXPECT_FLOAT_EQ(v.z, 1.0f);
+        EXPECT_FLOAT_EQ(DataMgrGetFloat(m->m_cameras[0], 4), 0.8f);
+        EXPECT_FLOAT_EQ(DataMgrGetFloat(m->m_cameras[0], 3), 1.0f);
+    }
 }
 
 }  // namespace

@@ -530,6 +530,40 @@ TEST_F(BuildCreateTest, EmittersAndRibbonsFromBothRoadsAndTheirCopies) {
     for (HMODEL__* h : {fast, text, copy}) Close(h);
 }
 
+TEST_F(BuildCreateTest, ShowCommandsQueuedWhileLoadingTakeEffectAfter) {
+    Write("shown.mdx", modeltest::BoxDescription(false));
+    HMODEL__* model = ModelCreate("shown.mdx", nullptr, nullptr);
+    ModelShowModel(model, 0, 0);
+    ModelShowCollision(model, 1);
+    Complete(model);
+    CModelBase* data = nullptr;
+    ASSERT_TRUE(IModelDerefHandle(model, &data));
+    EXPECT_TRUE(data->m_flags & MODEL_FLAG_HIDDEN);
+    EXPECT_NE(data->m_collisionDisplayModel, nullptr);
+    ModelShowModel(model, 1, 0);
+    EXPECT_FALSE(data->m_flags & MODEL_FLAG_HIDDEN);
+    Close(model);
+}
+
+TEST_F(BuildCreateTest, TextFilesBuildAtOnce) {
+    std::unique_ptr<MDLDATA> model(Parse(modeltest::BoxDescription(true)));
+    testsupport::WriteBytes(s_dir->Path() + "/twin.mdl", MdlWriteText(*model));
+    QFile::RebuildHash();
+    CStatus status;
+    HMODEL__* text = ModelCreate("twin.mdl", nullptr, &status);
+    ASSERT_NE(text, nullptr) << Texts(status);
+    EXPECT_TRUE(ModelIsLoaded(text, 0));  // parsed and built at once
+    CModelShared* shared = nullptr;
+    IModelDerefHandle(text, &shared);
+    ASSERT_EQ(shared->m_numGeosets, 1u);
+    EXPECT_EQ(shared->m_geosets[0].numVertices, 4u);
+    // Asked for the binary form, which does not exist: the text form is read.
+    HMODEL__* again = ModelCreate("twin.mdx", nullptr, &status);
+    EXPECT_TRUE(ModelIsLoaded(again, 0));
+    Close(text);
+    Close(again);
+}
+
 TEST_F(BuildCreateTest, CreationNamesAreCopied) {
     Write("names.mdx", modeltest::BoxDescription(false));
     std::string name = "Stand";

@@ -257,6 +257,93 @@ TEST_F(MdlReaderTest, ObjectIdTableByIdNotByOrder) {
               "Found gaps in sequence of object ID's. Unable to fix up object pointers.\n");
 }
 
+// The writer's text twin of a model reads to the same record as its binary
+// file, but for what the binary form does not carry (table below).
+TEST_F(MdlReaderTest, TextFileReadsLikeItsBinaryTwin) {
+    std::unique_ptr<MDLDATA> written(Parse(modeltest::BoxDescription(true)));
+    std::vector<uint8_t> bin = MdlWriteBinary(*written);
+    std::string text = MdlWriteText(*written);
+    EXPECT_NE(text.find("\r\n"), std::string::npos);
+    std::unique_ptr<MDLDATA> b(new MDLDATA), t(new MDLDATA);
+    CStatus bs, ts;
+    ASSERT_EQ(MDLFileReadMemory(bin.data(), uint32_t(bin.size()), 0, b.get(), &bs), 1) << Texts(bs);
+    ASSERT_EQ(MDLFileReadMemory(reinterpret_cast<const uint8_t*>(text.data()), uint32_t(text.size()), 1,
+                                t.get(), &ts), 1)
+        << Texts(ts);
+    EXPECT_TRUE(ts.IsEmpty()) << Texts(ts);
+    // Differences by design:
+    //   model blend time: the text form carries it, the binary form keeps 150;
+    //   geoset bounds: the binary form stores a centre and radius;
+    //   vertex groups and matrix groups: only the text form has them.
+    EXPECT_EQ(t->m_formatVersion, b->m_formatVersion);
+    EXPECT_EQ(t->m_sequences.Count(), b->m_sequences.Count());
+    EXPECT_EQ(t->m_sequences[1].m_blendTime, b->m_sequences[1].m_blendTime);
+    EXPECT_EQ(t->m_textures[1].m_flags, b->m_textures[1].m_flags);
+    EXPECT_EQ(t->m_materials[0].m_layers[0].m_shading, b->m_materials[0].m_layers[0].m_shading);
+    EXPECT_EQ(t->m_materials[0].m_layers[0].m_alphaKeys.m_keys.Count(), 2u);
+    const MDLGEOSETSECTION& tg = t->m_geosets[0];
+    const MDLGEOSETSECTION& bg = b->m_geosets[0];
+    ASSERT_EQ(tg.m_vertices.Count(), bg.m_vertices.Count());
+    for (uint32_t v = 0; v < tg.m_vertices.Count(); ++v) {
+        EXPECT_FLOAT_EQ(tg.m_vertices[v].z, bg.m_vertices[v].z);
+        EXPECT_EQ(tg.m_boneWeights[v], bg.m_boneWeights[v]);
+        EXPECT_EQ(tg.m_boneIndices[v], bg.m_boneIndices[v]);
+    }
+    ASSERT_EQ(tg.m_batches.Count(), 1u);
+    EXPECT_EQ(std::memcmp(&tg.m_batches[0], &bg.m_batches[0], 16), 0);
+    EXPECT_EQ(tg.m_vertexGroups.Count(), 4u);
+    EXPECT_EQ(bg.m_vertexGroups.Count(), 0u);
+    EXPECT_FLOAT_EQ(t->m_geosetAnims[0].m_color.c[2], b->m_geosetAnims[0].m_color.c[2]);
+    ASSERT_EQ(t->m_objects.Count(), b->m_objects.Count());
+    for (uint32_t id = 0; id < t->m_objects.Count(); ++id) {
+        EXPECT_EQ(t->m_objects[id].kindIndex, b->m_objects[id].kindIndex) << id;
+        EXPECT_STREQ(t->Object(id)->m_name.Str(), b->Object(id)->m_name.Str());
+        EXPECT_EQ(t->Object(id)->m_parentId, b->Object(id)->m_parentId);
+    }
+    const auto& tr = t->m_bones[0].m_rotationKeys;
+    ASSERT_EQ(tr.m_keys.Count(), 2u);
+    EXPECT_NEAR(tr.m_keys[1].m_value.w, b->m_bones[0].m_rotationKeys.m_keys[1].m_value.w, 1e-5f);
+    EXPECT_EQ(t->m_bones[1].m_scalingKeys.m_interpolation, 3u);
+    EXPECT_FLOAT_EQ(t->m_lights[0].m_ambColor.c[2], b->m_lights[0].m_ambColor.c[2]);
+    EXPECT_FLOAT_EQ(t->m_hitTestShapes[0].m_shape[3], b->m_hitTestShapes[0].m_shape[3]);
+    EXPECT_FLOAT_EQ(t->m_cameras[0].m_target.m_position.z, 1.0f);
+    EXPECT_EQ(t->m_pivotPoints.Count(), b->m_pivotPoints.Count());
+    EXPECT_EQ(t->m_collisionTriIndices.Count(), 3u);
+}
+
+TEST_F(MdlReaderTest, DamagedTextFilesFailWithTheirMessage) {
+    struct Case {
+        const char* name;
+        const char* text;
+        const char* message;
+    } cases[] = {
+        {"version 1501", "Version { FormatVersion 1501, }",
+         "Error: File version (1501) is newer than newest version (1500) supported by app\n"},
+        {"missing comma", "Version { FormatVersion 800 }",
+         "Error (line 1): Expected \",\", but found \"}\"\n"},
+        {"end inside a block", "Model \"M\" {\n BlendTime 300,\n",
+         "Error (line 3): Unexpected end of file\n"},
+        {"unknown top-level word", "Mesh { }", "Error (line 1): Unexpected token \"Mesh\"\n"},
+        {"object id gap", "Helper \"A\" { ObjectId 0, }\nHelper \"B\" { ObjectId 2, }",
+         "Found gaps in sequence of object ID's. Unable to fix up object pointers.\n"},
+        {"zero rotation", "Bone \"B\" { GeosetId 0, Rotation 1 { Linear, 0: { 0, 0, 0, 0 }, } }",
+         "Error (line 1): Rotation key of zero length\n"},
+        {"vertex counts",
+         "Geoset { Vertices 2 { { 0, 0, 0 }, { 1, 0, 0 }, } Normals 1 { { 0, 0, 1 }, } }",
+         "Error (line 1): Vertex count doesn't match normals and group indices\n"},
+    };
+    for (const Case& c : cases) {
+        std::unique_ptr<MDLDATA> d(new MDLDATA);
+        CStatus status;
+        EXPECT_EQ(MDLFileReadMemory(reinterpret_cast<const uint8_t*>(c.text), uint32_t(std::strlen(c.text)), 1,
+                                    d.get(), &status),
+                  0)
+            << c.name;
+        std::string texts = Texts(status);
+        EXPECT_NE(texts.find(c.message), std::string::npos) << c.name << ": " << texts;
+    }
+}
+
 TEST_F(MdlReaderTest, FileEntryAndExtensionFallback) {
     testsupport::TempFolder dir("mdlfile");
     std::vector<uint8_t> file = MdlWriteBinary(*std::unique_ptr<MDLDATA>(

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "RecordingDevice.h"
+#include "model/build/Model.h"
 #include "model/particles/ParticleSystem2.h"
 
 using namespace NVeltrax;
@@ -205,4 +206,25 @@ TEST_F(ParticleTest, ReleasedEmitterLivesUntilItsLastParticle) {
         mgr->UpdateEmitters(0.1f, C3Vector(), C3Vector());
     }
     EXPECT_EQ(mgr->DyingCount(), 0u);
+}
+
+TEST_F(ParticleTest, ModelParticlesWaitForTheirModel) {
+    // A particle model still loading: nothing is recorded on it per frame.
+    CModel* loading = new CModel;
+    loading->state = CMODEL_ASYNC_WAIT;
+    loading->shared = CreateSharedModelData();
+    HandleCreate(loading->shared, "HMODELSHARED");
+    HMODEL__* handle = ModelHandleCreate(loading);
+    CParticleEmitter2* e = Plane(1.0f, 4.0f);
+    e->SetEnabled(0, 0);
+    e->SetModel(reinterpret_cast<HMODEL__*>(HandleDuplicate(reinterpret_cast<HOBJECT__*>(handle))));
+    e->Squirt();
+    Step(e, 0.1f, 1);
+    ASSERT_EQ(e->LiveCount(), 1u);
+    for (int frame = 0; frame < 3; ++frame) {
+        e->Render();
+    }
+    EXPECT_EQ(loading->commandQueue.Head(), nullptr);
+    mgr->DeleteEmitter2(e);
+    ModelHandleClose(handle);
 }

@@ -73,3 +73,26 @@ TEST(WeaponTrail, DiscontinuingLowersNewSegmentsBy24ThenStops) {
     EXPECT_EQ(trail.swings.Head(), nullptr);
     WeaponTrailSetTimerFunctions(nullptr, nullptr);
 }
+
+TEST(WeaponTrail, LongSwingDropsSpentPairsBeforeVertexNumbersWrap) {
+    SWING swing;
+    const uint32_t n = 0xFFFA;  // three more pairs would pass 0xFFFE
+    swing.vertices.SetCount(n);
+    swing.indices.SetCount(n);
+    for (uint32_t i = 0; i < n; ++i) {
+        swing.vertices[i].color = CImVector(i + 10 >= n ? 0xFFFFFFFFu : 0x00FFFFFFu);
+        swing.indices[i] = uint16_t(i);
+    }
+    swing.flags = 1;
+    C44Matrix turned;
+    turned.Rotate(1.0f, C3Vector(0, 0, 1), true);  // many in-between poses
+    swing.AddVerts(turned, C3Vector(0, 0, 0), C3Vector(1, 0, 0), CImVector(0xFFFFFFFFu), 255,
+                   C3Vector());
+    ASSERT_LE(swing.vertices.Count(), 0xFFFEu);
+    ASSERT_EQ(swing.indices.Count(), swing.vertices.Count());
+    EXPECT_GT(swing.vertices.Count(), 10u);
+    for (uint32_t i = 0; i < swing.indices.Count(); ++i) {
+        ASSERT_EQ(swing.indices[i], i);
+    }
+    EXPECT_EQ(swing.vertices[0].color.a(), 255);  // the spent pairs went first
+}

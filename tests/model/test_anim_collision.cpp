@@ -1,0 +1,48 @@
+// Collision facets of a placed model's collision box: the triangles a query
+// box may touch, in world space, planes rotated but not scaled.
+
+#include <gtest/gtest.h>
+
+#include "model/IModel.h"
+#include "model/build/CollisionData.h"
+#include "model/build/Model.h"
+
+using namespace NVeltrax;
+
+void CollisionDataAddFacets(HCOLLISIONDATA__* collide, const C44Matrix& placement, float scale,
+                            const CAaBox& box, TQGrowableArray<CFacet>* facets);
+int TriangleIsClippedOut(const CAaBox& box, const C3Vector* c);
+
+TEST(AnimCollision, FacetsInsideTheQueryBoxScaledPlacement) {
+    HCOLLISIONDATA__* box = CollisionDataCreate(CAaBox(C3Vector(0, 0, 0), C3Vector(1, 1, 1)));
+    ASSERT_NE(box, nullptr);
+    TQGrowableArray<CFacet> facets;
+    *facets.New() = CFacet();  // the caller's facets stay in front
+    C44Matrix placement;
+    placement.Translate(C3Vector(10, 0, 0));
+    placement.Scale(2.0f);
+    CollisionDataAddFacets(box, placement, 2.0f, CAaBox(C3Vector(-100, -100, -100),
+                                                        C3Vector(100, 100, 100)),
+                           &facets);
+    ASSERT_EQ(facets.Count(), 13u);
+    for (uint32_t i = 1; i < facets.Count(); ++i) {
+        const CFacet& f = facets[i];
+        EXPECT_NEAR(f.plane.n.Mag(), 1.0f, 1e-5f) << i;  // rotated, not scaled
+        for (const C3Vector& v : f.vertices) {
+            EXPECT_GE(v.x, 10.0f - 1e-4f);
+            EXPECT_LE(v.x, 12.0f + 1e-4f);  // the unit box scaled by 2
+            EXPECT_NEAR(f.plane.DistSigned(v), 0.0f, 1e-4f);
+        }
+    }
+    // A query box far away adds nothing.
+    CollisionDataAddFacets(box, placement, 2.0f, CAaBox(C3Vector(50, 50, 50), C3Vector(60, 60, 60)),
+                           &facets);
+    EXPECT_EQ(facets.Count(), 13u);
+    // Corners on both sides of the box in x and y: not wholly beyond one face.
+    const C3Vector straddle[3] = {C3Vector(-5, 0.5f, 0.5f), C3Vector(5, -5, 0.5f),
+                                  C3Vector(5, 5, 0.5f)};
+    EXPECT_EQ(TriangleIsClippedOut(CAaBox(C3Vector(0, 0, 0), C3Vector(1, 1, 1)), straddle), 0);
+    const C3Vector above[3] = {C3Vector(0, 0, 2), C3Vector(1, 0, 3), C3Vector(0, 1, 2)};
+    EXPECT_EQ(TriangleIsClippedOut(CAaBox(C3Vector(0, 0, 0), C3Vector(1, 1, 1)), above), 1);
+    HandleClose(reinterpret_cast<HOBJECT__*>(box));
+}
