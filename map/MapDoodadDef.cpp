@@ -36,11 +36,20 @@ bool CollisionVectorIntersect(HMODEL__* model, const C44Matrix& world, const C3V
     return ModelCollisionVectorIntersect(model, world, p0, p1, fraction) != 0;
 }
 
-// The model library's collision calls; the facet and extent entries stay
-// empty until the model library offers them.
+// The model library answers an empty box for a model without collision data.
+int GetCollisionExtents(HMODEL__* model, CAaBox& box) {
+    ModelGetCollisionExtents(model, &box);
+    const CAaBox none;
+    return box.b.x != none.b.x || box.b.y != none.b.y || box.b.z != none.b.z ||
+           box.t.x != none.t.x || box.t.y != none.t.y || box.t.z != none.t.z;
+}
+
+// The model library's collision calls.
 MAPDOODADMODELFUNCS ModelLibraryFuncs() {
     MAPDOODADMODELFUNCS funcs;
+    funcs.AddCollisionFacets = ModelAddCollisionFacets;
     funcs.CollisionVectorIntersect = CollisionVectorIntersect;
+    funcs.GetCollisionExtents = GetCollisionExtents;
     return funcs;
 }
 
