@@ -260,6 +260,7 @@ void CWorld::SetFarClip(float value) {
         pnEstimateVertex = c * MAP_CHUNK_VERTS;
         pnEstimateIndex = c * 768;
         MapChunkPoolSize(c * MAP_CHUNK_VERTS * 24, c * 768 * 2);
+        CChunkLiquid::PoolSize(c);
     }
 }
 

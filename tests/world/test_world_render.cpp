@@ -107,6 +107,7 @@ protected:
     }
 
     // Loads around the eye and draws one settled frame at the day time.
+    static inline uint32_t s_liquidBufsLent = 0;
     static Image Draw(const C3Vector& eye, const C3Vector& target, float dayProgression) {
         EXPECT_TRUE(CWorld::LoadMap("Fixture", 1, target, s_lights));
         uint32_t now = 5000;
@@ -143,6 +144,7 @@ protected:
         CWorld::Render();
         CWorld::RenderAlpha();
         CWorldScene::passObserver = nullptr;
+        s_liquidBufsLent = CChunkLiquid::BufCount() - CChunkLiquid::FreeBufCount();
         EXPECT_EQ(GxRsStackOffset(), depth);
         Image image = Capture();
         CWorld::UnloadMap();
@@ -205,6 +207,8 @@ TEST_F(WorldRender, NoonOverTheHill) {
 TEST_F(WorldRender, DuskOverTheWater) {
     Image image = Draw(C3Vector(16880.0f, 16880.0f, 45.0f), C3Vector(17040.0f, 16780.0f, 12.0f),
                        0.79f);
+    // The river and ocean in view draw from the pooled liquid buffers.
+    EXPECT_GT(s_liquidBufsLent, 0u);
     Compare("dusk_water", image);
 }
 
