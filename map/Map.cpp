@@ -44,6 +44,7 @@ int32_t   CMap::enablePixelShaders;
 int32_t   CMap::enableSpecular;
 int32_t   CMap::enableSpecularTerrain;
 int32_t   CMap::enableSpecularWater;
+CGxPixelShader* CMap::psOcean0_s;
 int32_t   CMap::enableTerrainShader;
 int32_t   CMap::enableTriangleStrips;
 void*     CMap::oldSelectLightParm;
@@ -221,7 +222,7 @@ bool CMap::Load(const char* name, int32_t id) {
     enablePixelShaders = (params.enables & WORLD_ENABLE_PIXEL_SHADERS) != 0;
     enableSpecular = enablePixelShaders && (params.enables & WORLD_ENABLE_SPECULAR) != 0;
     enableSpecularTerrain = enableSpecular && Usable(ps_terrainp_s);
-    enableSpecularWater = 0;
+    enableSpecularWater = enableSpecular && Usable(psOcean0_s);
     enableTerrainShader = enablePixelShaders && Usable(ps_terrainp) && Usable(ps_terrainp_us);
     enableTriangleStrips = (params.enables & WORLD_ENABLE_TRIANGLE_STRIPS) != 0;
 
@@ -259,6 +260,7 @@ void CMap::Preload() {
 /// Lets go of every tile and horizon record; the map becomes inactive.
 void CMap::Unload() {
     Purge();
+    Initialize0Ripples();   // no ripple outlives the map it lay on
     for (uint32_t i = 0; i < 4096; ++i) {
         if (CMapAreaLow* low = areaLowTable[i]) {
             lowDetailVB.FreeVBB(low->block);

@@ -12,6 +12,7 @@
 #include "map/MapLiquid.h"
 #include "map/MapLod.h"
 #include "map/MapRender.h"
+#include "map/MapRipple.h"
 #include "map/Map.h"
 
 #endif

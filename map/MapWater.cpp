@@ -118,10 +118,19 @@ void MapWaterInitialize() {
         }
         s_diffUpdated[u] = false;
     }
+    if (g_theGxDevicePtr != nullptr && CMap::psOcean0_s == nullptr) {
+        GxPixelShaderCreate(CMap::psOcean0_s, "Shaders\\Pixel\\ocean0_s.zsd");
+    }
+    CMap::Initialize0Ripples();
 }
 
-/// Releases the liquid and water colour textures.
+/// Releases the liquid, ripple and water colour textures.
 void MapWaterDestroy() {
+    CMap::Destroy0Ripples();
+    if (CMap::psOcean0_s != nullptr) {
+        GxPixelShaderDestroy(CMap::psOcean0_s);
+        CMap::psOcean0_s = nullptr;
+    }
     for (CGxTex*& tex : s_diffTex) {
         if (tex != nullptr) {
             GxTexDestroy(tex);
@@ -383,6 +392,44 @@ bool CChunkLiquid::GetTris(CWTriData& /*result*/, const CAaBox& box, const CiRec
                     batch->maxIndex = std::max(batch->maxIndex, k);
                 }
                 ++batch->triCount;
+            }
+        }
+    }
+    return hit;
+}
+
+bool CMap::GetLiquidTris(const CAaBox& box, CWTriData& result) {
+    for (float v : {box.b.x, box.b.y, box.b.z, box.t.x, box.t.y, box.t.z}) {
+        if (!std::isfinite(v) || std::fabs(v) > 1.0e6f) {
+            return false;
+        }
+    }
+    int32_t c0 = 0, r0 = 0, c1 = 0, r1 = 0;
+    WorldToChunk(box.t.x, box.t.y, &c0, &r0);
+    WorldToChunk(box.b.x, box.b.y, &c1, &r1);
+    c0 = std::max(c0, 0);
+    r0 = std::max(r0, 0);
+    c1 = std::min({c1, int32_t(MAP_CHUNKS) - 1, c0 + 7});
+    r1 = std::min({r1, int32_t(MAP_CHUNKS) - 1, r0 + 7});
+    bool hit = false;
+    for (int32_t r = r0; r <= r1; ++r) {
+        for (int32_t c = c0; c <= c1; ++c) {
+            CMapArea* area = areaTable[(r >> 4) * 64 + (c >> 4)];
+            CMapChunk* chunk = area != nullptr ? area->chunkTable[(r & 15) * 16 + (c & 15)] : nullptr;
+            if (chunk == nullptr) {
+                continue;
+            }
+            const C3Vector& o = chunk->chunkPos;
+            CAaBox local(box.b - o, box.t - o);
+            // Liquid tiles run from the chunk's position toward smaller x
+            // (rows) and y (columns).
+            auto cell = [](float v) { return int32_t(std::floor(std::clamp(v, -1.0f, 9.0f))); };
+            CiRect rect(cell(-local.t.x / MAP_CELL_SIZE), cell(-local.t.y / MAP_CELL_SIZE),
+                        cell(-local.b.x / MAP_CELL_SIZE), cell(-local.b.y / MAP_CELL_SIZE));
+            for (CChunkLiquid* liquid : chunk->liquids) {
+                if (liquid != nullptr && liquid->GetTris(result, local, rect)) {
+                    hit = true;
+                }
             }
         }
     }

@@ -242,10 +242,20 @@ void CWorld::Render() {
     }
 }
 
-/// The alpha passes after the opaque world: rivers, then oceans.
+/// The alpha passes after the opaque world: rivers, then oceans, then the
+/// ripples on them.
 void CWorld::RenderAlpha() {
     CWorldScene::RenderWater(LQ_RIVER);
     CWorldScene::RenderWater(LQ_OCEAN);
+    CMap::Render0Ripples();
+}
+
+void CWorld::WaterRipple(const C3Vector& pos, float angle, float size, float life, float strength,
+                         float speed, float unused, int32_t wake, int32_t player) {
+    if (!(life >= 0.0f)) {
+        return;
+    }
+    CMap::WaterRipple(pos, angle, size, life, strength, speed, unused, wake, player);
 }
 
 void CWorld::SetFarClip(float value) {

@@ -38,6 +38,11 @@ public:
     static void         SetEnvironment();
     static void         Render();
     static void         RenderAlpha();
+    // Starts a water ripple (see CMap::WaterRipple); a negative or unknown
+    // life starts none.
+    static void         WaterRipple(const C3Vector& pos, float angle, float size, float life,
+                                    float strength, float speed, float unused, int32_t wake,
+                                    int32_t player);
     // A position kept on the map: X and Y clamped into the map's square,
     // a non-finite component replaced by 0. Returns whether it changed.
     static bool         ClampToMap(C3Vector& position);

@@ -483,6 +483,14 @@ void CWorldScene::RenderWater(uint32_t kind) {
     GxRsSet(GxRs_TexBlend0, int32_t(GxTexBlend_Modulate));
     GxRsSet(GxRs_MatDiffuse, CImVector(0xFFFFFFFFu));
     GxRsSet(GxRs_Lighting, 0);
+    // The specular ocean program replaces the fixed blend of the surface
+    // texture; without it the surface is added on unit 1.
+    GxRsSet(GxRs_PixelShader,
+            static_cast<void*>(CMap::enableSpecularWater ? CMap::psOcean0_s : nullptr));
+    if (CMap::enableSpecularWater) {
+        GxRsSet(GxRs_MatSpecular, CImVector(0xFFFFFFFFu));
+        GxRsSet(GxRs_MatSpecularExp, 6.0f);
+    }
     while (CChunkLiquid* l = list.Head()) {
         l->sceneLink.Unlink();
         C44Matrix m;

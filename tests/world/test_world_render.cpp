@@ -108,7 +108,9 @@ protected:
 
     // Loads around the eye and draws one settled frame at the day time.
     static inline uint32_t s_liquidBufsLent = 0;
-    static Image Draw(const C3Vector& eye, const C3Vector& target, float dayProgression) {
+    // `before` runs ahead of the captured frame, which then lasts `tick`.
+    static Image Draw(const C3Vector& eye, const C3Vector& target, float dayProgression,
+                      void (*before)() = nullptr, float tick = 0.0f) {
         EXPECT_TRUE(CWorld::LoadMap("Fixture", 1, target, s_lights));
         uint32_t now = 5000;
         for (int i = 0; i < 3; ++i) {
@@ -133,8 +135,11 @@ protected:
             usleep(2000);
         }
         EXPECT_TRUE(TextureAllLoaded());
+        if (before != nullptr) {
+            before();
+        }
         DayNightGetInfo()->dayProgression = dayProgression;
-        Frame(eye, target, 0.0f, now);
+        Frame(eye, target, tick, now);
         GxRsSet(GxRs_Fogging, 1);
         CWorld::SetEnvironment();
         s_passes.clear();
@@ -198,7 +203,7 @@ TEST_F(WorldRender, NoonOverTheHill) {
     Image image = Draw(C3Vector(16700.0f, 16690.0f, 140.0f), C3Vector(16533.0f, 16533.0f, 60.0f),
                        0.5f);
     Compare("noon_hill", image);
-    const std::vector<std::string> order = {"cull", "sky", "horizon", "chunks", "magma", "river",
+    const std::vector<std::string> order = {"cull", "sky", "horizon", "chunks", "mapobjs", "magma", "river",
                                             "ocean"};
     EXPECT_EQ(s_passes, order);
     EXPECT_GT(CWorldScene::nChunksRendered, 20u);
@@ -210,6 +215,31 @@ TEST_F(WorldRender, DuskOverTheWater) {
     // The river and ocean in view draw from the pooled liquid buffers.
     EXPECT_GT(s_liquidBufsLent, 0u);
     Compare("dusk_water", image);
+}
+
+// Ripples of both textures on the ocean in front of the dusk camera: drawn
+// after the water, additive, over the ocean's triangles only.
+TEST_F(WorldRender, RipplesOnTheOcean) {
+    static const C3Vector kAt[3] = {C3Vector(16990.0f, 16800.0f, 0.0f),
+                                    C3Vector(17000.0f, 16770.0f, 0.0f),
+                                    C3Vector(17010.0f, 16830.0f, 0.0f)};
+    Image image = Draw(
+        C3Vector(16880.0f, 16880.0f, 45.0f), C3Vector(17040.0f, 16780.0f, 12.0f), 0.79f,
+        [] {
+            for (uint32_t i = 0; i < 3; ++i) {
+                float level = 0.0f;
+                C3Vector p = kAt[i];
+                p.z = -1000.0f;
+                ASSERT_NE(CMap::QueryLiquidStatus(p, &level), 15u);
+                p.z = level;
+                CWorld::WaterRipple(p, 0.3f * float(i), 6.0f + 2.0f * float(i), 4.0f, 1.0f, 1.0f,
+                                    0.0f, int32_t(i == 2), int32_t(i == 0));
+            }
+            EXPECT_EQ(MapRippleLiveCount(), 3u);
+        },
+        0.5f);
+    Compare("ripples_ocean", image);
+    EXPECT_EQ(MapRippleLiveCount(), 0u);   // the unload cleared them
 }
 
 TEST_F(WorldRender, UnderTheOcean) {

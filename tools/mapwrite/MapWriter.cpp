@@ -662,6 +662,8 @@ bool MapWriteTextures(const MapDesc& desc, const std::string& outDir) {
     ok = ok && WriteDisc(DiskPath(out, "Textures\\sunCenter.ztx"), 0xFFF8E0u) &&
          WriteDisc(DiskPath(out, "Textures\\moon.ztx"), 0xD8E0F0u) &&
          WriteDisc(DiskPath(out, "Textures\\moon02.ztx"), 0xF0D0C0u) &&
-         WriteDisc(DiskPath(out, "Textures\\WaterPoop02.ztx"), 0xC8D8C0u);
+         WriteDisc(DiskPath(out, "Textures\\WaterPoop02.ztx"), 0xC8D8C0u) &&
+         WriteDisc(DiskPath(out, "XTextures\\splash\\splash.ztx"), 0xFFFFFFu) &&
+         WriteDisc(DiskPath(out, "XTextures\\splash\\wake.ztx"), 0xE0F0FFu);
     return ok;
 }
