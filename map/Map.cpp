@@ -9,6 +9,7 @@
 #include "archive/Archive.h"
 #include "map/MapInternal.h"
 #include "map/MapModel.h"
+#include "map/MapObjMain.h"
 #include "textures/Textures.h"
 
 int32_t  CMap::mapId = -1;
@@ -278,6 +279,7 @@ void CMap::Unload() {
     while (CMapBaseObjLink* link = doodadDefLinkList.Head()) {
         FreeBaseObjLink(link);
     }
+    MapObjUnload();  // placements nothing holds any more, and their map objects
     MapModelFuncs().ModelCacheFlush();
     TextureCacheFlush();
     bActive = 0;

@@ -51,6 +51,10 @@ struct MAPWORLDPARAMS {
     NVeltrax::CiRect chunkRect;
     NVeltrax::CiRect gbChunkRect;
     int32_t     prepareAll = 0;
+    // Boxes around the area-of-interest centre: map objects inside
+    // objectBounds are set up, group files inside groupBounds awaited.
+    NVeltrax::CAaBox objectBounds;
+    NVeltrax::CAaBox groupBounds;
     float       farFog = 1000.0f;
     NVeltrax::CImVector shadowColor{0xFF000000u};
     CGxTex*     shadowModGxTex = nullptr;

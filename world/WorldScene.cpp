@@ -83,7 +83,7 @@ void CWorldScene::Initialize() {
         &CWorldScene::AddMapChunk,
         &CWorldScene::AddChunkLiquid,
         [](CMapDoodadDef*) {},
-        [](CMapObjDef*) {},
+        &CWorldMapObjs::AddMapObjDef,
         [](CMapEntity*) {},
         &CWorldScene::ClipBufferUpdate,
     };
@@ -409,9 +409,12 @@ void CWorldScene::Render() {
     GxXformPush(GxXform_World);
     nChunksRendered = 0;
     FrustumSet(camFrustumCorners);
+    CWorldMapObjs::enabled = Enabled(0x100);
+    CWorldMapObjs::LocateViewer(camPos);
     Pass("cull");
     ClipBufferReset();
     CullSortTable(CRect(0.0f, 0.0f, 1.0f, 1.0f));
+    CWorldMapObjs::Cull();  // portal walks against the camera frustum
     sortTable.Update();
     CImVector saved = GxSceneClearColor();
     const DNINFO* dn = DayNightGetInfo();
@@ -423,9 +426,14 @@ void CWorldScene::Render() {
     RenderHorizon();
     GxSceneSetClearColor(saved);
     RenderChunks();
+    Pass("mapobjs");
+    if (Enabled(0x100)) {
+        CWorldMapObjs::Render(camPos);
+    }
     RenderMagma();
     GxXformPop(GxXform_World);
     GxRsPop();
+    CWorldMapObjs::EndFrame();
 }
 
 void CWorldScene::RenderChunks() {
