@@ -8,6 +8,7 @@
 
 #include "gx/Gx.h"
 #include "textures/Textures.h"
+#include "world/DNClouds.h"
 #include "world/DayNight.h"
 
 namespace {
@@ -433,6 +434,7 @@ void DayNightInitialize(const LightGroup* lights) {
     s_info.eclipseAmount = 0;
     s_fogFxDuration = 0.0f;
     GenSphere();
+    DayNightClouds().Initialize(0, 0.0f);
     const float base[3] = {1.0f, 1.75f, 1.0f}, period[3] = {1.0f, 1.0f, 1.7f};
     for (uint32_t i = 0; i < 3; ++i) {
         s_planets[i].baseSize = base[i];
@@ -446,6 +448,7 @@ void DayNightInitialize(const LightGroup* lights) {
 
 void DayNightDestroy() {
     s_lights = LightGroup();
+    DayNightClouds().Destroy();
     for (DNPlanet& planet : s_planets) {
         if (planet.texture != nullptr) {
             HandleClose(reinterpret_cast<HOBJECT__*>(planet.texture));
@@ -474,12 +477,19 @@ void DayNightUpdateLighting() {
     SetColors();
     SetDirection();
     SetPlanets();
+    DayNightClouds().Update(false);
 }
 
 void DayNightForceFullUpdate() {
     SetColors();
     SetDirection();
     SetPlanets();
+    DayNightClouds().Update(true);
+}
+
+bool DayNightFogFxLerp(float* lerp) {
+    *lerp = s_fogFxLerp;
+    return s_fogFxDuration != 0.0f;
 }
 
 void DayNightSetEclipse(CImVector color, float amount) {
@@ -492,6 +502,8 @@ void DayNightSetOverrideLight(const LightData* light) {
     s_info.overrideLight = light;
     SetColors();
     SetDirection();
+    SetPlanets();
+    DayNightClouds().Update(true);
 }
 
 void DayNightFogFX(float duration, CImVector color) {
@@ -651,4 +663,5 @@ void DayNightRenderSky() {
     for (const DNPlanet& planet : s_planets) {
         RenderPlanet(planet);
     }
+    DayNightClouds().Render();
 }

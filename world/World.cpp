@@ -213,6 +213,7 @@ void CWorld::Update(const C3Vector& camPosIn, const C3Vector& camTargIn, const C
     }
     dn->cameraFacing = facing;
     dn->farClip = farClip;
+    dn->frameTime = tickTimeSec;
     CMap::Update(1);
     DayNightSetCameraLiquid(CWorldScene::camLiquid);
     DayNightUpdateLighting();

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "WorldFixture.h"
+#include "world/DNClouds.h"
 #include "tools/ztx/ZtxWriter.h"
 
 using namespace world_test;
@@ -203,8 +204,8 @@ TEST_F(WorldRender, NoonOverTheHill) {
     Image image = Draw(C3Vector(16700.0f, 16690.0f, 140.0f), C3Vector(16533.0f, 16533.0f, 60.0f),
                        0.5f);
     Compare("noon_hill", image);
-    const std::vector<std::string> order = {"cull", "sky", "horizon", "chunks", "mapobjs", "magma", "river",
-                                            "ocean"};
+    const std::vector<std::string> order = {"cull",    "sky",   "horizon", "chunks",
+                                            "mapobjs", "magma", "river",   "ocean"};
     EXPECT_EQ(s_passes, order);
     EXPECT_GT(CWorldScene::nChunksRendered, 20u);
 }
@@ -240,6 +241,17 @@ TEST_F(WorldRender, RipplesOnTheOcean) {
         0.5f);
     Compare("ripples_ocean", image);
     EXPECT_EQ(MapRippleLiveCount(), 0u);   // the unload cleared them
+}
+
+// Half cloud cover over the water at noon: the dome cap drawn after the
+// sun and moons, fading into the sky toward the horizon.
+TEST_F(WorldRender, CloudsAtNoon) {
+    Image image = Draw(C3Vector(16880.0f, 16880.0f, 45.0f), C3Vector(17040.0f, 16780.0f, 40.0f),
+                       0.5f, [] {
+                           DayNightClouds().densityOverride = 0.5f;
+                           DayNightForceFullUpdate();
+                       });
+    Compare("clouds_noon", image);
 }
 
 TEST_F(WorldRender, UnderTheOcean) {
