@@ -27,10 +27,16 @@ int NoAddToScene(HMODEL__*, uint32_t) {
 void NoSequence(HMODEL__*, uint32_t, int) {}
 void NoDisables(HMODEL__*, uint32_t) {}
 void NoSceneRender() {}
+void NoVertexAlpha(HMODEL__*, uint8_t, uint32_t, int) {}
+int NoAdvance(HMODEL__*) {
+    return 1;
+}
+void NoRender(HMODEL__*) {}
 
 const MAPMODELFUNCS kNoModels = {NoCreate,  NoIsLoaded,   NoAllLoaded, NoFlush,
                                  NoClose,   NoExtents,    NoAnimate,   NoAddToScene,
-                                 NoSequence, NoDisables,  NoSceneRender};
+                                 NoSequence, NoDisables,  NoSceneRender, NoVertexAlpha,
+                                 NoAdvance,  NoRender};
 
 const MAPMODELFUNCS* s_funcs = &kNoModels;
 

@@ -36,6 +36,11 @@ struct MAPMODELFUNCS {
     void        (*ModelSetMaterialDisables)(HMODEL__* model, uint32_t mask);
     // Draws the models queued this frame (the world's opaque model pass).
     void        (*ModelSceneRender)();
+    // A model drawn on its own (the sky's): vertex alpha with a blend mode,
+    // the animation clock's step (0: the model has ended), one draw.
+    void        (*ModelSetVertexAlpha)(HMODEL__* model, uint8_t alpha, uint32_t blend, int flag);
+    int         (*ModelAdvanceTime)(HMODEL__* model);
+    void        (*ModelRender)(HMODEL__* model);
 };
 
 //                      interface

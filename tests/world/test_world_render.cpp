@@ -254,6 +254,59 @@ TEST_F(WorldRender, CloudsAtNoon) {
     Compare("clouds_noon", image);
 }
 
+// The star model through the model imports: created once with sequence 0
+// and material disables 128, faded by the time of day, drawn with its alpha
+// between the dome and the planets only from alpha 2 up, closed at the end.
+namespace stars_test {
+HMODEL__* const kStars = reinterpret_cast<HMODEL__*>(0x5717);
+std::string s_created;
+std::vector<uint32_t> s_alphas;
+uint32_t s_renders = 0, s_closed = 0, s_disables = 0;
+}  // namespace stars_test
+
+TEST_F(WorldRender, StarsFadeInAtNightThroughTheModelImports) {
+    using namespace stars_test;
+    MAPMODELFUNCS funcs = MapModelFuncs();
+    funcs.ModelCreate = [](const char* path, const CModelCreate&, CStatus*) {
+        s_created = path;
+        return kStars;
+    };
+    funcs.ModelSetMaterialDisables = [](HMODEL__*, uint32_t mask) { s_disables = mask; };
+    funcs.ModelSetVertexAlpha = [](HMODEL__* m, uint8_t a, uint32_t blend, int) {
+        EXPECT_EQ(m, kStars);
+        EXPECT_EQ(blend, uint32_t(GxBlend_Alpha));
+        s_alphas.push_back(a);
+    };
+    funcs.ModelRender = [](HMODEL__*) { ++s_renders; };
+    funcs.ModelClose = [](HMODEL__* m) { s_closed += m == kStars ? 1 : 0; };
+    MapSetModelFuncs(&funcs);
+    DayNightDestroy();
+    DayNightInitialize(s_lights);
+    EXPECT_EQ(s_created, "Environments\\Stars\\stars.mdl");
+    EXPECT_EQ(s_disables, 128u);
+    SetCamera(C3Vector(0, 0, 0), C3Vector(1, 0, 0.5f));
+    struct Case {
+        float day;
+        uint32_t alpha;
+        bool drawn;
+    } cases[] = {{0.0f, 255, true}, {0.15625f, 128, true}, {0.5f, 1, false}, {0.96875f, 128, true}};
+    for (const Case& c : cases) {
+        DayNightGetInfo()->dayProgression = c.day;
+        DayNightUpdateLighting();
+        EXPECT_EQ(DayNightStarAlpha(), c.alpha) << c.day;
+        s_alphas.clear();
+        s_renders = 0;
+        DayNightRenderSky();
+        EXPECT_EQ(s_renders, c.drawn ? 1u : 0u) << c.day;
+        if (c.drawn) {
+            EXPECT_EQ(s_alphas, std::vector<uint32_t>{c.alpha});
+        }
+    }
+    DayNightDestroy();
+    EXPECT_EQ(s_closed, 1u);
+    MapSetModelFuncs(nullptr);
+}
+
 TEST_F(WorldRender, UnderTheOcean) {
     Image image = Draw(C3Vector(17050.0f, 16800.0f, 12.9f), C3Vector(16990.0f, 16760.0f, 11.0f),
                        0.5f);
