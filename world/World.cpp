@@ -116,6 +116,7 @@ void CWorld::Destroy() {
     }
     CMap::Destroy();
     DayNightDestroy();
+    ProjectTexDestroy();
     if (shadowModGxTex != nullptr) {
         GxTexDestroy(shadowModGxTex);
         shadowModGxTex = nullptr;

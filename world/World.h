@@ -15,6 +15,7 @@
 #include "map/MapDefs.h"
 #include "world/DayNight.h"
 #include "world/Particulate.h"
+#include "world/WorldDecal.h"
 #include "world/WorldFrustum.h"
 #include "world/WorldMapObj.h"
 #include "world/WorldObjects.h"

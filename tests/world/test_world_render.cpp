@@ -111,7 +111,8 @@ protected:
     static inline uint32_t s_liquidBufsLent = 0;
     // `before` runs ahead of the captured frame, which then lasts `tick`.
     static Image Draw(const C3Vector& eye, const C3Vector& target, float dayProgression,
-                      void (*before)() = nullptr, float tick = 0.0f) {
+                      void (*before)() = nullptr, float tick = 0.0f,
+                      void (*after)() = nullptr) {
         EXPECT_TRUE(CWorld::LoadMap("Fixture", 1, target, s_lights));
         uint32_t now = 5000;
         for (int i = 0; i < 3; ++i) {
@@ -150,6 +151,9 @@ protected:
         CWorld::Render();
         CWorld::RenderAlpha();
         CWorldScene::passObserver = nullptr;
+        if (after != nullptr) {
+            after();
+        }
         s_liquidBufsLent = CChunkLiquid::BufCount() - CChunkLiquid::FreeBufCount();
         EXPECT_EQ(GxRsStackOffset(), depth);
         Image image = Capture();
@@ -305,6 +309,40 @@ TEST_F(WorldRender, StarsFadeInAtNightThroughTheModelImports) {
     DayNightDestroy();
     EXPECT_EQ(s_closed, 1u);
     MapSetModelFuncs(nullptr);
+}
+
+// A decal on the hill's flank at noon: the fade texture's ramp toward the
+// box's top and bottom, the states and transforms as they were; a box over
+// empty air draws nothing.
+TEST_F(WorldRender, DecalOnTheHill) {
+    Image image = Draw(C3Vector(16700.0f, 16690.0f, 140.0f), C3Vector(16533.0f, 16533.0f, 60.0f),
+                       0.5f, nullptr, 0.0f, [] {
+                           CStatus status;
+                           HTEXTURE__* tex = TextureCreate(
+                               "Textures\\sunCenter.ztx", TextureDefaultFlags(), &status, 0);
+                           uint32_t depth = GxRsStackOffset();
+                           GxRsPush();
+                           GxRsSet(GxRs_BlendingMode, int32_t(GxBlend_Alpha));
+                           GxRsSet(GxRs_Lighting, 0);
+                           GxRsSet(GxRs_DepthWrite, 0);
+                           GxRsSet(GxRs_Texture0,
+                                   static_cast<void*>(TextureGetGxTex(tex, 1, nullptr)));
+                           float z = 0.0f;
+                           ASSERT_TRUE(CMap::GetTerrainHeight(C3Vector(16600.0f, 16600.0f, 0.0f),
+                                                              &z, nullptr));
+                           CAaBox box(C3Vector(16580.0f, 16580.0f, z - 15.0f),
+                                      C3Vector(16620.0f, 16620.0f, z + 15.0f));
+                           ProjectTex2d(box, CImVector(0xFFFF4040u), nullptr, 0.5f, 0x100);
+                           EXPECT_GT(ProjectTexLastBatches(), 0u);
+                           CAaBox air(C3Vector(16580.0f, 16580.0f, z + 500.0f),
+                                      C3Vector(16620.0f, 16620.0f, z + 520.0f));
+                           ProjectTex2d(air, CImVector(0xFFFF4040u), nullptr, 0.5f, 0x100);
+                           EXPECT_EQ(ProjectTexLastBatches(), 0u);
+                           GxRsPop();
+                           EXPECT_EQ(GxRsStackOffset(), depth);
+                           HandleClose(reinterpret_cast<HOBJECT__*>(tex));
+                       });
+    Compare("decal_hill", image);
 }
 
 TEST_F(WorldRender, UnderTheOcean) {
