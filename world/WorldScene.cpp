@@ -413,17 +413,31 @@ void CWorldScene::Render() {
     CWorldMapObjs::LocateViewer(camPos);
     Pass("cull");
     ClipBufferReset();
-    CullSortTable(CRect(0.0f, 0.0f, 1.0f, 1.0f));
-    CWorldMapObjs::Cull();  // portal walks against the camera frustum
+    // Inside a building the outdoors is culled only through the exterior
+    // views its portals leave open, each with a fresh horizon line.
+    bool inside = CWorldMapObjs::viewerMapObjDef != nullptr;
+    if (inside) {
+        CWorldMapObjs::Cull();
+        for (uint32_t i = 0; i < CWorldMapObjs::ExtViewCount(); ++i) {
+            ClipBufferReset();
+            CullSortTable(CWorldMapObjs::ExtView(i));
+        }
+    } else {
+        CullSortTable(CRect(0.0f, 0.0f, 1.0f, 1.0f));
+        CWorldMapObjs::Cull();  // portal walks against the camera frustum
+    }
     sortTable.Update();
     CImVector saved = GxSceneClearColor();
     const DNINFO* dn = DayNightGetInfo();
-    GxSceneSetClearColor(dn->fogColor);
+    bool sky = !inside || CWorldMapObjs::InteriorSky();
+    GxSceneSetClearColor(sky ? dn->fogColor : dn->mapObjFogColor);
     GxSceneClear(3);
-    Pass("sky");
-    DayNightRenderSky();
-    Pass("horizon");
-    RenderHorizon();
+    if (sky) {
+        Pass("sky");
+        DayNightRenderSky();
+        Pass("horizon");
+        RenderHorizon();
+    }
     GxSceneSetClearColor(saved);
     RenderChunks();
     Pass("mapobjs");

@@ -1,8 +1,12 @@
 // The fixture building through the real frame: the fixture map places it
 // from a tile, the world update sets it up and hands it to the scene, the
 // scene's portal walk keeps its groups and the render draws them (its
-// pixels differ from the same frame with map objects switched off); and the
-// world facade's segment query stops on its roof, not on the terrain below.
+// pixels differ from the same frame with map objects switched off); from
+// inside, facing a wall, nothing outdoors is culled in and no sky drawn; and
+// the world facade's segment query stops on its roof, not on the terrain.
+
+#include <string>
+#include <vector>
 
 #include "WorldFixture.h"
 #include "map/CMapObj.h"
@@ -77,6 +81,29 @@ TEST_F(WorldMapObj, TheTileBuildingIsCulledAndDrawnInTheFrame) {
         changed += with[i].value != without[i].value ? 1 : 0;
     }
     EXPECT_GT(changed, with.size() / 50) << "the building covers part of the view";
+}
+
+TEST_F(WorldMapObj, InsideFacingAWallNothingOutdoorsIsDrawn) {
+    CMapObjDef* hall = CMapObjDef::Find(kHallId);
+    ASSERT_NE(hall, nullptr);
+    // The hall spans 0 to 10 on both axes of the building; its portals lie
+    // on the sides x = 0 and x = 10, outside this view of its north wall.
+    const C3Vector eye = C3Vector(5.0f, 8.0f, 2.0f) * hall->mat;
+    const C3Vector at = C3Vector(5.0f, 10.0f, 2.0f) * hall->mat;
+    static std::vector<std::string> passes;
+    passes.clear();
+    g_mapObjBatchesDrawn = 0;
+    Frame(eye, at, 0.0f, 5000);
+    CWorldScene::passObserver = [](const char* pass) { passes.push_back(pass); };
+    CWorld::Render();
+    CWorldScene::passObserver = nullptr;
+    EXPECT_EQ(CWorldMapObjs::camMapObjDef, hall);
+    EXPECT_EQ(CWorldMapObjs::viewerMapObjDef, hall);
+    EXPECT_EQ(CWorldMapObjs::ExtViewCount(), 0u);
+    EXPECT_EQ(CWorldScene::nChunksRendered, 0u);
+    EXPECT_GT(g_mapObjBatchesDrawn, 0u);
+    const std::vector<std::string> order = {"cull", "chunks", "mapobjs", "magma"};
+    EXPECT_EQ(passes, order);
 }
 
 TEST_F(WorldMapObj, FacadeSegmentStopsOnTheRoof) {
