@@ -140,6 +140,7 @@ void CMap::Initialize() {
     bActive = 0;
     oldSelectLightParm = nullptr;
     MapWaterInitialize();
+    InitializeFootprints();
     if (g_theGxDevicePtr != nullptr) {
         CGxPixelShader** slots[4] = {&ps_terrainp, &ps_terrainp_s, &ps_terrainp_us,
                                      &ps_terrainp_u};
@@ -220,6 +221,7 @@ bool CMap::LoadWdt() {
 /// active but empty, so the world stays usable).
 bool CMap::Load(const char* name, int32_t id) {
     MAPWORLDPARAMS& params = MapWorldParams();
+    ClearFootprints();
     enablePixelShaders = (params.enables & WORLD_ENABLE_PIXEL_SHADERS) != 0;
     enableSpecular = enablePixelShaders && (params.enables & WORLD_ENABLE_SPECULAR) != 0;
     enableSpecularTerrain = enableSpecular && Usable(ps_terrainp_s);
@@ -250,6 +252,7 @@ bool CMap::Load(const char* name, int32_t id) {
 /// Reloads everything around the current area of interest synchronously.
 void CMap::Preload() {
     Purge();
+    ClearFootprints();
     MapModelFuncs().ModelCacheFlush();
     TextureCacheFlush();
     bPreload = 1;
@@ -261,6 +264,7 @@ void CMap::Preload() {
 /// Lets go of every tile and horizon record; the map becomes inactive.
 void CMap::Unload() {
     Purge();
+    ClearFootprints();
     Initialize0Ripples();   // no ripple outlives the map it lay on
     for (uint32_t i = 0; i < 4096; ++i) {
         if (CMapAreaLow* low = areaLowTable[i]) {
@@ -301,6 +305,7 @@ void CMap::Destroy() {
     QASSERT(doodadDefLinkList.Head() == 0);
     QASSERT(mapObjDefLinkList.Head() == 0);
     MapWaterDestroy();
+    DestroyFootprints();
     CChunkLiquid::Destroy();
     CMapChunk::Destroy();
     CMapArea::Destroy();

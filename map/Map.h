@@ -145,6 +145,17 @@ public:
     // Grows, fades, expires and draws the live ripples (once per frame).
     static void         Render0Ripples();
     static void         Destroy0Ripples();
+
+    //                  interface: footprints
+    static void         InitializeFootprints();
+    // A landed foot: a splat of footprint texture `textureId` over the
+    // ground facets under it; none for an unknown texture, a terrain type
+    // without footprints, a spot off the map or without ground.
+    static void         NewFootprint(uint32_t textureId, const C2Vector& size, const C3Vector& position,
+                                     float facing, int mirror, uint32_t terrainType, int player);
+    static void         RenderFootprints();
+    static void         ClearFootprints();
+    static void         DestroyFootprints();
     static int32_t      ccWaterRipples;
 
     //                  interface: reports on malformed data

@@ -13,6 +13,7 @@
 #include "map/MapLod.h"
 #include "map/MapRender.h"
 #include "map/MapRipple.h"
+#include "map/MapFootprint.h"
 #include "map/Map.h"
 
 #endif

@@ -249,9 +249,10 @@ void CWorld::Render() {
     }
 }
 
-/// The alpha passes after the opaque world: rivers, then oceans, then the
-/// ripples on them.
+/// The alpha passes after the opaque world: footprints, rivers, then
+/// oceans, then the ripples on them.
 void CWorld::RenderAlpha() {
+    CMap::RenderFootprints();
     CWorldScene::RenderWater(LQ_RIVER);
     CWorldScene::RenderWater(LQ_OCEAN);
     CMap::Render0Ripples();

@@ -10,45 +10,12 @@
 
 namespace {
 
-CGxTex* s_fade = nullptr;
-uint32_t s_fadePixels[64 * 8];
 uint32_t s_lastBatches = 0;
-
-// Columns rise over the first sixth, stay full over the middle two thirds
-// and fall over the last sixth; every row the same, colour white.
-void FadeCallback(EGxTexCommand cmd, uint32_t w, uint32_t h, uint32_t, uint32_t level, void*,
-                  uint32_t& pitch, const void*& pixels) {
-    if (cmd != GxTex_GetLevel || level != 0 || w != 64 || h != 8) {
-        return;
-    }
-    for (uint32_t j = 0; j < 64; ++j) {
-        float x = float(j) / 63.0f * 12.0f;
-        float a = x < 2.0f ? x / 2.0f : x < 10.0f ? 1.0f : std::max((12.0f - x) / 2.0f, 0.0f);
-        uint32_t px = uint32_t(255.0f * a) << 24 | 0x00FFFFFFu;
-        for (uint32_t y = 0; y < 8; ++y) {
-            s_fadePixels[y * 64 + j] = px;
-        }
-    }
-    pitch = 64 * 4;
-    pixels = s_fadePixels;
-}
 
 }  // namespace
 
-CGxTex* ProjectTex2dGetFade() {
-    if (s_fade == nullptr && g_theGxDevicePtr != nullptr) {
-        CGxTexFlags flags(GxTex_Linear, 0, 0, 0, 0, 0, 1);
-        GxTexCreate(GxTex_2d, 64, 8, 0, GxTex_Argb8888, GxTex_Argb8888, flags, nullptr, FadeCallback,
-                    s_fade);
-    }
-    return s_fade;
-}
-
 void ProjectTexDestroy() {
-    if (s_fade != nullptr) {
-        GxTexDestroy(s_fade);
-        s_fade = nullptr;
-    }
+    ProjectTex2dDestroyFade();
 }
 
 uint32_t ProjectTexLastBatches() {

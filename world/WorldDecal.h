@@ -15,8 +15,7 @@
 void        ProjectTex2d(const CAaBox& box, CImVector color, const C44Matrix* extra,
                          float fadeOffset, uint32_t flags);
 void        ProjectTexRenderVerticesPC(const CWTriData::Batch& batch, CImVector color);
-// The 64 x 8 fade texture (made on first use, released by ProjectTexDestroy).
-CGxTex*     ProjectTex2dGetFade();
+// Releases the fade texture (ProjectTex2dGetFade of the map).
 void        ProjectTexDestroy();
 // Batches drawn by the last ProjectTex2d (those of 10,923 indices or more
 // are skipped).
