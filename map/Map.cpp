@@ -9,6 +9,7 @@
 #include "archive/Archive.h"
 #include "map/MapInternal.h"
 #include "map/MapModel.h"
+#include "map/MapObjMain.h"
 #include "screen/Screen.h"
 #include "textures/Textures.h"
 
@@ -45,6 +46,7 @@ int32_t   CMap::enablePixelShaders;
 int32_t   CMap::enableSpecular;
 int32_t   CMap::enableSpecularTerrain;
 int32_t   CMap::enableSpecularWater;
+CGxPixelShader* CMap::psOcean0_s;
 int32_t   CMap::enableTerrainShader;
 int32_t   CMap::enableTriangleStrips;
 void*     CMap::oldSelectLightParm;
@@ -139,6 +141,7 @@ void CMap::Initialize() {
     bActive = 0;
     oldSelectLightParm = nullptr;
     MapWaterInitialize();
+    InitializeFootprints();
     if (g_theGxDevicePtr != nullptr) {
         CGxPixelShader** slots[4] = {&ps_terrainp, &ps_terrainp_s, &ps_terrainp_us,
                                      &ps_terrainp_u};
@@ -219,10 +222,11 @@ bool CMap::LoadWdt() {
 /// active but empty, so the world stays usable).
 bool CMap::Load(const char* name, int32_t id) {
     MAPWORLDPARAMS& params = MapWorldParams();
+    ClearFootprints();
     enablePixelShaders = (params.enables & WORLD_ENABLE_PIXEL_SHADERS) != 0;
     enableSpecular = enablePixelShaders && (params.enables & WORLD_ENABLE_SPECULAR) != 0;
     enableSpecularTerrain = enableSpecular && Usable(ps_terrainp_s);
-    enableSpecularWater = 0;
+    enableSpecularWater = enableSpecular && Usable(psOcean0_s);
     enableTerrainShader = enablePixelShaders && Usable(ps_terrainp) && Usable(ps_terrainp_us);
     enableTriangleStrips = (params.enables & WORLD_ENABLE_TRIANGLE_STRIPS) != 0;
 
@@ -249,6 +253,7 @@ bool CMap::Load(const char* name, int32_t id) {
 /// Reloads everything around the current area of interest synchronously.
 void CMap::Preload() {
     Purge();
+    ClearFootprints();
     MapModelFuncs().ModelCacheFlush();
     TextureCacheFlush();
     bPreload = 1;
@@ -260,6 +265,8 @@ void CMap::Preload() {
 /// Lets go of every tile and horizon record; the map becomes inactive.
 void CMap::Unload() {
     Purge();
+    ClearFootprints();
+    Initialize0Ripples();   // no ripple outlives the map it lay on
     for (uint32_t i = 0; i < 4096; ++i) {
         if (CMapAreaLow* low = areaLowTable[i]) {
             lowDetailVB.FreeVBB(low->block);
@@ -277,6 +284,7 @@ void CMap::Unload() {
     while (CMapBaseObjLink* link = doodadDefLinkList.Head()) {
         FreeBaseObjLink(link);
     }
+    MapObjUnload();  // placements nothing holds any more, and their map objects
     MapModelFuncs().ModelCacheFlush();
     TextureCacheFlush();
     bActive = 0;
@@ -298,6 +306,7 @@ void CMap::Destroy() {
     QASSERT(doodadDefLinkList.Head() == 0);
     QASSERT(mapObjDefLinkList.Head() == 0);
     MapWaterDestroy();
+    DestroyFootprints();
     CChunkLiquid::Destroy();
     CMapChunk::Destroy();
     CMapArea::Destroy();

@@ -22,6 +22,7 @@
 #include "map/MapLod.h"
 #include "map/MapScene.h"
 
+struct CWTriData;
 class CMapLight;
 class CMapObjDef;
 class CMapDoodadDef;
@@ -129,6 +130,33 @@ public:
     static uint32_t     QueryLiquidStatus(const C3Vector& point, float* level);
     // Chunk column and row of a world point (may lie outside 0 to 1023).
     static void         WorldToChunk(float x, float y, int32_t* column, int32_t* row);
+    // Triangles of the chunk liquids under a world box (at most 8 x 8
+    // chunks of it) into the collector; true when any reached the box.
+    static bool         GetLiquidTris(const CAaBox& box, CWTriData& result);
+
+    //                  interface: water ripples
+    static void         Initialize0Ripples();
+    // Starts a ripple over the liquid under `pos`; none starts where there
+    // is no liquid, when ripples are off or for a life that is not a finite
+    // number of seconds.
+    static void         WaterRipple(const C3Vector& pos, float angle, float size, float life,
+                                    float strength, float speed, float unused, int32_t wake,
+                                    int32_t player);
+    // Grows, fades, expires and draws the live ripples (once per frame).
+    static void         Render0Ripples();
+    static void         Destroy0Ripples();
+
+    //                  interface: footprints
+    static void         InitializeFootprints();
+    // A landed foot: a splat of footprint texture `textureId` over the
+    // ground facets under it; none for an unknown texture, a terrain type
+    // without footprints, a spot off the map or without ground.
+    static void         NewFootprint(uint32_t textureId, const C2Vector& size, const C3Vector& position,
+                                     float facing, int mirror, uint32_t terrainType, int player);
+    static void         RenderFootprints();
+    static void         ClearFootprints();
+    static void         DestroyFootprints();
+    static int32_t      ccWaterRipples;
 
     //                  interface: reports on malformed data
     static void         ReportDataError(const char* file, const char* format, ...)
@@ -185,6 +213,7 @@ public:
     static int32_t      enableSpecular;
     static int32_t      enableSpecularTerrain;
     static int32_t      enableSpecularWater;
+    static CGxPixelShader* psOcean0_s;
     static int32_t      enableTerrainShader;
     static int32_t      enableTriangleStrips;
     static void*        oldSelectLightParm;

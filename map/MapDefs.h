@@ -12,6 +12,8 @@
 #include "map/MapLiquid.h"
 #include "map/MapLod.h"
 #include "map/MapRender.h"
+#include "map/MapRipple.h"
+#include "map/MapFootprint.h"
 #include "map/Map.h"
 
 #endif

@@ -15,7 +15,8 @@ void CloseModel(HMODEL__* model) {
 const MAPMODELFUNCS kModels = {ModelCreate,     ModelIsLoaded,   ModelAllLoaded,
                                ModelCacheFlush, CloseModel,      ModelGetExtents,
                                ModelAnimate,    ModelAddToScene, ModelSetSequence,
-                               ModelSetMaterialDisables,         ModelRenderSceneOpaque};
+                               ModelSetMaterialDisables,         ModelRenderSceneOpaque,
+                               ModelSetVertexAlpha, ModelAdvanceTime, ModelRender};
 
 const MAPMODELFUNCS* s_funcs = &kModels;
 

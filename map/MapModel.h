@@ -27,6 +27,11 @@ struct MAPMODELFUNCS {
     void        (*ModelSetMaterialDisables)(HMODEL__* model, uint32_t off, uint32_t on, int links);
     // Draws the models queued this frame (the world's opaque model pass).
     void        (*ModelSceneRender)(CStatus* status);
+    // A model drawn on its own (the sky's): vertex alpha with a blend mode,
+    // the animation clock's step (0: the model has ended), one draw.
+    void        (*ModelSetVertexAlpha)(HMODEL__* model, float alpha, int32_t blend, int links);
+    int         (*ModelAdvanceTime)(HMODEL__* model);
+    void        (*ModelRender)(HMODEL__* model, CStatus* status, uint32_t flags);
 };
 
 //                      interface

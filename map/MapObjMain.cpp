@@ -87,7 +87,7 @@ void MapObjInitialize() {
 }
 
 void MapObjUpdateFrame(float tickSec, const NVeltrax::CAaBox& objectBounds,
-                       const NVeltrax::CAaBox& groupBounds) {
+                       const NVeltrax::CAaBox& groupBounds, bool render) {
     CMapObj::enableTriangleStrips = CMap::enableTriangleStrips != 0;
     if (CMap::bDungeon && CMap::bActive && !s_globalPlaced) {
         PlaceGlobalMapObj();
@@ -95,6 +95,9 @@ void MapObjUpdateFrame(float tickSec, const NVeltrax::CAaBox& objectBounds,
     CMapObj::Update(tickSec);
     CMapObjDef::UpdateAll(objectBounds, groupBounds);
     CMapDoodadDef::UpdatePending();
+    if (!render) {
+        return;
+    }
     // Placements set up and inside the camera's frustum bounds join the
     // scene for this frame.
     const NVeltrax::CAaBox& view = MapView().camFrustumBounds;

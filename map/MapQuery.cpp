@@ -675,6 +675,8 @@ CMapChunk* ChunkAtMap(float mx, float my) {
 
 int CMapQuery::QueryLiquidStatus(const C3Vector& p, uint32_t& type, float& level, C3Vector& flow,
                                  uint32_t& flag) {
+    // No flow survives from an earlier query: a point out of liquid has none.
+    flow = C3Vector(0.0f, 0.0f, 0.0f);
     if (QueryLiquidStatusMapObjs(p, type, level, flow)) {
         flag = 0;
         return 1;

@@ -25,6 +25,7 @@ enum : uint32_t {
     WORLD_ENABLE_LOD = 0x4,
     WORLD_ENABLE_DETAIL_DOODADS = 0x8,
     WORLD_ENABLE_TERRAIN_CULL = 0x20,
+    WORLD_ENABLE_FOOTPRINTS = 0x400,
     WORLD_ENABLE_MAP_SHADOWS = 0x40,
     WORLD_ENABLE_TRIANGLE_STRIPS = 0x10000,
     WORLD_ENABLE_WATER_PARTICULATES = 0x2000000,
@@ -51,6 +52,10 @@ struct MAPWORLDPARAMS {
     NVeltrax::CiRect chunkRect;
     NVeltrax::CiRect gbChunkRect;
     int32_t     prepareAll = 0;
+    // Boxes around the area-of-interest centre: map objects inside
+    // objectBounds are set up, group files inside groupBounds awaited.
+    NVeltrax::CAaBox objectBounds;
+    NVeltrax::CAaBox groupBounds;
     float       farFog = 1000.0f;
     NVeltrax::CImVector shadowColor{0xFF000000u};
     CGxTex*     shadowModGxTex = nullptr;

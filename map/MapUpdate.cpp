@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "map/MapInternal.h"
+#include "map/MapObjMain.h"
 #include "map/MapScene.h"
 #include "textures/Textures.h"
 
@@ -54,6 +55,8 @@ void CMap::Update(int render) {
     UpdateChunks();
     ReportProgress(0.5f);
     UpdateAreas(render);
+    const MAPWORLDPARAMS& params = MapWorldParams();
+    MapObjUpdateFrame(params.tickTimeSec, params.objectBounds, params.groupBounds, render != 0);
     ReportProgress(1.0f);
 }
 

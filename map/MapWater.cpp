@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "map/CMapObj.h"
 #include "map/MapInternal.h"
 #include "map/MapScene.h"
 #include "screen/Screen.h"
@@ -63,6 +64,21 @@ void WaterDiffTexCallback(EGxTexCommand cmd, uint32_t w, uint32_t h, uint32_t, u
     pixels = s_diffPixels;
 }
 bool s_liquidTexLoaded[kLiquidCount];
+
+// Pooled liquid buffers: 81 vertices of 32 bytes and 192 indices per liquid,
+// free buffers kept in (vertex, index) pairs.
+constexpr uint32_t kLiquidVtxBytes = 81 * 32;
+constexpr uint32_t kLiquidIdxCount = 192;
+CGxPool* s_liqVtxPool = nullptr;
+CGxPool* s_liqIdxPool = nullptr;
+uint32_t s_liqBufCount = 0;
+TQGrowableArray<CGxBuf*> s_liqBufFree;
+const C3Vector kUpNormals[81] = {
+#define UP4 C3Vector(0, 0, 1), C3Vector(0, 0, 1), C3Vector(0, 0, 1), C3Vector(0, 0, 1)
+    UP4, UP4, UP4, UP4, UP4, UP4, UP4, UP4, UP4, UP4, UP4, UP4, UP4, UP4, UP4, UP4, UP4, UP4, UP4,
+    UP4, C3Vector(0, 0, 1)
+#undef UP4
+};
 float s_riverDepth[256];
 float s_oceanDepth[256];
 
@@ -103,10 +119,19 @@ void MapWaterInitialize() {
         }
         s_diffUpdated[u] = false;
     }
+    if (g_theGxDevicePtr != nullptr && CMap::psOcean0_s == nullptr) {
+        GxPixelShaderCreate(CMap::psOcean0_s, "Shaders\\Pixel\\ocean0_s.zsd");
+    }
+    CMap::Initialize0Ripples();
 }
 
-/// Releases the liquid and water colour textures.
+/// Releases the liquid, ripple and water colour textures.
 void MapWaterDestroy() {
+    CMap::Destroy0Ripples();
+    if (CMap::psOcean0_s != nullptr) {
+        GxPixelShaderDestroy(CMap::psOcean0_s);
+        CMap::psOcean0_s = nullptr;
+    }
     for (CGxTex*& tex : s_diffTex) {
         if (tex != nullptr) {
             GxTexDestroy(tex);
@@ -201,7 +226,265 @@ bool CMapChunk::CreateLiquids(int /*swap*/) {
     return true;
 }
 
-void CChunkLiquid::Destroy() {}
+void CChunkLiquid::Destroy() {
+    QASSERT(s_liqBufFree.Count() == s_liqBufCount);
+    for (uint32_t i = 0; i < s_liqBufFree.Count(); ++i) {
+        GxBufDestroy(s_liqBufFree[i]);
+    }
+    s_liqBufFree.SetCount(0);
+    s_liqBufCount = 0;
+    if (s_liqVtxPool != nullptr) {
+        GxPoolDestroy(s_liqVtxPool);
+        GxPoolDestroy(s_liqIdxPool);
+        s_liqVtxPool = nullptr;
+        s_liqIdxPool = nullptr;
+    }
+}
+
+void CChunkLiquid::PoolSize(uint32_t count) {
+    if (g_theGxDevicePtr == nullptr || count > 0x10000 || 2 * count <= s_liqBufCount) {
+        return;
+    }
+    if (s_liqVtxPool == nullptr) {
+        s_liqVtxPool = GxPoolCreate(GxPoolTarget_Vertex, EGxPoolUsage(1), count * kLiquidVtxBytes);
+        s_liqIdxPool = GxPoolCreate(GxPoolTarget_Index, EGxPoolUsage(1), count * kLiquidIdxCount * 2);
+    } else {
+        GxPoolSizeSet(s_liqVtxPool, count * kLiquidVtxBytes);
+        GxPoolSizeSet(s_liqIdxPool, count * kLiquidIdxCount * 2);
+    }
+    for (uint32_t k = s_liqBufCount / 2; k < count; ++k) {
+        *s_liqBufFree.New() = GxBufCreate(s_liqVtxPool, 32, 81, k * kLiquidVtxBytes);
+        *s_liqBufFree.New() = GxBufCreate(s_liqIdxPool, 2, kLiquidIdxCount, k * kLiquidIdxCount * 2);
+    }
+    s_liqBufCount = 2 * count;
+}
+
+uint32_t CChunkLiquid::BufCount() {
+    return s_liqBufCount;
+}
+
+uint32_t CChunkLiquid::FreeBufCount() {
+    return s_liqBufFree.Count();
+}
+
+void CChunkLiquid::AllocGxBuf() {
+    FreeGxBuf();
+    uint32_t n = s_liqBufFree.Count();
+    if (n >= 2) {
+        vtxBuf = s_liqBufFree[n - 2];
+        idxBuf = s_liqBufFree[n - 1];
+        s_liqBufFree.SetCount(n - 2);
+    } else {
+        vtxBuf = GxBufStream(GxPoolTarget_Vertex, 32, 81);
+        idxBuf = GxBufStream(GxPoolTarget_Index, 2, kLiquidIdxCount);
+    }
+    GxBufInvalidate(vtxBuf);
+    GxBufInvalidate(idxBuf);
+}
+
+uint32_t CChunkLiquid::Render0I(const uint8_t* tileBytes, uint32_t tileKind, uint16_t* out) {
+    uint32_t n = 0;
+    for (uint32_t r = 0; r < MD_LIQUID_NPOLY; ++r) {
+        uint32_t b = r * 9;
+        bool inRun = false;
+        uint16_t last = 0;
+        for (uint32_t c = 0; c <= MD_LIQUID_NPOLY; ++c) {
+            bool part = c < MD_LIQUID_NPOLY && (tileBytes[r * 8 + c] & 0x0F) == tileKind;
+            if (part) {
+                if (!inRun) {
+                    out[n++] = uint16_t(b + c);
+                    out[n++] = uint16_t(b + c);
+                    out[n++] = uint16_t(b + c + 9);
+                    inRun = true;
+                }
+                out[n++] = uint16_t(b + c + 1);
+                out[n++] = uint16_t(b + c + 10);
+                last = uint16_t(b + c + 10);
+            } else if (inRun) {
+                out[n++] = last;
+                inRun = false;
+            }
+        }
+    }
+    // The most a row can take is 4 runs of one tile (6 indices each), so 8
+    // rows never pass the 192 of the index buffer.
+    return n;
+}
+
+void CChunkLiquid::FillVertices(uint8_t* out) const {
+    for (uint32_t i = 0; i < 81; ++i) {
+        const uint8_t* v = verts + SMLIQUID_VERT_SIZE * i;
+        float uv[2];
+        if (kind == LQ_MAGMA) {
+            uv[0] = float(QLoadU16(v)) * 0.01171875f;
+            uv[1] = float(QLoadU16(v + 2)) * 0.01171875f;
+        } else {
+            uv[0] = 0.5f;
+            uv[1] = kind == LQ_OCEAN ? MapLiquidOceanDepth(v[0]) : MapLiquidRiverDepth(v[0]);
+        }
+        uint8_t* o = out + 32 * i;
+        std::memcpy(o, &localVerts[i], 12);
+        std::memcpy(o + 12, &kUpNormals[i], 12);
+        std::memcpy(o + 24, uv, 8);
+    }
+}
+
+bool CChunkLiquid::GetTris(CWTriData& /*result*/, const CAaBox& box, const CiRect& rect) const {
+    constexpr float kTol = 0.019444445f;
+    int32_t r0 = std::max(rect.miny, 0), r1 = std::min(rect.maxy, 7);
+    int32_t c0 = std::max(rect.minx, 0), c1 = std::min(rect.maxx, 7);
+    if (r0 > r1 || c0 > c1) {
+        return false;
+    }
+    uint8_t below[81] = {}, above[81] = {};
+    for (int32_t r = r0; r <= r1 + 1; ++r) {
+        for (int32_t c = c0; c <= c1 + 1; ++c) {
+            uint32_t i = uint32_t(r * 9 + c);
+            float h = localVerts[i].z;
+            below[i] = h - box.b.z + kTol < 0.0f;
+            above[i] = box.t.z - h + kTol < 0.0f;
+        }
+    }
+    bool hit = false;
+    CWTriData::Batch* batch = nullptr;
+    bool refused = false;
+    for (int32_t r = r0; r <= r1; ++r) {
+        for (int32_t c = c0; c <= c1; ++c) {
+            if ((tiles[r * 8 + c] & 0x0F) == MAP_LIQUID_NONE) {
+                continue;
+            }
+            uint16_t v = uint16_t(r * 9 + c);
+            const uint16_t tris[2][3] = {{v, uint16_t(v + 9), uint16_t(v + 10)},
+                                         {v, uint16_t(v + 10), uint16_t(v + 1)}};
+            for (const auto& tri : tris) {
+                if ((below[tri[0]] && below[tri[1]] && below[tri[2]]) ||
+                    (above[tri[0]] && above[tri[1]] && above[tri[2]])) {
+                    continue;
+                }
+                hit = true;
+                if (refused) {
+                    continue;
+                }
+                if (batch == nullptr) {
+                    uint32_t need = 6u * uint32_t((r1 - r0 + 1) * (c1 - c0 + 1));
+                    if (CWTriData::nBatches + 1 > CWTriData::MAX_BATCHES ||
+                        CWTriData::nMatrices + 1 > CWTriData::MAX_MATRICES ||
+                        CWTriData::nVertexIndices + need > CWTriData::MAX_VERTEX_INDICES) {
+                        CWTriData::resultFlags |= 1;
+                        refused = true;
+                        continue;
+                    }
+                    batch = &CWTriData::batches[CWTriData::nBatches++];
+                    *batch = CWTriData::Batch{};
+                    batch->minIndex = 0xFFFF;
+                    batch->owner = this;
+                    C44Matrix& m = CWTriData::matrices[CWTriData::nMatrices++];
+                    m = C44Matrix();
+                    m.Translate(owner->chunkPos);
+                    batch->matrix = &m;
+                    batch->vertices = localVerts;
+                    batch->normals = kUpNormals;
+                    batch->vertexIndices = CWTriData::vertexIndices + CWTriData::nVertexIndices;
+                    CWTriData::nVertexIndices += need;
+                }
+                for (uint16_t k : tri) {
+                    batch->vertexIndices[batch->indexCount++] = k;
+                    batch->minIndex = std::min(batch->minIndex, k);
+                    batch->maxIndex = std::max(batch->maxIndex, k);
+                }
+                ++batch->triCount;
+            }
+        }
+    }
+    return hit;
+}
+
+bool CMap::GetLiquidTris(const CAaBox& box, CWTriData& result) {
+    for (float v : {box.b.x, box.b.y, box.b.z, box.t.x, box.t.y, box.t.z}) {
+        if (!std::isfinite(v) || std::fabs(v) > 1.0e6f) {
+            return false;
+        }
+    }
+    int32_t c0 = 0, r0 = 0, c1 = 0, r1 = 0;
+    WorldToChunk(box.t.x, box.t.y, &c0, &r0);
+    WorldToChunk(box.b.x, box.b.y, &c1, &r1);
+    c0 = std::max(c0, 0);
+    r0 = std::max(r0, 0);
+    c1 = std::min({c1, int32_t(MAP_CHUNKS) - 1, c0 + 7});
+    r1 = std::min({r1, int32_t(MAP_CHUNKS) - 1, r0 + 7});
+    bool hit = false;
+    for (int32_t r = r0; r <= r1; ++r) {
+        for (int32_t c = c0; c <= c1; ++c) {
+            CMapArea* area = areaTable[(r >> 4) * 64 + (c >> 4)];
+            CMapChunk* chunk = area != nullptr ? area->chunkTable[(r & 15) * 16 + (c & 15)] : nullptr;
+            if (chunk == nullptr) {
+                continue;
+            }
+            const C3Vector& o = chunk->chunkPos;
+            CAaBox local(box.b - o, box.t - o);
+            // Liquid tiles run from the chunk's position toward smaller x
+            // (rows) and y (columns).
+            auto cell = [](float v) { return int32_t(std::floor(std::clamp(v, -1.0f, 9.0f))); };
+            CiRect rect(cell(-local.t.x / MAP_CELL_SIZE), cell(-local.t.y / MAP_CELL_SIZE),
+                        cell(-local.b.x / MAP_CELL_SIZE), cell(-local.b.y / MAP_CELL_SIZE));
+            for (CChunkLiquid* liquid : chunk->liquids) {
+                if (liquid != nullptr && liquid->GetTris(result, local, rect)) {
+                    hit = true;
+                }
+            }
+        }
+    }
+    return hit;
+}
+
+void CChunkLiquid::GetHeightFlow(const C3Vector& p, float fx, float fy, uint32_t x, uint32_t y,
+                                 float* height, C3Vector* flow) const {
+    x = std::min(x, MD_LIQUID_NPOLY - 1);
+    y = std::min(y, MD_LIQUID_NPOLY - 1);
+    uint32_t v = y * 9 + x;
+    auto H = [&](uint32_t i) { return localVerts[i].z + owner->chunkPos.z; };
+    float top = H(v) + (H(v + 1) - H(v)) * fx;
+    float bottom = H(v + 9) + (H(v + 10) - H(v + 9)) * fx;
+    float h = top + (bottom - top) * fy;
+    *height = h;
+    // Out of the liquid, or with flow records this client cannot read, no
+    // earlier flow is left in the output.
+    *flow = C3Vector(0.0f, 0.0f, 0.0f);
+    if (!(p.z < h) || flowCount == 0 || flowCount > 2) {
+        return;
+    }
+    C3Vector dir[2];
+    float speed[2] = {};
+    bool inside[2] = {};
+    for (uint32_t f = 0; f < flowCount; ++f) {
+        const uint8_t* rec = flows + 40 * f;
+        C3Vector centre(QLoadF32(rec), QLoadF32(rec + 4), QLoadF32(rec + 8));
+        float radius = QLoadF32(rec + 12);
+        dir[f] = C3Vector(QLoadF32(rec + 16), QLoadF32(rec + 20), QLoadF32(rec + 24));
+        speed[f] = QLoadF32(rec + 28);
+        C3Vector d = p - centre;
+        inside[f] = d.x * d.x + d.y * d.y + d.z * d.z <= radius * radius;
+    }
+    C3Vector out(0.0f, 0.0f, 0.0f);
+    if (flowCount == 2 && inside[0] && inside[1]) {
+        C3Vector sum = dir[0] + dir[1];
+        float len = std::sqrt(sum.x * sum.x + sum.y * sum.y + sum.z * sum.z);
+        if (len > 0.0f) {
+            float s = 0.5f * (speed[0] + speed[1]) / len;
+            out = C3Vector(sum.x * s, sum.y * s, sum.z * s);
+        }
+    } else {
+        for (uint32_t f = 0; f < flowCount; ++f) {
+            if (inside[f]) {
+                out = C3Vector(dir[f].x * speed[f], dir[f].y * speed[f], dir[f].z * speed[f]);
+                break;
+            }
+        }
+    }
+    if (std::isfinite(out.x) && std::isfinite(out.y) && std::isfinite(out.z)) {
+        *flow = out;
+    }
+}
 
 CChunkLiquid::~CChunkLiquid() {
     QASSERT(vtxBuf == 0 && idxBuf == 0);
@@ -223,6 +506,11 @@ void CChunkLiquid::Create(CMapChunk* chunk, uint32_t liquidKind, const uint8_t* 
     flowCount = QLoadU32(rec + 720);
     flows = rec + 724;
     idleTime = 0.0f;
+    if (vtxBuf != nullptr) {
+        // New data under held buffers: refilled on the next draw.
+        GxBufInvalidate(vtxBuf);
+        GxBufInvalidate(idxBuf);
+    }
     for (uint32_t r = 0; r < 9; ++r) {
         for (uint32_t c = 0; c < 9; ++c) {
             float h = QLoadF32(verts + SMLIQUID_VERT_SIZE * (r * 9 + c) + 4);
@@ -243,7 +531,13 @@ CAaBox CChunkLiquid::GetAaBox() const {
     return box;
 }
 
+/// Pooled buffers go back to the free list; stream buffers are dropped.
 void CChunkLiquid::FreeGxBuf() {
+    if (vtxBuf != nullptr && s_liqVtxPool != nullptr && GxBufPool(vtxBuf) == s_liqVtxPool) {
+        QASSERT(GxBufPool(idxBuf) == s_liqIdxPool);
+        *s_liqBufFree.New() = vtxBuf;
+        *s_liqBufFree.New() = idxBuf;
+    }
     vtxBuf = nullptr;
     idxBuf = nullptr;
 }
@@ -294,34 +588,30 @@ void MapRenderChunkLiquid(CChunkLiquid* liquid) {
     HTEXTURE__* tex = MapGetLiquidTexture(liquid->kind == LQ_MAGMA ? 6 : liquid->kind == LQ_OCEAN ? 1 : 4,
                                           &loaded);
     CGxTex* gxTex = tex != nullptr && loaded ? TextureGetGxTex(tex, 0, nullptr) : nullptr;
-    C3Vector normals[81];
-    C2Vector uv[81];
-    for (uint32_t i = 0; i < 81; ++i) {
-        normals[i] = C3Vector(0.0f, 0.0f, 1.0f);
-        uint8_t depth = liquid->verts[SMLIQUID_VERT_SIZE * i];
-        if (liquid->kind == LQ_MAGMA) {
-            uv[i] = C2Vector(float(QLoadU16(liquid->verts + SMLIQUID_VERT_SIZE * i)) * 0.01171875f,
-                             float(QLoadU16(liquid->verts + SMLIQUID_VERT_SIZE * i + 2)) * 0.01171875f);
-        } else {
-            uv[i] = C2Vector(0.5f, liquid->kind == LQ_OCEAN ? MapLiquidOceanDepth(depth)
-                                                             : MapLiquidRiverDepth(depth));
-        }
+    if (gxTex == nullptr) {
+        return;
     }
-    uint16_t indices[384];
-    uint32_t n = 0;
-    for (uint32_t r = 0; r < 8; ++r) {
-        for (uint32_t c = 0; c < 8; ++c) {
-            uint8_t t = liquid->Tile(c, r) & 0x0F;
-            if (t != tileKind) {
-                continue;
-            }
-            uint16_t v = uint16_t(r * 9 + c);
-            const uint16_t tri[6] = {v, uint16_t(v + 9), uint16_t(v + 10),
-                                     v, uint16_t(v + 10), uint16_t(v + 1)};
-            std::memcpy(indices + n, tri, sizeof tri);
-            n += 6;
-        }
+    if (liquid->vtxBuf == nullptr || GxPoolUsage(GxBufPool(liquid->vtxBuf)) == EGxPoolUsage(2)) {
+        liquid->AllocGxBuf();
     }
+    if (!GxBufValid(liquid->vtxBuf)) {
+        auto* v = static_cast<uint8_t*>(GxBufLock(liquid->vtxBuf));
+        if (v == nullptr) {
+            return;
+        }
+        liquid->FillVertices(v);
+        GxBufUnlock(liquid->vtxBuf, 81 * 32);
+    }
+    if (!GxBufValid(liquid->idxBuf)) {
+        uint16_t indices[192];
+        uint32_t count = CChunkLiquid::Render0I(liquid->tiles, tileKind, indices);
+        liquid->indexCount = uint16_t(count);
+        if (count == 0) {
+            indices[0] = 0;
+        }
+        GxBufData(liquid->idxBuf, indices, count == 0 ? 2 : count * 2, 0);
+    }
+    uint32_t n = liquid->indexCount;
     if (n == 0) {
         return;
     }
@@ -344,10 +634,9 @@ void MapRenderChunkLiquid(CChunkLiquid* liquid) {
         GxRsSet(EGxRenderState(GxRs_TexTransform0 + 1), int32_t(GxTS_Transform));
         GxXformPush(EGxXform(GxXform_Tex0 + 1), m);
     }
-    GxPrimVertexPtr(81, liquid->localVerts, sizeof(C3Vector), normals, sizeof(C3Vector), nullptr, 0,
-                    uv, sizeof(C2Vector), nullptr, 0);
-    GxPrimIndexPtr(n, indices);
-    CGxBatch batch(GxPrim_Triangles, 0, n, 0, 80);
+    GxPrimVertexPtr(liquid->vtxBuf, GxVBF_PNT);
+    GxPrimIndexPtr(liquid->idxBuf);
+    CGxBatch batch(GxPrim_TriangleStrip, 0, n, 0, 80);
     GxPrimRender(&batch, 1);
     if (liquid->kind != LQ_MAGMA) {
         GxXformPop(EGxXform(GxXform_Tex0 + 1));

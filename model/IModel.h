@@ -88,6 +88,13 @@ void        ModelAnimateCameras(HMODEL__* model, const NVeltrax::C44Matrix& plac
 int         ModelGetObjectPosition(HMODEL__* model, uint32_t objectId, NVeltrax::C3Vector* out);
 int         ModelGetModelSpacePivot(HMODEL__* model, uint32_t objectId, NVeltrax::C3Vector* out);
 void        ModelProcessEvents(HMODEL__* model, const NVeltrax::C44Matrix& placement);
+// Set-sequence flags.
+enum : uint32_t {
+    SEQ_SET_RESET      = 0x01,
+    SEQ_SET_KEEP_TIME  = 0x02,
+    SEQ_SET_NO_BLEND   = 0x04,
+    SEQ_SET_KEEP_SCALE = 0x08,
+};
 int         ModelSetSequence(HMODEL__* model, uint32_t seqId, uint32_t flags);
 int         ModelSetSequence(HMODEL__* model, uint32_t seqId, uint32_t objectId, uint32_t flags);
 int         ModelSetSequenceFidget(HMODEL__* model, uint32_t seqId, uint32_t variation,

@@ -7,7 +7,9 @@
 #include <cstring>
 
 #include "gx/Gx.h"
+#include "map/MapDefs.h"
 #include "textures/Textures.h"
+#include "world/DNClouds.h"
 #include "world/DayNight.h"
 
 namespace {
@@ -133,6 +135,25 @@ struct DNPlanet {
     float       period = 1.0f;
 };
 DNPlanet s_planets[3];
+
+// The star model, faded in over the night.
+struct DNStars {
+    HMODEL__*   model = nullptr;
+    uint8_t     alpha = 0;
+};
+DNStars s_stars;
+const C2Vector kStarFade[4] = {{0.125f, 1.0f}, {0.1875f, 0.0f}, {0.9375f, 0.0f}, {1.0f, 1.0f}};
+
+void RenderStars() {
+    if (s_stars.alpha < 2 || s_stars.model == nullptr) {
+        return;
+    }
+    const MAPMODELFUNCS& m = MapModelFuncs();
+    m.ModelSetVertexAlpha(s_stars.model, s_stars.alpha / 255.0f, GxBlend_Alpha, 1);
+    m.ModelAdvanceTime(s_stars.model);
+    m.ModelAnimate(s_stars.model, NVeltrax::C44Matrix(), 1.0f, C3Vector(), C3Vector(), 0xFFFFFFFFu);
+    m.ModelRender(s_stars.model, nullptr, 0);
+}
 const char* const kPlanetTextures[3] = {"Textures\\sunCenter.ztx", "Textures\\moon.ztx",
                                         "Textures\\moon02.ztx"};
 
@@ -433,6 +454,17 @@ void DayNightInitialize(const LightGroup* lights) {
     s_info.eclipseAmount = 0;
     s_fogFxDuration = 0.0f;
     GenSphere();
+    DayNightClouds().Initialize(0, 0.0f);
+    if (s_stars.model == nullptr) {
+        CModelCreate create;
+        CStatus status;
+        s_stars.model = MapModelFuncs().ModelCreate("Environments\\Stars\\stars.mdl", &create, &status);
+        if (s_stars.model != nullptr) {
+            MapModelFuncs().ModelSetSequence(s_stars.model, 0, SEQ_SET_NO_BLEND);
+            MapModelFuncs().ModelSetMaterialDisables(s_stars.model, 0x80, 0, 0);
+        }
+    }
+    s_stars.alpha = 0;
     const float base[3] = {1.0f, 1.75f, 1.0f}, period[3] = {1.0f, 1.0f, 1.7f};
     for (uint32_t i = 0; i < 3; ++i) {
         s_planets[i].baseSize = base[i];
@@ -446,6 +478,11 @@ void DayNightInitialize(const LightGroup* lights) {
 
 void DayNightDestroy() {
     s_lights = LightGroup();
+    DayNightClouds().Destroy();
+    if (s_stars.model != nullptr) {
+        MapModelFuncs().ModelClose(s_stars.model);
+        s_stars.model = nullptr;
+    }
     for (DNPlanet& planet : s_planets) {
         if (planet.texture != nullptr) {
             HandleClose(reinterpret_cast<HOBJECT__*>(planet.texture));
@@ -474,12 +511,24 @@ void DayNightUpdateLighting() {
     SetColors();
     SetDirection();
     SetPlanets();
+    DayNightClouds().Update(false);
+    s_stars.alpha = uint8_t(254.0f * InterpTable(kStarFade, 4, s_info.dayProgression) + 1.0f);
+}
+
+uint8_t DayNightStarAlpha() {
+    return s_stars.alpha;
 }
 
 void DayNightForceFullUpdate() {
     SetColors();
     SetDirection();
     SetPlanets();
+    DayNightClouds().Update(true);
+}
+
+bool DayNightFogFxLerp(float* lerp) {
+    *lerp = s_fogFxLerp;
+    return s_fogFxDuration != 0.0f;
 }
 
 void DayNightSetEclipse(CImVector color, float amount) {
@@ -492,6 +541,8 @@ void DayNightSetOverrideLight(const LightData* light) {
     s_info.overrideLight = light;
     SetColors();
     SetDirection();
+    SetPlanets();
+    DayNightClouds().Update(true);
 }
 
 void DayNightFogFX(float duration, CImVector color) {
@@ -648,7 +699,9 @@ void DayNightRenderSky() {
     GxPrimRender(&batch, 1);
     GxRsPop();
     GxXformPop(GxXform_World);
+    RenderStars();
     for (const DNPlanet& planet : s_planets) {
         RenderPlanet(planet);
     }
+    DayNightClouds().Render();
 }

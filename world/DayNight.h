@@ -110,6 +110,10 @@ void        DayNightSetCameraLiquid(uint32_t status);
 void        DayNightSetEclipse(CImVector color, float amount);
 void        DayNightSetOverrideLight(const LightData* light);
 void        DayNightFogFX(float duration, CImVector color);
+// Whether a fog effect runs, and its blend (0 to 1).
+bool        DayNightFogFxLerp(float* lerp);
+// The stars' alpha after the last lighting update (drawn from 2 up).
+uint8_t     DayNightStarAlpha();
 // Cyclic linear lookup of (x, value) pairs sorted by x.
 float       InterpTable(const C2Vector* table, uint32_t count, float x);
 CImVector   InterpColor(CImVector a, CImVector b, float t);

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "gx/Gx.h"
+#include "map/MapObjHooks.h"
 #include "textures/Textures.h"
 #include "world/World.h"
 
@@ -71,9 +72,9 @@ void CWorld::Initialize() {
         return;
     }
     CWorldParam::Initialize();
-    // The world's own starting bits: terrain, horizon, liquids and terrain
-    // culling. Terrain shadows follow their setting ("mapShadows").
-    enables |= 0x2 | WORLD_ENABLE_TERRAIN_CULL | 0x4000000 | 0x1000000 |
+    // The world's own starting bits: terrain, map objects, horizon, liquids
+    // and terrain culling. Terrain shadows follow their setting ("mapShadows").
+    enables |= 0x2 | 0x100 | WORLD_ENABLE_TERRAIN_CULL | 0x4000000 | 0x1000000 |
                WORLD_ENABLE_WATER_PARTICULATES;
     MapWorldParams().shadowMipLevel = CWorldParam::shadowLevel;
     MapWorldParams().alphaMipLevel = CWorldParam::alphaLevel;
@@ -115,6 +116,7 @@ void CWorld::Destroy() {
     }
     CMap::Destroy();
     DayNightDestroy();
+    ProjectTexDestroy();
     if (shadowModGxTex != nullptr) {
         GxTexDestroy(shadowModGxTex);
         shadowModGxTex = nullptr;
@@ -152,6 +154,7 @@ bool CWorld::LoadMap(const char* mapName, int32_t mapId, const C3Vector& positio
 }
 
 void CWorld::UnloadMap() {
+    CWorldMapObjs::EndFrame();  // placements added by an update not yet drawn
     CMap::Unload();
 }
 
@@ -173,6 +176,8 @@ void CWorld::PrepareAreaOfInterest(const C3Vector& center) {
     chunkRect = ChunkRectAround(cc, cr, chunkAoiSize[0], chunkAoiSize[1]);
     gbChunkRect = ChunkRectAround(cc, cr, std::max(chunkAoiSize[0] + 2, 8),
                                   std::max(chunkAoiSize[1] + 2, 8));
+    MapWorldParams().groupBounds = CAaBox(center - C3Vector(150.0f), center + C3Vector(150.0f));
+    MapWorldParams().objectBounds = CAaBox(center - C3Vector(farClip), center + C3Vector(farClip));
 }
 
 /// The frame's update: area of interest, scene, map, day and night.
@@ -209,9 +214,11 @@ void CWorld::Update(const C3Vector& camPosIn, const C3Vector& camTargIn, const C
     }
     dn->cameraFacing = facing;
     dn->farClip = farClip;
+    dn->frameTime = tickTimeSec;
     CMap::Update(1);
     DayNightSetCameraLiquid(CWorldScene::camLiquid);
     DayNightUpdateLighting();
+    MapObjSetNightFactor(dn->nightFactor);
     shadowColor = dn->shadowColor;
     farFog = dn->fogEnd;
     for (uint32_t i = 0; i < 4; ++i) {
@@ -242,10 +249,21 @@ void CWorld::Render() {
     }
 }
 
-/// The alpha passes after the opaque world: rivers, then oceans.
+/// The alpha passes after the opaque world: footprints, rivers, then
+/// oceans, then the ripples on them.
 void CWorld::RenderAlpha() {
+    CMap::RenderFootprints();
     CWorldScene::RenderWater(LQ_RIVER);
     CWorldScene::RenderWater(LQ_OCEAN);
+    CMap::Render0Ripples();
+}
+
+void CWorld::WaterRipple(const C3Vector& pos, float angle, float size, float life, float strength,
+                         float speed, float unused, int32_t wake, int32_t player) {
+    if (!(life >= 0.0f)) {
+        return;
+    }
+    CMap::WaterRipple(pos, angle, size, life, strength, speed, unused, wake, player);
 }
 
 void CWorld::SetFarClip(float value) {
@@ -260,6 +278,7 @@ void CWorld::SetFarClip(float value) {
         pnEstimateVertex = c * MAP_CHUNK_VERTS;
         pnEstimateIndex = c * 768;
         MapChunkPoolSize(c * MAP_CHUNK_VERTS * 24, c * 768 * 2);
+        CChunkLiquid::PoolSize(c);
     }
 }
 

@@ -15,7 +15,11 @@
 #include "map/MapDefs.h"
 #include "world/DayNight.h"
 #include "world/Particulate.h"
+#include "world/WorldDecal.h"
 #include "world/WorldFrustum.h"
+#include "world/WorldMapObj.h"
+#include "world/WorldObjects.h"
+#include "world/WorldQuery.h"
 #include "world/WorldScene.h"
 #include "world/WorldParam.h"
 
@@ -38,9 +42,49 @@ public:
     static void         SetEnvironment();
     static void         Render();
     static void         RenderAlpha();
+    // Starts a water ripple (see CMap::WaterRipple); a negative or unknown
+    // life starts none.
+    static void         WaterRipple(const C3Vector& pos, float angle, float size, float life,
+                                    float strength, float speed, float unused, int32_t wake,
+                                    int32_t player);
     // A position kept on the map: X and Y clamped into the map's square,
     // a non-finite component replaced by 0. Returns whether it changed.
     static bool         ClampToMap(C3Vector& position);
+
+    //                  interface: queries (world query flags of CWorldQuery)
+    // *dist must lie in [0, 1]; lowered to the nearest hit, ip set there.
+    static bool         Intersect(const C3Vector* start, const C3Vector* end, float unused,
+                                  C3Vector* ip, float* dist, uint32_t flags);
+    static bool         GetFacet(const NVeltrax::C3Segment& seg, float& dist, C4Plane& plane,
+                                 uint32_t flags);
+    static bool         GetFacets(const CAaBox& box, CWFacetData* facets, uint32_t flags,
+                                  uint32_t* resultFlags);
+    static bool         GetTris(const CAaBox& box, CWTriData& result, uint32_t flags);
+    static bool         QueryLiquidStatus(const C3Vector& p, uint32_t& type, float& level,
+                                          C3Vector& flow);
+    static uint32_t     SceneCamLiquidStatus();
+    // The map-object fog of an entity standing in a building, or of the
+    // camera without one; false when there is none.
+    static bool         QueryMapObjFog(CMapEntity* entity, SMOFog::Fogs& fogs, float& value);
+    static bool         NDCXform(const C3Vector corners[8], C44Matrix& out, bool translate);
+    static bool         NDCClip(C3Vector* points, uint32_t count, C3Vector**& out,
+                                uint32_t& outCount);
+
+    //                  interface: world objects (an object is its map record)
+    static CMapBaseObj* ObjectCreate(const char* fileName, const C3Vector& position, float facing,
+                                     const char** names, uint32_t nameCount, int wait,
+                                     int placeNow, uint64_t guid);
+    static void         ObjectUpdate(CMapBaseObj* object, C3Vector& position, float facing,
+                                     int snap);
+    static int          ObjectIsLoaded(CMapBaseObj* object);
+    static void         ObjectEnableCollision(CMapBaseObj* object, int enable);
+    static void         ObjectGetExtents(CMapBaseObj* object, CAaBox& box);
+    static bool         ObjectTestConvexVolume(CMapBaseObj* object, const C3Vector& point);
+    static void         ObjectDelete(CMapBaseObj* object);
+    static CMapEntity*  AddObject(uint64_t guid, uint32_t param, HMODEL__* model, uint32_t flags);
+    static void         UpdateObject(CMapBaseObj* object, const C44Matrix& matrix,
+                                     const CAaBox& localBox);
+    static void         RemoveObject(CMapBaseObj* object);
 
     //                  interface: settings
     static void         SetFarClip(float value);

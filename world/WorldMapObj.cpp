@@ -30,6 +30,8 @@ struct VisibleGroup {
 std::vector<CMapObjDef*> s_added;
 std::vector<VisibleGroup> s_visible;
 CMapObjDef* s_walked = nullptr;
+std::vector<CRect> s_extViews;
+bool s_interiorSky = false;
 
 void Push(void*) { CWorldScene::FrustumPush(); }
 void Pop(void*) { CWorldScene::FrustumPop(); }
@@ -129,10 +131,17 @@ void CWorldMapObjs::LocateViewer(const C3Vector& camPos) {
 /// are left out).
 void CWorldMapObjs::Cull() {
     s_visible.clear();
+    s_extViews.clear();
+    s_interiorSky = false;
     const C3Vector camPos = CWorldScene::camPos;
     if (viewerMapObjDef) {
         StartWalk(viewerMapObjDef, camPos);
         viewerMapObjDef->mapObj->IntRender(ToClip(viewerMapObjDef), viewerMapObjGroups);
+        // The exterior walks below start their own view lists.
+        for (uint32_t i = 0; i < CMapObj::extViewList.Count(); ++i) {
+            s_extViews.push_back(CMapObj::extViewList[i]);
+        }
+        s_interiorSky = CMapObj::renderSky != 0;
     }
     for (CMapObjDef* def : s_added) {
         if (def == viewerMapObjDef || !def->mapObj || !def->mapObj->IsLoaded()) continue;
@@ -160,6 +169,18 @@ void CWorldMapObjs::Render(const C3Vector& camPos) {
 
 void CWorldMapObjs::EndFrame() {
     s_added.clear();
+}
+
+uint32_t CWorldMapObjs::ExtViewCount() {
+    return uint32_t(s_extViews.size());
+}
+
+CRect CWorldMapObjs::ExtView(uint32_t i) {
+    return s_extViews.at(i);
+}
+
+bool CWorldMapObjs::InteriorSky() {
+    return s_interiorSky;
 }
 
 uint32_t CWorldMapObjs::VisibleCount() {

@@ -27,6 +27,11 @@ public:
     // The map-object fog around the camera (after LocateViewer); 0 when the
     // camera is not in a fogged group of a building with two or more fogs.
     static int          QueryCameraFog(const NVeltrax::C3Vector& camPos, SMOFog::Fogs& fogs, float& blend);
+    // The exterior views (fractions of the view, at most 16) and the sky
+    // request of the last Cull's interior walk; none without one.
+    static uint32_t     ExtViewCount();
+    static NVeltrax::CRect ExtView(uint32_t i);
+    static bool         InteriorSky();
     // Visible groups of the last Cull: count, and group g's placement,
     // index and number of frusta.
     static uint32_t     VisibleCount();

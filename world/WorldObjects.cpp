@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "map/MapDefs.h"
+#include "map/MapEntity.h"
 #include "map/MapObjDef.h"
 #include "world/WorldObjects.h"
 
@@ -101,4 +102,50 @@ void CWorldObjects::SnapBaseObjToSubChunk(CMapBaseObj* object, C3Vector& positio
     float j = std::floor(0.24f * (kGrid + corner.y));
     position.x -= corner.x - kGrid * i;
     position.y -= corner.y - kGrid * j;
+}
+
+CMapEntity* CWorldObjects::AddObject(uint64_t guid, uint32_t param, HMODEL__* model, uint32_t flags) {
+    CMapEntity* entity = new CMapEntity;
+    entity->guid = guid;
+    entity->handlerParam = param;
+    entity->model = model;
+    entity->position = C3Vector(1e7f, 1e7f, 1e7f);
+    entity->scale = 1.0f;
+    if (flags & 0x1) entity->state0 |= 0x20;
+    if (!(flags & 0x2)) entity->state1 |= 0x80;
+    return entity;
+}
+
+void CWorldObjects::UpdateObject(CMapBaseObj* object, const C44Matrix& m, const CAaBox& box) {
+    QASSERT(object);
+    QASSERT(object->GetType() & (CMapBaseObj::Type_Entity | CMapBaseObj::Type_DoodadDef));
+    const C3Vector p(m.m30, m.m31, m.m32);
+    const float moved = (p - object->position).SquaredMag();
+    object->position = p;
+    object->scale = C3Vector(m.m00, m.m01, m.m02).Mag();
+    C33Matrix rot(m);
+    if (std::fabs(object->scale - 1.0f) >= 2.3841858e-07f && object->scale != 0.0f) {
+        rot = rot * (1.0f / object->scale);
+    }
+    object->rotation.FromRotationMatrix(rot);
+    if (box.b.x < box.t.x && box.b.y < box.t.y && box.b.z < box.t.z) {
+        CWorldMath::TransformAABox(m, box, object->aaBox);
+        object->sphere.c = object->aaBox.Center();
+        object->sphere.r = (object->aaBox.t - object->sphere.c).Mag();
+    } else {
+        object->sphere = CAaSphere(p, 0.0f);
+    }
+    if ((object->GetType() & CMapBaseObj::Type_Entity) && moved >= 0.001f) {
+        static_cast<CMapEntity*>(object)->Update();
+    }
+}
+
+void CWorldObjects::RemoveObject(CMapBaseObj* object) {
+    QASSERT(object);
+    while (CMapBaseObjLink* link = object->parentLinkList.Head()) {
+        CMap::FreeBaseObjLink(link);
+    }
+    if (object->GetType() & CMapBaseObj::Type_Entity) {
+        delete static_cast<CMapEntity*>(object);
+    }
 }

@@ -11,6 +11,8 @@
 #include "math/Math.h"
 
 class CMapBaseObj;
+class CMapEntity;
+struct HMODEL__;
 
 class CWorldObjects {
 public:
@@ -27,6 +29,14 @@ public:
     static void         ObjectGetExtents(CMapBaseObj* object, NVeltrax::CAaBox& box);
     static bool         ObjectTestConvexVolume(CMapBaseObj* object, const NVeltrax::C3Vector& point);
     static void         ObjectDelete(CMapBaseObj* object);
+    // A game object's own model as a map entity, far away until its first
+    // update.
+    static CMapEntity*  AddObject(uint64_t guid, uint32_t param, HMODEL__* model, uint32_t flags);
+    // Moves an entity by a world matrix (and a local box); relinked to the
+    // ground when it moved 0.001 squared yards or more.
+    static void         UpdateObject(CMapBaseObj* object, const NVeltrax::C44Matrix& matrix,
+                                     const NVeltrax::CAaBox& localBox);
+    static void         RemoveObject(CMapBaseObj* object);
     // Moves x and y so that the object's turned bounds end on the 25/6-yard grid.
     static void         SnapBaseObjToSubChunk(CMapBaseObj* object, NVeltrax::C3Vector& position, float facing);
 };

@@ -6,6 +6,7 @@
 
 #include "events/Events.h"
 #include "gx/Gx.h"
+#include "map/AaBspDigest.h"
 #include "textures/Textures.h"
 #include "world/World.h"
 
@@ -221,8 +222,10 @@ bool MapObjOverbright(CVar*, const char*, const char* v, void*) {
             return false;
         }
         Say("MapObjOverbright enabled");
+        CMapObj::enableOverbright = true;
     } else {
         Say("MapObjOverbright disabled.");
+        CMapObj::enableOverbright = false;
     }
     return true;
 }
@@ -354,6 +357,7 @@ bool BspCache(CVar*, const char*, const char* v, void*) {
         Say(s_cache ? "Disabling BSP node cache." : "BSP node cache already disabled.");
         s_cache = false;
     }
+    BspDigestCacheEnable(s_cache);
     return true;
 }
 

@@ -83,7 +83,7 @@ void CWorldScene::Initialize() {
         &CWorldScene::AddMapChunk,
         &CWorldScene::AddChunkLiquid,
         [](CMapDoodadDef*) {},
-        [](CMapObjDef*) {},
+        &CWorldMapObjs::AddMapObjDef,
         [](CMapEntity*) {},
         &CWorldScene::ClipBufferUpdate,
     };
@@ -409,23 +409,45 @@ void CWorldScene::Render() {
     GxXformPush(GxXform_World);
     nChunksRendered = 0;
     FrustumSet(camFrustumCorners);
+    CWorldMapObjs::enabled = Enabled(0x100);
+    CWorldMapObjs::LocateViewer(camPos);
     Pass("cull");
     ClipBufferReset();
-    CullSortTable(CRect(0.0f, 0.0f, 1.0f, 1.0f));
+    // Inside a building the outdoors is culled only through the exterior
+    // views its portals leave open, each with a fresh horizon line.
+    bool inside = CWorldMapObjs::viewerMapObjDef != nullptr;
+    if (inside) {
+        CWorldMapObjs::Cull();
+        for (uint32_t i = 0; i < CWorldMapObjs::ExtViewCount(); ++i) {
+            ClipBufferReset();
+            CullSortTable(CWorldMapObjs::ExtView(i));
+        }
+    } else {
+        CullSortTable(CRect(0.0f, 0.0f, 1.0f, 1.0f));
+        CWorldMapObjs::Cull();  // portal walks against the camera frustum
+    }
     sortTable.Update();
     CImVector saved = GxSceneClearColor();
     const DNINFO* dn = DayNightGetInfo();
-    GxSceneSetClearColor(dn->fogColor);
+    bool sky = !inside || CWorldMapObjs::InteriorSky();
+    GxSceneSetClearColor(sky ? dn->fogColor : dn->mapObjFogColor);
     GxSceneClear(3);
-    Pass("sky");
-    DayNightRenderSky();
-    Pass("horizon");
-    RenderHorizon();
+    if (sky) {
+        Pass("sky");
+        DayNightRenderSky();
+        Pass("horizon");
+        RenderHorizon();
+    }
     GxSceneSetClearColor(saved);
     RenderChunks();
+    Pass("mapobjs");
+    if (Enabled(0x100)) {
+        CWorldMapObjs::Render(camPos);
+    }
     RenderMagma();
     GxXformPop(GxXform_World);
     GxRsPop();
+    CWorldMapObjs::EndFrame();
 }
 
 void CWorldScene::RenderChunks() {
@@ -483,6 +505,14 @@ void CWorldScene::RenderWater(uint32_t kind) {
     GxRsSet(GxRs_TexBlend0, int32_t(GxTexBlend_Modulate));
     GxRsSet(GxRs_MatDiffuse, CImVector(0xFFFFFFFFu));
     GxRsSet(GxRs_Lighting, 0);
+    // The specular ocean program replaces the fixed blend of the surface
+    // texture; without it the surface is added on unit 1.
+    GxRsSet(GxRs_PixelShader,
+            static_cast<void*>(CMap::enableSpecularWater ? CMap::psOcean0_s : nullptr));
+    if (CMap::enableSpecularWater) {
+        GxRsSet(GxRs_MatSpecular, CImVector(0xFFFFFFFFu));
+        GxRsSet(GxRs_MatSpecularExp, 6.0f);
+    }
     while (CChunkLiquid* l = list.Head()) {
         l->sceneLink.Unlink();
         C44Matrix m;

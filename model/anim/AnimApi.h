@@ -8,15 +8,8 @@
 
 #include <cstdint>
 
+#include "model/IModel.h"
 #include "model/anim/Anim.h"
-
-// Set-sequence flags.
-enum : uint32_t {
-    SEQ_SET_RESET      = 0x01,
-    SEQ_SET_KEEP_TIME  = 0x02,
-    SEQ_SET_NO_BLEND   = 0x04,
-    SEQ_SET_KEEP_SCALE = 0x08,
-};
 
 // The C library's rand() as the animation code sees it: tests install their
 // own sequence here (null restores rand()).

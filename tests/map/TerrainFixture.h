@@ -20,6 +20,7 @@
 #include "map/MapDefs.h"
 #include "textures/Textures.h"
 #include "tools/mapwrite/MapWriter.h"
+#include "tools/mapwrite/WmoWriter.h"
 
 namespace terrain_test {
 
@@ -61,6 +62,7 @@ protected:
         s_desc = new MapDesc(FixtureDesc());
         ASSERT_TRUE(MapWriteAll(*s_desc, s_data));
         ASSERT_TRUE(MapWriteTextures(*s_desc, s_data));
+        ASSERT_TRUE(WmoWriteFiles(WmoFixtureBuilding(), s_data, kWmoFixtureName));
         QFile::SetBasePath(s_data.c_str());
         QFile::RebuildHash();
         AsyncFileReadInitialize();

@@ -359,5 +359,7 @@ TEST_F(MapQueryTest, PositionQueriesAroundTheBuilding) {
     C3Vector flow;
     EXPECT_EQ(CMapQuery::QueryAreaId(C3Vector(20000.0f, 0.0f, 0.0f)), 0u);
     EXPECT_EQ(CMapQuery::QueryShadow(C3Vector(0.0f, 20000.0f, 0.0f)), 0);
+    flow = C3Vector(1.0f, 2.0f, 3.0f);
     EXPECT_EQ(CMapQuery::QueryLiquidStatus(C3Vector(20000.0f, 0.0f, 0.0f), type, level, flow, flag), 0);
+    EXPECT_EQ(flow.SquaredMag(), 0.0f);  // no stale flow
 }

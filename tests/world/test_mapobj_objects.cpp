@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "map/MapDefs.h"
+#include "map/MapEntity.h"
 #include "map/MapObjDef.h"
 #include "map/MapQuery.h"
 #include "tests/map/MapObjFiles.h"
@@ -65,4 +66,48 @@ TEST(MapObjRegistry, GameObjectPlacementsLiveAndGo) {
     CMap::bDungeon = 0;
     CMap::Destroy();
     mapobjtest::InstallNoModels(false);
+}
+
+// A game object's entity moved into the building: relinked when it moves
+// far enough, its scale from the matrix, an invalid box leaving its bounds.
+TEST(MapObjRegistry, EntitiesFollowTheirMatrices) {
+    CMap::Initialize();
+    CMap::bDungeon = 1;
+    mapobjtest::Install(WmoFixtureBuilding(), kWmoFixtureName);
+    CMapObjDef* def = CMapObjDef::Create(kWmoFixtureName, C3Vector(100, 100, 0), 0.0f, 1);
+    ++def->refCount;
+    CAaBox all(C3Vector(-1e4f), C3Vector(1e4f));
+    CMapObjDef::UpdateAll(all, all);
+
+    CMapEntity* entity = CWorldObjects::AddObject(0x77, 5, nullptr, 0x1);
+    EXPECT_EQ(entity->state0 & 0x20, 0x20);
+    C44Matrix m;
+    m.Translate(C3Vector(105, 105, 0.5f));
+    CWorldObjects::UpdateObject(entity, m, CAaBox(C3Vector(-0.5f), C3Vector(0.5f)));
+    EXPECT_EQ(entity->state0 & 0x80, 0x80);  // linked inside the hall
+    ASSERT_NE(entity->parentLinkList.Head(), nullptr);
+    EXPECT_NEAR(entity->aaBox.t.z, 1.0f, 1e-5f);
+
+    // 0.03 yards (squared 0.0009) keeps the links; 0.032 relinks.
+    CMapBaseObjLink* link = entity->parentLinkList.Head();
+    C44Matrix near;
+    near.Translate(C3Vector(105.03f, 105, 0.5f));
+    CWorldObjects::UpdateObject(entity, near, CAaBox());
+    EXPECT_EQ(entity->parentLinkList.Head(), link);
+    EXPECT_NEAR(entity->aaBox.t.z, 1.0f, 1e-5f);  // an invalid box leaves the bounds
+    EXPECT_EQ(entity->sphere.r, 0.0f);
+    C44Matrix outside;
+    outside.Translate(C3Vector(94, 105, 0.5f));
+    outside.Scale(2.0f);
+    CWorldObjects::UpdateObject(entity, outside, CAaBox());
+    EXPECT_EQ(entity->state0 & 0x80, 0);  // on the porch
+    EXPECT_NEAR(entity->scale, 2.0f, 1e-5f);
+    EXPECT_NEAR(entity->rotation.w, 1.0f, 1e-5f);
+
+    CWorldObjects::RemoveObject(entity);
+    --def->refCount;
+    CMapObjDef::Purge(def);
+    CMapObj::ClearCache(0);
+    CMap::bDungeon = 0;
+    CMap::Destroy();
 }

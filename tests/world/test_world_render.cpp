@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "WorldFixture.h"
+#include "world/DNClouds.h"
 #include "tools/ztx/ZtxWriter.h"
 
 using namespace world_test;
@@ -107,7 +108,11 @@ protected:
     }
 
     // Loads around the eye and draws one settled frame at the day time.
-    static Image Draw(const C3Vector& eye, const C3Vector& target, float dayProgression) {
+    static inline uint32_t s_liquidBufsLent = 0;
+    // `before` runs ahead of the captured frame, which then lasts `tick`.
+    static Image Draw(const C3Vector& eye, const C3Vector& target, float dayProgression,
+                      void (*before)() = nullptr, float tick = 0.0f,
+                      void (*after)() = nullptr) {
         EXPECT_TRUE(CWorld::LoadMap("Fixture", 1, target, s_lights));
         uint32_t now = 5000;
         for (int i = 0; i < 3; ++i) {
@@ -132,8 +137,11 @@ protected:
             usleep(2000);
         }
         EXPECT_TRUE(TextureAllLoaded());
+        if (before != nullptr) {
+            before();
+        }
         DayNightGetInfo()->dayProgression = dayProgression;
-        Frame(eye, target, 0.0f, now);
+        Frame(eye, target, tick, now);
         GxRsSet(GxRs_Fogging, 1);
         CWorld::SetEnvironment();
         s_passes.clear();
@@ -143,6 +151,10 @@ protected:
         CWorld::Render();
         CWorld::RenderAlpha();
         CWorldScene::passObserver = nullptr;
+        if (after != nullptr) {
+            after();
+        }
+        s_liquidBufsLent = CChunkLiquid::BufCount() - CChunkLiquid::FreeBufCount();
         EXPECT_EQ(GxRsStackOffset(), depth);
         Image image = Capture();
         CWorld::UnloadMap();
@@ -196,8 +208,8 @@ TEST_F(WorldRender, NoonOverTheHill) {
     Image image = Draw(C3Vector(16700.0f, 16690.0f, 140.0f), C3Vector(16533.0f, 16533.0f, 60.0f),
                        0.5f);
     Compare("noon_hill", image);
-    const std::vector<std::string> order = {"cull", "sky", "horizon", "chunks", "magma", "river",
-                                            "ocean"};
+    const std::vector<std::string> order = {"cull",    "sky",   "horizon", "chunks",
+                                            "mapobjs", "magma", "river",   "ocean"};
     EXPECT_EQ(s_passes, order);
     EXPECT_GT(CWorldScene::nChunksRendered, 20u);
 }
@@ -205,7 +217,132 @@ TEST_F(WorldRender, NoonOverTheHill) {
 TEST_F(WorldRender, DuskOverTheWater) {
     Image image = Draw(C3Vector(16880.0f, 16880.0f, 45.0f), C3Vector(17040.0f, 16780.0f, 12.0f),
                        0.79f);
+    // The river and ocean in view draw from the pooled liquid buffers.
+    EXPECT_GT(s_liquidBufsLent, 0u);
     Compare("dusk_water", image);
+}
+
+// Ripples of both textures on the ocean in front of the dusk camera: drawn
+// after the water, additive, over the ocean's triangles only.
+TEST_F(WorldRender, RipplesOnTheOcean) {
+    static const C3Vector kAt[3] = {C3Vector(16990.0f, 16800.0f, 0.0f),
+                                    C3Vector(17000.0f, 16770.0f, 0.0f),
+                                    C3Vector(17010.0f, 16830.0f, 0.0f)};
+    Image image = Draw(
+        C3Vector(16880.0f, 16880.0f, 45.0f), C3Vector(17040.0f, 16780.0f, 12.0f), 0.79f,
+        [] {
+            for (uint32_t i = 0; i < 3; ++i) {
+                float level = 0.0f;
+                C3Vector p = kAt[i];
+                p.z = -1000.0f;
+                ASSERT_NE(CMap::QueryLiquidStatus(p, &level), 15u);
+                p.z = level;
+                CWorld::WaterRipple(p, 0.3f * float(i), 6.0f + 2.0f * float(i), 4.0f, 1.0f, 1.0f,
+                                    0.0f, int32_t(i == 2), int32_t(i == 0));
+            }
+            EXPECT_EQ(MapRippleLiveCount(), 3u);
+        },
+        0.5f);
+    Compare("ripples_ocean", image);
+    EXPECT_EQ(MapRippleLiveCount(), 0u);   // the unload cleared them
+}
+
+// Half cloud cover over the water at noon: the dome cap drawn after the
+// sun and moons, fading into the sky toward the horizon.
+TEST_F(WorldRender, CloudsAtNoon) {
+    Image image = Draw(C3Vector(16880.0f, 16880.0f, 45.0f), C3Vector(17040.0f, 16780.0f, 40.0f),
+                       0.5f, [] {
+                           DayNightClouds().densityOverride = 0.5f;
+                           DayNightForceFullUpdate();
+                       });
+    Compare("clouds_noon", image);
+}
+
+// The star model through the model imports: created once with sequence 0
+// and material disables 128, faded by the time of day, drawn with its alpha
+// between the dome and the planets only from alpha 2 up, closed at the end.
+namespace stars_test {
+HMODEL__* const kStars = reinterpret_cast<HMODEL__*>(0x5717);
+std::string s_created;
+std::vector<uint32_t> s_alphas;
+uint32_t s_renders = 0, s_closed = 0, s_disables = 0;
+}  // namespace stars_test
+
+TEST_F(WorldRender, StarsFadeInAtNightThroughTheModelImports) {
+    using namespace stars_test;
+    MAPMODELFUNCS funcs = MapModelFuncs();
+    funcs.ModelCreate = [](const char* path, const CModelCreate*, CStatus*) {
+        s_created = path;
+        return kStars;
+    };
+    funcs.ModelSetMaterialDisables = [](HMODEL__*, uint32_t off, uint32_t, int) { s_disables = off; };
+    funcs.ModelSetVertexAlpha = [](HMODEL__* m, float a, int32_t blend, int) {
+        EXPECT_EQ(m, kStars);
+        EXPECT_EQ(blend, int32_t(GxBlend_Alpha));
+        s_alphas.push_back(uint32_t(std::lrint(a * 255.0f)));
+    };
+    funcs.ModelRender = [](HMODEL__*, CStatus*, uint32_t) { ++s_renders; };
+    funcs.ModelClose = [](HMODEL__* m) { s_closed += m == kStars ? 1 : 0; };
+    MapSetModelFuncs(&funcs);
+    DayNightDestroy();
+    DayNightInitialize(s_lights);
+    EXPECT_EQ(s_created, "Environments\\Stars\\stars.mdl");
+    EXPECT_EQ(s_disables, 128u);
+    SetCamera(C3Vector(0, 0, 0), C3Vector(1, 0, 0.5f));
+    struct Case {
+        float day;
+        uint32_t alpha;
+        bool drawn;
+    } cases[] = {{0.0f, 255, true}, {0.15625f, 128, true}, {0.5f, 1, false}, {0.96875f, 128, true}};
+    for (const Case& c : cases) {
+        DayNightGetInfo()->dayProgression = c.day;
+        DayNightUpdateLighting();
+        EXPECT_EQ(DayNightStarAlpha(), c.alpha) << c.day;
+        s_alphas.clear();
+        s_renders = 0;
+        DayNightRenderSky();
+        EXPECT_EQ(s_renders, c.drawn ? 1u : 0u) << c.day;
+        if (c.drawn) {
+            EXPECT_EQ(s_alphas, std::vector<uint32_t>{c.alpha});
+        }
+    }
+    DayNightDestroy();
+    EXPECT_EQ(s_closed, 1u);
+    MapSetModelFuncs(nullptr);
+}
+
+// A decal on the hill's flank at noon: the fade texture's ramp toward the
+// box's top and bottom, the states and transforms as they were; a box over
+// empty air draws nothing.
+TEST_F(WorldRender, DecalOnTheHill) {
+    Image image = Draw(C3Vector(16700.0f, 16690.0f, 140.0f), C3Vector(16533.0f, 16533.0f, 60.0f),
+                       0.5f, nullptr, 0.0f, [] {
+                           CStatus status;
+                           HTEXTURE__* tex = TextureCreate(
+                               "Textures\\sunCenter.ztx", TextureDefaultFlags(), &status, 0);
+                           uint32_t depth = GxRsStackOffset();
+                           GxRsPush();
+                           GxRsSet(GxRs_BlendingMode, int32_t(GxBlend_Alpha));
+                           GxRsSet(GxRs_Lighting, 0);
+                           GxRsSet(GxRs_DepthWrite, 0);
+                           GxRsSet(GxRs_Texture0,
+                                   static_cast<void*>(TextureGetGxTex(tex, 1, nullptr)));
+                           float z = 0.0f;
+                           ASSERT_TRUE(CMap::GetTerrainHeight(C3Vector(16600.0f, 16600.0f, 0.0f),
+                                                              &z, nullptr));
+                           CAaBox box(C3Vector(16580.0f, 16580.0f, z - 15.0f),
+                                      C3Vector(16620.0f, 16620.0f, z + 15.0f));
+                           ProjectTex2d(box, CImVector(0xFFFF4040u), nullptr, 0.5f, 0x100);
+                           EXPECT_GT(ProjectTexLastBatches(), 0u);
+                           CAaBox air(C3Vector(16580.0f, 16580.0f, z + 500.0f),
+                                      C3Vector(16620.0f, 16620.0f, z + 520.0f));
+                           ProjectTex2d(air, CImVector(0xFFFF4040u), nullptr, 0.5f, 0x100);
+                           EXPECT_EQ(ProjectTexLastBatches(), 0u);
+                           GxRsPop();
+                           EXPECT_EQ(GxRsStackOffset(), depth);
+                           HandleClose(reinterpret_cast<HOBJECT__*>(tex));
+                       });
+    Compare("decal_hill", image);
 }
 
 TEST_F(WorldRender, UnderTheOcean) {

@@ -101,9 +101,10 @@ void WriteLiquid(Out& o, const MapDesc& d, const MapWater& w, float px, float py
     o.Zero(80);
 }
 
-// One MCNK chunk; refs are indices into the tile's MDDF.
+// One MCNK chunk; refs are indices into the tile's MDDF, then the last
+// nMapObjRefs of them into its MODF.
 void WriteChunk(Out& o, const MapDesc& d, int32_t tx, int32_t ty, int32_t cx, int32_t cy,
-                const std::vector<uint32_t>& refs) {
+                const std::vector<uint32_t>& refs, uint32_t nMapObjRefs) {
     int32_t col = tx * 16 + cx, row = ty * 16 + cy;
     float px = kCenter - kChunk * float(row);
     float py = kCenter - kChunk * float(col);
@@ -221,7 +222,7 @@ void WriteChunk(Out& o, const MapDesc& d, int32_t tx, int32_t ty, int32_t cx, in
     hdr(4, uint32_t(cx));
     hdr(8, uint32_t(cy));
     hdr(12, nLayers);
-    hdr(16, uint32_t(refs.size()));
+    hdr(16, uint32_t(refs.size()) - nMapObjRefs);
     hdr(20, ofs[0]);
     hdr(24, ofs[1]);
     hdr(28, ofs[2]);
@@ -231,7 +232,7 @@ void WriteChunk(Out& o, const MapDesc& d, int32_t tx, int32_t ty, int32_t cx, in
     hdr(44, ofs[4]);
     hdr(48, 512);
     hdr(52, d.areaId);
-    hdr(56, 0);
+    hdr(56, nMapObjRefs);
     o.b[h + 60] = uint8_t(holes);
     o.b[h + 61] = uint8_t(holes >> 8);
     for (int i = 0; i < 8; ++i) {
@@ -413,11 +414,27 @@ std::vector<uint8_t> MapWriteAdt(const MapDesc& d, int32_t tx, int32_t ty) {
         o.U32(v);
     }
     o.End(c);
+    std::vector<const MapMapObj*> mapObjs;
+    for (const MapMapObj& mo : d.mapObjs) {
+        if (mo.x <= cornerX && mo.x > cornerX - 16 * kChunk && mo.y <= cornerY &&
+            mo.y > cornerY - 16 * kChunk) {
+            mapObjs.push_back(&mo);
+        }
+    }
     offset(4);
     c = o.Begin("MWMO");
+    std::vector<uint32_t> mapObjNameOfs;
+    uint32_t mapObjNamesStart = o.Pos();
+    for (const MapMapObj* mo : mapObjs) {
+        mapObjNameOfs.push_back(o.Pos() - mapObjNamesStart);
+        o.Bytes(mo->name.c_str(), mo->name.size() + 1);
+    }
     o.End(c);
     offset(5);
     c = o.Begin("MWID");
+    for (uint32_t v : mapObjNameOfs) {
+        o.U32(v);
+    }
     o.End(c);
     offset(6);
     c = o.Begin("MDDF");
@@ -438,6 +455,29 @@ std::vector<uint8_t> MapWriteAdt(const MapDesc& d, int32_t tx, int32_t ty) {
     o.End(c);
     offset(7);
     c = o.Begin("MODF");
+    for (uint32_t i = 0; i < mapObjs.size(); ++i) {
+        const MapMapObj& mo = *mapObjs[i];
+        o.U32(i);
+        o.U32(mo.uniqueId);
+        // File axes as for doodads: a = centre - Y, b = Z, c = centre - X.
+        o.F32(kCenter - mo.y);
+        o.F32(mo.z);
+        o.F32(kCenter - mo.x);
+        o.F32(0);
+        o.F32(mo.yaw);
+        o.F32(0);
+        // Extents: the two corners of the placement's world box.
+        o.F32(kCenter - (mo.y - mo.radius));
+        o.F32(mo.z - mo.radius);
+        o.F32(kCenter - (mo.x - mo.radius));
+        o.F32(kCenter - (mo.y + mo.radius));
+        o.F32(mo.z + mo.radius);
+        o.F32(kCenter - (mo.x + mo.radius));
+        o.U16(0);  // flags
+        o.U16(0);  // doodad set
+        o.U16(0);  // name set
+        o.U16(0);
+    }
     o.End(c);
     for (int32_t cy = 0; cy < 16; ++cy) {
         for (int32_t cx = 0; cx < 16; ++cx) {
@@ -449,8 +489,17 @@ std::vector<uint8_t> MapWriteAdt(const MapDesc& d, int32_t tx, int32_t ty) {
                     refs.push_back(i);
                 }
             }
+            uint32_t nMapObjRefs = 0;
+            for (uint32_t i = 0; i < mapObjs.size(); ++i) {
+                const MapMapObj& mo = *mapObjs[i];
+                if (mo.x - mo.radius <= px && mo.x + mo.radius > px - kChunk &&
+                    mo.y - mo.radius <= py && mo.y + mo.radius > py - kChunk) {
+                    refs.push_back(i);
+                    ++nMapObjRefs;
+                }
+            }
             uint32_t at = o.Pos();
-            WriteChunk(o, d, tx, ty, cx, cy, refs);
+            WriteChunk(o, d, tx, ty, cx, cy, refs, nMapObjRefs);
             uint32_t e = mcinData + 16 * uint32_t(cy * 16 + cx);
             o.Put32(e, at);
             o.Put32(e + 4, o.Pos() - at);
@@ -532,6 +581,11 @@ bool MapDescParse(const std::string& text, MapDesc& d, std::string& error) {
             MapDoodad dd;
             ok = bool(ls >> dd.name >> dd.x >> dd.y >> dd.z >> dd.scale >> dd.uniqueId);
             d.doodads.push_back(dd);
+        } else if (key == "mapobj") {
+            MapMapObj mo;
+            ok = bool(ls >> mo.name >> mo.x >> mo.y >> mo.z >> mo.yaw >> mo.uniqueId >> mo.radius) &&
+                 mo.radius > 0.0f;
+            d.mapObjs.push_back(mo);
         } else if (key == "sounds") {
             ok = bool(ls >> d.soundEmitters);
         } else if (key == "shadows") {
@@ -666,6 +720,8 @@ bool MapWriteTextures(const MapDesc& desc, const std::string& outDir) {
     ok = ok && WriteDisc(DiskPath(out, "Textures\\sunCenter.ztx"), 0xFFF8E0u) &&
          WriteDisc(DiskPath(out, "Textures\\moon.ztx"), 0xD8E0F0u) &&
          WriteDisc(DiskPath(out, "Textures\\moon02.ztx"), 0xF0D0C0u) &&
-         WriteDisc(DiskPath(out, "Textures\\WaterPoop02.ztx"), 0xC8D8C0u);
+         WriteDisc(DiskPath(out, "Textures\\WaterPoop02.ztx"), 0xC8D8C0u) &&
+         WriteDisc(DiskPath(out, "XTextures\\splash\\splash.ztx"), 0xFFFFFFu) &&
+         WriteDisc(DiskPath(out, "XTextures\\splash\\wake.ztx"), 0xE0F0FFu);
     return ok;
 }

@@ -36,6 +36,17 @@ struct MapDoodad {
     uint32_t uniqueId = 1;
 };
 
+// A map object (building) placed from the tile that holds its position,
+// referenced by every chunk of that tile its square of half-size `radius`
+// touches. `yaw` is the file's rotation about the vertical in degrees.
+struct MapMapObj {
+    std::string name;
+    float x = 0.0f, y = 0.0f, z = 0.0f;
+    float yaw = 0.0f;
+    uint32_t uniqueId = 1;
+    float radius = 1.0f;
+};
+
 struct MapDesc {
     std::string name = "Fixture";
     int32_t tileX0 = 0, tileY0 = 0, tileX1 = 1, tileY1 = 1;
@@ -46,6 +57,7 @@ struct MapDesc {
     std::vector<MapHole> holes;
     std::vector<MapWater> waters;
     std::vector<MapDoodad> doodads;
+    std::vector<MapMapObj> mapObjs;
     uint32_t soundEmitters = 0;          // per chunk
     bool shadows = true;
     uint32_t areaId = 1;

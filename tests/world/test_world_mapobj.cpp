@@ -1,0 +1,123 @@
+// The fixture building through the real frame: the fixture map places it
+// from a tile, the world update sets it up and hands it to the scene, the
+// scene's portal walk keeps its groups and the render draws them (its
+// pixels differ from the same frame with map objects switched off); from
+// inside, facing a wall, nothing outdoors is culled in and no sky drawn; and
+// the world facade's segment query stops on its roof, not on the terrain.
+
+#include <string>
+#include <vector>
+
+#include "WorldFixture.h"
+#include "map/CMapObj.h"
+#include "map/MapObjDef.h"
+#include "map/MapObjRender.h"
+
+using namespace world_test;
+
+namespace {
+
+constexpr uint32_t kHallId = 9001;                     // its unique id in Fixture.map
+const C3Vector kEye(16154.0f, 16950.0f, 50.0f);        // outside, south of the porch
+const C3Vector kTarget(16154.0f, 16995.0f, 41.0f);
+
+class WorldMapObj : public WorldSuite {
+protected:
+    void SetUp() override {
+        WorldSuite::SetUp();
+        ASSERT_TRUE(CWorld::LoadMap("Fixture", 1, kTarget, nullptr));
+        for (int i = 0; i < 3; ++i) {
+            Frame(kEye, kTarget, 0.0f, 5000);
+            AsyncFileReadWaitAll();
+            CWorld::Render();
+        }
+    }
+    void TearDown() override {
+        CWorld::UnloadMap();
+        AsyncFileReadWaitAll();
+        WorldSuite::TearDown();
+    }
+
+    static std::vector<CImVector> DrawFrame() {
+        Frame(kEye, kTarget, 0.0f, 5000);
+        CWorld::Render();
+        TQGrowableArray<CImVector> pixels;
+        CiRect rect(0, 0, kHeight, kWidth);
+        GxDevReadPixels(rect, pixels);
+        return std::vector<CImVector>(pixels.Ptr(), pixels.Ptr() + pixels.Count());
+    }
+};
+
+}  // namespace
+
+TEST_F(WorldMapObj, TheTileBuildingIsCulledAndDrawnInTheFrame) {
+    CMapObjDef* hall = CMapObjDef::Find(kHallId);
+    ASSERT_NE(hall, nullptr);
+    ASSERT_TRUE(hall->mapObj->IsAllLoaded());
+
+    g_mapObjBatchesDrawn = 0;
+    std::vector<CImVector> with = DrawFrame();
+    EXPECT_EQ(CWorldMapObjs::camMapObjDef, nullptr);   // the camera stands outside
+    uint32_t groups = 0;
+    for (uint32_t i = 0; i < CWorldMapObjs::VisibleCount(); ++i) {
+        CMapObjDef* def = nullptr;
+        CWorldMapObjs::Visible(i, &def, nullptr, nullptr);
+        groups += def == hall ? 1 : 0;
+    }
+    EXPECT_GT(groups, 0u);
+    EXPECT_GT(g_mapObjBatchesDrawn, 0u);
+
+    uint32_t saved = CWorld::enables;
+    CWorld::enables &= ~0x100u;
+    g_mapObjBatchesDrawn = 0;
+    std::vector<CImVector> without = DrawFrame();
+    CWorld::enables = saved;
+    EXPECT_EQ(g_mapObjBatchesDrawn, 0u);   // culled still, but not drawn
+
+    ASSERT_EQ(with.size(), without.size());
+    ASSERT_FALSE(with.empty());
+    size_t changed = 0;
+    for (size_t i = 0; i < with.size(); ++i) {
+        changed += with[i].value != without[i].value ? 1 : 0;
+    }
+    EXPECT_GT(changed, with.size() / 50) << "the building covers part of the view";
+}
+
+TEST_F(WorldMapObj, InsideFacingAWallNothingOutdoorsIsDrawn) {
+    CMapObjDef* hall = CMapObjDef::Find(kHallId);
+    ASSERT_NE(hall, nullptr);
+    // The hall spans 0 to 10 on both axes of the building; its portals lie
+    // on the sides x = 0 and x = 10, outside this view of its north wall.
+    const C3Vector eye = C3Vector(5.0f, 8.0f, 2.0f) * hall->mat;
+    const C3Vector at = C3Vector(5.0f, 10.0f, 2.0f) * hall->mat;
+    static std::vector<std::string> passes;
+    passes.clear();
+    g_mapObjBatchesDrawn = 0;
+    Frame(eye, at, 0.0f, 5000);
+    CWorldScene::passObserver = [](const char* pass) { passes.push_back(pass); };
+    CWorld::Render();
+    CWorldScene::passObserver = nullptr;
+    EXPECT_EQ(CWorldMapObjs::camMapObjDef, hall);
+    EXPECT_EQ(CWorldMapObjs::viewerMapObjDef, hall);
+    EXPECT_EQ(CWorldMapObjs::ExtViewCount(), 0u);
+    EXPECT_EQ(CWorldScene::nChunksRendered, 0u);
+    EXPECT_GT(g_mapObjBatchesDrawn, 0u);
+    const std::vector<std::string> order = {"cull", "chunks", "mapobjs", "magma"};
+    EXPECT_EQ(passes, order);
+}
+
+TEST_F(WorldMapObj, FacadeSegmentStopsOnTheRoof) {
+    // Straight down through the porch roof (4 yards above the floor at z 39).
+    const C3Vector from(16160.0f, 16995.0f, 60.0f), to(16160.0f, 16995.0f, 20.0f);
+    C3Vector hit;
+    float dist = 1.0f;
+    ASSERT_TRUE(CWorld::Intersect(&from, &to, 0.0f, &hit, &dist, 0x111));
+    EXPECT_NEAR(hit.z, 43.0f, 0.05f);
+    EXPECT_NEAR(dist, (60.0f - 43.0f) / 40.0f, 0.002f);
+
+    // Beside the building the same segment reaches the terrain.
+    const C3Vector beside(16160.0f, 16960.0f, 60.0f), below(16160.0f, 16960.0f, 20.0f);
+    dist = 1.0f;
+    ASSERT_TRUE(CWorld::Intersect(&beside, &below, 0.0f, &hit, &dist, 0x111));
+    EXPECT_NEAR(hit.z, MapDescHeight(Desc(), 16160.0f, 16960.0f), 0.1f);
+}

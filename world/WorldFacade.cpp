@@ -1,0 +1,90 @@
+// The world facade's queries and object registry: forwards to the world
+// queries over the map, the registry of world objects and the scene's
+// map-object state.
+
+#include "map/MapEntity.h"
+#include "world/World.h"
+
+bool CWorld::Intersect(const C3Vector* start, const C3Vector* end, float, C3Vector* ip,
+                       float* dist, uint32_t flags) {
+    return start && end && CWorldQuery::Intersect(*start, *end, ip, dist, flags);
+}
+
+bool CWorld::GetFacet(const NVeltrax::C3Segment& seg, float& dist, C4Plane& plane, uint32_t flags) {
+    return CWorldQuery::GetFacet(seg, dist, plane, flags);
+}
+
+bool CWorld::GetFacets(const CAaBox& box, CWFacetData* facets, uint32_t flags,
+                       uint32_t* resultFlags) {
+    return CWorldQuery::GetFacets(box, facets, flags, resultFlags);
+}
+
+bool CWorld::GetTris(const CAaBox& box, CWTriData& result, uint32_t flags) {
+    return CWorldQuery::GetTris(box, result, flags);
+}
+
+bool CWorld::QueryLiquidStatus(const C3Vector& p, uint32_t& type, float& level, C3Vector& flow) {
+    return CWorldQuery::QueryLiquidStatus(p, type, level, flow);
+}
+
+uint32_t CWorld::SceneCamLiquidStatus() {
+    return CWorldScene::camLiquid;
+}
+
+bool CWorld::QueryMapObjFog(CMapEntity* entity, SMOFog::Fogs& fogs, float& value) {
+    if (entity == nullptr) {
+        return CWorldMapObjs::QueryCameraFog(CWorldScene::camPos, fogs, value) != 0;
+    }
+    return entity->QueryMapObjFog(fogs, value) != 0;
+}
+
+bool CWorld::NDCXform(const C3Vector corners[8], C44Matrix& out, bool translate) {
+    return CWorldQuery::NDCXform(corners, out, translate);
+}
+
+bool CWorld::NDCClip(C3Vector* points, uint32_t count, C3Vector**& out, uint32_t& outCount) {
+    return CWorldQuery::NDCClip(points, count, out, outCount);
+}
+
+CMapBaseObj* CWorld::ObjectCreate(const char* fileName, const C3Vector& position, float facing,
+                                  const char** names, uint32_t nameCount, int wait, int placeNow,
+                                  uint64_t guid) {
+    return CWorldObjects::ObjectCreate(fileName, position, facing, names, nameCount, wait,
+                                       placeNow, guid);
+}
+
+void CWorld::ObjectUpdate(CMapBaseObj* object, C3Vector& position, float facing, int snap) {
+    CWorldObjects::ObjectUpdate(object, position, facing, snap);
+}
+
+int CWorld::ObjectIsLoaded(CMapBaseObj* object) {
+    return CWorldObjects::ObjectIsLoaded(object);
+}
+
+void CWorld::ObjectEnableCollision(CMapBaseObj* object, int enable) {
+    CWorldObjects::ObjectEnableCollision(object, enable);
+}
+
+void CWorld::ObjectGetExtents(CMapBaseObj* object, CAaBox& box) {
+    CWorldObjects::ObjectGetExtents(object, box);
+}
+
+bool CWorld::ObjectTestConvexVolume(CMapBaseObj* object, const C3Vector& point) {
+    return CWorldObjects::ObjectTestConvexVolume(object, point);
+}
+
+void CWorld::ObjectDelete(CMapBaseObj* object) {
+    CWorldObjects::ObjectDelete(object);
+}
+
+CMapEntity* CWorld::AddObject(uint64_t guid, uint32_t param, HMODEL__* model, uint32_t flags) {
+    return CWorldObjects::AddObject(guid, param, model, flags);
+}
+
+void CWorld::UpdateObject(CMapBaseObj* object, const C44Matrix& matrix, const CAaBox& localBox) {
+    CWorldObjects::UpdateObject(object, matrix, localBox);
+}
+
+void CWorld::RemoveObject(CMapBaseObj* object) {
+    CWorldObjects::RemoveObject(object);
+}
