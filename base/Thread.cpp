@@ -170,10 +170,14 @@ void* Q_Thread::s_QLaunchThread(void* param) {
     RemoveEntry(record->id);
     pthread_mutex_unlock(&s_threadCrit);
 
-    if (record->thread != nullptr) {
-        record->thread->MarkSignalled();
-    }
+    // The record goes first: once the object is signalled its joiner may go
+    // on (free the object, fork the process), so after that the thread
+    // touches nothing of its own any more.
+    QThread* thread = record->thread;
     QMemFree(record, __FILE__, __LINE__, 0);
+    if (thread != nullptr) {
+        thread->MarkSignalled();
+    }
     return nullptr;
 }
 

@@ -85,27 +85,9 @@ CDataStore::CDataStore() : m_data(nullptr), m_base(0), m_alloc(0), m_size(0), m_
     InternalInitialize(m_data, m_base, m_alloc);
 }
 
-CDataStore::~CDataStore() {
-    DestroyStorage();
-}
 
 // Runs the storage hook of the class whose destructor is running; a wrapper owns nothing.
-void CDataStore::DestroyStorage() {
-    if (!IsReadOnly()) {
-        InternalDestroy(m_data, m_base, m_alloc);
-    }
-}
 
-void CDataStore::Wrap(const void* data, uint32_t size) {
-    if (!IsReadOnly() && m_data) {
-        InternalDestroy(m_data, m_base, m_alloc);
-    }
-    m_data = static_cast<uint8_t*>(const_cast<void*>(data));
-    m_base = 0;
-    m_alloc = NONE;
-    m_size = size;
-    m_read = 0;
-}
 
 void CDataStore::InternalInitialize(uint8_t*&, uint32_t&, uint32_t&) {}
 
@@ -296,24 +278,12 @@ CDataStore& CDataStore::Set(uint32_t pos, uint32_t val) {
     return *this;
 }
 
-void CDataStore::Reset() {
-    if (IsReadOnly()) {
-        m_data = nullptr;
-        m_alloc = 0;
-        m_base = 0;
-    }
-    if (m_base > 0) {
-        InternalFetchWrite(0, 0, m_data, m_base, m_alloc, nullptr, 0);
-        QASSERT(m_base == 0);
-    }
-    m_size = 0;
-    m_read = NONE;
+// A store whose buffer does not start at stream offset 0 moves back to it.
+void CDataStore::RebaseForReset() {
+    InternalFetchWrite(0, 0, m_data, m_base, m_alloc, nullptr, 0);
+    QASSERT(m_base == 0);
 }
 
-void CDataStore::Finalize() {
-    CDataStoreAssertPhase(!IsFinal(), "!IsFinal()", __FILE__, __LINE__);
-    m_read = 0;
-}
 
 void CDataStore::Unfinalize() {
     CDataStoreAssertPhase(IsFinal(), "IsFinal()", __FILE__, __LINE__);

@@ -17,18 +17,35 @@
 
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "base/Bytes.h"
+
+void CDataStoreAssertPhase(bool ok, const char* expr, const char* file, int line);
 
 class CDataStore {
 public:
     static constexpr uint32_t NONE = 0xFFFFFFFFu;  // m_read in the write phase; m_alloc of a wrapper
 
                         CDataStore();
-    virtual             ~CDataStore();
-
     // A read-only store over bytes it does not own, already in the read phase.
-    void                Wrap(const void* data, uint32_t size);
+                        CDataStore(const void* data, uint32_t size)
+                            : m_data(static_cast<uint8_t*>(const_cast<void*>(data))), m_base(0),
+                              m_alloc(NONE), m_size(size), m_read(0) {}
+    virtual             ~CDataStore() { DestroyStorage(); }
+
+    // Makes the store a read-only view of bytes it does not own, already in
+    // the read phase; storage it owned is released first.
+    void                Wrap(const void* data, uint32_t size) {
+        if (!IsReadOnly() && m_data) {
+            InternalDestroy(m_data, m_base, m_alloc);
+        }
+        m_data = static_cast<uint8_t*>(const_cast<void*>(data));
+        m_base = 0;
+        m_alloc = NONE;
+        m_size = size;
+        m_read = 0;
+    }
 
     CDataStore&         Put(uint8_t val)  { return PutValue(val); }
     CDataStore&         Put(uint16_t val) { return PutValue(val); }
@@ -37,6 +54,11 @@ public:
     CDataStore&         Put(int32_t val)  { return PutValue(val); }
     CDataStore&         Put(float val)    { return PutValue(val); }
     CDataStore&         Put(uint64_t val) { return PutValue(val); }
+    // Several values in one step: one phase and room check for their total
+    // width, then each written at its fixed offset (the same bytes as the
+    // chain of single puts).
+    template <typename T1, typename T2, typename... Ts>
+    CDataStore&         Put(T1 v1, T2 v2, Ts... rest);
     CDataStore&         PutString(const char* text);
     CDataStore&         PutArray(const uint8_t* bytes, uint32_t count);
     CDataStore&         PutData(const void* bytes, uint32_t count);
@@ -49,6 +71,11 @@ public:
     CDataStore&         Get(float& val)    { return GetValue(val); }
     CDataStore&         Get(uint64_t& val) { return GetValue(val); }
     CDataStore&         Get(int64_t& val)  { return GetValue(val); }
+    // Several values in one step; when fewer bytes remain than all of them
+    // take, the values are read one by one as by single gets, so those that
+    // fit are read and the store is overrun at the first that does not.
+    template <typename T1, typename T2, typename... Ts>
+    CDataStore&         Get(T1& v1, T2& v2, Ts&... rest);
     // Copies up to and including the terminator into a buffer of maxChars
     // bytes; a string that does not fit, or one cut off by the end, yields ""
     // and an overrun store.
@@ -64,8 +91,26 @@ public:
     CDataStore&         Set(uint32_t pos, uint32_t val);
 
     virtual bool        IsRead() const { return m_read == m_size; }
-    virtual void        Reset();
-    virtual void        Finalize();
+    // Back to an empty write phase; a wrapper lets go of the bytes it viewed.
+    virtual void        Reset() {
+        if (IsReadOnly()) {
+            m_data = nullptr;
+            m_alloc = 0;
+            m_base = 0;
+        }
+        if (m_base > 0) [[unlikely]] {
+            RebaseForReset();
+        }
+        m_size = 0;
+        m_read = NONE;
+    }
+    // Ends the write phase; reading starts at the first byte.
+    virtual void        Finalize() {
+        if (m_read != NONE) [[unlikely]] {
+            CDataStoreAssertPhase(false, "!IsFinal()", __FILE__, __LINE__);
+        }
+        m_read = 0;
+    }
     virtual void        GetBufferParams(const uint8_t** data, uint32_t* size, uint32_t* alloc) const;
     virtual void        DetachBuffer(uint8_t** data, uint32_t* size, uint32_t* alloc);
     virtual void*       GetHeaderSpace(uint32_t bytes);
@@ -98,10 +143,15 @@ protected:
                                            const char* file, int line);
 
     // Called by each class's destructor for its own storage.
-    void                DestroyStorage();
+    void                DestroyStorage() {
+        if (!IsReadOnly()) {
+            InternalDestroy(m_data, m_base, m_alloc);
+        }
+    }
     void                FetchWrite(uint32_t pos, uint32_t bytes, const char* file, int line);
     bool                FetchRead(uint32_t pos, uint32_t bytes);
     void                MarkOverrun() { m_read = m_size + 1; }
+    void                RebaseForReset();
 
     template <typename T>
     CDataStore&         PutValue(T val);
@@ -228,6 +278,73 @@ inline CDataStore& CDataStore::GetValue(T& val) {
     std::memcpy(&v, m_data + (read - m_base), n);
     m_read = read + n;
     val = v;
+    return *this;
+}
+
+namespace cdatastore_detail {
+// The value types a store reads and writes; anything else is refused at compile time.
+template <typename T>
+inline constexpr bool kWire = std::is_same_v<T, uint8_t> || std::is_same_v<T, uint16_t> ||
+                              std::is_same_v<T, int16_t> || std::is_same_v<T, uint32_t> ||
+                              std::is_same_v<T, int32_t> || std::is_same_v<T, float> ||
+                              std::is_same_v<T, uint64_t> || std::is_same_v<T, int64_t>;
+}  // namespace cdatastore_detail
+
+template <typename T1, typename T2, typename... Ts>
+inline CDataStore& CDataStore::Put(T1 v1, T2 v2, Ts... rest) {
+    static_assert(cdatastore_detail::kWire<T1> && cdatastore_detail::kWire<T2> &&
+                      (cdatastore_detail::kWire<Ts> && ...),
+                  "not a wire value type");
+    static_assert(!std::is_same_v<T1, int64_t> && !std::is_same_v<T2, int64_t> &&
+                      (!std::is_same_v<Ts, int64_t> && ...),
+                  "int64_t is read but never written");
+    constexpr uint32_t n = uint32_t(sizeof(T1) + sizeof(T2) + (sizeof(Ts) + ... + 0));
+    if (m_read != NONE) [[unlikely]] {
+        CDataStoreAssertPhase(false, "!IsFinal()", __FILE__, __LINE__);
+    }
+    uint32_t size = m_size;
+    if (size < m_base || uint64_t(size) + n > uint64_t(m_base) + m_alloc) [[unlikely]] {
+        FetchWrite(size, n, nullptr, 0);
+    }
+    // The position lives in a local for the whole run: the byte stores could
+    // otherwise alias the store's own members and force a reload after each.
+    uint8_t* dst = m_data + (size - m_base);
+    uint32_t off = 0;
+    auto put = [&](auto v) {
+        std::memcpy(dst + off, &v, sizeof v);
+        off += uint32_t(sizeof v);
+    };
+    put(v1);
+    put(v2);
+    (put(rest), ...);
+    m_size = size + n;
+    return *this;
+}
+
+template <typename T1, typename T2, typename... Ts>
+inline CDataStore& CDataStore::Get(T1& v1, T2& v2, Ts&... rest) {
+    static_assert(cdatastore_detail::kWire<T1> && cdatastore_detail::kWire<T2> &&
+                      (cdatastore_detail::kWire<Ts> && ...),
+                  "not a wire value type");
+    constexpr uint32_t n = uint32_t(sizeof(T1) + sizeof(T2) + (sizeof(Ts) + ... + 0));
+    uint32_t read = m_read;
+    if (read == NONE || uint64_t(read) + n > m_size || read < m_base ||
+        uint64_t(read) + n > uint64_t(m_base) + m_alloc) [[unlikely]] {
+        GetValue(v1);
+        GetValue(v2);
+        (GetValue(rest), ...);
+        return *this;
+    }
+    const uint8_t* src = m_data + (read - m_base);
+    uint32_t off = 0;
+    auto get = [&](auto& v) {
+        std::memcpy(&v, src + off, sizeof v);
+        off += uint32_t(sizeof v);
+    };
+    get(v1);
+    get(v2);
+    (get(rest), ...);
+    m_read = read + n;
     return *this;
 }
 

@@ -204,6 +204,11 @@ void ClientConnection::MarkCompleteSilently() {
 
 // --- connecting -------------------------------------------------------------
 
+void ClientConnection::Disconnect() {
+    NetClient::Disconnect();
+    m_connected = 0;
+}
+
 void ClientConnection::Connect(LoginResponse* response) {
     QASSERT(m_statusComplete == 1);
     BeginOp(COP_CONNECT, 7);
@@ -304,7 +309,19 @@ int ClientConnection::HandleCantConnect() {
 }
 
 int ClientConnection::HandleDisconnect() {
-    MarkCompleteSilently();
+    // A link end while the world link is neither up nor closing belongs to
+    // no current link (the world client ignores it as well).
+    NETSTATE state = GetNetState();
+    if (state != NS_CONNECTED && state != NS_DISCONNECTING) {
+        return 1;
+    }
+    // The end of a link the client asked to close, arriving after a new
+    // connect has begun: that connect keeps its open status.
+    bool connectPending = state == NS_DISCONNECTING && m_statusOp == COP_CONNECT &&
+                          !m_statusComplete;
+    if (!connectPending) {
+        MarkCompleteSilently();
+    }
     m_connected = 0;
     m_loggingOut = false;
     NetClient::HandleDisconnect();

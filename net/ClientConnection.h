@@ -86,6 +86,8 @@ public:
     int             Initialize(const LoginData* loginData);
     void            Destroy() override;
     void            Connect(LoginResponse* response);
+    // Asks the world link to close; the client counts as not connected at once.
+    void            Disconnect();
     // Any thread: hands a realm-list outcome to the main thread (the list
     // bytes from the count on, or none).
     void            RealmEnumCallback(int32_t kind, CDataStore* store);

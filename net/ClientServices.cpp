@@ -304,7 +304,9 @@ bool ClientServices_Disconnect() {
     if (!s_services.current || !s_services.current->IsConnected()) {
         return false;
     }
-    s_services.current->NetClient::Disconnect();
+    // Not connected from now on, so that a connect asked for before the
+    // link's end arrives makes a new link.
+    s_services.current->Disconnect();
     return true;
 }
 

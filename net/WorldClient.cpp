@@ -1,5 +1,6 @@
 #include "net/WorldClient.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
@@ -95,6 +96,8 @@ private:
         uint32_t    count;
     };
     static uint32_t Padded(uint32_t n) { return (n + 7u) & ~7u; }
+    // A run of complete frames, headers included; each is one data event.
+    static constexpr uint32_t kEventFrames = 0x10000u | NETEVENT_DATA;
 
     NetClient*      m_owner;
     QCritSect       m_lock;
@@ -103,6 +106,9 @@ private:
     uint32_t        m_alloc = 0;
     uint8_t*        m_spare = nullptr;
     uint32_t        m_spareAlloc = 0;
+    // Set under the lock whenever an event is added, cleared by the swap: a
+    // poll that finds nothing queued leaves the lock to the reporting threads.
+    std::atomic<bool> m_queued{false};
 
     void            Reserve(uint32_t need) {
         if (m_size + need > m_alloc) {
@@ -121,26 +127,41 @@ void NETEVENTQUEUE::AddFrames(const uint8_t* frames, uint32_t bytes) {
     uint32_t added = 0;
     uint32_t payloadBytes = 0;
     m_lock.Enter();
-    for (uint32_t pos = 0; pos < bytes;) {
+    // Runs of frames between pongs are queued whole, headers included, as one
+    // node: one copy per read instead of one per message. The poll splits them.
+    uint32_t runStart = 0;
+    uint32_t pos = 0;
+    auto flush = [&](uint32_t end) {
+        if (end > runStart) {
+            uint32_t len = end - runStart;
+            uint32_t need = uint32_t(sizeof(Header)) + Padded(len);
+            Reserve(need);
+            Header h = {kEventFrames, now, len};
+            uint8_t* at = m_data + m_size;
+            std::memcpy(at, &h, sizeof h);
+            std::memcpy(at + sizeof h, frames + runStart, len);
+            m_size += need;
+            m_queued.store(true, std::memory_order_relaxed);
+        }
+    };
+    while (pos < bytes) {
         uint32_t headerLen = 0, count = 0;
         if (ZynFrameAt(frames + pos, bytes - pos, &headerLen, &count) != ZYNFRAME_COMPLETE) {
             break;
         }
         const uint8_t* payload = frames + pos + headerLen;
-        pos += headerLen + count;
+        uint32_t next = pos + headerLen + count;
         payloadBytes += count;
         if (count >= 2 && QLoadU16(payload) == SMSG_PONG) {
+            flush(pos);
+            runStart = next;
             m_owner->HandlePong(payload, count);
-            continue;
+        } else {
+            ++added;
         }
-        uint32_t need = uint32_t(sizeof(Header)) + Padded(count);
-        Reserve(need);
-        Header h = {NETEVENT_DATA, now, count};
-        std::memcpy(m_data + m_size, &h, sizeof h);
-        std::memcpy(m_data + m_size + sizeof h, payload, count);
-        m_size += need;
-        ++added;
+        pos = next;
     }
+    flush(pos);
     if (added) {
         QInterlockedExchangeAdd(&m_owner->m_refCount, int32_t(added));
     }
@@ -158,22 +179,30 @@ void NETEVENTQUEUE::AddEvent(uint32_t event, const void* bytes, uint32_t count) 
         std::memcpy(m_data + m_size + sizeof h, bytes, count);
     }
     m_size += need;
+    m_queued.store(true, std::memory_order_relaxed);
     m_owner->AddRef();
     m_lock.Leave();
 }
 
 void NETEVENTQUEUE::Poll() {
     m_owner->AddRef();
-    m_lock.Enter();
-    uint8_t* data = m_data;
-    uint32_t size = m_size;
-    uint32_t alloc = m_alloc;
-    m_data = m_spare;
-    m_alloc = m_spareAlloc;
-    m_size = 0;
-    m_spare = nullptr;
-    m_spareAlloc = 0;
-    m_lock.Leave();
+    uint8_t* data = nullptr;
+    uint32_t size = 0;
+    uint32_t alloc = 0;
+    bool swapped = m_queued.load(std::memory_order_acquire);
+    if (swapped) {
+        m_lock.Enter();
+        data = m_data;
+        size = m_size;
+        alloc = m_alloc;
+        m_data = m_spare;
+        m_alloc = m_spareAlloc;
+        m_size = 0;
+        m_spare = nullptr;
+        m_spareAlloc = 0;
+        m_queued.store(false, std::memory_order_relaxed);
+        m_lock.Leave();
+    }
 
     bool deleteSeen = false;
     uint32_t events = 0;
@@ -182,6 +211,24 @@ void NETEVENTQUEUE::Poll() {
         std::memcpy(&h, data + pos, sizeof h);
         const uint8_t* bytes = data + pos + sizeof h;
         pos += uint32_t(sizeof h) + Padded(h.count);
+        if (h.event == kEventFrames) {
+            for (uint32_t at = 0; at < h.count;) {
+                // The run was written on the worker's core; ask for the lines
+                // ahead, since each frame's start waits on the one before it.
+                __builtin_prefetch(bytes + at + 512);
+                uint32_t headerLen = 0, payload = 0;
+                if (ZynFrameAt(bytes + at, h.count - at, &headerLen, &payload) !=
+                    ZYNFRAME_COMPLETE) {
+                    break;
+                }
+                ++events;
+                if (!m_owner->m_deleted) {
+                    m_owner->HandleData(h.time, bytes + at + headerLen, payload);
+                }
+                at += headerLen + payload;
+            }
+            continue;
+        }
         ++events;
         if (m_owner->m_deleted) {
             continue;
@@ -215,12 +262,14 @@ void NETEVENTQUEUE::Poll() {
     }
     // Keep the larger block for the next swap, so that a steady stream
     // reuses warm memory instead of growing new blocks.
-    m_lock.Enter();
-    if (!m_spare || m_spareAlloc < alloc) {
-        std::swap(m_spare, data);
-        std::swap(m_spareAlloc, alloc);
+    if (swapped) {
+        m_lock.Enter();
+        if (!m_spare || m_spareAlloc < alloc) {
+            std::swap(m_spare, data);
+            std::swap(m_spareAlloc, alloc);
+        }
+        m_lock.Leave();
     }
-    m_lock.Leave();
     if (data) {
         QFREE(data);
     }
@@ -574,8 +623,7 @@ int NetClient::HandleData(uint32_t time, const uint8_t* bytes, uint32_t count) {
     }
     s_totals.bytesReceived += uint64_t(count) + 2;
     if (m_netState == NS_CONNECTED) {
-        CDataStore msg;
-        msg.Wrap(bytes, count);
+        CDataStore msg(bytes, count);
         uint16_t id = 0xFFFF;
         msg.Get(id);
         if (msg.IsOverrun()) {

@@ -137,6 +137,11 @@ void ZynConnectionNet::Stop() {
     Wake();
     if (m_pollExited.Wait(10000) != QWAIT_OBJECT_0) {
         ConsolePrintf("Main network thread did not exit normally");
+    } else {
+        // The thread still signals its own thread object after its function
+        // has returned; the registry (and that object in it) may be freed
+        // only once that is done.
+        m_pollThread.Wait(10000);
     }
     // The thread object is signalled by the thread's launcher after the
     // procedure returns; until then it must outlive the thread.
@@ -336,13 +341,30 @@ void ZynConnectionNet::RunWorker(int id) {
     }
     Worker& w = m_workers[id];
     m_freeWorkers->Signal(1);
+    // A connection handed over just before the stop is not serviced, but the
+    // reference the poll thread gave with it is returned.
+    auto dropPending = [&w] {
+        w.lock.Enter();
+        ZynConnection* pending = w.serviceConn;
+        w.serviceConn = nullptr;
+        if (pending) {
+            pending->m_pendingFlags = 0;
+            QInterlockedDecrement(&pending->m_serviceCount);
+        }
+        w.lock.Leave();
+        if (pending) {
+            pending->Release();
+        }
+    };
     for (;;) {
         while (w.wake.Wait(1000) != QWAIT_OBJECT_0) {
             if (w.stop) {
+                dropPending();
                 return;
             }
         }
         if (w.stop) {
+            dropPending();
             return;
         }
         ZynConnection* conn = w.serviceConn;

@@ -30,13 +30,11 @@ void Ours(benchmark::State& state) {
     CDataStore store;
     for (auto _ : state) {
         store.Reset();
-        store.Put(in.guid).Put(in.a).Put(in.b).Put(in.c).Put(in.d).Put(in.e).Put(in.f).Put(in.g)
-            .Put(in.h).Put(in.i).Put(in.j).Put(in.k).Put(in.l).Put(in.m).Put(in.n).Put(in.o)
-            .Put(in.p).Put(in.q).Put(in.r).Put(in.s);
+        store.Put(in.guid, in.a, in.b, in.c, in.d, in.e, in.f, in.g, in.h, in.i, in.j, in.k, in.l,
+                  in.m, in.n, in.o, in.p, in.q, in.r, in.s);
         store.Finalize();
-        store.Get(out.guid).Get(out.a).Get(out.b).Get(out.c).Get(out.d).Get(out.e).Get(out.f)
-            .Get(out.g).Get(out.h).Get(out.i).Get(out.j).Get(out.k).Get(out.l).Get(out.m)
-            .Get(out.n).Get(out.o).Get(out.p).Get(out.q).Get(out.r).Get(out.s);
+        store.Get(out.guid, out.a, out.b, out.c, out.d, out.e, out.f, out.g, out.h, out.i, out.j,
+                  out.k, out.l, out.m, out.n, out.o, out.p, out.q, out.r, out.s);
         benchmark::DoNotOptimize(out);
         benchmark::ClobberMemory();
     }

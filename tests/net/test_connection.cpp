@@ -1,6 +1,7 @@
 // The connection layer on its own: what each way a link starts or ends
 // reports, on which thread, exactly once; sends outside a connected link;
-// a reused connection starting clean; a socket that cannot be made.
+// a reused connection starting clean; a socket that cannot be made; a stop
+// while a link is busy.
 
 #include <gtest/gtest.h>
 
@@ -164,6 +165,31 @@ TEST(ConnectionLimits, SocketThatCannotBeMadeIsACantConnect) {
         _exit(reported && conn ? 0 : 3);
     });
     EXPECT_TRUE(testsupport::ExitedWith(run.status, 0)) << run.output;
+}
+
+// The layer stopped while a link is busy, again and again: no thread still
+// uses the layer's objects when they are freed, and a connection handed to
+// the worker just before the stop is given back (ASan sees either fault).
+TEST(ConnectionLimits, StopsCleanlyWhileALinkIsBusy) {
+    TcpServer chatty([](int fd) {
+        Bytes f = Frame(Bytes(32, 1));
+        for (int i = 0; i < 4000 && WriteAll(fd, f); ++i) {
+        }
+    });
+    for (int round = 0; round < 20; ++round) {
+        ASSERT_EQ(ZynConnection::InitOsNet(nullptr, nullptr, 1, true), 1);
+        Recorder rec;
+        ZynConnection* conn = ZynConnection::Create(&rec, __FILE__, __LINE__);
+        conn->Connect(Loopback(), chatty.Port(), -1);
+        EXPECT_TRUE(WaitFor([&] {
+            std::lock_guard<std::mutex> g(rec.lock);
+            return !rec.frames.empty();
+        }));
+        ZynConnection::DestroyOsNet();
+        EXPECT_FALSE(ZynConnection::IsOsNetRunning());
+        conn->SetResponse(nullptr);
+        conn->Release();
+    }
 }
 
 }  // namespace

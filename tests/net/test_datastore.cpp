@@ -38,6 +38,25 @@ TEST(DataStore, PutsLittleEndianAndReadsBack) {
     EXPECT_EQ(g, 1.5f);
     EXPECT_STREQ(text, "hi");
     EXPECT_TRUE(s.IsRead());
+
+    // The several-at-once forms write and read the same bytes, also when the
+    // run does not fit the buffer held so far.
+    CDataStoreCache<4> m;
+    m.Put(uint32_t(0x11223344), uint64_t(0x0102030405060708ull), uint8_t(0xAB), uint16_t(0xBEEF),
+          int16_t(-2), int32_t(-3), 1.5f).PutString("hi");
+    EXPECT_EQ(Bytes(m), want);
+    m.Finalize();
+    a = 0; b = 0; c = 0; d = 0; e = 0; f = 0; g = 0;
+    m.Get(a, b, c, d, e, f, g).GetString(text, sizeof text);
+    EXPECT_EQ(a, 0x11223344u);
+    EXPECT_EQ(b, 0x0102030405060708ull);
+    EXPECT_EQ(c, 0xAB);
+    EXPECT_EQ(d, 0xBEEF);
+    EXPECT_EQ(e, -2);
+    EXPECT_EQ(f, -3);
+    EXPECT_EQ(g, 1.5f);
+    EXPECT_STREQ(text, "hi");
+    EXPECT_TRUE(m.IsRead());
 }
 
 TEST(DataStore, OverrunIsStickyAndLeavesTargets) {
@@ -52,6 +71,15 @@ TEST(DataStore, OverrunIsStickyAndLeavesTargets) {
     s.Get(b);
     EXPECT_EQ(b, 9);
     EXPECT_FALSE(s.IsRead());
+
+    // Several at once past the end: those that fit are read, the rest kept.
+    CDataStore r;
+    r.Wrap(bytes, 3);
+    uint16_t first = 0, second = 0x5555;
+    r.Get(first, second);
+    EXPECT_EQ(first, 0x0201);
+    EXPECT_EQ(second, 0x5555);
+    EXPECT_TRUE(r.IsOverrun());
 
     CDataStore t;
     t.Wrap(bytes, 3);

@@ -177,4 +177,31 @@ TEST_F(Road, LogonRealmsWorldCharactersAndLogout) {
     EXPECT_EQ(lines, expected);
 }
 
+// A disconnect counts at once: a connect asked for before the old link's end
+// has been reported makes a new link, and that end does not undo it.
+TEST_F(Road, ReconnectRightAfterDisconnect) {
+    WorldServer theWorld(WorldServerConfig{});
+    RedirectServer theRedirect("127.0.0.1:" + std::to_string(theWorld.Port()));
+    LoginServerConfig lc;
+    lc.realms = {RealmEntry{1, 0, "Test Realm", "127.0.0.1:" + std::to_string(theRedirect.Port()), 0}};
+    LoginServer theLogin(lc);
+    theWorld.SetKeyFrom(&theLogin.State());
+    LogOn(theLogin);
+    ClientServices_SelectRealm("Test Realm", 0);
+    ClientServices_Connect();
+    ASSERT_TRUE(Pump([] { return OpDone(COP_CONNECT) && ClientServices_IsConnected(); }));
+
+    EXPECT_TRUE(ClientServices_Disconnect());
+    EXPECT_FALSE(ClientServices_IsConnected());
+    ClientServices_Connect();
+    EXPECT_FALSE(ClientServices_GetCurrent()->StatusComplete());  // not the old link's success
+    // The old link's end does not close the new connect early.
+    ASSERT_TRUE(Pump([] { return OpDone(COP_CONNECT); }));
+    EXPECT_EQ(ClientServices_GetCurrent()->StatusCode(), 5u);
+    ASSERT_TRUE(Pump([] { return ClientServices_IsConnected(); }));
+    EXPECT_EQ(theRedirect.Accepted(), 2);
+    EXPECT_FALSE(Pump([] { return !ClientServices_IsConnected(); }, 300));
+    EXPECT_EQ(ClientServices_GetCurrent()->GetNetState(), NS_CONNECTED);
+}
+
 }  // namespace
