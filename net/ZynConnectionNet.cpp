@@ -143,9 +143,6 @@ void ZynConnectionNet::Stop() {
         // only once that is done.
         m_pollThread.Wait(10000);
     }
-    // The thread object is signalled by the thread's launcher after the
-    // procedure returns; until then it must outlive the thread.
-    m_pollThread.Wait(10000);
     for (int i = 0; i < m_numWorkers; ++i) {
         m_workers[i].stop = true;
         m_workers[i].wake.Set();
