@@ -13,6 +13,7 @@
 using namespace NVeltrax;
 
 TEST(MapEntity, StandsInTheBuildingAndAnswersForIt) {
+    mapobjtest::InstallNoModels(true);
     CMap::Initialize();
     CMap::bDungeon = 1;
     mapobjtest::Install(WmoFixtureBuilding(), kWmoFixtureName);
@@ -70,4 +71,5 @@ TEST(MapEntity, StandsInTheBuildingAndAnswersForIt) {
     CMapObj::ClearCache(0);
     CMap::bDungeon = 0;
     CMap::Destroy();
+    mapobjtest::InstallNoModels(false);
 }

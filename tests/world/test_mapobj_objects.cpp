@@ -71,6 +71,7 @@ TEST(MapObjRegistry, GameObjectPlacementsLiveAndGo) {
 // A game object's entity moved into the building: relinked when it moves
 // far enough, its scale from the matrix, an invalid box leaving its bounds.
 TEST(MapObjRegistry, EntitiesFollowTheirMatrices) {
+    mapobjtest::InstallNoModels(true);
     CMap::Initialize();
     CMap::bDungeon = 1;
     mapobjtest::Install(WmoFixtureBuilding(), kWmoFixtureName);
@@ -110,4 +111,5 @@ TEST(MapObjRegistry, EntitiesFollowTheirMatrices) {
     CMapObj::ClearCache(0);
     CMap::bDungeon = 0;
     CMap::Destroy();
+    mapobjtest::InstallNoModels(false);
 }

@@ -282,6 +282,10 @@ TEST_F(WorldRender, StarsFadeInAtNightThroughTheModelImports) {
         s_alphas.push_back(uint32_t(std::lrint(a * 255.0f)));
     };
     funcs.ModelRender = [](HMODEL__*, CStatus*, uint32_t) { ++s_renders; };
+    funcs.ModelSetSequence = [](HMODEL__*, uint32_t, uint32_t) { return 1; };
+    funcs.ModelAdvanceTime = [](HMODEL__*) { return 1; };
+    funcs.ModelAnimate = [](HMODEL__*, const C44Matrix&, float, const C3Vector&, const C3Vector&,
+                            uint32_t) {};
     funcs.ModelClose = [](HMODEL__* m) { s_closed += m == kStars ? 1 : 0; };
     MapSetModelFuncs(&funcs);
     DayNightDestroy();
