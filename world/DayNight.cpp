@@ -455,7 +455,9 @@ void DayNightInitialize(const LightGroup* lights) {
     s_fogFxDuration = 0.0f;
     GenSphere();
     DayNightClouds().Initialize(0, 0.0f);
-    if (s_stars.model == nullptr) {
+    // Without a graphics device (tools, tests of the light tables) no star
+    // model is made: even its default box needs the device's textures.
+    if (s_stars.model == nullptr && g_theGxDevicePtr != nullptr) {
         CModelCreate create;
         CStatus status;
         s_stars.model = MapModelFuncs().ModelCreate("Environments\\Stars\\stars.mdl", &create, &status);
