@@ -18,13 +18,6 @@ uint64_t DataBlockSize(const GeosetCounts& c) {
     return uint64_t(c.vertices) * 48 + uint64_t(c.batches) * 16 + indices * 2;
 }
 
-C3Vector GetVector(CMsgBuffer& buf) {
-    float x = buf.GetFloat();
-    float y = buf.GetFloat();
-    float z = buf.GetFloat();
-    return C3Vector(x, y, z);
-}
-
 void ReadBinGeosetHeader(CMsgBuffer& buf, MDLGEOSETSECTION& geoset, GeosetCounts& counts) {
     geoset.m_materialId = buf.GetUint();
     C3Vector center = GetVector(buf);

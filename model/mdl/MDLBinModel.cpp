@@ -6,21 +6,6 @@
 
 namespace {
 
-C3Vector GetVector(CMsgBuffer& buf) {
-    float x = buf.GetFloat();
-    float y = buf.GetFloat();
-    float z = buf.GetFloat();
-    return C3Vector(x, y, z);
-}
-
-template <uint32_t N>
-void GetText(CMsgBuffer& buf, CMdlString<N>& text) {
-    const uint8_t* field = buf.GetData(N);
-    if (field != nullptr) {
-        text.SetField(field, N);
-    }
-}
-
 // One texture layer inside a material; adds its consumption to `count`.
 int ReadBinLayer(CMsgBuffer& buf, MDLTEXLAYER& layer, uint32_t& count, CMDLStatus& status) {
     if (buf.Bytes() < 28) {

@@ -9,27 +9,12 @@
 
 namespace {
 
-C3Vector GetVector(CMsgBuffer& buf) {
-    float x = buf.GetFloat();
-    float y = buf.GetFloat();
-    float z = buf.GetFloat();
-    return C3Vector(x, y, z);
-}
-
 // A static colour is stored with its components reversed.
 C3Color GetColorReversed(CMsgBuffer& buf) {
     float a = buf.GetFloat();
     float b = buf.GetFloat();
     float c = buf.GetFloat();
     return C3Color(c, b, a);
-}
-
-template <uint32_t N>
-void GetText(CMsgBuffer& buf, CMdlString<N>& text) {
-    const uint8_t* field = buf.GetData(N);
-    if (field != nullptr) {
-        text.SetField(field, N);
-    }
 }
 
 // Reads tagged blocks until `used` reaches `inclusive`; `block` handles a
@@ -60,6 +45,34 @@ int ReadBlocks(CMsgBuffer& buf, uint32_t inclusive, uint32_t& used, const char* 
     return 1;
 }
 
+// One keyed track of a record; the overloads pick the track's reader.
+int ReadKeys(MDLKEYTRACK<float>& t, CMsgBuffer& buf, uint32_t& used) {
+    return ReadBinFloatKeyFrames(t, buf, used);
+}
+int ReadKeys(MDLKEYTRACK<C3Vector>& t, CMsgBuffer& buf, uint32_t& used) {
+    return ReadBinFloatKeyFrames(t, buf, used);
+}
+int ReadKeys(MDLKEYTRACK<C3Color>& t, CMsgBuffer& buf, uint32_t& used) {
+    return ReadBinFloatKeyFrames(t, buf, used);
+}
+int ReadKeys(MDLKEYTRACK<C4Quaternion>& t, CMsgBuffer& buf, uint32_t& used) {
+    return ReadBinQuatKeyFrames(t, buf, used);
+}
+int ReadKeys(MDLSIMPLEKEYTRACK<MDLINTKEY>& t, CMsgBuffer& buf, uint32_t& used) {
+    return ReadBinUintKeyFrames(t, buf, used);
+}
+
+// Reads a track and reports `message` (when given) if it fails.
+template <class Track>
+int ReadTrack(Track& track, CMsgBuffer& buf, uint32_t& used, CMDLStatus& status,
+              const char* message) {
+    int r = ReadKeys(track, buf, used);
+    if (!r && message != nullptr) {
+        status.Add(STATUS_ERROR, message);
+    }
+    return r;
+}
+
 int ReadBinGenObject(MDLGENOBJECT& object, CMsgBuffer& buf, CMDLStatus& status, uint32_t& count) {
     if (buf.Bytes() < 96) {
         buf.MarkOverrun();
@@ -77,25 +90,16 @@ int ReadBinGenObject(MDLGENOBJECT& object, CMsgBuffer& buf, CMDLStatus& status, 
     uint32_t used = 96;
     int ok = ReadBlocks(buf, inclusive, used, "Genobject keys", status, [&](uint32_t tag) {
         if (tag == MDLTag("KGTR")) {
-            int r = ReadBinFloatKeyFrames(object.m_translationKeys, buf, used);
-            if (!r) {
-                status.Add(STATUS_ERROR, "Could not read trans keys in gen object.\n");
-            }
-            return r;
+            return ReadTrack(object.m_translationKeys, buf, used, status,
+                             "Could not read trans keys in gen object.\n");
         }
         if (tag == MDLTag("KGRT")) {
-            int r = ReadBinQuatKeyFrames(object.m_rotationKeys, buf, used);
-            if (!r) {
-                status.Add(STATUS_ERROR, "Could not read rot keys in gen object.\n");
-            }
-            return r;
+            return ReadTrack(object.m_rotationKeys, buf, used, status,
+                             "Could not read rot keys in gen object.\n");
         }
         if (tag == MDLTag("KGSC")) {
-            int r = ReadBinFloatKeyFrames(object.m_scalingKeys, buf, used);
-            if (!r) {
-                status.Add(STATUS_ERROR, "Could not read scale keys in gen object.\n");
-            }
-            return r;
+            return ReadTrack(object.m_scalingKeys, buf, used, status,
+                             "Could not read scale keys in gen object.\n");
         }
         return -1;
     });
@@ -117,11 +121,7 @@ int ReadFloatRows(uint32_t tag, CMsgBuffer& buf, uint32_t& used, CMDLStatus& sta
                   const FloatTrackRow* rows, uint32_t count) {
     for (uint32_t i = 0; i < count; ++i) {
         if (rows[i].tag == tag) {
-            int r = ReadBinFloatKeyFrames(*rows[i].track, buf, used);
-            if (!r && rows[i].message != nullptr) {
-                status.Add(STATUS_ERROR, rows[i].message);
-            }
-            return r;
+            return ReadTrack(*rows[i].track, buf, used, status, rows[i].message);
         }
     }
     return -1;
@@ -178,11 +178,7 @@ int ReadBinLight(CMsgBuffer& buf, MDLLIGHTSECTION& light, CMDLStatus& status, ui
     int ok = ReadBlocks(buf, inclusive, used, "Lights", status, [&](uint32_t tag) {
         if (tag == MDLTag("KLAC") || tag == MDLTag("KLBC")) {
             auto& track = tag == MDLTag("KLAC") ? light.m_colorKeys : light.m_ambColorKeys;
-            int r = ReadBinFloatKeyFrames(track, buf, used);
-            if (!r) {
-                status.Add(STATUS_ERROR, "Error reading light color keys.\n");
-            }
-            return r;
+            return ReadTrack(track, buf, used, status, "Error reading light color keys.\n");
         }
         return ReadFloatRows(tag, buf, used, status, rows, 5);
     });
@@ -211,11 +207,8 @@ int ReadBinAttachment(CMsgBuffer& buf, MDLATTACHMENTSECTION& attachment, CMDLSta
     used += 265;
     int ok = ReadBlocks(buf, inclusive, used, "Attachment visKeys", status, [&](uint32_t tag) {
         if (tag == MDLTag("KVIS")) {
-            int r = ReadBinFloatKeyFrames(attachment.m_visibilityKeys, buf, used);
-            if (!r) {
-                status.Add(STATUS_ERROR, "Error reading visibility keys in attachment.\n");
-            }
-            return r;
+            return ReadTrack(attachment.m_visibilityKeys, buf, used, status,
+                             "Error reading visibility keys in attachment.\n");
         }
         return -1;
     });
@@ -388,25 +381,23 @@ int ReadBinCamera(CMsgBuffer& buf, MDLCAMERASECTION& camera, CMDLStatus& status,
     camera.m_target.m_position = GetVector(buf);
     uint32_t used = 120;
     int ok = ReadBlocks(buf, inclusive, used, "Camera", status, [&](uint32_t tag) {
-        int r = -1;
-        const char* message = nullptr;
         if (tag == MDLTag("KCTR")) {
-            r = ReadBinFloatKeyFrames(camera.m_translationKeys, buf, used);
-            message = "Error reading translation keys in camera section.\n";
-        } else if (tag == MDLTag("KCRL")) {
-            r = ReadBinFloatKeyFrames(camera.m_rollKeys, buf, used);
-            message = "Error reading roll keys in camera section.\n";
-        } else if (tag == MDLTag("KTTR")) {
-            r = ReadBinFloatKeyFrames(camera.m_target.m_translationKeys, buf, used);
-            message = "Error reading target translation keys in camera section.\n";
-        } else if (tag == MDLTag("KVIS")) {
-            r = ReadBinFloatKeyFrames(camera.m_visibilityKeys, buf, used);
-            message = "Error reading visibility keys in camera section.\n";
+            return ReadTrack(camera.m_translationKeys, buf, used, status,
+                             "Error reading translation keys in camera section.\n");
         }
-        if (r == 0) {
-            status.Add(STATUS_ERROR, message);
+        if (tag == MDLTag("KCRL")) {
+            return ReadTrack(camera.m_rollKeys, buf, used, status,
+                             "Error reading roll keys in camera section.\n");
         }
-        return r;
+        if (tag == MDLTag("KTTR")) {
+            return ReadTrack(camera.m_target.m_translationKeys, buf, used, status,
+                             "Error reading target translation keys in camera section.\n");
+        }
+        if (tag == MDLTag("KVIS")) {
+            return ReadTrack(camera.m_visibilityKeys, buf, used, status,
+                             "Error reading visibility keys in camera section.\n");
+        }
+        return -1;
     });
     if (!ok) {
         return 0;
@@ -503,18 +494,12 @@ int ReadBinRibbon(CMsgBuffer& buf, MDLRIBBONEMITTER& ribbon, CMDLStatus& status,
     };
     int ok = ReadBlocks(buf, inclusive, used, "RibbonEmitters", status, [&](uint32_t tag) {
         if (tag == MDLTag("KRCO")) {
-            int r = ReadBinFloatKeyFrames(ribbon.m_colorKeys, buf, used);
-            if (!r) {
-                status.Add(STATUS_ERROR, "Error reading color portion of RibbonEmitter.\n");
-            }
-            return r;
+            return ReadTrack(ribbon.m_colorKeys, buf, used, status,
+                             "Error reading color portion of RibbonEmitter.\n");
         }
         if (tag == MDLTag("KRTX")) {
-            int r = ReadBinUintKeyFrames(ribbon.m_textureSlotKeys, buf, used);
-            if (!r) {
-                status.Add(STATUS_ERROR, "Error reading texture slot keys portion of RibbonEmitter.\n");
-            }
-            return r;
+            return ReadTrack(ribbon.m_textureSlotKeys, buf, used, status,
+                             "Error reading texture slot keys portion of RibbonEmitter.\n");
         }
         return ReadFloatRows(tag, buf, used, status, rows, 4);
     });

@@ -68,6 +68,22 @@ int ReadBinRibbonEmitters(CMsgBuffer& buf, uint32_t size, MDLDATA* data, CMDLSta
 
 }  // namespace MDL
 
+// Fields of binary records: three floats, and a fixed-size text field.
+inline C3Vector GetVector(CMsgBuffer& buf) {
+    float x = buf.GetFloat();
+    float y = buf.GetFloat();
+    float z = buf.GetFloat();
+    return C3Vector(x, y, z);
+}
+
+template <uint32_t N>
+void GetText(CMsgBuffer& buf, CMdlString<N>& text) {
+    const uint8_t* field = buf.GetData(N);
+    if (field != nullptr) {
+        text.SetField(field, N);
+    }
+}
+
 // Key tracks: each adds every byte it consumed to `count` and returns 1/0.
 int  ReadBinFloatKeyFrames(MDLKEYTRACK<float>& track, CMsgBuffer& buf, uint32_t& count);
 int  ReadBinFloatKeyFrames(MDLKEYTRACK<C3Vector>& track, CMsgBuffer& buf, uint32_t& count);

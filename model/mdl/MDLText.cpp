@@ -199,7 +199,10 @@ void Track(Parser& p, MDLKEYTRACK<T>& track) {
     p.Warn("key frames", count, keys);
 }
 
-void IntTrack(Parser& p, MDLSIMPLEKEYTRACK<MDLINTKEY>& track) {
+// Integer and event tracks share one layout: options, then `time` keys whose
+// value part (if any) `value` reads.
+template <class Key, class ReadValue>
+void SimpleTrack(Parser& p, MDLSIMPLEKEYTRACK<Key>& track, const char* what, ReadValue value) {
     int32_t count = p.OptionalCount();
     if (p.tok != '{') {
         p.Expected("{");
@@ -217,43 +220,26 @@ void IntTrack(Parser& p, MDLSIMPLEKEYTRACK<MDLINTKEY>& track) {
     }
     uint32_t keys = 0;
     while (p.tok == kTokLong && !p.error) {
-        MDLINTKEY* key = track.m_keys.New();
+        Key* key = track.m_keys.New();
         key->m_time = p.LastInt();
-        p.Expect(':');
-        key->m_value = uint32_t(p.Int());
+        value(*key);
         p.Comma();
         ++keys;
         p.Next();
     }
     if (p.tok != '}') p.Expected("}");
-    p.Warn("key frames", count, keys);
+    p.Warn(what, count, keys);
+}
+
+void IntTrack(Parser& p, MDLSIMPLEKEYTRACK<MDLINTKEY>& track) {
+    SimpleTrack(p, track, "key frames", [&](MDLINTKEY& key) {
+        p.Expect(':');
+        key.m_value = uint32_t(p.Int());
+    });
 }
 
 void EventTrack(Parser& p, MDLSIMPLEKEYTRACK<MDLEVENTKEY>& track) {
-    int32_t count = p.OptionalCount();
-    if (p.tok != '{') {
-        p.Expected("{");
-        return;
-    }
-    for (;;) {
-        p.Next();
-        if (p.Is("DontInterp")) {
-        } else if (p.Is("GlobalSeqId")) {
-            track.m_globalSeqId = p.Int();
-        } else {
-            break;
-        }
-        p.Comma();
-    }
-    uint32_t keys = 0;
-    while (p.tok == kTokLong && !p.error) {
-        track.m_keys.New()->m_time = p.LastInt();
-        p.Comma();
-        ++keys;
-        p.Next();
-    }
-    if (p.tok != '}') p.Expected("}");
-    p.Warn("event key frames", count, keys);
+    SimpleTrack(p, track, "event key frames", [](MDLEVENTKEY&) {});
 }
 
 // Divides a rotation by its length; false for one too short to divide.

@@ -15,33 +15,34 @@ public:
     int depth = 0;
 
     void Line(const char* format, ...) __attribute__((format(printf, 2, 3))) {
-        for (int i = 0; i < depth; ++i) {
-            s += '\t';
-        }
-        char buffer[1024];
         va_list ap;
         va_start(ap, format);
-        std::vsnprintf(buffer, sizeof buffer, format, ap);
+        Write(format, ap, "\r\n");
         va_end(ap);
-        s += buffer;
-        s += "\r\n";
     }
     void Open(const char* format, ...) __attribute__((format(printf, 2, 3))) {
-        for (int i = 0; i < depth; ++i) {
-            s += '\t';
-        }
-        char buffer[1024];
         va_list ap;
         va_start(ap, format);
-        std::vsnprintf(buffer, sizeof buffer, format, ap);
+        Write(format, ap, " {\r\n");
         va_end(ap);
-        s += buffer;
-        s += " {\r\n";
         ++depth;
     }
     void Close() {
         --depth;
         Line("}");
+    }
+
+private:
+    // One indented line ending in `end`.
+    void Write(const char* format, va_list ap, const char* end)
+        __attribute__((format(printf, 2, 0))) {
+        for (int i = 0; i < depth; ++i) {
+            s += '\t';
+        }
+        char buffer[1024];
+        std::vsnprintf(buffer, sizeof buffer, format, ap);
+        s += buffer;
+        s += end;
     }
 };
 
