@@ -93,7 +93,9 @@ protected:
     }
 
     // Drains the event queue until done() holds; false after the time limit.
-    static bool Pump(const std::function<bool()>& done, int ms = 5000) {
+    // The limit is generous: it only ends a test that would hang, and the
+    // sanitizer builds run every test program at once on a loaded machine.
+    static bool Pump(const std::function<bool()>& done, int ms = 30000) {
         auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
         while (std::chrono::steady_clock::now() < end) {
             ClientServices_PollEventQueue();
