@@ -230,6 +230,19 @@ int ReportFatal(const char* text) {
     return 0;
 }
 
+/// Resolve for the match operations: a missing animation is a fatal report.
+bool ResolveReported(HANIM__* anim, CAnim** unique, CAnimData** shared) {
+    *unique = AnimFromHandle(anim);
+    if (*unique == nullptr) {
+        return ReportFatal("unique");
+    }
+    *shared = (*unique)->Data();
+    if (*shared == nullptr) {
+        return ReportFatal("shared");
+    }
+    return true;
+}
+
 }  // namespace
 
 int AnimBoneIsVisible(const CAnimBoneObj& bone, const CAnim& unique) {
@@ -386,13 +399,10 @@ int AnimSetRandomSequenceFidget(HANIM__* anim, uint32_t seqId, uint32_t objectId
 }
 
 int AnimMatchSequence(HANIM__* anim, uint32_t sameAsObjectId, uint32_t flags) {
-    CAnim* unique = AnimFromHandle(anim);
-    if (unique == nullptr) {
-        return ReportFatal("unique");
-    }
-    CAnimData* shared = unique->Data();
-    if (shared == nullptr) {
-        return ReportFatal("shared");
+    CAnim* unique;
+    CAnimData* shared;
+    if (!ResolveReported(anim, &unique, &shared)) {
+        return 0;
     }
     if (sameAsObjectId >= shared->objectOrder.Count()) {
         return ReportFatal("sameAsObjectId < shared->objectOrder.Count()");
@@ -407,13 +417,10 @@ int AnimMatchSequence(HANIM__* anim, uint32_t sameAsObjectId, uint32_t flags) {
 
 int AnimMatchSequence(HANIM__* anim, uint32_t objectId, uint32_t sameAsObjectId,
                       uint32_t flags) {
-    CAnim* unique = AnimFromHandle(anim);
-    if (unique == nullptr) {
-        return ReportFatal("unique");
-    }
-    CAnimData* shared = unique->Data();
-    if (shared == nullptr) {
-        return ReportFatal("shared");
+    CAnim* unique;
+    CAnimData* shared;
+    if (!ResolveReported(anim, &unique, &shared)) {
+        return 0;
     }
     if (objectId >= shared->objectOrder.Count()) {
         return ReportFatal("objectId < shared->objectOrder.Count()");
@@ -432,13 +439,10 @@ int AnimMatchSequence(HANIM__* anim, uint32_t objectId, uint32_t sameAsObjectId,
 }
 
 int AnimMatchPrimarySequence(HANIM__* anim, uint32_t objectId, uint32_t flags) {
-    CAnim* unique = AnimFromHandle(anim);
-    if (unique == nullptr) {
-        return ReportFatal("unique");
-    }
-    CAnimData* shared = unique->Data();
-    if (shared == nullptr) {
-        return ReportFatal("shared");
+    CAnim* unique;
+    CAnimData* shared;
+    if (!ResolveReported(anim, &unique, &shared)) {
+        return 0;
     }
     if (objectId >= shared->objectOrder.Count()) {
         return ReportFatal("objectId < shared->objectOrder.Count()");

@@ -92,14 +92,9 @@ void ReplayHideRange(HMODEL__* m, const CModelModArg* a) {
 
 void ModelSetBlendMode(HMODEL__* model, int32_t blend, int links) {
     CModelBase* data;
-    switch (ModelDeref(model, &data)) {
-    case MODELREF_NULL:
+    if (ModelDerefRecord(model, &data, MODQ_SET_BLEND_MODE, uint32_t(blend), links) !=
+        MODELREF_LOADED) {
         return;
-    case MODELREF_LOADING:
-        EnqueueModelCommand(ModelObject(model), MODQ_SET_BLEND_MODE, uint32_t(blend), links);
-        return;
-    default:
-        break;
     }
     CSlots s = Slots(data);
     for (uint32_t i = 0; i < s.numMaterials; ++i) {
@@ -120,14 +115,8 @@ void ModelSetBlendMode(HMODEL__* model, int32_t blend, int links) {
 /// Every layer takes back the blend mode the model file gave it.
 void ModelRestoreBlendMode(HMODEL__* model, int links) {
     CModelBase* data;
-    switch (ModelDeref(model, &data)) {
-    case MODELREF_NULL:
+    if (ModelDerefRecord(model, &data, MODQ_RESTORE_BLEND_MODE, links) != MODELREF_LOADED) {
         return;
-    case MODELREF_LOADING:
-        EnqueueModelCommand(ModelObject(model), MODQ_RESTORE_BLEND_MODE, links);
-        return;
-    default:
-        break;
     }
     CSlots s = Slots(data);
     for (uint32_t i = 0; i < s.numMaterials; ++i) {
@@ -155,15 +144,10 @@ int ModelReplaceTexture(HMODEL__* model, uint32_t replaceableId, HTEXTURE__* tex
         return 0;
     }
     CModelBase* data;
-    switch (ModelDeref(model, &data)) {
-    case MODELREF_NULL:
-        return 0;
-    case MODELREF_LOADING:
-        EnqueueModelCommand(ModelObject(model), MODQ_REPLACE_TEXTURE, replaceableId, H(texture),
-                            links);
-        return 1;
-    default:
-        break;
+    if (ModelRef ref =
+            ModelDerefRecord(model, &data, MODQ_REPLACE_TEXTURE, replaceableId, H(texture), links);
+        ref != MODELREF_LOADED) {
+        return ref == MODELREF_LOADING ? 1 : 0;
     }
     CSlots s = Slots(data);
     uint32_t count = 0;
@@ -283,14 +267,8 @@ void ReplayFullAlpha(HMODEL__* m, const CModelModArg* a) {
 
 void ModelSetEmissiveColor(HMODEL__* model, CImVector color, int links) {
     CModelBase* data;
-    switch (ModelDeref(model, &data)) {
-    case MODELREF_NULL:
+    if (ModelDerefRecord(model, &data, MODQ_SET_EMISSIVE_COLOR, color, links) != MODELREF_LOADED) {
         return;
-    case MODELREF_LOADING:
-        EnqueueModelCommand(ModelObject(model), MODQ_SET_EMISSIVE_COLOR, color, links);
-        return;
-    default:
-        break;
     }
     CSlots s = Slots(data);
     for (uint32_t i = 0; i < s.numMaterials; ++i) {
@@ -308,14 +286,9 @@ void ModelSetEmissiveColor(HMODEL__* model, CImVector color, int links) {
 /// materials change in place for every instance sharing them.
 void ModelSetMaterialDisables(HMODEL__* model, uint32_t off, uint32_t on, int links) {
     CModelBase* data;
-    switch (ModelDeref(model, &data)) {
-    case MODELREF_NULL:
+    if (ModelDerefRecord(model, &data, MODQ_SET_MATERIAL_DISABLES, off, on, links) !=
+        MODELREF_LOADED) {
         return;
-    case MODELREF_LOADING:
-        EnqueueModelCommand(ModelObject(model), MODQ_SET_MATERIAL_DISABLES, off, on, links);
-        return;
-    default:
-        break;
     }
     uint32_t offBits = LayerBits(off), onBits = LayerBits(on);
     CSlots s = Slots(data);
@@ -356,14 +329,8 @@ void ModelSetMaterialDisables(HMODEL__* model, uint32_t off, uint32_t on, int li
 /// alpha is off, unless the file forbids it; in place, for every sharer.
 void ModelEnableFullAlpha(HMODEL__* model, int enable) {
     CModelBase* data;
-    switch (ModelDeref(model, &data)) {
-    case MODELREF_NULL:
+    if (ModelDerefRecord(model, &data, MODQ_ENABLE_FULL_ALPHA, enable) != MODELREF_LOADED) {
         return;
-    case MODELREF_LOADING:
-        EnqueueModelCommand(ModelObject(model), MODQ_ENABLE_FULL_ALPHA, enable);
-        return;
-    default:
-        break;
     }
     CSlots s = Slots(data);
     for (uint32_t i = 0; i < s.numMaterials; ++i) {

@@ -21,4 +21,15 @@ void        ModelSequenceInstallReplays();
 void        ModelLinksInstallReplays();
 void        ModelAppearanceInstallReplays();
 
+/// ModelDeref that records the call (`kind` with `args`) while the model
+/// loads; the caller goes on only with MODELREF_LOADED.
+template <typename... Args>
+ModelRef ModelDerefRecord(HMODEL__* model, CModelBase** data, uint32_t kind, const Args&... args) {
+    ModelRef ref = ModelDeref(model, data);
+    if (ref == MODELREF_LOADING) {
+        EnqueueModelCommand(ModelObject(model), kind, args...);
+    }
+    return ref;
+}
+
 #endif

@@ -145,15 +145,10 @@ int ModelAddLink(HMODEL__* model, uint32_t attachmentId, HMODEL__* linked, float
         return 0;
     }
     CModelBase* data;
-    switch (ModelDeref(model, &data)) {
-    case MODELREF_NULL:
-        return 0;
-    case MODELREF_LOADING:
-        EnqueueModelCommand(ModelObject(model), MODQ_ADD_LINK, attachmentId, H(linked),
-                            double(scale));
-        return 1;
-    default:
-        break;
+    if (ModelRef ref =
+            ModelDerefRecord(model, &data, MODQ_ADD_LINK, attachmentId, H(linked), double(scale));
+        ref != MODELREF_LOADED) {
+        return ref == MODELREF_LOADING ? 1 : 0;
     }
     if (!data->IsComplex()) {
         return 0;
@@ -175,14 +170,9 @@ int ModelAddLink(HMODEL__* model, uint32_t attachmentId, HMODEL__* linked, float
 
 int ModelRemoveLink(HMODEL__* model, uint32_t attachmentId, HMODEL__* linked) {
     CModelBase* data;
-    switch (ModelDeref(model, &data)) {
-    case MODELREF_NULL:
-        return 0;
-    case MODELREF_LOADING:
-        EnqueueModelCommand(ModelObject(model), MODQ_REMOVE_LINK, attachmentId, H(linked));
-        return 1;
-    default:
-        break;
+    if (ModelRef ref = ModelDerefRecord(model, &data, MODQ_REMOVE_LINK, attachmentId, H(linked));
+        ref != MODELREF_LOADED) {
+        return ref == MODELREF_LOADING ? 1 : 0;
     }
     if (!data->IsComplex()) {
         return 0;
@@ -204,15 +194,9 @@ int ModelRemoveLink(HMODEL__* model, uint32_t attachmentId, HMODEL__* linked) {
 
 void ModelSetVertexColor(HMODEL__* model, uint8_t red, uint8_t green, uint8_t blue, int links) {
     CModelBase* data;
-    switch (ModelDeref(model, &data)) {
-    case MODELREF_NULL:
+    if (ModelDerefRecord(model, &data, MODQ_SET_VERTEX_COLOR, int(red), int(green), int(blue),
+                         links) != MODELREF_LOADED) {
         return;
-    case MODELREF_LOADING:
-        EnqueueModelCommand(ModelObject(model), MODQ_SET_VERTEX_COLOR, int(red), int(green),
-                            int(blue), links);
-        return;
-    default:
-        break;
     }
     CModelShared* shared = ModelFromHandle(model)->shared;
     CGeosetRefs r = Refs(data);
@@ -242,15 +226,9 @@ void ModelSetVertexAlpha(HMODEL__* model, float alpha, int32_t blend, int links)
     }
     uint8_t byte = AlphaByte(CMath::clamp_(alpha == alpha ? alpha : 0.0f, 0.0f, 1.0f));
     CModelBase* data;
-    switch (ModelDeref(model, &data)) {
-    case MODELREF_NULL:
+    if (ModelDerefRecord(model, &data, MODQ_SET_VERTEX_ALPHA, int(byte), uint32_t(blend), links) !=
+        MODELREF_LOADED) {
         return;
-    case MODELREF_LOADING:
-        EnqueueModelCommand(ModelObject(model), MODQ_SET_VERTEX_ALPHA, int(byte), uint32_t(blend),
-                            links);
-        return;
-    default:
-        break;
     }
     float value = float(byte) / 255.0f;
     CModelShared* shared = ModelFromHandle(model)->shared;
@@ -397,15 +375,9 @@ void ReplayLightSelect(HMODEL__* m, const CModelModArg* a) {
 /// The callback that selects the lights a model's geosets draw with.
 void ModelSetLightSelectCallback(HMODEL__* model, void* callback, void* param, int links) {
     CModelBase* data;
-    switch (ModelDeref(model, &data)) {
-    case MODELREF_NULL:
+    if (ModelDerefRecord(model, &data, MODQ_SET_LIGHT_SELECT_CALLBACK, callback, param, links) !=
+        MODELREF_LOADED) {
         return;
-    case MODELREF_LOADING:
-        EnqueueModelCommand(ModelObject(model), MODQ_SET_LIGHT_SELECT_CALLBACK, callback, param,
-                            links);
-        return;
-    default:
-        break;
     }
     data->m_lightSelectCallback = reinterpret_cast<LIGHTSELECTCALLBACK>(callback);
     data->m_lightSelectParam = param;

@@ -58,120 +58,70 @@ int NoAnim() {
     return 0;
 }
 
+enum NoAnimAnswer { NOANIM_ZERO, NOANIM_ERROR };
+
+/// The shape of most sequence calls: a recorded call answers 1, a model
+/// without animation 0 (with last error 3 for NOANIM_ERROR), a loaded one
+/// what `fn` makes of its animation.
+template <typename Fn, typename... Args>
+int AnimCall(HMODEL__* model, NoAnimAnswer noAnim, Fn fn, uint32_t kind, const Args&... args) {
+    CModelBase* data;
+    if (ModelRef ref = ModelDerefRecord(model, &data, kind, args...); ref != MODELREF_LOADED) {
+        return ref == MODELREF_LOADING ? 1 : 0;
+    }
+    if (data->m_anim == nullptr) {
+        return noAnim == NOANIM_ERROR ? NoAnim() : 0;
+    }
+    return fn(data->m_anim);
+}
+
 }  // namespace
 
 int ModelSetSequence(HMODEL__* model, uint32_t seqId, uint32_t flags) {
-    CModelBase* data;
-    switch (ModelDeref(model, &data)) {
-    case MODELREF_NULL:
-        return 0;
-    case MODELREF_LOADING:
-        EnqueueModelCommand(ModelObject(model), MODQ_SET_SEQUENCE, seqId, flags);
-        return 1;
-    default:
-        break;
-    }
-    if (data->m_anim == nullptr) {
-        return NoAnim();
-    }
-    return AnimSetSequence(data->m_anim, seqId, flags);
+    return AnimCall(
+        model, NOANIM_ERROR, [&](HANIM__* anim) { return AnimSetSequence(anim, seqId, flags); },
+        MODQ_SET_SEQUENCE, seqId, flags);
 }
 
 int ModelSetSequence(HMODEL__* model, uint32_t seqId, uint32_t objectId, uint32_t flags) {
-    CModelBase* data;
-    switch (ModelDeref(model, &data)) {
-    case MODELREF_NULL:
-        return 0;
-    case MODELREF_LOADING:
-        EnqueueModelCommand(ModelObject(model), MODQ_SET_SEQUENCE_OBJECT, seqId, objectId, flags);
-        return 1;
-    default:
-        break;
-    }
-    if (data->m_anim == nullptr) {
-        return NoAnim();
-    }
-    return AnimSetSequence(data->m_anim, seqId, objectId, flags);
+    return AnimCall(
+        model, NOANIM_ERROR,
+        [&](HANIM__* anim) { return AnimSetSequence(anim, seqId, objectId, flags); },
+        MODQ_SET_SEQUENCE_OBJECT, seqId, objectId, flags);
 }
 
 int ModelSetSequenceFidget(HMODEL__* model, uint32_t seqId, uint32_t variation, uint32_t flags) {
-    CModelBase* data;
-    switch (ModelDeref(model, &data)) {
-    case MODELREF_NULL:
-        return 0;
-    case MODELREF_LOADING:
-        EnqueueModelCommand(ModelObject(model), MODQ_SET_SEQUENCE_FIDGET, seqId, variation, flags);
-        return 1;
-    default:
-        break;
-    }
-    if (data->m_anim == nullptr) {
-        return NoAnim();
-    }
-    return AnimSetSequenceFidget(data->m_anim, seqId, variation, flags);
+    return AnimCall(
+        model, NOANIM_ERROR,
+        [&](HANIM__* anim) { return AnimSetSequenceFidget(anim, seqId, variation, flags); },
+        MODQ_SET_SEQUENCE_FIDGET, seqId, variation, flags);
 }
 
 int ModelSetRandomSequenceFidget(HMODEL__* model, uint32_t seqId, uint32_t flags) {
-    CModelBase* data;
-    switch (ModelDeref(model, &data)) {
-    case MODELREF_NULL:
-        return 0;
-    case MODELREF_LOADING:
-        EnqueueModelCommand(ModelObject(model), MODQ_SET_RANDOM_SEQUENCE_FIDGET, seqId, flags);
-        return 1;
-    default:
-        break;
-    }
-    if (data->m_anim == nullptr) {
-        return NoAnim();
-    }
-    return AnimSetRandomSequenceFidget(data->m_anim, seqId, flags);
+    return AnimCall(
+        model, NOANIM_ERROR,
+        [&](HANIM__* anim) { return AnimSetRandomSequenceFidget(anim, seqId, flags); },
+        MODQ_SET_RANDOM_SEQUENCE_FIDGET, seqId, flags);
 }
 
 int ModelMatchPrimarySequence(HMODEL__* model, uint32_t objectId, uint32_t flags) {
-    CModelBase* data;
-    switch (ModelDeref(model, &data)) {
-    case MODELREF_NULL:
-        return 0;
-    case MODELREF_LOADING:
-        EnqueueModelCommand(ModelObject(model), MODQ_MATCH_PRIMARY_SEQUENCE, objectId, flags);
-        return 1;
-    default:
-        break;
-    }
-    if (data->m_anim == nullptr) {
-        return NoAnim();
-    }
-    return AnimMatchPrimarySequence(data->m_anim, objectId, flags);
+    return AnimCall(
+        model, NOANIM_ERROR,
+        [&](HANIM__* anim) { return AnimMatchPrimarySequence(anim, objectId, flags); },
+        MODQ_MATCH_PRIMARY_SEQUENCE, objectId, flags);
 }
 
 int ModelLockObjectSequence(HMODEL__* model, uint32_t objectId, int lock) {
-    CModelBase* data;
-    switch (ModelDeref(model, &data)) {
-    case MODELREF_NULL:
-        return 0;
-    case MODELREF_LOADING:
-        EnqueueModelCommand(ModelObject(model), MODQ_LOCK_OBJECT_SEQUENCE, objectId, lock);
-        return 1;
-    default:
-        break;
-    }
-    if (data->m_anim == nullptr) {
-        return 0;
-    }
-    return AnimLockObjectSequence(data->m_anim, objectId, lock);
+    return AnimCall(
+        model, NOANIM_ZERO,
+        [&](HANIM__* anim) { return AnimLockObjectSequence(anim, objectId, lock); },
+        MODQ_LOCK_OBJECT_SEQUENCE, objectId, lock);
 }
 
 void ModelEnableAnimBlending(HMODEL__* model, int enable) {
     CModelBase* data;
-    switch (ModelDeref(model, &data)) {
-    case MODELREF_NULL:
+    if (ModelDerefRecord(model, &data, MODQ_ENABLE_ANIM_BLENDING, enable) != MODELREF_LOADED) {
         return;
-    case MODELREF_LOADING:
-        EnqueueModelCommand(ModelObject(model), MODQ_ENABLE_ANIM_BLENDING, enable);
-        return;
-    default:
-        break;
     }
     if (data->m_anim != nullptr) {
         AnimEnableBlending(data->m_anim, enable);
@@ -214,15 +164,10 @@ void AdvanceLink(HMODEL__* child, void*) {
 
 int ModelForceSequenceTime(HMODEL__* model, uint32_t seqId, int32_t time, int links) {
     CModelBase* data;
-    switch (ModelDeref(model, &data)) {
-    case MODELREF_NULL:
-        return 0;
-    case MODELREF_LOADING:
-        EnqueueModelCommand(ModelObject(model), MODQ_FORCE_SEQUENCE_TIME, seqId, uint32_t(time),
-                            links);
-        return 1;
-    default:
-        break;
+    if (ModelRef ref =
+            ModelDerefRecord(model, &data, MODQ_FORCE_SEQUENCE_TIME, seqId, uint32_t(time), links);
+        ref != MODELREF_LOADED) {
+        return ref == MODELREF_LOADING ? 1 : 0;
     }
     if (data->m_anim == nullptr || !AnimForceSequenceTime(data->m_anim, seqId, time)) {
         return 0;
@@ -236,14 +181,9 @@ int ModelForceSequenceTime(HMODEL__* model, uint32_t seqId, int32_t time, int li
 
 void ModelSetTimeScale(HMODEL__* model, float scale, int links) {
     CModelBase* data;
-    switch (ModelDeref(model, &data)) {
-    case MODELREF_NULL:
+    if (ModelDerefRecord(model, &data, MODQ_SET_TIME_SCALE, double(scale), links) !=
+        MODELREF_LOADED) {
         return;
-    case MODELREF_LOADING:
-        EnqueueModelCommand(ModelObject(model), MODQ_SET_TIME_SCALE, double(scale), links);
-        return;
-    default:
-        break;
     }
     if (data->m_anim != nullptr) {
         AnimSetTimeScale(data->m_anim, scale);
@@ -255,14 +195,8 @@ void ModelSetTimeScale(HMODEL__* model, float scale, int links) {
 
 void ModelPauseTime(HMODEL__* model, int pause, int links) {
     CModelBase* data;
-    switch (ModelDeref(model, &data)) {
-    case MODELREF_NULL:
+    if (ModelDerefRecord(model, &data, MODQ_PAUSE_TIME, pause, links) != MODELREF_LOADED) {
         return;
-    case MODELREF_LOADING:
-        EnqueueModelCommand(ModelObject(model), MODQ_PAUSE_TIME, pause, links);
-        return;
-    default:
-        break;
     }
     if (data->m_anim != nullptr) {
         AnimPauseTime(data->m_anim, pause);
@@ -274,15 +208,9 @@ void ModelPauseTime(HMODEL__* model, int pause, int links) {
 
 void ModelSetSeqFinishedHandler(HMODEL__* model, MODELSEQFINISHED handler, void* param) {
     CModelBase* data;
-    switch (ModelDeref(model, &data)) {
-    case MODELREF_NULL:
+    if (ModelDerefRecord(model, &data, MODQ_SET_SEQ_FINISHED_HANDLER,
+                         reinterpret_cast<void*>(handler), param) != MODELREF_LOADED) {
         return;
-    case MODELREF_LOADING:
-        EnqueueModelCommand(ModelObject(model), MODQ_SET_SEQ_FINISHED_HANDLER,
-                            reinterpret_cast<void*>(handler), param);
-        return;
-    default:
-        break;
     }
     if (data->m_anim != nullptr) {
         AnimSetSeqFinishedHandler(data->m_anim, handler, param);
@@ -291,15 +219,9 @@ void ModelSetSeqFinishedHandler(HMODEL__* model, MODELSEQFINISHED handler, void*
 
 void ModelSetEventCallback(HMODEL__* model, MODELANIMEVENT callback, void* param, int links) {
     CModelBase* data;
-    switch (ModelDeref(model, &data)) {
-    case MODELREF_NULL:
+    if (ModelDerefRecord(model, &data, MODQ_SET_EVENT_CALLBACK, reinterpret_cast<void*>(callback),
+                         param, links) != MODELREF_LOADED) {
         return;
-    case MODELREF_LOADING:
-        EnqueueModelCommand(ModelObject(model), MODQ_SET_EVENT_CALLBACK,
-                            reinterpret_cast<void*>(callback), param, links);
-        return;
-    default:
-        break;
     }
     if (data->m_anim != nullptr) {
         AnimSetEventCallback(data->m_anim, callback, param);
@@ -363,37 +285,16 @@ float ModelGetPrimarySequenceCompletion(HMODEL__* model) {
 }
 
 int ModelApplyObjectLookAt(HMODEL__* model, uint32_t objectId, const C3Vector& point) {
-    CModelBase* data;
-    switch (ModelDeref(model, &data)) {
-    case MODELREF_NULL:
-        return 0;
-    case MODELREF_LOADING:
-        EnqueueModelCommand(ModelObject(model), MODQ_APPLY_OBJECT_LOOK_AT, objectId, point);
-        return 1;
-    default:
-        break;
-    }
-    if (data->m_anim == nullptr) {
-        return 0;
-    }
-    return AnimApplyObjectLookAt(data->m_anim, objectId, point);
+    return AnimCall(
+        model, NOANIM_ZERO,
+        [&](HANIM__* anim) { return AnimApplyObjectLookAt(anim, objectId, point); },
+        MODQ_APPLY_OBJECT_LOOK_AT, objectId, point);
 }
 
 int ModelRemoveObjectLookAt(HMODEL__* model, uint32_t objectId) {
-    CModelBase* data;
-    switch (ModelDeref(model, &data)) {
-    case MODELREF_NULL:
-        return 0;
-    case MODELREF_LOADING:
-        EnqueueModelCommand(ModelObject(model), MODQ_REMOVE_OBJECT_LOOK_AT, objectId);
-        return 1;
-    default:
-        break;
-    }
-    if (data->m_anim == nullptr) {
-        return 0;
-    }
-    return AnimRemoveObjectLookAt(data->m_anim, objectId);
+    return AnimCall(
+        model, NOANIM_ZERO, [&](HANIM__* anim) { return AnimRemoveObjectLookAt(anim, objectId); },
+        MODQ_REMOVE_OBJECT_LOOK_AT, objectId);
 }
 
 namespace {
@@ -567,94 +468,44 @@ void ReplayRemoveFaceDir(HMODEL__* m, const CModelModArg* a) {
 }  // namespace
 
 int ModelMatchSequence(HMODEL__* model, uint32_t sameAsObjectId, uint32_t flags) {
-    CModelBase* data;
-    switch (ModelDeref(model, &data)) {
-    case MODELREF_NULL:
-        return 0;
-    case MODELREF_LOADING:
-        EnqueueModelCommand(ModelObject(model), MODQ_MATCH_SEQUENCE, sameAsObjectId, flags);
-        return 1;
-    default:
-        break;
-    }
-    if (data->m_anim == nullptr) {
-        QErrSetLastError(3);
-        return 0;
-    }
-    return AnimMatchSequence(data->m_anim, sameAsObjectId, flags);
+    return AnimCall(
+        model, NOANIM_ERROR,
+        [&](HANIM__* anim) { return AnimMatchSequence(anim, sameAsObjectId, flags); },
+        MODQ_MATCH_SEQUENCE, sameAsObjectId, flags);
 }
 
 int ModelMatchSequence(HMODEL__* model, uint32_t objectId, uint32_t sameAsObjectId,
                        uint32_t flags) {
-    CModelBase* data;
-    switch (ModelDeref(model, &data)) {
-    case MODELREF_NULL:
-        return 0;
-    case MODELREF_LOADING:
-        EnqueueModelCommand(ModelObject(model), MODQ_MATCH_SEQUENCE_OBJECT, objectId,
-                            sameAsObjectId, flags);
-        return 1;
-    default:
-        break;
-    }
-    if (data->m_anim == nullptr) {
-        QErrSetLastError(3);
-        return 0;
-    }
-    return AnimMatchSequence(data->m_anim, objectId, sameAsObjectId, flags);
+    return AnimCall(
+        model, NOANIM_ERROR,
+        [&](HANIM__* anim) { return AnimMatchSequence(anim, objectId, sameAsObjectId, flags); },
+        MODQ_MATCH_SEQUENCE_OBJECT, objectId, sameAsObjectId, flags);
 }
 
 int ModelSetRandomSequenceFidget(HMODEL__* model, uint32_t seqId, uint32_t objectId,
                                  uint32_t flags) {
-    CModelBase* data;
-    switch (ModelDeref(model, &data)) {
-    case MODELREF_NULL:
-        return 0;
-    case MODELREF_LOADING:
-        EnqueueModelCommand(ModelObject(model), MODQ_SET_RANDOM_SEQUENCE_FIDGET_OBJECT, seqId,
-                            objectId, flags);
-        return 1;
-    default:
-        break;
-    }
-    if (data->m_anim == nullptr) {
-        QErrSetLastError(3);
-        return 0;
-    }
-    return AnimSetRandomSequenceFidget(data->m_anim, seqId, objectId, flags);
+    return AnimCall(
+        model, NOANIM_ERROR,
+        [&](HANIM__* anim) { return AnimSetRandomSequenceFidget(anim, seqId, objectId, flags); },
+        MODQ_SET_RANDOM_SEQUENCE_FIDGET_OBJECT, seqId, objectId, flags);
 }
 
 int ModelSetSequenceFidget(HMODEL__* model, uint32_t seqId, uint32_t variation, uint32_t objectId,
                            uint32_t flags) {
-    CModelBase* data;
-    switch (ModelDeref(model, &data)) {
-    case MODELREF_NULL:
-        return 0;
-    case MODELREF_LOADING:
-        EnqueueModelCommand(ModelObject(model), MODQ_SET_SEQUENCE_FIDGET_OBJECT, seqId, variation,
-                            objectId, flags);
-        return 1;
-    default:
-        break;
-    }
-    if (data->m_anim == nullptr) {
-        QErrSetLastError(3);
-        return 0;
-    }
-    return AnimSetSequenceFidget(data->m_anim, seqId, variation, objectId, flags);
+    return AnimCall(
+        model, NOANIM_ERROR,
+        [&](HANIM__* anim) {
+            return AnimSetSequenceFidget(anim, seqId, variation, objectId, flags);
+        },
+        MODQ_SET_SEQUENCE_FIDGET_OBJECT, seqId, variation, objectId, flags);
 }
 
 int ModelForceCurrentSequenceTime(HMODEL__* model, int32_t time, int links) {
     CModelBase* data;
-    switch (ModelDeref(model, &data)) {
-    case MODELREF_NULL:
-        return 0;
-    case MODELREF_LOADING:
-        EnqueueModelCommand(ModelObject(model), MODQ_FORCE_CURRENT_SEQUENCE_TIME, uint32_t(time),
-                            links);
-        return 1;
-    default:
-        break;
+    if (ModelRef ref =
+            ModelDerefRecord(model, &data, MODQ_FORCE_CURRENT_SEQUENCE_TIME, uint32_t(time), links);
+        ref != MODELREF_LOADED) {
+        return ref == MODELREF_LOADING ? 1 : 0;
     }
     if (data->m_anim == nullptr || !AnimForceCurrentSequenceTime(data->m_anim, time)) {
         return 0;
@@ -667,15 +518,10 @@ int ModelForceCurrentSequenceTime(HMODEL__* model, int32_t time, int links) {
 
 int ModelSetObjectTimeScale(HMODEL__* model, uint32_t objectId, float scale, int links) {
     CModelBase* data;
-    switch (ModelDeref(model, &data)) {
-    case MODELREF_NULL:
-        return 0;
-    case MODELREF_LOADING:
-        EnqueueModelCommand(ModelObject(model), MODQ_SET_OBJECT_TIME_SCALE, objectId,
-                            double(scale), links);
-        return 1;
-    default:
-        break;
+    if (ModelRef ref = ModelDerefRecord(model, &data, MODQ_SET_OBJECT_TIME_SCALE, objectId,
+                                        double(scale), links);
+        ref != MODELREF_LOADED) {
+        return ref == MODELREF_LOADING ? 1 : 0;
     }
     if (data->m_anim != nullptr && !AnimSetObjectTimeScale(data->m_anim, objectId, scale)) {
         return 0;
@@ -690,14 +536,8 @@ int ModelSetObjectTimeScale(HMODEL__* model, uint32_t objectId, float scale, int
 
 void ModelRemoveAllAnimCallbacks(HMODEL__* model, int links) {
     CModelBase* data;
-    switch (ModelDeref(model, &data)) {
-    case MODELREF_NULL:
+    if (ModelDerefRecord(model, &data, MODQ_REMOVE_ALL_ANIM_CALLBACKS, links) != MODELREF_LOADED) {
         return;
-    case MODELREF_LOADING:
-        EnqueueModelCommand(ModelObject(model), MODQ_REMOVE_ALL_ANIM_CALLBACKS, links);
-        return;
-    default:
-        break;
     }
     if (data->m_anim != nullptr) {
         AnimResetAnimationStatus(data->m_anim, 1);
@@ -730,31 +570,17 @@ int ModelUsesBlending(HMODEL__* model) {
 }
 
 int ModelMarkFootstepSequence(HMODEL__* model, uint32_t seqId) {
-    CModelBase* data;
-    switch (ModelDeref(model, &data)) {
-    case MODELREF_NULL:
-        return 0;
-    case MODELREF_LOADING:
-        EnqueueModelCommand(ModelObject(model), MODQ_MARK_FOOTSTEP_SEQUENCE, seqId);
-        return 1;
-    default:
-        break;
-    }
-    return data->m_anim != nullptr ? AnimMarkFootstepSequence(data->m_anim, seqId) : 0;
+    return AnimCall(
+        model, NOANIM_ZERO, [&](HANIM__* anim) { return AnimMarkFootstepSequence(anim, seqId); },
+        MODQ_MARK_FOOTSTEP_SEQUENCE, seqId);
 }
 
 void ModelSetSeqFinishedHandler(HMODEL__* model, uint32_t seqId, MODELSEQFINISHED handler,
                                 void* param) {
     CModelBase* data;
-    switch (ModelDeref(model, &data)) {
-    case MODELREF_NULL:
+    if (ModelDerefRecord(model, &data, MODQ_SET_SEQ_FINISHED_HANDLER_SEQ, seqId,
+                         reinterpret_cast<void*>(handler), param) != MODELREF_LOADED) {
         return;
-    case MODELREF_LOADING:
-        EnqueueModelCommand(ModelObject(model), MODQ_SET_SEQ_FINISHED_HANDLER_SEQ, seqId,
-                            reinterpret_cast<void*>(handler), param);
-        return;
-    default:
-        break;
     }
     if (data->m_anim != nullptr) {
         AnimSetSeqFinishedHandler(data->m_anim, seqId, handler, param);
@@ -799,31 +625,16 @@ int ModelGetEventObjectPosition(HMODEL__* model, uint32_t objectId, int local, C
 }
 
 int ModelApplyObjectFaceDir(HMODEL__* model, uint32_t objectId, const C3Vector& direction) {
-    CModelBase* data;
-    switch (ModelDeref(model, &data)) {
-    case MODELREF_NULL:
-        return 0;
-    case MODELREF_LOADING:
-        EnqueueModelCommand(ModelObject(model), MODQ_APPLY_OBJECT_FACE_DIR, objectId, direction);
-        return 1;
-    default:
-        break;
-    }
-    return data->m_anim != nullptr ? AnimApplyObjectFaceDir(data->m_anim, objectId, direction) : 0;
+    return AnimCall(
+        model, NOANIM_ZERO,
+        [&](HANIM__* anim) { return AnimApplyObjectFaceDir(anim, objectId, direction); },
+        MODQ_APPLY_OBJECT_FACE_DIR, objectId, direction);
 }
 
 int ModelRemoveObjectFaceDir(HMODEL__* model, uint32_t objectId) {
-    CModelBase* data;
-    switch (ModelDeref(model, &data)) {
-    case MODELREF_NULL:
-        return 0;
-    case MODELREF_LOADING:
-        EnqueueModelCommand(ModelObject(model), MODQ_REMOVE_OBJECT_FACE_DIR, objectId);
-        return 1;
-    default:
-        break;
-    }
-    return data->m_anim != nullptr ? AnimRemoveObjectFaceDir(data->m_anim, objectId) : 0;
+    return AnimCall(
+        model, NOANIM_ZERO, [&](HANIM__* anim) { return AnimRemoveObjectFaceDir(anim, objectId); },
+        MODQ_REMOVE_OBJECT_FACE_DIR, objectId);
 }
 
 void ModelSequenceInstallMoreReplays() {

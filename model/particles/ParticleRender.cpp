@@ -78,18 +78,28 @@ void CParticleEmitter2::Render() {
     }
 }
 
-/// One plain particle's quads; false when twinkle hides it this frame.
-bool CParticleEmitter2::RenderParticle(const CParticle2& p, uint32_t slot, uint8_t*& cursor,
-                                       uint32_t stride, bool lit, uint32_t& written) {
+/// The twinkle table index of a particle of `age` in `slot`; false when
+/// twinkle hides it this frame.
+bool CParticleEmitter2::Twinkle(float age, uint32_t slot, uint32_t& index) const {
     uint32_t n = slot + kTwinkleBase;
-    uint32_t index = 0;
+    index = 0;
     if (m_twinkleOnFraction < 1.0f || m_twinkleScaleRange != 0.0f) {
-        float sf = p.age * m_twinkleRate;
+        float sf = age * m_twinkleRate;
         uint32_t s = sf > 0.0f ? uint32_t(sf < 255.0f ? sf : 255.0f) : 0u;
         index = (n + s) % 128;
         if (m_twinkleOnFraction < 1.0f && m_rndTable[index] > m_twinkleOnFraction) {
             return false;
         }
+    }
+    return true;
+}
+
+/// One plain particle's quads; false when twinkle hides it this frame.
+bool CParticleEmitter2::RenderParticle(const CParticle2& p, uint32_t slot, uint8_t*& cursor,
+                                       uint32_t stride, bool lit, uint32_t& written) {
+    uint32_t index;
+    if (!Twinkle(p.age, slot, index)) {
+        return false;
     }
     CImVector color;
     int32_t headCell, tailCell;
@@ -109,7 +119,7 @@ bool CParticleEmitter2::RenderParticle(const CParticle2& p, uint32_t slot, uint8
         float cu = float(uint32_t(headCell) & colMask) * m_cellWidth;
         float cv = float(uint32_t(headCell) >> m_columnShift) * m_cellHeight;
         float a = p.age * m_rotation;
-        if (m_rotation != 0.0f && Option(OPT_TUMBLER) && (n & 1)) {
+        if (m_rotation != 0.0f && Option(OPT_TUMBLER) && ((slot + kTwinkleBase) & 1)) {
             a = -a;
         }
         float ca = std::cos(a), sa = std::sin(a);
@@ -268,15 +278,9 @@ void CParticleEmitter2::RenderParticles() {
 
 /// One model particle: twinkle, key, then the particle model drawn at once.
 bool CParticleEmitter2::RenderModelParticle(const CParticle2_Model& p, uint32_t slot) {
-    uint32_t n = slot + kTwinkleBase;
-    uint32_t index = 0;
-    if (m_twinkleOnFraction < 1.0f || m_twinkleScaleRange != 0.0f) {
-        float sf = p.age * m_twinkleRate;
-        uint32_t s = sf > 0.0f ? uint32_t(sf < 255.0f ? sf : 255.0f) : 0u;
-        index = (n + s) % 128;
-        if (m_twinkleOnFraction < 1.0f && m_rndTable[index] > m_twinkleOnFraction) {
-            return false;
-        }
+    uint32_t index;
+    if (!Twinkle(p.age, slot, index)) {
+        return false;
     }
     CImVector color;
     int32_t headCell, tailCell;

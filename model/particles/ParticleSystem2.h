@@ -269,6 +269,7 @@ private:
     bool        RenderParticle(const CParticle2& p, uint32_t slot, uint8_t*& cursor,
                                uint32_t stride, bool lit, uint32_t& written);
     bool        RenderModelParticle(const CParticle2_Model& p, uint32_t slot);
+    bool        Twinkle(float age, uint32_t slot, uint32_t& index) const;
 };
 
 class CPlaneParticleEmitter : public CParticleEmitter2 {
