@@ -381,12 +381,27 @@ void ClientConnection::HandleAuthChallenge(CDataStore* msg) {
     Send(&out);
 }
 
-void ClientConnection::HandleAuthResponse(CDataStore* msg) {
-    uint8_t code = 0;
+// Reads a reply's one-byte result; a reply too short for it fails operation failOp.
+bool ClientConnection::ReadResultCode(CDataStore* msg, uint8_t& code, const char* what,
+                                      uint32_t failOp) {
     msg->Get(code);
     if (msg->IsOverrun()) {
-        ConsolePrintf("Authentication reply without its result; taken as a failure");
-        CompleteOp(13, false);
+        ConsolePrintf("%s reply without its result; taken as a failure", what);
+        CompleteOp(failOp, false);
+        return false;
+    }
+    return true;
+}
+
+// What follows the result is not read; it is taken so the message counts as read.
+static void SkipRest(CDataStore* msg) {
+    const void* rest = nullptr;
+    msg->GetDataInSitu(rest, msg->Remaining());
+}
+
+void ClientConnection::HandleAuthResponse(CDataStore* msg) {
+    uint8_t code = 0;
+    if (!ReadResultCode(msg, code, "Authentication", 13)) {
         return;
     }
     if (code == 27) {
@@ -445,28 +460,20 @@ void ClientConnection::HandleCharEnum(CDataStore* msg) {
 
 void ClientConnection::HandleCharCreate(CDataStore* msg) {
     uint8_t code = 0;
-    msg->Get(code);
-    if (msg->IsOverrun()) {
-        ConsolePrintf("Character-create reply without its result; taken as a failure");
-        CompleteOp(42, false);
+    if (!ReadResultCode(msg, code, "Character-create", 42)) {
         return;
     }
-    const void* rest = nullptr;
-    msg->GetDataInSitu(rest, msg->Remaining());
+    SkipRest(msg);
     uint32_t status = CheckedCode(code, 42);
     CompleteOp(status, status == 40);
 }
 
 void ClientConnection::HandleCharDelete(CDataStore* msg) {
     uint8_t code = 1;
-    msg->Get(code);
-    if (msg->IsOverrun()) {
-        ConsolePrintf("Character-delete reply without its result; taken as a failure");
-        CompleteOp(47, false);
+    if (!ReadResultCode(msg, code, "Character-delete", 47)) {
         return;
     }
-    const void* rest = nullptr;
-    msg->GetDataInSitu(rest, msg->Remaining());
+    SkipRest(msg);
     CompleteOp(code == 0 ? 46 : 47, code == 0);
 }
 

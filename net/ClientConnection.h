@@ -133,6 +133,8 @@ private:
 
     void            HandleRealms(const uint8_t* bytes, uint32_t count);
     void            HandleAuthChallenge(CDataStore* msg);
+    bool            ReadResultCode(CDataStore* msg, uint8_t& code, const char* what,
+                                   uint32_t failOp);
     void            HandleAuthResponse(CDataStore* msg);
     void            HandleCharEnum(CDataStore* msg);
     void            HandleCharCreate(CDataStore* msg);

@@ -86,6 +86,20 @@ void ClientLink::SetState(State state) {
     m_lock.Leave();
 }
 
+void ClientLink::EnterState(State state) {
+    m_lock.Enter();
+    m_state = state;
+    m_expect = 0;
+    m_lock.Leave();
+}
+
+// The server's 16 version bytes sit inside the receive buffer; the owner gets its own copy.
+void ClientLink::AskVersionProof(const void* version) {
+    uint8_t challenge[16];
+    std::memcpy(challenge, version, 16);
+    m_response->GetVersionProof(challenge);
+}
+
 void ClientLink::ForceStateForTests(State state, uint32_t expectFlags) {
     m_lock.Enter();
     m_state = state;
@@ -315,10 +329,7 @@ void ClientLink::WCConnected(ZynConnection*, ZynConnection*, uint32_t, const NET
 
 void ClientLink::WCCantConnect(ZynConnection*, uint32_t, const NETCONNADDR*) {
     DropConnection();
-    m_lock.Enter();
-    m_state = STATE_DISCONNECTED;
-    m_expect = 0;
-    m_lock.Leave();
+    EnterState(STATE_DISCONNECTED);
     m_recv.Reset();
     if (m_response->CantConnect()) {
         delete this;
@@ -327,10 +338,7 @@ void ClientLink::WCCantConnect(ZynConnection*, uint32_t, const NETCONNADDR*) {
 
 void ClientLink::WCDisconnected(ZynConnection*, uint32_t, const NETCONNADDR*) {
     DropConnection();
-    m_lock.Enter();
-    m_state = STATE_DISCONNECTED;
-    m_expect = 0;
-    m_lock.Leave();
+    EnterState(STATE_DISCONNECTED);
     m_recv.Reset();
     if (m_response->Disconnected()) {
         delete this;
@@ -460,13 +468,8 @@ int ClientLink::CmdAuthLogonChallenge(CDataStore& msg) {
         Fail(RESULT_SRP_FAILED);
         return CMD_CONSUMED;
     }
-    m_lock.Enter();
-    m_state = STATE_CONNECT_VERSION;
-    m_expect = 0;
-    m_lock.Leave();
-    uint8_t challenge[16];
-    std::memcpy(challenge, version, 16);
-    m_response->GetVersionProof(challenge);
+    EnterState(STATE_CONNECT_VERSION);
+    AskVersionProof(version);
     return CMD_CONSUMED;
 }
 
@@ -499,10 +502,7 @@ int ClientLink::CmdAuthLogonProof(CDataStore& msg) {
         return CMD_CONSUMED;
     }
     m_proofValue = value;
-    m_lock.Enter();
-    m_state = STATE_AUTHENTICATED;
-    m_expect = 0;
-    m_lock.Leave();
+    EnterState(STATE_AUTHENTICATED);
     uint8_t key[40];
     std::memcpy(key, m_srp.K(), sizeof key);
     m_srp.Wipe();
@@ -522,13 +522,8 @@ int ClientLink::CmdAuthReconnectChallenge(CDataStore& msg) {
         return CMD_ERROR;
     }
     std::memcpy(m_serverChallenge, challenge, 16);
-    m_lock.Enter();
-    m_state = STATE_RECONNECT_VERSION;
-    m_expect = 0;
-    m_lock.Leave();
-    uint8_t v[16];
-    std::memcpy(v, version, 16);
-    m_response->GetVersionProof(v);
+    EnterState(STATE_RECONNECT_VERSION);
+    AskVersionProof(version);
     return CMD_CONSUMED;
 }
 
@@ -542,10 +537,7 @@ int ClientLink::CmdAuthReconnectProof(CDataStore& msg) {
         Fail(result);
         return CMD_CONSUMED;
     }
-    m_lock.Enter();
-    m_state = STATE_AUTHENTICATED;
-    m_expect = 0;
-    m_lock.Leave();
+    EnterState(STATE_AUTHENTICATED);
     uint8_t key[40];
     std::memcpy(key, m_sessionKey, sizeof key);
     explicit_bzero(m_sessionKey, sizeof m_sessionKey);

@@ -144,6 +144,8 @@ private:
     void            SetAccount(const char* account);
     void            DropConnection();
     void            SetState(State state);
+    void            EnterState(State state);   // sets the state and awaits no command
+    void            AskVersionProof(const void* version);
     void            Fail(uint8_t result);
     static uint32_t TimerProc(void* arg);
 
