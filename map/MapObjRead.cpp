@@ -152,6 +152,15 @@ bool Fail(std::string& error, const std::string& why) {
     return false;
 }
 
+// Root and group files both open with the same version chunk.
+bool ReadVersion(ChunkReader& r, std::string& error) {
+    const uint8_t* p = nullptr;
+    uint32_t n = 0;
+    if (!r.Next(Tag("MVER"), p, n)) return false;
+    if (n < 4 || QLoadU32(p) != 0x11) return Fail(error, "version is not 17");
+    return true;
+}
+
 }  // namespace
 
 /// Parses and checks a whole root file into `obj`'s records.
@@ -164,8 +173,7 @@ bool MapObjParseRoot(CMapObj& obj, const uint8_t* data, uint32_t size, std::stri
     const uint8_t* p = nullptr;
     uint32_t n = 0;
 
-    if (!r.Next(Tag("MVER"), p, n)) return false;
-    if (n < 4 || QLoadU32(p) != 0x11) return Fail(error, "version is not 17");
+    if (!ReadVersion(r, error)) return false;
 
     if (!r.Next(Tag("MOHD"), p, n)) return false;
     if (n < 64) return Fail(error, "header shorter than 64 bytes");
@@ -415,8 +423,7 @@ bool MapObjParseGroup(const CMapObj& root, CMapObjGroup& g, const uint8_t* data,
     ChunkReader r(data, size, error);
     const uint8_t* p = nullptr;
     uint32_t n = 0;
-    if (!r.Next(Tag("MVER"), p, n)) return false;
-    if (n < 4 || QLoadU32(p) != 0x11) return Fail(error, "version is not 17");
+    if (!ReadVersion(r, error)) return false;
 
     // MOGP holds the header and every further chunk; its size is not read.
     uint32_t mogp = r.Pos();

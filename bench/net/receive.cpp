@@ -37,23 +37,29 @@ std::vector<uint8_t> Stream() {
     return b;
 }
 
+// A listening socket on 127.0.0.1 with an ephemeral port, which lands in `port`.
+int ListenLoopback(uint16_t& port) {
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    int one = 1;
+    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    sockaddr_in sin = {};
+    sin.sin_family = AF_INET;
+    sin.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd, reinterpret_cast<sockaddr*>(&sin), sizeof sin);
+    listen(fd, 4);
+    socklen_t len = sizeof sin;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&sin), &len);
+    port = ntohs(sin.sin_port);
+    return fd;
+}
+
 // Serves one client: each byte it receives asks for the whole stream again.
 // The first thing it sends is the text "<host>:<port>"-free marker frame, so
 // that a world client may connect directly (no redirect is involved).
 class StreamServer {
 public:
     StreamServer() : m_stream(Stream()) {
-        m_listen = socket(AF_INET, SOCK_STREAM, 0);
-        int one = 1;
-        setsockopt(m_listen, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-        sockaddr_in sin = {};
-        sin.sin_family = AF_INET;
-        sin.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(m_listen, reinterpret_cast<sockaddr*>(&sin), sizeof sin);
-        listen(m_listen, 4);
-        socklen_t len = sizeof sin;
-        getsockname(m_listen, reinterpret_cast<sockaddr*>(&sin), &len);
-        m_port = ntohs(sin.sin_port);
+        m_listen = ListenLoopback(m_port);
         m_thread = std::thread([this] { Run(); });
     }
     ~StreamServer() {
@@ -117,17 +123,7 @@ int Handler(void*, uint32_t, uint32_t, CDataStore* msg) {
 class RedirectingServer {
 public:
     explicit RedirectingServer(uint16_t worldPort) : m_text("127.0.0.1:" + std::to_string(worldPort)) {
-        m_listen = socket(AF_INET, SOCK_STREAM, 0);
-        int one = 1;
-        setsockopt(m_listen, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-        sockaddr_in sin = {};
-        sin.sin_family = AF_INET;
-        sin.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(m_listen, reinterpret_cast<sockaddr*>(&sin), sizeof sin);
-        listen(m_listen, 4);
-        socklen_t len = sizeof sin;
-        getsockname(m_listen, reinterpret_cast<sockaddr*>(&sin), &len);
-        m_port = ntohs(sin.sin_port);
+        m_listen = ListenLoopback(m_port);
         m_thread = std::thread([this] {
             int fd = accept(m_listen, nullptr, nullptr);
             if (fd >= 0) {

@@ -111,14 +111,22 @@ void MakeChunks() {
 const C3Vector kCullEye(MAP_CENTER - MAP_CHUNK_SIZE * 472.0f, MAP_CENTER - MAP_CHUNK_SIZE * 472.0f,
                         80.0f);
 
-void CullOurs(benchmark::State& state) {
+// Both culls start from the same chunks and the same camera.
+bool PrepareCull(benchmark::State& state) {
     if (!World()) {
         state.SkipWithError("no world");
-        return;
+        return false;
     }
     MakeChunks();
     SetCamera(kCullEye, kCullEye + C3Vector(-100.0f, -60.0f, -30.0f));
     CWorldScene::Update(kCullEye, kCullEye + C3Vector(-100.0f, -60.0f, -30.0f));
+    return true;
+}
+
+void CullOurs(benchmark::State& state) {
+    if (!PrepareCull(state)) {
+        return;
+    }
     size_t visible = 0;
     for (auto _ : state) {
         for (CMapChunk* c : s_chunks) {
@@ -139,13 +147,9 @@ void CullOurs(benchmark::State& state) {
 }
 
 void CullReference(benchmark::State& state) {
-    if (!World()) {
-        state.SkipWithError("no world");
+    if (!PrepareCull(state)) {
         return;
     }
-    MakeChunks();
-    SetCamera(kCullEye, kCullEye + C3Vector(-100.0f, -60.0f, -30.0f));
-    CWorldScene::Update(kCullEye, kCullEye + C3Vector(-100.0f, -60.0f, -30.0f));
     CWFrustum frustum(CWorldScene::camFrustumCorners);
     std::vector<CMapChunk*> visible;
     visible.reserve(s_chunks.size());

@@ -253,6 +253,41 @@ void WriteChunk(Out& o, const MapDesc& d, int32_t tx, int32_t ty, int32_t cx, in
     }
 }
 
+// The placements (doodads or map objects) whose position lies on the tile with the given corner.
+template <class T>
+std::vector<const T*> InTile(const std::vector<T>& all, float cornerX, float cornerY) {
+    std::vector<const T*> inside;
+    for (const T& p : all) {
+        if (p.x <= cornerX && p.x > cornerX - 16 * kChunk && p.y <= cornerY &&
+            p.y > cornerY - 16 * kChunk) {
+            inside.push_back(&p);
+        }
+    }
+    return inside;
+}
+
+// A chunk of the placements' names, each with its terminator; returns each name's offset in it.
+template <class T>
+std::vector<uint32_t> WriteNames(Out& o, const char* tag, const std::vector<const T*>& placed) {
+    uint32_t c = o.Begin(tag);
+    std::vector<uint32_t> nameOfs;
+    uint32_t namesStart = o.Pos();
+    for (const T* p : placed) {
+        nameOfs.push_back(o.Pos() - namesStart);
+        o.Bytes(p->name.c_str(), p->name.size() + 1);
+    }
+    o.End(c);
+    return nameOfs;
+}
+
+void WriteNameOffsets(Out& o, const char* tag, const std::vector<uint32_t>& nameOfs) {
+    uint32_t c = o.Begin(tag);
+    for (uint32_t v : nameOfs) {
+        o.U32(v);
+    }
+    o.End(c);
+}
+
 }  // namespace
 
 float MapDescHeight(const MapDesc& d, float x, float y) {
@@ -390,52 +425,18 @@ std::vector<uint8_t> MapWriteAdt(const MapDesc& d, int32_t tx, int32_t ty) {
     }
     o.End(c);
     // Doodads of this tile, with their names in order.
-    std::vector<const MapDoodad*> doodads;
     float cornerX = kCenter - kChunk * float(ty * 16);
     float cornerY = kCenter - kChunk * float(tx * 16);
-    for (const MapDoodad& dd : d.doodads) {
-        if (dd.x <= cornerX && dd.x > cornerX - 16 * kChunk && dd.y <= cornerY &&
-            dd.y > cornerY - 16 * kChunk) {
-            doodads.push_back(&dd);
-        }
-    }
+    std::vector<const MapDoodad*> doodads = InTile(d.doodads, cornerX, cornerY);
     offset(2);
-    c = o.Begin("MMDX");
-    std::vector<uint32_t> nameOfs;
-    uint32_t namesStart = o.Pos();
-    for (const MapDoodad* dd : doodads) {
-        nameOfs.push_back(o.Pos() - namesStart);
-        o.Bytes(dd->name.c_str(), dd->name.size() + 1);
-    }
-    o.End(c);
+    std::vector<uint32_t> nameOfs = WriteNames(o, "MMDX", doodads);
     offset(3);
-    c = o.Begin("MMID");
-    for (uint32_t v : nameOfs) {
-        o.U32(v);
-    }
-    o.End(c);
-    std::vector<const MapMapObj*> mapObjs;
-    for (const MapMapObj& mo : d.mapObjs) {
-        if (mo.x <= cornerX && mo.x > cornerX - 16 * kChunk && mo.y <= cornerY &&
-            mo.y > cornerY - 16 * kChunk) {
-            mapObjs.push_back(&mo);
-        }
-    }
+    WriteNameOffsets(o, "MMID", nameOfs);
+    std::vector<const MapMapObj*> mapObjs = InTile(d.mapObjs, cornerX, cornerY);
     offset(4);
-    c = o.Begin("MWMO");
-    std::vector<uint32_t> mapObjNameOfs;
-    uint32_t mapObjNamesStart = o.Pos();
-    for (const MapMapObj* mo : mapObjs) {
-        mapObjNameOfs.push_back(o.Pos() - mapObjNamesStart);
-        o.Bytes(mo->name.c_str(), mo->name.size() + 1);
-    }
-    o.End(c);
+    std::vector<uint32_t> mapObjNameOfs = WriteNames(o, "MWMO", mapObjs);
     offset(5);
-    c = o.Begin("MWID");
-    for (uint32_t v : mapObjNameOfs) {
-        o.U32(v);
-    }
-    o.End(c);
+    WriteNameOffsets(o, "MWID", mapObjNameOfs);
     offset(6);
     c = o.Begin("MDDF");
     for (uint32_t i = 0; i < doodads.size(); ++i) {
