@@ -243,6 +243,31 @@ bool ResolveReported(HANIM__* anim, CAnim** unique, CAnimData** shared) {
     return true;
 }
 
+/// Starts the chosen sequence on the whole model: 1, or 0 with last error 1
+/// when no sequence was chosen (255).
+int StartChosen(CAnim* unique, CAnimData* shared, uint8_t s, uint32_t flags) {
+    if (s == 255) {
+        return Fail(1);
+    }
+    SetSequence(unique, shared, s, flags);
+    return 1;
+}
+
+/// Starts the chosen sequence on one object and its children: 1, or 0 with
+/// last error 1 when no sequence was chosen and 2 when the id names no object.
+int StartChosenOnObject(CAnim* unique, CAnimData* shared, uint8_t s, uint32_t objectId,
+                        uint32_t flags) {
+    if (s == 255) {
+        return Fail(1);
+    }
+    uint32_t index = ObjectIndex(*shared, objectId);
+    if (index == 0xFFFFFFFFu) {
+        return Fail(2);
+    }
+    SetSplitBodySequence(unique, shared, s, index, flags);
+    return 1;
+}
+
 }  // namespace
 
 int AnimBoneIsVisible(const CAnimBoneObj& bone, const CAnim& unique) {
@@ -289,15 +314,7 @@ int AnimSetSequence(HANIM__* anim, uint32_t seqId, uint32_t objectId, uint32_t f
         return 0;
     }
     uint8_t s = AnimPrimaryForId(*unique, *shared, seqId);
-    if (s == 255) {
-        return Fail(1);
-    }
-    uint32_t index = ObjectIndex(*shared, objectId);
-    if (index == 0xFFFFFFFFu) {
-        return Fail(2);
-    }
-    SetSplitBodySequence(unique, shared, s, index, flags);
-    return 1;
+    return StartChosenOnObject(unique, shared, s, objectId, flags);
 }
 
 namespace {
@@ -339,11 +356,7 @@ int AnimSetSequenceFidget(HANIM__* anim, uint32_t seqId, uint32_t variation, uin
         return 0;
     }
     uint8_t s = Variation(*unique, *shared, seqId, variation);
-    if (s == 255) {
-        return Fail(1);
-    }
-    SetSequence(unique, shared, s, flags);
-    return 1;
+    return StartChosen(unique, shared, s, flags);
 }
 
 int AnimSetSequenceFidget(HANIM__* anim, uint32_t seqId, uint32_t variation, uint32_t objectId,
@@ -354,15 +367,7 @@ int AnimSetSequenceFidget(HANIM__* anim, uint32_t seqId, uint32_t variation, uin
         return 0;
     }
     uint8_t s = Variation(*unique, *shared, seqId, variation);
-    if (s == 255) {
-        return Fail(1);
-    }
-    uint32_t index = ObjectIndex(*shared, objectId);
-    if (index == 0xFFFFFFFFu) {
-        return Fail(2);
-    }
-    SetSplitBodySequence(unique, shared, s, index, flags);
-    return 1;
+    return StartChosenOnObject(unique, shared, s, objectId, flags);
 }
 
 int AnimSetRandomSequenceFidget(HANIM__* anim, uint32_t seqId, uint32_t flags) {
@@ -372,11 +377,7 @@ int AnimSetRandomSequenceFidget(HANIM__* anim, uint32_t seqId, uint32_t flags) {
         return 0;
     }
     uint8_t s = RandomVariation(*unique, *shared, seqId);
-    if (s == 255) {
-        return Fail(1);
-    }
-    SetSequence(unique, shared, s, flags);
-    return 1;
+    return StartChosen(unique, shared, s, flags);
 }
 
 int AnimSetRandomSequenceFidget(HANIM__* anim, uint32_t seqId, uint32_t objectId,
@@ -387,15 +388,7 @@ int AnimSetRandomSequenceFidget(HANIM__* anim, uint32_t seqId, uint32_t objectId
         return 0;
     }
     uint8_t s = RandomVariation(*unique, *shared, seqId);
-    if (s == 255) {
-        return Fail(1);
-    }
-    uint32_t index = ObjectIndex(*shared, objectId);
-    if (index == 0xFFFFFFFFu) {
-        return Fail(2);
-    }
-    SetSplitBodySequence(unique, shared, s, index, flags);
-    return 1;
+    return StartChosenOnObject(unique, shared, s, objectId, flags);
 }
 
 int AnimMatchSequence(HANIM__* anim, uint32_t sameAsObjectId, uint32_t flags) {
