@@ -2,6 +2,8 @@
 // on the loader thread otherwise), checking its top-level chunks against the
 // image, loading its textures, purging and destroying the tile.
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -357,5 +359,54 @@ void CMapArea::Purge() {
     texIdCount = 0;
     while (CMapBaseObjLink* link = parentLinkList.Head()) {
         CMap::FreeBaseObjLink(link);
+    }
+}
+
+/// The nearest liquid tile of each kind among this tile's chunks around the
+/// point (the chunks within the radius counted in liquid tiles, a generous
+/// bound): found flags, offsets from the point and squared lengths, which
+/// are only lowered. Arrays are indexed by the tile's liquid kind (16).
+void CMapArea::QueryLiquidSounds(const C3Vector& p, float radius, int* found, C3Vector* offsets,
+                                 float* squared) const {
+    const float steps = radius / MAP_CELL_SIZE;
+    if (!(steps >= 0.0f && steps < 256.0f)) {
+        return;  // no listener hears that far: nothing is searched
+    }
+    const int32_t n = int32_t(std::ceil(steps));
+    const int32_t cx = int32_t(std::floor(0.03f * (MAP_CENTER - p.y)));
+    const int32_t cy = int32_t(std::floor(0.03f * (MAP_CENTER - p.x)));
+    // The point's chunk in this tile's own indices, which lie outside 0 to
+    // 15 for a neighbouring tile: its chunks nearest the point are searched.
+    const int32_t c = cx - chunkOriginX, r = cy - chunkOriginY;
+    for (int32_t row = std::max(r - n, 0); row <= std::min(r + n, 15); ++row) {
+        for (int32_t col = std::max(c - n, 0); col <= std::min(c + n, 15); ++col) {
+            const CMapChunk* chunk = chunkTable[row * 16 + col];
+            if (chunk == nullptr) {
+                continue;
+            }
+            for (const CChunkLiquid* liquid : chunk->liquids) {
+                if (liquid == nullptr) {
+                    continue;
+                }
+                const float z = 0.5f * (liquid->minHeight + liquid->maxHeight);
+                for (uint32_t j = 0; j < MD_LIQUID_NPOLY; ++j) {
+                    for (uint32_t i = 0; i < MD_LIQUID_NPOLY; ++i) {
+                        const uint32_t type = liquid->Tile(i, j) & 0x0F;
+                        if (type == MAP_LIQUID_NONE) {
+                            continue;
+                        }
+                        found[type] = 1;
+                        const C3Vector point(chunk->chunkPos.x - MAP_CELL_SIZE * float(j),
+                                             chunk->chunkPos.y - MAP_CELL_SIZE * float(i), z);
+                        const C3Vector off = point - p;
+                        const float sq = off.SquaredMag();
+                        if (sq < squared[type]) {
+                            squared[type] = sq;
+                            offsets[type] = off;
+                        }
+                    }
+                }
+            }
+        }
     }
 }

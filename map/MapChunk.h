@@ -59,6 +59,9 @@ public:
     void                Update(int render);
     bool                LoadTextures(const uint8_t* names, uint32_t size);
     void                Purge();
+    // The nearest liquid tile of each kind near the point (see MapArea.cpp).
+    void                QueryLiquidSounds(const C3Vector& p, float radius, int* found, C3Vector* offsets,
+                                          float* squared) const;
 
     TQLink<CMapArea>    listLink;
     float               cornerX = 0.0f, cornerY = 0.0f;

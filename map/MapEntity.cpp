@@ -23,27 +23,10 @@ void CMapEntity::Link() {
     float tTerrain = 1.0f;
     CMapChunk* chunk = nullptr;
     bool terrain = CMapQuery::VectorIntersectTerrain(start, end, &tTerrain, 0x100, &chunk);
-    // The nearest map-object group polygon below (polygon class 0x04 only).
     float tMapObj = 1.0f;
     CMapObjDef* hitDef = nullptr;
     CMapObjDefGroup* hitGroup = nullptr;
-    for (CMapObjDef* def : CMapObjDef::All()) {
-        if (!def->mapObj || !def->TestAABox(start, end)) continue;
-        const C3Vector l0 = start * def->invMat, l1 = end * def->invMat;
-        for (CMapBaseObjLink* link = def->groupLinkList.Head(); link; link = def->groupLinkList.Next(link)) {
-            CMapObjDefGroup* g = static_cast<CMapObjDefGroup*>(link->owner);
-            CMapObjGroup* group = def->mapObj->GetGroup(g->groupIndex, 0);
-            if (!group || !def->mapObj->TestGroupBounds(l0, l1, g->groupIndex)) continue;
-            CWTriData::Reset();
-            CWTriData tris;
-            float tt = tMapObj;
-            if (group->GetTris(tris, C3Segment(l0, l1), tt, def, &def->mat, 0x4 | 0x80) && tt < tMapObj) {
-                tMapObj = tt;
-                hitDef = def;
-                hitGroup = g;
-            }
-        }
-    }
+    CMapQuery::LinkIntersectMapObjs(start, end, tMapObj, hitDef, hitGroup);
     if (hitDef && !(terrain && tTerrain < tMapObj)) {
         CMapBaseObjLink* link = CMap::AllocBaseObjLink(this);
         link->parent = hitGroup;

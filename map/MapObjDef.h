@@ -33,6 +33,7 @@ public:
     TQLink<CMapObjDefGroup> sceneLink;
     int                 sharedTileFlag = 0;
     uint32_t            visitStamp = 0;
+    const char*         subzoneName = nullptr;  // the group's building-area name, once looked up
 };
 
 class CMapObjDef : public CMapBaseObj {

@@ -10,6 +10,7 @@
 #include "map/MapChunk.h"
 #include "map/MapLiquid.h"
 #include "map/MapDoodadDef.h"
+#include "map/MapEntity.h"
 #include "map/MapObjDef.h"
 #include "map/MapQuery.h"
 
@@ -18,6 +19,7 @@ using namespace NVeltrax;
 uint32_t CMapQuery::s_cells[2 * CMapQuery::MAX_CELLS];
 uint32_t CMapQuery::s_cellCount = 0;
 uint32_t CMapQuery::cCount = 0;
+MAPENTITYCOLLISIONHANDLER CMapQuery::entityCollisionHandler = nullptr;
 
 namespace {
 
@@ -124,6 +126,79 @@ bool IntersectDoodads(const MAPCHILDLIST& list, const C3Vector& p0, const C3Vect
         }
     }
     return hit;
+}
+
+// Asks the collision handler about an entity that collides with game
+// objects; true when it filled the record.
+bool GameObjRecord(const CMapEntity* e, WorldObjCollisionHandlerData& data, uint32_t flags) {
+    if (!CMapQuery::entityCollisionHandler || !(e->state0 & 0x20)) {
+        return false;
+    }
+    data = WorldObjCollisionHandlerData{};
+    return CMapQuery::entityCollisionHandler(e->guid, e->handlerParam, &data, flags) != 0;
+}
+
+// The collision facets of the game objects of an entity link list whose
+// handler-given bounds touch the box, each tagged with its object's GUID.
+void AddGameObjFacets(const MAPCHILDLIST& list, const CAaBox& box, CWFacetData* facets, uint32_t flags) {
+    const MAPDOODADMODELFUNCS& funcs = CMapDoodadDef::ModelFuncs();
+    for (CMapBaseObjLink* link = list.Head(); link; link = list.Next(link)) {
+        if (!(link->owner->GetType() & CMapBaseObj::Type_Entity)) continue;
+        const CMapEntity* e = static_cast<const CMapEntity*>(link->owner);
+        WorldObjCollisionHandlerData data;
+        if (!GameObjRecord(e, data, flags) || !Overlap(data.bounds, box)) continue;
+        if (data.model && funcs.AddCollisionFacets) {
+            funcs.AddCollisionFacets(data.model, data.matrix, data.scale, box, &facets->facets);
+        }
+        facets->FillGuids(e->guid);
+    }
+}
+
+// The nearest collision hit of the game objects of an entity link list on
+// the segment (their collision meshes, flag 0x1 only, like doodads).
+bool IntersectGameObjs(const MAPCHILDLIST& list, const C3Vector& p0, const C3Vector& p1, float& t,
+                       uint32_t flags) {
+    const MAPDOODADMODELFUNCS& funcs = CMapDoodadDef::ModelFuncs();
+    if (!(flags & 1) || !funcs.CollisionVectorIntersect || !CMapQuery::entityCollisionHandler) {
+        return false;
+    }
+    bool hit = false;
+    for (CMapBaseObjLink* link = list.Head(); link; link = list.Next(link)) {
+        if (!(link->owner->GetType() & CMapBaseObj::Type_Entity)) continue;
+        const CMapEntity* e = static_cast<const CMapEntity*>(link->owner);
+        WorldObjCollisionHandlerData data;
+        if (!GameObjRecord(e, data, flags) || !data.model ||
+            !CWorldMath::VectorIntersectAABox2(data.bounds, p0, p1)) {
+            continue;
+        }
+        float f = 1.0f;
+        if (funcs.CollisionVectorIntersect(data.model, data.matrix, p0, p1, f)) {
+            hit = true;
+            if (f < t) t = f;
+        }
+    }
+    return hit;
+}
+
+// Outcode of a point against a frustum's planes, with the scene's
+// tolerance of 7/360 yards outside each plane.
+uint32_t FrustumCode(const C3Vector& p, const CMapObjFrustum& frustum) {
+    uint32_t code = 0;
+    for (uint32_t i = 0; i < frustum.planeCount; ++i) {
+        if (frustum.planes[i].DistSigned(p) < -7.0f / 360.0f) code |= 1u << i;
+    }
+    return code;
+}
+
+// False when the box lies wholly behind one plane of the frustum.
+bool FrustumMeetsBox(const CMapObjFrustum& frustum, const CAaBox& box) {
+    for (uint32_t i = 0; i < frustum.planeCount; ++i) {
+        const C4Plane& p = frustum.planes[i];
+        C3Vector v(std::signbit(p.n.x) ? box.b.x : box.t.x, std::signbit(p.n.y) ? box.b.y : box.t.y,
+                   std::signbit(p.n.z) ? box.b.z : box.t.z);
+        if (p.DistSigned(v) < -7.0f / 360.0f) return false;
+    }
+    return true;
 }
 
 // The box in the placement's coordinates: the centre-relative box turned
@@ -280,6 +355,7 @@ bool CMapQuery::GetFacetsMapObjs(const CAaBox& box, CWFacetData* facets, uint32_
             if (flags & 1) {
                 AddDoodadFacets(g->doodadDefLinkList, box, facets, false);
             }
+            AddGameObjFacets(g->entityLinkList, box, facets, flags);
         }
     }
     return true;
@@ -313,10 +389,107 @@ bool CMapQuery::GetChunkFacets(int32_t column, int32_t row, const CiRect& cells,
         }
     }
     facets->FillGuids(0);
+    if (flags & WQF_liquid) {
+        const CiRect localCells(r0, c0, r1, c1);
+        for (const CChunkLiquid* liquid : chunk->liquids) {
+            if (!liquid) continue;
+            CWTriData::Reset();
+            CWTriData tris;
+            if (liquid->GetTris(tris, local, localCells)) {
+                TriDataToFacetData(tris, *facets, 0);
+            }
+        }
+        facets->FillGuids(0);
+    }
     if (flags & 1) {
         AddDoodadFacets(chunk->doodadDefLinkList, box, facets, true);
+        AddGameObjFacets(chunk->entityLinkList, box, facets, flags);
     }
     return true;
+}
+
+// ---------------------------------------------------------------------------
+// Facets in a frustum
+
+bool CMapQuery::GetFacets(const CMapObjFrustum& frustum, CWFacetData* facets, uint32_t flags,
+                          uint32_t* resultFlags) {
+    QASSERT(facets);
+    ++cCount;
+    facets->Empty();
+    if (resultFlags) {
+        *resultFlags = 0;
+    }
+    const CAaBox bounds = frustum.Bounds();
+    CiRect cells;
+    if (!CMap::bDungeon && CellRect(bounds, cells)) {
+        for (int32_t row = cells.miny >> 3; row <= (cells.maxy >> 3); ++row) {
+            for (int32_t col = cells.minx >> 3; col <= (cells.maxx >> 3); ++col) {
+                GetChunkFacets(col, row, cells, frustum, facets);
+            }
+        }
+    }
+    if (flags & 0xF0) {
+        GetFacetsMapObjs(frustum, facets, flags, resultFlags);
+    }
+    return facets->facets.Count() > 0;
+}
+
+/// The map-object pass of a frustum: every placement the frustum meets,
+/// through its groups' BSP trees in the placement's frame. Unloaded
+/// objects and groups add nothing; the query goes on.
+bool CMapQuery::GetFacetsMapObjs(const CMapObjFrustum& frustum, CWFacetData* facets, uint32_t flags,
+                                 uint32_t* resultFlags) {
+    bool hit = false;
+    for (CMapObjDef* def : CMapObjDef::All()) {
+        if ((def->flags & CMapBaseObj::Flag_NoCollision) || !FrustumMeetsBox(frustum, def->aaBox) ||
+            !def->mapObj) {
+            continue;
+        }
+        CMapObjFrustum local;
+        frustum.Transform(def->invMat, local);
+        CWTriData::Reset();
+        CWTriData tris;
+        hit = def->mapObj->GetTris(tris, local, def, &def->mat, flags) || hit;
+        TriDataToFacetData(tris, *facets, def->guid);
+        if (resultFlags) {
+            *resultFlags |= CWTriData::resultFlags;
+        }
+    }
+    return hit;
+}
+
+/// One chunk's cells inside the frustum (outcodes of the frustum's planes),
+/// then the collision facets of its doodads within the frustum's bounds.
+bool CMapQuery::GetChunkFacets(int32_t column, int32_t row, const CiRect& cells,
+                               const CMapObjFrustum& frustum, CWFacetData* facets) {
+    CMapChunk* chunk = ChunkAt(column, row);
+    if (!chunk) {
+        return false;
+    }
+    const uint32_t before = facets->facets.Count();
+    const int32_t r0 = std::max(cells.miny - 8 * row, 0), r1 = std::min(cells.maxy - 8 * row, 7);
+    const int32_t c0 = std::max(cells.minx - 8 * column, 0), c1 = std::min(cells.maxx - 8 * column, 7);
+    const C3Vector origin = chunk->chunkPos;
+    for (int32_t r = r0; r <= r1; ++r) {
+        for (int32_t c = c0; c <= c1; ++c) {
+            if (IsHole(chunk, uint32_t(r), uint32_t(c))) {
+                continue;
+            }
+            const uint32_t b = uint32_t(17 * r + c);
+            uint32_t code[19] = {};
+            for (uint32_t k : {0u, 9u, 17u, 1u, 18u}) code[k] = FrustumCode(chunk->vertices[b + k] + origin, frustum);
+            for (const auto& tri : s_vertexIndex) {
+                if (code[tri[0]] & code[tri[1]] & code[tri[2]]) {
+                    continue;
+                }
+                facets->AddFacet(chunk->vertices[b + tri[0]] + origin, chunk->vertices[b + tri[1]] + origin,
+                                 chunk->vertices[b + tri[2]] + origin);
+            }
+        }
+    }
+    facets->FillGuids(0);
+    AddDoodadFacets(chunk->doodadDefLinkList, frustum.Bounds(), facets, true);
+    return facets->facets.Count() > before;
 }
 
 // ---------------------------------------------------------------------------
@@ -335,7 +508,7 @@ bool CMapQuery::GetTris(const CAaBox& box, CWTriData& result, uint32_t flags) {
             }
         }
     }
-    if (!(flags & 0x100) || CMap::bDungeon) {
+    if (!(flags & 0x10F00) || CMap::bDungeon) {
         return hit;
     }
     CiRect cells;
@@ -344,55 +517,84 @@ bool CMapQuery::GetTris(const CAaBox& box, CWTriData& result, uint32_t flags) {
     }
     for (int32_t row = cells.miny >> 3; row <= (cells.maxy >> 3); ++row) {
         for (int32_t col = cells.minx >> 3; col <= (cells.maxx >> 3); ++col) {
-            CMapChunk* chunk = ChunkAt(col, row);
-            if (!chunk) {
-                continue;
+            hit = GetTrisChunk(col, row, cells, box, result, flags) || hit;
+        }
+    }
+    return hit;
+}
+
+/// One chunk's terrain cells (flag 0x100) and liquids (flag 0x10000) under
+/// the query's cell rectangle; false for a chunk that is not loaded.
+bool CMapQuery::GetTrisChunk(int32_t column, int32_t row, const CiRect& cells, const CAaBox& box,
+                             CWTriData& result, uint32_t flags) {
+    CMapChunk* chunk = ChunkAt(column, row);
+    if (!chunk) {
+        return false;
+    }
+    const CiRect local(std::max(cells.miny - 8 * row, 0), std::max(cells.minx - 8 * column, 0),
+                       std::min(cells.maxy - 8 * row, 7), std::min(cells.maxx - 8 * column, 7));
+    const CAaBox localBox(box.b - chunk->chunkPos, box.t - chunk->chunkPos);
+    bool hit = false;
+    if (flags & 0x100) {
+        hit = GetTrisSubchunk(chunk, local, localBox, result);
+    }
+    if (flags & WQF_liquid) {
+        for (const CChunkLiquid* liquid : chunk->liquids) {
+            if (liquid) {
+                hit = liquid->GetTris(result, localBox, local) || hit;
             }
-            const int32_t r0 = std::max(cells.miny - 8 * row, 0), r1 = std::min(cells.maxy - 8 * row, 7);
-            const int32_t c0 = std::max(cells.minx - 8 * col, 0), c1 = std::min(cells.maxx - 8 * col, 7);
-            const CAaBox local(box.b - chunk->chunkPos, box.t - chunk->chunkPos);
-            CWTriData::Batch* batch = nullptr;
-            bool refused = false;
-            for (int32_t r = r0; r <= r1 && !refused; ++r) {
-                for (int32_t c = c0; c <= c1 && !refused; ++c) {
-                    if (IsHole(chunk, uint32_t(r), uint32_t(c))) continue;
-                    const uint32_t b = uint32_t(17 * r + c);
-                    uint32_t code[19] = {};
-                    for (uint32_t k : {0u, 9u, 17u, 1u, 18u}) code[k] = BoxCode(chunk->vertices[b + k], local);
-                    for (const auto& tri : s_vertexIndex) {
-                        if (code[tri[0]] & code[tri[1]] & code[tri[2]]) continue;
-                        hit = true;
-                        if (!batch) {
-                            uint32_t need = 12u * uint32_t((r1 - r0 + 1) * (c1 - c0 + 1));
-                            if (CWTriData::nBatches + 1 >= CWTriData::MAX_BATCHES ||
-                                CWTriData::nMatrices + 1 >= CWTriData::MAX_MATRICES ||
-                                CWTriData::nVertexIndices + need >= CWTriData::MAX_VERTEX_INDICES) {
-                                CWTriData::resultFlags |= 1;
-                                refused = true;
-                                break;
-                            }
-                            batch = &CWTriData::batches[CWTriData::nBatches++];
-                            *batch = CWTriData::Batch{};
-                            batch->minIndex = 0xFFFF;
-                            batch->owner = chunk;
-                            C44Matrix& m = CWTriData::matrices[CWTriData::nMatrices++];
-                            m = C44Matrix();
-                            m.Translate(chunk->chunkPos);
-                            batch->matrix = &m;
-                            batch->vertices = chunk->vertices;
-                            batch->normals = chunk->normals;
-                            batch->vertexIndices = CWTriData::vertexIndices + CWTriData::nVertexIndices;
-                            CWTriData::nVertexIndices += need;
-                        }
-                        for (uint32_t k : tri) {
-                            uint16_t v = uint16_t(b + k);
-                            batch->vertexIndices[batch->indexCount++] = v;
-                            batch->minIndex = std::min(batch->minIndex, v);
-                            batch->maxIndex = std::max(batch->maxIndex, v);
-                        }
-                        ++batch->triCount;
+        }
+    }
+    return hit;
+}
+
+/// The terrain triangles of the chunk's cells in `cells` (chunk-local
+/// rows and columns) that the chunk-local box does not reject, as one
+/// batch; true for every accepted triangle, stored or not.
+bool CMapQuery::GetTrisSubchunk(CMapChunk* chunk, const CiRect& cells, const CAaBox& local, CWTriData&) {
+    const int32_t r0 = cells.miny, r1 = cells.maxy, c0 = cells.minx, c1 = cells.maxx;
+    bool hit = false;
+    CWTriData::Batch* batch = nullptr;
+    bool refused = false;
+    for (int32_t r = r0; r <= r1; ++r) {
+        for (int32_t c = c0; c <= c1; ++c) {
+            if (IsHole(chunk, uint32_t(r), uint32_t(c))) continue;
+            const uint32_t b = uint32_t(17 * r + c);
+            uint32_t code[19] = {};
+            for (uint32_t k : {0u, 9u, 17u, 1u, 18u}) code[k] = BoxCode(chunk->vertices[b + k], local);
+            for (const auto& tri : s_vertexIndex) {
+                if (code[tri[0]] & code[tri[1]] & code[tri[2]]) continue;
+                hit = true;
+                if (refused) continue;
+                if (!batch) {
+                    uint32_t need = 12u * uint32_t((r1 - r0 + 1) * (c1 - c0 + 1));
+                    if (CWTriData::nBatches + 1 >= CWTriData::MAX_BATCHES ||
+                        CWTriData::nMatrices + 1 >= CWTriData::MAX_MATRICES ||
+                        CWTriData::nVertexIndices + need >= CWTriData::MAX_VERTEX_INDICES) {
+                        CWTriData::resultFlags |= 1;
+                        refused = true;
+                        continue;
                     }
+                    batch = &CWTriData::batches[CWTriData::nBatches++];
+                    *batch = CWTriData::Batch{};
+                    batch->minIndex = 0xFFFF;
+                    batch->owner = chunk;
+                    C44Matrix& m = CWTriData::matrices[CWTriData::nMatrices++];
+                    m = C44Matrix();
+                    m.Translate(chunk->chunkPos);
+                    batch->matrix = &m;
+                    batch->vertices = chunk->vertices;
+                    batch->normals = chunk->normals;
+                    batch->vertexIndices = CWTriData::vertexIndices + CWTriData::nVertexIndices;
+                    CWTriData::nVertexIndices += need;
                 }
+                for (uint32_t k : tri) {
+                    uint16_t v = uint16_t(b + k);
+                    batch->vertexIndices[batch->indexCount++] = v;
+                    batch->minIndex = std::min(batch->minIndex, v);
+                    batch->maxIndex = std::max(batch->maxIndex, v);
+                }
+                ++batch->triCount;
             }
         }
     }
@@ -520,6 +722,10 @@ bool CMapQuery::VectorIntersectTerrain(const C3Vector& p0, const C3Vector& p1, f
                     best = td;
                     hitChunk = nullptr;
                 }
+                if (IntersectGameObjs(chunk->entityLinkList, p0, p1, td, flags) && td < best) {
+                    best = td;
+                    hitChunk = nullptr;
+                }
             }
         }
         if (!(flags & 0x100)) continue;
@@ -582,8 +788,9 @@ bool CMapQuery::VectorIntersectMapObjs(const C3Vector& p0, const C3Vector& p1, u
                 hitHere = true;
             }
             CMapObjDefGroup* g = static_cast<CMapObjDefGroup*>(link->owner);
-            if ((flags & 0xF) && IntersectDoodads(g->doodadDefLinkList, p0, p1, *t, flags)) {
-                candidate = SMOPoly{};  // a doodad, not a polygon
+            if ((flags & 0xF) && (IntersectDoodads(g->doodadDefLinkList, p0, p1, *t, flags) ||
+                                  IntersectGameObjs(g->entityLinkList, p0, p1, *t, flags))) {
+                candidate = SMOPoly{};  // a doodad or game object, not a polygon
                 hitHere = true;
             }
         }
@@ -595,6 +802,34 @@ bool CMapQuery::VectorIntersectMapObjs(const C3Vector& p0, const C3Vector& p1, u
         }
     }
     return result;
+}
+
+/// The nearest floor polygon (class 0x04) of a map-object group on the
+/// segment, for linking what stands on it: every placement the segment's
+/// box test meets, whatever its collision switch.
+bool CMapQuery::LinkIntersectMapObjs(const C3Vector& p0, const C3Vector& p1, float& t, CMapObjDef*& found,
+                                     CMapObjDefGroup*& foundGroup) {
+    found = nullptr;
+    foundGroup = nullptr;
+    t = 1.0f;
+    for (CMapObjDef* def : CMapObjDef::All()) {
+        if (!def->mapObj || !def->TestAABox(p0, p1)) continue;
+        const C3Vector l0 = p0 * def->invMat, l1 = p1 * def->invMat;
+        for (CMapBaseObjLink* link = def->groupLinkList.Head(); link; link = def->groupLinkList.Next(link)) {
+            CMapObjDefGroup* g = static_cast<CMapObjDefGroup*>(link->owner);
+            CMapObjGroup* group = def->mapObj->GetGroup(g->groupIndex, 0);
+            if (!group || !def->mapObj->TestGroupBounds(l0, l1, g->groupIndex)) continue;
+            CWTriData::Reset();
+            CWTriData tris;
+            float tt = t;
+            if (group->GetTris(tris, C3Segment(l0, l1), tt, def, &def->mat, 0x4 | 0x80) && tt < t) {
+                t = tt;
+                found = def;
+                foundGroup = g;
+            }
+        }
+    }
+    return found != nullptr;
 }
 
 /// The placement and groups that hold the segment's start: the nearest
@@ -707,10 +942,13 @@ int CMapQuery::QueryLiquidStatus(const C3Vector& p, uint32_t& type, float& level
             continue;
         }
         float h = 0.0f;
-        if (liquid->GetHeight(p.x, p.y, &h) && p.z < h) {
+        C3Vector f;
+        liquid->GetHeightFlow(p, 0.24f * mx - float(ux), 0.24f * my - float(uy), uint32_t(ux & 7),
+                              uint32_t(uy & 7), &h, &f);
+        if (p.z < h) {
             type = t & 3;
             level = h;
-            flow = C3Vector(0.0f, 0.0f, 0.0f);
+            flow = f;
             flag = tile & 0x80;
             return 1;
         }
@@ -771,4 +1009,31 @@ int CMapQuery::QueryGroundType(const C3Vector& p, uint32_t& groundType) {
     }
     groundType = uint32_t(rec->m_TerrainType);
     return 1;
+}
+
+/// The terrain liquids near a listener: the tiles around the point's tile
+/// whose square meets the circle of the radius (in x and y).
+void CMapQuery::QueryLiquidSounds(const C3Vector& p, float radius, int* found, C3Vector* offsets,
+                                  float* squared) {
+    float mx = 0.0f, my = 0.0f;
+    if (!MapCoords(p, mx, my) || !(radius >= 0.0f)) {
+        return;
+    }
+    const int32_t tx = (int32_t(std::floor(0.24f * mx)) >> 7) & 63;
+    const int32_t ty = (int32_t(std::floor(0.24f * my)) >> 7) & 63;
+    const float kTile = 1600.0f / 3.0f;
+    for (int32_t row = std::max(ty - 1, 0); row <= std::min(ty + 1, 63); ++row) {
+        for (int32_t col = std::max(tx - 1, 0); col <= std::min(tx + 1, 63); ++col) {
+            const CMapArea* area = CMap::areaTable[row * 64 + col];
+            if (!area) continue;
+            // The tile's square in world x (rows) and y (columns).
+            const float x1 = kCentre - kTile * float(row), x0 = x1 - kTile;
+            const float y1 = kCentre - kTile * float(col), y0 = y1 - kTile;
+            const float dx = p.x < x0 ? x0 - p.x : (p.x > x1 ? p.x - x1 : 0.0f);
+            const float dy = p.y < y0 ? y0 - p.y : (p.y > y1 ? p.y - y1 : 0.0f);
+            if (dx * dx + dy * dy <= radius * radius) {
+                area->QueryLiquidSounds(p, radius, found, offsets, squared);
+            }
+        }
+    }
 }

@@ -31,24 +31,35 @@ bool CMap::GetTerrainHeight(const C3Vector& p, float* z, C3Vector* normal) {
 }
 
 /// The liquid at a world point: the liquid tile's kind (low four bits) of
-/// the chunk liquid whose surface lies above the point, 15 when none.
+/// the first chunk liquid whose surface lies above the point, 15 when none.
 uint32_t CMap::QueryLiquidStatus(const C3Vector& p, float* level) {
-    CMapChunk* chunk = GetChunk(p.x, p.y);
+    const float mx = MAP_CENTER - p.y, my = MAP_CENTER - p.x;
+    if (!(mx >= 0.0f && my >= 0.0f && mx < 2.0f * MAP_CENTER && my < 2.0f * MAP_CENTER)) {
+        return MAP_LIQUID_NONE;
+    }
+    const int32_t ux = int32_t(std::floor(0.24f * mx)), uy = int32_t(std::floor(0.24f * my));
+    CMapArea* area = areaTable[((uy >> 7) & 63) * 64 + ((ux >> 7) & 63)];
+    CMapChunk* chunk = area != nullptr ? area->chunkTable[((uy >> 3) & 15) * 16 + ((ux >> 3) & 15)] : nullptr;
     if (chunk == nullptr) {
         return MAP_LIQUID_NONE;
     }
-    for (uint32_t kind = 0; kind < LQ_LAST; ++kind) {
-        const CChunkLiquid* liquid = chunk->liquids[kind];
+    for (const CChunkLiquid* liquid : chunk->liquids) {
+        if (liquid == nullptr) {
+            continue;
+        }
+        const uint32_t kind = liquid->Tile(uint32_t(ux & 7), uint32_t(uy & 7)) & 0x0F;
+        if (kind == MAP_LIQUID_NONE) {
+            continue;
+        }
         float h = 0.0f;
-        if (liquid != nullptr && liquid->GetHeight(p.x, p.y, &h) && p.z < h) {
-            float fr = (chunk->chunkPos.x - p.x) / MAP_CELL_SIZE;
-            float fc = (chunk->chunkPos.y - p.y) / MAP_CELL_SIZE;
-            uint32_t row = std::min(7u, uint32_t(std::max(0.0f, fr)));
-            uint32_t col = std::min(7u, uint32_t(std::max(0.0f, fc)));
+        C3Vector flow;
+        liquid->GetHeightFlow(p, 0.24f * mx - float(ux), 0.24f * my - float(uy), uint32_t(ux & 7),
+                              uint32_t(uy & 7), &h, &flow);
+        if (p.z < h) {
             if (level != nullptr) {
                 *level = h;
             }
-            return liquid->Tile(col, row) & 0x0F;
+            return kind;
         }
     }
     return MAP_LIQUID_NONE;

@@ -59,7 +59,19 @@ public:
                                  uint32_t flags);
     static bool         GetFacets(const CAaBox& box, CWFacetData* facets, uint32_t flags,
                                   uint32_t* resultFlags);
+    static bool         GetFacets(const CWFrustum& frustum, CWFacetData* facets, uint32_t flags,
+                                  uint32_t* resultFlags);
     static bool         GetTris(const CAaBox& box, CWTriData& result, uint32_t flags);
+    static uint32_t     QueryAreaId(const C3Vector& p);
+    // Game objects answer the collision queries through this handler.
+    static void         SetObjectCollisionHandler(MAPENTITYCOLLISIONHANDLER handler);
+    static void         SetIsGhostProc(CWorldQuery::ISGHOSTPROC proc);
+    static int          QueryMapObjZoneName(CMapEntity* entity, const char*& name);
+    static int          QueryMapObjSubzoneName(CMapEntity* entity, const char*& name, uint32_t& groupIndex);
+    static int          QueryMapObjAreaTable(CMapEntity* entity, const WMOAreaTableRec*& group,
+                                             const WMOAreaTableRec*& building);
+    static void         QueryLiquidSounds(CMapEntity* entity, float radius, int* found, C3Vector* offsets,
+                                          float* squared);
     static bool         QueryLiquidStatus(const C3Vector& p, uint32_t& type, float& level,
                                           C3Vector& flow);
     static uint32_t     SceneCamLiquidStatus();

@@ -3,6 +3,7 @@
 // map-object state.
 
 #include "map/MapEntity.h"
+#include "map/MapQuery.h"
 #include "world/World.h"
 
 bool CWorld::Intersect(const C3Vector* start, const C3Vector* end, float, C3Vector* ip,
@@ -32,10 +33,41 @@ uint32_t CWorld::SceneCamLiquidStatus() {
 }
 
 bool CWorld::QueryMapObjFog(CMapEntity* entity, SMOFog::Fogs& fogs, float& value) {
-    if (entity == nullptr) {
-        return CWorldMapObjs::QueryCameraFog(CWorldScene::camPos, fogs, value) != 0;
-    }
-    return entity->QueryMapObjFog(fogs, value) != 0;
+    return CWorldQuery::QueryMapObjFog(entity, fogs, value);
+}
+
+bool CWorld::GetFacets(const CWFrustum& frustum, CWFacetData* facets, uint32_t flags,
+                       uint32_t* resultFlags) {
+    return CWorldQuery::GetFacets(frustum, facets, flags, resultFlags);
+}
+
+uint32_t CWorld::QueryAreaId(const C3Vector& p) {
+    return CWorldQuery::QueryAreaId(p);
+}
+
+void CWorld::SetObjectCollisionHandler(MAPENTITYCOLLISIONHANDLER handler) {
+    CMapQuery::entityCollisionHandler = handler;
+}
+
+void CWorld::SetIsGhostProc(CWorldQuery::ISGHOSTPROC proc) {
+    CWorldQuery::SetIsGhostProc(proc);
+}
+
+int CWorld::QueryMapObjZoneName(CMapEntity* entity, const char*& name) {
+    return CWorldQuery::QueryMapObjZoneName(entity, name);
+}
+
+int CWorld::QueryMapObjSubzoneName(CMapEntity* entity, const char*& name, uint32_t& groupIndex) {
+    return CWorldQuery::QueryMapObjSubzoneName(entity, name, groupIndex);
+}
+
+int CWorld::QueryMapObjAreaTable(CMapEntity* entity, const WMOAreaTableRec*& group,
+                                 const WMOAreaTableRec*& building) {
+    return CWorldQuery::QueryMapObjAreaTable(entity, group, building);
+}
+
+void CWorld::QueryLiquidSounds(CMapEntity* entity, float radius, int* found, C3Vector* offsets, float* squared) {
+    CWorldQuery::QueryLiquidSounds(entity, radius, found, offsets, squared);
 }
 
 bool CWorld::NDCXform(const C3Vector corners[8], C44Matrix& out, bool translate) {

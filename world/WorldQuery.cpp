@@ -1,11 +1,27 @@
 // The world's geometric queries (see the header).
 
+#include <cfloat>
 #include <cmath>
 
+#include "db/ClientDB.h"
+#include "db/DBArea.h"
+#include "map/MapEntity.h"
+#include "map/MapObjDef.h"
 #include "map/MapQuery.h"
+#include "world/WorldFrustum.h"
+#include "world/WorldMapObj.h"
 #include "world/WorldQuery.h"
+#include "world/WorldScene.h"
 
 using namespace NVeltrax;
+
+namespace {
+
+CWorldQuery::ISGHOSTPROC s_isGhost = nullptr;
+// The world's starting bit that lets buildings answer the area query.
+constexpr uint32_t kEnableMapObjAreas = 0x100;
+
+}  // namespace
 
 bool CWorldQuery::Intersect(const C3Vector& start, const C3Vector& end, C3Vector* ip, float* dist,
                             uint32_t flags) {
@@ -43,8 +59,155 @@ bool CWorldQuery::GetFacets(const CAaBox& box, CWFacetData* facets, uint32_t fla
     return ok;
 }
 
+bool CWorldQuery::GetFacets(const CWFrustum& frustum, CWFacetData* facets, uint32_t flags,
+                            uint32_t* resultFlags) {
+    QASSERT(facets);
+    CMapObjFrustum f;
+    f.planeCount = 6;
+    for (uint32_t i = 0; i < 6; ++i) f.planes[i] = frustum.planes[i];
+    for (uint32_t i = 0; i < 8; ++i) f.corners[i] = frustum.corners[i];
+    return CMapQuery::GetFacets(f, facets, flags, resultFlags);
+}
+
 bool CWorldQuery::GetTris(const CAaBox& box, CWTriData& result, uint32_t flags) {
     return CMapQuery::GetTris(box, result, flags);
+}
+
+uint32_t CWorldQuery::QueryAreaId(const C3Vector& p) {
+    const MapRec* map = g_mapDB.GetRecord(CMap::mapId);
+    if (CMap::bDungeon && map && map->m_AreaTableID != 0) {
+        return uint32_t(map->m_AreaTableID);
+    }
+    AreaProbe probe;
+    const C3Vector p0(p.x, p.y, p.z + 0.33f), p1(p.x, p.y, p.z - 1760.0f);
+    ++CMapQuery::cCount;  // a fresh stamp: doodads are tested again
+    float tTerrain = 1.0f, tMapObj = 1.0f;
+    const bool terrain = CMapQuery::VectorIntersectTerrain(p0, p1, &tTerrain, 0x111, nullptr);
+    CMapObj* mapObj = nullptr;
+    CMapObjDef* def = nullptr;
+    if ((MapWorldParams().enables & kEnableMapObjAreas) &&
+        CMapQuery::VectorIntersectMapObjs(p0, p1, 0x111, 0, &tMapObj, nullptr, &mapObj, &def) && mapObj && def &&
+        !(terrain && tMapObj > tTerrain)) {
+        probe.hitMapObject = true;
+        probe.wmoID = int32_t(mapObj->rootId);
+        probe.nameSetID = def->nameSet;
+    }
+    probe.chunkAreaID = int32_t(CMapQuery::QueryAreaId(p));
+    return uint32_t(AreaOfPosition(map, false, probe));
+}
+
+void CWorldQuery::SetIsGhostProc(ISGHOSTPROC proc) {
+    s_isGhost = proc;
+}
+
+bool CWorldQuery::QueryMapObjFog(const CMapEntity* entity, SMOFog::Fogs& fogs, float& value) {
+    if (s_isGhost && s_isGhost()) {
+        return false;
+    }
+    if (!entity) {
+        return CWorldMapObjs::QueryCameraFog(CWorldScene::camPos, fogs, value) != 0;
+    }
+    if (!(entity->GetType() & CMapBaseObj::Type_Entity) || !(entity->state0 & 0x80)) {
+        return false;
+    }
+    return entity->QueryMapObjFog(fogs, value) != 0;
+}
+
+namespace {
+
+struct Inside {
+    CMapObjDef* def = nullptr;
+    CMapObj* mapObj = nullptr;
+    CMapObjDefGroup* defGroup = nullptr;
+    CMapObjGroup* group = nullptr;
+    bool Find(const CMapEntity* e) { return e && e->GetMapObjAndGroup(def, mapObj, defGroup, group); }
+};
+
+}  // namespace
+
+int CWorldQuery::QueryMapObjZoneName(const CMapEntity* entity, const char*& name) {
+    Inside in;
+    const WMOAreaTableRec* rec = nullptr;
+    if (!in.Find(entity) || !SDBWMOAreaTableLookup(int32_t(in.mapObj->rootId), in.def->nameSet, -1, rec)) {
+        return 0;
+    }
+    const char* own = rec->m_AreaName.Get();
+    if (own && *own) {
+        name = own;
+        return 1;
+    }
+    if (rec->m_AreaTableID == 0) {
+        return 0;
+    }
+    const AreaTableRec* area = g_areaTableDB.GetRecord(rec->m_AreaTableID);
+    if (area && area->m_ParentAreaID != 0) {
+        area = g_areaTableDB.GetRecord(area->m_ParentAreaID);
+    }
+    const char* text = area ? area->m_AreaName.Get() : nullptr;
+    if (!text) {
+        return 0;
+    }
+    name = text;
+    return 1;
+}
+
+int CWorldQuery::QueryMapObjSubzoneName(const CMapEntity* entity, const char*& name, uint32_t& groupIndex) {
+    Inside in;
+    if (!in.Find(entity)) {
+        return 0;
+    }
+    if (!in.defGroup->subzoneName) {
+        const char* found = SDBWMOAreaTableLookup(int32_t(in.mapObj->rootId), in.def->nameSet,
+                                                  int32_t(in.group->groupId));
+        in.defGroup->subzoneName = found ? found : "";
+    }
+    groupIndex = in.defGroup->groupIndex;
+    if (!*in.defGroup->subzoneName) {
+        return 0;
+    }
+    name = in.defGroup->subzoneName;
+    return 1;
+}
+
+int CWorldQuery::QueryMapObjAreaTable(const CMapEntity* entity, const WMOAreaTableRec*& group,
+                                      const WMOAreaTableRec*& building) {
+    Inside in;
+    if (!in.Find(entity)) {
+        return 0;
+    }
+    const int32_t root = int32_t(in.mapObj->rootId);
+    if (!SDBWMOAreaTableLookup(root, in.def->nameSet, int32_t(in.group->groupId), group)) {
+        return 0;
+    }
+    return SDBWMOAreaTableLookup(root, in.def->nameSet, -1, building) ? 1 : 0;
+}
+
+void CWorldQuery::QueryLiquidSounds(const CMapEntity* entity, float radius, int found[LIQUID_SOUND_KINDS],
+                                    C3Vector offsets[LIQUID_SOUND_KINDS], float squared[LIQUID_SOUND_KINDS]) {
+    for (uint32_t i = 0; i < LIQUID_SOUND_KINDS; ++i) {
+        found[i] = 0;
+        offsets[i] = C3Vector(0.0f, 0.0f, 0.0f);
+        squared[i] = FLT_MAX;
+    }
+    if (!entity) {
+        return;
+    }
+    uint32_t leastExteriorDepth = 9999;
+    if (entity->state0 & 0x80) {
+        const auto& links = entity->parentLinkList;
+        for (CMapBaseObjLink* link = links.Head(); link; link = links.Next(link)) {
+            if (!link->parent || !(link->parent->GetType() & CMapBaseObj::Type_MapObjDefGroup)) continue;
+            const CMapObjDefGroup* g = static_cast<const CMapObjDefGroup*>(link->parent);
+            const CMapObjDef* def = g->owner;
+            if (!def || !def->mapObj) continue;
+            def->mapObj->QueryLiquidSounds(g->groupIndex, g->groupIndex, 0, leastExteriorDepth,
+                                           entity->position * def->invMat, found, offsets, squared);
+        }
+        if (leastExteriorDepth > 1) {
+            return;  // deep inside: the terrain's liquids are not heard
+        }
+    }
+    CMapQuery::QueryLiquidSounds(entity->position, radius, found, offsets, squared);
 }
 
 bool CWorldQuery::QueryLiquidStatus(const C3Vector& p, uint32_t& type, float& level, C3Vector& flow) {

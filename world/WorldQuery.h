@@ -11,9 +11,16 @@
 #include "map/CMapObj.h"
 #include "math/Math.h"
 
+class CMapEntity;
+class CWFrustum;
+struct WMOAreaTableRec;
+
 class CWorldQuery {
 public:
-    enum : uint32_t { WQF_liquid = 0x10000, WQF_walkable = 0x4000 };
+    enum : uint32_t { WQF_liquid = 0x10000, WQF_walkable = 0x4000, LIQUID_SOUND_KINDS = 16 };
+    // Answers whether the active player is a ghost (installed by the layer
+    // that keeps the player; none means no ghost).
+    using ISGHOSTPROC = bool (*)();
 
     //                  interface
     // *dist must lie in [0, 1]; lowered to the nearest hit, ip set there.
@@ -24,7 +31,33 @@ public:
     // With WQF_walkable only facets whose normal rises at least 50 degrees.
     static bool GetFacets(const NVeltrax::CAaBox& box, CWFacetData* facets, uint32_t flags,
                           uint32_t* resultFlags);
+    // Facets in a view frustum (the camera's distance query).
+    static bool GetFacets(const CWFrustum& frustum, CWFacetData* facets, uint32_t flags,
+                          uint32_t* resultFlags);
     static bool GetTris(const NVeltrax::CAaBox& box, CWTriData& result, uint32_t flags);
+    // The area id at a place: the map's own area on a one-building map,
+    // else the building area of the nearer of a building floor and the
+    // terrain below the point (a tie keeps the building), else the terrain's.
+    static uint32_t QueryAreaId(const NVeltrax::C3Vector& p);
+    // The map-object fog of an entity inside a building, or of the camera
+    // without one; false for a ghost, who sees none.
+    static bool QueryMapObjFog(const CMapEntity* entity, SMOFog::Fogs& fogs, float& value);
+    static void SetIsGhostProc(ISGHOSTPROC proc);
+    // The building-area names of the building an entity stands in: the
+    // zone (the area's own name, else its area's or that area's parent's),
+    // the subzone of its group (looked up once per group placement) and
+    // both area records. 0 outside a building or without a record.
+    static int  QueryMapObjZoneName(const CMapEntity* entity, const char*& name);
+    static int  QueryMapObjSubzoneName(const CMapEntity* entity, const char*& name, uint32_t& groupIndex);
+    static int  QueryMapObjAreaTable(const CMapEntity* entity, const WMOAreaTableRec*& group,
+                                     const WMOAreaTableRec*& building);
+    // The liquids a listener entity hears, per liquid kind: found flags,
+    // offsets from the entity and their squared lengths (cleared first).
+    // Inside a building its groups and their portal neighbours; the terrain
+    // too unless the nearest exterior group is more than one portal away.
+    static void QueryLiquidSounds(const CMapEntity* entity, float radius, int found[LIQUID_SOUND_KINDS],
+                                  NVeltrax::C3Vector offsets[LIQUID_SOUND_KINDS],
+                                  float squared[LIQUID_SOUND_KINDS]);
     static bool QueryLiquidStatus(const NVeltrax::C3Vector& p, uint32_t& type, float& level,
                                   NVeltrax::C3Vector& flow);
     // The matrix taking the frustum's corner cell c0 (c3 - c0, c1 - c0,
