@@ -1,11 +1,18 @@
 // The world's query facade: the unit-cube clip and transform of the
-// camera's distance query, and walkable facets only.
+// camera's distance query, walkable facets only, facets in a frustum, the
+// building areas of a place, map-object fog and liquid sounds.
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
+
+#include "db/ClientDB.h"
 #include "map/MapDefs.h"
+#include "map/MapEntity.h"
 #include "map/MapObjDef.h"
+#include "tests/db/DbTestUtil.h"
 #include "tests/map/MapObjFiles.h"
+#include "world/World.h"
 #include "world/WorldQuery.h"
 
 using namespace NVeltrax;
@@ -75,4 +82,193 @@ TEST(WorldQuery, WalkableFacetsOnly) {
     CMap::bDungeon = 0;
     CMap::Destroy();
     mapobjtest::InstallNoModels(false);
+}
+
+namespace {
+
+AreaTableRec Area(int32_t id, int32_t parent, const char* name) {
+    AreaTableRec a{};
+    a.m_ID = id;
+    a.m_ParentAreaID = parent;
+    a.m_AreaName.m_text[0] = name;
+    return a;
+}
+
+WMOAreaTableRec WmoArea(int32_t id, int32_t group, int32_t area, const char* name) {
+    WMOAreaTableRec w{};
+    w.m_ID = id;
+    w.m_WMOID = 7001;  // the fixture building's root id
+    w.m_WMOGroupID = group;
+    w.m_AreaTableID = area;
+    w.m_AreaName.m_text[0] = name;
+    return w;
+}
+
+// The fixture building placed at (100, 100, 0) on a map of buildings only,
+// and an entity standing in it.
+class WorldBuilding : public ::testing::Test {
+protected:
+    void SetUp() override {
+        mapobjtest::InstallNoModels(true);
+        CMap::Initialize();
+        CMap::bDungeon = 1;
+        mapobjtest::Install(WmoFixtureBuilding(), kWmoFixtureName);
+        def = CMapObjDef::Create(kWmoFixtureName, C3Vector(100, 100, 0), 0.0f, 1);
+        ++def->refCount;
+        CAaBox all(C3Vector(-1e4f), C3Vector(1e4f));
+        CMapObjDef::UpdateAll(all, all);
+        enables = MapWorldParams().enables;
+        MapWorldParams().enables |= 0x100;
+    }
+    void TearDown() override {
+        entity.Unlink();
+        MapWorldParams().enables = enables;
+        Reload(g_areaTableDB, {});
+        Reload(g_wMOAreaTableDB, {});
+        Reload(g_mapDB, {});
+        --def->refCount;
+        CMapObjDef::Purge(def);
+        CMapObj::ClearCache(0);
+        CMap::bDungeon = 0;
+        CMap::Destroy();
+        mapobjtest::InstallNoModels(false);
+    }
+    void StandAt(const C3Vector& local) {
+        entity.position = local + C3Vector(100, 100, 0);
+        entity.Update();
+    }
+    CMapObjDef* def = nullptr;
+    CMapEntity entity;
+    uint32_t enables = 0;
+};
+
+bool IsGhost() {
+    return true;
+}
+
+}  // namespace
+
+// Zone and subzone names and area records of the building an entity stands
+// in, from the building-area table and the area table; the area id of a
+// place from the building below it or the map's own record.
+TEST_F(WorldBuilding, BuildingAreasNameZonesAndSubzones) {
+    Reload(g_areaTableDB, {Area(12, 0, "Vale"), Area(13, 12, "Hollow")});
+    // Sorted by (building, name set, group): the whole building, the hall.
+    Reload(g_wMOAreaTableDB, {WmoArea(1, -1, 13, ""), WmoArea(2, 2, 0, "Great Hall")});
+    struct Case {
+        const char* what;
+        C3Vector local;
+        int inside;
+        const char* subzone;  // null: none
+        uint32_t groupIndex;
+    };
+    const Case cases[] = {
+        {"hall", C3Vector(5, 5, 0.5f), 1, "Great Hall", 1},
+        {"side room", C3Vector(12, 7, 0.5f), 1, nullptr, 2},
+        {"porch", C3Vector(-6, 5, 0.5f), 0, nullptr, 99},
+    };
+    for (const Case& c : cases) {
+        StandAt(c.local);
+        const char* zone = "unset";
+        EXPECT_EQ(CWorld::QueryMapObjZoneName(&entity, zone), c.inside) << c.what;
+        // The building's own name is empty: its area's parent names the zone.
+        EXPECT_STREQ(zone, c.inside ? "Vale" : "unset") << c.what;
+        const char* sub = "unset";
+        uint32_t group = 99;
+        for (int again = 0; again < 2; ++again) {  // the second answer comes from the cache
+            EXPECT_EQ(CWorld::QueryMapObjSubzoneName(&entity, sub, group), c.subzone ? 1 : 0) << c.what;
+            EXPECT_STREQ(sub, c.subzone ? c.subzone : "unset") << c.what;
+            EXPECT_EQ(group, c.groupIndex) << c.what;
+        }
+        const WMOAreaTableRec* groupRec = nullptr;
+        const WMOAreaTableRec* buildingRec = nullptr;
+        EXPECT_EQ(CWorld::QueryMapObjAreaTable(&entity, groupRec, buildingRec), c.subzone ? 1 : 0) << c.what;
+        if (c.subzone) {
+            EXPECT_EQ(groupRec->m_ID, 2);
+            EXPECT_EQ(buildingRec->m_ID, 1);
+        }
+        // The area id: the building's area over all its floors, the porch's
+        // included; nothing beside it on a map without terrain.
+        EXPECT_EQ(CWorld::QueryAreaId(entity.position), 13u) << c.what;
+    }
+    EXPECT_EQ(CWorld::QueryAreaId(C3Vector(400, 400, 0)), 0u);
+    MapWorldParams().enables &= ~0x100u;  // buildings switched off for the area query
+    EXPECT_EQ(CWorld::QueryAreaId(C3Vector(105, 105, 0.5f)), 0u);
+
+    // A building row with its own name names the zone; the map's own area
+    // wins everywhere on a map of buildings.
+    StandAt(C3Vector(5, 5, 0.5f));
+    Reload(g_wMOAreaTableDB, {WmoArea(1, -1, 13, "Keep")});
+    const char* zone = nullptr;
+    ASSERT_EQ(CWorld::QueryMapObjZoneName(&entity, zone), 1);
+    EXPECT_STREQ(zone, "Keep");
+    MapRec map{};
+    map.m_ID = 3;
+    map.m_AreaTableID = 14;
+    Reload(g_mapDB, {map});
+    const int32_t mapId = CMap::mapId;
+    CMap::mapId = 3;
+    EXPECT_EQ(CWorld::QueryAreaId(C3Vector(400, 400, 0)), 14u);
+    CMap::mapId = mapId;
+    // Without any building-area row there is no zone.
+    Reload(g_wMOAreaTableDB, {});
+    EXPECT_EQ(CWorld::QueryMapObjZoneName(&entity, zone), 0);
+}
+
+// Map-object fog: an entity in the steamy side room has it, one on the
+// porch does not, and a ghost sees none at all.
+TEST_F(WorldBuilding, GhostsSeeNoMapObjectFog) {
+    SMOFog::Fogs fogs{};
+    float blend = -1.0f;
+    StandAt(C3Vector(12, 7, 0.5f));
+    EXPECT_TRUE(CWorld::QueryMapObjFog(&entity, fogs, blend));
+    EXPECT_GE(blend, 0.0f);
+    CWorld::SetIsGhostProc(IsGhost);
+    blend = -1.0f;
+    EXPECT_FALSE(CWorld::QueryMapObjFog(&entity, fogs, blend));
+    EXPECT_FALSE(CWorld::QueryMapObjFog(nullptr, fogs, blend));
+    EXPECT_EQ(blend, -1.0f);
+    CWorld::SetIsGhostProc(nullptr);
+    StandAt(C3Vector(-6, 5, 0.5f));
+    EXPECT_FALSE(CWorld::QueryMapObjFog(&entity, fogs, blend));
+}
+
+// Liquid sounds heard by an entity in the side room: the pool's nearest
+// tile; from the porch nothing (no terrain on this map).
+TEST_F(WorldBuilding, LiquidSoundsOfTheBuilding) {
+    int found[16];
+    C3Vector offsets[16];
+    float squared[16];
+    StandAt(C3Vector(12, 2, 0.2f));
+    CWorld::QueryLiquidSounds(&entity, 30.0f, found, offsets, squared);
+    for (uint32_t k = 1; k < 16; ++k) {
+        EXPECT_EQ(found[k], 0) << k;
+        EXPECT_EQ(squared[k], FLT_MAX) << k;
+    }
+    ASSERT_EQ(found[0], 1);
+    // The pool's first tile corner (11, 1) at its height 0.5.
+    EXPECT_NEAR(offsets[0].x, -1.0f, 1e-4f);
+    EXPECT_NEAR(offsets[0].y, -1.0f, 1e-4f);
+    EXPECT_NEAR(offsets[0].z, 0.3f, 1e-4f);
+    EXPECT_NEAR(squared[0], 2.09f, 1e-4f);
+    StandAt(C3Vector(-6, 5, 0.5f));
+    CWorld::QueryLiquidSounds(&entity, 30.0f, found, offsets, squared);
+    for (uint32_t k = 0; k < 16; ++k) EXPECT_EQ(found[k], 0) << k;
+}
+
+// Facets in a view frustum through the world: the hall's faces the frustum
+// looks at.
+TEST_F(WorldBuilding, FrustumFacetsThroughTheWorld) {
+    const CWFrustum frustum(C3Vector(105, 105, 1.5f), C3Vector(108, 108, 0.5f), C3Vector(0, 0, 1), 60.0f, 1.0f,
+                            0.1f, 10.0f);
+    CWFacetData facets;
+    EXPECT_TRUE(CWorld::GetFacets(frustum, &facets, 0x161, nullptr));
+    EXPECT_GT(facets.facets.Count(), 0u);
+    for (uint32_t i = 0; i < facets.facets.Count(); ++i) {
+        EXPECT_NEAR(facets.facets[i].plane.n.Mag(), 1.0f, 1e-4f);
+    }
+    // Looking away from the building into the empty map: nothing.
+    const CWFrustum away(C3Vector(80, 80, 1.5f), C3Vector(70, 70, 1.5f), C3Vector(0, 0, 1), 60.0f, 1.0f, 0.1f,
+                         5.0f);
+    EXPECT_FALSE(CWorld::GetFacets(away, &facets, 0x161, nullptr));
 }
