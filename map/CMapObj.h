@@ -271,6 +271,7 @@ public:
     int         QueryLiquidStatus(const NVeltrax::C3Vector& p, uint32_t& type, float& level,
                                   NVeltrax::C3Vector& flow) const;
 
+    uint32_t            heapIndex = 0;  // slot in CMap::mapObjGroupHeap
     // header
     uint32_t            nameOffset = 0;
     uint32_t            flags = 0;
@@ -471,6 +472,7 @@ public:
     NVeltrax::CImVector             ambColor;
     uint32_t                        rootId = 0;
     NVeltrax::CAaBox                bounds;
+    uint32_t                        heapIndex = 0;  // slot in CMap::mapObjHeap
 
     int32_t                 refCount = 0;
     float                   idleTime = 0.0f;

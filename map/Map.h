@@ -23,6 +23,8 @@
 #include "map/MapScene.h"
 
 struct CWTriData;
+class CMapObj;
+class CMapObjGroup;
 class CMapLight;
 class CMapObjDef;
 class CMapDoodadDef;
@@ -118,6 +120,21 @@ public:
     static void         FreeLayer(CChunkLayer* layer);
     static uint8_t*     AllocRawAreaData(uint32_t size);
     static void         FreeRawAreaData(uint8_t* data);
+    // Map objects, their groups, placements, placement groups, doodads and
+    // entities: constructed in a slot of their typed heap, destroyed and
+    // returned to it (the owners unlink them first).
+    static CMapObj*     AllocMapObj();
+    static void         FreeMapObj(CMapObj* mapObj);
+    static CMapObjGroup* AllocMapObjGroup();
+    static void         FreeMapObjGroup(CMapObjGroup* group);
+    static CMapObjDef*  AllocMapObjDef();
+    static void         FreeMapObjDef(CMapObjDef* mapObjDef);
+    static CMapObjDefGroup* AllocMapObjDefGroup();
+    static void         FreeMapObjDefGroup(CMapObjDefGroup* mapObjDefGroup);
+    static CMapDoodadDef* AllocDoodadDef();
+    static void         FreeDoodadDef(CMapDoodadDef* doodadDef);
+    static CMapEntity*  AllocEntity();
+    static void         FreeEntity(CMapEntity* entity);
 
     //                  interface: textures and queries
     static HTEXTURE__*  LoadTexture(const char* fileName);
@@ -198,6 +215,12 @@ public:
     static TObjectAlloc<CMapChunk>       chunkHeap;
     static TObjectAlloc<CChunkLiquid>    chunkLiquidHeap;
     static TObjectAlloc<CMapBaseObjLink> baseObjLinkHeap;
+    static TObjectAlloc<CMapObj>         mapObjHeap;
+    static TObjectAlloc<CMapObjGroup>    mapObjGroupHeap;
+    static TObjectAlloc<CMapObjDef>      mapObjDefHeap;
+    static TObjectAlloc<CMapObjDefGroup> mapObjDefGroupHeap;
+    static TObjectAlloc<CMapDoodadDef>   doodadDefHeap;
+    static TObjectAlloc<CMapEntity>      entityHeap;
 
     // Render resources and switches.
     static CGxPixelShader* ps_terrainp;

@@ -71,7 +71,7 @@ void LinkChild(MAPCHILDLIST& list, CMapBaseObj* parent, CMapBaseObj* owner) {
 }
 
 CMapDoodadDef* Enter(uint32_t id, uint32_t key) {
-    CMapDoodadDef* d = new CMapDoodadDef;
+    CMapDoodadDef* d = CMap::AllocDoodadDef();
     d->uniqueId = id;
     d->key = key;
     d->flags = CMapBaseObj::Flag_LightsChanged;
@@ -282,7 +282,7 @@ void CMapDoodadDef::Purge(CMapDoodadDef* d) {
             break;
         }
     }
-    delete d;
+    CMap::FreeDoodadDef(d);
 }
 
 void CMapDoodadDef::PurgeAll() {

@@ -3,12 +3,20 @@
 // through a free list, and the raw tile images.
 
 #include "map/Map.h"
+#include "map/MapEntity.h"
+#include "map/MapObjDef.h"
 #include "map/MapObjMain.h"
 
 TObjectAlloc<CMapArea>        CMap::areaHeap;
 TObjectAlloc<CMapChunk>       CMap::chunkHeap;
 TObjectAlloc<CChunkLiquid>    CMap::chunkLiquidHeap;
 TObjectAlloc<CMapBaseObjLink> CMap::baseObjLinkHeap;
+TObjectAlloc<CMapObj>         CMap::mapObjHeap;
+TObjectAlloc<CMapObjGroup>    CMap::mapObjGroupHeap;
+TObjectAlloc<CMapObjDef>      CMap::mapObjDefHeap;
+TObjectAlloc<CMapObjDefGroup> CMap::mapObjDefGroupHeap;
+TObjectAlloc<CMapDoodadDef>   CMap::doodadDefHeap;
+TObjectAlloc<CMapEntity>      CMap::entityHeap;
 
 MAPAREALIST    CMap::areaList;
 MAPCHUNKLIST   CMap::chunkList;
@@ -125,6 +133,87 @@ void CMap::FreeLayer(CChunkLayer* layer) {
 
 namespace {
 
+// A record of one of the heaps the map's objects come from. These records
+// may be made before the map is initialised (a building read on its own),
+// so each heap is made on its first use as well.
+template <class T>
+T* AllocFrom(TObjectAlloc<T>& heap, uint32_t perBlock, const char* name) {
+    heap.Create(perBlock, name);
+    T* obj = heap.New();
+    QASSERT(obj != nullptr);
+    return obj;
+}
+
+}  // namespace
+
+CMapObj* CMap::AllocMapObj() {
+    return AllocFrom(mapObjHeap, 32, "WMAPOBJ");
+}
+
+void CMap::FreeMapObj(CMapObj* mapObj) {
+    QASSERT(mapObj);
+    mapObjHeap.Delete(mapObj);
+}
+
+CMapObjGroup* CMap::AllocMapObjGroup() {
+    return AllocFrom(mapObjGroupHeap, 128, "WMAPOBJGROUP");
+}
+
+void CMap::FreeMapObjGroup(CMapObjGroup* group) {
+    QASSERT(group);
+    mapObjGroupHeap.Delete(group);
+}
+
+CMapObjDef* CMap::AllocMapObjDef() {
+    return AllocFrom(mapObjDefHeap, 64, "WMAPOBJDEF");
+}
+
+/// Returns a placement whose links and groups are all gone.
+void CMap::FreeMapObjDef(CMapObjDef* mapObjDef) {
+    QASSERT(mapObjDef);
+    QASSERT(mapObjDef->groupLinkList.Head() == 0);
+    mapObjDefHeap.Delete(mapObjDef);
+}
+
+CMapObjDefGroup* CMap::AllocMapObjDefGroup() {
+    return AllocFrom(mapObjDefGroupHeap, 128, "WMAPOBJDEFGROUP");
+}
+
+/// Returns a placement group whose doodad, entity and light lists are empty.
+void CMap::FreeMapObjDefGroup(CMapObjDefGroup* mapObjDefGroup) {
+    QASSERT(mapObjDefGroup);
+    QASSERT(mapObjDefGroup->parentLinkList.Head() == 0);
+    QASSERT(mapObjDefGroup->doodadDefLinkList.Head() == 0);
+    QASSERT(mapObjDefGroup->entityLinkList.Head() == 0);
+    QASSERT(mapObjDefGroup->lightLinkList.Head() == 0);
+    mapObjDefGroupHeap.Delete(mapObjDefGroup);
+}
+
+CMapDoodadDef* CMap::AllocDoodadDef() {
+    return AllocFrom(doodadDefHeap, 5000, "WDOODADDEF");
+}
+
+/// Returns a doodad that nothing links and whose model is closed.
+void CMap::FreeDoodadDef(CMapDoodadDef* doodadDef) {
+    QASSERT(doodadDef);
+    QASSERT(doodadDef->parentLinkList.Head() == 0);
+    QASSERT(doodadDef->model == 0);
+    doodadDefHeap.Delete(doodadDef);
+}
+
+CMapEntity* CMap::AllocEntity() {
+    return AllocFrom(entityHeap, 128, "WENTITY");
+}
+
+/// Returns an entity that nothing links.
+void CMap::FreeEntity(CMapEntity* entity) {
+    QASSERT(entity);
+    QASSERT(entity->parentLinkList.Head() == 0);
+    entityHeap.Delete(entity);
+}
+
+namespace {
+
 // Tile images are recycled: a purged tile's block serves the next tile of
 // no larger size, so streaming does not fill fresh blocks every time.
 constexpr uint32_t kRawKept = 16;
@@ -201,5 +290,11 @@ void MapMemCreateHeaps() {
     CMap::areaHeap.Create(8, "WAREA");
     CMap::chunkHeap.Create(512, "WCHUNK");
     CMap::chunkLiquidHeap.Create(64, "WCHUNKLIQUID");
+    CMap::mapObjGroupHeap.Create(128, "WMAPOBJGROUP");
+    CMap::mapObjHeap.Create(32, "WMAPOBJ");
+    CMap::doodadDefHeap.Create(5000, "WDOODADDEF");
+    CMap::entityHeap.Create(128, "WENTITY");
+    CMap::mapObjDefGroupHeap.Create(128, "WMAPOBJDEFGROUP");
+    CMap::mapObjDefHeap.Create(64, "WMAPOBJDEF");
     MapObjInitialize();  // placement hooks and the map objects' device pools
 }

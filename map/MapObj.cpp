@@ -133,7 +133,7 @@ CMapObj* CMapObj::Create(const char* fileName) {
             return it->second;
         }
     }
-    CMapObj* mapObj = new CMapObj;
+    CMapObj* mapObj = CMap::AllocMapObj();
     mapObj->hash = h;
     Cache().emplace(h, mapObj);
     mapObj->refCount = 1;
@@ -160,7 +160,7 @@ void CMapObj::ClearCache(int) {
         if (mapObj->refCount == 0) {
             it = Cache().erase(it);
             mapObj->Clear();
-            delete mapObj;
+            CMap::FreeMapObj(mapObj);
         } else {
             ++it;
         }
@@ -219,7 +219,7 @@ void CMapObj::Update(float tickSec) {
             if (mapObj->idleTime <= 0.0f) {
                 it = Cache().erase(it);
                 mapObj->Clear();
-                delete mapObj;
+                CMap::FreeMapObj(mapObj);
                 continue;
             }
         }
@@ -294,7 +294,7 @@ void CMapObj::PostLoad() {
     QASSERT(groupPtrList.empty());
     groupPtrList.resize(groupInfo.size());
     for (uint32_t i = 0; i < groupPtrList.size(); ++i) {
-        CMapObjGroup* group = new CMapObjGroup;
+        CMapObjGroup* group = CMap::AllocMapObjGroup();
         group->parent = this;
         group->index = i;
         group->flags = groupInfo[i].flags;
@@ -339,7 +339,7 @@ void CMapObj::Clear() {
     }
     for (CMapObjGroup* group : groupPtrList) {
         group->Clear();
-        delete group;
+        CMap::FreeMapObjGroup(group);
     }
     groupPtrList.clear();
     textureNames.clear();

@@ -74,7 +74,7 @@ CMapObjDef* CMapObjDef::Create(const char* fileName, const uint8_t* record, cons
     if (CMapObjDef* existing = Find(id)) {
         return existing;
     }
-    CMapObjDef* def = new CMapObjDef;
+    CMapObjDef* def = CMap::AllocMapObjDef();
     def->uniqueId = id;
     def->nameIndex = QLoadU32(record);
     const float a = QLoadF32(record + 8), b = QLoadF32(record + 12), c = QLoadF32(record + 16);
@@ -107,7 +107,7 @@ CMapObjDef* CMapObjDef::Create(const char* fileName, const C3Vector& position, f
     while (Find(id)) {
         id = uint32_t(s_nextGameId--);
     }
-    CMapObjDef* def = new CMapObjDef;
+    CMapObjDef* def = CMap::AllocMapObjDef();
     def->uniqueId = id;
     def->mapObj = CMapObj::Create(fileName);
     if (wait && !def->mapObj->IsLoaded()) {
@@ -158,7 +158,7 @@ void CMapObjDef::FirstSetUp() {
 /// One placement group per group, with the group's world bounds.
 void CMapObjDef::CreateGroups() {
     for (uint32_t i = 0; i < mapObj->GroupCount(); ++i) {
-        CMapObjDefGroup* g = new CMapObjDefGroup;
+        CMapObjDefGroup* g = CMap::AllocMapObjDefGroup();
         g->owner = this;
         g->groupIndex = i;
         g->ambColor = ambColor;
@@ -270,7 +270,7 @@ void CMapObjDef::Purge(CMapObjDef* def) {
         }
         FreeChildren(g->entityLinkList);
         FreeChildren(g->lightLinkList);
-        delete g;
+        CMap::FreeMapObjDefGroup(g);
     }
     if (def->mapObj) {
         CMapObj::Delete(def->mapObj);
@@ -284,7 +284,7 @@ void CMapObjDef::Purge(CMapObjDef* def) {
         }
     }
     ById().erase(def->uniqueId);
-    delete def;
+    CMap::FreeMapObjDef(def);
 }
 
 /// Frees every placement nothing holds any more.

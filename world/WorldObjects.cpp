@@ -105,7 +105,7 @@ void CWorldObjects::SnapBaseObjToSubChunk(CMapBaseObj* object, C3Vector& positio
 }
 
 CMapEntity* CWorldObjects::AddObject(uint64_t guid, uint32_t param, HMODEL__* model, uint32_t flags) {
-    CMapEntity* entity = new CMapEntity;
+    CMapEntity* entity = CMap::AllocEntity();
     entity->guid = guid;
     entity->handlerParam = param;
     entity->model = model;
@@ -146,6 +146,6 @@ void CWorldObjects::RemoveObject(CMapBaseObj* object) {
         CMap::FreeBaseObjLink(link);
     }
     if (object->GetType() & CMapBaseObj::Type_Entity) {
-        delete static_cast<CMapEntity*>(object);
+        CMap::FreeEntity(static_cast<CMapEntity*>(object));
     }
 }

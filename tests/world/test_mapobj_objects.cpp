@@ -34,8 +34,14 @@ TEST(MapObjRegistry, GameObjectPlacementsLiveAndGo) {
     EXPECT_EQ(CWorldObjects::ObjectCreate("World\\Doodads\\Crate.mdx", C3Vector(), 0.0f, nullptr, 0, 1, 0, 1),
               nullptr);
     const C3Vector at(2000.0f, 3000.0f, 40.0f);
+    const uint32_t defsBefore = CMap::mapObjDefHeap.InUse(), groupsBefore = CMap::mapObjDefGroupHeap.InUse();
+    const uint32_t objsBefore = CMap::mapObjHeap.InUse(), objGroupsBefore = CMap::mapObjGroupHeap.InUse();
     CMapBaseObj* obj = CWorldObjects::ObjectCreate(kWmoFixtureName, at, 0.0f, nullptr, 0, 1, 0, 0x55);
     ASSERT_NE(obj, nullptr);
+    // The placement, the map object and their groups come from the map's heaps.
+    EXPECT_EQ(CMap::mapObjDefHeap.InUse(), defsBefore + 1);
+    EXPECT_EQ(CMap::mapObjHeap.InUse(), objsBefore + 1);
+    EXPECT_EQ(CMap::mapObjGroupHeap.InUse(), objGroupsBefore + 3);
     CMapObjDef* def = static_cast<CMapObjDef*>(obj);
     EXPECT_EQ(def->refCount, 2);  // the map's list and the registry's hold
     CAaBox all(C3Vector(-1e5f), C3Vector(1e5f));
@@ -63,6 +69,10 @@ TEST(MapObjRegistry, GameObjectPlacementsLiveAndGo) {
     EXPECT_TRUE(CMapObjDef::All().empty());
     EXPECT_EQ(mapObj->refCount, 0);
     CMapObj::ClearCache(0);
+    EXPECT_EQ(CMap::mapObjDefHeap.InUse(), defsBefore);
+    EXPECT_EQ(CMap::mapObjDefGroupHeap.InUse(), groupsBefore);
+    EXPECT_EQ(CMap::mapObjHeap.InUse(), objsBefore);
+    EXPECT_EQ(CMap::mapObjGroupHeap.InUse(), objGroupsBefore);
     CMap::bDungeon = 0;
     CMap::Destroy();
     mapobjtest::InstallNoModels(false);
@@ -80,7 +90,9 @@ TEST(MapObjRegistry, EntitiesFollowTheirMatrices) {
     CAaBox all(C3Vector(-1e4f), C3Vector(1e4f));
     CMapObjDef::UpdateAll(all, all);
 
+    const uint32_t entitiesBefore = CMap::entityHeap.InUse();
     CMapEntity* entity = CWorldObjects::AddObject(0x77, 5, nullptr, 0x1);
+    EXPECT_EQ(CMap::entityHeap.InUse(), entitiesBefore + 1);
     EXPECT_EQ(entity->state0 & 0x20, 0x20);
     C44Matrix m;
     m.Translate(C3Vector(105, 105, 0.5f));
@@ -106,6 +118,7 @@ TEST(MapObjRegistry, EntitiesFollowTheirMatrices) {
     EXPECT_NEAR(entity->rotation.w, 1.0f, 1e-5f);
 
     CWorldObjects::RemoveObject(entity);
+    EXPECT_EQ(CMap::entityHeap.InUse(), entitiesBefore);
     --def->refCount;
     CMapObjDef::Purge(def);
     CMapObj::ClearCache(0);
