@@ -8,6 +8,7 @@
 
 #include "map/CMapObj.h"
 #include "map/MapInternal.h"
+#include "map/MapQuery.h"
 #include "map/MapRipple.h"
 #include "map/MapScene.h"
 #include "screen/Screen.h"
@@ -77,7 +78,7 @@ uint32_t Water0Ripple::Init(const C3Vector& pos, float rippleAngle, float ripple
                C3Vector(pos.x + reach, pos.y + reach, pos.z + 1.0f));
     CWTriData::Reset();
     CWTriData tris;
-    if (CMap::GetLiquidTris(box, tris)) {
+    if (CMapQuery::GetTris(box, tris, CMapQuery::WQF_liquid)) {
         for (uint32_t b = 0; b < CWTriData::nBatches; ++b) {
             const CWTriData::Batch& batch = CWTriData::GetBatch(b);
             for (uint32_t i = 0; i + 2 < batch.indexCount && pointCount + 3 <= MAX_POINTS; i += 3) {
