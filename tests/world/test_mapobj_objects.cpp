@@ -1,6 +1,7 @@
 // Map objects placed for game objects through the world's registry: made
 // from a ".wmo" name, loaded, colliding with their GUID, switched off,
-// moved, and released.
+// moved, and released, each record from the map's heaps; game objects'
+// entities moved into a building and answering the facet queries.
 
 #include <gtest/gtest.h>
 
@@ -100,6 +101,29 @@ TEST(MapObjRegistry, EntitiesFollowTheirMatrices) {
     EXPECT_EQ(entity->state0 & 0x80, 0x80);  // linked inside the hall
     ASSERT_NE(entity->parentLinkList.Head(), nullptr);
     EXPECT_NEAR(entity->aaBox.t.z, 1.0f, 1e-5f);
+
+    // Colliding with game objects, it gives the facet queries its model's
+    // facets under its GUID through the collision handler.
+    MAPDOODADMODELFUNCS funcs;
+    funcs.AddCollisionFacets = [](HMODEL__*, const C44Matrix& m, float, const CAaBox&,
+                                  TQGrowableArray<CFacet>* facets) {
+        facets->New()->Set(C3Vector(0, 0, 1) * m, C3Vector(1, 0, 1) * m, C3Vector(0, 1, 1) * m);
+        return 1;
+    };
+    CMapDoodadDef::SetModelFuncs(&funcs);
+    CMapQuery::entityCollisionHandler = [](uint64_t guid, uint32_t param, WorldObjCollisionHandlerData* d,
+                                           uint32_t) {
+        static int s_model = 0;
+        d->model = reinterpret_cast<HMODEL__*>(&s_model);
+        d->bounds = CAaBox(C3Vector(104, 104, 0), C3Vector(106, 106, 2));
+        d->scale = 1.0f;
+        d->matrix.Translate(C3Vector(105, 105, 0.5f));
+        return guid == 0x77 && param == 5 ? 1 : 0;
+    };
+    EXPECT_EQ(FloorFacets(C3Vector(105, 105, 1.5f), 0x77), 1u);
+    CMapQuery::entityCollisionHandler = nullptr;
+    EXPECT_EQ(FloorFacets(C3Vector(105, 105, 1.5f), 0x77), 0u);
+    CMapDoodadDef::SetModelFuncs(nullptr);
 
     // 0.03 yards (squared 0.0009) keeps the links; 0.032 relinks.
     CMapBaseObjLink* link = entity->parentLinkList.Head();
