@@ -95,6 +95,8 @@ int  ReadBinEventKeyFrames(MDLSIMPLEKEYTRACK<MDLEVENTKEY>& track, CMsgBuffer& bu
 void SkipUnknown(CMsgBuffer& buf, uint32_t& count);
 // Expands a compressed rotation; false when it has no valid fourth component.
 bool MDLDecompressQuat(uint64_t bits, C4Quaternion* q);
+// True when a compressed rotation has a valid fourth component.
+bool MDLCheckQuat(uint64_t bits);
 
 // Object-id table.
 void ReadBinObjectEnd(MDLDATA* data, MDLGENOBJECT* object, uint32_t index, MDLOBJKIND kind);
