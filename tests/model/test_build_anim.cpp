@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "ModelTestUtil.h"
+#include "gx/GxFixture.h"
 #include "model/anim/Anim.h"
 #include "model/build/Model.h"
 #include "model/build/Camera.h"
@@ -278,6 +279,96 @@ TEST_F(BuildAnimTest, CamerasAndTheirDataManager) {
         EXPECT_FLOAT_EQ(DataMgrGetFloat(m->m_cameras[0], 4), 0.8f);
         EXPECT_FLOAT_EQ(DataMgrGetFloat(m->m_cameras[0], 3), 1.0f);
     }
+}
+
+using CameraProjectionTest = GxDeviceTest;
+
+void ExpectMatrixNear(const C44Matrix& a, const C44Matrix& b, const char* what) {
+    const float* x = &a.m00;
+    const float* y = &b.m00;
+    for (int i = 0; i < 16; ++i) {
+        EXPECT_NEAR(x[i], y[i], 1e-5f) << what << " element " << i;
+    }
+}
+
+TEST_F(CameraProjectionTest, WorldProjectionFollowsTheCameraAndItsRoll) {
+    struct Case {
+        const char* name;
+        C3Vector position, target;
+        float roll, heading, nearClip;
+        NVeltrax::CRect rect;  // miny, minx, maxy, maxx
+        bool projected, viewed;
+        float aspect;
+        C3Vector up;
+    } cases[] = {
+        {"level, twice as wide", C3Vector(0, -5, 1), C3Vector(0, 0, 1), 0.0f, 0.0f, 1.0f,
+         NVeltrax::CRect(0, 0, 1, 2), true, true, 2.0f, C3Vector(0, 0, 1)},
+        {"rolled a quarter turn", C3Vector(-5, 0, 1), C3Vector(0, 0, 1), 1.5707964f, 0.0f, 1.0f,
+         NVeltrax::CRect(0, 0, 1, 1), true, true, 1.0f, C3Vector(0, -1, 0)},
+        {"rolled about a turned axis", C3Vector(0, -5, 1), C3Vector(0, 0, 1), 1.5707964f,
+         1.5707964f, 1.0f, NVeltrax::CRect(2, 1, 5, 7), true, true, 2.0f, C3Vector(1, 0, 0)},
+        // Values a file may hold that make no view or no projection.
+        {"up along the view", C3Vector(0, -5, 1), C3Vector(0, 0, 1), 1.5707964f, 0.0f, 1.0f,
+         NVeltrax::CRect(0, 0, 1, 1), true, false, 1.0f, C3Vector()},
+        {"eye on the target", C3Vector(0, 0, 1), C3Vector(0, 0, 1), 0.0f, 0.0f, 1.0f,
+         NVeltrax::CRect(0, 0, 1, 1), true, false, 1.0f, C3Vector()},
+        {"near clip 0, no height", C3Vector(0, -5, 1), C3Vector(0, 0, 1), 0.0f, 0.0f, 0.0f,
+         NVeltrax::CRect(0, 0, 0, 1), false, true, 0.0f, C3Vector(0, 0, 1)},
+    };
+    for (const Case& c : cases) {
+        HCAMERA__* camera = CameraCreate();
+        DataMgrSetCoord(camera, 7, c.position, 0);
+        DataMgrSetCoord(camera, 8, c.target, 0);
+        DataMgrSetFloat(camera, 4, 0.8f);
+        DataMgrSetFloat(camera, 3, c.nearClip);
+        DataMgrSetFloat(camera, 2, 100.0f);
+        DataMgrSetFloat(camera, 5, c.roll);
+        DataMgrSetFloat(camera, 6, c.heading);
+        C44Matrix marker;
+        marker.m30 = 42.0f;
+        GxXformSetProjection(marker);
+        GxXformSetView(marker);
+        CameraSetupWorldProjection(camera, c.rect, 0.0f);
+        C44Matrix projection, view, expectedProjection = marker, expectedView = marker;
+        GxXformProjection(projection);
+        GxXformView(view);
+        if (c.projected) {
+            ASSERT_TRUE(GxuXformCreateProjection(0.8f, c.aspect, 1.0f, 100.0f, expectedProjection));
+        }
+        // The view looks from the origin: the scene is placed relative to the eye.
+        if (c.viewed) {
+            ASSERT_TRUE(GxuXformCreateLookAtSgCompat(C3Vector(0, 0, 0), c.target - c.position, c.up,
+                                                     expectedView));
+        }
+        ExpectMatrixNear(projection, expectedProjection, c.name);
+        ExpectMatrixNear(view, expectedView, c.name);
+        HandleClose(reinterpret_cast<HOBJECT__*>(camera));
+    }
+    // No camera: refused, the transforms stay.
+    C44Matrix before, after;
+    GxXformProjection(before);
+    QErrSetLastError(0);
+    CameraSetupWorldProjection(nullptr, NVeltrax::CRect(0, 0, 1, 1), 0.0f);
+    EXPECT_EQ(QErrGetLastError(), 87u);
+    GxXformProjection(after);
+    ExpectMatrixNear(after, before, "no camera");
+}
+
+TEST_F(CameraProjectionTest, ScreenProjectionIsAnOrthoBoxAroundTheRectangle) {
+    CameraSetupScreenProjection(NVeltrax::CRect(0, 0, 600, 800), NVeltrax::C2Vector(400, 300), 0.0f);
+    C44Matrix projection, view, expected;
+    GxXformProjection(projection);
+    GxXformView(view);
+    GxuXformCreateOrtho(-400, 400, -300, 300, -500, 500, expected);
+    expected.m22 = -expected.m22;  // z flipped
+    ExpectMatrixNear(projection, expected, "projection");
+    ExpectMatrixNear(view, C44Matrix(), "view");
+    // A centre off the rectangle's own moves the view by the difference.
+    CameraSetupScreenProjection(NVeltrax::CRect(0, 0, 600, 800), NVeltrax::C2Vector(0, 0), 0.0f);
+    GxXformView(view);
+    EXPECT_FLOAT_EQ(view.m30, -400.0f);
+    EXPECT_FLOAT_EQ(view.m31, -300.0f);
+    EXPECT_FLOAT_EQ(view.m32, 0.0f);
 }
 
 }  // namespace
