@@ -187,6 +187,12 @@ using MODELCUSTGEOSETCALLBACK = void (*)(HMODEL__* model, const NVeltrax::C44Mat
 int         ModelCustGeosetAdd(HMODEL__* model, const NVeltrax::C3Vector& position,
                                MODELCUSTGEOSETCALLBACK callback, void* userData, int32_t* id);
 int         ModelCustGeosetRemove(HMODEL__* model, int32_t id);
+// Debug displays drawn with the model: its collision mesh, and the box
+// around that mesh. ModelShowModel hides or shows a model and, with
+// `recurse`, the models linked at its enabled attachment points.
+void        ModelShowCollision(HMODEL__* model, int show);
+void        ModelShowCollisionAaBox(HMODEL__* model, int show);
+void        ModelShowModel(HMODEL__* model, int show, int recurse);
 int         ModelGetExtents(HMODEL__* model, NVeltrax::CAaBox* box);
 // The segment against the model's collision triangles under the placement:
 // true with the nearest hit's fraction of the segment (at most 1).

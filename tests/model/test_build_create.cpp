@@ -535,11 +535,13 @@ TEST_F(BuildCreateTest, ShowCommandsQueuedWhileLoadingTakeEffectAfter) {
     HMODEL__* model = ModelCreate("shown.mdx", nullptr, nullptr);
     ModelShowModel(model, 0, 0);
     ModelShowCollision(model, 1);
+    ModelShowCollisionAaBox(model, 1);
     Complete(model);
     CModelBase* data = nullptr;
     ASSERT_TRUE(IModelDerefHandle(model, &data));
     EXPECT_TRUE(data->m_flags & MODEL_FLAG_HIDDEN);
     EXPECT_NE(data->m_collisionDisplayModel, nullptr);
+    EXPECT_NE(data->m_collisionBoxGeosetId, 0xFFFFFFFFu);
     ModelShowModel(model, 1, 0);
     EXPECT_FALSE(data->m_flags & MODEL_FLAG_HIDDEN);
     Close(model);
