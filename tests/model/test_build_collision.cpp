@@ -183,6 +183,15 @@ TEST_F(CollisionTest, CollisionBoxFacesOutwardAndDrawsUnderTheModelMatrix) {
         GxXform(GxXform_World, world);
         EXPECT_FLOAT_EQ(world.m30, 0.0f);
     }
+    // A copy has no custom geosets: it shows the box only when asked itself.
+    HMODEL__* copy = ModelDuplicate(model, 0);
+    CModelBase* copyData = nullptr;
+    ASSERT_TRUE(IModelDerefHandle(copy, &copyData));
+    EXPECT_EQ(copyData->m_collisionBoxGeosetId, 0xFFFFFFFFu);
+    ModelShowCollisionAaBox(copy, 1);
+    EXPECT_NE(copyData->m_collisionBoxGeosetId, 0xFFFFFFFFu);
+    EXPECT_NE(copyData->m_collisionBoxGeosetId, id);
+    ModelHandleClose(copy);
     ModelShowCollisionAaBox(model, 0);
     ModelShowCollisionAaBox(model, 0);
     EXPECT_EQ(data->m_collisionBoxGeosetId, 0xFFFFFFFFu);
