@@ -8,6 +8,7 @@
 
 #include "ModelTestUtil.h"
 #include "gx/GxFixture.h"
+#include "gx/GxLeaks.h"
 #include "model/anim/Anim.h"
 #include "model/build/Model.h"
 #include "model/build/Camera.h"
@@ -281,7 +282,13 @@ TEST_F(BuildAnimTest, CamerasAndTheirDataManager) {
     }
 }
 
-using CameraProjectionTest = GxDeviceTest;
+class CameraProjectionTest : public GxDeviceTest {
+protected:
+    static void TearDownTestSuite() {
+        GxDeviceTest::TearDownTestSuite();
+        QRegDestroy();
+    }
+};
 
 void ExpectMatrixNear(const C44Matrix& a, const C44Matrix& b, const char* what) {
     const float* x = &a.m00;

@@ -28,6 +28,7 @@ protected:
         TextureInitialize();
     }
     static void TearDownTestSuite() {
+        GxuLightShutdown();  // the light list keeps released records until then
         TextureCacheShutDown();
         TextureDestroy();
         ModelCacheFlush();
