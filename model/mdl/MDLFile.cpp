@@ -87,10 +87,6 @@ uint8_t* LoadWholeFile(char* path, uint32_t* size) {
         QFile::Close(file);
         return nullptr;
     }
-    if (bytes == UINT32_MAX - 1) {
-        QFile::Close(file);
-        return nullptr;
-    }
     uint8_t* block = TakeBlock(bytes + 1);
     if (block == nullptr) {
         QFile::Close(file);
