@@ -160,6 +160,13 @@ int         ModelGetLightSelectCallback(HMODEL__* model, void** callback, void**
 void        ModelEnableLights(HMODEL__* model, int enable);
 uint32_t    ModelGetNumLights(HMODEL__* model);
 HCAMERA__*  ModelGetCamera(HMODEL__* model, uint32_t cameraId);
+// The device's projection and view from a model camera, for a viewport of
+// the rectangle's shape; an orthographic projection of a screen rectangle
+// and a view moved by `centre`. The float arguments have no effect.
+void        CameraSetupWorldProjection(HCAMERA__* camera, const NVeltrax::CRect& rect,
+                                       float unused);
+void        CameraSetupScreenProjection(const NVeltrax::CRect& rect,
+                                        const NVeltrax::C2Vector& centre, float unused);
 void        ModelSetVertexColor(HMODEL__* model, uint8_t red, uint8_t green, uint8_t blue,
                                 int links);
 void        ModelSetVertexAlpha(HMODEL__* model, float alpha, int32_t blend, int links);
@@ -180,6 +187,12 @@ using MODELCUSTGEOSETCALLBACK = void (*)(HMODEL__* model, const NVeltrax::C44Mat
 int         ModelCustGeosetAdd(HMODEL__* model, const NVeltrax::C3Vector& position,
                                MODELCUSTGEOSETCALLBACK callback, void* userData, int32_t* id);
 int         ModelCustGeosetRemove(HMODEL__* model, int32_t id);
+// Debug displays drawn with the model: its collision mesh, and the box
+// around that mesh. ModelShowModel hides or shows a model and, with
+// `recurse`, the models linked at its enabled attachment points.
+void        ModelShowCollision(HMODEL__* model, int show);
+void        ModelShowCollisionAaBox(HMODEL__* model, int show);
+void        ModelShowModel(HMODEL__* model, int show, int recurse);
 int         ModelGetExtents(HMODEL__* model, NVeltrax::CAaBox* box);
 // The segment against the model's collision triangles under the placement:
 // true with the nearest hit's fraction of the segment (at most 1).

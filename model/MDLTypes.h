@@ -120,19 +120,30 @@ struct MDLEVENTKEY {
     int32_t m_time = 0;
 };
 
+// A track's keys are either decoded into m_keys, or, when a reader was asked
+// to leave them in the binary file image it checked them in (the fast build
+// path, which decodes them once into the runtime tracks), they stay there:
+// m_image points at the first stored key while the image lives.
 template <class T>
 struct MDLKEYTRACK {
     TQGrowableArray<MDLKEYFRAME<T>> m_keys;
     uint32_t                        m_interpolation = MDLTRACK_HERMITE;
     int32_t                         m_globalSeqId = -1;
+    const uint8_t*                  m_image = nullptr;
+    uint32_t                        m_imageKeys = 0;
 
-    bool Empty() const { return m_keys.Count() == 0; }
+    uint32_t Count() const { return m_image != nullptr ? m_imageKeys : m_keys.Count(); }
+    bool Empty() const { return Count() == 0; }
 };
 
 template <class K>
 struct MDLSIMPLEKEYTRACK {
     TQGrowableArray<K> m_keys;
     int32_t            m_globalSeqId = -1;
+    const uint8_t*     m_image = nullptr;
+    uint32_t           m_imageKeys = 0;
+
+    uint32_t Count() const { return m_image != nullptr ? m_imageKeys : m_keys.Count(); }
 };
 
 // ---------------------------------------------------------------------------

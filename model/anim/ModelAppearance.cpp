@@ -325,13 +325,17 @@ void ModelSetMaterialDisables(HMODEL__* model, uint32_t off, uint32_t on, int li
     ModelForEachLink(data, true, DisablesLink, &a);
 }
 
-/// Layers that blend by the file fall back to the alpha key while full
-/// alpha is off, unless the file forbids it; in place, for every sharer.
 void ModelEnableFullAlpha(HMODEL__* model, int enable) {
     CModelBase* data;
     if (ModelDerefRecord(model, &data, MODQ_ENABLE_FULL_ALPHA, enable) != MODELREF_LOADED) {
         return;
     }
+    IModelEnableFullAlpha(data, enable);
+}
+
+/// Layers that blend by the file fall back to the alpha key while full
+/// alpha is off, unless the file forbids it; in place, for every sharer.
+void IModelEnableFullAlpha(CModelBase* data, int enable) {
     CSlots s = Slots(data);
     for (uint32_t i = 0; i < s.numMaterials; ++i) {
         CMaterial* mat = MaterialFromHandle(s.materials[i]);

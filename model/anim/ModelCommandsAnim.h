@@ -20,6 +20,8 @@ void        ModelForEachLink(CModelBase* data, bool all, void (*fn)(HMODEL__*, v
 void        ModelSequenceInstallReplays();
 void        ModelLinksInstallReplays();
 void        ModelAppearanceInstallReplays();
+// Full-alpha mode of a built model's layers (ModelEnableFullAlpha without the queue).
+void        IModelEnableFullAlpha(CModelBase* data, int enable);
 
 /// ModelDeref that records the call (`kind` with `args`) while the model
 /// loads; the caller goes on only with MODELREF_LOADED.

@@ -7,6 +7,8 @@
 
 using NVeltrax::CBaseManaged;
 using NVeltrax::TManaged;
+using NVeltrax::C2Vector;
+using NVeltrax::CRect;
 
 CDataMgr::CDataMgr(uint32_t count) {
     m_managedArray.SetCount(count);
@@ -236,4 +238,59 @@ bool MdlReadCameras(const MDLDATA& data, CModelComplex* model, CStatus* status) 
               c.m_target.m_position);
     }
     return true;
+}
+
+// ---------------------------------------------------------------------------
+// Projections
+
+/// Sets the device's perspective projection from the camera's field of view
+/// and clip distances for a viewport of the rectangle's shape, and a view
+/// that looks from the origin along target − position: callers place the
+/// scene relative to the camera's position. Stored values are used as they
+/// stand, stale ones are not refreshed.
+void CameraSetupWorldProjection(HCAMERA__* camera, const CRect& rect, float unused) {
+    (void)unused;
+    auto* c = static_cast<CCamera*>(Manager(camera));
+    if (c == nullptr) {
+        QErrSetLastError(87);  // refused like every other call on a missing camera
+        return;
+    }
+    // Camera values come from model files: values that cannot make a
+    // projection or a view leave the device's as they were instead of
+    // reaching the builders' checks.
+    float aspect = (rect.maxx - rect.minx) / (rect.maxy - rect.miny);
+    float fov = c->m_fieldOfView.m_value;
+    float nearClip = c->m_nearClip.m_value;
+    float farClip = c->m_farClip.m_value;
+    C44Matrix projection;
+    if (fov > 0.0f && fov < 3.14159265f && aspect > 0.0f && nearClip > 0.0f &&
+        nearClip < farClip &&
+        GxuXformCreateProjection(fov, aspect, nearClip, farClip, projection)) {
+        GxXformSetProjection(projection);
+    }
+    C3Vector forward = c->m_target.m_value - c->m_position.m_value;
+    float sr = c->m_roll.Sin();
+    C3Vector up(c->m_heading.Sin() * sr, -c->m_heading.Cos() * sr, c->m_roll.Cos());
+    C3Vector side = C3Vector::Cross(forward, up);
+    C44Matrix view;
+    if (forward.SquaredMag() >= 0.01f && side.SquaredMag() > 1.19209290e-07f &&
+        GxuXformCreateLookAtSgCompat(C3Vector(0.0f, 0.0f, 0.0f), forward, up, view)) {
+        GxXformSetView(view);
+    }
+}
+
+/// Sets an orthographic projection of the rectangle around its own centre
+/// (depth −500 to 500, z flipped) and a view that moves by `centre` less the
+/// rectangle's centre.
+void CameraSetupScreenProjection(const CRect& rect, const C2Vector& centre, float unused) {
+    (void)unused;
+    C2Vector mid((rect.minx + rect.maxx) * 0.5f, (rect.miny + rect.maxy) * 0.5f);
+    C44Matrix projection;
+    GxuXformCreateOrtho(rect.minx - mid.x, rect.maxx - mid.x, rect.miny - mid.y, rect.maxy - mid.y,
+                        -500.0f, 500.0f, projection);
+    projection.Scale(C3Vector(1.0f, 1.0f, -1.0f));
+    GxXformSetProjection(projection);
+    C44Matrix view;
+    view.Translate(C3Vector(centre.x - mid.x, centre.y - mid.y, 0.0f));
+    GxXformSetView(view);
 }

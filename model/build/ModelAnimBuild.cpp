@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "model/anim/Anim.h"
 #include "model/anim/AnimApi.h"
@@ -61,11 +62,67 @@ uint32_t LoadedType(uint32_t stored, uint32_t cap) {
     return stored;
 }
 
-// One key track from its parsed form; false for an interpolation type the
-// runtime does not know.
+// Values as a binary file stores them, turned into the runtime's stored
+// form: floats as they stand, rotations as the file's 64-bit word (the
+// runtime keeps the two halves high first).
+template <class T>
+struct ImageValue {
+    static constexpr uint32_t kSize = sizeof(T);
+    static void Store(uint8_t* out, const uint8_t* in) {
+        for (uint32_t k = 0; k < sizeof(T); k += 4) {
+            float f = QLoadF32(in + k);
+            std::memcpy(out + k, &f, 4);
+        }
+    }
+};
+template <>
+struct ImageValue<uint32_t> {
+    static constexpr uint32_t kSize = 4;
+    static void Store(uint8_t* out, const uint8_t* in) {
+        uint32_t v = QLoadU32(in);
+        std::memcpy(out, &v, 4);
+    }
+};
+template <>
+struct ImageValue<NVeltrax::C4QuaternionCompressed> {
+    static constexpr uint32_t kSize = 8;
+    static void Store(uint8_t* out, const uint8_t* in) {
+        NVeltrax::C4QuaternionCompressed q(QLoadU32(in + 4), QLoadU32(in));
+        std::memcpy(out, &q, sizeof q);
+    }
+};
+
+static_assert(sizeof(CLinearKeyFrame<NVeltrax::C4QuaternionCompressed>) == 12 &&
+                  sizeof(CSplineKeyFrame<C3Color>) == 40,
+              "runtime keys are a 4-byte time followed by their values");
+
+// Decodes `count` keys stored in a binary image (a time and a value, two
+// tangents more when `fileSpline`) straight into the keys the track reserved;
+// `spline` keys keep the tangents, linear ones only the value.
+template <class T>
+void StoreImageKeys(CKeyFrameTrackBase& track, const uint8_t* in, uint32_t count, bool fileSpline,
+                    bool spline, int32_t base) {
+    if (track.m_capacity < count) {
+        return;  // the track could not reserve its keys
+    }
+    uint32_t fileKey = 4 + ImageValue<T>::kSize * (fileSpline ? 3 : 1);
+    uint32_t values = spline ? 3 : 1;
+    uint8_t* out = track.m_keys;
+    for (uint32_t i = 0; i < count; ++i, in += fileKey, out += track.m_keyFrameSize) {
+        int32_t time = Rebase(QLoadI32(in), base);
+        std::memcpy(out, &time, 4);
+        for (uint32_t v = 0; v < values; ++v) {
+            ImageValue<T>::Store(out + 4 + v * sizeof(T), in + 4 + v * ImageValue<T>::kSize);
+        }
+    }
+    track.m_numKeys = count;
+}
+
+// One key track from its parsed form or from the image it was left in;
+// false for an interpolation type the runtime does not know.
 template <class T, class V, class S>
 bool LoadTrack(Builder& b, CKeyFrameTrack<T, V>& track, const MDLKEYTRACK<S>& src) {
-    uint32_t count = src.m_keys.Count();
+    uint32_t count = src.Count();
     if (count == 0) {
         return true;
     }
@@ -75,9 +132,16 @@ bool LoadTrack(Builder& b, CKeyFrameTrack<T, V>& track, const MDLKEYTRACK<S>& sr
     }
     uint32_t type = LoadedType(src.m_interpolation, b.cap);
     track.m_globalSeq = src.m_globalSeqId;
-    int32_t base = src.m_globalSeqId == -1 ? 0 : src.m_keys[0].m_time;
+    int32_t base = src.m_globalSeqId == -1 ? 0
+                   : src.m_image != nullptr ? QLoadI32(src.m_image)
+                                            : src.m_keys[0].m_time;
     track.m_interpType = int32_t(type);
     track.SetNumKeys(count);
+    if (src.m_image != nullptr) {
+        StoreImageKeys<T>(track, src.m_image, count, src.m_interpolation >= 2, type >= 2, base);
+        track.SetSequenceIndices(b.data->seq);
+        return true;
+    }
     for (uint32_t i = 0; i < count; ++i) {
         const MDLKEYFRAME<S>& key = src.m_keys[i];
         int32_t time = Rebase(key.m_time, base);
@@ -92,31 +156,47 @@ bool LoadTrack(Builder& b, CKeyFrameTrack<T, V>& track, const MDLKEYTRACK<S>& sr
     return true;
 }
 
+// The time a simple track's keys are rebased on: its first key's for a
+// global sequence.
+template <class K>
+int32_t SimpleBase(const MDLSIMPLEKEYTRACK<K>& src) {
+    if (src.m_globalSeqId == -1) {
+        return 0;
+    }
+    return src.m_image != nullptr ? QLoadI32(src.m_image) : src.m_keys[0].m_time;
+}
+
 void LoadUintTrack(Builder& b, CUintTrack& track, const MDLSIMPLEKEYTRACK<MDLINTKEY>& src) {
-    uint32_t count = src.m_keys.Count();
+    uint32_t count = src.Count();
     if (count == 0 || (!b.binary && b.data->seq.Count() == 0)) {
         return;
     }
     track.m_globalSeq = src.m_globalSeqId;
-    int32_t base = src.m_globalSeqId == -1 ? 0 : src.m_keys[0].m_time;
+    int32_t base = SimpleBase(src);
     track.m_interpType = TRACK_DONT_INTERP;
     track.SetNumKeys(count);
-    for (uint32_t i = 0; i < count; ++i) {
-        track.AddKey(Rebase(src.m_keys[i].m_time, base), src.m_keys[i].m_value);
+    if (src.m_image != nullptr) {
+        StoreImageKeys<uint32_t>(track, src.m_image, count, false, false, base);
+    } else {
+        for (uint32_t i = 0; i < count; ++i) {
+            track.AddKey(Rebase(src.m_keys[i].m_time, base), src.m_keys[i].m_value);
+        }
     }
     track.SetSequenceIndices(b.data->seq);
 }
 
 void LoadEventTrack(Builder& b, CKeyFrameTrackBase& track, const MDLSIMPLEKEYTRACK<MDLEVENTKEY>& src) {
-    uint32_t count = src.m_keys.Count();
+    uint32_t count = src.Count();
     if (count == 0 || (!b.binary && b.data->seq.Count() == 0)) {
         return;
     }
     track.m_globalSeq = src.m_globalSeqId;
-    int32_t base = src.m_globalSeqId == -1 ? 0 : src.m_keys[0].m_time;
+    int32_t base = SimpleBase(src);
     track.SetNumKeys(count, 4);
     for (uint32_t i = 0; i < count; ++i) {
-        track.AddKey(Rebase(src.m_keys[i].m_time, base));
+        track.AddKey(Rebase(src.m_image != nullptr ? QLoadI32(src.m_image + 4 * size_t(i))
+                                                   : src.m_keys[i].m_time,
+                            base));
     }
     track.SetSequenceIndices(b.data->seq);
 }
@@ -388,7 +468,7 @@ HANIM__* AnimCreate(const MDLDATA& d, uint32_t flags, CStatus* status, bool bina
         for (uint32_t l = 0; l < d.m_materials[m].m_layers.Count(); ++l) {
             const MDLTEXLAYER& layer = d.m_materials[m].m_layers[l];
             ++layersTotal;
-            if (!layer.m_alphaKeys.Empty() || layer.m_textureIdKeys.m_keys.Count() != 0) {
+            if (!layer.m_alphaKeys.Empty() || layer.m_textureIdKeys.Count() != 0) {
                 ++layersAnimated;
             }
         }
@@ -399,7 +479,7 @@ HANIM__* AnimCreate(const MDLDATA& d, uint32_t flags, CStatus* status, bool bina
     for (uint32_t m = 0; m < d.m_materials.Count(); ++m) {
         for (uint32_t l = 0; l < d.m_materials[m].m_layers.Count(); ++l, ++r) {
             const MDLTEXLAYER& layer = d.m_materials[m].m_layers[l];
-            if (layer.m_alphaKeys.Empty() && layer.m_textureIdKeys.m_keys.Count() == 0) {
+            if (layer.m_alphaKeys.Empty() && layer.m_textureIdKeys.Count() == 0) {
                 continue;
             }
             CAnimMaterialLayer& out = data->matLayers[next++];
@@ -553,12 +633,10 @@ HANIM__* AnimCreate(const MDLDATA& d, uint32_t flags, CStatus* status, bool bina
     return handle;
 }
 
-namespace {
-
 // The animation's chunks of a binary image, read into a parsed record in
-// file order (node objects are numbered in the order they are read).
-}  // namespace
-
+// file order (node objects are numbered in the order they are read). Key
+// tracks are checked but stay in the image, so the record lives no longer
+// than the image.
 bool MdxReadRecordChunks(const uint8_t* image, uint32_t size, MDLDATA* record, CStatus* status) {
     static const char* const s_tags[] = {"VERS", "MODL", "SEQS", "GLBS", "MTLS", "TEXS", "TXAN",
                                          "GEOA", "BONE", "LITE", "HELP", "ATCH", "PREM", "PRE2",
@@ -589,6 +667,7 @@ bool MdxReadRecordChunks(const uint8_t* image, uint32_t size, MDLDATA* record, C
             continue;
         }
         CMsgBuffer buf(payloadAt, chunk);
+        buf.KeepKeysInImage();
         if (!MDL::CallBinReadHandler(tag, buf, chunk, record, sink) || buf.Overrun()) {
             return false;
         }

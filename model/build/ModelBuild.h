@@ -76,7 +76,8 @@ uint32_t    MdlBuildObjectIdTranslation(const MDLDATA& data, uint32_t animFlags,
                                         TQFixedArray<uint32_t>& map);
 uint32_t    AnimFlagsFromLoadFlags(uint32_t loadFlags);
 // The model-level and node chunks of a binary image (all but geosets and
-// collision) read into a parsed record in file order, ids resolved.
+// collision) read into a parsed record in file order, ids resolved; its key
+// tracks point into the image, which must outlive the record.
 bool        MdxReadRecordChunks(const uint8_t* image, uint32_t size, MDLDATA* record,
                                 CStatus* status);
 // Full alpha off for load flag 0x80.

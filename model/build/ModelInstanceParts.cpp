@@ -1,24 +1,12 @@
-// The parts of complex models that hang on node objects: attachment points,
-// lights, particle and ribbon emitters and cameras; the animation step; and
-// the object-id translation that drops hit-test shapes and lights.
+// Instance settings a model's load flags ask for once it is built.
 
+#include "model/anim/ModelCommandsAnim.h"
 #include "model/build/Model.h"
 #include "model/build/ModelBuild.h"
 
-
-
-
-
-
-
-
-
-
-
-
-
+/// Load flag 0x80 builds the model with full alpha off.
 void ModelApplyFullAlpha(CModelBase* model, uint32_t loadFlags) {
-    (void)model, (void)loadFlags;
+    if (loadFlags & MODEL_LOAD_NO_FULL_ALPHA) {
+        IModelEnableFullAlpha(model, 0);
+    }
 }
-
-

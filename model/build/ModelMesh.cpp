@@ -251,59 +251,6 @@ HMODEL__* ModelCreateSolidSphere(float radius, HTEXTURE__* texture) {
     return CreateModelBoundingSphere(CAaSphere(C3Vector(), radius), texture, 0);
 }
 
-// ---------------------------------------------------------------------------
-// Collision display
-
-HMODEL__* CollisionDataCreateModel(HCOLLISIONDATA__* collide) {
-    CCollisionData* data = CollisionFromHandle(collide);
-    if (data == nullptr) {
-        QErrSetLastError(87);
-        return nullptr;
-    }
-    uint32_t m = data->TriangleCount() * 3;
-    TQFixedArray<C3Vector> positions, normals;
-    TQFixedArray<C2Vector> uvs;
-    TQFixedArray<uint16_t> indices;
-    positions.SetCount(m);
-    normals.SetCount(m);
-    uvs.SetCount(m);
-    indices.SetCount(m);
-    for (uint32_t i = 0; i < m; ++i) {
-        positions[i] = data->m_vertices[data->m_triIndices[i]];
-        normals[i] = data->m_normals[i / 3];
-        indices[i] = uint16_t(i);
-    }
-    HTEXTURE__* texture = TextureCreateSolid(CImVector(0x7FFFFFFFu), nullptr);
-    HMODEL__* model = ModelCreateSimpleMesh("Collision Debug", m, positions.Ptr(), normals.Ptr(),
-                                            uvs.Ptr(), 3, indices.Ptr(), m, texture, 2, 0,
-                                            CImVector(0xFFFFFFFFu), 0);
-    if (texture != nullptr) {
-        HandleClose(reinterpret_cast<HOBJECT__*>(texture));
-    }
-    return model;
-}
-
-void ModelShowCollision(HMODEL__* model, int show) {
-    CModelBase* data = nullptr;
-    CModelShared* shared = nullptr;
-    if (model == nullptr) {
-        QErrSetLastError(87);
-        return;
-    }
-    if (!IModelDerefHandle(model, &data, &shared)) {
-        EnqueueModelCommand(ModelFromHandle(model), MODQ_SHOW_COLLISION, show);
-        return;
-    }
-    if (show) {
-        if (shared->m_collision != nullptr && data->m_collisionDisplayModel == nullptr) {
-            data->m_collisionDisplayModel = CollisionDataCreateModel(shared->m_collision);
-        }
-    } else if (data->m_collisionDisplayModel != nullptr) {
-        ModelHandleClose(data->m_collisionDisplayModel);
-        data->m_collisionDisplayModel = nullptr;
-    }
-}
-
 void ResetSharedModelData(CModelShared* shared) {
     if (shared->m_collision != nullptr) {
         HandleClose(reinterpret_cast<HOBJECT__*>(shared->m_collision));
@@ -377,9 +324,6 @@ namespace {
 // The display commands of this file replay through their own functions;
 // the table is constant-initialised, so registering at load time is safe.
 const bool s_replaysInstalled = [] {
-    ModelCommandSetReplay(MODQ_SHOW_COLLISION, [](HMODEL__* model, const CModelModArg* args) {
-        ModelShowCollision(model, args[0].b);
-    });
     ModelCommandSetReplay(MODQ_SHOW_MODEL, [](HMODEL__* model, const CModelModArg* args) {
         ModelShowModel(model, args[0].b, args[1].b);
     });

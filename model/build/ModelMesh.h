@@ -9,6 +9,8 @@
 
 #include "model/build/Model.h"
 
+class CCollisionData;
+
 //                      interface
 CModel*     IModelCreateSimpleEmpty(const char* name);
 HMODEL__*   ModelCreateSimpleMesh(const char* name, uint32_t vertexCount, const C3Vector* positions,
@@ -40,9 +42,15 @@ int         CreateSphereGeometry(const CAaSphere& sphere, TQGrowableArray<C3Vect
 int         GenerateSphereVerts(const CAaSphere& sphere, uint32_t n,
                                 TQGrowableArray<C3Vector>& positions,
                                 TQGrowableArray<C3Vector>& normals);
+// The collision debug displays (ModelShowCollision, ModelShowCollisionAaBox).
 HMODEL__*   CollisionDataCreateModel(HCOLLISIONDATA__* collide);
-void        ModelShowCollision(HMODEL__* model, int show);
-void        ModelShowModel(HMODEL__* model, int show, int recurse);
+int         CreateCollisionDisplayNormals(const CCollisionData& data, HMODEL__* model);
+void        BuildDisplayBox(const C3Vector (&edges)[4][2], const C3Vector (&faceNormals)[6],
+                            C3Vector (&positions)[24], C3Vector (&normals)[24],
+                            const uint16_t** indices);
+void        CollisionDataRenderAABox(const CAaBox& box, const C44Matrix& matrix);
+void        CollisionDataAABoxRenderCallback(HMODEL__* model, const C44Matrix& matrix,
+                                             void* userData);
 
 // The segment's ray against the drawn triangles of the model (as animated
 // this frame); 1 with the distance from start on a hit.

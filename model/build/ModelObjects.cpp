@@ -93,8 +93,10 @@ CModelBase::CModelBase(const CModelBase& source)
     : m_lightSelectCallback(source.m_lightSelectCallback),
       m_lightSelectParam(source.m_lightSelectParam),
       m_flags(source.m_flags & ~(MODEL_FLAG_DUP_KEEPANIM | MODEL_FLAG_BONE_MATRICES |
-                                 MODEL_FLAG_TEX_MATRICES)),
-      m_collisionBoxGeosetId(source.m_collisionBoxGeosetId) {
+                                 MODEL_FLAG_TEX_MATRICES)) {
+    // A copy has no custom geosets, so it has no collision box shown either:
+    // keeping the source's id would make showing the box on the copy a no-op.
+    m_collisionBoxGeosetId = 0xFFFFFFFFu;
     if (source.m_anim != nullptr) {
         m_anim = AnimDuplicate(source.m_anim, (source.m_flags & MODEL_FLAG_DUP_KEEPANIM) ? 1 : 0);
     }

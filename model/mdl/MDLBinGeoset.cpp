@@ -138,28 +138,17 @@ int IReadBinGeosetAnim(CMsgBuffer& buf, MDLGEOSETANIMSECTION& anim, uint32_t& co
     anim.m_color = C3Color(c2, c1, c0);
     anim.m_flags = buf.GetUint();
     uint32_t used = 28;
-    while (used < inclusive) {
-        if (buf.Bytes() < 4) {
-            buf.MarkOverrun();
-            return 0;
-        }
-        uint32_t tag = buf.GetDword();
-        used += 4;
-        int ok = 1;
+    int ok = ReadBinBlocks(buf, inclusive, used, "GeosetAnim keys", false, status, [&](uint32_t tag) {
         if (tag == MDLTag("KGAO")) {
-            ok = ReadBinFloatKeyFrames(anim.m_alphaKeys, buf, used);
-        } else if (tag == MDLTag("KGAC")) {
-            ok = ReadBinFloatKeyFrames(anim.m_colorKeys, buf, used);
-        } else {
-            SkipUnknown(buf, used);
+            return ReadBinFloatKeyFrames(anim.m_alphaKeys, buf, used);
         }
-        if (!ok) {
-            return 0;
+        if (tag == MDLTag("KGAC")) {
+            return ReadBinFloatKeyFrames(anim.m_colorKeys, buf, used);
         }
-        if (used > inclusive) {
-            status.FatalOverran("GeosetAnim keys", -1);
-            return 0;
-        }
+        return -1;
+    });
+    if (!ok) {
+        return 0;
     }
     count += used;
     return 1;

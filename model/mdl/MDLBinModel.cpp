@@ -21,28 +21,17 @@ int ReadBinLayer(CMsgBuffer& buf, MDLTEXLAYER& layer, uint32_t& count, CMDLStatu
     layer.m_coordId = buf.GetUint();
     layer.m_alpha = buf.GetFloat();
     uint32_t used = 28;
-    while (used < inclusive) {
-        if (buf.Bytes() < 4) {
-            buf.MarkOverrun();
-            return 0;
-        }
-        uint32_t tag = buf.GetDword();
-        used += 4;
-        int ok = 1;
+    int ok = ReadBinBlocks(buf, inclusive, used, "TexLayer", false, status, [&](uint32_t tag) {
         if (tag == MDLTag("KMTA")) {
-            ok = ReadBinFloatKeyFrames(layer.m_alphaKeys, buf, used);
-        } else if (tag == MDLTag("KMTF")) {
-            ok = ReadBinUintKeyFrames(layer.m_textureIdKeys, buf, used);
-        } else {
-            SkipUnknown(buf, used);
+            return ReadBinFloatKeyFrames(layer.m_alphaKeys, buf, used);
         }
-        if (!ok) {
-            return 0;
+        if (tag == MDLTag("KMTF")) {
+            return ReadBinUintKeyFrames(layer.m_textureIdKeys, buf, used);
         }
-        if (used > inclusive) {
-            status.FatalOverran("TexLayer", -1);
-            return 0;
-        }
+        return -1;
+    });
+    if (!ok) {
+        return 0;
     }
     count += used;
     return 1;

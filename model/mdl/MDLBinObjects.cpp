@@ -17,34 +17,6 @@ C3Color GetColorReversed(CMsgBuffer& buf) {
     return C3Color(c, b, a);
 }
 
-// Reads tagged blocks until `used` reaches `inclusive`; `block` handles a
-// tag (returning -1 for a tag it does not know). Fails with the record's
-// overrun name when the blocks pass the inclusive size.
-template <class Block>
-int ReadBlocks(CMsgBuffer& buf, uint32_t inclusive, uint32_t& used, const char* overrun,
-               CMDLStatus& status, Block block) {
-    while (used < inclusive) {
-        if (buf.Bytes() < 4) {
-            buf.MarkOverrun();
-            status.FatalOverran(overrun, -1);
-            return 0;
-        }
-        uint32_t tag = buf.GetDword();
-        used += 4;
-        int ok = block(tag);
-        if (ok < 0) {
-            SkipUnknown(buf, used);
-        } else if (ok == 0) {
-            return 0;
-        }
-        if (used > inclusive) {
-            status.FatalOverran(overrun, -1);
-            return 0;
-        }
-    }
-    return 1;
-}
-
 // One keyed track of a record; the overloads pick the track's reader.
 int ReadKeys(MDLKEYTRACK<float>& t, CMsgBuffer& buf, uint32_t& used) {
     return ReadBinFloatKeyFrames(t, buf, used);
@@ -88,7 +60,7 @@ int ReadBinGenObject(MDLGENOBJECT& object, CMsgBuffer& buf, CMDLStatus& status, 
     object.m_parentId = buf.GetInt();
     object.m_flags = buf.GetUint();
     uint32_t used = 96;
-    int ok = ReadBlocks(buf, inclusive, used, "Genobject keys", status, [&](uint32_t tag) {
+    int ok = ReadBinBlocks(buf, inclusive, used, "Genobject keys", true, status, [&](uint32_t tag) {
         if (tag == MDLTag("KGTR")) {
             return ReadTrack(object.m_translationKeys, buf, used, status,
                              "Could not read trans keys in gen object.\n");
@@ -175,7 +147,7 @@ int ReadBinLight(CMsgBuffer& buf, MDLLIGHTSECTION& light, CMDLStatus& status, ui
         {MDLTag("KLBI"), &light.m_ambIntensityKeys, "Error reading light intensity keys.\n"},
         {MDLTag("KVIS"), &light.m_visibilityKeys, nullptr},
     };
-    int ok = ReadBlocks(buf, inclusive, used, "Lights", status, [&](uint32_t tag) {
+    int ok = ReadBinBlocks(buf, inclusive, used, "Lights", true, status, [&](uint32_t tag) {
         if (tag == MDLTag("KLAC") || tag == MDLTag("KLBC")) {
             auto& track = tag == MDLTag("KLAC") ? light.m_colorKeys : light.m_ambColorKeys;
             return ReadTrack(track, buf, used, status, "Error reading light color keys.\n");
@@ -205,7 +177,7 @@ int ReadBinAttachment(CMsgBuffer& buf, MDLATTACHMENTSECTION& attachment, CMDLSta
     buf.GetByte();
     GetText(buf, attachment.m_path);
     used += 265;
-    int ok = ReadBlocks(buf, inclusive, used, "Attachment visKeys", status, [&](uint32_t tag) {
+    int ok = ReadBinBlocks(buf, inclusive, used, "Attachment visKeys", true, status, [&](uint32_t tag) {
         if (tag == MDLTag("KVIS")) {
             return ReadTrack(attachment.m_visibilityKeys, buf, used, status,
                              "Error reading visibility keys in attachment.\n");
@@ -254,7 +226,7 @@ int ReadBinParticleEmitter(CMsgBuffer& buf, MDLPARTICLEEMITTER& emitter, CMDLSta
         {MDLTag("KVIS"), &emitter.m_visibilityKeys,
          "Error reading visibility keys portion of particle emitter.\n"},
     };
-    int ok = ReadBlocks(buf, inclusive, used, "ParticleEmitters", status, [&](uint32_t tag) {
+    int ok = ReadBinBlocks(buf, inclusive, used, "ParticleEmitters", true, status, [&](uint32_t tag) {
         return ReadFloatRows(tag, buf, used, status, rows, 7);
     });
     if (!ok) {
@@ -357,7 +329,7 @@ int ReadBinParticleEmitter2(CMsgBuffer& buf, MDLPARTICLEEMITTER2& e, CMDLStatus&
         {MDLTag("KVIS"), &e.m_visibilityKeys,
          "Error reading visibility keys portion of ParticleEmitter2.\n"},
     };
-    int ok = ReadBlocks(buf, inclusive, used, "ParticleEmitters2", status, [&](uint32_t tag) {
+    int ok = ReadBinBlocks(buf, inclusive, used, "ParticleEmitters2", true, status, [&](uint32_t tag) {
         return ReadFloatRows(tag, buf, used, status, rows, 11);
     });
     if (!ok) {
@@ -380,7 +352,7 @@ int ReadBinCamera(CMsgBuffer& buf, MDLCAMERASECTION& camera, CMDLStatus& status,
     camera.m_nearClip = buf.GetFloat();
     camera.m_target.m_position = GetVector(buf);
     uint32_t used = 120;
-    int ok = ReadBlocks(buf, inclusive, used, "Camera", status, [&](uint32_t tag) {
+    int ok = ReadBinBlocks(buf, inclusive, used, "Camera", true, status, [&](uint32_t tag) {
         if (tag == MDLTag("KCTR")) {
             return ReadTrack(camera.m_translationKeys, buf, used, status,
                              "Error reading translation keys in camera section.\n");
@@ -492,7 +464,7 @@ int ReadBinRibbon(CMsgBuffer& buf, MDLRIBBONEMITTER& ribbon, CMDLStatus& status,
         {MDLTag("KVIS"), &ribbon.m_visibilityKeys,
          "Error reading visibility keys portion of RibbonEmitter.\n"},
     };
-    int ok = ReadBlocks(buf, inclusive, used, "RibbonEmitters", status, [&](uint32_t tag) {
+    int ok = ReadBinBlocks(buf, inclusive, used, "RibbonEmitters", true, status, [&](uint32_t tag) {
         if (tag == MDLTag("KRCO")) {
             return ReadTrack(ribbon.m_colorKeys, buf, used, status,
                              "Error reading color portion of RibbonEmitter.\n");

@@ -58,6 +58,12 @@ int ReadValueTrack(MDLKEYTRACK<T>& track, CMsgBuffer& buf, uint32_t& count, uint
     if (uint64_t(keys) * keySize > buf.Bytes()) {
         return 0;
     }
+    if (buf.KeysInImage()) {
+        track.m_image = buf.GetData(uint32_t(uint64_t(keys) * keySize));
+        track.m_imageKeys = keys;
+        count += uint32_t(uint64_t(keys) * keySize);
+        return 1;
+    }
     track.m_keys.SetCount(keys);
     for (uint32_t i = 0; i < keys; ++i) {
         MDLKEYFRAME<T>& key = track.m_keys[i];
@@ -77,24 +83,44 @@ int ReadValueTrack(MDLKEYTRACK<T>& track, CMsgBuffer& buf, uint32_t& count, uint
 // A rotation in 64 bits: x in bits 63-42 (22 bits), y in 41-21 and z in 20-0
 // (21 bits each), two's complement; w is the non-negative root. A value
 // whose x, y, z lie outside the unit sphere has no fourth component.
-bool MDLDecompressQuat(uint64_t bits, C4Quaternion* q) {
+namespace {
+
+// The vector part of a compressed rotation and its squared length.
+struct Unpacked {
+    float x, y, z, s;
+};
+
+Unpacked Unpack(uint64_t bits) {
     int64_t v = int64_t(bits);
     int64_t X = v >> 42;
     int64_t Y = int64_t(bits << 22) >> 43;
     int64_t Z = int64_t(bits << 43) >> 43;
-    float x = float(X) * (1.0f / 2097152.0f);
-    float y = float(Y) * (1.0f / 1048576.0f);
-    float z = float(Z) * (1.0f / 1048576.0f);
-    float s = x * x + y * y + z * z;
-    float w = 0.0f;
-    if (std::fabs(s - 1.0f) >= 1.0f / 1048576.0f) {
-        if (s > 1.0f) {
-            return false;
-        }
-        w = std::sqrt(1.0f - s);
+    Unpacked u;
+    u.x = float(X) * (1.0f / 2097152.0f);
+    u.y = float(Y) * (1.0f / 1048576.0f);
+    u.z = float(Z) * (1.0f / 1048576.0f);
+    u.s = u.x * u.x + u.y * u.y + u.z * u.z;
+    return u;
+}
+
+bool UnitOrShorter(float s) {
+    return std::fabs(s - 1.0f) < 1.0f / 1048576.0f || s <= 1.0f;
+}
+
+}  // namespace
+
+bool MDLDecompressQuat(uint64_t bits, C4Quaternion* q) {
+    Unpacked u = Unpack(bits);
+    if (!UnitOrShorter(u.s)) {
+        return false;
     }
-    *q = C4Quaternion(x, y, z, w);
+    float w = std::fabs(u.s - 1.0f) < 1.0f / 1048576.0f ? 0.0f : std::sqrt(1.0f - u.s);
+    *q = C4Quaternion(u.x, u.y, u.z, w);
     return true;
+}
+
+bool MDLCheckQuat(uint64_t bits) {
+    return UnitOrShorter(Unpack(bits).s);
 }
 
 int ReadBinFloatKeyFrames(MDLKEYTRACK<float>& track, CMsgBuffer& buf, uint32_t& count) {
@@ -123,6 +149,21 @@ int ReadBinQuatKeyFrames(MDLKEYTRACK<C4Quaternion>& track, CMsgBuffer& buf, uint
     if (uint64_t(keys) * keySize > buf.Bytes()) {
         return 0;
     }
+    if (buf.KeysInImage()) {
+        const uint8_t* first = buf.GetData(uint32_t(uint64_t(keys) * keySize));
+        uint32_t perKey = tangents ? 3 : 1;
+        bool valid = true;
+        for (uint32_t i = 0; i < keys; ++i) {
+            const uint8_t* values = first + size_t(i) * keySize + 4;
+            for (uint32_t j = 0; j < perKey; ++j) {
+                valid &= MDLCheckQuat(QLoadU64(values + 8 * j));
+            }
+        }
+        track.m_image = first;
+        track.m_imageKeys = keys;
+        count += uint32_t(uint64_t(keys) * keySize);
+        return valid ? 1 : 0;
+    }
     track.m_keys.SetCount(keys);
     bool valid = true;
     for (uint32_t i = 0; i < keys; ++i) {
@@ -149,6 +190,12 @@ int ReadBinUintKeyFrames(MDLSIMPLEKEYTRACK<MDLINTKEY>& track, CMsgBuffer& buf, u
     if (uint64_t(keys) * 8 > buf.Bytes()) {
         return 0;
     }
+    if (buf.KeysInImage()) {
+        track.m_image = buf.GetData(keys * 8);
+        track.m_imageKeys = keys;
+        count += keys * 8;
+        return 1;
+    }
     track.m_keys.SetCount(keys);
     for (uint32_t i = 0; i < keys; ++i) {
         track.m_keys[i].m_time = buf.GetInt();
@@ -172,6 +219,12 @@ int ReadBinEventKeyFrames(MDLSIMPLEKEYTRACK<MDLEVENTKEY>& track, CMsgBuffer& buf
     count += 4;
     if (uint64_t(keys) * 4 > buf.Bytes()) {
         return 0;
+    }
+    if (buf.KeysInImage()) {
+        track.m_image = buf.GetData(keys * 4);
+        track.m_imageKeys = keys;
+        count += keys * 4;
+        return 1;
     }
     track.m_keys.SetCount(keys);
     for (uint32_t i = 0; i < keys; ++i) {

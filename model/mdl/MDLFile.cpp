@@ -20,8 +20,59 @@ CNullStatus s_nullStatus;
 // Entry c is the one-character text of c.
 char s_tokenText[256][2];
 
-// The file's bytes in one zero-filled block of size + 1, so a text file is
-// always terminated. The path buffer receives the file layer's name for it.
+// One file block kept between reads. Building a model reads its file whole
+// and lets it go again at once, so the block is reused instead of being
+// allocated, filled and freed for every file; files above the limit, and
+// files read while the kept block is in use (a model naming models, another
+// thread), get blocks of their own.
+constexpr uint32_t kKeptBlockLimit = 1u << 20;
+constexpr uint32_t kKeptBlockStep = 64u << 10;
+QInitCritSect s_keptLock{};
+uint8_t* s_keptBlock = nullptr;
+uint32_t s_keptCapacity = 0;
+bool s_keptBusy = false;
+
+uint8_t* TakeBlock(uint32_t bytes) {
+    if (bytes <= kKeptBlockLimit) {
+        TQScopedLock<QInitCritSect> lock(s_keptLock);
+        if (!s_keptBusy) {
+            if (s_keptCapacity < bytes) {
+                if (s_keptBlock != nullptr) {
+                    QMemFree(s_keptBlock, __FILE__, __LINE__, 0);
+                }
+                s_keptCapacity = (bytes + kKeptBlockStep - 1) / kKeptBlockStep * kKeptBlockStep;
+                s_keptBlock = static_cast<uint8_t*>(QMemAlloc(s_keptCapacity, __FILE__, __LINE__, 0));
+            }
+            s_keptBusy = true;
+            return s_keptBlock;
+        }
+    }
+    return static_cast<uint8_t*>(QMemAlloc(bytes, __FILE__, __LINE__, 0));
+}
+
+void GiveBackBlock(uint8_t* block) {
+    {
+        TQScopedLock<QInitCritSect> lock(s_keptLock);
+        if (block == s_keptBlock && s_keptBusy) {
+            s_keptBusy = false;
+            return;
+        }
+    }
+    QMemFree(block, __FILE__, __LINE__, 0);
+}
+
+void FreeKeptBlock() {
+    TQScopedLock<QInitCritSect> lock(s_keptLock);
+    if (s_keptBlock != nullptr && !s_keptBusy) {
+        QMemFree(s_keptBlock, __FILE__, __LINE__, 0);
+        s_keptBlock = nullptr;
+        s_keptCapacity = 0;
+    }
+}
+
+// The file's bytes in one block of size + 1 whose last byte is 0, so a text
+// file is always terminated. The path buffer receives the file layer's name
+// for it. The block goes back through GiveBackBlock.
 uint8_t* LoadWholeFile(char* path, uint32_t* size) {
     QFile* file = nullptr;
     if (!QFile::Open(path, &file)) {
@@ -36,14 +87,19 @@ uint8_t* LoadWholeFile(char* path, uint32_t* size) {
         QFile::Close(file);
         return nullptr;
     }
-    auto* block = static_cast<uint8_t*>(QMemAlloc(bytes + 1, __FILE__, __LINE__, QMEM_ZERO));
+    uint8_t* block = TakeBlock(bytes + 1);
+    if (block == nullptr) {
+        QFile::Close(file);
+        return nullptr;
+    }
     uint32_t got = 0;
     int ok = QFile::Read(file, block, bytes, &got, nullptr, nullptr);
     QFile::Close(file);
     if (!ok || got != bytes) {
-        QMemFree(block, __FILE__, __LINE__, 0);
+        GiveBackBlock(block);
         return nullptr;
     }
+    block[bytes] = 0;
     *size = bytes;
     return block;
 }
@@ -95,7 +151,7 @@ int ReadMdlFile(char* path, MDLDATA* data, CMDLStatus& status) {
         }
     }
     int result = ParseBlock(block, size, text, data, status);
-    QMemFree(block, __FILE__, __LINE__, 0);
+    GiveBackBlock(block);
     return result;
 }
 
@@ -245,6 +301,7 @@ void MDLFileInitialize() {
 
 void MDLFileDestroy() {
     MDL::DestroyTokenText();
+    FreeKeptBlock();
 }
 
 const char* MDLTokenTextKeyword(uint32_t token);
@@ -308,7 +365,7 @@ uint8_t* MDLFileBinaryLoad(char* path, uint32_t* size, CStatus* status) {
         return nullptr;
     }
     if (bytes < 4 || QLoadU32(block) != MDL_MAGIC) {
-        QMemFree(block, __FILE__, __LINE__, 0);
+        GiveBackBlock(block);
         status->Add(STATUS_FATAL, "%s\nFile is not a binary model file.\n", path);
         return nullptr;
     }
@@ -338,6 +395,6 @@ const uint8_t* MDLFileBinarySeek(const uint8_t* image, uint32_t size, uint32_t t
 
 void MDLFileBinaryUnload(uint8_t* image) {
     if (image != nullptr) {
-        QMemFree(image - 4, __FILE__, __LINE__, 0);
+        GiveBackBlock(image - 4);
     }
 }

@@ -84,6 +84,41 @@ void GetText(CMsgBuffer& buf, CMdlString<N>& text) {
     }
 }
 
+void SkipUnknown(CMsgBuffer& buf, uint32_t& count);
+
+// Reads the tagged blocks of a record until `used` reaches `inclusive`;
+// `block(tag)` reads the block of a tag it knows and returns 1, or 0 when
+// that block fails, or -1 for a tag it does not know, which is skipped by its
+// size word. Fails with FatalOverran(`overrun`) when the blocks pass the
+// inclusive size; a buffer that ends before a tag fails as well, with that
+// report only when `reportShort`.
+template <class Block>
+int ReadBinBlocks(CMsgBuffer& buf, uint32_t inclusive, uint32_t& used, const char* overrun,
+                  bool reportShort, CMDLStatus& status, Block block) {
+    while (used < inclusive) {
+        if (buf.Bytes() < 4) {
+            buf.MarkOverrun();
+            if (reportShort) {
+                status.FatalOverran(overrun, -1);
+            }
+            return 0;
+        }
+        uint32_t tag = buf.GetDword();
+        used += 4;
+        int ok = block(tag);
+        if (ok < 0) {
+            SkipUnknown(buf, used);
+        } else if (ok == 0) {
+            return 0;
+        }
+        if (used > inclusive) {
+            status.FatalOverran(overrun, -1);
+            return 0;
+        }
+    }
+    return 1;
+}
+
 // Key tracks: each adds every byte it consumed to `count` and returns 1/0.
 int  ReadBinFloatKeyFrames(MDLKEYTRACK<float>& track, CMsgBuffer& buf, uint32_t& count);
 int  ReadBinFloatKeyFrames(MDLKEYTRACK<C3Vector>& track, CMsgBuffer& buf, uint32_t& count);
@@ -92,9 +127,10 @@ int  ReadBinQuatKeyFrames(MDLKEYTRACK<C4Quaternion>& track, CMsgBuffer& buf, uin
 int  ReadBinUintKeyFrames(MDLSIMPLEKEYTRACK<MDLINTKEY>& track, CMsgBuffer& buf, uint32_t& count);
 int  ReadBinEventKeyFrames(MDLSIMPLEKEYTRACK<MDLEVENTKEY>& track, CMsgBuffer& buf,
                            uint32_t& count);
-void SkipUnknown(CMsgBuffer& buf, uint32_t& count);
 // Expands a compressed rotation; false when it has no valid fourth component.
 bool MDLDecompressQuat(uint64_t bits, C4Quaternion* q);
+// True when a compressed rotation has a valid fourth component.
+bool MDLCheckQuat(uint64_t bits);
 
 // Object-id table.
 void ReadBinObjectEnd(MDLDATA* data, MDLGENOBJECT* object, uint32_t index, MDLOBJKIND kind);

@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <cmath>
+#include <initializer_list>
 #include <cstdlib>
 #include <cstring>
 
@@ -58,6 +59,10 @@ public:
     }
     void Unexpected() {
         Sink()->Add(STATUS_FATAL, "Error (line %d): Unexpected token \"%s\"\n", m_s.line, FoundText());
+        error = true;
+    }
+    void Duplicate() {
+        Sink()->Add(STATUS_FATAL, "Error (line %d): Found duplicate \"%s\"\n", m_s.line, FoundText());
         error = true;
     }
     bool Expect(int want) {
@@ -146,6 +151,76 @@ private:
     CMDLStatus& m_status;
     bool m_eof = false;
 };
+
+// The keys of one block: a key registered as single that stands twice is
+// reported as a duplicate (its later value is still read); a required key
+// never seen is reported after the block, which does not fail for it. Keys
+// a block accepts without registering them may repeat.
+class TSet {
+public:
+    TSet& Single(std::initializer_list<const char*> keys) { return Add(keys, false, false); }
+    TSet& Required(std::initializer_list<const char*> keys) { return Add(keys, true, false); }
+    TSet& RequiredRepeatable(std::initializer_list<const char*> keys) {
+        return Add(keys, true, true);
+    }
+    // Checks the entry key the parser stands on; reports a duplicate.
+    void Check(Parser& p) {
+        for (uint32_t i = 0; i < m_count; ++i) {
+            Entry& e = m_entries[i];
+            if (p.Is(e.key)) {
+                if (e.found && !e.repeatable) {
+                    p.Duplicate();
+                }
+                e.found = true;
+                return;
+            }
+        }
+    }
+    // Reports every required key not seen, in registration order.
+    void Complete(Parser& p) const {
+        for (uint32_t i = 0; i < m_count; ++i) {
+            if (m_entries[i].required && !m_entries[i].found) {
+                p.Sink()->Add(STATUS_FATAL, "Error: Expected \"%s\"\n", m_entries[i].key);
+            }
+        }
+    }
+
+private:
+    struct Entry {
+        const char* key;
+        bool required;
+        bool repeatable;
+        bool found;
+    };
+    TSet& Add(std::initializer_list<const char*> keys, bool required, bool repeatable) {
+        for (const char* key : keys) {
+            if (m_count < kMaxKeys) {
+                m_entries[m_count++] = {key, required, repeatable, false};
+            }
+        }
+        return *this;
+    }
+    static constexpr uint32_t kMaxKeys = 64;
+    Entry m_entries[kMaxKeys];
+    uint32_t m_count = 0;
+};
+
+// A keyword list in braces ("{", keywords separated by commas, "}"), each
+// keyword at most once; `keyword` takes the ones it knows and returns false
+// for others, which are unexpected tokens.
+template <class Keyword>
+void KeywordList(Parser& p, std::initializer_list<const char*> keywords, Keyword keyword) {
+    TSet keys;
+    keys.Single(keywords);
+    p.Expect('{');
+    for (p.Next(); !p.error; p.Next()) {
+        keys.Check(p);
+        if (!keyword()) p.Unexpected();
+        p.Next();
+        if (p.tok == '}') break;
+        if (p.tok != ',') { p.Expected(","); break; }
+    }
+}
 
 // ---------------------------------------------------------------------------
 // Values and key tracks
@@ -296,16 +371,13 @@ bool ObjectKey(Parser& p, MDLGENOBJECT& o) {
     if (p.Is("BillboardedLockZ")) { o.m_flags |= 0x40; p.Comma(); return true; }
     if (p.Is("Project")) { o.m_flags |= 0x4000; p.Comma(); return true; }
     if (p.Is("DontInherit")) {
-        p.Expect('{');
-        for (p.Next(); !p.error; p.Next()) {
+        KeywordList(p, {"Translation", "Scaling", "Rotation"}, [&] {
             if (p.Is("Translation")) o.m_flags |= 1;
             else if (p.Is("Scaling")) o.m_flags |= 2;
             else if (p.Is("Rotation")) o.m_flags |= 4;
-            else p.Unexpected();
-            p.Next();
-            if (p.tok == '}') break;
-            if (p.tok != ',') { p.Expected(","); break; }
-        }
+            else return false;
+            return true;
+        });
         p.Comma();
         return true;
     }
@@ -326,9 +398,13 @@ bool ObjectKey(Parser& p, MDLGENOBJECT& o) {
 }
 
 // Runs `entry` for each entry of a node block until its "}"; registers the
-// object afterwards.
+// object afterwards, then reports the missing keys of `keys` (the block's
+// own, to which the object keys are added).
 template <class T, class Entry>
-bool NodeBlock(Parser& p, TQGrowableArray<T>& array, MDLOBJKIND kind, bool pivot, Entry entry) {
+bool NodeBlock(Parser& p, TQGrowableArray<T>& array, MDLOBJKIND kind, bool pivot, TSet keys,
+               Entry entry) {
+    keys.Single({"ObjectId", "Parent", "Position", "Translation", "Rotation", "Scaling",
+                 "Billboarded", "BillboardedLockY", "BillboardedLockZ", "Project"});
     T* record = array.New();
     uint32_t index = array.Count() - 1;
     p.Text(record->m_name);
@@ -347,6 +423,7 @@ bool NodeBlock(Parser& p, TQGrowableArray<T>& array, MDLOBJKIND kind, bool pivot
             p.Next();
         }
         T& r = array[index];
+        keys.Check(p);
         if (p.Is("ObjectId")) given = true;
         if (!fixed && ObjectKey(p, r)) continue;
         if (pivot && p.data->m_formatVersion < 500 && p.Is("Position")) {
@@ -365,6 +442,7 @@ bool NodeBlock(Parser& p, TQGrowableArray<T>& array, MDLOBJKIND kind, bool pivot
         p.Sink()->Add(STATUS_FATAL, "Error (line %d): Object id %u is out of range\n", p.Line(), id);
         p.error = true;
     }
+    keys.Complete(p);
     return !p.error;
 }
 
@@ -372,8 +450,11 @@ bool NodeBlock(Parser& p, TQGrowableArray<T>& array, MDLOBJKIND kind, bool pivot
 // Model-level blocks
 
 bool ReadVersion(Parser& p) {
+    TSet keys;
+    keys.Required({"FormatVersion"});
     p.Expect('{');
     for (p.Next(); p.tok != '}' && !p.error; p.Next()) {
+        keys.Check(p);
         if (p.Is("FormatVersion")) {
             p.data->m_formatVersion = uint32_t(p.Int());
             p.Comma();
@@ -381,6 +462,7 @@ bool ReadVersion(Parser& p) {
             p.Unexpected();
         }
     }
+    keys.Complete(p);
     if (p.data->m_formatVersion > 1500) {
         p.Sink()->Add(STATUS_FATAL,
                       "Error: File version (%u) is newer than newest version (%u) supported by app\n",
@@ -402,26 +484,39 @@ bool IsBoundsKey(const Parser& p) {
     return p.Is("MinimumExtent") || p.Is("MaximumExtent") || p.Is("BoundsRadius");
 }
 
+// A bounds sub-block: "{", its three keys each at most once, "}".
+void BoundsBlock(Parser& p, CMdlBounds& b) {
+    TSet keys;
+    keys.Single({"MinimumExtent", "MaximumExtent", "BoundsRadius"});
+    p.Expect('{');
+    for (p.Next(); p.tok != '}' && !p.error; p.Next()) {
+        keys.Check(p);
+        Bounds(p, b);
+    }
+}
+
 bool ReadModel(Parser& p) {
     MDLMODELSECTION& m = p.data->m_model;
+    TSet keys;
+    keys.Single({"BoundsRadius", "MinimumExtent", "MaximumExtent", "GroundTrack", "NumBones",
+                 "NumLights", "NumHelpers", "NumAttachments", "NumParticleEmitters",
+                 "NumParticleEmitters2", "NumRibbonEmitters", "NumEvents"});
     p.Text(m.m_name);
     p.Expect('{');
     for (p.Next(); p.tok != '}' && !p.error; p.Next()) {
+        keys.Check(p);
         if (p.Is("AnimationFile")) { p.Text(m.m_animationFile); p.Comma(); }
         else if (p.Is("AlwaysAnimate")) { m.m_flags |= 4; p.Comma(); }
         else if (p.Is("BlendTime")) { m.m_blendTime = uint32_t(p.Int()); p.Comma(); }
         else if (IsBoundsKey(p)) Bounds(p, m.m_bounds);
         else if (p.Is("GroundTrack")) {
             bool pitch = false, roll = false;
-            p.Expect('{');
-            for (p.Next(); !p.error; p.Next()) {
+            KeywordList(p, {"Pitch", "Yaw", "Roll"}, [&] {
                 if (p.Is("Pitch")) pitch = true;
                 else if (p.Is("Roll")) roll = true;
-                else if (!p.Is("Yaw")) p.Unexpected();
-                p.Next();
-                if (p.tok == '}') break;
-                if (p.tok != ',') { p.Expected(","); break; }
-            }
+                else if (!p.Is("Yaw")) return false;
+                return true;
+            });
             m.m_flags = uint8_t((m.m_flags & ~3u) | (roll ? 2u : pitch ? 1u : 0u));
             p.Comma();
         } else {
@@ -439,6 +534,7 @@ bool ReadModel(Parser& p) {
             p.Comma();
         }
     }
+    keys.Complete(p);
     return !p.error;
 }
 
@@ -450,8 +546,13 @@ bool ReadSequences(Parser& p) {
         MDLSEQUENCESSECTION* s = p.data->m_sequences.New();
         p.Text(s->m_name);
         bool blend = false;
+        TSet keys;
+        keys.Required({"Interval"}).Single({"MoveSpeed", "NonLooping", "MinimumExtent",
+                                            "MaximumExtent", "BoundsRadius", "Frequency", "Replay",
+                                            "BlendTime"});
         p.Expect('{');
         for (p.Next(); p.tok != '}' && !p.error; p.Next()) {
+            keys.Check(p);
             if (p.Is("Interval")) { int32_t v[2] = {0, 0}; p.Ints(v, 2); s->m_intervalStart = v[0]; s->m_intervalEnd = v[1]; p.Comma(); }
             else if (p.Is("MoveSpeed")) { s->m_moveSpeed = p.Float(); p.Comma(); }
             else if (p.Is("NonLooping")) { s->m_flags |= 1; p.Comma(); }
@@ -461,10 +562,10 @@ bool ReadSequences(Parser& p) {
             else if (p.Is("BlendTime")) { s->m_blendTime = uint32_t(p.Int()); blend = true; p.Comma(); }
             else if (p.Is("Geoset")) {
                 CMdlBounds skip;
-                p.Expect('{');
-                for (p.Next(); p.tok != '}' && !p.error; p.Next()) Bounds(p, skip);
+                BoundsBlock(p, skip);
             } else p.Unexpected();
         }
+        keys.Complete(p);
         if (!blend && p.data->m_formatVersion < 900) s->m_blendTime = p.data->m_model.m_blendTime;
         ++n;
     }
@@ -500,8 +601,11 @@ bool ReadTextures(Parser& p) {
     uint32_t n = 0;
     for (p.Next(); p.Is("Bitmap") && !p.error; p.Next()) {
         MDLTEXTURESECTION* t = p.data->m_textures.New();
+        TSet keys;
+        keys.Required({"Image"}).Single({"ReplaceableId", "WrapWidth", "WrapHeight"});
         p.Expect('{');
         for (p.Next(); p.tok != '}' && !p.error; p.Next()) {
+            keys.Check(p);
             if (p.Is("Image")) p.Text(t->m_image);
             else if (p.Is("ReplaceableId")) t->m_replaceableId = uint32_t(p.Int());
             else if (p.Is("WrapWidth")) t->m_flags |= 1;
@@ -509,6 +613,7 @@ bool ReadTextures(Parser& p) {
             else p.Unexpected();
             p.Comma();
         }
+        keys.Complete(p);
         ++n;
     }
     if (p.tok != '}') p.Expected("}");
@@ -528,8 +633,12 @@ bool ReadMaterials(Parser& p) {
     for (p.Next(); p.Is("Material") && !p.error; p.Next()) {
         uint32_t materialIndex = p.data->m_materials.Count();
         p.data->m_materials.New();
+        TSet keys;
+        keys.RequiredRepeatable({"Layer"}).Single({"PriorityPlane", "ConstantColor",
+                                                   "SortPrimsFarZ", "SortPrimsNearZ"});
         p.Expect('{');
         for (p.Next(); p.tok != '}' && !p.error; p.Next()) {
+            keys.Check(p);
             MDLMATERIALSECTION& mat = p.data->m_materials[materialIndex];
             if (p.Is("PriorityPlane")) { mat.m_priorityPlane = p.Int(); p.Comma(); continue; }
             if (p.Is("ConstantColor") || p.Is("SortPrimsFarZ") || p.Is("SortPrimsNearZ") ||
@@ -539,10 +648,16 @@ bool ReadMaterials(Parser& p) {
             }
             if (!p.Is("Layer")) { p.Unexpected(); continue; }
             MDLTEXLAYER* l = mat.m_layers.New();
+            TSet layerKeys;
+            layerKeys.Required({"TextureID"}).Single({"FilterMode", "Unshaded", "SphereEnvMap",
+                                                      "TwoSided", "Unfogged", "NoDepthTest",
+                                                      "NoDepthSet", "NoFallback", "CoordId",
+                                                      "TVertexAnimId"});
             p.Expect('{');
             for (p.Next(); p.tok != '}' && !p.error; p.Next()) {
                 bool fixed = false;
                 if (p.Is("static")) { fixed = true; p.Next(); }
+                layerKeys.Check(p);
                 if (p.Is("FilterMode")) {
                     p.Next();
                     l->m_filterMode = 0;
@@ -571,7 +686,9 @@ bool ReadMaterials(Parser& p) {
                 } else if (p.Is("Alpha")) Animated(p, fixed, l->m_alphaKeys, l->m_alpha);
                 else p.Unexpected();
             }
+            layerKeys.Complete(p);
         }
+        keys.Complete(p);
         ++n;
     }
     if (p.tok != '}') p.Expected("}");
@@ -585,8 +702,11 @@ bool ReadTextureAnims(Parser& p) {
     uint32_t n = 0;
     for (p.Next(); p.Is("TVertexAnim") && !p.error; p.Next()) {
         MDLTEXANIMSECTION* a = p.data->m_textureAnims.New();
+        TSet keys;
+        keys.Single({"Translation", "Rotation", "Scaling"});
         p.Expect('{');
         for (p.Next(); p.tok != '}' && !p.error; p.Next()) {
+            keys.Check(p);
             if (p.Is("Translation")) Track(p, a->m_translationKeys);
             else if (p.Is("Rotation")) Track(p, a->m_rotationKeys);
             else if (p.Is("Scaling")) Track(p, a->m_scalingKeys);
@@ -605,10 +725,17 @@ bool ReadTextureAnims(Parser& p) {
 bool ReadGeoset(Parser& p) {
     uint32_t gi = p.data->m_geosets.Count();
     p.data->m_geosets.New();
+    TSet keys;
+    keys.Required({"Vertices"})
+        .Single({"Normals"})
+        .Required({"Batches", "Groups"})
+        .Single({"BoneIndices", "BoneWeights", "MinimumExtent", "MaximumExtent", "BoundsRadius",
+                 "MaterialID", "SelectionGroup", "Unselectable", "Project2D", "ShaderSkin"});
     p.Expect('{');
     static const char* const s_prims[] = {"Points", "Lines", "LineStrip", "Triangles",
                                           "TriangleStrip", "TriangleFan"};
     for (p.Next(); p.tok != '}' && !p.error; p.Next()) {
+        keys.Check(p);
         MDLGEOSETSECTION& g = p.data->m_geosets[gi];
         if (p.Is("Vertices")) Vectors(p, g.m_vertices, "vertices");
         else if (p.Is("Normals")) Vectors(p, g.m_normals, "normals");
@@ -695,9 +822,7 @@ bool ReadGeoset(Parser& p) {
             }
             if (p.tok != '}') p.Expected("}");
         } else if (p.Is("Anim")) {
-            CMdlBounds* b = g.m_sequenceBounds.New();
-            p.Expect('{');
-            for (p.Next(); p.tok != '}' && !p.error; p.Next()) Bounds(p, *b);
+            BoundsBlock(p, *g.m_sequenceBounds.New());
         } else if (IsBoundsKey(p)) Bounds(p, g.m_bounds);
         else if (p.Is("MaterialID")) { g.m_materialId = uint32_t(p.Int()); p.Comma(); }
         else if (p.Is("SelectionGroup")) { g.m_selectionGroup = uint32_t(p.Int()); p.Comma(); }
@@ -706,6 +831,7 @@ bool ReadGeoset(Parser& p) {
         else if (p.Is("ShaderSkin")) { g.m_flags |= 0x20; p.Comma(); }
         else p.Unexpected();
     }
+    keys.Complete(p);
     if (p.error) return false;
     const MDLGEOSETSECTION& g = p.data->m_geosets[gi];
     if (g.m_vertices.Count() != g.m_normals.Count() || g.m_vertices.Count() != g.m_vertexGroups.Count()) {
@@ -726,16 +852,20 @@ bool ReadGeoset(Parser& p) {
 bool ReadGeosetAnim(Parser& p) {
     uint32_t ai = p.data->m_geosetAnims.Count();
     p.data->m_geosetAnims.New()->m_geosetId = ai;
+    TSet keys;
+    keys.Single({"Alpha", "Color", "GeosetId"});
     p.Expect('{');
     for (p.Next(); p.tok != '}' && !p.error; p.Next()) {
         MDLGEOSETANIMSECTION& a = p.data->m_geosetAnims[ai];
         bool fixed = false;
         if (p.Is("static")) { fixed = true; p.Next(); }
+        keys.Check(p);
         if (p.Is("Alpha") || p.Is("Opacity")) Animated(p, fixed, a.m_alphaKeys, a.m_alpha);
         else if (p.Is("Color")) { Animated(p, fixed, a.m_colorKeys, a.m_color); a.m_flags |= 1; }
         else if (p.Is("GeosetId")) { a.m_geosetId = uint32_t(p.Int()); p.Comma(); }
         else p.Unexpected();
     }
+    keys.Complete(p);
     return !p.error;
 }
 
@@ -745,7 +875,9 @@ bool ReadGeosetAnim(Parser& p) {
 bool ReadBone(Parser& p) {
     bool animGiven = false;
     uint32_t index = p.data->m_bones.Count();
-    bool ok = NodeBlock(p, p.data->m_bones, MDLKIND_BONE, true, [&](MDLBONESECTION& b, bool) {
+    bool ok = NodeBlock(p, p.data->m_bones, MDLKIND_BONE, true,
+                        TSet().Required({"GeosetId"}).Single({"GeosetAnimId"}),
+                        [&](MDLBONESECTION& b, bool) {
         if (p.Is("GeosetId") || p.Is("GeosetAnimId")) {
             bool anim = p.Is("GeosetAnimId");
             p.Next();
@@ -765,12 +897,16 @@ bool ReadBone(Parser& p) {
 }
 
 bool ReadHelper(Parser& p) {
-    return NodeBlock(p, p.data->m_helpers, MDLKIND_HELPER, true,
+    return NodeBlock(p, p.data->m_helpers, MDLKIND_HELPER, true, TSet(),
                      [](MDLGENOBJECT&, bool) { return false; });
 }
 
 bool ReadLight(Parser& p) {
-    return NodeBlock(p, p.data->m_lights, MDLKIND_LIGHT, true, [&](MDLLIGHTSECTION& l, bool fixed) {
+    TSet keys;
+    keys.Single({"Omnidirectional", "Directional", "Ambient"})
+        .Required({"AttenuationStart", "AttenuationEnd", "Color", "Intensity"})
+        .Single({"AmbColor", "AmbIntensity", "Visibility"});
+    return NodeBlock(p, p.data->m_lights, MDLKIND_LIGHT, true, keys, [&](MDLLIGHTSECTION& l, bool fixed) {
         bool oldAmbient = p.data->m_formatVersion < 700 && l.m_type == 2;
         if (p.Is("Omnidirectional")) { l.m_type = 0; p.Comma(); }
         else if (p.Is("Directional")) { l.m_type = 1; p.Comma(); }
@@ -795,6 +931,7 @@ bool ReadAttachment(Parser& p) {
     uint32_t index = p.data->m_attachments.Count();
     bool idGiven = false;
     bool ok = NodeBlock(p, p.data->m_attachments, MDLKIND_ATTACHMENT, true,
+                        TSet().Single({"Path", "AttachmentID", "Visibility"}),
                         [&](MDLATTACHMENTSECTION& a, bool fixed) {
         if (fixed) return false;
         if (p.Is("Path")) { p.Text(a.m_path); p.Comma(); }
@@ -810,7 +947,8 @@ bool ReadAttachment(Parser& p) {
 }
 
 bool ReadEventObject(Parser& p) {
-    return NodeBlock(p, p.data->m_eventObjects, MDLKIND_EVENT, false, [&](MDLEVENTSECTION& e, bool fixed) {
+    return NodeBlock(p, p.data->m_eventObjects, MDLKIND_EVENT, false, TSet(),
+                     [&](MDLEVENTSECTION& e, bool fixed) {
         if (fixed || !p.Is("EventTrack")) return false;
         EventTrack(p, e.m_eventKeys);
         return true;
@@ -821,7 +959,7 @@ bool ReadHitTest(Parser& p) {
     TQGrowableArray<C3Vector> vertices;
     float radius = 0.0f;
     uint32_t index = p.data->m_hitTestShapes.Count();
-    bool ok = NodeBlock(p, p.data->m_hitTestShapes, MDLKIND_HITTEST, false,
+    bool ok = NodeBlock(p, p.data->m_hitTestShapes, MDLKIND_HITTEST, false, TSet(),
                         [&](MDLHITTESTSHAPE& h, bool fixed) {
         if (fixed) return false;
         if (p.Is("Box")) { h.m_shapeType = 0; p.Comma(); }
@@ -853,8 +991,13 @@ bool ReadPivotPoints(Parser& p) {
 bool ReadCamera(Parser& p) {
     uint32_t ci = p.data->m_cameras.Count();
     p.Text(p.data->m_cameras.New()->m_name);
+    TSet keys;
+    keys.Single({"Position", "Translation", "Rotation"})
+        .Required({"FieldOfView", "FarClip"})
+        .Single({"NearClip", "Target", "Visibility"});
     p.Expect('{');
     for (p.Next(); p.tok != '}' && !p.error; p.Next()) {
+        keys.Check(p);
         MDLCAMERASECTION& c = p.data->m_cameras[ci];
         if (p.Is("Position")) { c.m_position = p.Vector(); p.Comma(); }
         else if (p.Is("Translation")) Track(p, c.m_translationKeys);
@@ -864,20 +1007,27 @@ bool ReadCamera(Parser& p) {
         else if (p.Is("NearClip")) { c.m_nearClip = p.Float(); p.Comma(); }
         else if (p.Is("Visibility")) Track(p, c.m_visibilityKeys);
         else if (p.Is("Target")) {
+            TSet targetKeys;
+            targetKeys.Single({"Position", "Translation"});
             p.Expect('{');
             for (p.Next(); p.tok != '}' && !p.error; p.Next()) {
+                targetKeys.Check(p);
                 if (p.Is("Position")) { c.m_target.m_position = p.Vector(); p.Comma(); }
                 else if (p.Is("Translation")) Track(p, c.m_target.m_translationKeys);
                 else p.Unexpected();
             }
         } else p.Unexpected();
     }
+    keys.Complete(p);
     return !p.error;
 }
 
 bool ReadCollision(Parser& p) {
+    TSet keys;
+    keys.Required({"Vertices", "Normals", "Triangles"});
     p.Expect('{');
     for (p.Next(); p.tok != '}' && !p.error; p.Next()) {
+        keys.Check(p);
         if (p.Is("Vertices")) Vectors(p, p.data->m_collisionVertices, "vertices");
         else if (p.Is("Normals")) Vectors(p, p.data->m_collisionNormals, "normals");
         else if (p.Is("Triangles")) {
@@ -897,6 +1047,7 @@ bool ReadCollision(Parser& p) {
             p.Warn("collision triangle indices", count, n);
         } else p.Unexpected();
     }
+    keys.Complete(p);
     return !p.error;
 }
 
@@ -904,7 +1055,11 @@ bool ReadCollision(Parser& p) {
 // Emitters
 
 bool ReadParticleEmitter(Parser& p) {
-    return NodeBlock(p, p.data->m_particleEmitters, MDLKIND_EMITTER, false,
+    TSet keys;
+    keys.Required({"EmissionRate", "Gravity", "Latitude", "Longitude"})
+        .Single({"Visibility"})
+        .Required({"Particle"});
+    return NodeBlock(p, p.data->m_particleEmitters, MDLKIND_EMITTER, false, keys,
                      [&](MDLPARTICLEEMITTER& e, bool fixed) {
         if (p.Is("EmissionRate")) Animated(p, fixed, e.m_emissionRateKeys, e.m_emissionRate);
         else if (p.Is("Gravity")) Animated(p, fixed, e.m_gravityKeys, e.m_gravity);
@@ -914,15 +1069,19 @@ bool ReadParticleEmitter(Parser& p) {
         else if (p.Is("EmitterUsesMDL")) { e.m_flags |= 0x8000; p.Comma(); }
         else if (p.Is("EmitterUsesTGA")) { e.m_flags |= 0x10000; p.Comma(); }
         else if (p.Is("Particle")) {
+            TSet particleKeys;
+            particleKeys.Required({"LifeSpan", "InitVelocity", "Path"});
             p.Expect('{');
             for (p.Next(); p.tok != '}' && !p.error; p.Next()) {
                 bool st = false;
                 if (p.Is("static")) { st = true; p.Next(); }
+                particleKeys.Check(p);
                 if (p.Is("LifeSpan")) Animated(p, st, e.m_particle.m_lifeSpanKeys, e.m_particle.m_lifeSpan);
                 else if (p.Is("InitVelocity")) Animated(p, st, e.m_particle.m_initVelocityKeys, e.m_particle.m_initVelocity);
                 else if (p.Is("Path")) { p.Text(e.m_particle.m_path); p.Comma(); }
                 else p.Unexpected();
             }
+            particleKeys.Complete(p);
         } else return false;
         return true;
     });
@@ -936,7 +1095,16 @@ bool ReadParticleEmitter2(Parser& p) {
                                           "ParticleProject", "ParticleFollow"};
     static const char* const s_blend[] = {"Blend", "Additive", "Modulate", "Modulate2x", "AlphaKey"};
     static const char* const s_head[] = {"Head", "Tail", "Both"};
-    return NodeBlock(p, p.data->m_particleEmitters2, MDLKIND_EMITTER2, false,
+    TSet keys;
+    keys.Required({"EmissionRate", "Latitude", "TextureID", "Rows", "Columns", "Time"})
+        .Single({"Gravity", "Visibility", "SegmentColor", "ParticleScaling", "Alpha",
+                 "LifeSpanUVAnim", "DecayUVAnim", "TailDecayUVAnim", "TailUVAnim", "Width",
+                 "Height", "LineEmitter", "TailLength", "ReplaceableId", "Unfogged", "ModelSpace",
+                 "ParticleIVelLin", "ParticleIVelScale", "ParticleGeometryMdl",
+                 "ParticleRecursionMdl", "ParticleTumble", "ParticleTwinkleOnOff",
+                 "ParticleTwinkleScale", "ParticleRotation", "FPS", "Drag", "Wind", "Spline",
+                 "ParticleZSource", "ParticleProject", "ParticleFollow", "ParticleFollowParams"});
+    return NodeBlock(p, p.data->m_particleEmitters2, MDLKIND_EMITTER2, false, keys,
                      [&](MDLPARTICLEEMITTER2& e, bool fixed) {
         for (uint32_t b = 0; b < 15; ++b) {
             if (p.Is(s_flags[b])) { e.m_flags |= 0x8000u << b; p.Comma(); return true; }
@@ -1029,7 +1197,11 @@ bool ReadParticleEmitter2(Parser& p) {
 }
 
 bool ReadRibbonEmitter(Parser& p) {
-    return NodeBlock(p, p.data->m_ribbonEmitters, MDLKIND_RIBBON, false,
+    TSet keys;
+    keys.Required({"HeightAbove", "HeightBelow", "Alpha", "Color", "TextureSlot"})
+        .Single({"Visibility"})
+        .Required({"EmissionRate", "LifeSpan", "Rows", "Columns", "MaterialID"});
+    return NodeBlock(p, p.data->m_ribbonEmitters, MDLKIND_RIBBON, false, keys,
                      [&](MDLRIBBONEMITTER& r, bool fixed) {
         if (p.Is("HeightAbove")) Animated(p, fixed, r.m_heightAboveKeys, r.m_heightAbove);
         else if (p.Is("HeightBelow")) Animated(p, fixed, r.m_heightBelowKeys, r.m_heightBelow);

@@ -22,6 +22,10 @@ public:
     bool            Overrun() const { return m_overrun; }
     void            MarkOverrun() { m_overrun = true; }
     const uint8_t*  Here() const { return m_data + m_read; }
+    // Key tracks read through this cursor are checked but left in the image
+    // (see MDLKEYTRACK); the image must outlive what is read.
+    void            KeepKeysInImage() { m_keysInImage = true; }
+    bool            KeysInImage() const { return m_keysInImage; }
 
     uint8_t         GetByte() { return Take(1) ? m_data[m_read - 1] : 0; }
     uint16_t        GetWord() { return Take(2) ? QLoadU16(m_data + m_read - 2) : 0; }
@@ -60,6 +64,7 @@ private:
     uint32_t        m_read;
     uint32_t        m_write;
     bool            m_overrun = false;
+    bool            m_keysInImage = false;
 };
 
 #endif

@@ -3,9 +3,12 @@
 // hierarchy with its trimmed inheritance flags, and damaged animations
 // refused with a message.
 
+#include <cstring>
 #include <memory>
 
 #include "ModelTestUtil.h"
+#include "gx/GxFixture.h"
+#include "gx/GxLeaks.h"
 #include "model/anim/Anim.h"
 #include "model/build/Model.h"
 #include "model/build/Camera.h"
@@ -73,6 +76,86 @@ TEST_F(BuildAnimTest, BothRoadsBuildTheSameAnimation) {
     CAnim* anim = AnimFromHandle(fast.m_anim);
     for (uint32_t i = 0; i < anim->status.Count(); ++i) {
         EXPECT_NE(anim->status[i], nullptr) << i;
+    }
+}
+
+// Equal keys, key layout, global sequence and sequence ranges.
+void ExpectSameTrack(const CKeyFrameTrackBase& a, const CKeyFrameTrackBase& b, const char* what) {
+    ASSERT_EQ(a.TotalKeys(), b.TotalKeys()) << what;
+    ASSERT_EQ(a.KeyFrameSize(), b.KeyFrameSize()) << what;
+    EXPECT_EQ(a.m_globalSeq, b.m_globalSeq) << what;
+    if (a.TotalKeys() != 0) {
+        EXPECT_EQ(std::memcmp(a.m_keys, b.m_keys, size_t(a.TotalKeys()) * a.KeyFrameSize()), 0)
+            << what;
+    }
+    ASSERT_EQ(a.m_indices.Count(), b.m_indices.Count()) << what;
+    for (uint32_t i = 0; i < a.m_indices.Count(); ++i) {
+        EXPECT_EQ(a.m_indices[i].first, b.m_indices[i].first) << what << " sequence " << i;
+        EXPECT_EQ(a.m_indices[i].count, b.m_indices[i].count) << what << " sequence " << i;
+    }
+}
+
+TEST_F(BuildAnimTest, KeysReadFromTheImageEqualTheDecodedOnes) {
+    // Every stored encoding, cubic keys kept or cut to linear, and global
+    // sequence tracks whose first key is not at 0 (their times are rebased).
+    std::unique_ptr<MDLDATA> written(Parse(
+        "version 800\nmodel K\n"
+        "sequence A 0 1000\nsequence B 1000 2000\nglobalsequence 900\n"
+        "texture 0 - 0\nmaterial 0\nlayer filter=2 texture=0\n"
+        "track alpha hermite\nkey 0 1 in=0.5 out=0.25\nkey 1500 0\n"
+        "track textureid none globalseq=0\nkey 300 2\nkey 600 5\n"
+        "geoset material=0\nvertex 0 0 0\nvertex 1 0 0\nvertex 0 1 0\nbatch 3 0 1 2\n"
+        "geosetanim 0 alpha=1 color=1,1,1\ntrack color linear\nkey 10 1,0.5,0\n"
+        "bone Root geoset=0\npivot 0 0 0\n"
+        "track translation bezier\nkey 0 0,0,0 in=1,2,3 out=4,5,6\nkey 1200 0,0,1 in=0,0,1 out=0,0,0\n"
+        "track rotation hermite\nkey 0 0,0,0,1 in=0,0.6,0,0.8 out=0.6,0,0,0.8\n"
+        "key 1500 0,0,0.70710677,0.70710677 in=0,0,0,1 out=0,0,0,1\n"
+        "track scaling linear globalseq=0\nkey 250 1,1,1\nkey 700 2,2,2\n"
+        "bone Arm parent=Root\npivot 1 0 0\n"
+        "track rotation linear globalseq=0\nkey 400 0,0,0,1\nkey 800 0,0.6,0,0.8\n"
+        "event SndX parent=Arm times=100,1100,1900\npivot 0 0 0\n"
+        "event SndY times=50,70 globalseq=0\npivot 0 0 0\n"));
+    std::vector<uint8_t> file = MdlWriteBinary(*written);
+    const uint32_t flagsTable[] = {0, MODEL_LOAD_LINEAR_TRACKS};
+    for (uint32_t flags : flagsTable) {
+        SCOPED_TRACE(flags);
+        CStatus status;
+        CModelComplex fast, text;
+        ASSERT_TRUE(MdxBuildAnimation(file.data() + 4, uint32_t(file.size() - 4), flags, &fast,
+                                      &status, 0))
+            << Texts(status);
+        std::unique_ptr<MDLDATA> read(new MDLDATA);
+        ASSERT_EQ(MDLFileReadMemory(file.data(), uint32_t(file.size()), 0, read.get(), &status), 1);
+        ASSERT_TRUE(MdlBuildAnimation(*read, flags, &text, &status, 0)) << Texts(status);
+        ASSERT_NE(fast.m_anim, nullptr);
+        ASSERT_NE(text.m_anim, nullptr);
+        CAnimData* f = Data(fast.m_anim);
+        CAnimData* t = Data(text.m_anim);
+        ASSERT_EQ(f->bones.Count(), 2u);
+        ASSERT_EQ(t->bones.Count(), 2u);
+        for (uint32_t i = 0; i < 2; ++i) {
+            ExpectSameTrack(f->bones[i].translation, t->bones[i].translation, "translation");
+            ExpectSameTrack(f->bones[i].rotation, t->bones[i].rotation, "rotation");
+            ExpectSameTrack(f->bones[i].scaling, t->bones[i].scaling, "scaling");
+        }
+        ASSERT_EQ(f->matLayers.Count(), 1u);
+        ExpectSameTrack(f->matLayers[0].alpha, t->matLayers[0].alpha, "layer alpha");
+        ExpectSameTrack(f->matLayers[0].textureId, t->matLayers[0].textureId, "texture id");
+        ExpectSameTrack(f->geosets[0].color, t->geosets[0].color, "geoset colour");
+        ASSERT_EQ(f->events.Count(), 2u);
+        for (uint32_t i = 0; i < 2; ++i) {
+            ExpectSameTrack(f->events[i].eventTrack, t->events[i].eventTrack, "event");
+        }
+        // The keys themselves, spot-checked: cubic keys only without the flag,
+        // global-sequence times counted from the first key.
+        EXPECT_EQ(f->bones[0].rotation.m_interpType, flags ? TRACK_LINEAR : TRACK_HERMITE);
+        EXPECT_EQ(f->bones[0].scaling.KeyTime(1), 450);
+        EXPECT_EQ(f->matLayers[0].textureId.KeyTime(1), 300);
+        EXPECT_EQ(f->matLayers[0].textureId.KeyValue(1), 5u);
+        EXPECT_EQ(f->events[1].eventTrack.KeyTime(1), 20);
+        NVeltrax::C4Quaternion q = f->bones[1].rotation.KeyValue(1);
+        EXPECT_NEAR(q.y, 0.6f, 1e-5f);
+        EXPECT_NEAR(q.w, 0.8f, 1e-5f);
     }
 }
 
@@ -197,6 +280,102 @@ TEST_F(BuildAnimTest, CamerasAndTheirDataManager) {
         EXPECT_FLOAT_EQ(DataMgrGetFloat(m->m_cameras[0], 4), 0.8f);
         EXPECT_FLOAT_EQ(DataMgrGetFloat(m->m_cameras[0], 3), 1.0f);
     }
+}
+
+class CameraProjectionTest : public GxDeviceTest {
+protected:
+    static void TearDownTestSuite() {
+        GxDeviceTest::TearDownTestSuite();
+        QRegDestroy();
+    }
+};
+
+void ExpectMatrixNear(const C44Matrix& a, const C44Matrix& b, const char* what) {
+    const float* x = &a.m00;
+    const float* y = &b.m00;
+    for (int i = 0; i < 16; ++i) {
+        EXPECT_NEAR(x[i], y[i], 1e-5f) << what << " element " << i;
+    }
+}
+
+TEST_F(CameraProjectionTest, WorldProjectionFollowsTheCameraAndItsRoll) {
+    struct Case {
+        const char* name;
+        C3Vector position, target;
+        float roll, heading, nearClip;
+        NVeltrax::CRect rect;  // miny, minx, maxy, maxx
+        bool projected, viewed;
+        float aspect;
+        C3Vector up;
+    } cases[] = {
+        {"level, twice as wide", C3Vector(0, -5, 1), C3Vector(0, 0, 1), 0.0f, 0.0f, 1.0f,
+         NVeltrax::CRect(0, 0, 1, 2), true, true, 2.0f, C3Vector(0, 0, 1)},
+        {"rolled a quarter turn", C3Vector(-5, 0, 1), C3Vector(0, 0, 1), 1.5707964f, 0.0f, 1.0f,
+         NVeltrax::CRect(0, 0, 1, 1), true, true, 1.0f, C3Vector(0, -1, 0)},
+        {"rolled about a turned axis", C3Vector(0, -5, 1), C3Vector(0, 0, 1), 1.5707964f,
+         1.5707964f, 1.0f, NVeltrax::CRect(2, 1, 5, 7), true, true, 2.0f, C3Vector(1, 0, 0)},
+        // Values a file may hold that make no view or no projection.
+        {"up along the view", C3Vector(0, -5, 1), C3Vector(0, 0, 1), 1.5707964f, 0.0f, 1.0f,
+         NVeltrax::CRect(0, 0, 1, 1), true, false, 1.0f, C3Vector()},
+        {"eye on the target", C3Vector(0, 0, 1), C3Vector(0, 0, 1), 0.0f, 0.0f, 1.0f,
+         NVeltrax::CRect(0, 0, 1, 1), true, false, 1.0f, C3Vector()},
+        {"near clip 0, no height", C3Vector(0, -5, 1), C3Vector(0, 0, 1), 0.0f, 0.0f, 0.0f,
+         NVeltrax::CRect(0, 0, 0, 1), false, true, 0.0f, C3Vector(0, 0, 1)},
+    };
+    for (const Case& c : cases) {
+        HCAMERA__* camera = CameraCreate();
+        DataMgrSetCoord(camera, 7, c.position, 0);
+        DataMgrSetCoord(camera, 8, c.target, 0);
+        DataMgrSetFloat(camera, 4, 0.8f);
+        DataMgrSetFloat(camera, 3, c.nearClip);
+        DataMgrSetFloat(camera, 2, 100.0f);
+        DataMgrSetFloat(camera, 5, c.roll);
+        DataMgrSetFloat(camera, 6, c.heading);
+        C44Matrix marker;
+        marker.m30 = 42.0f;
+        GxXformSetProjection(marker);
+        GxXformSetView(marker);
+        CameraSetupWorldProjection(camera, c.rect, 0.0f);
+        C44Matrix projection, view, expectedProjection = marker, expectedView = marker;
+        GxXformProjection(projection);
+        GxXformView(view);
+        if (c.projected) {
+            ASSERT_TRUE(GxuXformCreateProjection(0.8f, c.aspect, 1.0f, 100.0f, expectedProjection));
+        }
+        // The view looks from the origin: the scene is placed relative to the eye.
+        if (c.viewed) {
+            ASSERT_TRUE(GxuXformCreateLookAtSgCompat(C3Vector(0, 0, 0), c.target - c.position, c.up,
+                                                     expectedView));
+        }
+        ExpectMatrixNear(projection, expectedProjection, c.name);
+        ExpectMatrixNear(view, expectedView, c.name);
+        HandleClose(reinterpret_cast<HOBJECT__*>(camera));
+    }
+    // No camera: refused, the transforms stay.
+    C44Matrix before, after;
+    GxXformProjection(before);
+    QErrSetLastError(0);
+    CameraSetupWorldProjection(nullptr, NVeltrax::CRect(0, 0, 1, 1), 0.0f);
+    EXPECT_EQ(QErrGetLastError(), 87u);
+    GxXformProjection(after);
+    ExpectMatrixNear(after, before, "no camera");
+}
+
+TEST_F(CameraProjectionTest, ScreenProjectionIsAnOrthoBoxAroundTheRectangle) {
+    CameraSetupScreenProjection(NVeltrax::CRect(0, 0, 600, 800), NVeltrax::C2Vector(400, 300), 0.0f);
+    C44Matrix projection, view, expected;
+    GxXformProjection(projection);
+    GxXformView(view);
+    GxuXformCreateOrtho(-400, 400, -300, 300, -500, 500, expected);
+    expected.m22 = -expected.m22;  // z flipped
+    ExpectMatrixNear(projection, expected, "projection");
+    ExpectMatrixNear(view, C44Matrix(), "view");
+    // A centre off the rectangle's own moves the view by the difference.
+    CameraSetupScreenProjection(NVeltrax::CRect(0, 0, 600, 800), NVeltrax::C2Vector(0, 0), 0.0f);
+    GxXformView(view);
+    EXPECT_FLOAT_EQ(view.m30, -400.0f);
+    EXPECT_FLOAT_EQ(view.m31, -300.0f);
+    EXPECT_FLOAT_EQ(view.m32, 0.0f);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "ModelTestUtil.h"
+#include "RecordingDevice.h"
 #include "gx/GxFixture.h"
 #include "gx/GxLeaks.h"
 #include "model/build/CollisionData.h"
@@ -27,6 +28,7 @@ protected:
         TextureInitialize();
     }
     static void TearDownTestSuite() {
+        GxuLightShutdown();  // the light list keeps released records until then
         TextureCacheShutDown();
         TextureDestroy();
         ModelCacheFlush();
@@ -111,6 +113,137 @@ TEST_F(CollisionTest, ModelCollisionAndItsDebugDisplay) {
     ModelShowCollision(model, 0);
     ModelShowCollision(model, 0);
     EXPECT_EQ(data->m_collisionDisplayModel, nullptr);
+    ModelHandleClose(model);
+    ModelCacheFlush();
+}
+
+TEST_F(CollisionTest, CollisionBoxFacesOutwardAndDrawsUnderTheModelMatrix) {
+    // Every triangle of the box lies in one face, carries that face's
+    // normal and is wound outward; each face takes two triangles.
+    const CAaBox box(C3Vector(-1, -2, -3), C3Vector(4, 5, 6));
+    const C3Vector edges[4][2] = {{C3Vector(-1, -2, -3), C3Vector(4, -2, -3)},
+                                  {C3Vector(-1, 5, -3), C3Vector(4, 5, -3)},
+                                  {C3Vector(-1, -2, 6), C3Vector(4, -2, 6)},
+                                  {C3Vector(-1, 5, 6), C3Vector(4, 5, 6)}};
+    const C3Vector faceNormals[6] = {C3Vector(1, 0, 0),  C3Vector(-1, 0, 0), C3Vector(0, 1, 0),
+                                     C3Vector(0, -1, 0), C3Vector(0, 0, 1),  C3Vector(0, 0, -1)};
+    C3Vector positions[24], normals[24];
+    const uint16_t* indices = nullptr;
+    BuildDisplayBox(edges, faceNormals, positions, normals, &indices);
+    ASSERT_NE(indices, nullptr);
+    int perFace[6] = {0, 0, 0, 0, 0, 0};
+    for (int t = 0; t < 12; ++t) {
+        const C3Vector& a = positions[indices[3 * t]];
+        const C3Vector& b = positions[indices[3 * t + 1]];
+        const C3Vector& c = positions[indices[3 * t + 2]];
+        const C3Vector& n = normals[indices[3 * t]];
+        EXPECT_TRUE(n == normals[indices[3 * t + 1]] && n == normals[indices[3 * t + 2]]) << t;
+        // The face's plane: the box's side that n points to.
+        float side = C3Vector::Dot(n, n.x + n.y + n.z > 0 ? box.t : box.b);
+        EXPECT_FLOAT_EQ(C3Vector::Dot(a, n), side) << t;
+        EXPECT_FLOAT_EQ(C3Vector::Dot(b, n), side) << t;
+        EXPECT_FLOAT_EQ(C3Vector::Dot(c, n), side) << t;
+        EXPECT_GT(C3Vector::Dot(C3Vector::Cross(b - a, c - a), n), 0.0f) << t;
+        for (int f = 0; f < 6; ++f) perFace[f] += n == faceNormals[f];
+    }
+    for (int f = 0; f < 6; ++f) EXPECT_EQ(perFace[f], 2) << f;
+
+    // Shown as the model's custom geoset, drawn half-transparent without
+    // depth writes under the matrix it is given, states restored after.
+    std::unique_ptr<MDLDATA> record(Parse(modeltest::BoxDescription(false)));
+    QStrCopy(record->m_fileName, "boxed.mdl", sizeof record->m_fileName);
+    CStatus status;
+    HMODEL__* model = ModelCreate(*record, nullptr, &status);
+    ASSERT_NE(model, nullptr);
+    CModelBase* data = nullptr;
+    ASSERT_TRUE(IModelDerefHandle(model, &data));
+    auto* simple = static_cast<CModelSimple*>(data);
+    ModelShowCollisionAaBox(model, 1);
+    uint32_t id = data->m_collisionBoxGeosetId;
+    ASSERT_NE(id, 0xFFFFFFFFu);
+    ModelShowCollisionAaBox(model, 1);
+    EXPECT_EQ(data->m_collisionBoxGeosetId, id);  // showing twice keeps one
+    ASSERT_EQ(simple->m_custGeosets.Count(), 1u);
+    ASSERT_EQ(simple->m_custGeosets[0].m_callback, &CollisionDataAABoxRenderCallback);
+    {
+        modeltest::RecordingDevice device;
+        uint32_t depth = GxRsStackOffset();
+        C44Matrix placement;
+        placement.m30 = 7.0f;
+        simple->m_custGeosets[0].m_callback(model, placement, nullptr);
+        ASSERT_EQ(device.draws.size(), 1u);
+        const modeltest::DrawRecord& draw = device.draws[0];
+        EXPECT_EQ(draw.batch.m_primType, GxPrim_Triangles);
+        EXPECT_EQ(draw.batch.m_count, 36u);
+        EXPECT_EQ(draw.blend, int32_t(GxBlend_Alpha));
+        EXPECT_EQ(draw.depthWrite, 0);
+        EXPECT_EQ(draw.stackDepth, depth + 1);
+        EXPECT_FLOAT_EQ(draw.world.m30, 7.0f);
+        EXPECT_EQ(GxRsStackOffset(), depth);
+        C44Matrix world;
+        GxXform(GxXform_World, world);
+        EXPECT_FLOAT_EQ(world.m30, 0.0f);
+    }
+    // A copy has no custom geosets: it shows the box only when asked itself.
+    HMODEL__* copy = ModelDuplicate(model, 0);
+    CModelBase* copyData = nullptr;
+    ASSERT_TRUE(IModelDerefHandle(copy, &copyData));
+    EXPECT_EQ(copyData->m_collisionBoxGeosetId, 0xFFFFFFFFu);
+    ModelShowCollisionAaBox(copy, 1);
+    EXPECT_NE(copyData->m_collisionBoxGeosetId, 0xFFFFFFFFu);
+    EXPECT_NE(copyData->m_collisionBoxGeosetId, id);
+    ModelHandleClose(copy);
+    ModelShowCollisionAaBox(model, 0);
+    ModelShowCollisionAaBox(model, 0);
+    EXPECT_EQ(data->m_collisionBoxGeosetId, 0xFFFFFFFFu);
+    EXPECT_TRUE(simple->m_custGeosets.Count() == 0 || simple->m_custGeosets[0].m_callback == nullptr);
+    ModelHandleClose(model);
+
+    // A model without collision data never gets the box.
+    HTEXTURE__* texture = TextureCreateSolid(CImVector(0xFFFFFFFFu), nullptr);
+    const C3Vector p[3] = {C3Vector(0, 0, 0), C3Vector(1, 0, 0), C3Vector(0, 1, 0)};
+    const C3Vector n[3] = {C3Vector(0, 0, 1), C3Vector(0, 0, 1), C3Vector(0, 0, 1)};
+    const C2Vector uv[3] = {C2Vector(0, 0), C2Vector(0, 0), C2Vector(0, 0)};
+    const uint16_t tri[3] = {0, 1, 2};
+    HMODEL__* mesh = ModelCreateSimpleMesh("plain", 3, p, n, uv, 3, tri, 3, texture, 0, 0,
+                                           CImVector(0xFFFFFFFFu), 0);
+    HandleClose(reinterpret_cast<HOBJECT__*>(texture));
+    ModelShowCollisionAaBox(mesh, 1);
+    CModelBase* meshData = nullptr;
+    ASSERT_TRUE(IModelDerefHandle(mesh, &meshData));
+    EXPECT_EQ(meshData->m_collisionBoxGeosetId, 0xFFFFFFFFu);
+    ModelHandleClose(mesh);
+    ModelCacheFlush();
+}
+
+TEST_F(CollisionTest, CollisionNormalLinesGoOnlyToComplexModels) {
+    std::unique_ptr<MDLDATA> record(Parse(modeltest::BoxDescription(true)));
+    QStrCopy(record->m_fileName, "lines.mdl", sizeof record->m_fileName);
+    CStatus status;
+    HMODEL__* model = ModelCreate(*record, nullptr, &status);
+    ASSERT_NE(model, nullptr);
+    CModelBase* data = nullptr;
+    CModelShared* shared = nullptr;
+    ASSERT_TRUE(IModelDerefHandle(model, &data, &shared));
+    ASSERT_TRUE(data->IsComplex());
+    const CCollisionData* collision = CollisionFromHandle(shared->m_collision);
+    ASSERT_NE(collision, nullptr);
+    auto* complex = static_cast<CModelComplex*>(data);
+    uint32_t before = complex->m_instanceGeosets.Count();
+    ASSERT_EQ(CreateCollisionDisplayNormals(*collision, model), 1);
+    ASSERT_EQ(complex->m_instanceGeosets.Count(), before + 1);
+    // One triangle (0,0,0), (1,0,0), (0,1,0) with normal +z: one line from
+    // its centre, as long as the box's smallest side but at least 1.
+    const CGeosetShared& lines = complex->m_instanceGeosets[before];
+    ASSERT_EQ(lines.numVertices, 2u);
+    EXPECT_EQ(lines.batches[0].m_primitiveType, 1);
+    EXPECT_NEAR(lines.vertices[0].position.x, 1.0f / 3.0f, 1e-6f);
+    EXPECT_NEAR(lines.vertices[0].position.z, 0.0f, 1e-6f);
+    EXPECT_NEAR(lines.vertices[1].position.z, 1.0f, 1e-6f);
+    // The debug model is a simple mesh: it keeps its triangles alone.
+    ModelShowCollision(model, 1);
+    ASSERT_NE(data->m_collisionDisplayModel, nullptr);
+    EXPECT_EQ(CreateCollisionDisplayNormals(*collision, data->m_collisionDisplayModel), 0);
     ModelHandleClose(model);
     ModelCacheFlush();
 }

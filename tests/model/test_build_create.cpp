@@ -535,11 +535,13 @@ TEST_F(BuildCreateTest, ShowCommandsQueuedWhileLoadingTakeEffectAfter) {
     HMODEL__* model = ModelCreate("shown.mdx", nullptr, nullptr);
     ModelShowModel(model, 0, 0);
     ModelShowCollision(model, 1);
+    ModelShowCollisionAaBox(model, 1);
     Complete(model);
     CModelBase* data = nullptr;
     ASSERT_TRUE(IModelDerefHandle(model, &data));
     EXPECT_TRUE(data->m_flags & MODEL_FLAG_HIDDEN);
     EXPECT_NE(data->m_collisionDisplayModel, nullptr);
+    EXPECT_NE(data->m_collisionBoxGeosetId, 0xFFFFFFFFu);
     ModelShowModel(model, 1, 0);
     EXPECT_FALSE(data->m_flags & MODEL_FLAG_HIDDEN);
     Close(model);
@@ -562,6 +564,47 @@ TEST_F(BuildCreateTest, TextFilesBuildAtOnce) {
     EXPECT_TRUE(ModelIsLoaded(again, 0));
     Close(text);
     Close(again);
+}
+
+TEST_F(BuildCreateTest, LoadFlagNoFullAlphaBuildsLayersWithTheAlphaKey) {
+    // The box's layer blends by alpha (filter 2) and allows the fallback.
+    Write("alpha.mdx", modeltest::BoxDescription(false));
+    struct Case {
+        const char* name;
+        uint32_t flags;
+        bool parsed;
+        uint32_t blend;
+    } cases[] = {
+        {"blocking", MODEL_LOAD_BLOCKING, false, GxBlend_Alpha},
+        {"blocking, no full alpha", MODEL_LOAD_BLOCKING | MODEL_LOAD_NO_FULL_ALPHA, false,
+         GxBlend_AlphaKey},
+        {"parsed record", 0, true, GxBlend_Alpha},
+        {"parsed record, no full alpha", MODEL_LOAD_NO_FULL_ALPHA, true, GxBlend_AlphaKey},
+        {"asynchronous, no full alpha", MODEL_LOAD_NO_FULL_ALPHA, false, GxBlend_AlphaKey},
+    };
+    for (const Case& c : cases) {
+        const CModelCreate create = {c.flags, nullptr, 0, nullptr, 0, nullptr, 0};
+        CStatus status;
+        HMODEL__* model = nullptr;
+        if (c.parsed) {
+            std::unique_ptr<MDLDATA> record(new MDLDATA);
+            ASSERT_EQ(MDLFileRead("alpha.mdx", record.get(), &status), 1);
+            model = ModelCreate(*record, &create, &status);
+        } else {
+            model = ModelCreate("alpha.mdx", &create, &status);
+            if (!(c.flags & MODEL_LOAD_BLOCKING)) {
+                Complete(model);
+            }
+        }
+        ASSERT_TRUE(ModelIsLoaded(model, 0)) << c.name << Texts(status);
+        CModelBase* data = nullptr;
+        IModelDerefHandle(model, &data);
+        auto* simple = static_cast<CModelSimple*>(data);
+        EXPECT_EQ(MaterialFromHandle(simple->m_materials[0])->m_layers[0].m_blendMode, c.blend)
+            << c.name;
+        Close(model);
+        ModelCacheFlush();
+    }
 }
 
 TEST_F(BuildCreateTest, CreationNamesAreCopied) {

@@ -316,6 +316,7 @@ TEST_F(MdlReaderTest, DamagedTextFilesFailWithTheirMessage) {
         const char* name;
         const char* text;
         const char* message;
+        int result = 0;  // a read that succeeds reports exactly `message`
     } cases[] = {
         {"version 1501", "Version { FormatVersion 1501, }",
          "Error: File version (1501) is newer than newest version (1500) supported by app\n"},
@@ -331,16 +332,42 @@ TEST_F(MdlReaderTest, DamagedTextFilesFailWithTheirMessage) {
         {"vertex counts",
          "Geoset { Vertices 2 { { 0, 0, 0 }, { 1, 0, 0 }, } Normals 1 { { 0, 0, 1 }, } }",
          "Error (line 1): Vertex count doesn't match normals and group indices\n"},
+        // Key sets: a single key twice fails the block at its second line; a
+        // missing required key is reported after the block, which still reads.
+        {"duplicate key", "Version {\n FormatVersion 800,\n FormatVersion 900,\n}",
+         "Error (line 3): Found duplicate \"FormatVersion\"\n"},
+        {"duplicate object key", "Bone \"B\" { GeosetId 0, Parent -1, Parent -1, }",
+         "Error (line 1): Found duplicate \"Parent\"\n"},
+        {"duplicate after static", "Light \"L\" { static Intensity 1, static Intensity 2, }",
+         "Error (line 1): Found duplicate \"Intensity\"\n"},
+        {"duplicate in a keyword list", "Bone \"B\" { GeosetId 0, DontInherit { Rotation, Rotation }, }",
+         "Error (line 1): Found duplicate \"Rotation\"\n"},
+        {"duplicate in a sub-block",
+         "Sequences 1 { Anim \"S\" { Interval { 0, 1 }, Geoset { BoundsRadius 1, BoundsRadius 2, } } }",
+         "Error (line 1): Found duplicate \"BoundsRadius\"\n"},
+        {"missing required key", "Version { }", "Error: Expected \"FormatVersion\"\n", 1},
+        {"missing required keys in order", "Camera \"C\" { NearClip 1, }",
+         "Error: Expected \"FieldOfView\"\nError: Expected \"FarClip\"\n", 1},
+        {"missing key of a node object", "Bone \"B\" { Parent -1, }",
+         "Error: Expected \"GeosetId\"\n", 1},
+        {"missing key of a layer", "Materials 1 { Material { Layer { FilterMode None, } } }",
+         "Error: Expected \"TextureID\"\n", 1},
+        {"repeatable and unregistered keys", "Materials 1 { Material { FullResolution, FullResolution, "
+         "Layer { TextureID 0, } Layer { TextureID 0, WrapWidth, WrapWidth, } } }", "", 1},
     };
     for (const Case& c : cases) {
         std::unique_ptr<MDLDATA> d(new MDLDATA);
         CStatus status;
         EXPECT_EQ(MDLFileReadMemory(reinterpret_cast<const uint8_t*>(c.text), uint32_t(std::strlen(c.text)), 1,
                                     d.get(), &status),
-                  0)
+                  c.result)
             << c.name;
         std::string texts = Texts(status);
-        EXPECT_NE(texts.find(c.message), std::string::npos) << c.name << ": " << texts;
+        if (c.result == 1) {
+            EXPECT_EQ(texts, c.message) << c.name;
+        } else {
+            EXPECT_NE(texts.find(c.message), std::string::npos) << c.name << ": " << texts;
+        }
     }
 }
 
