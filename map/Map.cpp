@@ -8,6 +8,7 @@
 
 #include "archive/Archive.h"
 #include "map/MapInternal.h"
+#include "map/MapObjRender.h"
 #include "map/MapModel.h"
 #include "map/MapObjMain.h"
 #include "screen/Screen.h"
@@ -229,6 +230,7 @@ bool CMap::Load(const char* name, int32_t id) {
     enableSpecularWater = enableSpecular && Usable(psOcean0_s);
     enableTerrainShader = enablePixelShaders && Usable(ps_terrainp) && Usable(ps_terrainp_us);
     enableTriangleStrips = (params.enables & WORLD_ENABLE_TRIANGLE_STRIPS) != 0;
+    MapObjSelectShaders(enablePixelShaders != 0, (params.enables & WORLD_ENABLE_SPECULAR) != 0);
 
     MapFormat(mapPath, sizeof mapPath, "World\\Maps\\%s", name);
     QStrCopy(mapName, name, sizeof mapName);

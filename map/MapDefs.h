@@ -14,6 +14,7 @@
 #include "map/MapRender.h"
 #include "map/MapRipple.h"
 #include "map/MapFootprint.h"
+#include "map/MapObjRender.h"
 #include "map/Map.h"
 
 #endif

@@ -219,6 +219,14 @@ void CWorld::Update(const C3Vector& camPosIn, const C3Vector& camTargIn, const C
     DayNightSetCameraLiquid(CWorldScene::camLiquid);
     DayNightUpdateLighting();
     MapObjSetNightFactor(dn->nightFactor);
+    MAPOBJLIGHTING lighting;
+    lighting.directColor = dn->directColor;
+    lighting.ambientColor = dn->ambientColor;
+    lighting.windowDirectColor = dn->windowDirectColor;
+    lighting.windowAmbientColor = dn->windowAmbientColor;
+    lighting.deepWaterColor = dn->light.water[3];
+    lighting.sunDirection = dn->sunDirection;
+    MapObjSetLighting(lighting);
     shadowColor = dn->shadowColor;
     farFog = dn->fogEnd;
     for (uint32_t i = 0; i < 4; ++i) {
