@@ -106,6 +106,11 @@ void CWorld::Initialize() {
     SetFarClip(fc);
     DayNightInitialize(nullptr);
     particulate = new Particulate(1.0f / 36.0f, 30.0f, "Textures\\WaterPoop02.ztx");
+    // The world texts' kinds and fonts, and the screen grids they and the
+    // name plates are placed in.
+    WorldTextInitialize();
+    SmartScreenRectInitialize();
+    QOutputDebugString("CWorld::Initialize: WorldTextInitialize\n");
     s_initialized = true;
 }
 
@@ -125,6 +130,11 @@ void CWorld::Destroy() {
     MapSetSceneFuncs(nullptr);
     delete particulate;
     particulate = nullptr;
+    WorldTextClearStrings();
+    WorldTextShutdown();
+    QOutputDebugString("CWorld::Destroy: WorldTextShutdown\n");
+    SmartScreenRectShutdown();
+    QOutputDebugString("CWorld::Destroy: SmartScreenRectShutdown\n");
     s_initialized = false;
 }
 
