@@ -38,6 +38,12 @@ void Collect(uint32_t group, void*, int) { g_groups.push_back(group); }
 
 class MapObjRenderTest : public GxDeviceTest {
 protected:
+    // The map-object programs are looked up through the file layer, which
+    // then holds the folder's names until it is destroyed.
+    static void TearDownTestSuite() {
+        QFile::Destroy();
+        GxDeviceTest::TearDownTestSuite();
+    }
     void SetUp() override {
         GxDeviceTest::SetUp();
         MapObjBuffersInitialize();

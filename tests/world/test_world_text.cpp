@@ -9,6 +9,7 @@
 #include "TestSupport.h"
 #include "archive/Archive.h"
 #include "gx/GxFixture.h"
+#include "gx/GxLeaks.h"
 #include "textures/Textures.h"
 #include "world/World.h"
 
@@ -31,6 +32,7 @@ protected:
     static void TearDownTestSuite() {
         GxuFontShutdown();
         QFile::Destroy();
+        QRegDestroy();   // the device reads its settings from the preferences
         delete s_dir;
         GxDeviceTest::TearDownTestSuite();
     }
