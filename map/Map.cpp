@@ -38,6 +38,10 @@ CGxPixelShader* CMap::ps_terrainp;
 CGxPixelShader* CMap::ps_terrainp_s;
 CGxPixelShader* CMap::ps_terrainp_us;
 CGxPixelShader* CMap::ps_terrainp_u;
+CGxShaderParam* CMap::ps_terrainp_layerMask;
+CGxShaderParam* CMap::ps_terrainp_s_layerMask;
+CGxShaderParam* CMap::ps_terrainp_us_layerMask;
+CGxShaderParam* CMap::ps_terrainp_u_layerMask;
 CGxPixelShader* CMap::ps_terrainx[4];
 CGxPixelShader* CMap::ps_terrainx_s[4];
 CGxPool*  CMap::lowDetailIndexPool;
@@ -146,8 +150,11 @@ void CMap::Initialize() {
     if (g_theGxDevicePtr != nullptr) {
         CGxPixelShader** slots[4] = {&ps_terrainp, &ps_terrainp_s, &ps_terrainp_us,
                                      &ps_terrainp_u};
+        CGxShaderParam** masks[4] = {&ps_terrainp_layerMask, &ps_terrainp_s_layerMask,
+                                     &ps_terrainp_us_layerMask, &ps_terrainp_u_layerMask};
         for (uint32_t i = 0; i < 4; ++i) {
             GxPixelShaderCreate(*slots[i], kTerrainShaders[i]);
+            *masks[i] = *slots[i] != nullptr ? (*slots[i])->GetParam("layerMask") : nullptr;
         }
         char name[64];
         for (uint32_t i = 0; i < 4; ++i) {
@@ -320,6 +327,8 @@ void CMap::Destroy() {
             GxPixelShaderDestroy(*slots[i]);
         }
     }
+    ps_terrainp_layerMask = ps_terrainp_s_layerMask = nullptr;
+    ps_terrainp_us_layerMask = ps_terrainp_u_layerMask = nullptr;
     for (uint32_t i = 0; i < 4; ++i) {
         if (ps_terrainx[i] != nullptr) {
             GxPixelShaderDestroy(ps_terrainx[i]);

@@ -358,7 +358,7 @@ void MapChunkRenderLayers(CMapChunk* chunk, const CGxBatch& batch) {
         }
     }
     CGxPixelShader* perLayer = specular ? CMap::ps_terrainp_s : shaded ? CMap::ps_terrainp : nullptr;
-    CGxShaderParam* mask = perLayer != nullptr ? perLayer->GetParam("layerMask") : nullptr;
+    CGxShaderParam* mask = specular ? CMap::ps_terrainp_s_layerMask : CMap::ps_terrainp_layerMask;
     C44Matrix layerMatrix = CellMatrix(chunk, 1.0f / MAP_CELL_SIZE);
     C44Matrix mapMatrix = CellMatrix(chunk, (125.0f / 128.0f) / (8.0f * MAP_CELL_SIZE));
     GxRsSet(GxRs_BlendingMode, int32_t(GxBlend_Opaque));
