@@ -28,6 +28,7 @@ struct HTEXTURE__;
 struct CAsyncObject;
 class CGxPool;
 class CGxBuf;
+class CGxPixelShader;
 class CMapObj;
 
 // Group flags (root MOGI and group MOGP).
@@ -488,6 +489,18 @@ public:
     static bool             bPreload;              // read synchronously
     static bool             enableTriangleStrips;
     static bool             enableOverbright;
+    // the pixel-shader passes of map objects (map-object rendering)
+    static bool             rOverbright;           // the "mapObjOverbright" setting
+    static int32_t          lightLOD;              // the "mapObjLightLOD" setting, 0 to 2
+    static bool             enableSpecular;
+    static bool             enableMetal;
+    static bool             enableTrans;
+    static CGxPixelShader*  psOverbright;
+    static CGxPixelShader*  psSpecular;
+    static CGxPixelShader*  psMetal;
+    static CGxPixelShader*  psExtWater0;
+    static CGxPixelShader*  psTransDiffuse;
+    static CGxPixelShader*  psTransSpecular;
 
     // portal walk state
     static NVeltrax::C3Vector localCamPos;

@@ -8,6 +8,7 @@
 
 #include "archive/Archive.h"
 #include "map/MapInternal.h"
+#include "map/MapObjRender.h"
 #include "map/MapModel.h"
 #include "map/MapObjMain.h"
 #include "screen/Screen.h"
@@ -37,6 +38,10 @@ CGxPixelShader* CMap::ps_terrainp;
 CGxPixelShader* CMap::ps_terrainp_s;
 CGxPixelShader* CMap::ps_terrainp_us;
 CGxPixelShader* CMap::ps_terrainp_u;
+CGxShaderParam* CMap::ps_terrainp_layerMask;
+CGxShaderParam* CMap::ps_terrainp_s_layerMask;
+CGxShaderParam* CMap::ps_terrainp_us_layerMask;
+CGxShaderParam* CMap::ps_terrainp_u_layerMask;
 CGxPixelShader* CMap::ps_terrainx[4];
 CGxPixelShader* CMap::ps_terrainx_s[4];
 CGxPool*  CMap::lowDetailIndexPool;
@@ -145,8 +150,11 @@ void CMap::Initialize() {
     if (g_theGxDevicePtr != nullptr) {
         CGxPixelShader** slots[4] = {&ps_terrainp, &ps_terrainp_s, &ps_terrainp_us,
                                      &ps_terrainp_u};
+        CGxShaderParam** masks[4] = {&ps_terrainp_layerMask, &ps_terrainp_s_layerMask,
+                                     &ps_terrainp_us_layerMask, &ps_terrainp_u_layerMask};
         for (uint32_t i = 0; i < 4; ++i) {
             GxPixelShaderCreate(*slots[i], kTerrainShaders[i]);
+            *masks[i] = *slots[i] != nullptr ? (*slots[i])->GetParam("layerMask") : nullptr;
         }
         char name[64];
         for (uint32_t i = 0; i < 4; ++i) {
@@ -229,6 +237,7 @@ bool CMap::Load(const char* name, int32_t id) {
     enableSpecularWater = enableSpecular && Usable(psOcean0_s);
     enableTerrainShader = enablePixelShaders && Usable(ps_terrainp) && Usable(ps_terrainp_us);
     enableTriangleStrips = (params.enables & WORLD_ENABLE_TRIANGLE_STRIPS) != 0;
+    MapObjSelectShaders(enablePixelShaders != 0, (params.enables & WORLD_ENABLE_SPECULAR) != 0);
 
     MapFormat(mapPath, sizeof mapPath, "World\\Maps\\%s", name);
     QStrCopy(mapName, name, sizeof mapName);
@@ -318,6 +327,8 @@ void CMap::Destroy() {
             GxPixelShaderDestroy(*slots[i]);
         }
     }
+    ps_terrainp_layerMask = ps_terrainp_s_layerMask = nullptr;
+    ps_terrainp_us_layerMask = ps_terrainp_u_layerMask = nullptr;
     for (uint32_t i = 0; i < 4; ++i) {
         if (ps_terrainx[i] != nullptr) {
             GxPixelShaderDestroy(ps_terrainx[i]);

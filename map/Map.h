@@ -227,6 +227,11 @@ public:
     static CGxPixelShader* ps_terrainp_s;
     static CGxPixelShader* ps_terrainp_us;
     static CGxPixelShader* ps_terrainp_u;
+    // The per-layer programs' "layerMask" parameters (null when absent).
+    static CGxShaderParam* ps_terrainp_layerMask;
+    static CGxShaderParam* ps_terrainp_s_layerMask;
+    static CGxShaderParam* ps_terrainp_us_layerMask;
+    static CGxShaderParam* ps_terrainp_u_layerMask;
     static CGxPixelShader* ps_terrainx[4];
     static CGxPixelShader* ps_terrainx_s[4];
     static CGxPool*     lowDetailIndexPool;

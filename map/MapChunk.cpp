@@ -223,6 +223,8 @@ bool CMapChunk::Create(uint8_t* chunkData, uint32_t avail, int swap) {
             MapChunkCreateAlphaTex(layerList[i]);
         }
         MapChunkCreateShadowTex(this);
+    } else {
+        MapChunkCreateAlphaShadow(this);
     }
     CMap::CreateChunkNeighborPtrs(this);
     flags = 0;

@@ -27,6 +27,10 @@ uint16_t* s_primPtr = nullptr;
 const int32_t kChildD[3][4] = {{-2, 2, 2, -2}, {-1, 1, 1, -1}, {-1, 0, 0, -1}};
 const int32_t kChildE[3][4] = {{-2, -2, 2, 2}, {-1, -1, 1, 1}, {-1, -1, 0, 0}};
 const float kSpeedDivisor[8] = {64.0f, 48.0f, 32.0f, 16.0f, 8.0f, 4.0f, 2.0f, 1.0f};
+// The per-layer shaders' "layerMask": the channel of the combined map that
+// is layer i's coverage (none for layer 0, which is drawn opaque).
+const C4Vector kLayerMask[4] = {C4Vector(0.0f, 0.0f, 0.0f, 0.0f), C4Vector(1.0f, 0.0f, 0.0f, 0.0f),
+                                C4Vector(0.0f, 1.0f, 0.0f, 0.0f), C4Vector(0.0f, 0.0f, 1.0f, 0.0f)};
 
 void Emit(uint32_t a, uint32_t b, uint32_t c) {
     if (s_primPtr + 3 <= s_primList + kMaxIndices) {
@@ -237,18 +241,124 @@ void MapChunkRender(CMapChunk* chunk) {
     MapChunkRenderLayers(chunk, chunk->m_batch);
 }
 
-/// The layer passes of one chunk over the current sources.
+namespace {
+
+bool Usable(const CGxPixelShader* shader) {
+    return shader != nullptr && shader->m_valid != 0;
+}
+
+// The layer's texture matrix: the layer matrix, shifted for an animated
+// layer by its direction's moving offset over its speed divisor.
+C44Matrix LayerMatrix(const CChunkLayer* layer, const C44Matrix& layerMatrix) {
+    if ((layer->flags & MAPLAYER_ANIMATED) == 0) {
+        return layerMatrix;
+    }
+    const C4Vector& dir = MapWorldParams().texVect[layer->flags & MAPLAYER_ANIM_DIR_MASK];
+    float div = kSpeedDivisor[(layer->flags >> MAPLAYER_ANIM_SPEED_SHIFT) & 7];
+    C44Matrix shift;
+    shift.m30 = dir.x * MAP_CELL_SIZE / div;
+    shift.m31 = dir.y * MAP_CELL_SIZE / div;
+    return shift * layerMatrix;
+}
+
+CGxTex* LayerGxTex(const CChunkLayer* layer) {
+    return layer->texture != nullptr ? TextureGetGxTex(layer->texture, 0, nullptr) : nullptr;
+}
+
+// White, opaque and untextured: far chunks, chunks without layers and the
+// one-pass draw of a chunk whose layer textures are still loading.
+void RenderPlain(const CGxBatch& batch) {
+    GxRsSet(GxRs_MatDiffuse, CImVector(0xFFFFFFFFu));
+    GxRsSet(GxRs_BlendingMode, int32_t(GxBlend_Opaque));
+    GxRsSet(EGxRenderState(GxRs_Texture0), static_cast<void*>(nullptr));
+    GxRsSet(EGxRenderState(GxRs_Texture0 + 1), static_cast<void*>(nullptr));
+    GxRsSet(GxRs_PixelShader, static_cast<void*>(nullptr));
+    GxPrimRender(&batch, 1);
+}
+
+void StageOff(uint32_t stage) {
+    GxXformPop(EGxXform(GxXform_Tex0 + stage));
+    GxRsSet(EGxRenderState(GxRs_TexGen0 + stage), int32_t(GxTexGen_Disable));
+    GxRsSet(EGxRenderState(GxRs_TexTransform0 + stage), int32_t(GxTS_PassThru));
+    GxRsSet(EGxRenderState(GxRs_Texture0 + stage), static_cast<void*>(nullptr));
+}
+
+void StageOn(uint32_t stage, CGxTex* tex, const C44Matrix& matrix) {
+    GxRsSet(EGxRenderState(GxRs_Texture0 + stage), static_cast<void*>(tex));
+    GxRsSet(EGxRenderState(GxRs_TexGen0 + stage), int32_t(GxTexGen_WorldPos));
+    GxRsSet(EGxRenderState(GxRs_TexTransform0 + stage), int32_t(GxTS_Transform));
+    GxXformPush(EGxXform(GxXform_Tex0 + stage), matrix);
+}
+
+}  // namespace
+
+/// All layers of a chunk in one draw: the layers on stages 0 to n - 1, the
+/// combined map on stage n; a layer still loading makes the plain draw.
+void MapChunkRenderLayersShader(CMapChunk* chunk, const CGxBatch& batch, CGxPixelShader* shader) {
+    C44Matrix layerMatrix = CellMatrix(chunk, 1.0f / MAP_CELL_SIZE);
+    C44Matrix mapMatrix = CellMatrix(chunk, (125.0f / 128.0f) / (8.0f * MAP_CELL_SIZE));
+    GxRsSet(GxRs_BlendingMode, int32_t(GxBlend_Opaque));
+    uint32_t n = chunk->nLayers;
+    for (uint32_t i = 0; i < n; ++i) {
+        CGxTex* tex = LayerGxTex(chunk->layerList[i]);
+        if (tex == nullptr) {
+            for (uint32_t k = i; k > 0; --k) {
+                StageOff(k - 1);
+            }
+            RenderPlain(batch);
+            return;
+        }
+        StageOn(i, tex, LayerMatrix(chunk->layerList[i], layerMatrix));
+    }
+    StageOn(n, chunk->shaderGxTexture, mapMatrix);
+    GxRsSet(GxRs_PixelShader, static_cast<void*>(shader));
+    bool specular = CMap::enableSpecularTerrain != 0;
+    if (specular) {
+        GxRsSet(GxRs_MatSpecular, CImVector(0xFFFFFFFFu));
+        GxRsSet(GxRs_MatSpecularExp, 20.0f);
+    }
+    GxPrimRender(&batch, 1);
+    for (uint32_t k = n + 1; k > 0; --k) {
+        StageOff(k - 1);
+    }
+    GxRsSet(GxRs_PixelShader, static_cast<void*>(nullptr));
+    if (specular) {
+        GxRsSet(GxRs_MatSpecularExp, 0.0f);
+        GxRsSet(GxRs_MatSpecular, CImVector(0u));
+    }
+}
+
+/// The layer passes of one chunk over the current sources: one shader pass
+/// for up to four lit layers when the device has the stages, else one pass
+/// per layer (per-layer shaders or fixed function) and, on the fixed path,
+/// the shadow pass.
 void MapChunkRenderLayers(CMapChunk* chunk, const CGxBatch& batch) {
     const MAPWORLDPARAMS& params = MapWorldParams();
     if (chunk->nLayers == 0 || chunk->camDistance >= params.farFog) {
-        GxRsSet(GxRs_MatDiffuse, CImVector(0xFFFFFFFFu));
-        GxRsSet(GxRs_BlendingMode, int32_t(GxBlend_Opaque));
-        GxRsSet(EGxRenderState(GxRs_Texture0), static_cast<void*>(nullptr));
-        GxRsSet(EGxRenderState(GxRs_Texture0 + 1), static_cast<void*>(nullptr));
-        GxRsSet(GxRs_PixelShader, static_cast<void*>(nullptr));
-        GxPrimRender(&batch, 1);
+        RenderPlain(batch);
         return;
     }
+    bool specular = CMap::enableSpecularTerrain != 0;
+    bool shaded = !specular && CMap::enableTerrainShader != 0;
+    // A chunk made before the shader switches changed has no combined map:
+    // it keeps the fixed path until it is made again.
+    if ((specular || shaded) && chunk->shaderGxTexture == nullptr) {
+        specular = shaded = false;
+    }
+    if (specular || shaded) {
+        bool unlit = false;
+        for (uint32_t i = 0; i < chunk->nLayers; ++i) {
+            unlit = unlit || (chunk->layerList[i]->flags & MAPLAYER_UNLIT) != 0;
+        }
+        CGxPixelShader* one = specular ? CMap::ps_terrainx_s[chunk->nLayers - 1]
+                                       : CMap::ps_terrainx[chunk->nLayers - 1];
+        if (!unlit && Usable(one) && GxCaps().m_numTmus >= chunk->nLayers + 1) {
+            MapChunkRenderLayersShader(chunk, batch, one);
+            return;
+        }
+    }
+    CGxPixelShader* perLayer = specular ? CMap::ps_terrainp_s : shaded ? CMap::ps_terrainp : nullptr;
+    CGxShaderParam* mask = specular ? CMap::ps_terrainp_s_layerMask : CMap::ps_terrainp_layerMask;
     C44Matrix layerMatrix = CellMatrix(chunk, 1.0f / MAP_CELL_SIZE);
     C44Matrix mapMatrix = CellMatrix(chunk, (125.0f / 128.0f) / (8.0f * MAP_CELL_SIZE));
     GxRsSet(GxRs_BlendingMode, int32_t(GxBlend_Opaque));
@@ -259,11 +369,18 @@ void MapChunkRenderLayers(CMapChunk* chunk, const CGxBatch& batch) {
     GxRsSet(EGxRenderState(GxRs_TexGen0 + 1), int32_t(GxTexGen_WorldPos));
     GxRsSet(GxRs_TexTransform0, int32_t(GxTS_Transform));
     GxRsSet(EGxRenderState(GxRs_TexTransform0 + 1), int32_t(GxTS_Transform));
+    if (perLayer != nullptr) {
+        GxRsSet(EGxRenderState(GxRs_Texture0 + 1), static_cast<void*>(chunk->shaderGxTexture));
+        GxRsSet(GxRs_PixelShader, static_cast<void*>(perLayer));
+        if (specular) {
+            GxRsSet(GxRs_MatSpecular, CImVector(0xFFFFFFFFu));
+            GxRsSet(GxRs_MatSpecularExp, 20.0f);
+        }
+    }
     GxRsSet(GxRs_MatDiffuse, CImVector(0xFFFFFFFFu));
     for (uint32_t i = 0; i < chunk->nLayers; ++i) {
         CChunkLayer* layer = chunk->layerList[i];
-        CGxTex* tex = layer->texture != nullptr ? TextureGetGxTex(layer->texture, 0, nullptr)
-                                                 : nullptr;
+        CGxTex* tex = LayerGxTex(layer);
         if (tex == nullptr) {
             continue;
         }
@@ -272,15 +389,13 @@ void MapChunkRenderLayers(CMapChunk* chunk, const CGxBatch& batch) {
         }
         bool animated = (layer->flags & MAPLAYER_ANIMATED) != 0;
         if (animated) {
-            const C4Vector& dir = params.texVect[layer->flags & MAPLAYER_ANIM_DIR_MASK];
-            float div = kSpeedDivisor[(layer->flags >> MAPLAYER_ANIM_SPEED_SHIFT) & 7];
-            C44Matrix shift;
-            shift.m30 = dir.x * MAP_CELL_SIZE / div;
-            shift.m31 = dir.y * MAP_CELL_SIZE / div;
-            GxXformPush(GxXform_Tex0, shift * layerMatrix);
+            GxXformPush(GxXform_Tex0, LayerMatrix(layer, layerMatrix));
         }
         GxRsSet(GxRs_Texture0, static_cast<void*>(tex));
-        if (i > 0 && layer->gxTexture != nullptr) {
+        if (perLayer != nullptr) {
+            perLayer->SetParam(mask, kLayerMask[i < 4 ? i : 0]);
+            GxRsSet(GxRs_BlendingMode, int32_t(i == 0 ? GxBlend_Opaque : GxBlend_Alpha));
+        } else if (i > 0 && layer->gxTexture != nullptr) {
             GxRsSet(GxRs_BlendingMode, int32_t(GxBlend_Alpha));
             GxRsSet(EGxRenderState(GxRs_TexBlend0 + 1), int32_t(GxTexBlend_Modulate));
             GxRsSet(EGxRenderState(GxRs_Texture0 + 1), static_cast<void*>(layer->gxTexture));
@@ -296,8 +411,15 @@ void MapChunkRenderLayers(CMapChunk* chunk, const CGxBatch& batch) {
             GxXformPop(GxXform_Tex0);
         }
     }
-    if (chunk->shadowGxTexture != nullptr && (params.enables & WORLD_ENABLE_MAP_SHADOWS) != 0 &&
-        params.shadowModGxTex != nullptr) {
+    if (perLayer != nullptr) {
+        GxRsSet(GxRs_PixelShader, static_cast<void*>(nullptr));
+        if (specular) {
+            GxRsSet(GxRs_MatSpecular, CImVector(0u));
+            GxRsSet(GxRs_MatSpecularExp, 0.0f);
+        }
+    } else if (chunk->shadowGxTexture != nullptr &&
+               (params.enables & WORLD_ENABLE_MAP_SHADOWS) != 0 &&
+               params.shadowModGxTex != nullptr) {
         GxRsSet(GxRs_MatDiffuse, params.shadowColor);
         GxRsSet(GxRs_BlendingMode, int32_t(GxBlend_Alpha));
         GxRsSet(GxRs_Texture0, static_cast<void*>(params.shadowModGxTex));

@@ -15,6 +15,7 @@
 #include "map/MapRipple.h"
 #include "map/MapFootprint.h"
 #include "map/MapQuery.h"
+#include "map/MapObjRender.h"
 #include "map/Map.h"
 
 #endif

@@ -33,9 +33,12 @@ int32_t     MapChunkTexRecycledBytes();
 void        MapChunkTexFreeLists();
 void        MapChunkCreateAlphaTex(CChunkLayer* layer);
 void        MapChunkCreateShadowTex(CMapChunk* chunk);
+void        MapChunkCreateAlphaShadow(CMapChunk* chunk);
+uint32_t    MapChunkCombinedTexel(CMapChunk* chunk, uint32_t x, uint32_t y);
 void        MapChunkLodCreateTree(int32_t depth, int32_t lod, uint32_t levels, uint32_t holes,
                                   int32_t d, int32_t e);
 void        MapChunkRenderLayers(CMapChunk* chunk, const CGxBatch& batch);
+void        MapChunkRenderLayersShader(CMapChunk* chunk, const CGxBatch& batch, CGxPixelShader* shader);
 float       MapLiquidRiverDepth(uint8_t d);
 float       MapLiquidOceanDepth(uint8_t d);
 void        MapWaterInitialize();

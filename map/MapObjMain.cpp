@@ -84,6 +84,7 @@ void MapObjInitialize() {
     funcs.close = CloseTexture;
     MapObjSetTextureFuncs(&funcs);
     MapObjBuffersInitialize();
+    MapObjRenderUseLiquidTextures(true);
 }
 
 void MapObjUpdateFrame(float tickSec, const NVeltrax::CAaBox& objectBounds,

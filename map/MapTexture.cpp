@@ -76,6 +76,40 @@ void ShadowFill(EGxTexCommand cmd, uint32_t w, uint32_t, uint32_t, uint32_t, voi
     pixels = s_scratch;
 }
 
+// The combined map of the shader paths: layer 1 to 3 alphas in red, green
+// and blue (0xFF for a layer that is absent or has no alpha map), alpha 0x00
+// where the shadow bit is set and 0xFF elsewhere.
+void CombinedFill(EGxTexCommand cmd, uint32_t w, uint32_t, uint32_t, uint32_t, void* arg,
+                  uint32_t& pitch, const void*& pixels) {
+    if (cmd != GxTex_GetLevel) {
+        return;
+    }
+    CMapChunk* chunk = static_cast<CMapChunk*>(arg);
+    QASSERT(chunk);
+    const uint8_t* maps[3] = {nullptr, nullptr, nullptr};
+    for (uint32_t i = 1; i < chunk->nLayers && i < 4; ++i) {
+        const CChunkLayer* layer = chunk->layerList[i];
+        if (layer != nullptr && (layer->flags & MAPLAYER_ALPHAMAP) != 0) {
+            maps[i - 1] = layer->alphaMap;
+        }
+    }
+    uint32_t step = w == 32 ? 2 : 1;
+    for (uint32_t y = 0; y < w; ++y) {
+        for (uint32_t x = 0; x < w; ++x) {
+            uint32_t sx = x * step, sy = y * step;
+            uint32_t texel = 0;
+            for (uint32_t c = 0; c < 3; ++c) {
+                uint32_t v = maps[c] != nullptr ? AlphaNibble(maps[c], sx, sy) * 16u : 0xFFu;
+                texel |= v << (16 - 8 * c);
+            }
+            bool shadowed = chunk->shadowMap != nullptr && ShadowBit(chunk->shadowMap, sx, sy);
+            s_scratch[y * w + x] = texel | (shadowed ? 0u : 0xFF000000u);
+        }
+    }
+    pitch = w * 4;
+    pixels = s_scratch;
+}
+
 CGxTex* Alloc(TQGrowableArray<CGxTex*>& freeList, uint32_t size, GXTEXUPDATEFUNC fill, void* arg,
               uint32_t& made) {
     CGxTex* tex = nullptr;
@@ -119,6 +153,25 @@ void MapChunkCreateShadowTex(CMapChunk* chunk) {
         g_theGxDevicePtr != nullptr) {
         chunk->shadowGxTexture = Alloc(s_shadowFree, ShadowSize(), ShadowFill, chunk, s_shadowMade);
     }
+}
+
+/// Gives a chunk its combined map (the shader paths), once its layers and
+/// shadow map are known.
+void MapChunkCreateAlphaShadow(CMapChunk* chunk) {
+    QASSERT(CMap::enableTerrainShader || CMap::enableSpecularTerrain);
+    if (chunk->shaderGxTexture == nullptr && g_theGxDevicePtr != nullptr) {
+        chunk->shaderGxTexture = Alloc(s_shadowFree, ShadowSize(), CombinedFill, chunk, s_shadowMade);
+    }
+}
+
+/// The combined-map texel (x, y) of a chunk as the fill supplies it at the
+/// current size (tests).
+uint32_t MapChunkCombinedTexel(CMapChunk* chunk, uint32_t x, uint32_t y) {
+    uint32_t w = ShadowSize();
+    uint32_t pitch = 0;
+    const void* pixels = nullptr;
+    CombinedFill(GxTex_GetLevel, w, w, 0, 0, chunk, pitch, pixels);
+    return static_cast<const uint32_t*>(pixels)[y * w + x];
 }
 
 void MapChunkFreeAlphaTex(CChunkLayer* layer) {

@@ -106,6 +106,11 @@ void CWorld::Initialize() {
     SetFarClip(fc);
     DayNightInitialize(nullptr);
     particulate = new Particulate(1.0f / 36.0f, 30.0f, "Textures\\WaterPoop02.ztx");
+    // The world texts' kinds and fonts, and the screen grids they and the
+    // name plates are placed in.
+    WorldTextInitialize();
+    SmartScreenRectInitialize();
+    QOutputDebugString("CWorld::Initialize: WorldTextInitialize\n");
     s_initialized = true;
 }
 
@@ -125,6 +130,11 @@ void CWorld::Destroy() {
     MapSetSceneFuncs(nullptr);
     delete particulate;
     particulate = nullptr;
+    WorldTextClearStrings();
+    WorldTextShutdown();
+    QOutputDebugString("CWorld::Destroy: WorldTextShutdown\n");
+    SmartScreenRectShutdown();
+    QOutputDebugString("CWorld::Destroy: SmartScreenRectShutdown\n");
     s_initialized = false;
 }
 
@@ -219,6 +229,14 @@ void CWorld::Update(const C3Vector& camPosIn, const C3Vector& camTargIn, const C
     DayNightSetCameraLiquid(CWorldScene::camLiquid);
     DayNightUpdateLighting();
     MapObjSetNightFactor(dn->nightFactor);
+    MAPOBJLIGHTING lighting;
+    lighting.directColor = dn->directColor;
+    lighting.ambientColor = dn->ambientColor;
+    lighting.windowDirectColor = dn->windowDirectColor;
+    lighting.windowAmbientColor = dn->windowAmbientColor;
+    lighting.deepWaterColor = dn->light.water[3];
+    lighting.sunDirection = dn->sunDirection;
+    MapObjSetLighting(lighting);
     shadowColor = dn->shadowColor;
     farFog = dn->fogEnd;
     for (uint32_t i = 0; i < 4; ++i) {

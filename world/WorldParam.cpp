@@ -222,10 +222,10 @@ bool MapObjOverbright(CVar*, const char*, const char* v, void*) {
             return false;
         }
         Say("MapObjOverbright enabled");
-        CMapObj::enableOverbright = true;
+        CMapObj::rOverbright = true;
     } else {
         Say("MapObjOverbright disabled.");
-        CMapObj::enableOverbright = false;
+        CMapObj::rOverbright = false;
     }
     return true;
 }
@@ -236,6 +236,7 @@ bool MapObjLightLOD(CVar*, const char*, const char* v, void*) {
         Say("MapObjLightLOD must be 0-2");
         return false;
     }
+    CMapObj::lightLOD = n;
     return true;
 }
 

@@ -3,8 +3,9 @@
 
 // The fixture map of the terrain tests: the description in
 // tools/mapwrite/maps/Fixture.map written by the map writer (tiles, layer
-// and liquid textures) into a temporary data folder, with the file layer,
-// the loader and the textures started on one shared OpenGL device.
+// and liquid textures) and the pixel programs into a temporary data folder,
+// with the file layer, the loader and the textures started on one shared
+// OpenGL device.
 
 #include <gtest/gtest.h>
 
@@ -21,6 +22,7 @@
 #include "textures/Textures.h"
 #include "tools/mapwrite/MapWriter.h"
 #include "tools/mapwrite/WmoWriter.h"
+#include "tools/shaderwrite/ShaderWriter.h"
 
 namespace terrain_test {
 
@@ -63,6 +65,12 @@ protected:
         ASSERT_TRUE(MapWriteAll(*s_desc, s_data));
         ASSERT_TRUE(MapWriteTextures(*s_desc, s_data));
         ASSERT_TRUE(WmoWriteFiles(WmoFixtureBuilding(), s_data, kWmoFixtureName));
+        // The map's pixel programs, as the install ships them; they are used
+        // only when a test turns the pixel-shader setting on.
+        const char* src = std::getenv("CLIENT_SOURCE_DIR");
+        std::string shaderError;
+        ASSERT_TRUE(ShaderWriteAll(ShaderSourceDir(src ? src : "."), s_data, shaderError))
+            << shaderError;
         QFile::SetBasePath(s_data.c_str());
         QFile::RebuildHash();
         AsyncFileReadInitialize();

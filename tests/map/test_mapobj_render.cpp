@@ -3,7 +3,7 @@
 // through the portal walk and the group renderers, against stored reference
 // images within a tolerance; and the drawing rules the frames do not show:
 // one draw per batch however many frusta reach a group, and the device
-// pools' lending.
+// pools' lending; and the same on the pixel-shader path.
 
 #include <cmath>
 #include <cstdio>
@@ -19,6 +19,13 @@
 #include "map/MapObjRender.h"
 #include "tests/map/MapObjFiles.h"
 #include "textures/Textures.h"
+#include "archive/Archive.h"
+#include "map/MapDefs.h"
+#include "map/MapObjHooks.h"
+#include "tools/mapwrite/MapWriter.h"
+#include "tools/shaderwrite/ShaderWriter.h"
+
+#include <unistd.h>
 
 using namespace NVeltrax;
 
@@ -31,6 +38,12 @@ void Collect(uint32_t group, void*, int) { g_groups.push_back(group); }
 
 class MapObjRenderTest : public GxDeviceTest {
 protected:
+    // The map-object programs are looked up through the file layer, which
+    // then holds the folder's names until it is destroyed.
+    static void TearDownTestSuite() {
+        QFile::Destroy();
+        GxDeviceTest::TearDownTestSuite();
+    }
     void SetUp() override {
         GxDeviceTest::SetUp();
         MapObjBuffersInitialize();
@@ -190,4 +203,190 @@ TEST_F(MapObjRenderTest, BatchesDrawOncePerFrameAndBuffersAreLent) {
     EXPECT_EQ(side->vertexVB, nullptr);
     EXPECT_EQ(side->indexVB, nullptr);
     EXPECT_TRUE(CMapObjGroup::vertexVBList.Validate());
+}
+
+// The pixel-shader path of buildings, on a variant of the fixture building
+// whose materials use it: specular stone, metal wood, window glass, a pool
+// on the porch (water outside) and magma in the side room. The programs
+// and textures come from a data folder through the file layer.
+namespace {
+
+WmoDesc ShaderBuilding() {
+    WmoDesc d = WmoFixtureBuilding();
+    d.materials[0].shader = 1;
+    d.materials[0].texture1 = "Tileset\\Fixture\\Rock.ztx";
+    d.materials[1].shader = 2;
+    d.materials[1].texture1 = "Tileset\\Fixture\\Dirt.ztx";
+    d.materials[2].flags |= 0x20;
+    d.materials[2].texture1 = "Tileset\\Fixture\\Sand.ztx";
+    WmoGroupDesc& porch = d.groups[0];
+    porch.hasLiquid = true;
+    porch.liquid.tilesX = 2;
+    porch.liquid.tilesY = 2;
+    porch.liquid.corner = WmoVec{-10.0f, 2.0f, 0.0f};
+    porch.liquid.height = 0.3f;
+    porch.liquid.material = 3;
+    WmoGroupDesc& side = d.groups[2];
+    side.liquid.tileFlags = 6;
+    side.liquid.perTile = {6, 6, 15, 6};
+    return d;
+}
+constexpr char kShaderBuildingName[] = "World\\wmo\\Fixture\\Shaded.wmo";
+
+HTEXTURE__* LoadMaterialTexture(const char* name) {
+    CStatus status;
+    return TextureCreate(name, TextureDefaultFlags(), &status, 0);
+}
+
+void CloseMaterialTexture(HTEXTURE__* texture) {
+    HandleClose(reinterpret_cast<HOBJECT__*>(texture));
+}
+
+class MapObjShaderTest : public MapObjRenderTest {
+protected:
+    static void SetUpTestSuite() {
+        MapObjRenderTest::SetUpTestSuite();
+        s_dir = new testsupport::TempFolder("mapobj_shaders");
+        const char* src = std::getenv("CLIENT_SOURCE_DIR");
+        std::string error;
+        ASSERT_TRUE(ShaderWriteAll(ShaderSourceDir(src ? src : "."), s_dir->Path(), error)) << error;
+        std::ifstream in(std::string(src ? src : ".") + "/tools/mapwrite/maps/Fixture.map");
+        std::stringstream text;
+        text << in.rdbuf();
+        MapDesc desc;
+        ASSERT_TRUE(MapDescParse(text.str(), desc, error)) << error;
+        ASSERT_TRUE(MapWriteTextures(desc, s_dir->Path() + "/"));
+        QFile::SetBasePath((s_dir->Path() + "/").c_str());
+        QFile::RebuildHash();
+        AsyncFileReadInitialize();
+        TextureInitialize();
+    }
+    static void TearDownTestSuite() {
+        AsyncFileReadWaitAll();
+        AsyncFileReadDestroy();
+        TextureDestroy();
+        QFile::Destroy();
+        QRegDestroy();
+        delete s_dir;
+        MapObjRenderTest::TearDownTestSuite();
+    }
+    void SetUp() override {
+        MapObjRenderTest::SetUp();
+        CMapObj::Delete(m_obj);
+        CMapObj::ClearCache(0);
+        MAPOBJTEXTUREFUNCS funcs;
+        funcs.load = LoadMaterialTexture;
+        funcs.close = CloseMaterialTexture;
+        MapObjSetTextureFuncs(&funcs);
+        MapObjRenderUseLiquidTextures(true);
+        mapobjtest::Install(ShaderBuilding(), kShaderBuildingName);
+        m_obj = mapobjtest::LoadAll(kShaderBuildingName);
+        ASSERT_TRUE(m_obj->IsAllLoaded());
+        MAPOBJLIGHTING lighting;
+        lighting.directColor = CImVector(0xFFE0D0B0u);
+        lighting.ambientColor = CImVector(0xFF404850u);
+        lighting.windowDirectColor = CImVector(0xFFFFC060u);
+        lighting.windowAmbientColor = CImVector(0x00806040u);
+        lighting.deepWaterColor = CImVector(0xFF1850A0u);
+        lighting.sunDirection = C3Vector(-0.5f, -0.4f, -0.77f);
+        MapObjSetLighting(lighting);
+        CMap::enableSpecular = 1;
+        CMapObj::lightLOD = 1;
+        MapObjSelectShaders(true, true);
+    }
+    void TearDown() override {
+        CMapObj::lightLOD = 0;
+        CMap::enableSpecular = 0;
+        MapObjSelectShaders(false, false);
+        MapObjRenderTest::TearDown();
+        MapObjRenderUseLiquidTextures(false);
+        MapObjSetTextureFuncs(nullptr);
+        MapObjSetLighting(MAPOBJLIGHTING());
+    }
+    // Frames until every texture the building and its liquids use is in.
+    void SettledFrame(const C3Vector& eye, const C3Vector& target, int inGroup) {
+        for (int i = 0; i < 500; ++i) {
+            Frame(eye, target, inGroup);
+            AsyncFileReadWaitAll();
+            AsyncFileReadPollHandler(nullptr, nullptr);
+            bool water = false, magma = false;
+            MapGetLiquidTexture(4, &water);
+            MapGetLiquidTexture(6, &magma);
+            if (TextureAllLoaded() && water && magma) {
+                break;
+            }
+            usleep(2000);
+        }
+        ASSERT_TRUE(TextureAllLoaded());
+        Frame(eye, target, inGroup);
+    }
+    static testsupport::TempFolder* s_dir;
+};
+
+testsupport::TempFolder* MapObjShaderTest::s_dir = nullptr;
+
+}  // namespace
+
+// The switches follow the settings and the programs that loaded: nothing
+// without pixel shaders, specular and metal only with specular, overbright
+// only with its setting, and a program that failed keeps its pass off.
+TEST_F(MapObjShaderTest, SwitchesFollowTheSettingsAndThePrograms) {
+    for (CGxPixelShader* s : {CMapObj::psOverbright, CMapObj::psSpecular, CMapObj::psMetal,
+                              CMapObj::psExtWater0, CMapObj::psTransDiffuse, CMapObj::psTransSpecular}) {
+        ASSERT_NE(s, nullptr);
+        ASSERT_NE(s->m_valid, 0u) << "every map-object program compiles";
+    }
+    struct Case {
+        bool pixel, specular, overbright, metalFails;
+        bool wantOverbright, wantSpecular, wantMetal, wantTrans;
+    } cases[] = {
+        {false, true, true, false, false, false, false, false},
+        {true, false, true, false, true, false, false, true},
+        {true, true, true, false, true, true, true, true},
+        {true, true, false, false, false, true, true, true},
+        {true, true, true, true, true, true, false, true},
+    };
+    for (const Case& c : cases) {
+        CMapObj::rOverbright = c.overbright;
+        uint32_t saved = CMapObj::psMetal->m_valid;
+        if (c.metalFails) CMapObj::psMetal->m_valid = 0;
+        MapObjSelectShaders(c.pixel, c.specular);
+        CMapObj::psMetal->m_valid = saved;
+        EXPECT_EQ(CMapObj::enableOverbright, c.wantOverbright);
+        EXPECT_EQ(CMapObj::enableSpecular, c.wantSpecular);
+        EXPECT_EQ(CMapObj::enableMetal, c.wantMetal);
+        EXPECT_EQ(CMapObj::enableTrans, c.wantTrans);
+    }
+    CMapObj::rOverbright = true;
+}
+
+// The hall's batches through one frustum: transparent batches twice (lit,
+// then unlit), interior batches once, or twice with the light detail on,
+// exterior batches once.
+TEST_F(MapObjShaderTest, LightDetailDrawsInteriorBatchesTwice) {
+    SettledFrame(C3Vector(2.0f, 3.0f, 1.8f), C3Vector(20.0f, 5.5f, 1.0f), 1);
+    CMapObjFrustum wide;   // no planes: every batch is inside
+    CMapObjGroup* hall = m_obj->GetGroup(1, 0);
+    ASSERT_NE(hall, nullptr);
+    uint32_t trans = hall->transBatchCount, interior = hall->intBatchCount;
+    uint32_t exterior = uint32_t(hall->batches.size()) - trans - interior;
+    ASSERT_GT(trans, 0u);
+    ASSERT_GT(interior, 0u);
+    for (int32_t lod : {0, 1}) {
+        CMapObj::lightLOD = lod;
+        uint32_t before = g_mapObjBatchesDrawn;
+        MapObjRenderGroupInt(m_obj, hall, wide, 0);
+        EXPECT_EQ(g_mapObjBatchesDrawn - before, 2 * trans + (lod == 1 ? 2 : 1) * interior + exterior)
+            << "light detail " << lod;
+    }
+}
+
+TEST_F(MapObjShaderTest, FromOutsideMatchesTheReference) {
+    SettledFrame(C3Vector(-20.0f, -6.0f, 7.0f), C3Vector(5.0f, 6.0f, 1.0f), -1);
+    Compare(Grab(), "mapobj_outside_shader");
+}
+
+TEST_F(MapObjShaderTest, FromInsideMatchesTheReference) {
+    SettledFrame(C3Vector(2.0f, 3.0f, 1.8f), C3Vector(20.0f, 5.5f, 1.0f), 1);
+    Compare(Grab(), "mapobj_inside_shader");
 }

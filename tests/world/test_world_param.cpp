@@ -65,3 +65,25 @@ TEST_F(WorldParam, RangesRefuseAndApply) {
     Set("farclip", "350");
     EXPECT_EQ(CWorld::chunkAoiSize[0], 11);
 }
+
+// The map-object settings reach the map objects: the overbright setting is
+// kept for the next map load (which also needs pixel shaders and the
+// program), the light detail at once.
+TEST_F(WorldParam, MapObjectSettingsReachTheMapObjects) {
+    struct Case {
+        const char* name;
+        const char* value;
+        bool accepted;
+    } cases[] = {{"mapObjLightLOD", "3", false}, {"mapObjLightLOD", "-1", false},
+                 {"mapObjLightLOD", "1", true},  {"mapObjOverbright", "0", true}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(Set(c.name, c.value), c.accepted) << c.name << " " << c.value;
+    }
+    EXPECT_EQ(CMapObj::lightLOD, 1);
+    EXPECT_FALSE(CMapObj::rOverbright);
+    Set("mapObjLightLOD", "0");
+    EXPECT_EQ(CMapObj::lightLOD, 0);
+    if (Set("mapObjOverbright", "1")) {   // accepted only where the device has pixel shaders
+        EXPECT_TRUE(CMapObj::rOverbright);
+    }
+}

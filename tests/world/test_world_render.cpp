@@ -355,3 +355,129 @@ TEST_F(WorldRender, UnderTheOcean) {
     EXPECT_EQ(CWorldScene::camLiquid & 3u, 1u);   // in the ocean
     Compare("under_water", image);
 }
+
+// The pixel-shader path of the terrain and the water, switched by the
+// "pixelShaders" and "specular" settings at the next map load.
+namespace shader_test {
+
+void SetVar(const char* name, const char* value) {
+    CVar* var = CVar::Lookup(name);
+    ASSERT_NE(var, nullptr) << name;
+    var->Set(value, true, false, false);
+}
+
+// Every loaded chunk's textures: the combined map on the shader paths, the
+// alpha and shadow textures on the fixed path, never both.
+void ExpectChunkTextures(bool shaders) {
+    uint32_t seen = 0;
+    for (CMapArea* area : CMap::areaTable) {
+        if (area == nullptr) {
+            continue;
+        }
+        for (CMapChunk* chunk : area->chunkTable) {
+            if (chunk == nullptr) {
+                continue;
+            }
+            ++seen;
+            EXPECT_EQ(chunk->shaderGxTexture != nullptr, shaders);
+            if (shaders) {
+                EXPECT_EQ(chunk->shadowGxTexture, nullptr);
+                for (uint32_t i = 0; i < chunk->nLayers; ++i) {
+                    EXPECT_EQ(chunk->layerList[i]->gxTexture, nullptr);
+                }
+            }
+        }
+    }
+    EXPECT_GT(seen, 0u);
+}
+
+// Mean channel difference of two frames.
+double MeanDiff(const Image& a, const Image& b) {
+    double total = 0.0;
+    for (size_t i = 0; i < a.rgb.size() && i < b.rgb.size(); ++i) {
+        total += std::abs(int(a.rgb[i]) - int(b.rgb[i]));
+    }
+    return total / double(std::max<size_t>(a.rgb.size(), 1));
+}
+
+const C3Vector kHillEye(16700.0f, 16690.0f, 140.0f);
+const C3Vector kHillTarget(16533.0f, 16533.0f, 60.0f);
+
+}  // namespace shader_test
+
+// Noon over the hill on the shader path: every chunk has its combined map,
+// the frame matches its own reference, and the per-layer programs (the
+// one-pass programs made unusable) draw the same picture. The layers blend
+// as on the fixed path, so the frame stays near the fixed-path reference
+// too (the shadow is drawn by the programs, not by a pass of its own).
+TEST_F(WorldRender, NoonOverTheHillWithPixelShaders) {
+    using namespace shader_test;
+    ASSERT_GE(GxCaps().m_pixelShaderTarget, 0);
+    for (CGxPixelShader* s : CMap::ps_terrainx) {
+        ASSERT_NE(s, nullptr);
+        ASSERT_NE(s->m_valid, 0u) << "the one-pass terrain programs compile";
+    }
+    SetVar("pixelShaders", "1");
+    Image onePass = Draw(kHillEye, kHillTarget, 0.5f, nullptr, 0.0f, [] {
+        EXPECT_EQ(CMap::enableTerrainShader, 1);
+        EXPECT_EQ(CMap::enableSpecularTerrain, 0);
+        ExpectChunkTextures(true);
+    });
+    Compare("noon_hill_shader", onePass);
+    uint32_t saved[4];
+    for (uint32_t i = 0; i < 4; ++i) {
+        saved[i] = CMap::ps_terrainx[i]->m_valid;
+        CMap::ps_terrainx[i]->m_valid = 0;
+    }
+    Image perLayer = Draw(kHillEye, kHillTarget, 0.5f);
+    for (uint32_t i = 0; i < 4; ++i) {
+        CMap::ps_terrainx[i]->m_valid = saved[i];
+    }
+    Compare("noon_hill_shader", perLayer);
+    SetVar("pixelShaders", "0");
+    Image fixed = Draw(kHillEye, kHillTarget, 0.5f, nullptr, 0.0f,
+                       [] { ExpectChunkTextures(false); });
+    Compare("noon_hill", fixed);
+    EXPECT_LT(MeanDiff(onePass, fixed), 12.0);
+}
+
+// With "specular" on as well, the terrain takes the specular programs; the
+// highlight brightens the lit slopes over the plain shader frame.
+TEST_F(WorldRender, NoonOverTheHillWithSpecularTerrain) {
+    using namespace shader_test;
+    SetVar("pixelShaders", "1");
+    SetVar("specular", "1");
+    Image specular = Draw(kHillEye, kHillTarget, 0.5f, nullptr, 0.0f, [] {
+        EXPECT_EQ(CMap::enableSpecularTerrain, 1);
+        ExpectChunkTextures(true);
+    });
+    SetVar("specular", "0");
+    SetVar("pixelShaders", "0");
+    Compare("noon_hill_specular", specular);
+    uint64_t sum = 0;
+    for (uint8_t v : specular.rgb) {
+        sum += v;
+    }
+    std::vector<uint8_t> plain;
+    ASSERT_TRUE(ReadFileBytes(RefPath("noon_hill_shader"), plain));
+    uint64_t plainSum = 0;
+    for (uint8_t v : plain) {
+        plainSum += v;
+    }
+    EXPECT_GT(sum, plainSum);
+}
+
+// Dusk over the water with shaders and specular on: the ocean and river
+// take the ocean program, which adds a glint to the fixed blend.
+TEST_F(WorldRender, DuskOverTheWaterWithTheOceanProgram) {
+    using namespace shader_test;
+    ASSERT_NE(CMap::psOcean0_s, nullptr);
+    ASSERT_NE(CMap::psOcean0_s->m_valid, 0u);
+    SetVar("pixelShaders", "1");
+    SetVar("specular", "1");
+    Image image = Draw(C3Vector(16880.0f, 16880.0f, 45.0f), C3Vector(17040.0f, 16780.0f, 12.0f),
+                       0.79f, nullptr, 0.0f, [] { EXPECT_EQ(CMap::enableSpecularWater, 1); });
+    SetVar("specular", "0");
+    SetVar("pixelShaders", "0");
+    Compare("dusk_water_shader", image);
+}

@@ -38,3 +38,30 @@ TEST_F(SampleMap, LoadsFromTheInstallsArchive) {
     ConsoleCommandDestroy();
     QFile::Destroy();
 }
+
+// The install's Data\misc.KAF carries the map's pixel programs, and each
+// compiles on the device's fragment-program target.
+TEST_F(SampleMap, ShipsThePixelProgramsInItsArchive) {
+    const char* bin = std::getenv("CLIENT_BINARY_DIR");
+    ASSERT_NE(bin, nullptr);
+    std::string base = std::string(bin) + "/app/";
+    QFile::SetBasePath(base.c_str());
+    QArchive* archive = nullptr;
+    ASSERT_TRUE(QFile::OpenArchive((base + "Data/misc.KAF").c_str(), 0, 0, &archive));
+    const char* const names[] = {
+        "terrain1",          "terrain2",       "terrain3",         "terrain4",
+        "terrain1_s",        "terrain2_s",     "terrain3_s",       "terrain4_s",
+        "terrainp",          "terrainp_s",     "terrainp_u",       "terrainp_us",
+        "ocean0_s",          "MapObjOverbright", "MapObjSpecular", "MapObjMetal",
+        "MapObjExtWater0",   "MapObjTransDiffuse", "MapObjTransSpecular"};
+    for (const char* name : names) {
+        std::string path = std::string("Shaders\\Pixel\\") + name + ".zsd";
+        CGxPixelShader* shader = nullptr;
+        GxPixelShaderCreate(shader, path.c_str());
+        ASSERT_NE(shader, nullptr) << path;
+        EXPECT_NE(shader->m_valid, 0u) << path;
+        GxPixelShaderDestroy(shader);
+    }
+    QFile::CloseArchive(archive);
+    QFile::Destroy();
+}

@@ -701,9 +701,18 @@ bool MapWriteTextures(const MapDesc& desc, const std::string& outDir) {
                                                 {0xFF6E4E30u, 0xFF604428u}};
     bool ok = true;
     const std::string& out = outDir;
+    // The specular terrain reads "<name>_s<ext>": the same colours with the
+    // layer's gloss in alpha.
+    static const uint32_t kLayerGloss[4] = {0x40u, 0xC0u, 0x80u, 0x20u};
     for (size_t i = 0; i < desc.textures.size(); ++i) {
         ok = ok && WriteTexture(DiskPath(out, desc.textures[i]), kLayerColors[i % 4][0],
                                 kLayerColors[i % 4][1]);
+        std::string glossy = desc.textures[i];
+        size_t dot = glossy.rfind('.');
+        glossy.insert(dot == std::string::npos ? glossy.size() : dot, "_s");
+        uint32_t alpha = kLayerGloss[i % 4] << 24;
+        ok = ok && WriteTexture(DiskPath(out, glossy), (kLayerColors[i % 4][0] & 0xFFFFFFu) | alpha,
+                                (kLayerColors[i % 4][1] & 0xFFFFFFu) | alpha);
     }
     struct Liquid {
         const char* base;

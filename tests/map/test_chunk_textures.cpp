@@ -1,0 +1,121 @@
+// The combined map of the terrain's shader paths: the alphas of layers 1 to
+// 3 in red, green and blue and the shadow in alpha, at both sizes, and the
+// recycling of its texture between chunks.
+
+#include <array>
+#include <vector>
+
+#include "TerrainFixture.h"
+#include "map/MapInternal.h"
+
+using namespace terrain_test;
+
+namespace {
+
+// A chunk of hand-made maps: layer i's alpha nibble at source texel n is
+// value(i, n); the shadow bit is set on every seventh texel.
+struct Maps {
+    std::array<std::vector<uint8_t>, 4> alpha;
+    std::vector<uint8_t> shadow = std::vector<uint8_t>(512, 0);
+    CChunkLayer layers[4];
+    CMapChunk chunk;
+
+    static uint32_t Nibble(uint32_t layer, uint32_t n) { return (n * (layer + 3) + layer) & 15; }
+    static bool Shadowed(uint32_t n) { return n % 7 == 0; }
+
+    Maps(uint32_t nLayers, bool withShadow, uint32_t noAlphaLayer = 0) {
+        for (uint32_t i = 0; i < nLayers; ++i) {
+            alpha[i].assign(2048, 0);
+            for (uint32_t n = 0; n < 4096; ++n) {
+                alpha[i][n / 2] |= uint8_t(Nibble(i, n) << ((n & 1) * 4));
+            }
+            layers[i].alphaMap = i > 0 ? alpha[i].data() : nullptr;
+            layers[i].flags = i > 0 && i != noAlphaLayer ? uint16_t(MAPLAYER_ALPHAMAP) : 0;
+            chunk.layerList[i] = &layers[i];
+        }
+        chunk.nLayers = nLayers;
+        for (uint32_t n = 0; n < 4096; ++n) {
+            if (Shadowed(n)) {
+                shadow[n / 8] |= uint8_t(1u << (n % 8));
+            }
+        }
+        chunk.shadowMap = withShadow ? shadow.data() : nullptr;
+    }
+    ~Maps() {
+        for (uint32_t i = 0; i < 4; ++i) {
+            chunk.layerList[i] = nullptr;
+        }
+    }
+    // The texel the file maps give for output texel (x, y) at `size`.
+    uint32_t Expected(uint32_t x, uint32_t y, uint32_t size, uint32_t noAlphaLayer) const {
+        uint32_t step = size == 32 ? 2 : 1;
+        uint32_t n = 64 * (y * step) + x * step;
+        uint32_t texel = (chunk.shadowMap != nullptr && Shadowed(n)) ? 0u : 0xFF000000u;
+        for (uint32_t i = 1; i < 4; ++i) {
+            bool has = i < chunk.nLayers && i != noAlphaLayer;
+            texel |= (has ? Nibble(i, n) * 16u : 0xFFu) << (24 - 8 * i);
+        }
+        return texel;
+    }
+};
+
+class ChunkTextures : public TerrainSuite {
+protected:
+    void TearDown() override {
+        MapWorldParams().shadowMipLevel = 0;
+        TerrainSuite::TearDown();
+    }
+};
+
+}  // namespace
+
+// Every texel of the combined map against the file maps: four, three and
+// two layers, a layer without an alpha map, with and without shadow data,
+// at 64 x 64 and at 32 x 32 (every second source texel, so high nibbles of
+// the alpha bytes and odd rows never show).
+TEST_F(ChunkTextures, CombinedTexelsFollowTheLayerAndShadowMaps) {
+    struct Case {
+        uint32_t layers;
+        bool shadow;
+        uint32_t noAlpha;   // a layer whose alpha-map flag is clear (0: none)
+        uint32_t mip;
+    } cases[] = {{4, true, 0, 0}, {3, true, 0, 0}, {2, false, 0, 0},
+                 {4, true, 2, 0}, {4, true, 0, 1}, {2, true, 0, 1}};
+    for (const Case& c : cases) {
+        Maps maps(c.layers, c.shadow, c.noAlpha);
+        MapWorldParams().shadowMipLevel = c.mip;
+        uint32_t size = c.mip == 1 ? 32 : 64;
+        uint32_t wrong = 0;
+        for (uint32_t y = 0; y < size; ++y) {
+            for (uint32_t x = 0; x < size; ++x) {
+                wrong += MapChunkCombinedTexel(&maps.chunk, x, y) !=
+                         maps.Expected(x, y, size, c.noAlpha);
+            }
+        }
+        EXPECT_EQ(wrong, 0u) << c.layers << " layers, shadow " << c.shadow << ", mip " << c.mip;
+    }
+    // The edge values: nibble 15 is 0xF0, a missing layer 0xFF, no shadow data 0xFF alpha.
+    Maps two(2, false);
+    two.alpha[1][0] = 0x0F;
+    EXPECT_EQ(MapChunkCombinedTexel(&two.chunk, 0, 0), 0xFFF0FFFFu);
+}
+
+// A combined texture freed by one chunk and taken by the next is the same
+// device texture, refilled from the new chunk's maps.
+TEST_F(ChunkTextures, RecycledCombinedTextureShowsTheNewChunk) {
+    int32_t saved = CMap::enableTerrainShader;
+    CMap::enableTerrainShader = 1;
+    Maps first(4, true);
+    Maps second(2, false);
+    MapChunkCreateAlphaShadow(&first.chunk);
+    CGxTex* tex = first.chunk.shaderGxTexture;
+    ASSERT_NE(tex, nullptr);
+    MapChunkFreeShadowTex(&first.chunk);
+    EXPECT_EQ(first.chunk.shaderGxTexture, nullptr);
+    MapChunkCreateAlphaShadow(&second.chunk);
+    EXPECT_EQ(second.chunk.shaderGxTexture, tex);
+    EXPECT_EQ(MapChunkCombinedTexel(&second.chunk, 5, 9), second.Expected(5, 9, 64, 0));
+    MapChunkFreeShadowTex(&second.chunk);
+    MapChunkTexFreeLists();
+    CMap::enableTerrainShader = saved;
+}

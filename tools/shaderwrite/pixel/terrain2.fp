@@ -1,0 +1,17 @@
+!!ARBfp1.0
+# Terrain in one pass with 2 layer(s): layer textures on units 0 to 1,
+# the combined map on unit 2 (alphas of layers 1 to 3 in red, green and
+# blue; alpha 0 where the ground lies in shadow).
+OPTION ARB_fog_linear;
+PARAM shade = {0.55, 0.45, 0.0, 1.0};
+TEMP c, t, m;
+TEX c, fragment.texcoord[0], texture[0], 2D;
+TEX m, fragment.texcoord[2], texture[2], 2D;
+TEX t, fragment.texcoord[1], texture[1], 2D;
+LRP c, m.r, t, c;
+MUL c, c, fragment.color.primary;
+MAD t.x, m.a, shade.y, shade.x;
+MUL c.rgb, c, t.x;
+MOV result.color.rgb, c;
+MOV result.color.a, shade.w;
+END
