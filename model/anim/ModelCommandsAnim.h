@@ -19,6 +19,11 @@ CModel*     ModelObject(HMODEL__* model);
 void        ModelForEachLink(CModelBase* data, bool all, void (*fn)(HMODEL__*, void*), void* ctx);
 void        ModelSequenceInstallReplays();
 void        ModelLinksInstallReplays();
+void        ModelCustGeosetsInstallReplays();
+void        ModelGeosetsInstallReplays();
+void        ModelDebugInstallReplays();
+// The bounds display built again for the sequence now playing.
+void        ModelRebuildBoundsDisplay(HMODEL__* model);
 void        ModelAppearanceInstallReplays();
 
 /// ModelDeref that records the call (`kind` with `args`) while the model
