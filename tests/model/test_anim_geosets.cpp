@@ -16,6 +16,7 @@
 #include "model/anim/ModelAnimate.h"
 #include "model/build/Model.h"
 #include "model/build/ModelCache.h"
+#include "model/particles/WeaponTrails.h"
 #include "textures/AsyncLoader.h"
 #include "textures/Textures.h"
 
@@ -141,6 +142,35 @@ TEST_F(AnimGeosetsTest, CustomGeosetsWaitForTheAsynchronousLoad) {
     AsyncFileReadHoldThreadForTest(0);
     AsyncFileReadDestroy();
     QFile::Destroy();
+}
+
+// A weapon trail made on a loading model takes its blade from the model once
+// it has loaded; one closed before the load leaves no callback behind.
+TEST_F(AnimGeosetsTest, WeaponTrailsOnLoadingModels) {
+    HMODEL__* model = rigtest::NewLoadingModel();
+    WTOBJECT* trail = WeaponTrailCreate(model);
+    ASSERT_NE(trail, nullptr);
+    EXPECT_FALSE(trail->placed);
+    WTOBJECT* dropped = WeaponTrailCreate(model);
+    ASSERT_NE(dropped, nullptr);
+    WeaponTrailClose(dropped);
+    rigtest::Finish(model, rigtest::RigOptions());
+    auto* complex = [&] {
+        CModelBase* data = nullptr;
+        EXPECT_TRUE(IModelDerefHandle(model, &data));
+        return static_cast<CModelComplex*>(data);
+    }();
+    ASSERT_EQ(complex->m_custGeosets.Count(), 1u);
+    EXPECT_EQ(complex->m_custGeosets[0].m_userData, trail);
+
+    AnimateAndRender(model, C44Matrix());
+    EXPECT_TRUE(trail->placed);
+    EXPECT_EQ(trail->base, C3Vector(0, 0, 0));
+    EXPECT_EQ(trail->tip, C3Vector(1, 0, 0));
+    WeaponTrailClose(trail);
+    EXPECT_EQ(complex->m_custGeosets.Count(), 0u);
+    ModelHandleClose(model);
+    EXPECT_EQ(ModelLiveCount(), 0u);
 }
 
 // ---------------------------------------------------------------------------
