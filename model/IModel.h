@@ -13,6 +13,7 @@
 #include "math/Math.h"
 
 class CStatus;
+class CGxLight;
 struct HTEXTURE__;
 
 //                      handle types
@@ -159,6 +160,7 @@ void        ModelSetLightSelectCallback(HMODEL__* model, void* callback, void* p
 int         ModelGetLightSelectCallback(HMODEL__* model, void** callback, void** param);
 void        ModelEnableLights(HMODEL__* model, int enable);
 uint32_t    ModelGetNumLights(HMODEL__* model);
+CGxLight*   ModelGetLight(HMODEL__* model, uint32_t index);
 HCAMERA__*  ModelGetCamera(HMODEL__* model, uint32_t cameraId);
 void        ModelSetVertexColor(HMODEL__* model, uint8_t red, uint8_t green, uint8_t blue,
                                 int links);

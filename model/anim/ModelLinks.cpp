@@ -521,6 +521,25 @@ uint32_t ModelGetNumLights(HMODEL__* model) {
     return static_cast<CModelComplex*>(data)->m_lights.Count();
 }
 
+/// A light of a loaded complex model, locked for the caller, who unlocks it
+/// (GxuLightUnlock); null while loading, for an index past the count and
+/// for a simple model (last error 87), which has no lights.
+CGxLight* ModelGetLight(HMODEL__* model, uint32_t index) {
+    CModelBase* data = nullptr;
+    if (!IModelDerefHandle(model, &data) || data == nullptr) {
+        return nullptr;
+    }
+    if (!data->IsComplex()) {
+        QErrSetLastError(QERR_INVALID_PARAM);
+        return nullptr;
+    }
+    CModelComplex* c = static_cast<CModelComplex*>(data);
+    if (index >= c->m_lights.Count() || c->m_lights[index] == nullptr || GxuLightLock == nullptr) {
+        return nullptr;
+    }
+    return GxuLightLock(c->m_lights[index]);
+}
+
 /// The camera of an id (through the id table when the model has one), with
 /// a reference of the caller's own; null when there is none.
 HCAMERA__* ModelGetCamera(HMODEL__* model, uint32_t cameraId) {
