@@ -105,7 +105,7 @@ TEST(AnimManaged, PendingValuesUpdateWhenRead) {
 
 // A callback that changes a read-only value is a fatal error; the base
 // value has no update of its own.
-TEST(AnimManaged, ReadOnlyValuesMayNotBeChangedByTheirCallback) {
+TEST(AnimManagedDeathTest, ReadOnlyValuesMayNotBeChangedByTheirCallback) {
     CBaseManaged base;
     base.m_flags = CBaseManaged::PENDING;
     base.Update(1.0f);
