@@ -186,9 +186,10 @@ struct GeosetSpec {
     int32_t  primType = 3;
 };
 
-// A complex model still loading whose shared geosets follow `specs` (geoset i
-// has selection group i and its vertices at x = 10 i + k), with `materials`
-// opaque materials and the rig's animation. Finish with FinishGeosets.
+// A complex model still loading; FinishGeosets loads it with shared geosets
+// following `specs` (geoset i has selection group i, its centre at x = 10 i
+// and vertex k at x = 10 i + k), `materials` opaque materials and the rig's
+// animation, then replays what was recorded meanwhile.
 HMODEL__* NewGeosetModel() {
     return rigtest::NewLoadingModel();
 }
