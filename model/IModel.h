@@ -176,7 +176,8 @@ void        ModelSetEmissiveColor(HMODEL__* model, NVeltrax::CImVector color, in
 void        ModelSetMaterialDisables(HMODEL__* model, uint32_t off, uint32_t on, int links);
 void        ModelEnableFullAlpha(HMODEL__* model, int enable);
 // Geosets drawn by a callback (with the model and the matrix that places
-// them); ids stay valid until removed and are never reused.
+// them); ids stay valid until removed and are never reused. A model still
+// loading takes none (the id is left as it was) and is not moved or removed.
 using MODELCUSTGEOSETCALLBACK = void (*)(HMODEL__* model, const NVeltrax::C44Matrix& matrix,
                                          void* userData);
 int         ModelCustGeosetAdd(HMODEL__* model, const NVeltrax::C3Vector& position,

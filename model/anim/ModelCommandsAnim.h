@@ -19,7 +19,6 @@ CModel*     ModelObject(HMODEL__* model);
 void        ModelForEachLink(CModelBase* data, bool all, void (*fn)(HMODEL__*, void*), void* ctx);
 void        ModelSequenceInstallReplays();
 void        ModelLinksInstallReplays();
-void        ModelCustGeosetsInstallReplays();
 void        ModelGeosetsInstallReplays();
 void        ModelDebugInstallReplays();
 // The bounds display built again for the sequence now playing.

@@ -274,7 +274,6 @@ void ModelLinksInstallReplays() {
     ModelCommandSetReplay(MODQ_REMOVE_LINK, ReplayRemoveLink);
     ModelCommandSetReplay(MODQ_SET_VERTEX_COLOR, ReplayVertexColor);
     ModelCommandSetReplay(MODQ_SET_VERTEX_ALPHA, ReplayVertexAlpha);
-    ModelCustGeosetsInstallReplays();
 }
 
 namespace {
@@ -289,35 +288,11 @@ int32_t NextCustomGeosetId() {
     return id;
 }
 
-/// Adds a record with an id already handed out; false when the one slot of
-/// a simple model is taken.
-bool AddCustomGeoset(CModelBase* data, const C3Vector& position, CUSTGEOSETCALLBACK callback,
-                     void* userData, int32_t id) {
-    CCustomGeoset* g = nullptr;
-    if (data->IsComplex()) {
-        g = static_cast<CModelComplex*>(data)->m_custGeosets.New();
-    } else {
-        CModelSimple* s = static_cast<CModelSimple*>(data);
-        if (s->m_custGeosets.Count() != 0 && s->m_custGeosets[0].m_callback != nullptr) {
-            return false;
-        }
-        if (s->m_custGeosets.Count() == 0) {
-            s->m_custGeosets.SetCount(1);
-        }
-        g = &s->m_custGeosets[0];
-    }
-    if (g == nullptr) {
-        return false;
-    }
-    g->m_position = position;
-    g->m_callback = callback;
-    g->m_userData = userData;
-    g->m_id = id;
-    return true;
-}
-
 /// The live record of an id, or null.
 CCustomGeoset* FindCustomGeoset(CModelBase* data, int32_t id, uint32_t* index) {
+    if (id < 0) {
+        return nullptr;
+    }
     if (data->IsComplex()) {
         TQGrowableArray<CCustomGeoset>& list = static_cast<CModelComplex*>(data)->m_custGeosets;
         for (uint32_t i = 0; i < list.Count(); ++i) {
@@ -337,80 +312,58 @@ CCustomGeoset* FindCustomGeoset(CModelBase* data, int32_t id, uint32_t* index) {
     return nullptr;
 }
 
-void ReplayCustGeosetAdd(HMODEL__* model, const CModelModArg* a) {
-    CModelBase* data;
-    if (ModelDeref(model, &data) == MODELREF_LOADED) {
-        AddCustomGeoset(data, a[0].Vector(), reinterpret_cast<CUSTGEOSETCALLBACK>(a[1].p), a[2].p,
-                        int32_t(a[3].u));
-    }
-}
-
-void ReplayCustGeosetRemove(HMODEL__* model, const CModelModArg* a) {
-    ModelCustGeosetRemove(model, int32_t(a[0].u));
-}
-
-void ReplayCustGeosetMove(HMODEL__* model, const CModelModArg* a) {
-    ModelCustGeosetMove(model, int32_t(a[0].u), a[1].Vector());
-}
-
 }  // namespace
 
-void ModelCustGeosetsInstallReplays() {
-    ModelCommandSetReplay(MODQ_CUST_GEOSET_ADD, ReplayCustGeosetAdd);
-    ModelCommandSetReplay(MODQ_CUST_GEOSET_REMOVE, ReplayCustGeosetRemove);
-    ModelCommandSetReplay(MODQ_CUST_GEOSET_MOVE, ReplayCustGeosetMove);
-}
-
-/// A geoset drawn by a callback. While the model loads the id is handed out
-/// at once and the record is added when the model has loaded, in the order
-/// of the calls made meanwhile.
+/// A geoset drawn by a callback, on a loaded model only: a model still
+/// loading gets nothing and the caller's id is left as it was, so callers
+/// that need the id (weapon trails) learn that there is none.
 int ModelCustGeosetAdd(HMODEL__* model, const C3Vector& position, CUSTGEOSETCALLBACK callback,
                        void* userData, int32_t* id) {
+    CModelBase* data;
+    ModelRef ref = ModelDeref(model, &data);
+    if (ref == MODELREF_LOADING) {
+        return 0;
+    }
     if (id != nullptr) {
         *id = -1;
     }
-    if (callback == nullptr) {
+    if (ref != MODELREF_LOADED || callback == nullptr) {
         return 0;
     }
-    CModelBase* data;
-    ModelRef ref = ModelDeref(model, &data);
-    if (ref == MODELREF_NULL) {
-        return 0;
-    }
-    if (ref == MODELREF_LOADING) {
-        int32_t newId = NextCustomGeosetId();
-        EnqueueModelCommand(ModelObject(model), MODQ_CUST_GEOSET_ADD, position,
-                            reinterpret_cast<void*>(callback), userData, uint32_t(newId));
-        if (id != nullptr) {
-            *id = newId;
-        }
-        return 1;
-    }
-    if (!data->IsComplex()) {
+    CCustomGeoset* g = nullptr;
+    if (data->IsComplex()) {
+        g = static_cast<CModelComplex*>(data)->m_custGeosets.New();
+    } else {
         CModelSimple* s = static_cast<CModelSimple*>(data);
         if (s->m_custGeosets.Count() != 0 && s->m_custGeosets[0].m_callback != nullptr) {
             return 0;  // the one slot of a simple model is taken
         }
+        if (s->m_custGeosets.Count() == 0) {
+            s->m_custGeosets.SetCount(1);
+        }
+        g = &s->m_custGeosets[0];
     }
-    int32_t newId = NextCustomGeosetId();
-    if (!AddCustomGeoset(data, position, callback, userData, newId)) {
+    if (g == nullptr) {
         return 0;
     }
+    g->m_position = position;
+    g->m_callback = callback;
+    g->m_userData = userData;
+    g->m_id = NextCustomGeosetId();
     if (id != nullptr) {
-        *id = newId;
+        *id = g->m_id;
     }
     return 1;
 }
 
-/// Moves a custom geoset; 1 when it exists (or the move was recorded).
+/// Moves a custom geoset of a loaded model; 1 when it exists.
 int ModelCustGeosetMove(HMODEL__* model, int32_t id, const C3Vector& position) {
     CModelBase* data;
-    ModelRef ref = ModelDerefRecord(model, &data, MODQ_CUST_GEOSET_MOVE, uint32_t(id), position);
-    if (ref != MODELREF_LOADED) {
-        return ref == MODELREF_LOADING ? 1 : 0;
+    if (ModelDeref(model, &data) != MODELREF_LOADED) {
+        return 0;
     }
     uint32_t index = 0;
-    CCustomGeoset* g = id < 0 ? nullptr : FindCustomGeoset(data, id, &index);
+    CCustomGeoset* g = FindCustomGeoset(data, id, &index);
     if (g == nullptr) {
         return 0;
     }
@@ -418,17 +371,14 @@ int ModelCustGeosetMove(HMODEL__* model, int32_t id, const C3Vector& position) {
     return 1;
 }
 
-/// Removes a custom geoset; the others keep their ids. A removal recorded
-/// while the model loads undoes an addition recorded before it, so a caller
-/// that gives up on a loading model leaves no callback behind.
+/// Removes a custom geoset of a loaded model; the others keep their ids.
 int ModelCustGeosetRemove(HMODEL__* model, int32_t id) {
     CModelBase* data;
-    ModelRef ref = ModelDerefRecord(model, &data, MODQ_CUST_GEOSET_REMOVE, uint32_t(id));
-    if (ref != MODELREF_LOADED) {
-        return ref == MODELREF_LOADING ? 1 : 0;
+    if (ModelDeref(model, &data) != MODELREF_LOADED) {
+        return 0;
     }
     uint32_t index = 0;
-    if (id < 0 || FindCustomGeoset(data, id, &index) == nullptr) {
+    if (FindCustomGeoset(data, id, &index) == nullptr) {
         return 0;
     }
     if (data->IsComplex()) {

@@ -56,9 +56,6 @@ constexpr uint8_t s_rows[MODQ_NUM_KINDS][4] = {
     {MODARG_BOOL, MODARG_BOOL, MODARG_END, MODARG_END},       // 44
     {MODARG_BOOL, MODARG_END, MODARG_END, MODARG_END},        // 45
     {MODARG_U32, MODARG_U32, MODARG_BOOL, MODARG_END},        // 46
-    {MODARG_VECTOR, MODARG_POINTER, MODARG_POINTER, MODARG_U32}, // 47 custom geoset add
-    {MODARG_U32, MODARG_END, MODARG_END, MODARG_END},         // 48 custom geoset remove
-    {MODARG_U32, MODARG_VECTOR, MODARG_END, MODARG_END},      // 49 custom geoset move
 };
 
 // How a C3Vector and a CImVector passed by value arrive in the argument

@@ -68,11 +68,7 @@ enum EModelModQ : uint32_t {
     MODQ_PAUSE_TIME = 44,
     MODQ_REMOVE_ALL_ANIM_CALLBACKS = 45,
     MODQ_SET_MATERIAL_DISABLES = 46,
-    // Custom geosets: the id is handed out when the call is recorded.
-    MODQ_CUST_GEOSET_ADD = 47,
-    MODQ_CUST_GEOSET_REMOVE = 48,
-    MODQ_CUST_GEOSET_MOVE = 49,
-    MODQ_NUM_KINDS = 50,
+    MODQ_NUM_KINDS = 47,
 };
 
 // Argument codes of a kind's row.

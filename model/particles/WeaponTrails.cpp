@@ -145,7 +145,7 @@ void WTOBJECT::SetDrawTrail(CImVector c, int32_t fadeRate, uint32_t durationMs) 
 }
 
 void WTOBJECT::Render(const C44Matrix& transform) {
-    if (model == nullptr || (!placed && !PlaceBlade())) {
+    if (model == nullptr) {
         return;
     }
     if (flags & DISCONTINUING) {
@@ -252,28 +252,19 @@ WTOBJECT* WeaponTrailCreate(HMODEL__* model) {
         return nullptr;
     }
     t->geosetId = id;
-    t->PlaceBlade();  // a model still loading is placed at its first draw
-    return t;
-}
-
-bool WTOBJECT::PlaceBlade() {
-    if (!ModelIsLoaded(model, 0)) {
-        return false;
-    }
-    C3Vector b, t;
-    if (ModelGetModelSpacePivot(model, 0, &b) && ModelGetModelSpacePivot(model, 1, &t)) {
-        base = b;
-        tip = t;
+    C3Vector b, tip;
+    if (ModelGetModelSpacePivot(model, 0, &b) && ModelGetModelSpacePivot(model, 1, &tip)) {
+        t->base = b;
+        t->tip = tip;
     } else {
         CAaBox box;
         if (ModelGetExtents(model, &box)) {
             C3Vector mid = (box.b + box.t) * 0.5f;
-            base = C3Vector(box.b.x, mid.y, mid.z);
-            tip = C3Vector(box.t.x, mid.y, mid.z);
+            t->base = C3Vector(box.b.x, mid.y, mid.z);
+            t->tip = C3Vector(box.t.x, mid.y, mid.z);
         }
     }
-    placed = true;
-    return true;
+    return t;
 }
 
 void WeaponTrailSetDrawing(WTOBJECT* trail, CImVector color, int32_t fadeRate, uint32_t durationMs) {

@@ -40,16 +40,12 @@ struct WTOBJECT {
     int32_t             geosetId = -1;
     NVeltrax::C3Vector  base;
     NVeltrax::C3Vector  tip;
-    bool                placed = false;  // base and tip read from the loaded model
     NVeltrax::CImVector color{0xFFFFFFFFu};
     int32_t             fadeOutRate = -1;
     uint32_t            flags = 0;
     uint32_t            timer = 0;
     uint32_t            alpha = 0;
 
-    // Base and tip from the model's first two pivots, else from its extents;
-    // false while the model still loads.
-    bool        PlaceBlade();
     void        SetDrawTrail(NVeltrax::CImVector color, int32_t fadeRate, uint32_t durationMs);
     void        Render(const NVeltrax::C44Matrix& transform);
     void        RenderVerts(const NVeltrax::C3Vector& cameraPos);

@@ -1,7 +1,7 @@
 // What a model instance draws besides its file's geosets: custom geosets
-// (also when added while the model file still loads through the
-// asynchronous reader), composite geosets merging the visible geosets of a
-// material, and quads handed to the world's 2D projection.
+// (none for a model whose file still loads through the asynchronous
+// reader), composite geosets merging the visible geosets of a material, and
+// quads handed to the world's 2D projection.
 
 #include <cstring>
 #include <memory>
@@ -71,10 +71,11 @@ void DrawCustom(HMODEL__* model, const C44Matrix& matrix, void* userData) {
 
 }  // namespace
 
-// Adds, a move and a removal made while the file is read by the asynchronous
-// reader take effect once it has loaded, in the order of the calls, with the
-// ids handed out at the calls; a later removal leaves the other ids alone.
-TEST_F(AnimGeosetsTest, CustomGeosetsWaitForTheAsynchronousLoad) {
+// While the file is read by the asynchronous reader, adds leave the caller's
+// id alone and nothing of them, of a move or of a removal, appears once it
+// has loaded. On the loaded model the geosets draw at their positions and a
+// removal leaves the other ids alone.
+TEST_F(AnimGeosetsTest, CustomGeosetsOnlyOnALoadedModel) {
     testsupport::TempFolder dir("custgeosets");
     QFile::SetBasePath((dir.Path() + "/").c_str());
     MDLFileInitialize();
@@ -89,17 +90,11 @@ TEST_F(AnimGeosetsTest, CustomGeosetsWaitForTheAsynchronousLoad) {
     ASSERT_FALSE(ModelIsLoaded(model, 0));
 
     int tags[3] = {1, 2, 3};
-    int32_t ids[3] = {-1, -1, -1};
-    EXPECT_EQ(ModelCustGeosetAdd(model, C3Vector(1, 0, 0), DrawCustom, &tags[0], &ids[0]), 1);
-    EXPECT_EQ(ModelCustGeosetAdd(model, C3Vector(2, 0, 0), DrawCustom, &tags[1], &ids[1]), 1);
-    EXPECT_EQ(ModelCustGeosetAdd(model, C3Vector(3, 0, 0), DrawCustom, &tags[2], &ids[2]), 1);
-    EXPECT_EQ(ModelCustGeosetMove(model, ids[1], C3Vector(0, 4, 0)), 1);
-    EXPECT_EQ(ModelCustGeosetRemove(model, ids[2]), 1);
-    EXPECT_GE(ids[0], 0);
-    EXPECT_NE(ids[0], ids[1]);
-    EXPECT_NE(ids[1], ids[2]);
     int32_t untouched = 77;
-    EXPECT_EQ(ModelCustGeosetAdd(model, C3Vector(), nullptr, nullptr, &untouched), 0);
+    EXPECT_EQ(ModelCustGeosetAdd(model, C3Vector(1, 0, 0), DrawCustom, &tags[0], &untouched), 0);
+    EXPECT_EQ(untouched, 77);
+    EXPECT_EQ(ModelCustGeosetMove(model, 0, C3Vector(0, 4, 0)), 0);
+    EXPECT_EQ(ModelCustGeosetRemove(model, 0), 0);
 
     while (AsyncFileReadStepForTest()) {
         AsyncFileReadPollHandler(nullptr, nullptr);
@@ -109,13 +104,29 @@ TEST_F(AnimGeosetsTest, CustomGeosetsWaitForTheAsynchronousLoad) {
     ASSERT_TRUE(IModelDerefHandle(model, &data));
     ASSERT_TRUE(data->IsComplex());
     auto* complex = static_cast<CModelComplex*>(data);
-    ASSERT_EQ(complex->m_custGeosets.Count(), 2u);
-    EXPECT_EQ(complex->m_custGeosets[0].m_id, ids[0]);
-    EXPECT_EQ(complex->m_custGeosets[1].m_id, ids[1]);
-
-    // Drawn at translation(position) × placement.
+    EXPECT_EQ(complex->m_custGeosets.Count(), 0u);
     C44Matrix placement;
     placement.Translate(C3Vector(10, 0, 0));
+    g_custom.clear();
+    AnimateAndRender(model, placement);
+    EXPECT_TRUE(g_custom.empty());
+
+    int32_t ids[3] = {-1, -1, -1};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(ModelCustGeosetAdd(model, C3Vector(float(i + 1), 0, 0), DrawCustom, &tags[i],
+                                     &ids[i]),
+                  1);
+    }
+    EXPECT_GE(ids[0], 0);
+    EXPECT_NE(ids[0], ids[1]);
+    EXPECT_NE(ids[1], ids[2]);
+    EXPECT_EQ(ModelCustGeosetMove(model, ids[1], C3Vector(0, 4, 0)), 1);
+    EXPECT_EQ(ModelCustGeosetRemove(model, ids[2]), 1);
+    EXPECT_EQ(ModelCustGeosetAdd(model, C3Vector(), nullptr, nullptr, &untouched), 0);
+    EXPECT_EQ(untouched, -1);
+    ASSERT_EQ(complex->m_custGeosets.Count(), 2u);
+
+    // Drawn at translation(position) × placement.
     g_custom.clear();
     AnimateAndRender(model, placement);
     ASSERT_EQ(g_custom.size(), 2u);
@@ -144,32 +155,30 @@ TEST_F(AnimGeosetsTest, CustomGeosetsWaitForTheAsynchronousLoad) {
     QFile::Destroy();
 }
 
-// A weapon trail made on a loading model takes its blade from the model once
-// it has loaded; one closed before the load leaves no callback behind.
-TEST_F(AnimGeosetsTest, WeaponTrailsOnLoadingModels) {
+// A loading model refuses the trail's custom geoset: no trail, and nothing
+// left on the model once it has loaded. The loaded model takes one, with the
+// blade between its first two pivots.
+TEST_F(AnimGeosetsTest, WeaponTrailsNeedALoadedModel) {
     HMODEL__* model = rigtest::NewLoadingModel();
-    WTOBJECT* trail = WeaponTrailCreate(model);
-    ASSERT_NE(trail, nullptr);
-    EXPECT_FALSE(trail->placed);
-    WTOBJECT* dropped = WeaponTrailCreate(model);
-    ASSERT_NE(dropped, nullptr);
-    WeaponTrailClose(dropped);
+    EXPECT_EQ(WeaponTrailCreate(model), nullptr);
+    EXPECT_EQ(ModelFromHandle(model)->commandQueue.Head(), nullptr);
     rigtest::Finish(model, rigtest::RigOptions());
     auto* complex = [&] {
         CModelBase* data = nullptr;
         EXPECT_TRUE(IModelDerefHandle(model, &data));
         return static_cast<CModelComplex*>(data);
     }();
+    EXPECT_EQ(complex->m_custGeosets.Count(), 0u);
+
+    WTOBJECT* trail = WeaponTrailCreate(model);
+    ASSERT_NE(trail, nullptr);
     ASSERT_EQ(complex->m_custGeosets.Count(), 1u);
     EXPECT_EQ(complex->m_custGeosets[0].m_userData, trail);
-
-    AnimateAndRender(model, C44Matrix());
-    EXPECT_TRUE(trail->placed);
     EXPECT_EQ(trail->base, C3Vector(0, 0, 0));
     EXPECT_EQ(trail->tip, C3Vector(1, 0, 0));
     WeaponTrailClose(trail);
     EXPECT_EQ(complex->m_custGeosets.Count(), 0u);
-    ModelHandleClose(model);
+    ModelHandleClose(model);  // the refused trail held no reference
     EXPECT_EQ(ModelLiveCount(), 0u);
 }
 

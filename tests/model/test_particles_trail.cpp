@@ -43,7 +43,6 @@ TEST(WeaponTrail, DiscontinuingLowersNewSegmentsBy24ThenStops) {
     trail.model = reinterpret_cast<HMODEL__*>(&trail);  // never dereferenced here
     trail.base = C3Vector(0, 0, 0);
     trail.tip = C3Vector(1, 0, 0);
-    trail.placed = true;
     trail.SetDrawTrail(CImVector(0xC8FFFFFFu), 5, 1000);  // alpha 200
     EXPECT_EQ(trail.fadeOutRate, -5);
     EXPECT_EQ(trail.timer, 7u);
