@@ -2,13 +2,14 @@
 #define MATH_MANAGED_H
 
 // Managed values: one field of a data manager that other code reads and
-// writes by field id. This is the value side only, as far as the angle type
-// needs it; the data manager that owns the values, orders its update list by
-// m_sortKey and runs their updates belongs to the model subsystem, which also
-// gives TManaged its Update and UpdateR overrides (here they are the base's
-// no-ops).
+// writes by field id, with an optional update callback run when the value is
+// read. This is the value side; the data manager that owns the values,
+// orders its update list by m_sortKey and runs their updates before a read
+// belongs to the model subsystem.
 
 #include <cstdint>
+
+#include "base/Quarn.h"
 
 namespace NVeltrax {
 
@@ -66,6 +67,13 @@ class TManaged : public CBaseManaged {
 public:
     //                  interface
     explicit TManaged(const T& value) : m_value(value) {}
+    // The callback (when set) updates a copy, which is stored through Set_;
+    // the pending flag is cleared.
+    void        Update(float time) override;
+    // For a read-only value: the callback may look but not change. A
+    // callback that changes its copy is a fatal error and the value stays
+    // pending; the value itself is never changed here.
+    void        UpdateR(float time) override;
     virtual void Set_(const T& value);
 
     T m_value;
@@ -106,6 +114,31 @@ void TManaged<T>::Set_(const T& value) {
         m_value = value;
         m_flags |= CHANGED;
     }
+}
+
+template <class T>
+void TManaged<T>::Update(float time) {
+    if (m_callback != nullptr) {
+        T copy = m_value;
+        m_callback(this, m_userData, &copy, time);
+        Set_(copy);
+    }
+    m_flags &= ~PENDING;
+}
+
+template <class T>
+void TManaged<T>::UpdateR(float time) {
+    if (m_callback != nullptr) {
+        T copy = m_value;
+        m_callback(this, m_userData, &copy, time);
+        if (copy != m_value) {
+            QErrPrepareAppFatal("DataMgrInt", __LINE__);
+            QErrDisplayAppFatal("%s", "data == saved");
+            QErrSetLastError(87);
+            return;
+        }
+    }
+    m_flags &= ~PENDING;
 }
 
 }  // namespace NVeltrax

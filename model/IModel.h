@@ -13,6 +13,7 @@
 #include "math/Math.h"
 
 class CStatus;
+class CGxLight;
 struct HTEXTURE__;
 
 //                      handle types
@@ -159,6 +160,7 @@ void        ModelSetLightSelectCallback(HMODEL__* model, void* callback, void* p
 int         ModelGetLightSelectCallback(HMODEL__* model, void** callback, void** param);
 void        ModelEnableLights(HMODEL__* model, int enable);
 uint32_t    ModelGetNumLights(HMODEL__* model);
+CGxLight*   ModelGetLight(HMODEL__* model, uint32_t index);
 HCAMERA__*  ModelGetCamera(HMODEL__* model, uint32_t cameraId);
 // The device's projection and view from a model camera, for a viewport of
 // the rectangle's shape; an orthographic projection of a screen rectangle
@@ -181,7 +183,8 @@ void        ModelSetEmissiveColor(HMODEL__* model, NVeltrax::CImVector color, in
 void        ModelSetMaterialDisables(HMODEL__* model, uint32_t off, uint32_t on, int links);
 void        ModelEnableFullAlpha(HMODEL__* model, int enable);
 // Geosets drawn by a callback (with the model and the matrix that places
-// them); ids stay valid until removed and are never reused.
+// them); ids stay valid until removed and are never reused. A model still
+// loading takes none (the id is left as it was) and is not moved or removed.
 using MODELCUSTGEOSETCALLBACK = void (*)(HMODEL__* model, const NVeltrax::C44Matrix& matrix,
                                          void* userData);
 int         ModelCustGeosetAdd(HMODEL__* model, const NVeltrax::C3Vector& position,
@@ -193,6 +196,29 @@ int         ModelCustGeosetRemove(HMODEL__* model, int32_t id);
 void        ModelShowCollision(HMODEL__* model, int show);
 void        ModelShowCollisionAaBox(HMODEL__* model, int show);
 void        ModelShowModel(HMODEL__* model, int show, int recurse);
+int         ModelCustGeosetMove(HMODEL__* model, int32_t id, const NVeltrax::C3Vector& position);
+// Merges the visible geosets of each material into one geoset and hides the
+// merged ones; the caller shows the wanted geosets again before the next
+// call. 0 for a simple model.
+int         ModelOptimizeVisibleGeosets(HMODEL__* model);
+// The world's projection of 2D-projected geosets (quads) onto the ground:
+// callback(world box, colour, texture matrix); null draws them as triangles.
+using MODELPROJECT2DCALLBACK = void (*)(const NVeltrax::CAaBox& bounds, NVeltrax::CImVector color,
+                                        const NVeltrax::C44Matrix& texMatrix);
+void        ModelSetProject2dCallback(MODELPROJECT2DCALLBACK callback);
+// Debug displays: the current bounding sphere or box as a half-transparent
+// cyan model that moves with the model, and the hit-test shapes of a complex
+// model as a half-transparent red geoset. The sphere and the hiding of the
+// bounds are recorded while the model loads; the others then do nothing.
+void        ModelShowBoundingSphere(HMODEL__* model);
+void        ModelShowBoundingBox(HMODEL__* model);
+void        ModelHideBounds(HMODEL__* model);
+int         ModelIsShowingBoundingSphere(HMODEL__* model);
+void        ModelShowHitTestGeometry(HMODEL__* model);
+void        ModelHideHitTestGeometry(HMODEL__* model);
+int         ModelIsShowingHitTestGeometry(HMODEL__* model);
+// A loaded simple model of a box (half-transparent cyan without a texture).
+HMODEL__*   ModelCreateBox(const NVeltrax::CAaBox& box, HTEXTURE__* texture, uint32_t blend);
 int         ModelGetExtents(HMODEL__* model, NVeltrax::CAaBox* box);
 // The segment against the model's collision triangles under the placement:
 // true with the nearest hit's fraction of the segment (at most 1).

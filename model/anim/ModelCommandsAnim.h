@@ -19,6 +19,10 @@ CModel*     ModelObject(HMODEL__* model);
 void        ModelForEachLink(CModelBase* data, bool all, void (*fn)(HMODEL__*, void*), void* ctx);
 void        ModelSequenceInstallReplays();
 void        ModelLinksInstallReplays();
+void        ModelGeosetsInstallReplays();
+void        ModelDebugInstallReplays();
+// The bounds display built again for the sequence now playing.
+void        ModelRebuildBoundsDisplay(HMODEL__* model);
 void        ModelAppearanceInstallReplays();
 // Full-alpha mode of a built model's layers (ModelEnableFullAlpha without the queue).
 void        IModelEnableFullAlpha(CModelBase* data, int enable);

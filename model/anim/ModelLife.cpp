@@ -31,6 +31,8 @@ void ModelInitialize() {
     ModelSequenceInstallReplays();
     ModelLinksInstallReplays();
     ModelAppearanceInstallReplays();
+    ModelGeosetsInstallReplays();
+    ModelDebugInstallReplays();
     AsyncFileReadAddPollHandler(AsyncModelPollHandler);
     AsyncFileReadAddStatusHandler(StatusHandler);
     WeaponTrailsInitialize();

@@ -282,15 +282,52 @@ namespace {
 // valid (or unknown) whatever else is removed.
 int32_t s_nextCustomGeosetId = 0;
 
+int32_t NextCustomGeosetId() {
+    int32_t id = s_nextCustomGeosetId;
+    s_nextCustomGeosetId = id == INT32_MAX ? 0 : id + 1;
+    return id;
+}
+
+/// The live record of an id, or null.
+CCustomGeoset* FindCustomGeoset(CModelBase* data, int32_t id, uint32_t* index) {
+    if (id < 0) {
+        return nullptr;
+    }
+    if (data->IsComplex()) {
+        TQGrowableArray<CCustomGeoset>& list = static_cast<CModelComplex*>(data)->m_custGeosets;
+        for (uint32_t i = 0; i < list.Count(); ++i) {
+            if (list[i].m_id == id && list[i].m_callback != nullptr) {
+                *index = i;
+                return &list[i];
+            }
+        }
+        return nullptr;
+    }
+    CModelSimple* s = static_cast<CModelSimple*>(data);
+    if (s->m_custGeosets.Count() != 0 && s->m_custGeosets[0].m_id == id &&
+        s->m_custGeosets[0].m_callback != nullptr) {
+        *index = 0;
+        return &s->m_custGeosets[0];
+    }
+    return nullptr;
+}
+
 }  // namespace
 
+/// A geoset drawn by a callback, on a loaded model only: a model still
+/// loading gets nothing and the caller's id is left as it was, so callers
+/// that need the id (weapon trails) learn that there is none.
 int ModelCustGeosetAdd(HMODEL__* model, const C3Vector& position, CUSTGEOSETCALLBACK callback,
                        void* userData, int32_t* id) {
+    CModelBase* data;
+    ModelRef ref = ModelDeref(model, &data);
+    if (ref == MODELREF_LOADING) {
+        return 0;
+    }
     if (id != nullptr) {
         *id = -1;
     }
-    CModelBase* data;
-    if (ModelDeref(model, &data) != MODELREF_LOADED || callback == nullptr) {
+    if (ref != MODELREF_LOADED || callback == nullptr) {
         return 0;
     }
     CCustomGeoset* g = nullptr;
@@ -306,42 +343,54 @@ int ModelCustGeosetAdd(HMODEL__* model, const C3Vector& position, CUSTGEOSETCALL
         }
         g = &s->m_custGeosets[0];
     }
+    if (g == nullptr) {
+        return 0;
+    }
     g->m_position = position;
     g->m_callback = callback;
     g->m_userData = userData;
-    g->m_id = s_nextCustomGeosetId;
-    s_nextCustomGeosetId = s_nextCustomGeosetId == INT32_MAX ? 0 : s_nextCustomGeosetId + 1;
+    g->m_id = NextCustomGeosetId();
     if (id != nullptr) {
         *id = g->m_id;
     }
     return 1;
 }
 
+/// Moves a custom geoset of a loaded model; 1 when it exists.
+int ModelCustGeosetMove(HMODEL__* model, int32_t id, const C3Vector& position) {
+    CModelBase* data;
+    if (ModelDeref(model, &data) != MODELREF_LOADED) {
+        return 0;
+    }
+    uint32_t index = 0;
+    CCustomGeoset* g = FindCustomGeoset(data, id, &index);
+    if (g == nullptr) {
+        return 0;
+    }
+    g->m_position = position;
+    return 1;
+}
+
+/// Removes a custom geoset of a loaded model; the others keep their ids.
 int ModelCustGeosetRemove(HMODEL__* model, int32_t id) {
     CModelBase* data;
-    if (ModelDeref(model, &data) != MODELREF_LOADED || id < 0) {
+    if (ModelDeref(model, &data) != MODELREF_LOADED) {
+        return 0;
+    }
+    uint32_t index = 0;
+    if (FindCustomGeoset(data, id, &index) == nullptr) {
         return 0;
     }
     if (data->IsComplex()) {
         TQGrowableArray<CCustomGeoset>& list = static_cast<CModelComplex*>(data)->m_custGeosets;
-        for (uint32_t i = 0; i < list.Count(); ++i) {
-            if (list[i].m_id == id) {
-                for (uint32_t k = i + 1; k < list.Count(); ++k) {
-                    list[k - 1] = list[k];
-                }
-                list.SetCount(list.Count() - 1);
-                return 1;
-            }
+        for (uint32_t k = index + 1; k < list.Count(); ++k) {
+            list[k - 1] = list[k];
         }
-        return 0;
+        list.SetCount(list.Count() - 1);
+    } else {
+        static_cast<CModelSimple*>(data)->m_custGeosets[0] = CCustomGeoset();
     }
-    CModelSimple* s = static_cast<CModelSimple*>(data);
-    if (s->m_custGeosets.Count() != 0 && s->m_custGeosets[0].m_id == id &&
-        s->m_custGeosets[0].m_callback != nullptr) {
-        s->m_custGeosets[0] = CCustomGeoset();
-        return 1;
-    }
-    return 0;
+    return 1;
 }
 
 int ModelGetExtents(HMODEL__* model, CAaBox* box) {
@@ -420,6 +469,25 @@ uint32_t ModelGetNumLights(HMODEL__* model) {
         return 0;
     }
     return static_cast<CModelComplex*>(data)->m_lights.Count();
+}
+
+/// A light of a loaded complex model, locked for the caller, who unlocks it
+/// (GxuLightUnlock); null while loading, for an index past the count and
+/// for a simple model (last error 87), which has no lights.
+CGxLight* ModelGetLight(HMODEL__* model, uint32_t index) {
+    CModelBase* data = nullptr;
+    if (!IModelDerefHandle(model, &data) || data == nullptr) {
+        return nullptr;
+    }
+    if (!data->IsComplex()) {
+        QErrSetLastError(QERR_INVALID_PARAM);
+        return nullptr;
+    }
+    CModelComplex* c = static_cast<CModelComplex*>(data);
+    if (index >= c->m_lights.Count() || c->m_lights[index] == nullptr || GxuLightLock == nullptr) {
+        return nullptr;
+    }
+    return GxuLightLock(c->m_lights[index]);
 }
 
 /// The camera of an id (through the id table when the model has one), with

@@ -78,9 +78,13 @@ int AnimCall(HMODEL__* model, NoAnimAnswer noAnim, Fn fn, uint32_t kind, const A
 }  // namespace
 
 int ModelSetSequence(HMODEL__* model, uint32_t seqId, uint32_t flags) {
-    return AnimCall(
+    int done = AnimCall(
         model, NOANIM_ERROR, [&](HANIM__* anim) { return AnimSetSequence(anim, seqId, flags); },
         MODQ_SET_SEQUENCE, seqId, flags);
+    if (done) {
+        ModelRebuildBoundsDisplay(model);
+    }
+    return done;
 }
 
 int ModelSetSequence(HMODEL__* model, uint32_t seqId, uint32_t objectId, uint32_t flags) {
@@ -91,17 +95,21 @@ int ModelSetSequence(HMODEL__* model, uint32_t seqId, uint32_t objectId, uint32_
 }
 
 int ModelSetSequenceFidget(HMODEL__* model, uint32_t seqId, uint32_t variation, uint32_t flags) {
-    return AnimCall(
+    int done = AnimCall(
         model, NOANIM_ERROR,
         [&](HANIM__* anim) { return AnimSetSequenceFidget(anim, seqId, variation, flags); },
         MODQ_SET_SEQUENCE_FIDGET, seqId, variation, flags);
+    ModelRebuildBoundsDisplay(model);
+    return done;
 }
 
 int ModelSetRandomSequenceFidget(HMODEL__* model, uint32_t seqId, uint32_t flags) {
-    return AnimCall(
+    int done = AnimCall(
         model, NOANIM_ERROR,
         [&](HANIM__* anim) { return AnimSetRandomSequenceFidget(anim, seqId, flags); },
         MODQ_SET_RANDOM_SEQUENCE_FIDGET, seqId, flags);
+    ModelRebuildBoundsDisplay(model);
+    return done;
 }
 
 int ModelMatchPrimarySequence(HMODEL__* model, uint32_t objectId, uint32_t flags) {

@@ -2,6 +2,8 @@
 
 #include "model/scene/GeosetRender.h"
 
+#include <cmath>
+
 #include "gx/Gx.h"
 #include "model/anim/ModelAnimate.h"
 #include "model/scene/Skinning.h"
@@ -223,6 +225,13 @@ bool Blended(const CTexLayer& l) {
     return int32_t(l.m_blendMode) >= GxBlend_Alpha;
 }
 
+MODELPROJECT2DCALLBACK s_project2dCallback = nullptr;
+
+/// A geoset the world projects onto the ground instead of drawing it.
+bool Projected(const CGeosetShared* geo) {
+    return (geo->flags & 0x10) && s_project2dCallback != nullptr;
+}
+
 void SendColors(const CMaterial& mat, CImVector color) {
     GxRsSet(GxRs_MatDiffuse, color);
     GxRsSet(GxRs_MatEmissive, mat.m_emissive);
@@ -255,7 +264,11 @@ void RenderUniformLayers(const CModelRenderData& rd, const CGeosetShared* geo,
             GxRsPush();
             GxRsSet(GxRs_FogColor, CImVector(0xFF000000u));
         }
-        DrawBatches(geo);
+        if (Projected(geo)) {
+            Project2d(geo, color);
+        } else {
+            DrawBatches(geo);
+        }
         if (pushed) {
             GxRsPop();
         }
@@ -321,6 +334,10 @@ void RenderOneUvMapping(const CModelRenderData& rd, CGeosetShared* geo, const CM
     if (color.a() == 0) {
         return;
     }
+    if (Projected(geo)) {
+        RenderUniformLayers(rd, geo, mat, ms, color, status);
+        return;
+    }
     uint32_t pushed = PushTexTransforms(rd, layer, SharedLayer(ms, uint32_t(first)));
     LockVertices(rd, geo, layer, SharedLayer(ms, uint32_t(first)));
     IndexSetup(rd, geo);
@@ -366,6 +383,62 @@ void RenderMultiUvMapping(const CModelRenderData& rd, CGeosetShared* geo, const 
 }
 
 }  // namespace
+
+void ModelSetProject2dCallback(MODELPROJECT2DCALLBACK callback) {
+    s_project2dCallback = callback;
+}
+
+/// Hands a 2D-projected quad to the world: its world box (widened by 3 in
+/// z), the colour, and the matrix that maps the quad's own extent onto
+/// that box. A quad of another vertex count, or under a transform that
+/// shrinks it to nearly nothing (x axis shorter than about 0.316), is
+/// passed over.
+void Project2d(const CGeosetShared* geo, const CImVector& color) {
+    if (s_project2dCallback == nullptr || geo->numVertices != 4 || geo->vertices == nullptr) {
+        return;
+    }
+    C44Matrix w;
+    GxXform(GxXform_World, w);
+    C3Vector cam = ModelSceneCameraPos();
+    C3Vector world[4], local[4];
+    for (uint32_t i = 0; i < 4; ++i) {
+        local[i] = geo->vertices[i].position;
+        world[i] = local[i] * w + cam;
+    }
+    CAaBox bounds = CAaBox::Bounding(world, 4);
+    bounds.b.z -= 3.0f;
+    bounds.t.z += 3.0f;
+    CAaBox own = CAaBox::Bounding(local, 4);
+    float q = w.m00 * w.m00 + w.m01 * w.m01 + w.m02 * w.m02;
+    if (!(q >= 0.1f)) {
+        return;
+    }
+    float s = q;
+    if (std::fabs(q - 1.0f) >= 1.0f / 4194304.0f) {
+        s = std::sqrt(q);
+        float inv = 1.0f / s;
+        w.m00 *= inv; w.m01 *= inv; w.m02 *= inv;
+        w.m10 *= inv; w.m11 *= inv; w.m12 *= inv;
+        w.m20 *= inv; w.m21 *= inv; w.m22 *= inv;
+    }
+    const C3Vector up(0.0f, 0.0f, 1.0f);
+    const float halfPi = 1.5707964f;
+    C44Matrix rp = C44Matrix::Rotation(halfPi, up, true);
+    C44Matrix s1;
+    s1.m00 = bounds.t.x - bounds.b.x;
+    s1.m11 = bounds.t.y - bounds.b.y;
+    C44Matrix t(w.m00, w.m10, w.m20, 0.0f, w.m01, w.m11, w.m21, 0.0f, w.m02, w.m12, w.m22, 1.0f,
+                0.0f, 0.0f, 0.0f, 1.0f);
+    C44Matrix s2;
+    float lx = s * (own.t.x - own.b.x);
+    float ly = s * (own.t.y - own.b.y);
+    s2.m00 = lx != 0.0f ? 1.0f / lx : 0.0f;
+    s2.m11 = ly != 0.0f ? 1.0f / ly : 0.0f;
+    C44Matrix rm = C44Matrix::Rotation(-halfPi, up, true);
+    C44Matrix f;
+    f.m11 = -1.0f;
+    s_project2dCallback(bounds, color, rp * s1 * t * s2 * rm * f);
+}
 
 CGeosetShared* GeosetOfRecord(CModel* model, uint32_t i) {
     CModelShared* shared = model->shared;
@@ -495,7 +568,11 @@ void RenderGeosetSingleLayer(CModelRenderData* rd, CGeosetShared* geo, uint32_t 
         GxRsPush();
         GxRsSet(GxRs_FogColor, CImVector(0xFF000000u));
     }
-    DrawBatches(geo);
+    if (Projected(geo)) {
+        Project2d(geo, color);
+    } else {
+        DrawBatches(geo);
+    }
     if (pushed) {
         GxRsPop();
     }

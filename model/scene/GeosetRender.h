@@ -38,6 +38,9 @@ void        SendLayerStates(const CModelRenderData& rd, const CTexLayer& layer, 
 // The geoset of colour record i (shared first, then the instance's own).
 CGeosetShared* GeosetOfRecord(CModel* model, uint32_t i);
 NVeltrax::C3Vector ModelSceneCameraPos();
+// A 2D-projected geoset (flag 0x10, four vertices) handed to the world's
+// projection callback under the current world transform.
+void        Project2d(const CGeosetShared* geo, const CImVector& color);
 float       ModelSceneSharpness();
 
 #endif

@@ -506,7 +506,22 @@ TEST_F(AnimModelTest, CamerasByIdAndLights) {
     HandleClose(reinterpret_cast<HOBJECT__*>(got));
     EXPECT_EQ(ModelGetCamera(model, 1), nullptr);  // past the table
     EXPECT_EQ(ModelGetNumLights(model), 0u);
-    ModelHandleClose(model);  // closes the two cameras it held
+    EXPECT_EQ(ModelGetLight(model, 0), nullptr);
+    // A light comes locked; past the count, or of a simple model, none.
+    data->m_lights.SetCount(1);
+    data->m_lights[0] = GxuLightCreate();
+    CGxLight* light = ModelGetLight(model, 0);
+    EXPECT_NE(light, nullptr);
+    GxuLightUnlock(data->m_lights[0]);
+    EXPECT_EQ(ModelGetLight(model, 1), nullptr);
+    HMODEL__* box = ModelCreateBox(CAaBox(C3Vector(), C3Vector(1, 1, 1)), nullptr, 0);
+    QErrSetLastError(0);
+    EXPECT_EQ(ModelGetLight(box, 0), nullptr);
+    EXPECT_EQ(QErrGetLastError(), 87u);
+    EXPECT_EQ(ModelGetNumLights(box), 0u);
+    ModelHandleClose(box);
+    ModelHandleClose(model);  // closes the two cameras and the light it held
+    GxuLightShutdown();
 }
 
 TEST_F(AnimModelTest, SpentMatrixPoolSkipsTheModelsFrame) {
