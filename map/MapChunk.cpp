@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "map/MapDoodadDef.h"
 #include "map/MapInternal.h"
 #include "map/MapModel.h"
 #include "map/MapScene.h"
@@ -56,7 +57,7 @@ CMapChunk::~CMapChunk() {
 /// Chunks take their lights from the map's light code when it is present;
 /// terrain alone is lit by the sun only.
 void CMapChunk::SelectLights(int) {
-    flags &= uint16_t(~Flag_LightsChanged);
+    CMapLights::SelectChunkLights(this);
 }
 
 /// Locates the header and the sub-chunks inside the avail bytes at data.
@@ -228,7 +229,7 @@ bool CMapChunk::Create(uint8_t* chunkData, uint32_t avail, int swap) {
     flags = 0;
     seed.SetSeed(gChunkX | (gChunkY << 16));
     flags |= Flag_LightsChanged;
-    SelectLights(0);
+    CMapLights::FindChunkLights(this);
     area->chunkTable[tileIndex] = this;
     flags |= Flag_Complete;
     return true;
@@ -363,6 +364,9 @@ void CMapChunk::Update() {
         idleTime = 0.0f;
         MapSceneFuncs().AddMapChunk(this,
                                     view.camPlaneXY.DistSigned(cornerPos[view.chunkFarCornerIndex & 3]));
+        if (doodadDefLinkList.Head() != nullptr) {
+            MapAddChunkDoodads(this);
+        }
         if (refsHooks.update != nullptr) {
             refsHooks.update(this);
         }

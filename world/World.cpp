@@ -220,6 +220,13 @@ void CWorld::Update(const C3Vector& camPosIn, const C3Vector& camTargIn, const C
     DayNightUpdateLighting();
     MapObjSetNightFactor(dn->nightFactor);
     shadowColor = dn->shadowColor;
+    if (CMapLight* sun = CMapLights::sunLight) {
+        sun->light.m_position = dn->sunDirection;
+        sun->light.m_ambColor = dn->ambientColor;
+        sun->light.m_dirColor = dn->directColor;
+        sun->light.m_specColor = dn->light.Track(9);
+        sun->light.m_specIntensity = 1.0f;
+    }
     farFog = dn->fogEnd;
     for (uint32_t i = 0; i < 4; ++i) {
         MapWorldParams().waterColors[i] = dn->light.water[i];
