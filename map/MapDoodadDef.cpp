@@ -219,6 +219,7 @@ CMapDoodadDef* CMapDoodadDef::CreateForMapObj(uint32_t index, const SMODoodadDef
     d->localMat.Scale(record.scale);
     d->worldMat = d->localMat * placement;
     d->position = C3Vector(d->worldMat.m30, d->worldMat.m31, d->worldMat.m32);
+    CMapLights::AdjustLightmap(record.color, d->directColor, 112, d->ambientColor, 96);
     Collapse(d);
     LoadModel(fileName, d);
     return d;
