@@ -114,30 +114,6 @@ uint8_t ToByte(float v) {
     return uint8_t(c);
 }
 
-void RgbToHsv(float r, float g, float b, float& h, float& s, float& v) {
-    float mx = std::max({r, g, b}), mn = std::min({r, g, b}), d = mx - mn;
-    v = mx;
-    s = mx > 0.0f ? d / mx : 0.0f;
-    if (d <= 0.0f) {
-        h = 0.0f;
-    } else if (mx == r) {
-        h = std::fmod((g - b) / d + 6.0f, 6.0f);
-    } else if (mx == g) {
-        h = (b - r) / d + 2.0f;
-    } else {
-        h = (r - g) / d + 4.0f;
-    }
-}
-
-void HsvToRgb(float h, float s, float v, float& r, float& g, float& b) {
-    float c = v * s, x = c * (1.0f - std::fabs(std::fmod(h, 2.0f) - 1.0f)), m = v - c;
-    int sector = std::clamp(int(h), 0, 5);
-    const float tab[6][3] = {{c, x, 0}, {x, c, 0}, {0, c, x}, {0, x, c}, {x, 0, c}, {c, 0, x}};
-    r = tab[sector][0] + m;
-    g = tab[sector][1] + m;
-    b = tab[sector][2] + m;
-}
-
 // The interpolated vertex colour of one group triangle at a point on it.
 bool GroupLightmapAt(const CMapObjGroup& group, const C3Vector& point, uint32_t tri, CImVector& color,
                      uint8_t& exposed) {
@@ -396,11 +372,14 @@ void CMapLights::LinkLightToChunks(CMapLight* light) {
 /// A new chunk takes the point lights whose boxes overlap its own (a
 /// directional light reaches everywhere through slot 0 and has no box).
 void CMapLights::FindChunkLights(CMapChunk* chunk) {
+    uint32_t n = 0;
     for (CMapLight* light = lightList.Head(); light; light = lightList.Next(light)) {
         if (light->light.m_positional && Overlap(light->aaBox, chunk->aaBox)) {
             LinkInto(chunk->lightLinkList, chunk, light);
+            ++n;
         }
     }
+    if (n >= kSlots) ReportOverflow("chunk", n);
 }
 
 void CMapLights::UpdateChunkLights(CMapChunk* chunk) {
@@ -576,14 +555,12 @@ void CMapLights::AdjustLightmap(CImVector color, CImVector& direct, uint8_t minD
     if (v == 0) v = 1;
     direct = color;
     if (v < minDirect) {
-        float h, s, val;
-        RgbToHsv(color.r() / 255.0f, color.g() / 255.0f, color.b() / 255.0f, h, s, val);
-        val *= float(minDirect) / float(v);
-        float r, g, b;
-        HsvToRgb(h, s, val, r, g, b);
-        direct.r(ToByte(r));
-        direct.g(ToByte(g));
-        direct.b(ToByte(b));
+        // Raising the value of the colour's hue, saturation and value form
+        // by a factor scales each of its channels by that factor.
+        const float f = float(minDirect) / float(v);
+        direct.r(ToByte(color.r() * f / 255.0f));
+        direct.g(ToByte(color.g() * f / 255.0f));
+        direct.b(ToByte(color.b() * f / 255.0f));
         direct.a(255);
     }
     ambient = color;
