@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "archive/Archive.h"
+#include "map/DetailDoodad.h"
 #include "map/MapInternal.h"
 #include "map/MapLight.h"
 #include "map/MapModel.h"
@@ -144,6 +145,7 @@ void CMap::Initialize() {
     MapWaterInitialize();
     InitializeFootprints();
     CMapLights::SetLightFuncs();
+    CDetailDoodad::Initialize();
     if (g_theGxDevicePtr != nullptr) {
         CGxPixelShader** slots[4] = {&ps_terrainp, &ps_terrainp_s, &ps_terrainp_us,
                                      &ps_terrainp_u};
@@ -314,6 +316,7 @@ void CMap::Destroy() {
     QASSERT(mapObjDefLinkList.Head() == 0);
     MapWaterDestroy();
     DestroyFootprints();
+    CDetailDoodad::Destroy();
     CChunkLiquid::Destroy();
     CMapChunk::Destroy();
     CMapArea::Destroy();

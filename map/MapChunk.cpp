@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "map/DetailDoodad.h"
 #include "map/MapDoodadDef.h"
 #include "map/MapInternal.h"
 #include "map/MapModel.h"
@@ -357,6 +358,16 @@ void CMapChunk::Update() {
     if (idleTime > 5.0f && m_vtxBuf != nullptr) {
         MapChunkFreeGxBuf(this);
     }
+    // Detail doodads out of view give back their buffers after 5 seconds
+    // and themselves after 10.
+    if (detailDoodadInst != nullptr && idleTime > 5.0f) {
+        if (idleTime > 10.0f) {
+            CDetailDoodad::FreeInst(detailDoodadInst);
+            detailDoodadInst = nullptr;
+        } else {
+            detailDoodadInst->FreeBufs();
+        }
+    }
     const CAaBox& fb = view.camFrustumBounds;
     bool overlaps = aaBox.b.x <= fb.t.x && aaBox.t.x >= fb.b.x && aaBox.b.y <= fb.t.y &&
                     aaBox.t.y >= fb.b.y && aaBox.b.z <= fb.t.z && aaBox.t.z >= fb.b.z;
@@ -422,6 +433,10 @@ void CMapChunk::Purge() {
     }
     sceneLink.Unlink();
     alphaLink.Unlink();
+    if (detailDoodadInst != nullptr) {
+        CDetailDoodad::FreeInst(detailDoodadInst);
+        detailDoodadInst = nullptr;
+    }
     if (refsHooks.purge != nullptr) {
         refsHooks.purge(this);
     }

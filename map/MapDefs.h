@@ -17,6 +17,7 @@
 #include "map/MapRender.h"
 #include "map/MapRipple.h"
 #include "map/MapFootprint.h"
+#include "map/DetailDoodad.h"
 #include "map/Map.h"
 
 #endif

@@ -103,6 +103,7 @@ void CWorldScene::Update(const C3Vector& p, const C3Vector& t) {
     sortTable.visAreaLowList.UnlinkAll();
     sortTable.updateChunkList.UnlinkAll();
     sortTable.visDoodadList.UnlinkAll();
+    sortTable.alphaChunkList.UnlinkAll();
     sortTable.visEntityList.UnlinkAll();
     sortTable.nonVisEntityList.UnlinkAll();
     for (SCENELIQUIDLIST& l : sortTable.visLiquids) {
@@ -649,8 +650,18 @@ void CWorldScene::RenderObjects() {
 void CWorldScene::RenderChunks() {
     Pass("chunks");
     GxRsPush();
+    const bool details = Enabled(WORLD_ENABLE_DETAIL_DOODADS_ON) && CDetailDoodad::density > 0;
     while (CMapChunk* c = sortTable.visChunkList.Head()) {
         c->sceneLink.Unlink();
+        // Chunks near enough keep their detail doodads for the alpha pass.
+        if (details && c->camDistance < CDetailDoodad::distance) {
+            if (c->detailDoodadInst == nullptr) {
+                CDetailDoodad::CreateChunkDoodads(c);
+            }
+            if (c->detailDoodadInst != nullptr) {
+                sortTable.alphaChunkList.LinkNode(c, LINK_BEFORE, nullptr);
+            }
+        }
         if (Enabled(0x2)) {
             C44Matrix m;
             m.m30 = c->chunkPos.x - camPos.x;
@@ -685,6 +696,32 @@ void CWorldScene::RenderMagma() {
             MapRenderChunkLiquid(l);
         }
     }
+    GxRsPop();
+}
+
+/// The detail doodads of the chunks drawn this frame, each relative to the
+/// camera and lit like its chunk.
+void CWorldScene::RenderAlpha() {
+    Pass("details");
+    if (sortTable.alphaChunkList.Head() == nullptr) {
+        return;
+    }
+    GxRsPush();
+    GxXformPush(GxXform_World);
+    while (CMapChunk* c = sortTable.alphaChunkList.Head()) {
+        c->alphaLink.Unlink();
+        if (c->detailDoodadInst == nullptr) {
+            continue;
+        }
+        C44Matrix m;
+        m.m30 = c->chunkPos.x - camPos.x;
+        m.m31 = c->chunkPos.y - camPos.y;
+        m.m32 = c->chunkPos.z - camPos.z;
+        GxXformSet(GxXform_World, m);
+        CMapLights::SelectLight(c);
+        c->detailDoodadInst->RenderAlpha();
+    }
+    GxXformPop(GxXform_World);
     GxRsPop();
 }
 

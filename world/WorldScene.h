@@ -16,6 +16,7 @@ using NVeltrax::C4Vector;
 using NVeltrax::CRect;
 
 using SCENECHUNKLIST = TQList<CMapChunk, TMapLink<CMapChunk, &CMapChunk::sceneLink>>;
+using SCENEALPHACHUNKLIST = TQList<CMapChunk, TMapLink<CMapChunk, &CMapChunk::alphaLink>>;
 using SCENELIQUIDLIST = TQList<CChunkLiquid, TMapLink<CChunkLiquid, &CChunkLiquid::sceneLink>>;
 using SCENEAREALOWLIST = TQList<CMapAreaLow, TMapLink<CMapAreaLow, &CMapAreaLow::sceneLink>>;
 using SCENEDOODADLIST = TQList<CMapDoodadDef, TMapLink<CMapDoodadDef, &CMapDoodadDef::sceneLink>>;
@@ -44,6 +45,7 @@ struct CSortTable {
     SCENELIQUIDLIST     visLiquids[LQ_LAST];
     SCENEENTITYLIST     nonVisEntityList;
     SCENECHUNKLIST      updateChunkList;
+    SCENEALPHACHUNKLIST alphaChunkList;   // chunks with detail doodads to draw
     void                Update();
 };
 
@@ -106,6 +108,8 @@ public:
     static void         RenderDoodads();
     static void         RenderObjects();
     static void         RenderWater(uint32_t kind);
+    // The detail doodads of the chunks drawn this frame (the alpha pass).
+    static void         RenderAlpha();
     static void         RenderHorizon();
 
     static C3Vector     camPos, camTarg, camVec;

@@ -108,10 +108,13 @@ protected:
     static void SetUpTestSuite() {
         s_funcs = Recording();
         MapSetModelFuncs(&s_funcs);
+        static const MAPDOODADMODELFUNCS kNoCollision;   // the fakes have none
+        CMapDoodadDef::SetModelFuncs(&kNoCollision);
         WorldSuite::SetUpTestSuite();
     }
     static void TearDownTestSuite() {
         WorldSuite::TearDownTestSuite();
+        CMapDoodadDef::SetModelFuncs(nullptr);
         MapSetModelFuncs(nullptr);
         for (FakeModel* m : g_models) delete m;
         g_models.clear();

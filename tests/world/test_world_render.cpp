@@ -218,8 +218,9 @@ TEST_F(WorldRender, NoonOverTheHill) {
     Image image = Draw(C3Vector(16700.0f, 16690.0f, 140.0f), C3Vector(16533.0f, 16533.0f, 60.0f),
                        0.5f);
     Compare("noon_hill", image);
-    const std::vector<std::string> order = {"cull",  "sky",     "horizon", "chunks", "mapobjs",
-                                            "magma", "doodads", "objects", "river",  "ocean"};
+    const std::vector<std::string> order = {"cull",    "sky",     "horizon", "chunks",
+                                            "mapobjs", "magma",   "doodads", "objects",
+                                            "details", "river",   "ocean"};
     EXPECT_EQ(s_passes, order);
     EXPECT_GT(CWorldScene::nChunksRendered, 20u);
 }
