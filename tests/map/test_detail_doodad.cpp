@@ -11,6 +11,7 @@
 #include <set>
 #include <vector>
 
+#include "archive/FileLayer.h"
 #include "base/Bytes.h"
 #include "db/ClientDB.h"
 #include "map/DetailDoodad.h"
@@ -107,7 +108,11 @@ protected:
         CMap::Initialize();
         ASSERT_EQ(CDetailDoodad::doodadList.size(), 3u);
     }
-    static void TearDownTestSuite() { CMap::Destroy(); }
+    static void TearDownTestSuite() {
+        CMap::Destroy();
+        QRegDestroy();     // the reports read their switches from the preferences
+        QFileClearHash();  // the models were looked for (and not found)
+    }
     void SetUp() override {
         m_chunk = CMap::AllocChunk();
         for (uint32_t y = 0; y <= 8; ++y) {

@@ -68,7 +68,10 @@ CMapLight* PointLight(const C3Vector& p, float tag, float start = 0.0f, float en
 class MapLights : public testing::Test {
 protected:
     static void SetUpTestSuite() { CMap::Initialize(); }
-    static void TearDownTestSuite() { CMap::Destroy(); }
+    static void TearDownTestSuite() {
+        CMap::Destroy();
+        QRegDestroy();   // the debug output reads its switch from the preferences
+    }
     void SetUp() override {
         CMapLights::SetSink(&kSink);
         ClearSlots();
