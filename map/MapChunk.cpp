@@ -355,17 +355,19 @@ void CMapChunk::Update() {
         lod = params.lodMin;
     }
     idleTime += params.tickTimeSec;
-    if (idleTime > 5.0f && m_vtxBuf != nullptr) {
-        MapChunkFreeGxBuf(this);
-    }
-    // Detail doodads out of view give back their buffers after 5 seconds
-    // and themselves after 10.
-    if (detailDoodadInst != nullptr && idleTime > 5.0f) {
-        if (idleTime > 10.0f) {
-            CDetailDoodad::FreeInst(detailDoodadInst);
-            detailDoodadInst = nullptr;
-        } else {
-            detailDoodadInst->FreeBufs();
+    if (idleTime > 5.0f) {
+        if (m_vtxBuf != nullptr) {
+            MapChunkFreeGxBuf(this);
+        }
+        // Detail doodads out of view give back their buffers after 5
+        // seconds and themselves after 10.
+        if (detailDoodadInst != nullptr) {
+            if (idleTime > 10.0f) {
+                CDetailDoodad::FreeInst(detailDoodadInst);
+                detailDoodadInst = nullptr;
+            } else {
+                detailDoodadInst->FreeBufs();
+            }
         }
     }
     const CAaBox& fb = view.camFrustumBounds;

@@ -91,9 +91,14 @@ struct MAPSCENEFUNCS {
                                 uint32_t count, const NVeltrax::C3Vector& offset);
 };
 
+// The one record of each (defined in MapScene.cpp); read through the two
+// accessors, inline because every chunk's update reads both.
+extern MAPWORLDPARAMS   g_mapWorldParams;
+extern MAPVIEW          g_mapView;
+
 //                      interface
-MAPWORLDPARAMS&         MapWorldParams();
-MAPVIEW&                MapView();
+inline MAPWORLDPARAMS&  MapWorldParams() { return g_mapWorldParams; }
+inline MAPVIEW&         MapView() { return g_mapView; }
 // Installs the scene's entry points (null restores the stand-in that drops
 // every object).
 void                    MapSetSceneFuncs(const MAPSCENEFUNCS* funcs);
