@@ -498,6 +498,24 @@ void CMapLights::SelectGroupLights(CMapObjDefGroup* group) {
     }
 }
 
+namespace {
+
+// An object inside the building the camera is in, while the camera is in
+// its fog: the device fog becomes the building's.
+void ApplyMapObjFog(const CMapStaticEntity* object) {
+    const MAPVIEW& view = MapView();
+    CMapObjDef* def = nullptr;
+    if (!view.insideMapObjFog || !view.camMapObjDef || g_theGxDevicePtr == nullptr ||
+        !object->GetMapObjDef(def) || def != view.camMapObjDef) {
+        return;
+    }
+    GxRsSet(GxRs_FogStart, view.mapObjFogStart);
+    GxRsSet(GxRs_FogEnd, view.mapObjFogEnd);
+    GxRsSet(GxRs_FogColor, view.mapObjFogColor);
+}
+
+}  // namespace
+
 void CMapLights::SelectDoodadLights(CMapStaticEntity* d) {
     if (d->flags & CMapBaseObj::Flag_LightsChanged) d->FindLights();
     Selection sel(MapView().camPos);
@@ -509,6 +527,7 @@ void CMapLights::SelectDoodadLights(CMapStaticEntity* d) {
         L.m_dirIntensity = 1.0f;
         L.m_ambColor = d->ambientColor;
         L.m_ambIntensity = 1.0f;
+        ApplyMapObjFog(d);
     } else {
         L.m_dirIntensity = sunLight->light.m_dirIntensity * d->shadowFactor;
     }
@@ -520,6 +539,7 @@ void CMapLights::SelectDoodadLights(CMapStaticEntity* d) {
 
 void CMapLights::SelectEntityLights(CMapStaticEntity* e, int far) {
     Selection sel(MapView().camPos);
+    if (far && !(e->flags & CMapBaseObj::Flag_SunLit)) ApplyMapObjFog(e);
     if (far || !sunLight) return;  // beyond the fog nothing is lit
     if (e->flags & CMapBaseObj::Flag_LightsChanged) e->FindLights();
     CGxLight L = sunLight->light;
@@ -542,6 +562,7 @@ void CMapLights::SelectEntityLights(CMapStaticEntity* e, int far) {
                 L.m_position = dir;
             }
         }
+        ApplyMapObjFog(e);
     }
     sel.Add(L);
     for (CMapCacheLight* c = e->cacheLightList.Head(); c && !sel.Full(); c = e->cacheLightList.Next(c)) {

@@ -75,6 +75,14 @@ struct MAPWORLDPARAMS {
 
 struct MAPVIEW {
     NVeltrax::C3Vector  camPos;
+    // The building the camera stands in (or null) and, when the day and
+    // night light says the camera is inside its fog, that fog: objects lit
+    // inside that building draw with it.
+    const void*         camMapObjDef = nullptr;
+    bool                insideMapObjFog = false;
+    float               mapObjFogStart = 0.0f;
+    float               mapObjFogEnd = 0.0f;
+    NVeltrax::CImVector mapObjFogColor;
     NVeltrax::C4Plane   camPlaneXY;
     NVeltrax::CAaBox    camFrustumBounds;
     uint32_t            chunkNearCornerIndex = 0;

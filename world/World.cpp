@@ -221,6 +221,11 @@ void CWorld::Update(const C3Vector& camPosIn, const C3Vector& camTargIn, const C
     DayNightUpdateLighting();
     MapObjSetNightFactor(dn->nightFactor);
     shadowColor = dn->shadowColor;
+    MAPVIEW& view = MapView();
+    view.insideMapObjFog = dn->insideMapObjFog != 0;
+    view.mapObjFogStart = dn->mapObjFogStart;
+    view.mapObjFogEnd = dn->mapObjFogEnd;
+    view.mapObjFogColor = dn->mapObjFogColor;
     if (CMapLight* sun = CMapLights::sunLight) {
         sun->light.m_position = dn->sunDirection;
         sun->light.m_ambColor = dn->ambientColor;

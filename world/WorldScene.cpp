@@ -550,6 +550,7 @@ void CWorldScene::Render() {
     FrustumSet(camFrustumCorners);
     CWorldMapObjs::enabled = Enabled(0x100);
     CWorldMapObjs::LocateViewer(camPos);
+    MapView().camMapObjDef = CWorldMapObjs::camMapObjDef;
     Pass("cull");
     ClipBufferReset();
     // Inside a building the outdoors is culled only through the exterior

@@ -332,7 +332,8 @@ TEST_F(WorldDoodads, EntitiesReachTheGameHandler) {
 
 // The crate in the hall: slot 0 the interior sun with the crate's light-map
 // colours, slot 1 the hall's lamp turned into a directional light towards
-// the crate's middle, weighted by its distance; slots 2 and 3 off.
+// the crate's middle, weighted by its distance; slots 2 and 3 off; the
+// hall's fog while the camera is in it.
 TEST_F(WorldDoodads, InteriorDoodadLitByTheHallLamp) {
     LoadAt(kHallArea);
     CMapObjDef* hall = CMapObjDef::Find(kHallId);
@@ -383,4 +384,28 @@ TEST_F(WorldDoodads, InteriorDoodadLitByTheHallLamp) {
     EXPECT_NEAR(lamp.m_position.z, want.z, 1e-4f);
     EXPECT_FALSE(g_slots[2].set);
     EXPECT_FALSE(g_slots[3].set);
+
+    // The camera stands in the hall: inside its fog the crate draws with
+    // the hall's fog, outside it with the device's.
+    ASSERT_EQ(MapView().camMapObjDef, hall);
+    MAPVIEW& view = MapView();
+    view.mapObjFogStart = 3.0f;
+    view.mapObjFogEnd = 30.0f;
+    view.mapObjFogColor = CImVector(0xFF102030u);
+    for (bool inside : {false, true}) {
+        view.insideMapObjFog = inside;
+        GxRsSet(GxRs_FogStart, 100.0f);
+        GxRsSet(GxRs_FogEnd, 500.0f);
+        GxRsSet(GxRs_FogColor, CImVector(0xFFFFFFFFu));
+        CMapLights::SelectLight(crate);
+        float start = 0.0f, end = 0.0f;
+        CImVector color;
+        GxRsGet(GxRs_FogStart, start);
+        GxRsGet(GxRs_FogEnd, end);
+        GxRsGet(GxRs_FogColor, color);
+        EXPECT_FLOAT_EQ(start, inside ? 3.0f : 100.0f);
+        EXPECT_FLOAT_EQ(end, inside ? 30.0f : 500.0f);
+        EXPECT_EQ(color.value, inside ? 0xFF102030u : 0xFFFFFFFFu);
+    }
+    view.insideMapObjFog = false;
 }
