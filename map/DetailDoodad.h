@@ -83,6 +83,9 @@ public:
     void                AddDoodad(uint32_t kind, const NVeltrax::C3Vector& position, uint32_t shadowed,
                                   const NVeltrax::C4Plane& plane);
     void                RenderAlpha();
+    bool                Empty() const {
+        return batches[0].kind == 0xFFFFFFFFu && batches[1].kind == 0xFFFFFFFFu;
+    }
     void                Free();
     void                FreeBufs();
 

@@ -659,7 +659,8 @@ void CWorldScene::RenderChunks() {
             if (c->detailDoodadInst == nullptr) {
                 CDetailDoodad::CreateChunkDoodads(c);
             }
-            if (c->detailDoodadInst != nullptr) {
+            // A chunk whose layers scatter nothing has nothing to draw.
+            if (c->detailDoodadInst != nullptr && !c->detailDoodadInst->Empty()) {
                 sortTable.alphaChunkList.LinkNode(c, LINK_BEFORE, nullptr);
             }
         }
