@@ -7,8 +7,10 @@
 #include <cstring>
 
 #include "archive/Archive.h"
+#include "map/DetailDoodad.h"
 #include "map/MapInternal.h"
 #include "map/MapObjRender.h"
+#include "map/MapLight.h"
 #include "map/MapModel.h"
 #include "map/MapObjMain.h"
 #include "screen/Screen.h"
@@ -147,6 +149,8 @@ void CMap::Initialize() {
     oldSelectLightParm = nullptr;
     MapWaterInitialize();
     InitializeFootprints();
+    CMapLights::SetLightFuncs();
+    CDetailDoodad::Initialize();
     if (g_theGxDevicePtr != nullptr) {
         CGxPixelShader** slots[4] = {&ps_terrainp, &ps_terrainp_s, &ps_terrainp_us,
                                      &ps_terrainp_u};
@@ -247,6 +251,10 @@ bool CMap::Load(const char* name, int32_t id) {
     mapId = id;
     bActive = 1;
     bDungeon = 0;
+    if (!CMapLights::sunLight) {
+        CMapLights::sunLight = CMapLights::CreateLight(1, 0);
+        CMapLights::EnableLight(CMapLights::sunLight);
+    }
     bPreload = 1;
     LoadWdl();
     ReportProgress(0.1f);
@@ -294,6 +302,7 @@ void CMap::Unload() {
         FreeBaseObjLink(link);
     }
     MapObjUnload();  // placements nothing holds any more, and their map objects
+    CMapLights::DestroyAll();  // the sun and the lights made through the light interface
     MapModelFuncs().ModelCacheFlush();
     TextureCacheFlush();
     bActive = 0;
@@ -316,6 +325,7 @@ void CMap::Destroy() {
     QASSERT(mapObjDefLinkList.Head() == 0);
     MapWaterDestroy();
     DestroyFootprints();
+    CDetailDoodad::Destroy();
     CChunkLiquid::Destroy();
     CMapChunk::Destroy();
     CMapArea::Destroy();

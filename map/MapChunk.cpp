@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "map/DetailDoodad.h"
+#include "map/MapDoodadDef.h"
 #include "map/MapInternal.h"
 #include "map/MapModel.h"
 #include "map/MapScene.h"
@@ -56,7 +58,7 @@ CMapChunk::~CMapChunk() {
 /// Chunks take their lights from the map's light code when it is present;
 /// terrain alone is lit by the sun only.
 void CMapChunk::SelectLights(int) {
-    flags &= uint16_t(~Flag_LightsChanged);
+    CMapLights::SelectChunkLights(this);
 }
 
 /// Locates the header and the sub-chunks inside the avail bytes at data.
@@ -230,7 +232,7 @@ bool CMapChunk::Create(uint8_t* chunkData, uint32_t avail, int swap) {
     flags = 0;
     seed.SetSeed(gChunkX | (gChunkY << 16));
     flags |= Flag_LightsChanged;
-    SelectLights(0);
+    CMapLights::FindChunkLights(this);
     area->chunkTable[tileIndex] = this;
     flags |= Flag_Complete;
     return true;
@@ -355,8 +357,20 @@ void CMapChunk::Update() {
         lod = params.lodMin;
     }
     idleTime += params.tickTimeSec;
-    if (idleTime > 5.0f && m_vtxBuf != nullptr) {
-        MapChunkFreeGxBuf(this);
+    if (idleTime > 5.0f) {
+        if (m_vtxBuf != nullptr) {
+            MapChunkFreeGxBuf(this);
+        }
+        // Detail doodads out of view give back their buffers after 5
+        // seconds and themselves after 10.
+        if (detailDoodadInst != nullptr) {
+            if (idleTime > 10.0f) {
+                CDetailDoodad::FreeInst(detailDoodadInst);
+                detailDoodadInst = nullptr;
+            } else {
+                detailDoodadInst->FreeBufs();
+            }
+        }
     }
     const CAaBox& fb = view.camFrustumBounds;
     bool overlaps = aaBox.b.x <= fb.t.x && aaBox.t.x >= fb.b.x && aaBox.b.y <= fb.t.y &&
@@ -365,6 +379,9 @@ void CMapChunk::Update() {
         idleTime = 0.0f;
         MapSceneFuncs().AddMapChunk(this,
                                     view.camPlaneXY.DistSigned(cornerPos[view.chunkFarCornerIndex & 3]));
+        if (doodadDefLinkList.Head() != nullptr) {
+            MapAddChunkDoodads(this);
+        }
         if (refsHooks.update != nullptr) {
             refsHooks.update(this);
         }
@@ -420,6 +437,10 @@ void CMapChunk::Purge() {
     }
     sceneLink.Unlink();
     alphaLink.Unlink();
+    if (detailDoodadInst != nullptr) {
+        CDetailDoodad::FreeInst(detailDoodadInst);
+        detailDoodadInst = nullptr;
+    }
     if (refsHooks.purge != nullptr) {
         refsHooks.purge(this);
     }

@@ -6,6 +6,9 @@
 
 #include "map/MapFormat.h"
 #include "map/MapBase.h"
+#include "map/MapLight.h"
+#include "map/MapDoodadDef.h"
+#include "map/MapEntity.h"
 #include "map/MapModel.h"
 #include "map/MapScene.h"
 #include "map/MapChunk.h"
@@ -16,6 +19,7 @@
 #include "map/MapFootprint.h"
 #include "map/MapQuery.h"
 #include "map/MapObjRender.h"
+#include "map/DetailDoodad.h"
 #include "map/Map.h"
 
 #endif

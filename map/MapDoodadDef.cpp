@@ -12,6 +12,7 @@
 #include "map/MapInternal.h"
 #include "map/MapModel.h"
 #include "map/MapObjDef.h"
+#include "map/MapQuery.h"
 
 using namespace NVeltrax;
 
@@ -86,6 +87,34 @@ void Collapse(CMapDoodadDef* d) {
     d->collideExt = d->aaBox;
 }
 
+// A finished sequence picks the next random variation.
+int OnPickNextFidget(uint32_t sequence, void* model) {
+    if (MapModelFuncs().ModelSetRandomSequenceFidget) {
+        MapModelFuncs().ModelSetRandomSequenceFidget(static_cast<HMODEL__*>(model), sequence, 0);
+    }
+    return 1;
+}
+
+// The create flags of the world's settings: 0x2802 (names given, default
+// model on failure), full alpha off 0x80, animation off 0x100, a blocking
+// load 0x8000, anisotropic filtering 0x10000 with its level, else
+// trilinear 0x1000.
+uint32_t LoadFlags(int blocking) {
+    const MAPWORLDPARAMS& params = MapWorldParams();
+    uint32_t flags = 0x2802;
+    if (params.enables & WORLD_ENABLE_NO_DOODAD_FULL_ALPHA) flags |= 0x80;
+    if (params.enables & WORLD_ENABLE_NO_DOODAD_ANIM) flags |= 0x100;
+    if (CMap::bPreload || blocking) flags |= 0x8000;
+    if (params.texMaxAnisotropy > 1) {
+        uint32_t log2 = 0;
+        for (uint32_t v = params.texMaxAnisotropy >> 1; v != 0; v >>= 1) ++log2;
+        flags |= 0x10000 | (log2 << 17);
+    } else if (params.enables & WORLD_ENABLE_TRILINEAR) {
+        flags |= 0x1000;
+    }
+    return flags;
+}
+
 // The model of a doodad, a failed load giving the default model.
 void LoadModel(const char* fileName, CMapDoodadDef* d) {
     char name[260];
@@ -96,15 +125,46 @@ void LoadModel(const char* fileName, CMapDoodadDef* d) {
     }
     static const char* s_stand[1] = {"Stand"};
     CModelCreate create = {};
-    create.loadFlags = 0x2802 | (CMap::bPreload ? 0x8000u : 0u);
+    create.loadFlags = LoadFlags(0);
     create.sequenceNames = s_stand;
     create.numSequenceNames = 1;
-    d->model = MapModelFuncs().ModelCreate(name, &create, nullptr);
+    const MAPMODELFUNCS& models = MapModelFuncs();
+    d->model = models.ModelCreate(name, &create, nullptr);
+    if (!d->model) {
+        return;
+    }
+    if (models.ModelSetRandomSequenceFidget) models.ModelSetRandomSequenceFidget(d->model, 0, 0);
+    if (models.ModelSetSeqFinishedHandler) {
+        models.ModelSetSeqFinishedHandler(d->model, OnPickNextFidget, d->model);
+    }
+    if (models.ModelSetLightSelectCallback) {
+        models.ModelSetLightSelectCallback(d->model, reinterpret_cast<void*>(&CMapLights::SelectLightCallback),
+                                           d, 1);
+    }
 }
 
 }  // namespace
 
-CMapDoodadDef::~CMapDoodadDef() {}
+CMapDoodadDef::~CMapDoodadDef() {
+    sceneLink.Unlink();
+}
+
+bool CMapDoodadDef::Drawable() const {
+    return !(flags & Flag_Hidden) && (flags & Flag_Complete) && !pending && !sceneLink.IsLinked() &&
+           (model || RenderCB);
+}
+
+/// The doodads linked to a chunk in view go to the scene's buckets.
+void MapAddChunkDoodads(CMapChunk* chunk) {
+    const MAPCHILDLIST& list = chunk->doodadDefLinkList;
+    for (CMapBaseObjLink* link = list.Head(); link; link = list.Next(link)) {
+        CMapDoodadDef* d = static_cast<CMapDoodadDef*>(link->owner);
+        QASSERT(d);
+        if (d->Drawable()) {
+            MapSceneFuncs().AddDoodadDef(d);
+        }
+    }
+}
 
 void CMapDoodadDef::SetModelFuncs(const MAPDOODADMODELFUNCS* funcs) {
     s_modelFuncs = funcs ? *funcs : ModelLibraryFuncs();
@@ -159,6 +219,7 @@ CMapDoodadDef* CMapDoodadDef::CreateForMapObj(uint32_t index, const SMODoodadDef
     d->localMat.Scale(record.scale);
     d->worldMat = d->localMat * placement;
     d->position = C3Vector(d->worldMat.m30, d->worldMat.m31, d->worldMat.m32);
+    CMapLights::AdjustLightmap(record.color, d->directColor, 112, d->ambientColor, 96);
     Collapse(d);
     LoadModel(fileName, d);
     return d;
@@ -188,11 +249,23 @@ void CMapDoodadDef::UpdatePending() {
         }
         if (d->model) {
             d->InitializeBounds();
-            d->flags |= 0x201;
         }
         d->pending = false;
         if (d->key == 0) {
             d->Link();  // a map-object doodad keeps the links of its groups
+        }
+        if (!(d->flags & Flag_InteriorLit) && CMapQuery::QueryShadow(d->position)) {
+            d->shadowFactor = 0.5f;
+        }
+        // Chunks grow to the doodads standing on them, so culling the chunk
+        // box never hides a doodad taller than the ground.
+        for (CMapBaseObjLink* link = d->parentLinkList.Head(); link; link = d->parentLinkList.Next(link)) {
+            if (link->parent && (link->parent->GetType() & Type_Chunk)) {
+                link->parent->aaBox.t.z = std::max(link->parent->aaBox.t.z, d->aaBox.t.z);
+            }
+        }
+        if (d->model) {
+            d->flags |= Flag_LightsChanged | Flag_Complete;
         }
         pending[i] = pending.back();
         pending.pop_back();
@@ -269,10 +342,12 @@ void CMapDoodadDef::Purge(CMapDoodadDef* d) {
     if (!d || d->refCount != 0) {
         return;
     }
+    d->FreeCacheLights();
     if (d->model) {
         MapModelFuncs().ModelClose(d->model);
         d->model = nullptr;
     }
+    d->sceneLink.Unlink();
     Hash().erase(KeyOf(d->uniqueId, d->key));
     auto& pending = Pending();
     for (size_t i = 0; i < pending.size(); ++i) {

@@ -13,6 +13,7 @@
 
 #include "map/CMapObj.h"
 #include "map/MapBase.h"
+#include "map/MapLight.h"
 
 struct HMODEL__;
 class CMapChunk;
@@ -35,13 +36,32 @@ struct MAPDOODADMODELFUNCS {
 
 class CMapStaticEntity : public CMapBaseObj {
 public:
+    //                  interface: lights (MapLight.cpp)
+                        ~CMapStaticEntity() override;
+    void                SelectLights(int far) override;
+    // Rebuilds the cached lights from the lights of the chunks and groups
+    // the object is linked to.
+    void                FindLights();
+    void                CreateCacheLight(const CMapLight* light);
+    void                FreeCacheLights();
+    // Light-map colours for an object standing in an interior group.
+    void                QueryLightmap(CMapObjDef* def, CMapObjGroup* group);
+    // The placement of the group the object is linked to, if any.
+    bool                GetMapObjDef(CMapObjDef*& def) const;
+
+    MAPCACHELIGHTLIST   cacheLightList;
+    NVeltrax::CImVector targetAmbientColor;  // an entity eases ambientColor towards it
     NVeltrax::CImVector ambientColor;
     NVeltrax::CImVector directColor;
     float               shadowFactor = 0.0f;
     HMODEL__*           model = nullptr;
     uint8_t             state0 = 0;  // 0x80 inside a map object, 0x20 collides, ...
-    uint8_t             state1 = 0;
+    uint8_t             state1 = 0;  // 0x80 drawn as a scene object, 0x40 sun blended by exposure
 };
+
+// A doodad's optional render callback (set by the game), called with its
+// parameter and the doodad's world matrix when the doodad is drawn.
+using DOODADRENDERCB = void (*)(void* param, const NVeltrax::C44Matrix& world);
 
 class CMapDoodadDef : public CMapStaticEntity {
 public:
@@ -65,7 +85,12 @@ public:
 
                         CMapDoodadDef() { type |= Type_DoodadDef; }
                         ~CMapDoodadDef() override;
+    void                SelectLights(int far) override;
     void                InitializeBounds();
+    void                GetBounds(NVeltrax::CAaSphere& s) const { s = sphere; }
+    // Whether the scene may take it: complete, shown, with something to draw
+    // and not yet in one of the scene's lists.
+    bool                Drawable() const;
     void                Link();
     void                GetCollideExt(NVeltrax::CAaBox& box) const { box = collideExt; }
 
@@ -77,6 +102,10 @@ public:
     uint64_t            guid = 0;
     uint32_t            stamp = 0;   // the last facet or segment query that took it
     bool                pending = true;
+    TQLink<CMapDoodadDef> sceneLink;
+    DOODADRENDERCB      RenderCB = nullptr;
+    void*               renderParam = nullptr;
+    uint32_t            lastAnimFrame = 0;  // frame of the last culled clock step
 
 private:
     bool                LinkToMapObjs();
@@ -85,5 +114,7 @@ private:
 
 // The doodads of one group placement: set 0 and the placement's own set.
 void MapObjCreateGroupDoodads(CMapObjDef* def, CMapObjDefGroup* group);
+// Hands the drawable doodads linked to a chunk in view to the scene.
+void MapAddChunkDoodads(CMapChunk* chunk);
 
 #endif

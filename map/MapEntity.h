@@ -16,7 +16,7 @@ class CMapObjDefGroup;
 class CMapEntity : public CMapStaticEntity {
 public:
     //                  interface
-                        CMapEntity() { type |= Type_Entity; }
+                        CMapEntity();
                         ~CMapEntity() override;
     // Drops its links and links it to the ground below: the nearer of the
     // terrain and a map-object polygon (a tie keeps the map object).
@@ -24,6 +24,13 @@ public:
     // Relinks a moved entity and refreshes its liquid state.
     void                Update();
     void                Unlink();
+    // Once per world tick: eases the ambient colour and the shadow factor
+    // towards their targets and relinks an entity that has no link yet.
+    void                Tick();
+    void                UpdateMapObjLiquid();
+    // Every live entity, in creation order (the map hands them to the scene).
+    static CMapEntity*  First();
+    CMapEntity*         NextEntity() const;
     bool                GetMapObjAndGroup(CMapObjDef*& def, CMapObj*& mapObj, CMapObjDefGroup*& defGroup,
                                           CMapObjGroup*& group) const;
 
@@ -39,6 +46,13 @@ public:
     uint32_t            liquidType = LIQUID_NONE;
     float               liquidLevel = 0.0f;
     NVeltrax::C3Vector  liquidNormal;
+    float               targetShadowFactor = 0.0f;
+    TQLink<CMapEntity>  sceneLink;
+    TQLink<CMapEntity>  listLink;
 };
+
+// Hands the entities that stand outside map objects to the scene (the
+// map's update, while rendering).
+void MapAddEntities();
 
 #endif

@@ -12,11 +12,21 @@ void CloseModel(HMODEL__* model) {
     }
 }
 
+int RandomFidget(HMODEL__* model, uint32_t sequence, uint32_t flags) {
+    return ModelSetRandomSequenceFidget(model, sequence, flags);
+}
+
+void SeqFinished(HMODEL__* model, MODELSEQFINISHED handler, void* param) {
+    ModelSetSeqFinishedHandler(model, handler, param);
+}
+
 const MAPMODELFUNCS kModels = {ModelCreate,     ModelIsLoaded,   ModelAllLoaded,
                                ModelCacheFlush, CloseModel,      ModelGetExtents,
                                ModelAnimate,    ModelAddToScene, ModelSetSequence,
                                ModelSetMaterialDisables,         ModelRenderSceneOpaque,
-                               ModelSetVertexAlpha, ModelAdvanceTime, ModelRender};
+                               ModelSetVertexAlpha, ModelAdvanceTime, ModelRender,
+                               ModelProcessEvents, ModelSetLightSelectCallback, RandomFidget,
+                               SeqFinished};
 
 const MAPMODELFUNCS* s_funcs = &kModels;
 

@@ -32,6 +32,15 @@ struct MAPMODELFUNCS {
     void        (*ModelSetVertexAlpha)(HMODEL__* model, float alpha, int32_t blend, int links);
     int         (*ModelAdvanceTime)(HMODEL__* model);
     void        (*ModelRender)(HMODEL__* model, CStatus* status, uint32_t flags);
+    // Placed doodads: the frame's model events at the world matrix, the
+    // light selection, and a new random variation when a sequence ends.
+    // Tables that leave these null skip the calls.
+    void        (*ModelProcessEvents)(HMODEL__* model, const NVeltrax::C44Matrix& world);
+    void        (*ModelSetLightSelectCallback)(HMODEL__* model, void* callback, void* param,
+                                               int links);
+    int         (*ModelSetRandomSequenceFidget)(HMODEL__* model, uint32_t sequence, uint32_t flags);
+    void        (*ModelSetSeqFinishedHandler)(HMODEL__* model, MODELSEQFINISHED handler,
+                                              void* param);
 };
 
 //                      interface

@@ -244,6 +244,9 @@ void CMapObjDef::UpdateAll(const CAaBox& objectBounds, const CAaBox& groupBounds
                     mapObj->WaitLoadGroup(g->groupIndex);
                 }
             }
+            if (group->loaded && !(g->flags & CMapObjDefGroup::Flag_LightsCreated)) {
+                CMapLights::CreateMapObjDefLights(def, g);
+            }
             if (group->loaded && !(g->flags & CMapObjDefGroup::Flag_DoodadsCreated)) {
                 MapObjCreateGroupDoodads(def, g);
             }
@@ -272,6 +275,7 @@ void CMapObjDef::Purge(CMapObjDef* def) {
         FreeChildren(g->lightLinkList);
         CMap::FreeMapObjDefGroup(g);
     }
+    CMapLights::DestroyMapObjDefLights(def);
     if (def->mapObj) {
         CMapObj::Delete(def->mapObj);
         def->mapObj = nullptr;

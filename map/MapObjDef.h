@@ -23,6 +23,7 @@ public:
 
                         CMapObjDefGroup() { type |= Type_MapObjDefGroup; }
                         ~CMapObjDefGroup() override;
+    void                SelectLights(int far) override;  // MapLight.cpp
 
     uint32_t            groupIndex = 0xFFFFFFFFu;
     NVeltrax::CImVector ambColor;

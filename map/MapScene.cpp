@@ -3,10 +3,10 @@
 
 #include "map/MapScene.h"
 
-namespace {
+MAPWORLDPARAMS g_mapWorldParams;
+MAPVIEW g_mapView;
 
-MAPWORLDPARAMS s_params;
-MAPVIEW s_view;
+namespace {
 
 void DropChunk(CMapChunk*, float) {}
 void DropLiquid(CChunkLiquid*, uint32_t) {}
@@ -20,14 +20,6 @@ const MAPSCENEFUNCS kNoScene = {DropChunk, DropLiquid, DropDoodad, DropMapObjDef
 const MAPSCENEFUNCS* s_funcs = &kNoScene;
 
 }  // namespace
-
-MAPWORLDPARAMS& MapWorldParams() {
-    return s_params;
-}
-
-MAPVIEW& MapView() {
-    return s_view;
-}
 
 void MapSetSceneFuncs(const MAPSCENEFUNCS* funcs) {
     s_funcs = funcs != nullptr ? funcs : &kNoScene;

@@ -25,7 +25,14 @@ enum : uint32_t {
     WORLD_ENABLE_LOD = 0x4,
     WORLD_ENABLE_DETAIL_DOODADS = 0x8,
     WORLD_ENABLE_TERRAIN_CULL = 0x20,
+    WORLD_ENABLE_SHOW_COLLISION = 0x80,
+    WORLD_ENABLE_MAP_OBJECTS = 0x100,
     WORLD_ENABLE_FOOTPRINTS = 0x400,
+    WORLD_ENABLE_NO_DOODAD_FULL_ALPHA = 0x4000,
+    WORLD_ENABLE_NO_DOODAD_ANIM = 0x8000,
+    WORLD_ENABLE_DETAIL_DOODADS_ON = 0x100000,
+    WORLD_ENABLE_SHOW_COLLISION_BOX = 0x400000,
+    WORLD_ENABLE_TRILINEAR = 0x800000,
     WORLD_ENABLE_MAP_SHADOWS = 0x40,
     WORLD_ENABLE_TRIANGLE_STRIPS = 0x10000,
     WORLD_ENABLE_WATER_PARTICULATES = 0x2000000,
@@ -68,6 +75,14 @@ struct MAPWORLDPARAMS {
 
 struct MAPVIEW {
     NVeltrax::C3Vector  camPos;
+    // The building the camera stands in (or null) and, when the day and
+    // night light says the camera is inside its fog, that fog: objects lit
+    // inside that building draw with it.
+    const void*         camMapObjDef = nullptr;
+    bool                insideMapObjFog = false;
+    float               mapObjFogStart = 0.0f;
+    float               mapObjFogEnd = 0.0f;
+    NVeltrax::CImVector mapObjFogColor;
     NVeltrax::C4Plane   camPlaneXY;
     NVeltrax::CAaBox    camFrustumBounds;
     uint32_t            chunkNearCornerIndex = 0;
@@ -84,9 +99,14 @@ struct MAPSCENEFUNCS {
                                 uint32_t count, const NVeltrax::C3Vector& offset);
 };
 
+// The one record of each (defined in MapScene.cpp); read through the two
+// accessors, inline because every chunk's update reads both.
+extern MAPWORLDPARAMS   g_mapWorldParams;
+extern MAPVIEW          g_mapView;
+
 //                      interface
-MAPWORLDPARAMS&         MapWorldParams();
-MAPVIEW&                MapView();
+inline MAPWORLDPARAMS&  MapWorldParams() { return g_mapWorldParams; }
+inline MAPVIEW&         MapView() { return g_mapView; }
 // Installs the scene's entry points (null restores the stand-in that drops
 // every object).
 void                    MapSetSceneFuncs(const MAPSCENEFUNCS* funcs);

@@ -1,10 +1,11 @@
 // Tile streaming: each frame the map requests the tiles around the area of
 // interest, creates their chunks (inside the chunk rectangle at once, in the
-// rest of the guard band within a 5 ms budget) and purges what left the
-// guard band.
+// rest of the guard band within a 5 ms budget), purges what left the guard
+// band, and hands the entities standing outside map objects to the scene.
 
 #include <cstdio>
 
+#include "map/MapEntity.h"
 #include "map/MapInternal.h"
 #include "map/MapObjMain.h"
 #include "map/MapScene.h"
@@ -57,6 +58,9 @@ void CMap::Update(int render) {
     UpdateAreas(render);
     const MAPWORLDPARAMS& params = MapWorldParams();
     MapObjUpdateFrame(params.tickTimeSec, params.objectBounds, params.groupBounds, render != 0);
+    if (render) {
+        MapAddEntities();
+    }
     ReportProgress(1.0f);
 }
 

@@ -75,7 +75,8 @@ void CWorld::Initialize() {
     // The world's own starting bits: terrain, map objects, horizon, liquids
     // and terrain culling. Terrain shadows follow their setting ("mapShadows").
     enables |= 0x2 | 0x100 | WORLD_ENABLE_TERRAIN_CULL | 0x4000000 | 0x1000000 |
-               WORLD_ENABLE_WATER_PARTICULATES;
+               WORLD_ENABLE_WATER_PARTICULATES | WORLD_ENABLE_DETAIL_DOODADS_ON;
+    CDetailDoodad::density = std::min(detailDoodadDensity, 128u);
     MapWorldParams().shadowMipLevel = CWorldParam::shadowLevel;
     MapWorldParams().alphaMipLevel = CWorldParam::alphaLevel;
     gameTimeSec = 0.0f;
@@ -238,6 +239,18 @@ void CWorld::Update(const C3Vector& camPosIn, const C3Vector& camTargIn, const C
     lighting.sunDirection = dn->sunDirection;
     MapObjSetLighting(lighting);
     shadowColor = dn->shadowColor;
+    MAPVIEW& view = MapView();
+    view.insideMapObjFog = dn->insideMapObjFog != 0;
+    view.mapObjFogStart = dn->mapObjFogStart;
+    view.mapObjFogEnd = dn->mapObjFogEnd;
+    view.mapObjFogColor = dn->mapObjFogColor;
+    if (CMapLight* sun = CMapLights::sunLight) {
+        sun->light.m_position = dn->sunDirection;
+        sun->light.m_ambColor = dn->ambientColor;
+        sun->light.m_dirColor = dn->directColor;
+        sun->light.m_specColor = dn->light.Track(9);
+        sun->light.m_specIntensity = 1.0f;
+    }
     farFog = dn->fogEnd;
     for (uint32_t i = 0; i < 4; ++i) {
         MapWorldParams().waterColors[i] = dn->light.water[i];
@@ -271,6 +284,7 @@ void CWorld::Render() {
 /// oceans, then the ripples on them.
 void CWorld::RenderAlpha() {
     CMap::RenderFootprints();
+    CWorldScene::RenderAlpha();
     CWorldScene::RenderWater(LQ_RIVER);
     CWorldScene::RenderWater(LQ_OCEAN);
     CMap::Render0Ripples();
@@ -316,8 +330,13 @@ void CWorld::SetTexLodBias(float value) {
     texLodBias = value;
 }
 
+/// A new density frees every chunk's detail doodads; they come back at it.
 void CWorld::SetDetailDoodadDensity(uint32_t value) {
+    if (value != detailDoodadDensity) {
+        CDetailDoodad::ClearChunkDoodads();
+    }
     detailDoodadDensity = value;
+    CDetailDoodad::density = std::min(value, 128u);
 }
 
 void CWorld::SetTexAnisotropy(uint32_t value) {

@@ -98,6 +98,17 @@ public:
     static void         UpdateObject(CMapBaseObj* object, const C44Matrix& matrix,
                                      const CAaBox& localBox);
     static void         RemoveObject(CMapBaseObj* object);
+    // A world tick of an entity: colour and shadow easing, relinking.
+    static void         TickObject(CMapEntity* entity);
+    // The game's handler of the entities the scene saw each frame.
+    static void         SetObjectHandler(SCENEOBJECTHANDLER handler, void* param);
+    // A callback drawn with a doodad (its parameter and world matrix).
+    static void         SetObjectRenderCallback(CMapBaseObj* doodad, DOODADRENDERCB callback,
+                                                void* param);
+    // The light-selection callback of the models the game places: the
+    // object's map entity as parameter, or none for the light interface.
+    static void         SelectLight(void* object, C3Vector position, const C3Vector& origin,
+                                    uint32_t count);
 
     //                  interface: settings
     static void         SetFarClip(float value);

@@ -120,3 +120,26 @@ void CWorld::UpdateObject(CMapBaseObj* object, const C44Matrix& matrix, const CA
 void CWorld::RemoveObject(CMapBaseObj* object) {
     CWorldObjects::RemoveObject(object);
 }
+
+void CWorld::TickObject(CMapEntity* entity) {
+    if (entity && (entity->GetType() & CMapBaseObj::Type_Entity)) {
+        entity->Tick();
+    }
+}
+
+void CWorld::SetObjectHandler(SCENEOBJECTHANDLER handler, void* param) {
+    CWorldScene::entityHandler = handler;
+    CWorldScene::entityHandlerParam = param;
+}
+
+void CWorld::SetObjectRenderCallback(CMapBaseObj* object, DOODADRENDERCB callback, void* param) {
+    if (object && (object->GetType() & CMapBaseObj::Type_DoodadDef)) {
+        CMapDoodadDef* d = static_cast<CMapDoodadDef*>(object);
+        d->RenderCB = callback;
+        d->renderParam = param;
+    }
+}
+
+void CWorld::SelectLight(void* object, C3Vector position, const C3Vector& origin, uint32_t count) {
+    CMapLights::SelectLightCallback(object, position, origin, count);
+}

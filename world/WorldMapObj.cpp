@@ -27,7 +27,13 @@ struct VisibleGroup {
     std::vector<CMapObjFrustum> frusta;  // in the building's space
 };
 
-std::vector<CMapObjDef*> s_added;
+struct Added {
+    CMapObjDef* def;
+    int32_t bucket;
+    bool walked;
+};
+
+std::vector<Added> s_added;
 std::vector<VisibleGroup> s_visible;
 CMapObjDef* s_walked = nullptr;
 std::vector<CRect> s_extViews;
@@ -55,15 +61,31 @@ bool CullLocalBox(void* param, const CAaBox& box) {
 }
 
 // Every arrival at a group keeps a copy of the frustum it was seen through.
+// The group's doodads and entities are culled against the frustum of each
+// arrival.
 void ArriveAtGroup(uint32_t group, void* param, int sharedTile) {
     CMapObjDef* def = static_cast<CMapObjDef*>(param);
+    bool seen = false;
     for (VisibleGroup& v : s_visible) {
         if (v.def == def && v.group == group) {
             v.frusta.push_back(TopFrustum(def));
-            return;
+            seen = true;
+            break;
         }
     }
-    s_visible.push_back(VisibleGroup{def, group, sharedTile, {TopFrustum(def)}});
+    if (!seen) {
+        s_visible.push_back(VisibleGroup{def, group, sharedTile, {TopFrustum(def)}});
+    }
+    CMapObjDefGroup* g = def->GetDefGroup(group);
+    if (!g) {
+        return;
+    }
+    g->camDistance = def->camDistance;
+    if (MapWorldParams().enables & (WORLD_ENABLE_DOODADS | WORLD_ENABLE_SHOW_COLLISION |
+                                    WORLD_ENABLE_SHOW_COLLISION_BOX)) {
+        CWorldScene::CullDoodads(g->doodadDefLinkList);
+    }
+    CWorldScene::CullGroupEntities(g->entityLinkList);
 }
 
 void StartWalk(CMapObjDef* def, const C3Vector& camPos) {
@@ -86,11 +108,17 @@ C44Matrix ToClip(const CMapObjDef* def) {
 
 }  // namespace
 
+/// A placement near enough to matter this frame, in the bucket of its
+/// sphere's camera distance (none beyond the table).
 void CWorldMapObjs::AddMapObjDef(CMapObjDef* def) {
-    for (CMapObjDef* d : s_added) {
-        if (d == def) return;
+    for (const Added& a : s_added) {
+        if (a.def == def) return;
     }
-    s_added.push_back(def);
+    def->camDistance = CWorldScene::SphereDistance(def->sphere);
+    int32_t bucket = CWorldScene::Bucket(def->camDistance);
+    if (bucket >= 0) {
+        s_added.push_back(Added{def, bucket, false});
+    }
 }
 
 /// The placement and group that hold the camera: the nearest polygon or
@@ -117,8 +145,8 @@ void CWorldMapObjs::LocateViewer(const C3Vector& camPos) {
     camMapObjDef = def;
     camMapObj = def->mapObj;
     camMapObjGroup = group;
-    for (CMapObjDef* d : s_added) {
-        if (d == def) viewerMapObjDef = def;
+    for (const Added& a : s_added) {
+        if (a.def == def && a.bucket == 0) viewerMapObjDef = def;
     }
     if (viewerMapObjDef) {
         *viewerMapObjGroups.New() = groups[0];
@@ -130,25 +158,56 @@ void CWorldMapObjs::LocateViewer(const C3Vector& camPos) {
 /// the other placements added this frame (placements culled by the view
 /// are left out).
 void CWorldMapObjs::Cull() {
+    BeginCull();
+    CullInterior();
+    for (uint32_t b = 0; b < SORT_BUCKETS; ++b) {
+        CullMapObjDefs(b, CRect(0.0f, 0.0f, 1.0f, 1.0f));
+    }
+    EndCull();
+}
+
+void CWorldMapObjs::BeginCull() {
     s_visible.clear();
     s_extViews.clear();
     s_interiorSky = false;
-    const C3Vector camPos = CWorldScene::camPos;
-    if (viewerMapObjDef) {
-        StartWalk(viewerMapObjDef, camPos);
-        viewerMapObjDef->mapObj->IntRender(ToClip(viewerMapObjDef), viewerMapObjGroups);
-        // The exterior walks below start their own view lists.
-        for (uint32_t i = 0; i < CMapObj::extViewList.Count(); ++i) {
-            s_extViews.push_back(CMapObj::extViewList[i]);
+    for (Added& a : s_added) {
+        a.walked = a.def == viewerMapObjDef;
+    }
+}
+
+/// The interior walk of the viewer's placement; it leaves the exterior
+/// views the outdoors is culled through.
+void CWorldMapObjs::CullInterior() {
+    if (!viewerMapObjDef) {
+        return;
+    }
+    StartWalk(viewerMapObjDef, CWorldScene::camPos);
+    viewerMapObjDef->mapObj->IntRender(ToClip(viewerMapObjDef), viewerMapObjGroups);
+    // The exterior walks that follow start their own view lists.
+    for (uint32_t i = 0; i < CMapObj::extViewList.Count(); ++i) {
+        s_extViews.push_back(CMapObj::extViewList[i]);
+    }
+    s_interiorSky = CMapObj::renderSky != 0;
+}
+
+/// The exterior walks of one bucket's placements that the top frustum and
+/// the horizon line leave visible; each placement is walked once a frame
+/// (a culled one may still be taken through another view).
+void CWorldMapObjs::CullMapObjDefs(uint32_t bucket, const CRect& view) {
+    for (Added& a : s_added) {
+        if (a.walked || a.bucket != int32_t(bucket)) continue;
+        CMapObjDef* def = a.def;
+        if (!def->mapObj || !def->mapObj->IsLoaded()) continue;
+        if (CWorldScene::FrustumCull(def->aaBox) || CWorldScene::ClipBufferCull(def->aaBox, 0x1) != 0) {
+            continue;
         }
-        s_interiorSky = CMapObj::renderSky != 0;
+        a.walked = true;
+        StartWalk(def, CWorldScene::camPos);
+        def->mapObj->ExtRender(ToClip(def), view);
     }
-    for (CMapObjDef* def : s_added) {
-        if (def == viewerMapObjDef || !def->mapObj || !def->mapObj->IsLoaded()) continue;
-        if (CWorldScene::FrustumCull(def->aaBox)) continue;
-        StartWalk(def, camPos);
-        def->mapObj->ExtRender(ToClip(def), CRect(0.0f, 0.0f, 1.0f, 1.0f));
-    }
+}
+
+void CWorldMapObjs::EndCull() {
     CMapObj::SetGroupRenderCallback(nullptr, nullptr);
     CMapObj::SetPortalScene(CMapObjPortalScene());
 }
@@ -162,6 +221,9 @@ void CWorldMapObjs::Render(const C3Vector& camPos) {
         world.m31 -= camPos.y;
         world.m32 -= camPos.z;
         GxXformSet(GxXform_World, world);
+        if (CMapObjDefGroup* g = v.def->GetDefGroup(v.group)) {
+            g->SelectLights(0);
+        }
         CMapObjRenderGroup(v.def->mapObj, v.group, v.sharedTile, v.frusta.data(), uint32_t(v.frusta.size()));
     }
     GxXformPop(GxXform_World);

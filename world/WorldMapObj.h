@@ -21,7 +21,15 @@ public:
     //                  interface
     static void         AddMapObjDef(CMapObjDef* def);   // the map's scene entry
     static void         LocateViewer(const NVeltrax::C3Vector& camPos);
+    // One frame's culling as the scene runs it: BeginCull, the interior
+    // walk when the camera is inside, the exterior walks bucket by bucket
+    // from inside the sort table's culling (behind the horizon line of the
+    // nearer terrain), EndCull. Cull does all of it against the top frustum.
     static void         Cull();
+    static void         BeginCull();
+    static void         CullInterior();
+    static void         CullMapObjDefs(uint32_t bucket, const NVeltrax::CRect& view);
+    static void         EndCull();
     static void         Render(const NVeltrax::C3Vector& camPos);
     static void         EndFrame();
     // The map-object fog around the camera (after LocateViewer); 0 when the

@@ -24,7 +24,9 @@ float       CWorldScene::cullSmallThreshold = 0.01f;
 float       CWorldScene::cullDistance = 500.0f;
 CWFrustum   CWorldScene::frustumStack[FRUSTUM_STACK];
 int32_t     CWorldScene::frustumIndex;
-uint32_t    CWorldScene::nChunksRendered;
+uint32_t    CWorldScene::nChunksRendered, CWorldScene::nDoodadsRendered, CWorldScene::nObjectsRendered;
+SCENEOBJECTHANDLER CWorldScene::entityHandler = nullptr;
+void*       CWorldScene::entityHandlerParam = nullptr;
 WORLDCAMERA CWorldScene::camera;
 void        (*CWorldScene::passObserver)(const char* pass);
 
@@ -69,8 +71,13 @@ int ColumnsHide(float minX, float maxX, float top) {
 void CSortTable::Update() {
     for (CSortEntry& e : entries) {
         e.chunks.UnlinkAll();
+        e.doodadDefs.UnlinkAll();
         for (SCENELIQUIDLIST& l : e.liquids) {
             l.UnlinkAll();
+        }
+        while (CMapEntity* entity = e.entities.Head()) {
+            entity->state0 &= uint8_t(~0x40);
+            nonVisEntityList.LinkNode(entity, LINK_BEFORE, nullptr);
         }
     }
 }
@@ -82,9 +89,9 @@ void CWorldScene::Initialize() {
     static const MAPSCENEFUNCS kScene = {
         &CWorldScene::AddMapChunk,
         &CWorldScene::AddChunkLiquid,
-        [](CMapDoodadDef*) {},
+        &CWorldScene::AddDoodadDef,
         &CWorldMapObjs::AddMapObjDef,
-        [](CMapEntity*) {},
+        &CWorldScene::AddMapEntity,
         &CWorldScene::ClipBufferUpdate,
     };
     MapSetSceneFuncs(&kScene);
@@ -95,6 +102,10 @@ void CWorldScene::Update(const C3Vector& p, const C3Vector& t) {
     sortTable.visChunkList.UnlinkAll();
     sortTable.visAreaLowList.UnlinkAll();
     sortTable.updateChunkList.UnlinkAll();
+    sortTable.visDoodadList.UnlinkAll();
+    sortTable.alphaChunkList.UnlinkAll();
+    sortTable.visEntityList.UnlinkAll();
+    sortTable.nonVisEntityList.UnlinkAll();
     for (SCENELIQUIDLIST& l : sortTable.visLiquids) {
         l.UnlinkAll();
     }
@@ -185,6 +196,31 @@ void CWorldScene::AddChunkLiquid(CChunkLiquid* liquid, uint32_t kind) {
     }
 }
 
+float CWorldScene::SphereDistance(const CAaSphere& sphere) {
+    return camPlaneXY.DistSigned(sphere.c) - sphere.r;
+}
+
+void CWorldScene::AddDoodadDef(CMapDoodadDef* d) {
+    QASSERT(d);
+    CAaSphere sphere;
+    d->GetBounds(sphere);
+    d->camDistance = SphereDistance(sphere);
+    int32_t b = Bucket(d->camDistance);
+    if (b >= 0) {
+        sortTable.entries[b].doodadDefs.LinkNode(d, LINK_BEFORE, nullptr);
+    }
+}
+
+/// Entities go to the head of their bucket's list.
+void CWorldScene::AddMapEntity(CMapEntity* e) {
+    QASSERT(e);
+    e->camDistance = SphereDistance(e->sphere);
+    int32_t b = Bucket(e->camDistance);
+    if (b >= 0) {
+        sortTable.entries[b].entities.LinkNode(e, LINK_AFTER, nullptr);
+    }
+}
+
 /// Culls every bucket for one view rectangle (fractions of the view).
 void CWorldScene::CullSortTable(const CRect& r) {
     if (r.maxy - r.miny < 0.01f || r.maxx - r.minx < 0.01f) {
@@ -194,7 +230,11 @@ void CWorldScene::CullSortTable(const CRect& r) {
         return;
     }
     FrustumSet(r);
-    for (CSortEntry& e : sortTable.entries) {
+    for (uint32_t b = 0; b < SORT_BUCKETS; ++b) {
+        CSortEntry& e = sortTable.entries[b];
+        CullEntitys(&e);
+        CullDoodads(&e);
+        CWorldMapObjs::CullMapObjDefs(b, r);
         CullChunkLiquid(&e, LQ_OCEAN);
         CullChunkLiquid(&e, LQ_RIVER);
         CullChunkLiquid(&e, LQ_MAGMA);
@@ -202,6 +242,103 @@ void CWorldScene::CullSortTable(const CRect& r) {
     }
     FrustumPop();
     CullHorizon(r);
+}
+
+bool CWorldScene::SphereInFrustum(const C3Vector& c, float radius) {
+    const CWFrustum& f = Frustum();
+    for (const C4Plane& p : f.planes) {
+        if (p.DistSigned(c) < -radius) {
+            return false;
+        }
+    }
+    return true;
+}
+
+namespace {
+
+// A culled doodad's clock still runs once a frame when it asks for that.
+void CulledDoodadClock(CMapDoodadDef* d) {
+    uint32_t frame = MapWorldParams().frameCnt;
+    if (d->lastAnimFrame != frame && (d->state0 & 0x01) && d->model) {
+        MapModelFuncs().ModelAdvanceTime(d->model);
+    }
+    d->lastAnimFrame = frame;
+}
+
+bool TakeDoodad(CMapDoodadDef* d) {
+    CAaSphere sphere;
+    d->GetBounds(sphere);
+    if (CWorldScene::SphereInFrustum(sphere.c, sphere.r) &&
+        CWorldScene::ClipBufferCull(sphere.c, sphere.r, 0x5) == 0) {
+        CWorldScene::sortTable.visDoodadList.LinkNode(d, LINK_BEFORE, nullptr);
+        ++CWorldScene::nDoodadsRendered;
+        return true;
+    }
+    CulledDoodadClock(d);
+    return false;
+}
+
+}  // namespace
+
+void CWorldScene::CullEntitys(CSortEntry* e) {
+    QASSERT(e);
+    const float drawDist = CWorld::unitDrawDist;
+    CMapEntity* entity = e->entities.Head();
+    while (entity != nullptr) {
+        CMapEntity* next = e->entities.Next(entity);
+        if (entity->camDistance > drawDist) {
+            entity->state0 &= uint8_t(~0x40);
+            sortTable.nonVisEntityList.LinkNode(entity, LINK_BEFORE, nullptr);
+        } else if (SphereInFrustum(entity->sphere.c, entity->sphere.r) &&
+                   ClipBufferCull(entity->sphere.c, entity->sphere.r, 0) == 0) {
+            entity->state0 |= 0x40;
+            sortTable.visEntityList.LinkNode(entity, LINK_BEFORE, nullptr);
+        }
+        entity = next;
+    }
+}
+
+void CWorldScene::CullDoodads(CSortEntry* e) {
+    QASSERT(e);
+    CMapDoodadDef* d = e->doodadDefs.Head();
+    while (d != nullptr) {
+        CMapDoodadDef* next = e->doodadDefs.Next(d);
+        if ((d->model || d->RenderCB) && !(d->flags & CMapBaseObj::Flag_Hidden)) {
+            TakeDoodad(d);
+        }
+        d = next;
+    }
+}
+
+/// The doodads of a map-object group reached by a portal walk, each taken
+/// once however many groups or arrivals reach it.
+void CWorldScene::CullDoodads(const MAPCHILDLIST& links) {
+    for (CMapBaseObjLink* link = links.Head(); link; link = links.Next(link)) {
+        CMapDoodadDef* d = static_cast<CMapDoodadDef*>(link->owner);
+        QASSERT(d);
+        if (!(d->model || d->RenderCB) || (d->flags & CMapBaseObj::Flag_Hidden) || d->sceneLink.IsLinked()) {
+            continue;
+        }
+        CAaSphere sphere;
+        d->GetBounds(sphere);
+        d->camDistance = SphereDistance(sphere);
+        TakeDoodad(d);
+    }
+}
+
+/// The entities of a map-object group reached by a portal walk: no horizon
+/// test, and one already taken this frame is left alone.
+void CWorldScene::CullGroupEntities(const MAPCHILDLIST& links) {
+    for (CMapBaseObjLink* link = links.Head(); link; link = links.Next(link)) {
+        CMapEntity* entity = static_cast<CMapEntity*>(link->owner);
+        if (entity->state0 & 0x40) continue;
+        entity->camDistance = SphereDistance(entity->sphere);
+        if (entity->camDistance <= CWorld::unitDrawDist &&
+            SphereInFrustum(entity->sphere.c, entity->sphere.r)) {
+            entity->state0 |= 0x40;
+            sortTable.visEntityList.LinkNode(entity, LINK_BEFORE, nullptr);
+        }
+    }
 }
 
 void CWorldScene::CullChunkLiquid(CSortEntry* e, uint32_t kind) {
@@ -408,24 +545,30 @@ void CWorldScene::Render() {
     GxRsPush();
     GxXformPush(GxXform_World);
     nChunksRendered = 0;
+    nDoodadsRendered = 0;
+    nObjectsRendered = 0;
     FrustumSet(camFrustumCorners);
     CWorldMapObjs::enabled = Enabled(0x100);
     CWorldMapObjs::LocateViewer(camPos);
+    MapView().camMapObjDef = CWorldMapObjs::camMapObjDef;
     Pass("cull");
     ClipBufferReset();
     // Inside a building the outdoors is culled only through the exterior
     // views its portals leave open, each with a fresh horizon line.
     bool inside = CWorldMapObjs::viewerMapObjDef != nullptr;
+    CWorldMapObjs::BeginCull();
     if (inside) {
-        CWorldMapObjs::Cull();
+        CWorldMapObjs::CullInterior();
         for (uint32_t i = 0; i < CWorldMapObjs::ExtViewCount(); ++i) {
             ClipBufferReset();
             CullSortTable(CWorldMapObjs::ExtView(i));
         }
     } else {
+        // The exterior portal walks run bucket by bucket inside, behind the
+        // horizon line of the nearer terrain.
         CullSortTable(CRect(0.0f, 0.0f, 1.0f, 1.0f));
-        CWorldMapObjs::Cull();  // portal walks against the camera frustum
     }
+    CWorldMapObjs::EndCull();
     sortTable.Update();
     CImVector saved = GxSceneClearColor();
     const DNINFO* dn = DayNightGetInfo();
@@ -447,20 +590,87 @@ void CWorldScene::Render() {
     RenderMagma();
     GxXformPop(GxXform_World);
     GxRsPop();
+    RenderDoodads();
+    RenderObjects();
     CWorldMapObjs::EndFrame();
+}
+
+/// Each visible doodad: its render callback, then its model animated
+/// relative to the camera and queued for the frame's model pass (flags 7
+/// beyond the fog end).
+void CWorldScene::RenderDoodads() {
+    Pass("doodads");
+    const MAPMODELFUNCS& models = MapModelFuncs();
+    const bool show = Enabled(WORLD_ENABLE_DOODADS);
+    const float farFog = MapWorldParams().farFog;
+    while (CMapDoodadDef* d = sortTable.visDoodadList.Head()) {
+        d->sceneLink.Unlink();
+        if (d->RenderCB) {
+            d->RenderCB(d->renderParam, d->worldMat);
+        }
+        if (!d->model || !models.ModelAdvanceTime(d->model)) {
+            continue;
+        }
+        C44Matrix m = d->worldMat;
+        m.m30 -= camPos.x;
+        m.m31 -= camPos.y;
+        m.m32 -= camPos.z;
+        models.ModelAnimate(d->model, m, d->scale, camPos, camTarg - camPos, 0xFFFFFFFFu);
+        m.m30 += camPos.x;
+        m.m31 += camPos.y;
+        m.m32 += camPos.z;
+        if (models.ModelProcessEvents) {
+            models.ModelProcessEvents(d->model, m);
+        }
+        if (show) {
+            models.ModelAddToScene(d->model, d->camDistance > farFog ? 7u : 0u);
+        }
+    }
+}
+
+/// The game's objects: told which entities were seen (event 1) and which
+/// were only updated (event 2).
+void CWorldScene::RenderObjects() {
+    Pass("objects");
+    while (CMapEntity* e = sortTable.visEntityList.Head()) {
+        e->sceneLink.Unlink();
+        if (entityHandler) {
+            entityHandler(entityHandlerParam, 1, e->guid, e->handlerParam);
+        }
+        ++nObjectsRendered;
+    }
+    while (CMapEntity* e = sortTable.nonVisEntityList.Head()) {
+        e->sceneLink.Unlink();
+        if (entityHandler) {
+            entityHandler(entityHandlerParam, 2, e->guid, e->handlerParam);
+        }
+        ++nObjectsRendered;
+    }
 }
 
 void CWorldScene::RenderChunks() {
     Pass("chunks");
     GxRsPush();
+    const bool details = Enabled(WORLD_ENABLE_DETAIL_DOODADS_ON) && CDetailDoodad::density > 0;
     while (CMapChunk* c = sortTable.visChunkList.Head()) {
         c->sceneLink.Unlink();
+        // Chunks near enough keep their detail doodads for the alpha pass.
+        if (details && c->camDistance < CDetailDoodad::distance) {
+            if (c->detailDoodadInst == nullptr) {
+                CDetailDoodad::CreateChunkDoodads(c);
+            }
+            // A chunk whose layers scatter nothing has nothing to draw.
+            if (c->detailDoodadInst != nullptr && !c->detailDoodadInst->Empty()) {
+                sortTable.alphaChunkList.LinkNode(c, LINK_BEFORE, nullptr);
+            }
+        }
         if (Enabled(0x2)) {
             C44Matrix m;
             m.m30 = c->chunkPos.x - camPos.x;
             m.m31 = c->chunkPos.y - camPos.y;
             m.m32 = c->chunkPos.z - camPos.z;
             GxXformSet(GxXform_World, m);
+            CMapLights::SelectLight(c);
             MapChunkRender(c);
         }
     }
@@ -484,9 +694,36 @@ void CWorldScene::RenderMagma() {
             m.m31 = l->owner->chunkPos.y - camPos.y;
             m.m32 = l->owner->chunkPos.z - camPos.z;
             GxXformSet(GxXform_World, m);
+            CMapLights::SelectLight(l->owner);
             MapRenderChunkLiquid(l);
         }
     }
+    GxRsPop();
+}
+
+/// The detail doodads of the chunks drawn this frame, each relative to the
+/// camera and lit like its chunk.
+void CWorldScene::RenderAlpha() {
+    Pass("details");
+    if (sortTable.alphaChunkList.Head() == nullptr) {
+        return;
+    }
+    GxRsPush();
+    GxXformPush(GxXform_World);
+    while (CMapChunk* c = sortTable.alphaChunkList.Head()) {
+        c->alphaLink.Unlink();
+        if (c->detailDoodadInst == nullptr) {
+            continue;
+        }
+        C44Matrix m;
+        m.m30 = c->chunkPos.x - camPos.x;
+        m.m31 = c->chunkPos.y - camPos.y;
+        m.m32 = c->chunkPos.z - camPos.z;
+        GxXformSet(GxXform_World, m);
+        CMapLights::SelectLight(c);
+        c->detailDoodadInst->RenderAlpha();
+    }
+    GxXformPop(GxXform_World);
     GxRsPop();
 }
 

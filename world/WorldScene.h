@@ -16,23 +16,36 @@ using NVeltrax::C4Vector;
 using NVeltrax::CRect;
 
 using SCENECHUNKLIST = TQList<CMapChunk, TMapLink<CMapChunk, &CMapChunk::sceneLink>>;
+using SCENEALPHACHUNKLIST = TQList<CMapChunk, TMapLink<CMapChunk, &CMapChunk::alphaLink>>;
 using SCENELIQUIDLIST = TQList<CChunkLiquid, TMapLink<CChunkLiquid, &CChunkLiquid::sceneLink>>;
 using SCENEAREALOWLIST = TQList<CMapAreaLow, TMapLink<CMapAreaLow, &CMapAreaLow::sceneLink>>;
+using SCENEDOODADLIST = TQList<CMapDoodadDef, TMapLink<CMapDoodadDef, &CMapDoodadDef::sceneLink>>;
+using SCENEENTITYLIST = TQList<CMapEntity, TMapLink<CMapEntity, &CMapEntity::sceneLink>>;
+
+// The game's object handler: told each frame of every entity the scene
+// saw (event 1: visible and drawn, 2: updated but not drawn).
+using SCENEOBJECTHANDLER = int (*)(void* param, uint32_t event, uint64_t guid, uint32_t value);
 
 constexpr uint32_t SORT_BUCKETS = 27;
 constexpr uint32_t FRUSTUM_STACK = 32;
 
 struct CSortEntry {
     SCENECHUNKLIST  chunks;
+    SCENEDOODADLIST doodadDefs;
     SCENELIQUIDLIST liquids[LQ_LAST];
+    SCENEENTITYLIST entities;
 };
 
 struct CSortTable {
     CSortEntry          entries[SORT_BUCKETS];
     SCENEAREALOWLIST    visAreaLowList;
     SCENECHUNKLIST      visChunkList;
+    SCENEDOODADLIST     visDoodadList;
+    SCENEENTITYLIST     visEntityList;
     SCENELIQUIDLIST     visLiquids[LQ_LAST];
+    SCENEENTITYLIST     nonVisEntityList;
     SCENECHUNKLIST      updateChunkList;
+    SCENEALPHACHUNKLIST alphaChunkList;   // chunks with detail doodads to draw
     void                Update();
 };
 
@@ -54,11 +67,23 @@ public:
     // Puts the objects the map adds into their buckets.
     static void         AddMapChunk(CMapChunk* chunk, float distance);
     static void         AddChunkLiquid(CChunkLiquid* liquid, uint32_t kind);
+    static void         AddDoodadDef(CMapDoodadDef* doodad);
+    static void         AddMapEntity(CMapEntity* entity);
     static int32_t      Bucket(float distance);
+    // The camera distance of a sphere: its centre's plane distance less
+    // its radius.
+    static float        SphereDistance(const CAaSphere& sphere);
 
     //                  interface: culling
     static void         CullSortTable(const CRect& rect);
     static void         CullChunks(CSortEntry* entry);
+    static void         CullDoodads(CSortEntry* entry);
+    static void         CullEntitys(CSortEntry* entry);
+    // The doodads and entities linked to a map-object group seen through
+    // the top frustum (each taken once a frame).
+    static void         CullDoodads(const MAPCHILDLIST& links);
+    static void         CullGroupEntities(const MAPCHILDLIST& links);
+    static bool         SphereInFrustum(const C3Vector& center, float radius);
     static void         CullChunkLiquid(CSortEntry* entry, uint32_t kind);
     static void         CullHorizon(const CRect& rect);
     static int          ClipBufferCull(const C3Vector& center, float radius, uint32_t flags);
@@ -80,7 +105,11 @@ public:
     //                  interface: render passes
     static void         RenderChunks();
     static void         RenderMagma();
+    static void         RenderDoodads();
+    static void         RenderObjects();
     static void         RenderWater(uint32_t kind);
+    // The detail doodads of the chunks drawn this frame (the alpha pass).
+    static void         RenderAlpha();
     static void         RenderHorizon();
 
     static C3Vector     camPos, camTarg, camVec;
@@ -96,10 +125,13 @@ public:
     static float        cullDistance;
     static CWFrustum    frustumStack[FRUSTUM_STACK];
     static int32_t      frustumIndex;
-    static uint32_t     nChunksRendered;
+    static uint32_t     nChunksRendered, nDoodadsRendered, nObjectsRendered;
+    static SCENEOBJECTHANDLER entityHandler;
+    static void*        entityHandlerParam;
     static WORLDCAMERA  camera;
     // Told the name of each pass as it starts ("cull", "sky", "horizon",
-    // "chunks", "magma", "river", "ocean"); for tests and profiling.
+    // "chunks", "mapobjs", "magma", "doodads", "objects", "river", "ocean");
+    // for tests and profiling.
     static void         (*passObserver)(const char* pass);
 };
 

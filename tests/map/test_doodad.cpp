@@ -90,6 +90,10 @@ protected:
         s_funcs.ModelIsLoaded = IsLoaded;
         s_funcs.ModelClose = Close;
         s_funcs.ModelGetExtents = Extents;
+        s_funcs.ModelProcessEvents = nullptr;  // the crates are not the model library's
+        s_funcs.ModelSetLightSelectCallback = nullptr;
+        s_funcs.ModelSetRandomSequenceFidget = nullptr;
+        s_funcs.ModelSetSeqFinishedHandler = nullptr;
         MapSetModelFuncs(&s_funcs);
         MAPDOODADMODELFUNCS doodad;
         doodad.AddCollisionFacets = AddFacets;

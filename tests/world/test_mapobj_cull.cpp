@@ -108,3 +108,24 @@ TEST_F(MapObjCullTest, CameraInsideAPlacementNotInTheScene) {
     EXPECT_LT(fogs.fog[0].end, 100.0f);
     EXPECT_FLOAT_EQ(blend, 1.0f);
 }
+
+// From 100 yards outside, with terrain culling on: the exterior walk runs
+// while the horizon line lies below the building, and not once nearer
+// terrain has raised it above the building's box.
+TEST_F(MapObjCullTest, ExteriorPlacementHiddenBehindTheHorizonLine) {
+    MAPWORLDPARAMS& params = MapWorldParams();
+    const uint32_t enables = params.enables;
+    params.enables |= WORLD_ENABLE_TERRAIN_CULL;
+    struct Case {
+        float line;
+        bool  walked;
+    } cases[] = {{-1.0f, true}, {1.0f, false}};
+    for (const Case& c : cases) {
+        for (float& v : CWorldScene::clipBuffer) v = c.line;
+        std::set<uint32_t> seen = Frame(C3Vector(-100, 5, 1.6f), C3Vector(5, 5, 1.2f), true);
+        EXPECT_EQ(!seen.empty(), c.walked) << c.line;
+        CWorldMapObjs::EndFrame();
+    }
+    params.enables = enables;
+    CWorldScene::ClipBufferReset();
+}

@@ -102,7 +102,8 @@ TEST_F(WorldMapObj, InsideFacingAWallNothingOutdoorsIsDrawn) {
     EXPECT_EQ(CWorldMapObjs::ExtViewCount(), 0u);
     EXPECT_EQ(CWorldScene::nChunksRendered, 0u);
     EXPECT_GT(g_mapObjBatchesDrawn, 0u);
-    const std::vector<std::string> order = {"cull", "chunks", "mapobjs", "magma"};
+    const std::vector<std::string> order = {"cull", "chunks", "mapobjs", "magma", "doodads",
+                                            "objects"};
     EXPECT_EQ(passes, order);
 }
 

@@ -6,6 +6,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -13,11 +15,14 @@
 
 #include "WorldFixture.h"
 #include "world/DNClouds.h"
+#include "tools/mdlwrite/MdlWriter.h"
 #include "tools/ztx/ZtxWriter.h"
 
 using namespace world_test;
 
 namespace {
+
+bool g_modelsUp = false;    // the model library, started by the rock's frame
 
 constexpr int kScale = 4;   // references are stored at a quarter of the window
 constexpr int kRefW = 800 / kScale, kRefH = 600 / kScale;
@@ -104,6 +109,11 @@ protected:
     }
     static void TearDownTestSuite() {
         delete s_lights;
+        if (g_modelsUp) {
+            CWorld::Destroy();   // its models go before the model library
+            ModelDestroy();
+            g_modelsUp = false;
+        }
         WorldSuite::TearDownTestSuite();
     }
 
@@ -208,8 +218,9 @@ TEST_F(WorldRender, NoonOverTheHill) {
     Image image = Draw(C3Vector(16700.0f, 16690.0f, 140.0f), C3Vector(16533.0f, 16533.0f, 60.0f),
                        0.5f);
     Compare("noon_hill", image);
-    const std::vector<std::string> order = {"cull",    "sky",   "horizon", "chunks",
-                                            "mapobjs", "magma", "river",   "ocean"};
+    const std::vector<std::string> order = {"cull",    "sky",     "horizon", "chunks",
+                                            "mapobjs", "magma",   "doodads", "objects",
+                                            "details", "river",   "ocean"};
     EXPECT_EQ(s_passes, order);
     EXPECT_GT(CWorldScene::nChunksRendered, 20u);
 }
@@ -480,4 +491,97 @@ TEST_F(WorldRender, DuskOverTheWaterWithTheOceanProgram) {
     SetVar("specular", "0");
     SetVar("pixelShaders", "0");
     Compare("dusk_water_shader", image);
+
+// The fixture's rock (a textured 2-yard block written by the model writer)
+// on the slope at noon: culled into the scene, posed by the model library
+// relative to the camera and drawn by the frame's model pass after the
+// opaque world, where the frame without doodads shows the ground.
+namespace rock_test {
+const C3Vector kRock(16900.0f, 16950.0f, 15.6f);
+const C3Vector kEye = kRock + C3Vector(-14.0f, -10.0f, 7.0f);
+const C3Vector kAt = kRock + C3Vector(0.0f, 0.0f, 1.0f);
+
+std::string RockDescription() {
+    std::string d =
+        "version 800\n"
+        "model Rock\n"
+        "bounds 1.8 -1 -1 0 1 1 2\n"
+        "sequence Stand 0 1000 radius=1.8 min=-1,-1,0 max=1,1,2\n"
+        "texture 0 Tileset\\Fixture\\Rock.ztx 0\n"
+        "material 0\n"
+        "layer filter=0 texture=0\n"
+        "geoset material=0 radius=1.8 min=-1,-1,0 max=1,1,2\n";
+    // Six faces of four corners each: (axis, sign) and the two axes across.
+    const int faces[6][3] = {{0, 1, 0}, {0, -1, 0}, {1, 1, 0}, {1, -1, 0}, {2, 1, 0}, {2, -1, 0}};
+    std::string batch = "batch 3";
+    for (int f = 0; f < 6; ++f) {
+        int axis = faces[f][0], sign = faces[f][1];
+        int u = (axis + 1) % 3, v = (axis + 2) % 3;
+        for (int k = 0; k < 4; ++k) {
+            float p[3], n[3] = {0, 0, 0};
+            p[axis] = float(sign);
+            p[u] = (k & 1) ? 1.0f : -1.0f;
+            p[v] = (k & 2) ? 1.0f : -1.0f;
+            n[axis] = float(sign);
+            char line[160];
+            std::snprintf(line, sizeof line, "vertex %g %g %g n=%g,%g,%g uv=%d,%d b=0,0,0,0\n", p[0], p[1],
+                          p[2] + 1.0f, n[0], n[1], n[2], k & 1, (k >> 1) & 1);
+            d += line;
+        }
+        int b = 4 * f;
+        char tri[64];
+        std::snprintf(tri, sizeof tri, " %d %d %d %d %d %d", b, b + 1, b + 3, b, b + 3, b + 2);
+        batch += tri;
+    }
+    d += batch + "\n";
+    d += "bone Root geoset=0\npivot 0 0 0\n";
+    return d;
+}
+
+}  // namespace rock_test
+
+TEST_F(WorldRender, RockOnTheSlope) {
+    using namespace rock_test;
+    MDLDATA model;
+    std::string error;
+    ASSERT_TRUE(MdlDescParse(RockDescription(), &model, &error)) << error;
+    std::vector<uint8_t> bytes = MdlWriteBinary(model);
+    const std::string dir = s_data + "World/Doodads/Fixture";
+    ASSERT_EQ(std::system(("mkdir -p '" + dir + "'").c_str()), 0);
+    ASSERT_TRUE(MdlWriteFile(dir + "/Rock.mdx", bytes.data(), bytes.size()));
+    QFile::RebuildHash();
+    if (!g_modelsUp) {
+        ModelInitialize();
+        g_modelsUp = true;
+    }
+    CWorld::enables |= WORLD_ENABLE_DOODADS;
+    // What the world frame does around the world's passes: the model scene
+    // placed at the camera before (doodads are posed relative to it), and
+    // drawn after.
+    auto placeCamera = [] { ModelScenePlaceCamera(C3Vector(), kAt - kEye); };
+    auto modelPass = [] {
+        ModelRenderSceneOpaque(nullptr);
+    };
+    Image with = Draw(kEye, kAt, 0.5f, placeCamera, 0.0f, modelPass);
+    EXPECT_GE(CWorldScene::nDoodadsRendered, 1u);
+    CWorld::enables &= ~uint32_t(WORLD_ENABLE_DOODADS);
+    Image without = Draw(kEye, kAt, 0.5f, placeCamera, 0.0f, modelPass);
+    CWorld::enables |= WORLD_ENABLE_DOODADS;
+    // The rock covers a patch of the middle of the frame and nothing else.
+    size_t changed = 0, changedMiddle = 0;
+    for (int y = 0; y < kRefH; ++y) {
+        for (int x = 0; x < kRefW; ++x) {
+            size_t i = size_t(y * kRefW + x) * 3;
+            int d = 0;
+            for (int c = 0; c < 3; ++c) d = std::max(d, std::abs(int(with.rgb[i + c]) - int(without.rgb[i + c])));
+            if (d > 24) {
+                ++changed;
+                changedMiddle += (std::abs(x - kRefW / 2) < kRefW / 4 && std::abs(y - kRefH / 2) < kRefH / 4) ? 1 : 0;
+            }
+        }
+    }
+    EXPECT_GT(changed, size_t(kRefW * kRefH / 100));
+    EXPECT_LT(changed, size_t(kRefW * kRefH / 3));
+    EXPECT_GT(changedMiddle, changed * 9 / 10);
+    Compare("rock_slope", with);
 }
