@@ -491,6 +491,7 @@ TEST_F(WorldRender, DuskOverTheWaterWithTheOceanProgram) {
     SetVar("specular", "0");
     SetVar("pixelShaders", "0");
     Compare("dusk_water_shader", image);
+}
 
 // The fixture's rock (a textured 2-yard block written by the model writer)
 // on the slope at noon: culled into the scene, posed by the model library
