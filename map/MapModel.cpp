@@ -26,7 +26,8 @@ const MAPMODELFUNCS kModels = {ModelCreate,     ModelIsLoaded,   ModelAllLoaded,
                                ModelSetMaterialDisables,         ModelRenderSceneOpaque,
                                ModelSetVertexAlpha, ModelAdvanceTime, ModelRender,
                                ModelProcessEvents, ModelSetLightSelectCallback, RandomFidget,
-                               SeqFinished};
+                               SeqFinished, ModelShowCollision, ModelShowCollisionAaBox,
+                               ModelShowModel};
 
 const MAPMODELFUNCS* s_funcs = &kModels;
 

@@ -41,6 +41,12 @@ struct MAPMODELFUNCS {
     int         (*ModelSetRandomSequenceFidget)(HMODEL__* model, uint32_t sequence, uint32_t flags);
     void        (*ModelSetSeqFinishedHandler)(HMODEL__* model, MODELSEQFINISHED handler,
                                               void* param);
+    // The debug displays of a drawn doodad, switched every frame from the
+    // world's enable bits: its collision mesh, its collision box, and the
+    // model itself with its linked models. Null entries skip the calls.
+    void        (*ModelShowCollision)(HMODEL__* model, int show);
+    void        (*ModelShowCollisionAaBox)(HMODEL__* model, int show);
+    void        (*ModelShowModel)(HMODEL__* model, int show, int recurse);
 };
 
 //                      interface

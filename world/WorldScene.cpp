@@ -595,9 +595,9 @@ void CWorldScene::Render() {
     CWorldMapObjs::EndFrame();
 }
 
-/// Each visible doodad: its render callback, then its model animated
-/// relative to the camera and queued for the frame's model pass (flags 7
-/// beyond the fog end).
+/// Each visible doodad: its render callback, its debug displays as the
+/// enable bits ask, then its model animated relative to the camera and
+/// queued for the frame's model pass (flags 7 beyond the fog end).
 void CWorldScene::RenderDoodads() {
     Pass("doodads");
     const MAPMODELFUNCS& models = MapModelFuncs();
@@ -608,7 +608,20 @@ void CWorldScene::RenderDoodads() {
         if (d->RenderCB) {
             d->RenderCB(d->renderParam, d->worldMat);
         }
-        if (!d->model || !models.ModelAdvanceTime(d->model)) {
+        if (!d->model) {
+            continue;
+        }
+        if (models.ModelShowCollision) {
+            models.ModelShowCollision(d->model, Enabled(WORLD_ENABLE_SHOW_COLLISION) ? 1 : 0);
+        }
+        if (models.ModelShowCollisionAaBox) {
+            models.ModelShowCollisionAaBox(d->model,
+                                           Enabled(WORLD_ENABLE_SHOW_COLLISION_BOX) ? 1 : 0);
+        }
+        if (models.ModelShowModel) {
+            models.ModelShowModel(d->model, show ? 1 : 0, 1);
+        }
+        if (!models.ModelAdvanceTime(d->model)) {
             continue;
         }
         C44Matrix m = d->worldMat;

@@ -19,7 +19,7 @@ using namespace world_test;
 namespace {
 
 struct ModelCall {
-    std::string what;      // "advance", "animate", "events", "scene"
+    std::string what;      // "collision", "box", "show", "advance", "animate", "events", "scene"
     HMODEL__*   model;
     C44Matrix   matrix;
     uint32_t    flags;
@@ -74,6 +74,15 @@ MAPMODELFUNCS Recording() {
     f.ModelSetMaterialDisables = [](HMODEL__*, uint32_t, uint32_t, int) {};
     f.ModelSetVertexAlpha = [](HMODEL__*, float, int32_t, int) {};
     f.ModelRender = [](HMODEL__*, CStatus*, uint32_t) {};
+    f.ModelShowCollision = [](HMODEL__* m, int show) {
+        g_calls.push_back({"collision", m, C44Matrix(), uint32_t(show)});
+    };
+    f.ModelShowCollisionAaBox = [](HMODEL__* m, int show) {
+        g_calls.push_back({"box", m, C44Matrix(), uint32_t(show)});
+    };
+    f.ModelShowModel = [](HMODEL__* m, int show, int recurse) {
+        g_calls.push_back({"show", m, C44Matrix(), uint32_t(show) | uint32_t(recurse) << 1});
+    };
     return f;
 }
 
@@ -183,9 +192,10 @@ bool Near(const C44Matrix& a, const C44Matrix& b, float tol) {
 
 }  // namespace
 
-// The rock in view: advanced, posed relative to the camera, its events at
-// its world matrix, queued with flags 0; the doodad pass follows magma and
-// leaves no list behind. Beyond the fog end it is queued with flags 7.
+// The rock in view: its debug displays switched from the enable bits, then
+// advanced, posed relative to the camera, its events at its world matrix,
+// queued with flags 0; the doodad pass follows magma and leaves no list
+// behind. Beyond the fog end it is queued with flags 7.
 TEST_F(WorldDoodads, TileDoodadDrawnAfterTheOpaqueWorld) {
     const C3Vector eye = kRock + C3Vector(-30.0f, -30.0f, 12.0f);
     Draw(eye, kRock);
@@ -193,18 +203,19 @@ TEST_F(WorldDoodads, TileDoodadDrawnAfterTheOpaqueWorld) {
     ASSERT_NE(rock, nullptr);
     EXPECT_TRUE(rock->flags & CMapBaseObj::Flag_Complete);
     std::vector<ModelCall> calls = CallsOf(rock->model);
-    ASSERT_EQ(calls.size(), 4u);
-    EXPECT_EQ(calls[0].what, "advance");
-    EXPECT_EQ(calls[1].what, "animate");
-    EXPECT_EQ(calls[2].what, "events");
-    EXPECT_EQ(calls[3].what, "scene");
-    EXPECT_EQ(calls[3].flags, 0u);
+    ASSERT_EQ(calls.size(), 7u);
+    const char* const kinds[] = {"collision", "box", "show", "advance", "animate", "events", "scene"};
+    for (size_t i = 0; i < calls.size(); ++i) EXPECT_EQ(calls[i].what, kinds[i]) << i;
+    EXPECT_EQ(calls[0].flags, 0u);   // collision mesh hidden
+    EXPECT_EQ(calls[1].flags, 0u);   // collision box hidden
+    EXPECT_EQ(calls[2].flags, 3u);   // shown, with its linked models
+    EXPECT_EQ(calls[6].flags, 0u);
     C44Matrix relative = rock->worldMat;
     relative.m30 -= eye.x;
     relative.m31 -= eye.y;
     relative.m32 -= eye.z;
-    EXPECT_TRUE(Near(calls[1].matrix, relative, 1e-3f));
-    EXPECT_TRUE(Near(calls[2].matrix, rock->worldMat, 1e-3f));
+    EXPECT_TRUE(Near(calls[4].matrix, relative, 1e-3f));
+    EXPECT_TRUE(Near(calls[5].matrix, rock->worldMat, 1e-3f));
     const std::vector<std::string> order = {"cull", "sky", "horizon", "chunks", "mapobjs", "magma",
                                             "doodads", "objects"};
     EXPECT_EQ(g_passes, order);
@@ -221,6 +232,20 @@ TEST_F(WorldDoodads, TileDoodadDrawnAfterTheOpaqueWorld) {
     ASSERT_FALSE(calls.empty());
     EXPECT_EQ(calls.back().what, "scene");
     EXPECT_EQ(calls.back().flags, 7u);
+
+    // The collision displays follow their enable bits.
+    const uint32_t saved = CWorld::enables;
+    CWorld::enables |= WORLD_ENABLE_SHOW_COLLISION | WORLD_ENABLE_SHOW_COLLISION_BOX;
+    Frame(eye, kRock, 0.1f, 5000);
+    g_calls.clear();
+    CWorld::Render();
+    CWorld::enables = saved;
+    calls = CallsOf(rock->model);
+    ASSERT_GE(calls.size(), 2u);
+    EXPECT_EQ(calls[0].what, "collision");
+    EXPECT_EQ(calls[0].flags, 1u);
+    EXPECT_EQ(calls[1].what, "box");
+    EXPECT_EQ(calls[1].flags, 1u);
 }
 
 // Just past the rock, looking away: its chunk is in view but the rock is
