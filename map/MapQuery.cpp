@@ -255,6 +255,38 @@ void WalkMajor(float a0, float b0, float a1, float b1, int32_t ia0, int32_t ib0,
     if (r != ib1) put(ia1, ib1);
 }
 
+// The cells of `cells` (map cells) inside chunk (column, row), in the
+// chunk's own rows and columns 0..7.
+CiRect ChunkCells(const CiRect& cells, int32_t column, int32_t row) {
+    return CiRect(std::max(cells.miny - 8 * row, 0), std::max(cells.minx - 8 * column, 0),
+                  std::min(cells.maxy - 8 * row, 7), std::min(cells.maxx - 8 * column, 7));
+}
+
+// The terrain facets of the chunk's cells in `local` (from ChunkCells), in
+// world coordinates, but for holes and the triangles whose three corners
+// `code` (an outcode of a chunk-relative vertex) puts outside one plane.
+template <class Code>
+void AddCellFacets(const CMapChunk* chunk, const CiRect& local, CWFacetData* facets, Code code) {
+    const C3Vector origin = chunk->chunkPos;
+    for (int32_t r = local.miny; r <= local.maxy; ++r) {
+        for (int32_t c = local.minx; c <= local.maxx; ++c) {
+            if (IsHole(chunk, uint32_t(r), uint32_t(c))) {
+                continue;
+            }
+            const uint32_t b = uint32_t(17 * r + c);
+            uint32_t codes[19] = {};
+            for (uint32_t k : {0u, 9u, 17u, 1u, 18u}) codes[k] = code(chunk->vertices[b + k]);
+            for (const auto& tri : s_vertexIndex) {
+                if (codes[tri[0]] & codes[tri[1]] & codes[tri[2]]) {
+                    continue;
+                }
+                facets->AddFacet(chunk->vertices[b + tri[0]] + origin, chunk->vertices[b + tri[1]] + origin,
+                                 chunk->vertices[b + tri[2]] + origin);
+            }
+        }
+    }
+}
+
 }  // namespace
 
 /// The cells the segment passes over (see the header).
@@ -367,30 +399,12 @@ bool CMapQuery::GetChunkFacets(int32_t column, int32_t row, const CiRect& cells,
     if (!chunk) {
         return false;
     }
-    const int32_t r0 = std::max(cells.miny - 8 * row, 0), r1 = std::min(cells.maxy - 8 * row, 7);
-    const int32_t c0 = std::max(cells.minx - 8 * column, 0), c1 = std::min(cells.maxx - 8 * column, 7);
+    const CiRect localCells = ChunkCells(cells, column, row);
     const C3Vector origin = chunk->chunkPos;
     const CAaBox local(box.b - origin, box.t - origin);
-    for (int32_t r = r0; r <= r1; ++r) {
-        for (int32_t c = c0; c <= c1; ++c) {
-            if (IsHole(chunk, uint32_t(r), uint32_t(c))) {
-                continue;
-            }
-            const uint32_t b = uint32_t(17 * r + c);
-            uint32_t code[19] = {};
-            for (uint32_t k : {0u, 9u, 17u, 1u, 18u}) code[k] = BoxCode(chunk->vertices[b + k], local);
-            for (const auto& tri : s_vertexIndex) {
-                if (code[tri[0]] & code[tri[1]] & code[tri[2]]) {
-                    continue;
-                }
-                facets->AddFacet(chunk->vertices[b + tri[0]] + origin, chunk->vertices[b + tri[1]] + origin,
-                                 chunk->vertices[b + tri[2]] + origin);
-            }
-        }
-    }
+    AddCellFacets(chunk, localCells, facets, [&local](const C3Vector& v) { return BoxCode(v, local); });
     facets->FillGuids(0);
     if (flags & WQF_liquid) {
-        const CiRect localCells(r0, c0, r1, c1);
         for (const CChunkLiquid* liquid : chunk->liquids) {
             if (!liquid) continue;
             CWTriData::Reset();
@@ -467,26 +481,9 @@ bool CMapQuery::GetChunkFacets(int32_t column, int32_t row, const CiRect& cells,
         return false;
     }
     const uint32_t before = facets->facets.Count();
-    const int32_t r0 = std::max(cells.miny - 8 * row, 0), r1 = std::min(cells.maxy - 8 * row, 7);
-    const int32_t c0 = std::max(cells.minx - 8 * column, 0), c1 = std::min(cells.maxx - 8 * column, 7);
     const C3Vector origin = chunk->chunkPos;
-    for (int32_t r = r0; r <= r1; ++r) {
-        for (int32_t c = c0; c <= c1; ++c) {
-            if (IsHole(chunk, uint32_t(r), uint32_t(c))) {
-                continue;
-            }
-            const uint32_t b = uint32_t(17 * r + c);
-            uint32_t code[19] = {};
-            for (uint32_t k : {0u, 9u, 17u, 1u, 18u}) code[k] = FrustumCode(chunk->vertices[b + k] + origin, frustum);
-            for (const auto& tri : s_vertexIndex) {
-                if (code[tri[0]] & code[tri[1]] & code[tri[2]]) {
-                    continue;
-                }
-                facets->AddFacet(chunk->vertices[b + tri[0]] + origin, chunk->vertices[b + tri[1]] + origin,
-                                 chunk->vertices[b + tri[2]] + origin);
-            }
-        }
-    }
+    AddCellFacets(chunk, ChunkCells(cells, column, row), facets,
+                  [&](const C3Vector& v) { return FrustumCode(v + origin, frustum); });
     facets->FillGuids(0);
     AddDoodadFacets(chunk->doodadDefLinkList, frustum.Bounds(), facets, true);
     return facets->facets.Count() > before;
@@ -906,6 +903,23 @@ CMapChunk* ChunkAtMap(float mx, float my) {
     return ChunkAt(cx, cy);
 }
 
+// A point's map coordinates (see MapCoords) and the map cell they fall in.
+struct MapPoint {
+    float   mx = 0.0f, my = 0.0f;
+    int32_t ux = 0, uy = 0;
+};
+
+// The chunk holding the cell under `p`, with the point's place in `at`;
+// null off the map or where no chunk is loaded.
+CMapChunk* ChunkUnder(const C3Vector& p, MapPoint& at) {
+    if (!MapCoords(p, at.mx, at.my)) {
+        return nullptr;
+    }
+    at.ux = int32_t(std::floor(0.24f * at.mx));
+    at.uy = int32_t(std::floor(0.24f * at.my));
+    return ChunkAt(at.ux >> 3, at.uy >> 3);
+}
+
 }  // namespace
 
 int CMapQuery::QueryLiquidStatus(const C3Vector& p, uint32_t& type, float& level, C3Vector& flow,
@@ -916,16 +930,13 @@ int CMapQuery::QueryLiquidStatus(const C3Vector& p, uint32_t& type, float& level
         flag = 0;
         return 1;
     }
-    float mx = 0.0f, my = 0.0f;
-    if (!MapCoords(p, mx, my)) {
-        return 0;
-    }
-    int32_t ux = int32_t(std::floor(0.24f * mx));
-    int32_t uy = int32_t(std::floor(0.24f * my));
-    CMapChunk* chunk = ChunkAt(ux >> 3, uy >> 3);
+    MapPoint at;
+    CMapChunk* chunk = ChunkUnder(p, at);
     if (!chunk) {
         return 0;
     }
+    const float mx = at.mx, my = at.my;
+    const int32_t ux = at.ux, uy = at.uy;
     for (CChunkLiquid* liquid : chunk->liquids) {
         if (!liquid) continue;
         uint8_t tile = liquid->Tile(uint32_t(ux & 7), uint32_t(uy & 7));
@@ -981,17 +992,12 @@ int CMapQuery::QueryShadow(const C3Vector& p) {
 }
 
 int CMapQuery::QueryGroundType(const C3Vector& p, uint32_t& groundType) {
-    float mx = 0.0f, my = 0.0f;
-    if (!MapCoords(p, mx, my)) {
-        return 0;
-    }
-    int32_t ux = int32_t(std::floor(0.24f * mx));
-    int32_t uy = int32_t(std::floor(0.24f * my));
-    CMapChunk* chunk = ChunkAt(ux >> 3, uy >> 3);
+    MapPoint at;
+    CMapChunk* chunk = ChunkUnder(p, at);
     if (!chunk) {
         return 0;
     }
-    uint32_t x = uint32_t(ux & 7), y = uint32_t(uy & 7);
+    uint32_t x = uint32_t(at.ux & 7), y = uint32_t(at.uy & 7);
     if (IsHole(chunk, y, x) || chunk->nLayers == 0) {
         return 0;
     }

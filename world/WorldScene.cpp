@@ -661,6 +661,26 @@ void CWorldScene::RenderObjects() {
     }
 }
 
+namespace {
+
+// The world transform of a chunk's vertices: the chunk's origin relative to
+// the camera, as the scene draws everything.
+void SetChunkWorld(const CMapChunk* chunk) {
+    C44Matrix m;
+    m.m30 = chunk->chunkPos.x - CWorldScene::camPos.x;
+    m.m31 = chunk->chunkPos.y - CWorldScene::camPos.y;
+    m.m32 = chunk->chunkPos.z - CWorldScene::camPos.z;
+    GxXformSet(GxXform_World, m);
+}
+
+// The chunk's world transform and the map lights nearest it.
+void PlaceLitChunk(CMapChunk* chunk) {
+    SetChunkWorld(chunk);
+    CMapLights::SelectLight(chunk);
+}
+
+}  // namespace
+
 void CWorldScene::RenderChunks() {
     Pass("chunks");
     GxRsPush();
@@ -678,12 +698,7 @@ void CWorldScene::RenderChunks() {
             }
         }
         if (Enabled(0x2)) {
-            C44Matrix m;
-            m.m30 = c->chunkPos.x - camPos.x;
-            m.m31 = c->chunkPos.y - camPos.y;
-            m.m32 = c->chunkPos.z - camPos.z;
-            GxXformSet(GxXform_World, m);
-            CMapLights::SelectLight(c);
+            PlaceLitChunk(c);
             MapChunkRender(c);
         }
     }
@@ -702,12 +717,7 @@ void CWorldScene::RenderMagma() {
     while (CChunkLiquid* l = sortTable.visLiquids[LQ_MAGMA].Head()) {
         l->sceneLink.Unlink();
         if (Enabled(0x1000000)) {
-            C44Matrix m;
-            m.m30 = l->owner->chunkPos.x - camPos.x;
-            m.m31 = l->owner->chunkPos.y - camPos.y;
-            m.m32 = l->owner->chunkPos.z - camPos.z;
-            GxXformSet(GxXform_World, m);
-            CMapLights::SelectLight(l->owner);
+            PlaceLitChunk(l->owner);
             MapRenderChunkLiquid(l);
         }
     }
@@ -728,12 +738,7 @@ void CWorldScene::RenderAlpha() {
         if (c->detailDoodadInst == nullptr) {
             continue;
         }
-        C44Matrix m;
-        m.m30 = c->chunkPos.x - camPos.x;
-        m.m31 = c->chunkPos.y - camPos.y;
-        m.m32 = c->chunkPos.z - camPos.z;
-        GxXformSet(GxXform_World, m);
-        CMapLights::SelectLight(c);
+        PlaceLitChunk(c);
         c->detailDoodadInst->RenderAlpha();
     }
     GxXformPop(GxXform_World);
@@ -765,11 +770,7 @@ void CWorldScene::RenderWater(uint32_t kind) {
     }
     while (CChunkLiquid* l = list.Head()) {
         l->sceneLink.Unlink();
-        C44Matrix m;
-        m.m30 = l->owner->chunkPos.x - camPos.x;
-        m.m31 = l->owner->chunkPos.y - camPos.y;
-        m.m32 = l->owner->chunkPos.z - camPos.z;
-        GxXformSet(GxXform_World, m);
+        SetChunkWorld(l->owner);
         MapRenderChunkLiquid(l);
     }
     GxXformPop(GxXform_World);

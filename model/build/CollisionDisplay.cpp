@@ -19,6 +19,22 @@ const uint16_t s_boxIndices[36] = {12, 18, 0,  0,  18, 6,  13, 1,  16, 16, 1,  4
                                    2,  8,  5,  5,  8,  11, 7,  19, 10, 10, 19, 22,
                                    3,  9,  15, 15, 9,  21, 17, 23, 14, 14, 23, 20};
 
+// The records of `model` for a show command: false when there are none to
+// change now, a null handle refused and a loading model's command `kind`
+// queued with `show` for when it has loaded.
+bool DerefForShow(HMODEL__* model, uint32_t kind, int show, CModelBase** data,
+                  CModelShared** shared) {
+    if (model == nullptr) {
+        QErrSetLastError(87);
+        return false;
+    }
+    if (!IModelDerefHandle(model, data, shared)) {
+        EnqueueModelCommand(ModelFromHandle(model), kind, show);
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 /// The facet normals of the collision mesh as lines from each triangle's
@@ -104,12 +120,7 @@ HMODEL__* CollisionDataCreateModel(HCOLLISIONDATA__* collide) {
 void ModelShowCollision(HMODEL__* model, int show) {
     CModelBase* data = nullptr;
     CModelShared* shared = nullptr;
-    if (model == nullptr) {
-        QErrSetLastError(87);
-        return;
-    }
-    if (!IModelDerefHandle(model, &data, &shared)) {
-        EnqueueModelCommand(ModelFromHandle(model), MODQ_SHOW_COLLISION, show);
+    if (!DerefForShow(model, MODQ_SHOW_COLLISION, show, &data, &shared)) {
         return;
     }
     if (show) {
@@ -196,12 +207,7 @@ void CollisionDataAABoxRenderCallback(HMODEL__* model, const C44Matrix& matrix, 
 void ModelShowCollisionAaBox(HMODEL__* model, int show) {
     CModelBase* data = nullptr;
     CModelShared* shared = nullptr;
-    if (model == nullptr) {
-        QErrSetLastError(87);
-        return;
-    }
-    if (!IModelDerefHandle(model, &data, &shared)) {
-        EnqueueModelCommand(ModelFromHandle(model), MODQ_SHOW_COLLISION_AABOX, show);
+    if (!DerefForShow(model, MODQ_SHOW_COLLISION_AABOX, show, &data, &shared)) {
         return;
     }
     if (shared->m_collision == nullptr) {

@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "map/CMapObj.h"
+#include "map/Map.h"
 #include "map/MapModel.h"
+#include "map/MapObjDef.h"
 #include "tools/mapwrite/WmoWriter.h"
 
 namespace mapobjtest {
@@ -76,6 +78,40 @@ inline void InstallNoModels(bool on) {
     s_none = MapModelFuncs();
     s_none.ModelCreate = [](const char*, const CModelCreate*, CStatus*) -> HMODEL__* { return nullptr; };
     MapSetModelFuncs(&s_none);
+}
+
+// A map of map objects only (no terrain), doodads without models, with the
+// fixture building's files served; CloseBuildingsMap ends it.
+inline void OpenBuildingsMap() {
+    InstallNoModels(true);
+    CMap::Initialize();
+    CMap::bDungeon = 1;
+    Install(WmoFixtureBuilding(), kWmoFixtureName);
+}
+
+inline void CloseBuildingsMap() {
+    CMapObj::ClearCache(0);
+    CMap::bDungeon = 0;
+    CMap::Destroy();
+    InstallNoModels(false);
+}
+
+// On such a map, the fixture building placed at `at` facing 0 and held,
+// with every placement updated over the whole map; CloseBuildingMap
+// releases it and ends the map.
+inline CMapObjDef* OpenBuildingMap(const NVeltrax::C3Vector& at) {
+    OpenBuildingsMap();
+    CMapObjDef* def = CMapObjDef::Create(kWmoFixtureName, at, 0.0f, 1);
+    ++def->refCount;
+    NVeltrax::CAaBox all(NVeltrax::C3Vector(-1e4f), NVeltrax::C3Vector(1e4f));
+    CMapObjDef::UpdateAll(all, all);
+    return def;
+}
+
+inline void CloseBuildingMap(CMapObjDef* def) {
+    --def->refCount;
+    CMapObjDef::Purge(def);
+    CloseBuildingsMap();
 }
 
 }  // namespace mapobjtest

@@ -37,6 +37,24 @@ inline MapDesc FixtureDesc() {
     return desc;
 }
 
+// The file layer on the data folder `data` (ending in '/'), with the
+// asynchronous loader and the textures started; StopDataFolder ends them
+// all, with the preferences the loader reads its settings from.
+inline void StartDataFolder(const std::string& data) {
+    QFile::SetBasePath(data.c_str());
+    QFile::RebuildHash();
+    AsyncFileReadInitialize();
+    TextureInitialize();
+}
+
+inline void StopDataFolder() {
+    AsyncFileReadWaitAll();
+    AsyncFileReadDestroy();
+    TextureDestroy();
+    QFile::Destroy();
+    QRegDestroy();
+}
+
 // Chunk rectangle (half-size n) and guard band (n + 2, at least 8) around a
 // point, as the world's area of interest computes them.
 inline void SetAreaOfInterest(float x, float y, int32_t n) {
@@ -71,17 +89,10 @@ protected:
         std::string shaderError;
         ASSERT_TRUE(ShaderWriteAll(ShaderSourceDir(src ? src : "."), s_data, shaderError))
             << shaderError;
-        QFile::SetBasePath(s_data.c_str());
-        QFile::RebuildHash();
-        AsyncFileReadInitialize();
-        TextureInitialize();
+        StartDataFolder(s_data);
     }
     static void TearDownTestSuite() {
-        AsyncFileReadWaitAll();
-        AsyncFileReadDestroy();
-        TextureDestroy();
-        QFile::Destroy();
-        QRegDestroy();   // the loader reads its settings from the preferences
+        StopDataFolder();
         delete s_desc;
         delete s_dir;
         GxDeviceTest::TearDownTestSuite();

@@ -13,14 +13,8 @@
 using namespace NVeltrax;
 
 TEST(MapEntity, StandsInTheBuildingAndAnswersForIt) {
-    mapobjtest::InstallNoModels(true);
-    CMap::Initialize();
-    CMap::bDungeon = 1;
-    mapobjtest::Install(WmoFixtureBuilding(), kWmoFixtureName);
-    CMapObjDef* def = CMapObjDef::Create(kWmoFixtureName, C3Vector(100, 100, 0), 0.0f, 1);
-    ++def->refCount;
-    CAaBox all(C3Vector(-1e4f), C3Vector(1e4f));
-    CMapObjDef::UpdateAll(all, all);
+    CMapObjDef* def = mapobjtest::OpenBuildingMap(C3Vector(100, 100, 0));
+    const CAaBox all(C3Vector(-1e4f), C3Vector(1e4f));
 
     struct Case {
         const char* what;
@@ -66,10 +60,5 @@ TEST(MapEntity, StandsInTheBuildingAndAnswersForIt) {
         }
         entity.Unlink();
     }
-    --def->refCount;
-    CMapObjDef::Purge(def);
-    CMapObj::ClearCache(0);
-    CMap::bDungeon = 0;
-    CMap::Destroy();
-    mapobjtest::InstallNoModels(false);
+    mapobjtest::CloseBuildingMap(def);
 }

@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <fstream>
 #include <set>
-#include <sstream>
 #include <vector>
 
 #include "TestSupport.h"
@@ -18,6 +17,7 @@
 #include "map/CMapObj.h"
 #include "map/MapObjRender.h"
 #include "tests/map/MapObjFiles.h"
+#include "tests/map/TerrainFixture.h"
 #include "textures/Textures.h"
 #include "archive/Archive.h"
 #include "map/MapDefs.h"
@@ -250,23 +250,11 @@ protected:
         const char* src = std::getenv("CLIENT_SOURCE_DIR");
         std::string error;
         ASSERT_TRUE(ShaderWriteAll(ShaderSourceDir(src ? src : "."), s_dir->Path(), error)) << error;
-        std::ifstream in(std::string(src ? src : ".") + "/tools/mapwrite/maps/Fixture.map");
-        std::stringstream text;
-        text << in.rdbuf();
-        MapDesc desc;
-        ASSERT_TRUE(MapDescParse(text.str(), desc, error)) << error;
-        ASSERT_TRUE(MapWriteTextures(desc, s_dir->Path() + "/"));
-        QFile::SetBasePath((s_dir->Path() + "/").c_str());
-        QFile::RebuildHash();
-        AsyncFileReadInitialize();
-        TextureInitialize();
+        ASSERT_TRUE(MapWriteTextures(terrain_test::FixtureDesc(), s_dir->Path() + "/"));
+        terrain_test::StartDataFolder(s_dir->Path() + "/");
     }
     static void TearDownTestSuite() {
-        AsyncFileReadWaitAll();
-        AsyncFileReadDestroy();
-        TextureDestroy();
-        QFile::Destroy();
-        QRegDestroy();
+        terrain_test::StopDataFolder();
         delete s_dir;
         MapObjRenderTest::TearDownTestSuite();
     }

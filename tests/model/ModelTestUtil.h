@@ -7,9 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "RecordingDevice.h"
 #include "TestSupport.h"
 #include "archive/Archive.h"
+#include "events/Events.h"
+#include "model/IModel.h"
 #include "model/MDLTypes.h"
+#include "model/anim/AnimApi.h"
+#include "model/anim/ModelAnimate.h"
 #include "tools/mdlwrite/MdlWriter.h"
 
 namespace modeltest {
@@ -87,5 +92,43 @@ inline std::string Texts(const CStatus& status) {
     }
     return out;
 }
+
+// The model system up for one test, on a clock and a frame counter the
+// test moves by hand, with every draw recorded; torn down with the console
+// variables it registered, so that no test sees another's state.
+class ModelSystemTest : public testing::Test {
+protected:
+    explicit ModelSystemTest(uint32_t clock = 1000, uint32_t frame = 1) {
+        s_clock = clock;
+        s_frame = frame;
+    }
+    void SetUp() override {
+        AnimSetClockFunction(Clock);
+        ModelSetFrameCounter(Frame);
+        ModelInitialize();
+    }
+    void TearDown() override {
+        ModelDestroy();
+        CVar::Destroy();
+        AnimSetClockFunction(nullptr);
+        ModelSetFrameCounter(nullptr);
+    }
+    // One animated frame under `placement`, then the model drawn at once.
+    void AnimateAndRender(HMODEL__* model, const NVeltrax::C44Matrix& placement) {
+        ++s_frame;
+        ModelAdvanceTime(model);
+        ModelAnimate(model, placement, 1.0f, NVeltrax::C3Vector(), NVeltrax::C3Vector(0, 1, 0),
+                     0xFFFFFFFFu);
+        m_device.draws.clear();
+        ModelRender(model, nullptr, 0);
+    }
+
+    static uint32_t Clock() { return s_clock; }
+    static uint32_t Frame() { return s_frame; }
+
+    static inline uint32_t s_clock = 0;
+    static inline uint32_t s_frame = 0;
+    RecordingDevice m_device;
+};
 
 }  // namespace modeltest

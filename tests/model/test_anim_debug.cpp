@@ -24,34 +24,7 @@ using namespace NVeltrax;
 
 namespace {
 
-uint32_t g_clock = 1000;
-uint32_t g_frame = 1;
-uint32_t Clock() { return g_clock; }
-uint32_t Frame() { return g_frame; }
-
-class AnimDebugTest : public testing::Test {
-protected:
-    void SetUp() override {
-        AnimSetClockFunction(Clock);
-        ModelSetFrameCounter(Frame);
-        ModelInitialize();
-    }
-    void TearDown() override {
-        ModelDestroy();
-        CVar::Destroy();
-        AnimSetClockFunction(nullptr);
-        ModelSetFrameCounter(nullptr);
-    }
-    void AnimateAndRender(HMODEL__* model, const C44Matrix& placement) {
-        ++g_frame;
-        ModelAdvanceTime(model);
-        ModelAnimate(model, placement, 1.0f, C3Vector(), C3Vector(0, 1, 0), 0xFFFFFFFFu);
-        m_device.draws.clear();
-        ModelRender(model, nullptr, 0);
-    }
-
-    modeltest::RecordingDevice m_device;
-};
+class AnimDebugTest : public modeltest::ModelSystemTest {};
 
 struct Arrays {
     TQGrowableArray<C3Vector> positions, normals;

@@ -25,11 +25,6 @@ using namespace NVeltrax;
 
 namespace {
 
-uint32_t g_clock = 0xFFFFF000u;  // just below the wrap
-uint32_t g_frame = 100;
-uint32_t Clock() { return g_clock; }
-uint32_t Frame() { return g_frame; }
-
 int g_events = 0;
 std::string g_eventName;
 void OnEvent(const char* name, const C3Vector&, void*, uint32_t) {
@@ -43,26 +38,15 @@ int OnFinished(uint32_t seqId, void*) {
     return 1;
 }
 
-class AnimModelTest : public testing::Test {
+// The clock starts just below the wrap.
+class AnimModelTest : public modeltest::ModelSystemTest {
 protected:
-    void SetUp() override {
-        AnimSetClockFunction(Clock);
-        ModelSetFrameCounter(Frame);
-        ModelInitialize();
-    }
-    void TearDown() override {
-        ModelDestroy();
-        CVar::Destroy();  // the variables the model system registered
-        AnimSetClockFunction(nullptr);
-        ModelSetFrameCounter(nullptr);
-    }
+    AnimModelTest() : ModelSystemTest(0xFFFFF000u, 100) {}
     static void Advance(HMODEL__* model, uint32_t ms) {
-        g_clock += ms;
-        ++g_frame;
+        s_clock += ms;
+        ++s_frame;
         ModelAdvanceTime(model);
     }
-
-    modeltest::RecordingDevice m_device;
 };
 
 }  // namespace
@@ -141,7 +125,7 @@ TEST_F(AnimModelTest, LoadAnimateQueueAndDraw) {
     EXPECT_EQ(g_finished[0], 1u);
 
     // A matrix handle of an earlier frame is stale.
-    ++g_frame;
+    ++s_frame;
     EXPECT_EQ(MatrixDerefBones(data), nullptr);
 
     ModelHandleClose(sword);
@@ -370,8 +354,8 @@ TEST_F(AnimModelTest, BinaryAndTextFilesAnimateAsTheRecordDoes) {
         bool moved = false;
         std::vector<C44Matrix> first;
         for (uint32_t t = 0; t < 4; ++t) {
-            g_clock += 110;
-            ++g_frame;
+            s_clock += 110;
+            ++s_frame;
             for (uint32_t r = 0; r < 4; ++r) {
                 ModelAdvanceTime(models[r]);
                 ModelAnimate(models[r], placement, 1.0f, C3Vector(), C3Vector(0, 1, 0), 0xFFFFFFFFu);
@@ -532,7 +516,7 @@ TEST_F(AnimModelTest, SpentMatrixPoolSkipsTheModelsFrame) {
     ModelFromHandle(big)->shared->m_numMatrices = 65535;
     ModelSetSequence(big, 0, 0);
     ModelSetSequence(small, 0, 0);
-    ++g_frame;
+    ++s_frame;
     C44Matrix placement;
     C3Vector cam, camVec(0, 1, 0);
     ModelAnimate(big, placement, 1.0f, cam, camVec, 0xFFFFFFFFu);
@@ -544,7 +528,7 @@ TEST_F(AnimModelTest, SpentMatrixPoolSkipsTheModelsFrame) {
     ModelScenePlaceCamera(cam, camVec);
     EXPECT_EQ(ModelAddToScene(small, 0), 1);
     EXPECT_EQ(ModelSceneTransparentCount(), 0u);  // no matrices: no geosets this frame
-    ++g_frame;  // the next frame serves it again
+    ++s_frame;  // the next frame serves it again
     ModelAnimate(small, placement, 1.0f, cam, camVec, 0xFFFFFFFFu);
     EXPECT_NE(MatrixDerefBones(smallData), nullptr);
     ModelRenderScene(nullptr);

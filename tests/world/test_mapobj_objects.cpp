@@ -28,10 +28,7 @@ uint32_t FloorFacets(const C3Vector& at, uint64_t guid) {
 }  // namespace
 
 TEST(MapObjRegistry, GameObjectPlacementsLiveAndGo) {
-    mapobjtest::InstallNoModels(true);
-    CMap::Initialize();
-    CMap::bDungeon = 1;
-    mapobjtest::Install(WmoFixtureBuilding(), kWmoFixtureName);
+    mapobjtest::OpenBuildingsMap();
     EXPECT_EQ(CWorldObjects::ObjectCreate("World\\Doodads\\Crate.mdx", C3Vector(), 0.0f, nullptr, 0, 1, 0, 1),
               nullptr);
     const C3Vector at(2000.0f, 3000.0f, 40.0f);
@@ -82,14 +79,7 @@ TEST(MapObjRegistry, GameObjectPlacementsLiveAndGo) {
 // A game object's entity moved into the building: relinked when it moves
 // far enough, its scale from the matrix, an invalid box leaving its bounds.
 TEST(MapObjRegistry, EntitiesFollowTheirMatrices) {
-    mapobjtest::InstallNoModels(true);
-    CMap::Initialize();
-    CMap::bDungeon = 1;
-    mapobjtest::Install(WmoFixtureBuilding(), kWmoFixtureName);
-    CMapObjDef* def = CMapObjDef::Create(kWmoFixtureName, C3Vector(100, 100, 0), 0.0f, 1);
-    ++def->refCount;
-    CAaBox all(C3Vector(-1e4f), C3Vector(1e4f));
-    CMapObjDef::UpdateAll(all, all);
+    CMapObjDef* def = mapobjtest::OpenBuildingMap(C3Vector(100, 100, 0));
 
     const uint32_t entitiesBefore = CMap::entityHeap.InUse();
     CMapEntity* entity = CWorldObjects::AddObject(0x77, 5, nullptr, 0x1);
@@ -143,10 +133,5 @@ TEST(MapObjRegistry, EntitiesFollowTheirMatrices) {
 
     CWorldObjects::RemoveObject(entity);
     EXPECT_EQ(CMap::entityHeap.InUse(), entitiesBefore);
-    --def->refCount;
-    CMapObjDef::Purge(def);
-    CMapObj::ClearCache(0);
-    CMap::bDungeon = 0;
-    CMap::Destroy();
-    mapobjtest::InstallNoModels(false);
+    mapobjtest::CloseBuildingMap(def);
 }

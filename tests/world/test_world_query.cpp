@@ -58,14 +58,7 @@ TEST(WorldQuery, NDCClipAndTransform) {
 }
 
 TEST(WorldQuery, WalkableFacetsOnly) {
-    mapobjtest::InstallNoModels(true);
-    CMap::Initialize();
-    CMap::bDungeon = 1;
-    mapobjtest::Install(WmoFixtureBuilding(), kWmoFixtureName);
-    CMapObjDef* def = CMapObjDef::Create(kWmoFixtureName, C3Vector(100, 100, 0), 0.0f, 1);
-    ++def->refCount;
-    CAaBox all(C3Vector(-1e4f), C3Vector(1e4f));
-    CMapObjDef::UpdateAll(all, all);
+    CMapObjDef* def = mapobjtest::OpenBuildingMap(C3Vector(100, 100, 0));
     // A box in the hall's corner: floor, two walls.
     CAaBox box(C3Vector(100.0f, 100.0f, -0.1f), C3Vector(101.0f, 101.0f, 1.0f));
     CWFacetData facets;
@@ -76,12 +69,7 @@ TEST(WorldQuery, WalkableFacetsOnly) {
     EXPECT_GT(facets.facets.Count(), 0u);
     EXPECT_EQ(facets.guids.Count(), facets.facets.Count());
     for (uint32_t i = 0; i < facets.facets.Count(); ++i) EXPECT_GE(facets.facets[i].plane.n.z, 0.64278764f);
-    --def->refCount;
-    CMapObjDef::Purge(def);
-    CMapObj::ClearCache(0);
-    CMap::bDungeon = 0;
-    CMap::Destroy();
-    mapobjtest::InstallNoModels(false);
+    mapobjtest::CloseBuildingMap(def);
 }
 
 namespace {
@@ -109,14 +97,7 @@ WMOAreaTableRec WmoArea(int32_t id, int32_t group, int32_t area, const char* nam
 class WorldBuilding : public ::testing::Test {
 protected:
     void SetUp() override {
-        mapobjtest::InstallNoModels(true);
-        CMap::Initialize();
-        CMap::bDungeon = 1;
-        mapobjtest::Install(WmoFixtureBuilding(), kWmoFixtureName);
-        def = CMapObjDef::Create(kWmoFixtureName, C3Vector(100, 100, 0), 0.0f, 1);
-        ++def->refCount;
-        CAaBox all(C3Vector(-1e4f), C3Vector(1e4f));
-        CMapObjDef::UpdateAll(all, all);
+        def = mapobjtest::OpenBuildingMap(C3Vector(100, 100, 0));
         enables = MapWorldParams().enables;
         MapWorldParams().enables |= 0x100;
     }
@@ -126,12 +107,7 @@ protected:
         Reload(g_areaTableDB, {});
         Reload(g_wMOAreaTableDB, {});
         Reload(g_mapDB, {});
-        --def->refCount;
-        CMapObjDef::Purge(def);
-        CMapObj::ClearCache(0);
-        CMap::bDungeon = 0;
-        CMap::Destroy();
-        mapobjtest::InstallNoModels(false);
+        mapobjtest::CloseBuildingMap(def);
     }
     void StandAt(const C3Vector& local) {
         entity.position = local + C3Vector(100, 100, 0);
