@@ -12,11 +12,16 @@ void CloseModel(HMODEL__* model) {
     }
 }
 
+HMODEL__* DuplicateModel(HMODEL__* model) {
+    return reinterpret_cast<HMODEL__*>(HandleDuplicate(reinterpret_cast<HOBJECT__*>(model)));
+}
+
 const MAPMODELFUNCS kModels = {ModelCreate,     ModelIsLoaded,   ModelAllLoaded,
                                ModelCacheFlush, CloseModel,      ModelGetExtents,
                                ModelAnimate,    ModelAddToScene, ModelSetSequence,
                                ModelSetMaterialDisables,         ModelRenderSceneOpaque,
-                               ModelSetVertexAlpha, ModelAdvanceTime, ModelRender};
+                               ModelSetVertexAlpha, ModelAdvanceTime, ModelRender,
+                               DuplicateModel};
 
 const MAPMODELFUNCS* s_funcs = &kModels;
 

@@ -32,6 +32,8 @@ struct MAPMODELFUNCS {
     void        (*ModelSetVertexAlpha)(HMODEL__* model, float alpha, int32_t blend, int links);
     int         (*ModelAdvanceTime)(HMODEL__* model);
     void        (*ModelRender)(HMODEL__* model, CStatus* status, uint32_t flags);
+    // One more reference on a model handle (closed again with ModelClose).
+    HMODEL__*   (*ModelDuplicateHandle)(HMODEL__* model);
 };
 
 //                      interface
