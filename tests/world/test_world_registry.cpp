@@ -1,9 +1,10 @@
 // Doodads in the world's registry, over the fixture building on a map of
 // map objects only and a recording model table: doodads the game adds from
 // its own model handles (state bits from the placement flags, linked to the
-// ground below, bounds once the model loads, kept through a map unload,
-// released by RemoveObject), doodads made from a model file name (snapped,
-// moved by position and facing, deleted) and the loading state of each kind.
+// ground below, bounds once the model loads, moved by a matrix, kept
+// through a map unload, released by RemoveObject), doodads made from a
+// model file name (snapped, moved by position and facing, deleted) and the
+// loading state of each kind.
 
 #include <gtest/gtest.h>
 
@@ -195,6 +196,13 @@ TEST_F(WorldRegistry, AddDoodadLinksToTheGroundAndTakesItsBoundsOnceLoaded) {
     EXPECT_NEAR(d->aaBox.t.z, 2.5f, 1e-4f);
     EXPECT_EQ(d->parentLinkList.Head(), link);
     EXPECT_EQ(d->parentLinkList.Next(link), nullptr);
+
+    // Moved by a matrix, it is drawn and collides with that matrix.
+    CWorldObjects::UpdateObject(d, At(C3Vector(106, 104, 0.5f)), CAaBox());
+    const C3Vector origin = C3Vector() * d->worldMat;
+    EXPECT_EQ(origin.x, 106.0f);
+    EXPECT_EQ(origin.y, 104.0f);
+    EXPECT_NEAR(d->scale, 1.0f, 1e-6f);
 
     CWorldObjects::RemoveObject(d);
     EXPECT_FALSE(InList(hall->doodadDefLinkList, d));
