@@ -68,9 +68,14 @@ protected:
         };
         s_funcs.ModelCacheFlush = [] {};
         MapSetModelFuncs(&s_funcs);
+        const MAPDOODADMODELFUNCS noCollision;  // the crates have no collision mesh
+        CMapDoodadDef::SetModelFuncs(&noCollision);
         mapobjtest::Install(WmoFixtureBuilding(), kWmoFixtureName);
     }
-    static void TearDownTestSuite() { MapSetModelFuncs(nullptr); }
+    static void TearDownTestSuite() {
+        CMapDoodadDef::SetModelFuncs(nullptr);
+        MapSetModelFuncs(nullptr);
+    }
 
     // The building at (100, 100, 0), its hall floor under (105, 105).
     void SetUp() override {
