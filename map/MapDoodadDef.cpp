@@ -3,6 +3,7 @@
 // model has loaded, links to the map-object groups and chunks they stand in
 // (chunks past the map's edge are left out), and purging.
 
+#include <algorithm>
 #include <cmath>
 #include <unordered_map>
 
@@ -115,8 +116,9 @@ uint32_t LoadFlags(int blocking) {
     return flags;
 }
 
-// The model of a doodad, a failed load giving the default model.
-void LoadModel(const char* fileName, CMapDoodadDef* d) {
+// The model of a doodad, a failed load giving the default model; a
+// blocking load when asked or while the map preloads.
+void LoadModel(const char* fileName, CMapDoodadDef* d, int blocking = 0) {
     char name[260];
     uint32_t len = 0;
     while (fileName[len] && len < 1024) ++len;
@@ -125,7 +127,7 @@ void LoadModel(const char* fileName, CMapDoodadDef* d) {
     }
     static const char* s_stand[1] = {"Stand"};
     CModelCreate create = {};
-    create.loadFlags = LoadFlags(0);
+    create.loadFlags = LoadFlags(blocking);
     create.sequenceNames = s_stand;
     create.numSequenceNames = 1;
     const MAPMODELFUNCS& models = MapModelFuncs();
@@ -251,8 +253,10 @@ void CMapDoodadDef::UpdatePending() {
             d->InitializeBounds();
         }
         d->pending = false;
-        if (d->key == 0) {
-            d->Link();  // a map-object doodad keeps the links of its groups
+        // A map-object doodad keeps the links of its groups, and one the
+        // game added keeps the links to the ground it was given.
+        if (d->key == 0 && !(d->GetType() & Type_WorldDoodad)) {
+            d->Link();
         }
         if (!(d->flags & Flag_InteriorLit) && CMapQuery::QueryShadow(d->position)) {
             d->shadowFactor = 0.5f;
@@ -348,7 +352,11 @@ void CMapDoodadDef::Purge(CMapDoodadDef* d) {
         d->model = nullptr;
     }
     d->sceneLink.Unlink();
-    Hash().erase(KeyOf(d->uniqueId, d->key));
+    // Doodads the game added are in no hash: their (0, 0) may be a tile's.
+    auto it = Hash().find(KeyOf(d->uniqueId, d->key));
+    if (it != Hash().end() && it->second == d) {
+        Hash().erase(it);
+    }
     auto& pending = Pending();
     for (size_t i = 0; i < pending.size(); ++i) {
         if (pending[i] == d) {
@@ -358,6 +366,53 @@ void CMapDoodadDef::Purge(CMapDoodadDef* d) {
         }
     }
     CMap::FreeDoodadDef(d);
+}
+
+/// A doodad placed for a game object at a position and facing, under an id
+/// of the map's own (counting down from -2) that no tile uses.
+CMapDoodadDef* CMapDoodadDef::CreateForGame(const char* fileName, const C3Vector& position, float facing,
+                                           int blocking) {
+    QASSERT(fileName);
+    const uint32_t id = uint32_t(CMap::uniqueId--);
+    QASSERT(Find(id, 0) == nullptr);
+    CMapDoodadDef* d = Enter(id, 0);
+    d->position = position;
+    d->scale = 1.0f;
+    d->worldMat = C44Matrix();
+    d->worldMat.Translate(position);
+    d->worldMat.Rotate(facing, C3Vector(0, 0, 1), true);
+    Collapse(d);
+    LoadModel(fileName, d, blocking);
+    return d;
+}
+
+/// Places a game object's doodad afresh: every flag but "lights changed"
+/// is dropped (hidden and collision-off included), bounds from the model
+/// once it has loaded, then linked again.
+void CMapDoodadDef::UpdateDoodadDef(CMapDoodadDef* d, const C3Vector& position, float facing) {
+    QASSERT(d);
+    d->flags = Flag_LightsChanged;
+    d->position = position;
+    d->scale = 1.0f;
+    d->worldMat = C44Matrix();
+    d->worldMat.Translate(position);
+    d->worldMat.Rotate(facing, C3Vector(0, 0, 1), true);
+    if (d->model && MapModelFuncs().ModelIsLoaded(d->model, 1)) {
+        d->InitializeBounds();
+        d->flags |= Flag_Complete;
+    } else {
+        Collapse(d);
+    }
+    d->Link();
+}
+
+void CMapDoodadDef::AddToUpdateList(CMapDoodadDef* d) {
+    QASSERT(d);
+    d->pending = true;
+    auto& pending = Pending();
+    if (std::find(pending.begin(), pending.end(), d) == pending.end()) {
+        pending.push_back(d);
+    }
 }
 
 void CMapDoodadDef::PurgeAll() {

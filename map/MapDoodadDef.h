@@ -51,6 +51,12 @@ public:
 
     MAPCACHELIGHTLIST   cacheLightList;
     NVeltrax::CImVector targetAmbientColor;  // an entity eases ambientColor towards it
+    //                  interface (MapEntity.cpp)
+    // Drops its links and links it to the ground below: the nearer of the
+    // terrain and a map-object polygon (a tie keeps the map object). For
+    // entities and doodads only.
+    void                LinkEntity();
+
     NVeltrax::CImVector ambientColor;
     NVeltrax::CImVector directColor;
     float               shadowFactor = 0.0f;
@@ -74,6 +80,15 @@ public:
     static CMapDoodadDef* CreateForMapObj(uint32_t index, const SMODoodadDef& record,
                                           const char* fileName, uint32_t key,
                                           const NVeltrax::C44Matrix& placement);
+    // A game object's doodad at a position, turned about Z by the facing.
+    static CMapDoodadDef* CreateForGame(const char* fileName, const NVeltrax::C3Vector& position,
+                                        float facing, int blocking);
+    // Moves a game object's doodad to a position and facing and relinks it;
+    // its flags start over from "lights changed".
+    static void         UpdateDoodadDef(CMapDoodadDef* doodad, const NVeltrax::C3Vector& position,
+                                        float facing);
+    // Queues a doodad to get its bounds once its model has loaded.
+    static void         AddToUpdateList(CMapDoodadDef* doodad);
     static CMapDoodadDef* Find(uint32_t id, uint32_t key);
     static void         Purge(CMapDoodadDef* doodad);
     static void         PurgeAll();

@@ -96,7 +96,17 @@ void CMapEntity::Unlink() {
 }
 
 void CMapEntity::Link() {
-    Unlink();
+    LinkEntity();
+}
+
+/// An entity goes into its chunk's or group's entity list, a doodad the
+/// game added into the doodad list.
+void CMapStaticEntity::LinkEntity() {
+    QASSERT(GetType() & (Type_Entity | Type_DoodadDef));
+    const bool entity = (GetType() & Type_Entity) != 0;
+    while (CMapBaseObjLink* link = parentLinkList.Head()) {
+        CMap::FreeBaseObjLink(link);
+    }
     const C3Vector start = position + C3Vector(0.0f, 0.0f, 1.5f);
     const C3Vector end = start - C3Vector(0.0f, 0.0f, 1760.0f);
     float tTerrain = 1.0f;
@@ -109,7 +119,7 @@ void CMapEntity::Link() {
     if (hitDef && !(terrain && tTerrain < tMapObj)) {
         CMapBaseObjLink* link = CMap::AllocBaseObjLink(this);
         link->parent = hitGroup;
-        hitGroup->entityLinkList.LinkNode(link, LINK_BEFORE, nullptr);
+        (entity ? hitGroup->entityLinkList : hitGroup->doodadDefLinkList).LinkNode(link, LINK_BEFORE, nullptr);
         CMapObjGroup* group = hitDef->mapObj->GetGroup(hitGroup->groupIndex, 0);
         if (group->flags & SMOGroup_Exterior) {
             flags |= Flag_SunLit;
@@ -125,7 +135,7 @@ void CMapEntity::Link() {
     } else if (terrain && chunk) {
         CMapBaseObjLink* link = CMap::AllocBaseObjLink(this);
         link->parent = chunk;
-        chunk->entityLinkList.LinkNode(link, LINK_BEFORE, nullptr);
+        (entity ? chunk->entityLinkList : chunk->doodadDefLinkList).LinkNode(link, LINK_BEFORE, nullptr);
         flags |= Flag_SunLit;
     }
 }

@@ -20,6 +20,10 @@ void SeqFinished(HMODEL__* model, MODELSEQFINISHED handler, void* param) {
     ModelSetSeqFinishedHandler(model, handler, param);
 }
 
+HMODEL__* DuplicateModel(HMODEL__* model) {
+    return reinterpret_cast<HMODEL__*>(HandleDuplicate(reinterpret_cast<HOBJECT__*>(model)));
+}
+
 const MAPMODELFUNCS kModels = {ModelCreate,     ModelIsLoaded,   ModelAllLoaded,
                                ModelCacheFlush, CloseModel,      ModelGetExtents,
                                ModelAnimate,    ModelAddToScene, ModelSetSequence,
@@ -27,7 +31,7 @@ const MAPMODELFUNCS kModels = {ModelCreate,     ModelIsLoaded,   ModelAllLoaded,
                                ModelSetVertexAlpha, ModelAdvanceTime, ModelRender,
                                ModelProcessEvents, ModelSetLightSelectCallback, RandomFidget,
                                SeqFinished, ModelShowCollision, ModelShowCollisionAaBox,
-                               ModelShowModel};
+                               ModelShowModel, DuplicateModel};
 
 const MAPMODELFUNCS* s_funcs = &kModels;
 

@@ -47,6 +47,8 @@ struct MAPMODELFUNCS {
     void        (*ModelShowCollision)(HMODEL__* model, int show);
     void        (*ModelShowCollisionAaBox)(HMODEL__* model, int show);
     void        (*ModelShowModel)(HMODEL__* model, int show, int recurse);
+    // One more reference on a model handle (closed again with ModelClose).
+    HMODEL__*   (*ModelDuplicateHandle)(HMODEL__* model);
 };
 
 //                      interface

@@ -95,6 +95,8 @@ public:
     static bool         ObjectTestConvexVolume(CMapBaseObj* object, const C3Vector& point);
     static void         ObjectDelete(CMapBaseObj* object);
     static CMapEntity*  AddObject(uint64_t guid, uint32_t param, HMODEL__* model, uint32_t flags);
+    static CMapDoodadDef* AddDoodad(const char* fileName, HMODEL__* model, const C44Matrix& matrix,
+                                    uint32_t flags);
     static void         UpdateObject(CMapBaseObj* object, const C44Matrix& matrix,
                                      const CAaBox& localBox);
     static void         RemoveObject(CMapBaseObj* object);

@@ -113,6 +113,11 @@ CMapEntity* CWorld::AddObject(uint64_t guid, uint32_t param, HMODEL__* model, ui
     return CWorldObjects::AddObject(guid, param, model, flags);
 }
 
+CMapDoodadDef* CWorld::AddDoodad(const char* fileName, HMODEL__* model, const C44Matrix& matrix,
+                                 uint32_t flags) {
+    return CWorldObjects::AddDoodad(fileName, model, matrix, flags);
+}
+
 void CWorld::UpdateObject(CMapBaseObj* object, const C44Matrix& matrix, const CAaBox& localBox) {
     CWorldObjects::UpdateObject(object, matrix, localBox);
 }

@@ -1,10 +1,13 @@
-// The registry of map-object placements made for game objects.
+// The registry of the world objects the game places: map-object
+// placements and doodads made from a file name, doodads made from the
+// game's own model handles, and map entities.
 
 #include <cmath>
 #include <cstring>
 
 #include "map/MapDefs.h"
 #include "map/MapEntity.h"
+#include "map/MapModel.h"
 #include "map/MapObjDef.h"
 #include "world/WorldObjects.h"
 
@@ -17,6 +20,22 @@ CMapObjDef* AsMapObjDef(CMapBaseObj* object) {
     return (object->GetType() & CMapBaseObj::Type_MapObjDef) ? static_cast<CMapObjDef*>(object) : nullptr;
 }
 
+CMapDoodadDef* AsDoodadDef(CMapBaseObj* object) {
+    QASSERT(object);
+    return (object->GetType() & CMapBaseObj::Type_DoodadDef) ? static_cast<CMapDoodadDef*>(object) : nullptr;
+}
+
+void FreeLinks(CMapBaseObj* object) {
+    while (CMapBaseObjLink* link = object->parentLinkList.Head()) {
+        CMap::FreeBaseObjLink(link);
+    }
+}
+
+// Another reference on the game's model handle, or none.
+HMODEL__* DuplicateModel(HMODEL__* model) {
+    return model ? MapModelFuncs().ModelDuplicateHandle(model) : nullptr;
+}
+
 }  // namespace
 
 CMapBaseObj* CWorldObjects::ObjectCreate(const char* fileName, const C3Vector& position, float facing,
@@ -24,7 +43,15 @@ CMapBaseObj* CWorldObjects::ObjectCreate(const char* fileName, const C3Vector& p
                                          uint64_t guid) {
     QASSERT(fileName);
     if (!std::strstr(fileName, ".wmo") && !std::strstr(fileName, ".WMO")) {
-        return nullptr;
+        CMapDoodadDef* doodad = CMapDoodadDef::CreateForGame(fileName, position, facing, wait);
+        doodad->guid = guid;
+        if (placeNow) {
+            C3Vector p = position;
+            SnapBaseObjToSubChunk(doodad, p, facing);
+            CMapDoodadDef::UpdateDoodadDef(doodad, p, facing);
+        }
+        ++doodad->refCount;  // the registry's hold
+        return doodad;
     }
     CMapObjDef* def = CMapObjDef::Create(fileName, position, facing, wait);
     def->guid = guid;
@@ -43,15 +70,26 @@ CMapBaseObj* CWorldObjects::ObjectCreate(const char* fileName, const C3Vector& p
 }
 
 void CWorldObjects::ObjectUpdate(CMapBaseObj* object, C3Vector& position, float facing, int snap) {
-    CMapObjDef* def = AsMapObjDef(object);
-    if (!def) return;
-    if (snap) SnapBaseObjToSubChunk(def, position, facing);
-    def->Move(position, facing);
+    QASSERT(object);
+    if (snap) SnapBaseObjToSubChunk(object, position, facing);
+    if (CMapObjDef* def = AsMapObjDef(object)) {
+        def->Move(position, facing);
+        return;
+    }
+    CMapDoodadDef* doodad = AsDoodadDef(object);
+    QASSERT(doodad);
+    CMapDoodadDef::UpdateDoodadDef(doodad, position, facing);
 }
 
+/// A map-object placement once its map object and every group have
+/// loaded; anything else once its model has (at once without one).
 int CWorldObjects::ObjectIsLoaded(CMapBaseObj* object) {
-    CMapObjDef* def = AsMapObjDef(object);
-    return def && def->mapObj && def->mapObj->IsAllLoaded() ? 1 : 0;
+    if (CMapObjDef* def = AsMapObjDef(object)) {
+        return def->mapObj && def->mapObj->IsAllLoaded() ? 1 : 0;
+    }
+    QASSERT(object->GetType() & (CMapBaseObj::Type_DoodadDef | CMapBaseObj::Type_Entity));
+    HMODEL__* model = static_cast<CMapStaticEntity*>(object)->model;
+    return !model || MapModelFuncs().ModelIsLoaded(model, 1) ? 1 : 0;
 }
 
 void CWorldObjects::ObjectEnableCollision(CMapBaseObj* object, int enable) {
@@ -77,20 +115,25 @@ bool CWorldObjects::ObjectTestConvexVolume(CMapBaseObj* object, const C3Vector& 
 /// Releases the registry's hold; the placement goes once nothing holds it.
 void CWorldObjects::ObjectDelete(CMapBaseObj* object) {
     QASSERT(object);
-    while (CMapBaseObjLink* link = object->parentLinkList.Head()) {
-        CMap::FreeBaseObjLink(link);
-    }
+    FreeLinks(object);
     --object->refCount;
     if (CMapObjDef* def = AsMapObjDef(object)) {
         CMapObjDef::Purge(def);
+    } else {
+        CMapDoodadDef::Purge(AsDoodadDef(object));
     }
 }
 
 void CWorldObjects::SnapBaseObjToSubChunk(CMapBaseObj* object, C3Vector& position, float facing) {
-    CMapObjDef* def = AsMapObjDef(object);
-    if (!def || !def->mapObj) return;
     CAaBox box;
-    def->mapObj->GetBounds(box);
+    if (CMapObjDef* def = AsMapObjDef(object)) {
+        if (!def->mapObj) return;
+        def->mapObj->GetBounds(box);
+    } else if (CMapDoodadDef* doodad = AsDoodadDef(object)) {
+        if (doodad->model) MapModelFuncs().ModelGetExtents(doodad->model, &box);
+    } else {
+        return;
+    }
     C3Vector c = box.Center();
     CAaBox centred(box.b - c, box.t - c), turned;
     C44Matrix m;
@@ -108,12 +151,36 @@ CMapEntity* CWorldObjects::AddObject(uint64_t guid, uint32_t param, HMODEL__* mo
     CMapEntity* entity = CMap::AllocEntity();
     entity->guid = guid;
     entity->handlerParam = param;
-    entity->model = model;
+    entity->model = DuplicateModel(model);
     entity->position = C3Vector(1e7f, 1e7f, 1e7f);
     entity->scale = 1.0f;
     if (flags & 0x1) entity->state0 |= 0x20;
     if (!(flags & 0x2)) entity->state1 |= 0x80;
     return entity;
+}
+
+/// A doodad for the game's own model handle, standing where the matrix puts
+/// it; it outlives the map (the game removes it) and gets its bounds once
+/// its model has loaded.
+CMapDoodadDef* CWorldObjects::AddDoodad(const char*, HMODEL__* model, const C44Matrix& m, uint32_t flags) {
+    CMapDoodadDef* doodad = CMap::AllocDoodadDef();
+    QASSERT(doodad);
+    doodad->type |= CMapBaseObj::Type_WorldDoodad;
+    doodad->model = DuplicateModel(model);
+    doodad->flags = CMapBaseObj::Flag_LightsChanged;
+    if (flags & 0x1) doodad->state0 |= 0x20;
+    if (!(flags & 0x2)) doodad->state1 |= 0x80;
+    if (flags & 0x4) doodad->state0 |= 0x1;
+    doodad->worldMat = m;
+    doodad->scale = C3Vector(m.m00, m.m01, m.m02).Mag();
+    doodad->position = C3Vector(m.m30, m.m31, m.m32);
+    // Bounds at its position until the model's are known.
+    doodad->sphere = CAaSphere(doodad->position, 0.0f);
+    doodad->aaBox = CAaBox(doodad->position, doodad->position);
+    doodad->collideExt = doodad->aaBox;
+    doodad->LinkEntity();
+    CMapDoodadDef::AddToUpdateList(doodad);
+    return doodad;
 }
 
 void CWorldObjects::UpdateObject(CMapBaseObj* object, const C44Matrix& m, const CAaBox& box) {
@@ -123,6 +190,9 @@ void CWorldObjects::UpdateObject(CMapBaseObj* object, const C44Matrix& m, const 
     const float moved = (p - object->position).SquaredMag();
     object->position = p;
     object->scale = C3Vector(m.m00, m.m01, m.m02).Mag();
+    if (CMapDoodadDef* doodad = AsDoodadDef(object)) {
+        doodad->worldMat = m;  // the matrix it is drawn and collides with
+    }
     C33Matrix rot(m);
     if (std::fabs(object->scale - 1.0f) >= 2.3841858e-07f && object->scale != 0.0f) {
         rot = rot * (1.0f / object->scale);
@@ -140,12 +210,21 @@ void CWorldObjects::UpdateObject(CMapBaseObj* object, const C44Matrix& m, const 
     }
 }
 
+/// A doodad goes once nothing else holds it; an entity closes its model
+/// reference and goes.
 void CWorldObjects::RemoveObject(CMapBaseObj* object) {
     QASSERT(object);
-    while (CMapBaseObjLink* link = object->parentLinkList.Head()) {
-        CMap::FreeBaseObjLink(link);
+    FreeLinks(object);
+    if (CMapDoodadDef* doodad = AsDoodadDef(object)) {
+        CMapDoodadDef::Purge(doodad);
+        return;
     }
-    if (object->GetType() & CMapBaseObj::Type_Entity) {
-        CMap::FreeEntity(static_cast<CMapEntity*>(object));
+    QASSERT((object->GetType() & CMapBaseObj::Type_Entity) && "CWorld::RemoveObject(): unhandled type");
+    CMapEntity* entity = static_cast<CMapEntity*>(object);
+    if (entity->model) {
+        MapModelFuncs().ModelClose(entity->model);
+        entity->model = nullptr;
     }
+    entity->FreeCacheLights();
+    CMap::FreeEntity(entity);
 }

@@ -1,6 +1,7 @@
 // Map objects placed for game objects through the world's registry: made
-// from a ".wmo" name, loaded, colliding with their GUID, switched off,
-// moved, and released, each record from the map's heaps; game objects'
+// from a ".wmo" name (a doodad from any other), loaded, colliding with
+// their GUID, switched off, moved, and released, each record from the
+// map's heaps; game objects'
 // entities moved into a building and answering the facet queries.
 
 #include <gtest/gtest.h>
@@ -29,8 +30,13 @@ uint32_t FloorFacets(const C3Vector& at, uint64_t guid) {
 
 TEST(MapObjRegistry, GameObjectPlacementsLiveAndGo) {
     mapobjtest::OpenBuildingsMap();
-    EXPECT_EQ(CWorldObjects::ObjectCreate("World\\Doodads\\Crate.mdx", C3Vector(), 0.0f, nullptr, 0, 1, 0, 1),
-              nullptr);
+    // Any other name makes a doodad, loaded at once without a model.
+    CMapBaseObj* crate = CWorldObjects::ObjectCreate("World\\Doodads\\Crate.mdx", C3Vector(), 0.0f, nullptr, 0, 1, 0, 1);
+    ASSERT_NE(crate, nullptr);
+    EXPECT_EQ(crate->GetType() & (CMapBaseObj::Type_DoodadDef | CMapBaseObj::Type_MapObjDef),
+              CMapBaseObj::Type_DoodadDef);
+    EXPECT_EQ(CWorldObjects::ObjectIsLoaded(crate), 1);
+    CWorldObjects::ObjectDelete(crate);
     const C3Vector at(2000.0f, 3000.0f, 40.0f);
     const uint32_t defsBefore = CMap::mapObjDefHeap.InUse(), groupsBefore = CMap::mapObjDefGroupHeap.InUse();
     const uint32_t objsBefore = CMap::mapObjHeap.InUse(), objGroupsBefore = CMap::mapObjGroupHeap.InUse();

@@ -74,6 +74,7 @@ MAPMODELFUNCS Recording() {
     f.ModelSetMaterialDisables = [](HMODEL__*, uint32_t, uint32_t, int) {};
     f.ModelSetVertexAlpha = [](HMODEL__*, float, int32_t, int) {};
     f.ModelRender = [](HMODEL__*, CStatus*, uint32_t) {};
+    f.ModelDuplicateHandle = [](HMODEL__* m) { return m; };
     f.ModelShowCollision = [](HMODEL__* m, int show) {
         g_calls.push_back({"collision", m, C44Matrix(), uint32_t(show)});
     };
@@ -246,6 +247,32 @@ TEST_F(WorldDoodads, TileDoodadDrawnAfterTheOpaqueWorld) {
     EXPECT_EQ(calls[0].flags, 1u);
     EXPECT_EQ(calls[1].what, "box");
     EXPECT_EQ(calls[1].flags, 1u);
+}
+
+// A doodad the game adds beside the rock: once its model has loaded it is
+// culled and drawn by the doodad pass like the tile's own, survives a map
+// unload (the game moves or removes it), and is gone once removed.
+TEST_F(WorldDoodads, GameDoodadDrawnByTheDoodadPass) {
+    HMODEL__* barrel = Create("World\\Game\\Barrel.mdx", nullptr, nullptr);
+    C44Matrix m;
+    m.m30 = kRock.x + 4.0f;
+    m.m31 = kRock.y;
+    m.m32 = kRock.z + 0.5f;
+    CMapDoodadDef* d = CWorld::AddDoodad("", barrel, m, 0);
+    ASSERT_NE(d, nullptr);
+    const C3Vector eye = kRock + C3Vector(-30.0f, -30.0f, 12.0f);
+    Draw(eye, kRock);
+    EXPECT_TRUE(d->flags & CMapBaseObj::Flag_Complete);
+    std::vector<ModelCall> calls = CallsOf(barrel);
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls.back().what, "scene");
+
+    LoadAt(kRock);
+    EXPECT_EQ(d->model, barrel);   // the game's doodad outlives the map
+
+    CWorld::RemoveObject(d);
+    Draw(eye, kRock);
+    EXPECT_TRUE(CallsOf(barrel).empty());
 }
 
 // Just past the rock, looking away: its chunk is in view but the rock is
