@@ -212,6 +212,19 @@ void NETEVENTQUEUE::Poll() {
         const uint8_t* bytes = data + pos + sizeof h;
         pos += uint32_t(sizeof h) + Padded(h.count);
         if (h.event == kEventFrames) {
+            // Only the delete event sets m_deleted, so it holds for the run.
+            if (m_owner->m_deleted) {
+                for (uint32_t at = 0; at < h.count;) {
+                    uint32_t headerLen = 0, payload = 0;
+                    if (ZynFrameAt(bytes + at, h.count - at, &headerLen, &payload) !=
+                        ZYNFRAME_COMPLETE) {
+                        break;
+                    }
+                    ++events;
+                    at += headerLen + payload;
+                }
+                continue;
+            }
             for (uint32_t at = 0; at < h.count;) {
                 // The run was written on the worker's core; ask for the lines
                 // ahead, since each frame's start waits on the one before it.
@@ -222,9 +235,7 @@ void NETEVENTQUEUE::Poll() {
                     break;
                 }
                 ++events;
-                if (!m_owner->m_deleted) {
-                    m_owner->HandleData(h.time, bytes + at + headerLen, payload);
-                }
+                m_owner->HandleData(h.time, bytes + at + headerLen, payload);
                 at += headerLen + payload;
             }
             continue;

@@ -100,8 +100,9 @@ protected:
     friend class NetClientRedirect;
     friend class NETEVENTQUEUE;
 
-    // Main thread, from PollEventQueue.
-    virtual int     HandleData(uint32_t time, const uint8_t* bytes, uint32_t count);
+    // Main thread, from PollEventQueue. HandleData is final so that the
+    // poll's per-message call is a direct one.
+    virtual int     HandleData(uint32_t time, const uint8_t* bytes, uint32_t count) final;
     virtual int     HandleConnect();
     virtual int     HandleDisconnect();
     virtual int     HandleCantConnect();
