@@ -89,7 +89,7 @@ public:
 
     // Connection-layer callbacks (worker thread).
     void            WCMessageReady(ZynConnection* conn, uint32_t time, CDataStore* msg) override;
-    void            WCMessagesReady(ZynConnection* conn, uint32_t time, const uint8_t* frames,
+    uint32_t        WCMessagesReady(ZynConnection* conn, uint32_t time, const uint8_t* frames,
                                     uint32_t bytes) override;
     void            WCConnected(ZynConnection* conn, ZynConnection* accepted, uint32_t time,
                                 const NETCONNADDR* addr) override;
@@ -108,6 +108,7 @@ protected:
     virtual int     HandleCantConnect();
     virtual int     HandlePrivate(const uint8_t* bytes, uint32_t count);
     void            HandleIdle();
+    int             DispatchMessage(uint32_t time, const uint8_t* bytes, uint32_t count);
     void            HandlePong(const uint8_t* bytes, uint32_t size);
     void            AddEvent(uint32_t event, const void* bytes, uint32_t count);
 
