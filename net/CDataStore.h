@@ -73,7 +73,8 @@ public:
     CDataStore&         Get(int64_t& val)  { return GetValue(val); }
     // Several values in one step; when fewer bytes remain than all of them
     // take, the values are read one by one as by single gets, so those that
-    // fit are read and the store is overrun at the first that does not.
+    // fit are read and the store is overrun at the first that does not. The
+    // destinations must not lie inside the store's own buffer.
     template <typename T1, typename T2, typename... Ts>
     CDataStore&         Get(T1& v1, T2& v2, Ts&... rest);
     // Copies up to and including the terminator into a buffer of maxChars
@@ -288,6 +289,12 @@ inline constexpr bool kWire = std::is_same_v<T, uint8_t> || std::is_same_v<T, ui
                               std::is_same_v<T, int16_t> || std::is_same_v<T, uint32_t> ||
                               std::is_same_v<T, int32_t> || std::is_same_v<T, float> ||
                               std::is_same_v<T, uint64_t> || std::is_same_v<T, int64_t>;
+
+template <typename... Ts>
+inline void LoadFields(const uint8_t* __restrict src, Ts&... vals) {
+    uint32_t off = 0;
+    ((std::memcpy(&vals, src + off, sizeof vals), off += uint32_t(sizeof vals)), ...);
+}
 }  // namespace cdatastore_detail
 
 template <typename T1, typename T2, typename... Ts>
@@ -335,15 +342,9 @@ inline CDataStore& CDataStore::Get(T1& v1, T2& v2, Ts&... rest) {
         (GetValue(rest), ...);
         return *this;
     }
-    const uint8_t* src = m_data + (read - m_base);
-    uint32_t off = 0;
-    auto get = [&](auto& v) {
-        std::memcpy(&v, src + off, sizeof v);
-        off += uint32_t(sizeof v);
-    };
-    get(v1);
-    get(v2);
-    (get(rest), ...);
+    // The destinations never overlap the buffer: said through the restrict
+    // source, it lets adjacent fields be copied as wider words.
+    cdatastore_detail::LoadFields(m_data + (read - m_base), v1, v2, rest...);
     m_read = read + n;
     return *this;
 }

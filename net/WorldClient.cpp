@@ -85,8 +85,9 @@ public:
                         if (m_spare) QFREE(m_spare);
                     }
     void            AddEvent(uint32_t event, const void* bytes, uint32_t count);
-    // Queues every frame of a read but the pongs, which go to the client at once.
-    void            AddFrames(const uint8_t* frames, uint32_t bytes);
+    // Queues the complete frames at the front of bytes but the pongs, which go
+    // to the client at once; returns the bytes those frames span.
+    uint32_t        AddFrames(const uint8_t* frames, uint32_t bytes);
     void            Poll();
 
 private:
@@ -122,7 +123,11 @@ private:
     }
 };
 
-void NETEVENTQUEUE::AddFrames(const uint8_t* frames, uint32_t bytes) {
+uint32_t NETEVENTQUEUE::AddFrames(const uint8_t* frames, uint32_t bytes) {
+    uint32_t headerLen = 0, count = 0;
+    if (ZynFrameAt(frames, bytes, &headerLen, &count) != ZYNFRAME_COMPLETE) {
+        return 0;
+    }
     uint32_t now = NetGetTime();
     uint32_t added = 0;
     uint32_t payloadBytes = 0;
@@ -145,7 +150,6 @@ void NETEVENTQUEUE::AddFrames(const uint8_t* frames, uint32_t bytes) {
         }
     };
     while (pos < bytes) {
-        uint32_t headerLen = 0, count = 0;
         if (ZynFrameAt(frames + pos, bytes - pos, &headerLen, &count) != ZYNFRAME_COMPLETE) {
             break;
         }
@@ -167,6 +171,7 @@ void NETEVENTQUEUE::AddFrames(const uint8_t* frames, uint32_t bytes) {
     }
     m_lock.Leave();
     QInterlockedExchangeAdd(&m_owner->m_bytesReceived, int32_t(payloadBytes));
+    return pos;
 }
 
 void NETEVENTQUEUE::AddEvent(uint32_t event, const void* bytes, uint32_t count) {
@@ -182,6 +187,46 @@ void NETEVENTQUEUE::AddEvent(uint32_t event, const void* bytes, uint32_t count) 
     m_queued.store(true, std::memory_order_relaxed);
     m_owner->AddRef();
     m_lock.Leave();
+}
+
+// The body of HandleData, inlined into the poll's walk over a run of frames.
+inline int NetClient::DispatchMessage(uint32_t time, const uint8_t* bytes, uint32_t count) {
+    const NETIMPORTS& imp = s_imports;
+    bool bound = m_objMgr && imp.objMgrGetCurrent && imp.objMgrSetCurrent;
+    if (bound) {
+        QASSERT(!m_saveObjMgr);
+        m_saveObjMgr = imp.objMgrGetCurrent();
+        imp.objMgrSetCurrent(m_objMgr);
+    }
+    s_totals.bytesReceived += uint64_t(count) + 2;
+    if (m_netState == NS_CONNECTED) {
+        CDataStore msg(bytes, count);
+        uint16_t id = 0xFFFF;
+        msg.Get(id);
+        if (msg.IsOverrun()) {
+            ConsolePrintf("Message of %u bytes has no id; dropped", count);
+        } else if (id >= NUM_MSG_TYPES) {
+            char chars[3] = {0, 0, 0};
+            bool printable = (id & 0xFF) >= 0x20 && (id & 0xFF) < 0x7F && (id >> 8) >= 0x20 &&
+                             (id >> 8) < 0x7F;
+            if (printable) {
+                chars[0] = char(id & 0xFF);
+                chars[1] = char(id >> 8);
+            }
+            ConsolePrintf("id < NUM_MSG_TYPES: message id %u (0x%04X) %s dropped", id, id,
+                          printable ? chars : "");
+        } else if (MESSAGE_HANDLER handler = m_handlers[id]) {
+            handler(m_handlerParams[id], id, time, &msg);
+            if (!msg.IsRead()) {
+                ConsolePrintf("Message ID %d %s read", int(id), msg.IsOverrun() ? "over" : "under");
+            }
+        }
+    }
+    if (bound) {
+        imp.objMgrSetCurrent(m_saveObjMgr);
+        m_saveObjMgr = nullptr;
+    }
+    return 1;
 }
 
 void NETEVENTQUEUE::Poll() {
@@ -212,21 +257,42 @@ void NETEVENTQUEUE::Poll() {
         const uint8_t* bytes = data + pos + sizeof h;
         pos += uint32_t(sizeof h) + Padded(h.count);
         if (h.event == kEventFrames) {
-            for (uint32_t at = 0; at < h.count;) {
+            // Only the delete event sets m_deleted, so it holds for the run.
+            if (m_owner->m_deleted) {
+                for (uint32_t at = 0; at < h.count;) {
+                    uint32_t headerLen = 0, payload = 0;
+                    if (ZynFrameAt(bytes + at, h.count - at, &headerLen, &payload) !=
+                        ZYNFRAME_COMPLETE) {
+                        break;
+                    }
+                    ++events;
+                    at += headerLen + payload;
+                }
+                continue;
+            }
+            // The walk keeps its position in a pointer and its counts in
+            // locals whose addresses never escape, so that the handler calls
+            // do not force them through memory on every frame.
+            NetClient* owner = m_owner;
+            const uint32_t time = h.time;
+            const uint8_t* at = bytes;
+            const uint8_t* const end = bytes + h.count;
+            uint32_t runEvents = 0;
+            while (end - at >= 2) {
                 // The run was written on the worker's core; ask for the lines
                 // ahead, since each frame's start waits on the one before it.
-                __builtin_prefetch(bytes + at + 512);
+                __builtin_prefetch(at + 512);
+                uint32_t held = uint32_t(end - at);
                 uint32_t headerLen = 0, payload = 0;
-                if (ZynFrameAt(bytes + at, h.count - at, &headerLen, &payload) !=
-                    ZYNFRAME_COMPLETE) {
+                if (ZynFrameAt(at, held, &headerLen, &payload) != ZYNFRAME_COMPLETE) {
                     break;
                 }
-                ++events;
-                if (!m_owner->m_deleted) {
-                    m_owner->HandleData(h.time, bytes + at + headerLen, payload);
-                }
-                at += headerLen + payload;
+                const uint8_t* message = at + headerLen;
+                at = message + payload;
+                ++runEvents;
+                owner->DispatchMessage(time, message, payload);
             }
+            events += runEvents;
             continue;
         }
         ++events;
@@ -585,10 +651,17 @@ void NetClient::WCMessageReady(ZynConnection* conn, uint32_t time, CDataStore* m
     QFREE(frame);
 }
 
-void NetClient::WCMessagesReady(ZynConnection*, uint32_t, const uint8_t* frames, uint32_t bytes) {
+uint32_t NetClient::WCMessagesReady(ZynConnection*, uint32_t, const uint8_t* frames,
+                                    uint32_t bytes) {
     if (m_netEventQueue) {
-        m_netEventQueue->AddFrames(frames, bytes);
+        return m_netEventQueue->AddFrames(frames, bytes);
     }
+    // No queue to take them: the frames are walked and dropped.
+    uint32_t pos = 0, headerLen = 0, payload = 0;
+    while (ZynFrameAt(frames + pos, bytes - pos, &headerLen, &payload) == ZYNFRAME_COMPLETE) {
+        pos += headerLen + payload;
+    }
+    return pos;
 }
 
 void NetClient::HandlePong(const uint8_t* bytes, uint32_t size) {
@@ -614,42 +687,7 @@ void NetClient::HandlePong(const uint8_t* bytes, uint32_t size) {
 // --- main thread ------------------------------------------------------------
 
 int NetClient::HandleData(uint32_t time, const uint8_t* bytes, uint32_t count) {
-    const NETIMPORTS& imp = s_imports;
-    bool bound = m_objMgr && imp.objMgrGetCurrent && imp.objMgrSetCurrent;
-    if (bound) {
-        QASSERT(!m_saveObjMgr);
-        m_saveObjMgr = imp.objMgrGetCurrent();
-        imp.objMgrSetCurrent(m_objMgr);
-    }
-    s_totals.bytesReceived += uint64_t(count) + 2;
-    if (m_netState == NS_CONNECTED) {
-        CDataStore msg(bytes, count);
-        uint16_t id = 0xFFFF;
-        msg.Get(id);
-        if (msg.IsOverrun()) {
-            ConsolePrintf("Message of %u bytes has no id; dropped", count);
-        } else if (id >= NUM_MSG_TYPES) {
-            char chars[3] = {0, 0, 0};
-            bool printable = (id & 0xFF) >= 0x20 && (id & 0xFF) < 0x7F && (id >> 8) >= 0x20 &&
-                             (id >> 8) < 0x7F;
-            if (printable) {
-                chars[0] = char(id & 0xFF);
-                chars[1] = char(id >> 8);
-            }
-            ConsolePrintf("id < NUM_MSG_TYPES: message id %u (0x%04X) %s dropped", id, id,
-                          printable ? chars : "");
-        } else if (MESSAGE_HANDLER handler = m_handlers[id]) {
-            handler(m_handlerParams[id], id, time, &msg);
-            if (!msg.IsRead()) {
-                ConsolePrintf("Message ID %d %s read", int(id), msg.IsOverrun() ? "over" : "under");
-            }
-        }
-    }
-    if (bound) {
-        imp.objMgrSetCurrent(m_saveObjMgr);
-        m_saveObjMgr = nullptr;
-    }
-    return 1;
+    return DispatchMessage(time, bytes, count);
 }
 
 int NetClient::HandleConnect() {

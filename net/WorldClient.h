@@ -89,7 +89,7 @@ public:
 
     // Connection-layer callbacks (worker thread).
     void            WCMessageReady(ZynConnection* conn, uint32_t time, CDataStore* msg) override;
-    void            WCMessagesReady(ZynConnection* conn, uint32_t time, const uint8_t* frames,
+    uint32_t        WCMessagesReady(ZynConnection* conn, uint32_t time, const uint8_t* frames,
                                     uint32_t bytes) override;
     void            WCConnected(ZynConnection* conn, ZynConnection* accepted, uint32_t time,
                                 const NETCONNADDR* addr) override;
@@ -100,13 +100,15 @@ protected:
     friend class NetClientRedirect;
     friend class NETEVENTQUEUE;
 
-    // Main thread, from PollEventQueue.
-    virtual int     HandleData(uint32_t time, const uint8_t* bytes, uint32_t count);
+    // Main thread, from PollEventQueue. HandleData is final so that the
+    // poll's per-message call is a direct one.
+    virtual int     HandleData(uint32_t time, const uint8_t* bytes, uint32_t count) final;
     virtual int     HandleConnect();
     virtual int     HandleDisconnect();
     virtual int     HandleCantConnect();
     virtual int     HandlePrivate(const uint8_t* bytes, uint32_t count);
     void            HandleIdle();
+    int             DispatchMessage(uint32_t time, const uint8_t* bytes, uint32_t count);
     void            HandlePong(const uint8_t* bytes, uint32_t size);
     void            AddEvent(uint32_t event, const void* bytes, uint32_t count);
 

@@ -51,19 +51,20 @@ void FillAddr(int sock, NETCONNADDR* addr) {
 void ZynConnectionResponse::WCDataReady(ZynConnection*, uint32_t, const uint8_t*, uint32_t) {}
 void ZynConnectionResponse::WCWriteReady(ZynConnection*) {}
 
-void ZynConnectionResponse::WCMessagesReady(ZynConnection* conn, uint32_t time,
-                                            const uint8_t* frames, uint32_t bytes) {
+uint32_t ZynConnectionResponse::WCMessagesReady(ZynConnection* conn, uint32_t time,
+                                                const uint8_t* frames, uint32_t bytes) {
     uint32_t pos = 0;
     while (pos < bytes) {
         uint32_t headerLen = 0, payload = 0;
         if (ZynFrameAt(frames + pos, bytes - pos, &headerLen, &payload) != ZYNFRAME_COMPLETE) {
-            return;
+            break;
         }
         CDataStore view;
         view.Wrap(frames + pos + headerLen, payload);
         WCMessageReady(conn, time, &view);
         pos += headerLen + payload;
     }
+    return pos;
 }
 
 // --- life -------------------------------------------------------------------
@@ -601,25 +602,29 @@ void ZynConnection::DoMessageReads() {
         m_readBytes = 0;
     }
     for (;;) {
-        // Deliver the complete frames held, all in one callback.
+        // Deliver the complete frames held, all in one callback, which finds
+        // them itself: the bytes are walked once. Without a response they are
+        // walked here and dropped.
         uint32_t start = 0;
         uint32_t generation = m_connectGeneration;
-        for (;;) {
-            uint32_t headerLen = 0, payload = 0;
-            if (ZynFrameAt(m_readBuffer + start, uint32_t(m_readBytes) - start, &headerLen,
-                           &payload) != ZYNFRAME_COMPLETE) {
-                break;
-            }
-            start += headerLen + payload;
-        }
-        if (start > 0) {
+        uint32_t held = uint32_t(m_readBytes);
+        uint32_t headerLen = 0, payload = 0;
+        if (ZynFrameAt(m_readBuffer, held, &headerLen, &payload) == ZYNFRAME_COMPLETE) {
             ZynConnectionResponse* response = TakeResponse();
             m_lock.Leave();
             if (response) {
-                response->WCMessagesReady(this, OsGetAsyncTimeMsPrecise(), m_readBuffer, start);
+                start = response->WCMessagesReady(this, OsGetAsyncTimeMsPrecise(), m_readBuffer,
+                                                  held);
+            } else {
+                while (ZynFrameAt(m_readBuffer + start, held - start, &headerLen, &payload) ==
+                       ZYNFRAME_COMPLETE) {
+                    start += headerLen + payload;
+                }
             }
             m_lock.Enter();
             GiveResponse();
+            // A response never takes more than it was given.
+            start = start < held ? start : held;
         }
         if (m_state != ZYNC_CONNECTED || m_sock < 0 || generation != m_connectGeneration) {
             return;

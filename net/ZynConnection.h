@@ -55,11 +55,14 @@ public:
     virtual void    WCDataReady(ZynConnection* conn, uint32_t time, const uint8_t* bytes,
                                 uint32_t count);
     virtual void    WCWriteReady(ZynConnection* conn);
-    // Every complete frame of one read, headers included, in order (type
-    // message). The default hands each to WCMessageReady; an owner that
-    // queues frames may take them all at once.
-    virtual void    WCMessagesReady(ZynConnection* conn, uint32_t time, const uint8_t* frames,
-                                    uint32_t bytes);
+    // The bytes held after a read, starting at a frame header (type
+    // message): the response takes the complete frames at the front, in
+    // order, and returns the bytes they span (a partial frame at the end
+    // stays for the next read). The default hands each frame to
+    // WCMessageReady; an owner that queues frames may take them all at once,
+    // finding the frames in the same walk that queues them.
+    virtual uint32_t WCMessagesReady(ZynConnection* conn, uint32_t time, const uint8_t* frames,
+                                     uint32_t bytes);
 };
 
 enum ZYNFRAME : int32_t { ZYNFRAME_PARTIAL = 0, ZYNFRAME_COMPLETE = 1 };

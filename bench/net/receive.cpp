@@ -25,6 +25,7 @@ namespace {
 
 constexpr uint32_t kMessages = 100000;
 constexpr uint16_t kId = 100;
+constexpr uint32_t kGoBytes = 6;
 
 std::vector<uint8_t> Stream() {
     std::vector<uint8_t> b;
@@ -53,9 +54,9 @@ int ListenLoopback(uint16_t& port) {
     return fd;
 }
 
-// Serves one client: each byte it receives asks for the whole stream again.
-// The first thing it sends is the text "<host>:<port>"-free marker frame, so
-// that a world client may connect directly (no redirect is involved).
+// Serves one client: each go message it receives (kGoBytes bytes: a framed
+// 4-byte message) asks for the whole stream once, so that every iteration of
+// either side reads exactly the bytes of one stream.
 class StreamServer {
 public:
     StreamServer() : m_stream(Stream()) {
@@ -87,10 +88,12 @@ private:
             setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
             m_client = fd;
             uint8_t buf[64];
+            uint32_t pending = 0;
             for (;;) {
                 ssize_t n = recv(fd, buf, sizeof buf, 0);
                 if (n <= 0) break;
-                for (ssize_t i = 0; i < n; ++i) {
+                pending += uint32_t(n);
+                for (; pending >= kGoBytes; pending -= kGoBytes) {
                     size_t off = 0;
                     while (off < m_stream.size()) {
                         ssize_t w = send(fd, m_stream.data() + off, m_stream.size() - off, MSG_NOSIGNAL);
@@ -183,7 +186,7 @@ void Reference(benchmark::State& state) {
     setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     std::vector<uint8_t> buf(65536);
     for (auto _ : state) {
-        uint8_t go[6] = {0, 4, 1, 0, 0, 0};
+        uint8_t go[kGoBytes] = {0, 4, 1, 0, 0, 0};
         send(fd, go, sizeof go, MSG_NOSIGNAL);
         size_t got = 0;
         while (got < server.Bytes()) {

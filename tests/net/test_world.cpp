@@ -121,6 +121,31 @@ TEST_F(World, DispatchRules) {
     EXPECT_EQ(seen.messages[0].second, (Bytes{1, 2}));
 }
 
+// A read hands the queue every byte held: it takes the complete frames at the
+// front (the pong among them measured at once), leaves the partial one, and
+// the poll dispatches the rest in order.
+TEST_F(World, AReadQueuesTheCompleteFramesAtItsFront) {
+    ASSERT_EQ(m_client.Initialize(), 1);
+    Seen seen;
+    m_client.SetMessageHandler(12, Record, &seen);
+    m_client.ForceStateForTests(NS_CONNECTED);
+    Bytes held;
+    for (const Bytes& f : {Frame(ServerMsg(12, Bytes{1})), Frame(ServerMsg(475, Bytes{0, 0, 0, 0})),
+                           Frame(ServerMsg(12, Bytes{2, 3}))}) {
+        held.insert(held.end(), f.begin(), f.end());
+    }
+    const uint32_t complete = uint32_t(held.size());
+    Bytes partial = Frame(ServerMsg(12, Bytes{4, 5, 6}));
+    held.insert(held.end(), partial.begin(), partial.end() - 1);
+    EXPECT_EQ(m_client.WCMessagesReady(nullptr, 0, held.data(), uint32_t(held.size())), complete);
+    EXPECT_EQ(m_client.WCMessagesReady(nullptr, 0, held.data(), 1), 0u);
+    EXPECT_EQ(m_client.GetLatencySampleCount(), 1u);
+    m_client.PollEventQueue();
+    ASSERT_EQ(seen.messages.size(), 2u);
+    EXPECT_EQ(seen.messages[0].second, (Bytes{1}));
+    EXPECT_EQ(seen.messages[1].second, (Bytes{2, 3}));
+}
+
 TEST_F(World, PingAddsOneLatencySample) {
     NetSetClock(FakeClock);
     WorldServer world(WorldServerConfig{});
