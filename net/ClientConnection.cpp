@@ -191,6 +191,15 @@ void ClientConnection::BeginOp(ZYNCS_OPS op, uint32_t code) {
     LogStatus(true, op, code, false);
 }
 
+bool ClientConnection::BeginRequest(ZYNCS_OPS op, uint32_t code) {
+    BeginOp(op, code);
+    if (!m_connected) {
+        CompleteOp(4, false);
+        return false;
+    }
+    return true;
+}
+
 void ClientConnection::CompleteOp(uint32_t code, bool success) {
     m_statusResult = success ? 1 : 0;
     m_statusCode = code;
@@ -556,9 +565,7 @@ void ClientConnection::HandleLogoutCancelAck(CDataStore* msg) {
 // --- requests ---------------------------------------------------------------
 
 int ClientConnection::CharacterCreate(const CHARACTER_CREATE_INFO& info) {
-    BeginOp(COP_CREATE_CHARACTER, 39);
-    if (!m_connected) {
-        CompleteOp(4, false);
+    if (!BeginRequest(COP_CREATE_CHARACTER, 39)) {
         return 0;
     }
     char name[sizeof info.name];
@@ -574,9 +581,7 @@ int ClientConnection::CharacterCreate(const CHARACTER_CREATE_INFO& info) {
 
 int ClientConnection::GetCharacterList() {
     m_characters.Clear();
-    BeginOp(COP_GET_CHARACTERS, 36);
-    if (!m_connected) {
-        CompleteOp(4, false);
+    if (!BeginRequest(COP_GET_CHARACTERS, 36)) {
         return 0;
     }
     CDataStoreCache<8> msg;
@@ -587,9 +592,7 @@ int ClientConnection::GetCharacterList() {
 }
 
 int ClientConnection::CharacterDelete(uint64_t guid) {
-    BeginOp(COP_DELETE_CHARACTER, 45);
-    if (!m_connected) {
-        CompleteOp(4, false);
+    if (!BeginRequest(COP_DELETE_CHARACTER, 45)) {
         return 0;
     }
     CDataStoreCache<16> msg;
@@ -600,9 +603,7 @@ int ClientConnection::CharacterDelete(uint64_t guid) {
 }
 
 int ClientConnection::CharacterLogin(uint64_t guid) {
-    BeginOp(COP_LOGIN_CHARACTER, 48);
-    if (!m_connected) {
-        CompleteOp(4, false);
+    if (!BeginRequest(COP_LOGIN_CHARACTER, 48)) {
         return 0;
     }
     const CHARACTER_INFO* found = nullptr;

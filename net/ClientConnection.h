@@ -131,6 +131,10 @@ protected:
 private:
     using NetClient::Initialize;  // a connection starts with its login data
 
+    // Begins a request's operation; without a link it completes at once with
+    // code 4 and the request is not sent (false).
+    bool            BeginRequest(ZYNCS_OPS op, uint32_t code);
+
     void            HandleRealms(const uint8_t* bytes, uint32_t count);
     void            HandleAuthChallenge(CDataStore* msg);
     bool            ReadResultCode(CDataStore* msg, uint8_t& code, const char* what,

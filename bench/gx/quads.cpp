@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "BenchDevice.h"
 #include "BenchRatio.h"
 #include "gx/CGxDeviceOpenGl.h"
 #include "gx/Gx.h"
@@ -57,23 +58,8 @@ std::vector<uint16_t> QuadIndices(int quads) {
     return idx;
 }
 
-CGxDevice* Device() {
-    if (std::getenv("DISPLAY") == nullptr) {
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    }
-    if (g_theGxDevicePtr == nullptr) {
-        C2iVector size;
-        size.x = 800;
-        size.y = 600;
-        GxDevCreate(GxApi_OpenGl, nullptr,
-                    CGxFormat(true, size, CGxFormat::Fmt_ArgbX888, CGxFormat::Fmt_Ds24X, 60,
-                              false, true, false));
-    }
-    return g_theGxDevicePtr;
-}
-
 void Ours(benchmark::State& state) {
-    if (Device() == nullptr) {
+    if (BenchDevice() == nullptr) {
         state.SkipWithError("no device");
         return;
     }
@@ -120,7 +106,7 @@ void Ours(benchmark::State& state) {
 }
 
 void Reference(benchmark::State& state) {
-    if (Device() == nullptr) {
+    if (BenchDevice() == nullptr) {
         state.SkipWithError("no device");
         return;
     }

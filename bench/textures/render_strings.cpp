@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchDevice.h"
 #include "BenchRatio.h"
 #include "archive/Archive.h"
 #include "gx/CGxDeviceOpenGl.h"
@@ -29,18 +30,7 @@ struct Scene {
 Scene& Data() {
     static Scene scene = [] {
         Scene s;
-        if (std::getenv("DISPLAY") == nullptr) {
-            setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        }
-        if (!g_theGxDevicePtr) {
-            C2iVector size;
-            size.x = 800;
-            size.y = 600;
-            GxDevCreate(GxApi_OpenGl, nullptr,
-                        CGxFormat(true, size, CGxFormat::Fmt_ArgbX888, CGxFormat::Fmt_Ds24X, 60, false, true,
-                                  false));
-        }
-        if (!g_theGxDevicePtr) {
+        if (!BenchDevice()) {
             return s;
         }
         QFile::SetBasePath("/usr/share/fonts/truetype/dejavu/");

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchDevice.h"
 #include "BenchRatio.h"
 #include "archive/Archive.h"
 #include "gx/CGxDeviceOpenGl.h"
@@ -24,28 +25,13 @@
 
 namespace {
 
-CGxDevice* Device() {
-    if (std::getenv("DISPLAY") == nullptr) {
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    }
-    if (g_theGxDevicePtr == nullptr) {
-        C2iVector size;
-        size.x = 800;
-        size.y = 600;
-        GxDevCreate(GxApi_OpenGl, nullptr,
-                    CGxFormat(true, size, CGxFormat::Fmt_ArgbX888, CGxFormat::Fmt_Ds24X, 60,
-                              false, true, false));
-    }
-    return g_theGxDevicePtr;
-}
-
 bool s_worldReady = false;
 
 bool World() {
     if (s_worldReady) {
         return true;
     }
-    if (Device() == nullptr) {
+    if (BenchDevice() == nullptr) {
         return false;
     }
     std::string dir = "/tmp/bench_world_" + std::to_string(getpid()) + "/";

@@ -538,11 +538,25 @@ bool ReadModel(Parser& p) {
     return !p.error;
 }
 
-bool ReadSequences(Parser& p) {
+// A section of named entries: an optional count, "{", the entries (each
+// starting with `entry`, read by `readEntry`), "}"; a count that disagrees
+// with the entries read is warned about.
+template <class ReadEntry>
+bool ReadEntries(Parser& p, const char* entry, const char* what, ReadEntry&& readEntry) {
     int32_t count = p.OptionalCount();
     if (p.tok != '{') { p.Expected("{"); return false; }
     uint32_t n = 0;
-    for (p.Next(); p.Is("Anim") && !p.error; p.Next()) {
+    for (p.Next(); p.Is(entry) && !p.error; p.Next()) {
+        readEntry();
+        ++n;
+    }
+    if (p.tok != '}') p.Expected("}");
+    p.Warn(what, count, n);
+    return !p.error;
+}
+
+bool ReadSequences(Parser& p) {
+    return ReadEntries(p, "Anim", "sequences", [&] {
         MDLSEQUENCESSECTION* s = p.data->m_sequences.New();
         p.Text(s->m_name);
         bool blend = false;
@@ -567,11 +581,7 @@ bool ReadSequences(Parser& p) {
         }
         keys.Complete(p);
         if (!blend && p.data->m_formatVersion < 900) s->m_blendTime = p.data->m_model.m_blendTime;
-        ++n;
-    }
-    if (p.tok != '}') p.Expected("}");
-    p.Warn("sequences", count, n);
-    return !p.error;
+    });
 }
 
 bool ReadGlobalSequences(Parser& p) {
@@ -596,10 +606,7 @@ bool ReadGlobalSequences(Parser& p) {
 }
 
 bool ReadTextures(Parser& p) {
-    int32_t count = p.OptionalCount();
-    if (p.tok != '{') { p.Expected("{"); return false; }
-    uint32_t n = 0;
-    for (p.Next(); p.Is("Bitmap") && !p.error; p.Next()) {
+    return ReadEntries(p, "Bitmap", "textures", [&] {
         MDLTEXTURESECTION* t = p.data->m_textures.New();
         TSet keys;
         keys.Required({"Image"}).Single({"ReplaceableId", "WrapWidth", "WrapHeight"});
@@ -614,23 +621,16 @@ bool ReadTextures(Parser& p) {
             p.Comma();
         }
         keys.Complete(p);
-        ++n;
-    }
-    if (p.tok != '}') p.Expected("}");
-    p.Warn("textures", count, n);
-    return !p.error;
+    });
 }
 
 bool ReadMaterials(Parser& p) {
-    int32_t count = p.OptionalCount();
-    if (p.tok != '{') { p.Expected("{"); return false; }
-    uint32_t n = 0;
     static const char* const s_filters[] = {"None", "Transparent", "Blend", "Additive", "AddAlpha",
                                             "Modulate", "Modulate2x"};
     static const char* const s_shading[] = {"Unshaded", "SphereEnvMap", "WrapWidth", "WrapHeight",
                                             "TwoSided", "Unfogged", "NoDepthTest", "NoDepthSet",
                                             "NoFallback"};
-    for (p.Next(); p.Is("Material") && !p.error; p.Next()) {
+    return ReadEntries(p, "Material", "materials", [&] {
         uint32_t materialIndex = p.data->m_materials.Count();
         p.data->m_materials.New();
         TSet keys;
@@ -689,18 +689,11 @@ bool ReadMaterials(Parser& p) {
             layerKeys.Complete(p);
         }
         keys.Complete(p);
-        ++n;
-    }
-    if (p.tok != '}') p.Expected("}");
-    p.Warn("materials", count, n);
-    return !p.error;
+    });
 }
 
 bool ReadTextureAnims(Parser& p) {
-    int32_t count = p.OptionalCount();
-    if (p.tok != '{') { p.Expected("{"); return false; }
-    uint32_t n = 0;
-    for (p.Next(); p.Is("TVertexAnim") && !p.error; p.Next()) {
+    return ReadEntries(p, "TVertexAnim", "texture animations", [&] {
         MDLTEXANIMSECTION* a = p.data->m_textureAnims.New();
         TSet keys;
         keys.Single({"Translation", "Rotation", "Scaling"});
@@ -712,11 +705,7 @@ bool ReadTextureAnims(Parser& p) {
             else if (p.Is("Scaling")) Track(p, a->m_scalingKeys);
             else p.Unexpected();
         }
-        ++n;
-    }
-    if (p.tok != '}') p.Expected("}");
-    p.Warn("texture animations", count, n);
-    return !p.error;
+    });
 }
 
 // ---------------------------------------------------------------------------

@@ -1,0 +1,26 @@
+#ifndef BENCH_BENCHDEVICE_H
+#define BENCH_BENCHDEVICE_H
+
+// The graphics device the drawing benchmarks share: an 800 × 600 OpenGL
+// window, offscreen when there is no display; null when none can be made.
+
+#include <cstdlib>
+
+#include "gx/Gx.h"
+
+inline CGxDevice* BenchDevice() {
+    if (std::getenv("DISPLAY") == nullptr) {
+        setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    }
+    if (g_theGxDevicePtr == nullptr) {
+        C2iVector size;
+        size.x = 800;
+        size.y = 600;
+        GxDevCreate(GxApi_OpenGl, nullptr,
+                    CGxFormat(true, size, CGxFormat::Fmt_ArgbX888, CGxFormat::Fmt_Ds24X, 60,
+                              false, true, false));
+    }
+    return g_theGxDevicePtr;
+}
+
+#endif
