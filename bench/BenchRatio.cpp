@@ -1,6 +1,9 @@
 #include "BenchRatio.h"
 
+#include <stdlib.h>
+
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
 #include <map>
 #include <vector>
@@ -9,7 +12,7 @@ namespace {
 
 struct Pair {
     std::string name;
-    double target;
+    double target;  // negative: a note without a target
     double ours = -1;
     double reference = -1;
 };
@@ -20,6 +23,20 @@ std::vector<Pair>& Pairs() {
 }
 
 bool s_failed = false;
+
+// The folders ClientBenchTempFolder made. Never destroyed: the exit handler
+// that removes them may run after other static objects are gone.
+std::vector<std::string>& TempFolders() {
+    static auto* folders = new std::vector<std::string>;
+    return *folders;
+}
+
+void RemoveTempFolders() {
+    for (const std::string& folder : TempFolders()) {
+        std::error_code ec;
+        std::filesystem::remove_all(folder, ec);
+    }
+}
 
 std::vector<std::string>& Lines() {
     static std::vector<std::string> lines;
@@ -76,6 +93,30 @@ int ClientBenchPair(const std::string& name, double target,
     return 0;
 }
 
+int ClientBenchNotePair(const std::string& name, std::function<void(benchmark::State&)> ours,
+                        std::function<void(benchmark::State&)> reference) {
+    Pairs().push_back({name, -1.0});
+    benchmark::RegisterBenchmark((name + "/ours").c_str(), ours)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark((name + "/reference").c_str(), reference)->Unit(benchmark::kMicrosecond);
+    return 0;
+}
+
+std::string ClientBenchTempFolder(const std::string& prefix) {
+    const char* root = std::getenv("TMPDIR");
+    std::string pattern = std::string(root != nullptr && root[0] != '\0' ? root : "/tmp") + "/" + prefix + "-XXXXXX";
+    std::vector<char> buffer(pattern.begin(), pattern.end());
+    buffer.push_back('\0');
+    if (mkdtemp(buffer.data()) == nullptr) {
+        std::fprintf(stderr, "bench: cannot make a folder %s\n", pattern.c_str());
+        std::exit(1);
+    }
+    if (TempFolders().empty()) {
+        std::atexit(RemoveTempFolders);
+    }
+    TempFolders().push_back(buffer.data());
+    return buffer.data();
+}
+
 void ClientBenchReport(const std::string& name, double ratio, double target) {
     char line[512];
     std::snprintf(line, sizeof line, "%s: ratio %.3f (target %g)", name.c_str(), ratio, target);
@@ -100,10 +141,15 @@ int main(int argc, char** argv) {
     reporter.SetOutputStream(&std::cerr);
     reporter.SetErrorStream(&std::cerr);
     benchmark::RunSpecifiedBenchmarks(&reporter);
+    RemoveTempFolders();
     for (Pair& pair : Pairs()) {
         double ours = reporter.Time(pair.name + "/ours");
         double reference = reporter.Time(pair.name + "/reference");
-        if (ours >= 0 && reference > 0) {
+        if (ours >= 0 && reference > 0 && pair.target < 0) {
+            char line[512];
+            std::snprintf(line, sizeof line, "%s: ratio %.3f (note, no target)", pair.name.c_str(), ours / reference);
+            Lines().push_back(line);
+        } else if (ours >= 0 && reference > 0) {
             ClientBenchReport(pair.name, ours / reference, pair.target);
         } else if (reporter.Ran(pair.name + "/ours") || reporter.Ran(pair.name + "/reference")) {
             // A comparison that could not run still prints its line, so a

@@ -24,10 +24,21 @@ void ClientBenchReport(const std::string& name, double ratio, double target);
 void ClientBenchFailed(const std::string& name, double target, const std::string& why);
 // Prints a free-form result line ("NAME: TEXT") after the ratio lines.
 void ClientBenchNote(const std::string& name, const std::string& text);
+// Registers a pair like ClientBenchPair whose ratio is printed as a note
+// ("NAME: ratio R (note, no target)"): a limit that does less work than ours
+// must, shown beside the judged comparison with a peer.
+int ClientBenchNotePair(const std::string& name, std::function<void(benchmark::State&)> ours,
+                        std::function<void(benchmark::State&)> reference);
+// Makes a new empty folder "PREFIX-XXXXXX" in the temporary folder ($TMPDIR,
+// else /tmp) and returns its path. The folder and everything in it are
+// removed when the benchmarks end and again at exit, for files written late.
+std::string ClientBenchTempFolder(const std::string& prefix);
 
 #define CLIENT_BENCH_CONCAT2(a, b) a##b
 #define CLIENT_BENCH_CONCAT(a, b) CLIENT_BENCH_CONCAT2(a, b)
 #define CLIENT_BENCH_PAIR(name, target, ours, reference) \
     static int CLIENT_BENCH_CONCAT(s_clientBenchPair, __LINE__) = ClientBenchPair(name, target, ours, reference)
+#define CLIENT_BENCH_NOTE_PAIR(name, ours, reference) \
+    static int CLIENT_BENCH_CONCAT(s_clientBenchPair, __LINE__) = ClientBenchNotePair(name, ours, reference)
 
 #endif

@@ -82,11 +82,7 @@ struct Install {
         if (!fs::exists(sample / "client")) {
             return;
         }
-        char pattern[] = "/tmp/appbench-XXXXXX";
-        if (mkdtemp(pattern) == nullptr) {
-            return;
-        }
-        root = pattern;
+        root = ClientBenchTempFolder("appbench");
         fs::path install = root / "install";
         fs::create_directories(install);
         for (const char* item : {"Data", "XVR", "commandline.txt"}) {

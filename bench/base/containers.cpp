@@ -167,6 +167,7 @@ void AppendReference(benchmark::State& state) {
 
 }  // namespace
 
-CLIENT_BENCH_PAIR("base/hash_lookup", 1.0, HashOurs, HashReference);
+// The limit: no folding, so it does less than the table must; a note only.
+CLIENT_BENCH_NOTE_PAIR("base/hash_lookup", HashOurs, HashReference);
 CLIENT_BENCH_PAIR("base/hash_lookup_peer", 1.0, HashOurs, HashPeer);
 CLIENT_BENCH_PAIR("base/growable_append", 1.5, AppendOurs, AppendReference);

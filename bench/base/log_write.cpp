@@ -16,8 +16,7 @@ namespace {
 
 const std::string& Folder() {
     static const std::string folder = [] {
-        char pattern[] = "/tmp/bench_logXXXXXX";
-        std::string made = mkdtemp(pattern);
+        std::string made = ClientBenchTempFolder("bench_log");
         OsSetExePath(made.c_str());
         QLogInitialize();
         return made;
@@ -52,14 +51,6 @@ void Reference(benchmark::State& state) {
     std::fclose(file);
     state.SetItemsProcessed(state.iterations());
 }
-
-struct Cleanup {
-    ~Cleanup() {
-        std::remove((Folder() + "/ours.log").c_str());
-        std::remove((Folder() + "/reference.log").c_str());
-        rmdir(Folder().c_str());
-    }
-} s_cleanup;
 
 }  // namespace
 

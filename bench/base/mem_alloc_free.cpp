@@ -1,6 +1,6 @@
 // QMemAlloc + QMemFree (with their 0xCD and 0xDD fills) against malloc,
-// one memset and free of the same sizes: the price of the allocator's
-// checks, calls and its second, release-time fill over the bare heap.
+// a 0xCD fill, a 0xDD fill of the released block and free of the same
+// sizes: the price of the allocator's checks and calls over the bare heap.
 
 #include <cstdint>
 #include <cstdlib>
@@ -52,6 +52,8 @@ void Reference(benchmark::State& state) {
         }
         benchmark::ClobberMemory();
         for (size_t i = 0; i < sizes.size(); ++i) {
+            std::memset(blocks[i], 0xDD, sizes[i]);
+            benchmark::DoNotOptimize(blocks[i]);
             std::free(blocks[i]);
         }
     }

@@ -65,8 +65,7 @@ struct BenchSet {
 const BenchSet& Set() {
     static BenchSet set = [] {
         BenchSet s;
-        char tmpl[] = "/tmp/dbbenchXXXXXX";
-        s.dir = mkdtemp(tmpl);
+        s.dir = ClientBenchTempFolder("dbbench");
         mkdir((s.dir + "/DBFilesClient").c_str(), 0755);
         for (uint32_t t = 0; t < NUM_DBTABLES; ++t) {
             const DBTABLE table = static_cast<DBTABLE>(t);

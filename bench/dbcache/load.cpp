@@ -1,11 +1,13 @@
-// Loading a 20,000-record item cache file against a plain loop that reads
-// the same file and parses the same records into structs with std::string
-// fields. The time of the file read alone is printed beside the ratio.
+// Loading a 20,000-record item cache file and freeing it against a plain
+// loop that reads the same file, parses the same records into structs with
+// std::string fields and frees them. The time of the file read alone is
+// printed beside the ratio, and the load's time per record at 5,000 and
+// 200,000 records with their ratio.
 
 #include <unistd.h>
 
 #include <chrono>
-#include <filesystem>
+#include <map>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -41,12 +43,15 @@ CDataStore& PutItem(CDataStore& msg, uint32_t i) {
     return msg;
 }
 
-std::string Folder() {
-    static const std::string folder = [] {
-        char pattern[] = "/tmp/dbcachebenchXXXXXX";
-        std::string made = mkdtemp(pattern);
+// A folder holding a saved cache of `items` records; one per size, made
+// once. The cache's files go where the executable path points.
+std::string Folder(uint32_t items) {
+    static std::map<uint32_t, std::string> s_folders;
+    auto it = s_folders.find(items);
+    if (it == s_folders.end()) {
+        std::string made = ClientBenchTempFolder("dbcachebench");
         OsSetExePath(made.c_str());
-        for (uint32_t i = 0; i < kItems; ++i) {
+        for (uint32_t i = 0; i < items; ++i) {
             CDataStore reply;
             reply.Put(uint32_t(100 + i));
             PutItem(reply, i).Finalize();
@@ -54,12 +59,10 @@ std::string Folder() {
         }
         g_itemDBCache.Save();
         g_itemDBCache.Clear();
-        static char s_made[64];
-        QStrCopy(s_made, made.c_str(), sizeof(s_made));
-        std::atexit([] { std::filesystem::remove_all(s_made); });
-        return made;
-    }();
-    return folder;
+        it = s_folders.emplace(items, made).first;
+    }
+    OsSetExePath(it->second.c_str());
+    return it->second;
 }
 
 std::vector<uint8_t> ReadWhole(const std::string& path) {
@@ -94,21 +97,43 @@ const uint8_t* ParseString(const uint8_t* p, const uint8_t* end, std::string& ou
     return z + 1;
 }
 
-void Ours(benchmark::State& state) {
-    Folder();
+// Loads and frees the whole cache; the reference frees its records too.
+void LoadAndClear(benchmark::State& state, uint32_t items) {
+    Folder(items);
     for (auto _ : state) {
         g_itemDBCache.Load();
-        state.PauseTiming();
-        if (g_itemDBCache.Count() != kItems) {
+        if (g_itemDBCache.Count() != items) {
             state.SkipWithError("the item cache did not load");
         }
         g_itemDBCache.Clear();
-        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * items);
+}
+
+void Ours(benchmark::State& state) {
+    LoadAndClear(state, kItems);
+}
+
+// The time per record at 5,000 and at 200,000 records, and their ratio: the
+// load stays linear in the records.
+double s_perRecord[2] = {0, 0};
+
+void PerRecord(benchmark::State& state, uint32_t items, int which) {
+    auto start = std::chrono::steady_clock::now();
+    LoadAndClear(state, items);
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    s_perRecord[which] = seconds / double(state.iterations()) / double(items);
+    if (which == 1 && s_perRecord[0] > 0 && s_perRecord[1] > 0) {
+        char text[128];
+        QStrPrintf(text, sizeof(text), "%.0f ns per record at 5,000 records, %.0f ns at 200,000",
+                   s_perRecord[0] * 1e9, s_perRecord[1] * 1e9);
+        ClientBenchNote("dbcache/LoadItemCache_per_record", text);
+        ClientBenchReport("dbcache/LoadItemCache_scaling", s_perRecord[1] / s_perRecord[0], 1.5);
     }
 }
 
 void Reference(benchmark::State& state) {
-    const std::string path = Folder() + "/ZDB/itemcache.zdb";
+    const std::string path = Folder(kItems) + "/ZDB/itemcache.zdb";
     double readSeconds = 0;
     uint64_t reads = 0;
     for (auto _ : state) {
@@ -150,6 +175,7 @@ void Reference(benchmark::State& state) {
             state.SkipWithError("the reference did not parse every record");
         }
         benchmark::DoNotOptimize(items.data());
+        // The records and the file's bytes are freed here, in the timing.
     }
     static bool s_noted = false;
     if (!s_noted && reads > 0) {
@@ -161,5 +187,8 @@ void Reference(benchmark::State& state) {
 }
 
 CLIENT_BENCH_PAIR("dbcache/LoadItemCache", 1.5, Ours, Reference);
+// Fixed iterations: each runs once, the small size first.
+BENCHMARK_CAPTURE(PerRecord, 5000, 5000u, 0)->Unit(benchmark::kMillisecond)->Iterations(40);
+BENCHMARK_CAPTURE(PerRecord, 200000, 200000u, 1)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace

@@ -1,5 +1,5 @@
 // GetRecord hits of the item cache against std::unordered_map lookups of the
-// same ids in the same order: 5,000 cached items, the id order shuffled.
+// same ids in the same order: 200,000 cached items, the id order shuffled.
 
 #include <algorithm>
 #include <cstdint>
@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr uint32_t kItems = 5000;
+constexpr uint32_t kItems = 200000;
 
 struct Set {
     std::vector<int32_t>                          order;

@@ -1,9 +1,14 @@
 // Facet collection in a mover-sized box (1 x 1 x 2 yards) through a group's
-// BSP against the brute-force loop testing the same 20,000 triangles
-// against the box and making the same facets.
+// BSP against the peer a user would otherwise pick: Bullet's bounding-volume
+// tree over the same 20,000 triangles (built beforehand), its box query
+// making the same facets.
 
 #include "BenchRatio.h"
 #include "bench/map/MapObjBench.h"
+
+#ifdef CLIENT_BENCH_HAVE_BULLET
+#include <BulletCollision/BroadphaseCollision/btDbvt.h>
+#endif
 
 namespace {
 
@@ -31,13 +36,38 @@ const Setup& Data() {
     return s;
 }
 
-bool Rejects(const CAaBox& box, const C3Vector& a, const C3Vector& b, const C3Vector& c) {
-    for (uint32_t k = 0; k < 3; ++k) {
-        if (a[k] > box.t[k] && b[k] > box.t[k] && c[k] > box.t[k]) return true;
-        if (a[k] < box.b[k] && b[k] < box.b[k] && c[k] < box.b[k]) return true;
+#ifdef CLIENT_BENCH_HAVE_BULLET
+// The same triangles as leaves of Bullet's bounding-volume tree (each leaf
+// the box of its triangle), built and optimised once.
+struct DbvtScene {
+    btDbvt tree;
+    DbvtScene() {
+        const CMapObjGroup& g = *Data().obj->GetGroup(0, 0);
+        for (size_t f = 0; f < g.polyList.size(); ++f) {
+            btVector3 points[3];
+            for (int k = 0; k < 3; ++k) {
+                const C3Vector& p = g.vertices[g.indices[3 * f + size_t(k)]];
+                points[k] = btVector3(p.x, p.y, p.z);
+            }
+            tree.insert(btDbvtVolume::FromPoints(points, 3), reinterpret_cast<void*>(f));
+        }
+        tree.optimizeTopDown();
     }
-    return false;
-}
+};
+
+// Makes the facet of every leaf the box overlaps.
+struct CollectFacets : btDbvt::ICollide {
+    const CMapObjGroup* group = nullptr;
+    CWFacetData*        facets = nullptr;
+    void Process(const btDbvtNode* leaf) override {
+        size_t f = reinterpret_cast<size_t>(leaf->data);
+        const C3Vector& a = group->vertices[group->indices[3 * f]];
+        const C3Vector& b = group->vertices[group->indices[3 * f + 1]];
+        const C3Vector& c = group->vertices[group->indices[3 * f + 2]];
+        facets->AddFacet(a, b, c);
+    }
+};
+#endif
 
 void Ours(benchmark::State& state) {
     const Setup& d = Data();
@@ -59,27 +89,32 @@ void Ours(benchmark::State& state) {
 }
 
 void Reference(benchmark::State& state) {
+#ifdef CLIENT_BENCH_HAVE_BULLET
     const Setup& d = Data();
-    const CMapObjGroup& g = *d.obj->GetGroup(0, 0);
+    static DbvtScene s_scene;
     CWFacetData facets;
+    CollectFacets collect;
+    collect.group = d.obj->GetGroup(0, 0);
+    collect.facets = &facets;
+    btAlignedObjectArray<const btDbvtNode*> stack;
     for (auto _ : state) {
         uint32_t total = 0;
         for (const CAaBox& box : d.boxes) {
             facets.Empty();
-            for (size_t f = 0; f < g.polyList.size(); ++f) {
-                const C3Vector& a = g.vertices[g.indices[3 * f]];
-                const C3Vector& b = g.vertices[g.indices[3 * f + 1]];
-                const C3Vector& c = g.vertices[g.indices[3 * f + 2]];
-                if (!Rejects(box, a, b, c)) facets.AddFacet(a, b, c);
-            }
+            btDbvtVolume volume = btDbvtVolume::FromMM(btVector3(box.b.x, box.b.y, box.b.z),
+                                                       btVector3(box.t.x, box.t.y, box.t.z));
+            s_scene.tree.collideTVNoStackAlloc(s_scene.tree.m_root, volume, stack, collect);
             facets.FillGuids(0);
             total += facets.facets.Count();
         }
         benchmark::DoNotOptimize(total);
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * kBoxes);
+#else
+    state.SkipWithError("built without Bullet");
+#endif
 }
 
-CLIENT_BENCH_PAIR("map/facet_box", 0.2, Ours, Reference);
+CLIENT_BENCH_PAIR("map/facet_box", 2.0, Ours, Reference);
 
 }  // namespace

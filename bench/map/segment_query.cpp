@@ -1,12 +1,17 @@
-// Segment queries through a group's BSP against the brute-force loop over
-// the same 20,000 triangles with the same ray test; queries per millisecond
-// of both are printed.
+// Segment queries through a group's BSP against the peer a user would
+// otherwise pick, Embree's first-hit ray query over the same 20,000
+// triangles (its scene built beforehand, on one thread); queries per
+// millisecond of both are printed.
 
 #include <chrono>
 #include <cstdio>
 
 #include "BenchRatio.h"
 #include "bench/map/MapObjBench.h"
+
+#ifdef CLIENT_BENCH_HAVE_EMBREE
+#include <embree3/rtcore.h>
+#endif
 
 namespace {
 
@@ -34,25 +39,56 @@ const Setup& Data() {
     return s;
 }
 
-float Brute(const CMapObjGroup& g, const C3Segment& seg) {
-    float best = 1.0f;
-    C3Vector d = seg.Direction();
-    float length = d.Mag();
-    C3Ray ray(seg.start, d / length);
-    for (size_t f = 0; f < g.polyList.size(); ++f) {
-        const C3Vector& a = g.vertices[g.indices[3 * f]];
-        const C3Vector& b = g.vertices[g.indices[3 * f + 1]];
-        const C3Vector& c = g.vertices[g.indices[3 * f + 2]];
-        if (C3Vector::Cross(b - a, c - a).Mag() <= 1.1920929e-07f) continue;
-        CFacet facet;
-        facet.Set(a, b, c);
-        float e;
-        if (Intersect(ray, facet, &e, nullptr, 0.01f) && e >= 0.0f && e <= best * length) {
-            best = e / length;
+#ifdef CLIENT_BENCH_HAVE_EMBREE
+// The same triangles in an Embree scene, built once on one thread.
+RTCScene EmbreeScene() {
+    static RTCScene s_scene = [] {
+        const CMapObjGroup& g = *Data().obj->GetGroup(0, 0);
+        RTCDevice device = rtcNewDevice("threads=1");
+        RTCScene scene = rtcNewScene(device);
+        RTCGeometry geometry = rtcNewGeometry(device, RTC_GEOMETRY_TYPE_TRIANGLE);
+        auto* vertices = static_cast<float*>(rtcSetNewGeometryBuffer(
+            geometry, RTC_BUFFER_TYPE_VERTEX, 0, RTC_FORMAT_FLOAT3, 3 * sizeof(float), g.vertices.size()));
+        for (size_t i = 0; i < g.vertices.size(); ++i) {
+            vertices[3 * i] = g.vertices[i].x;
+            vertices[3 * i + 1] = g.vertices[i].y;
+            vertices[3 * i + 2] = g.vertices[i].z;
         }
-    }
-    return best;
+        size_t triangles = g.polyList.size();
+        auto* indices = static_cast<unsigned*>(rtcSetNewGeometryBuffer(
+            geometry, RTC_BUFFER_TYPE_INDEX, 0, RTC_FORMAT_UINT3, 3 * sizeof(unsigned), triangles));
+        for (size_t i = 0; i < 3 * triangles; ++i) {
+            indices[i] = g.indices[i];
+        }
+        rtcCommitGeometry(geometry);
+        rtcAttachGeometry(scene, geometry);
+        rtcReleaseGeometry(geometry);
+        rtcCommitScene(scene);
+        return scene;
+    }();
+    return s_scene;
 }
+
+// The nearest hit along the segment as a fraction of its length (1: none).
+float EmbreeFirstHit(RTCScene scene, const C3Segment& seg) {
+    RTCIntersectContext context;
+    rtcInitIntersectContext(&context);
+    RTCRayHit hit = {};
+    C3Vector d = seg.Direction();
+    hit.ray.org_x = seg.start.x;
+    hit.ray.org_y = seg.start.y;
+    hit.ray.org_z = seg.start.z;
+    hit.ray.dir_x = d.x;
+    hit.ray.dir_y = d.y;
+    hit.ray.dir_z = d.z;
+    hit.ray.tnear = 0.0f;
+    hit.ray.tfar = 1.0f;
+    hit.ray.mask = ~0u;
+    hit.hit.geomID = RTC_INVALID_GEOMETRY_ID;
+    rtcIntersect1(scene, &context, &hit);
+    return hit.hit.geomID == RTC_INVALID_GEOMETRY_ID ? 1.0f : hit.ray.tfar;
+}
+#endif
 
 double g_oursPerMs = 0.0, g_refPerMs = 0.0;
 
@@ -79,13 +115,14 @@ void Ours(benchmark::State& state) {
 }
 
 void Reference(benchmark::State& state) {
+#ifdef CLIENT_BENCH_HAVE_EMBREE
     const Setup& d = Data();
-    const CMapObjGroup& g = *d.obj->GetGroup(0, 0);
+    RTCScene scene = EmbreeScene();
     auto start = std::chrono::steady_clock::now();
     int64_t n = 0;
     for (auto _ : state) {
         float sum = 0.0f;
-        for (const C3Segment& seg : d.segments) sum += Brute(g, seg);
+        for (const C3Segment& seg : d.segments) sum += EmbreeFirstHit(scene, seg);
         benchmark::DoNotOptimize(sum);
         n += kSegments;
     }
@@ -99,11 +136,14 @@ void Reference(benchmark::State& state) {
     }
     s_noted = true;
     char text[96];
-    std::snprintf(text, sizeof text, "%.0f queries/ms through the BSP, %.1f by the loop", g_oursPerMs,
+    std::snprintf(text, sizeof text, "%.0f queries/ms through the BSP, %.0f through Embree", g_oursPerMs,
                   g_refPerMs);
     ClientBenchNote("map/segment_query", text);
+#else
+    state.SkipWithError("built without Embree");
+#endif
 }
 
-CLIENT_BENCH_PAIR("map/segment_query", 0.2, Ours, Reference);
+CLIENT_BENCH_PAIR("map/segment_query", 2.0, Ours, Reference);
 
 }  // namespace

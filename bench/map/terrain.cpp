@@ -1,12 +1,13 @@
-// Loading the fixture map: all four tiles read, checked and their 1,024
-// chunks built, against reading the same files from the page cache and
-// converting nothing; and the resident memory of the loaded map against the
+// Loading the fixture map: all four tiles read, checked and published,
+// against reading the same files from the page cache, each into a block of
+// its own, and converting nothing; and the resident memory of the loaded map against the
 // sum of its file sizes.
 
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -29,7 +30,7 @@ bool WriteFixture() {
     if (!s_dir.empty()) {
         return !s_files.empty();
     }
-    s_dir = "/tmp/bench_map_" + std::to_string(getpid()) + "/";
+    s_dir = ClientBenchTempFolder("bench_map") + "/";
     std::ifstream in(std::string(CLIENT_SOURCE_DIR_FOR_BENCH) + "/tools/mapwrite/maps/Fixture.map");
     std::stringstream text;
     text << in.rdbuf();
@@ -115,19 +116,28 @@ void Reference(benchmark::State& state) {
         state.SkipWithError("no fixture");
         return;
     }
-    std::vector<char> buffer;
+    // Each file into a block of its own that lives while the tile is
+    // loaded, as the loader keeps each tile's bytes; freed with the tiles,
+    // outside the timing as the purge is.
+    std::vector<char*> blocks(s_files.size());
     for (auto _ : state) {
-        for (const std::string& path : s_files) {
-            FILE* f = std::fopen(path.c_str(), "rb");
+        for (size_t i = 0; i < s_files.size(); ++i) {
+            FILE* f = std::fopen(s_files[i].c_str(), "rb");
             std::fseek(f, 0, SEEK_END);
             long size = std::ftell(f);
             std::fseek(f, 0, SEEK_SET);
-            buffer.resize(size_t(size));
-            size_t got = std::fread(buffer.data(), 1, buffer.size(), f);
+            blocks[i] = static_cast<char*>(std::malloc(size_t(size)));
+            size_t got = std::fread(blocks[i], 1, size_t(size), f);
             std::fclose(f);
             benchmark::DoNotOptimize(got);
-            benchmark::DoNotOptimize(buffer.data());
+            benchmark::DoNotOptimize(blocks[i]);
         }
+        state.PauseTiming();
+        for (char*& block : blocks) {
+            std::free(block);
+            block = nullptr;
+        }
+        state.ResumeTiming();
     }
 }
 

@@ -37,6 +37,8 @@ struct Rig {
     // The same keys for the plain loop.
     std::vector<C3Vector> trans, scale;
     std::vector<C4QuaternionCompressed> rot;  // stored as the tracks store them
+    // Each track's own key times: translation, rotation, scaling per bone.
+    std::vector<int32_t> times;
     std::vector<int> parent;
 };
 
@@ -88,6 +90,11 @@ Rig& Build() {
                 r.trans.push_back(tv);
                 r.scale.push_back(sv);
                 r.rot.push_back(C4QuaternionCompressed(KeyRot(b, k)));
+            }
+            for (uint32_t track = 0; track < 3; ++track) {
+                for (uint32_t k = 0; k < kKeys; ++k) {
+                    r.times.push_back(int32_t(k * kLength / (kKeys - 1)));
+                }
             }
             bone.translation.SetSequenceIndices(d->seq);
             bone.rotation.SetSequenceIndices(d->seq);
@@ -149,9 +156,10 @@ void Ours(benchmark::State& state) {
     }
 }
 
-// The reference: the key pair found by walking on from the last one, the
-// same interpolations of the same stored keys (rotations compressed), and
-// each bone's frame composed from its parent.
+// The reference: the key pair found by walking on from the last one over
+// the track's stored key times, the same interpolations of the same stored
+// keys (rotations compressed), and each bone's frame composed from its
+// parent.
 void Reference(benchmark::State& state) {
     Rig& r = Build();
     // One key search per track, as every track keeps its own key state.
@@ -159,15 +167,14 @@ void Reference(benchmark::State& state) {
     std::vector<C44Matrix> frame(kBones);
     std::vector<C44Matrix> out(kBones);
     int32_t time = 0;
-    auto keyTime = [](uint32_t k) { return int32_t(k * kLength / (kKeys - 1)); };
-    auto find = [&](uint32_t& k) {
-        if (k >= kKeys - 1 || keyTime(k) > time) {
+    auto find = [&](uint32_t& k, const int32_t* keyTime) {
+        if (k >= kKeys - 1 || keyTime[k] > time) {
             k = 0;
         }
-        while (k + 1 < kKeys - 1 && keyTime(k + 1) <= time) {
+        while (k + 1 < kKeys - 1 && keyTime[k + 1] <= time) {
             ++k;
         }
-        return float(time - keyTime(k)) / float(keyTime(k + 1) - keyTime(k));
+        return float(time - keyTime[k]) / float(keyTime[k + 1] - keyTime[k]);
     };
     for (auto _ : state) {
         time = (time + 16) % kLength;
@@ -176,9 +183,10 @@ void Reference(benchmark::State& state) {
             uint32_t& kt = hint[3 * b];
             uint32_t& kr = hint[3 * b + 1];
             uint32_t& ks = hint[3 * b + 2];
-            float ft = find(kt);
-            float fr = find(kr);
-            float fs = find(ks);
+            const int32_t* times = r.times.data() + 3 * base;
+            float ft = find(kt, times);
+            float fr = find(kr, times + kKeys);
+            float fs = find(ks, times + 2 * kKeys);
             C3Vector tr = (1.0f - ft) * r.trans[base + kt] + ft * r.trans[base + kt + 1];
             C3Vector sc = (1.0f - fs) * r.scale[base + ks] + fs * r.scale[base + ks + 1];
             C4Quaternion q = C4QuaternionCompressed::Slerp(fr, r.rot[base + kr], r.rot[base + kr + 1]);

@@ -170,8 +170,7 @@ const Shape kComplex = {4, 600, 40, 60};
 std::string Install(const std::string& name, const std::vector<uint8_t>& bytes) {
     static std::string dir;
     if (dir.empty()) {
-        char pattern[] = "/tmp/bench_model_XXXXXX";
-        dir = mkdtemp(pattern);
+        dir = ClientBenchTempFolder("bench_model");
         QFile::SetBasePath((dir + "/").c_str());
     }
     FILE* f = std::fopen((dir + "/" + name).c_str(), "wb");

@@ -1,5 +1,7 @@
 // Software decoding against copying the decoded bytes: a 512 x 512 DXT1
-// image to ARGB 8888, and a 512 x 512 palette image dithered to ARGB 4444.
+// image to ARGB 8888. A 512 x 512 palette image dithered to ARGB 4444
+// against the floor of any palette decoder: looking each pixel's colour up
+// and packing it with its alpha, without spreading the error.
 // Beside the limit, DXT1/3/5 decoding against the decompressor a user would
 // otherwise pick (libsquish, linked into this benchmark only).
 
@@ -94,11 +96,23 @@ void PaletteOurs(benchmark::State& state) {
     }
 }
 
-void PaletteCopy(benchmark::State& state) {
+void PaletteLookup(benchmark::State& state) {
     Images& d = Data();
+    const uint32_t n = kSide * kSide;
+    const uint8_t* palette = d.ztx.data() + 148;  // blue, green, red, unused
+    const uint8_t* indices = d.ztx.data() + ZTX_HEADER_SIZE;
+    const uint8_t* alpha = indices + n;
+    uint16_t* out = reinterpret_cast<uint16_t*>(d.copy.data());
     for (auto _ : state) {
-        std::memcpy(d.copy.data(), d.dithered.data(), kSide * kSide * 2);
-        benchmark::DoNotOptimize(d.copy.data());
+        uint16_t packed[256];
+        for (uint32_t i = 0; i < 256; ++i) {
+            const uint8_t* entry = palette + 4 * i;
+            packed[i] = uint16_t((entry[2] >> 4) << 8 | (entry[1] >> 4) << 4 | entry[0] >> 4);
+        }
+        for (uint32_t k = 0; k < n; ++k) {
+            out[k] = uint16_t(packed[indices[k]] | (alpha[k] >> 4) << 12);
+        }
+        benchmark::DoNotOptimize(out);
         benchmark::ClobberMemory();
     }
 }
@@ -162,4 +176,4 @@ CLIENT_BENCH_PAIR(
 CLIENT_BENCH_PAIR(
     "textures/dxt5_peer", 1.0, [](benchmark::State& s) { DxtFormatOurs(s, BlitFormat_Dxt5); },
     [](benchmark::State& s) { DxtFormatSquish(s, BlitFormat_Dxt5); });
-CLIENT_BENCH_PAIR("textures/palette_dither", 12.0, PaletteOurs, PaletteCopy);
+CLIENT_BENCH_PAIR("textures/palette_dither", 3.0, PaletteOurs, PaletteLookup);

@@ -162,5 +162,7 @@ void HarfBuzz(benchmark::State& state) {
 
 }  // namespace
 
-CLIENT_BENCH_PAIR("textures/layout", 3.0, Ours, Reference);
+// The limit: no kerning, colours or word wrap, so it does less than the
+// layout must; a note only.
+CLIENT_BENCH_NOTE_PAIR("textures/layout", Ours, Reference);
 CLIENT_BENCH_PAIR("textures/layout_peer", 1.0, Ours, HarfBuzz);

@@ -34,7 +34,7 @@ bool World() {
     if (BenchDevice() == nullptr) {
         return false;
     }
-    std::string dir = "/tmp/bench_world_" + std::to_string(getpid()) + "/";
+    std::string dir = ClientBenchTempFolder("bench_world") + "/";
     std::ifstream in(std::string(CLIENT_SOURCE_DIR_FOR_BENCH) + "/tools/mapwrite/maps/Fixture.map");
     std::stringstream text;
     text << in.rdbuf();

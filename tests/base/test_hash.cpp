@@ -357,3 +357,101 @@ TEST(HashDeathTest, ReuseTableRefusesExtraBytes) {
         },
         "!extrabytes");
 }
+
+// Past the fullness rule's 8,192 slots the table grows with its nodes.
+TEST(Hash, GrowthPastTheFullnessLimitKeepsEveryEntryInOrder) {
+    TQHashTable<DwordNode, HASHKEY_DWORD> table;
+    constexpr uint32_t kNodes = 100000;
+    for (uint32_t i = 0; i < kNodes; ++i) {
+        uint32_t id = 7 * i + 3;
+        table.New(id, id)->value = int(i);
+    }
+    // About one node per slot: at least 65,536 slots for 100,000 nodes.
+    EXPECT_GE(table.SlotCount(), 65536u);
+    EXPECT_LE(table.SlotCount(), 262144u);
+    int expected = 0;
+    for (DwordNode* n = table.Head(); n != nullptr; n = table.Next(n)) {
+        ASSERT_EQ(n->value, expected++);
+    }
+    EXPECT_EQ(expected, int(kNodes));
+    uint32_t longest = 0;
+    for (uint32_t s = 0; s < table.SlotCount(); ++s) {
+        uint32_t length = 0;
+        for (DwordNode* n = table.Slot(s).Head(); n != nullptr; n = n->m_slotLink.Next()) {
+            ++length;
+        }
+        longest = length > longest ? length : longest;
+    }
+    EXPECT_LE(longest, 8u);
+    for (uint32_t i = 0; i < kNodes; ++i) {
+        uint32_t id = 7 * i + 3;
+        DwordNode* n = table.Ptr(id, id);
+        ASSERT_NE(n, nullptr) << id;
+        ASSERT_EQ(n->value, int(i));
+    }
+    EXPECT_EQ(table.Ptr(1u, 1u), nullptr);
+    table.Clear();
+}
+
+// Deletions and nodes that unlink themselves while the table grows: what
+// stays is found and iterated in order, what left is gone, and nodes that
+// left without Delete do not make the table grow.
+TEST(Hash, RemovalDuringGrowth) {
+    TQHashTable<DwordNode, HASHKEY_DWORD> table;
+    constexpr uint32_t kNodes = 60000;
+    std::vector<DwordNode*> nodes;
+    for (uint32_t i = 0; i < kNodes; ++i) {
+        DwordNode* n = table.New(i, i);
+        n->value = int(i);
+        nodes.push_back(n);
+        if (i % 3 == 2) {
+            table.Delete(nodes[i - 1]);  // deleted through the table
+            nodes[i - 1] = nullptr;
+        }
+        if (i % 5 == 4 && nodes[i - 4] != nullptr) {
+            DwordNode* gone = nodes[i - 4];  // unlinked by its owner
+            gone->m_slotLink.Unlink();
+            gone->m_nodeLink.Unlink();
+            table.InternalDelete(gone);
+            nodes[i - 4] = nullptr;
+        }
+    }
+    std::vector<int> kept;
+    for (uint32_t i = 0; i < kNodes; ++i) {
+        DwordNode* found = table.Ptr(i, i);
+        if (nodes[i] != nullptr) {
+            ASSERT_EQ(found, nodes[i]) << i;
+            kept.push_back(int(i));
+        } else {
+            ASSERT_EQ(found, nullptr) << i;
+        }
+    }
+    std::vector<int> order;
+    for (DwordNode* n = table.Head(); n != nullptr; n = table.Next(n)) {
+        order.push_back(n->value);
+    }
+    EXPECT_EQ(order, kept);
+    EXPECT_GT(table.SlotCount(), 8192u);
+    EXPECT_LE(table.SlotCount(), 65536u);
+    table.Clear();
+
+    // A steady 20,000 nodes through 200,000 insertions, each leaving without
+    // Delete: the count of insertions alone would grow the table to 262,144
+    // slots; what it holds needs 32,768.
+    TQHashTable<DwordNode, HASHKEY_DWORD> churn;
+    std::vector<DwordNode*> live(20000, nullptr);
+    for (uint32_t i = 0; i < 200000; ++i) {
+        DwordNode*& place = live[i % live.size()];
+        if (place != nullptr) {
+            place->m_slotLink.Unlink();
+            place->m_nodeLink.Unlink();
+            churn.InternalDelete(place);
+        }
+        place = churn.New(i, i);
+    }
+    EXPECT_GT(churn.SlotCount(), 8192u);
+    EXPECT_LE(churn.SlotCount(), 32768u);
+    EXPECT_EQ(churn.Ptr(199999u, 199999u), live[199999 % live.size()]);
+    EXPECT_EQ(churn.Ptr(100u, 100u), nullptr);
+    churn.Clear();
+}
