@@ -2,6 +2,7 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
@@ -48,22 +49,31 @@ std::vector<std::string>& Notes() {
     return notes;
 }
 
-// Keeps the time per iteration of every run, by benchmark name.
+// Keeps the time per iteration of every run, by benchmark name (without
+// the repetition count, so that the runs of a repeated benchmark gather).
 class CollectingReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
+            std::string name = Name(run);
             if (run.error_occurred) {
-                m_errors[run.benchmark_name()] = run.error_message;
+                m_errors[name] = run.error_message;
             } else if (run.iterations > 0 && run.run_type == Run::RT_Iteration) {
-                m_times[run.benchmark_name()] = run.GetAdjustedRealTime();
+                m_times[name].push_back(run.GetAdjustedRealTime());
             }
         }
         ConsoleReporter::ReportRuns(runs);
     }
+    // The median time per iteration of the benchmark's runs.
     double Time(const std::string& name) const {
         auto it = m_times.find(name);
-        return it == m_times.end() ? -1 : it->second;
+        if (it == m_times.end() || it->second.empty()) {
+            return -1;
+        }
+        std::vector<double> times = it->second;
+        std::sort(times.begin(), times.end());
+        size_t n = times.size();
+        return n % 2 ? times[n / 2] : (times[n / 2 - 1] + times[n / 2]) / 2;
     }
     // Why a benchmark produced no time: its own error, or that it never ran.
     std::string Error(const std::string& name) const {
@@ -78,7 +88,13 @@ public:
     bool Ran(const std::string& name) const { return m_times.count(name) || m_errors.count(name); }
 
 private:
-    std::map<std::string, double> m_times;
+    static std::string Name(const Run& run) {
+        std::string name = run.benchmark_name();
+        size_t at = name.find("/repeats:");
+        return at == std::string::npos ? name : name.substr(0, at);
+    }
+
+    std::map<std::string, std::vector<double>> m_times;
     std::map<std::string, std::string> m_errors;
 };
 
@@ -86,10 +102,14 @@ private:
 
 int ClientBenchPair(const std::string& name, double target,
                     std::function<void(benchmark::State&)> ours,
-                    std::function<void(benchmark::State&)> reference) {
+                    std::function<void(benchmark::State&)> reference, int repetitions) {
     Pairs().push_back({name, target});
-    benchmark::RegisterBenchmark((name + "/ours").c_str(), ours)->Unit(benchmark::kMicrosecond);
-    benchmark::RegisterBenchmark((name + "/reference").c_str(), reference)->Unit(benchmark::kMicrosecond);
+    auto* a = benchmark::RegisterBenchmark((name + "/ours").c_str(), ours)->Unit(benchmark::kMicrosecond);
+    auto* b = benchmark::RegisterBenchmark((name + "/reference").c_str(), reference)->Unit(benchmark::kMicrosecond);
+    if (repetitions > 1) {
+        a->Repetitions(repetitions);
+        b->Repetitions(repetitions);
+    }
     return 0;
 }
 

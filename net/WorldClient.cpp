@@ -95,8 +95,11 @@ private:
         uint32_t    event;
         uint32_t    time;
         uint32_t    count;
+        uint32_t    frames;  // of a run: its complete frames
     };
     static uint32_t Padded(uint32_t n) { return (n + 7u) & ~7u; }
+    // Copies one run of complete frames in as an event, under the lock.
+    void            AddRun(uint32_t time, const uint8_t* frames, uint32_t bytes, uint32_t count);
     // A run of complete frames, headers included; each is one data event.
     static constexpr uint32_t kEventFrames = 0x10000u | NETEVENT_DATA;
 
@@ -123,62 +126,61 @@ private:
     }
 };
 
+// The frames are walked here once, on the reading thread and outside the
+// queue lock (the bytes are the connection's own until this returns); each
+// run between pongs is copied in whole under the lock, with its frame count,
+// so that the poll steps from frame to frame without checking them again.
 uint32_t NETEVENTQUEUE::AddFrames(const uint8_t* frames, uint32_t bytes) {
-    uint32_t headerLen = 0, count = 0;
-    if (ZynFrameAt(frames, bytes, &headerLen, &count) != ZYNFRAME_COMPLETE) {
-        return 0;
-    }
-    uint32_t now = NetGetTime();
-    uint32_t added = 0;
+    const uint32_t now = NetGetTime();
     uint32_t payloadBytes = 0;
-    m_lock.Enter();
-    // Runs of frames between pongs are queued whole, headers included, as one
-    // node: one copy per read instead of one per message. The poll splits them.
     uint32_t runStart = 0;
+    uint32_t runFrames = 0;
     uint32_t pos = 0;
-    auto flush = [&](uint32_t end) {
-        if (end > runStart) {
-            uint32_t len = end - runStart;
-            uint32_t need = uint32_t(sizeof(Header)) + Padded(len);
-            Reserve(need);
-            Header h = {kEventFrames, now, len};
-            uint8_t* at = m_data + m_size;
-            std::memcpy(at, &h, sizeof h);
-            std::memcpy(at + sizeof h, frames + runStart, len);
-            m_size += need;
-            m_queued.store(true, std::memory_order_relaxed);
-        }
-    };
-    while (pos < bytes) {
-        if (ZynFrameAt(frames + pos, bytes - pos, &headerLen, &count) != ZYNFRAME_COMPLETE) {
-            break;
-        }
+    uint32_t headerLen = 0, count = 0;
+    while (ZynFrameAt(frames + pos, bytes - pos, &headerLen, &count) == ZYNFRAME_COMPLETE) {
         const uint8_t* payload = frames + pos + headerLen;
         uint32_t next = pos + headerLen + count;
         payloadBytes += count;
         if (count >= 2 && QLoadU16(payload) == SMSG_PONG) {
-            flush(pos);
+            AddRun(now, frames + runStart, pos - runStart, runFrames);
             runStart = next;
+            runFrames = 0;
             m_owner->HandlePong(payload, count);
         } else {
-            ++added;
+            ++runFrames;
         }
         pos = next;
     }
-    flush(pos);
-    if (added) {
-        QInterlockedExchangeAdd(&m_owner->m_refCount, int32_t(added));
+    AddRun(now, frames + runStart, pos - runStart, runFrames);
+    if (payloadBytes) {
+        QInterlockedExchangeAdd(&m_owner->m_bytesReceived, int32_t(payloadBytes));
     }
-    m_lock.Leave();
-    QInterlockedExchangeAdd(&m_owner->m_bytesReceived, int32_t(payloadBytes));
     return pos;
+}
+
+void NETEVENTQUEUE::AddRun(uint32_t time, const uint8_t* frames, uint32_t bytes, uint32_t count) {
+    if (count == 0) {
+        return;
+    }
+    const uint32_t need = uint32_t(sizeof(Header)) + Padded(bytes);
+    const Header h = {kEventFrames, time, bytes, count};
+    m_lock.Enter();
+    Reserve(need);
+    uint8_t* at = m_data + m_size;
+    std::memcpy(at, &h, sizeof h);
+    std::memcpy(at + sizeof h, frames, bytes);
+    m_size += need;
+    m_queued.store(true, std::memory_order_relaxed);
+    // Each frame is one event, released by the poll.
+    QInterlockedExchangeAdd(&m_owner->m_refCount, int32_t(count));
+    m_lock.Leave();
 }
 
 void NETEVENTQUEUE::AddEvent(uint32_t event, const void* bytes, uint32_t count) {
     uint32_t need = uint32_t(sizeof(Header)) + Padded(count);
     m_lock.Enter();
     Reserve(need);
-    Header h = {event, NetGetTime(), count};
+    Header h = {event, NetGetTime(), count, 0};
     std::memcpy(m_data + m_size, &h, sizeof h);
     if (count) {
         std::memcpy(m_data + m_size + sizeof h, bytes, count);
@@ -189,42 +191,67 @@ void NETEVENTQUEUE::AddEvent(uint32_t event, const void* bytes, uint32_t count) 
     m_lock.Leave();
 }
 
-// The body of HandleData, inlined into the poll's walk over a run of frames.
-inline int NetClient::DispatchMessage(uint32_t time, const uint8_t* bytes, uint32_t count) {
+// Binds the client's object manager as the current one for a dispatch,
+// keeping the one it replaces; false when there is none to bind.
+inline bool NetClient::BindObjMgr() {
     const NETIMPORTS& imp = s_imports;
-    bool bound = m_objMgr && imp.objMgrGetCurrent && imp.objMgrSetCurrent;
-    if (bound) {
-        QASSERT(!m_saveObjMgr);
-        m_saveObjMgr = imp.objMgrGetCurrent();
-        imp.objMgrSetCurrent(m_objMgr);
+    if (!m_objMgr || !imp.objMgrGetCurrent || !imp.objMgrSetCurrent) {
+        return false;
     }
-    s_totals.bytesReceived += uint64_t(count) + 2;
-    if (m_netState == NS_CONNECTED) {
-        CDataStore msg(bytes, count);
-        uint16_t id = 0xFFFF;
-        msg.Get(id);
-        if (msg.IsOverrun()) {
-            ConsolePrintf("Message of %u bytes has no id; dropped", count);
-        } else if (id >= NUM_MSG_TYPES) {
-            char chars[3] = {0, 0, 0};
-            bool printable = (id & 0xFF) >= 0x20 && (id & 0xFF) < 0x7F && (id >> 8) >= 0x20 &&
-                             (id >> 8) < 0x7F;
-            if (printable) {
-                chars[0] = char(id & 0xFF);
-                chars[1] = char(id >> 8);
-            }
-            ConsolePrintf("id < NUM_MSG_TYPES: message id %u (0x%04X) %s dropped", id, id,
-                          printable ? chars : "");
-        } else if (MESSAGE_HANDLER handler = m_handlers[id]) {
-            handler(m_handlerParams[id], id, time, &msg);
-            if (!msg.IsRead()) {
-                ConsolePrintf("Message ID %d %s read", int(id), msg.IsOverrun() ? "over" : "under");
-            }
+    QASSERT(!m_saveObjMgr);
+    m_saveObjMgr = imp.objMgrGetCurrent();
+    imp.objMgrSetCurrent(m_objMgr);
+    return true;
+}
+
+inline void NetClient::UnbindObjMgr() {
+    s_imports.objMgrSetCurrent(m_saveObjMgr);
+    m_saveObjMgr = nullptr;
+}
+
+// One message to its handler, while connected: the work of each message of
+// a run; the binding and the totals are the run's.
+inline void NetClient::DispatchBody(uint32_t time, const uint8_t* bytes, uint32_t count) {
+    if (m_netState != NS_CONNECTED) {
+        return;
+    }
+    if (count < 2) {
+        ConsolePrintf("Message of %u bytes has no id; dropped", count);
+        return;
+    }
+    const uint16_t id = QLoadU16(bytes);
+    if (id >= NUM_MSG_TYPES) {
+        char chars[3] = {0, 0, 0};
+        bool printable = (id & 0xFF) >= 0x20 && (id & 0xFF) < 0x7F && (id >> 8) >= 0x20 &&
+                         (id >> 8) < 0x7F;
+        if (printable) {
+            chars[0] = char(id & 0xFF);
+            chars[1] = char(id >> 8);
         }
+        ConsolePrintf("id < NUM_MSG_TYPES: message id %u (0x%04X) %s dropped", id, id,
+                      printable ? chars : "");
+        return;
     }
+    MESSAGE_HANDLER handler = m_handlers[id];
+    if (handler == nullptr) {
+        return;
+    }
+    CDataStore msg(bytes, count);
+    uint16_t skipped = 0;
+    msg.Get(skipped);  // the id, read above
+    handler(m_handlerParams[id], id, time, &msg);
+    if (!msg.IsRead()) {
+        ConsolePrintf("Message ID %d %s read", int(id), msg.IsOverrun() ? "over" : "under");
+    }
+}
+
+// The body of HandleData: one message with its own binding and totals.
+inline int NetClient::DispatchMessage(uint32_t time, const uint8_t* bytes, uint32_t count) {
+    bool bound = BindObjMgr();
+    s_totals.bytesReceived += uint64_t(count) + 2;
+    DispatchBody(time, bytes, count);
     if (bound) {
-        imp.objMgrSetCurrent(m_saveObjMgr);
-        m_saveObjMgr = nullptr;
+        UnbindObjMgr();
     }
     return 1;
 }
@@ -257,42 +284,39 @@ void NETEVENTQUEUE::Poll() {
         const uint8_t* bytes = data + pos + sizeof h;
         pos += uint32_t(sizeof h) + Padded(h.count);
         if (h.event == kEventFrames) {
+            // Each frame of the run is one event, counted when it was queued.
+            events += h.frames;
             // Only the delete event sets m_deleted, so it holds for the run.
             if (m_owner->m_deleted) {
-                for (uint32_t at = 0; at < h.count;) {
-                    uint32_t headerLen = 0, payload = 0;
-                    if (ZynFrameAt(bytes + at, h.count - at, &headerLen, &payload) !=
-                        ZYNFRAME_COMPLETE) {
-                        break;
-                    }
-                    ++events;
-                    at += headerLen + payload;
-                }
                 continue;
             }
-            // The walk keeps its position in a pointer and its counts in
-            // locals whose addresses never escape, so that the handler calls
-            // do not force them through memory on every frame.
+            // The frames were found complete when the run was queued: the
+            // walk only steps over each header. The binding, the totals and
+            // the time are the run's; the position and counts stay in locals
+            // whose addresses never escape, so that the handler calls do not
+            // force them through memory on every frame.
             NetClient* owner = m_owner;
             const uint32_t time = h.time;
             const uint8_t* at = bytes;
-            const uint8_t* const end = bytes + h.count;
-            uint32_t runEvents = 0;
-            while (end - at >= 2) {
+            const bool bound = owner->BindObjMgr();
+            uint64_t payloads = 0;
+            for (uint32_t left = h.frames; left != 0; --left) {
                 // The run was written on the worker's core; ask for the lines
                 // ahead, since each frame's start waits on the one before it.
                 __builtin_prefetch(at + 512);
-                uint32_t held = uint32_t(end - at);
-                uint32_t headerLen = 0, payload = 0;
-                if (ZynFrameAt(at, held, &headerLen, &payload) != ZYNFRAME_COMPLETE) {
-                    break;
-                }
+                uint32_t headerLen = (at[0] & 0x80) ? 3 : 2;
+                uint32_t payload = headerLen == 3
+                                       ? (uint32_t(at[0] & 0x7F) << 16 | uint32_t(at[1]) << 8 | at[2])
+                                       : (uint32_t(at[0] & 0x7F) << 8 | at[1]);
                 const uint8_t* message = at + headerLen;
                 at = message + payload;
-                ++runEvents;
-                owner->DispatchMessage(time, message, payload);
+                payloads += payload;
+                owner->DispatchBody(time, message, payload);
             }
-            events += runEvents;
+            s_totals.bytesReceived += payloads + uint64_t(h.frames) * 2;
+            if (bound) {
+                owner->UnbindObjMgr();
+            }
             continue;
         }
         ++events;

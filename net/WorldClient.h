@@ -109,6 +109,11 @@ protected:
     virtual int     HandlePrivate(const uint8_t* bytes, uint32_t count);
     void            HandleIdle();
     int             DispatchMessage(uint32_t time, const uint8_t* bytes, uint32_t count);
+    // The parts of a dispatch: the object manager bound around a run of
+    // messages, and one message's handler call within it.
+    bool            BindObjMgr();
+    void            UnbindObjMgr();
+    void            DispatchBody(uint32_t time, const uint8_t* bytes, uint32_t count);
     void            HandlePong(const uint8_t* bytes, uint32_t size);
     void            AddEvent(uint32_t event, const void* bytes, uint32_t count);
 

@@ -2,7 +2,10 @@
 // id and 4 bytes) from a loopback server through the connection layer, the
 // event queue and the dispatch to their handler on the calling thread,
 // against a plain blocking recv loop reading the same bytes from the same
-// kind of server.
+// kind of server, finding the same frames and calling the same kind of
+// handler through a table by id, with a bounded reader that must be read to
+// its end. Each side runs five times and the medians are compared: the
+// server's thread and ours share a loaded machine.
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -174,6 +177,67 @@ void Ours(benchmark::State& state) {
     state.SetBytesProcessed(int64_t(state.iterations() * server.Bytes()));
 }
 
+// The reference's reader: the bytes of one message, read in order, with
+// reads past the end refused.
+struct PlainReader {
+    const uint8_t* at;
+    const uint8_t* end;
+    bool           overrun = false;
+    bool Get(uint32_t& v) {
+        if (end - at < 4) {
+            overrun = true;
+            return false;
+        }
+        std::memcpy(&v, at, 4);
+        at += 4;
+        return true;
+    }
+};
+using PlainHandler = int (*)(void* param, uint32_t id, PlainReader& reader);
+
+uint32_t s_plainHandled = 0;
+
+int PlainHandle(void*, uint32_t, PlainReader& reader) {
+    uint32_t v = 0;
+    reader.Get(v);
+    ++s_plainHandled;
+    return 1;
+}
+
+// Calls the handler of each complete frame at the front of bytes; returns
+// the bytes those frames span.
+size_t PlainDispatch(const uint8_t* bytes, size_t held, PlainHandler const* handlers, void* const* params,
+                     uint32_t handlerCount, uint32_t& unread) {
+    size_t pos = 0;
+    while (held - pos >= 2) {
+        const uint8_t* f = bytes + pos;
+        size_t header = (f[0] & 0x80) ? 3 : 2;
+        if (held - pos < header) {
+            break;
+        }
+        size_t length = header == 3 ? (size_t(f[0] & 0x7F) << 16 | size_t(f[1]) << 8 | f[2])
+                                    : (size_t(f[0] & 0x7F) << 8 | f[1]);
+        if (held - pos - header < length) {
+            break;
+        }
+        const uint8_t* payload = f + header;
+        pos += header + length;
+        if (length < 2) {
+            continue;
+        }
+        uint32_t id = uint32_t(payload[0]) | uint32_t(payload[1]) << 8;
+        if (id >= handlerCount || handlers[id] == nullptr) {
+            continue;
+        }
+        PlainReader reader{payload + 2, payload + length};
+        handlers[id](params[id], id, reader);
+        if (reader.overrun || reader.at != reader.end) {
+            ++unread;
+        }
+    }
+    return pos;
+}
+
 void Reference(benchmark::State& state) {
     StreamServer server;
     int fd = socket(AF_INET, SOCK_STREAM, 0);
@@ -185,21 +249,36 @@ void Reference(benchmark::State& state) {
     int one = 1;
     setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     std::vector<uint8_t> buf(65536);
+    // A handler table of the client's size, filled at run time.
+    std::vector<PlainHandler> handlers(NUM_MSG_TYPES, nullptr);
+    std::vector<void*> params(NUM_MSG_TYPES, nullptr);
+    handlers[kId] = PlainHandle;
+    benchmark::DoNotOptimize(handlers.data());
+    uint32_t unread = 0;
     for (auto _ : state) {
+        s_plainHandled = 0;
         uint8_t go[kGoBytes] = {0, 4, 1, 0, 0, 0};
         send(fd, go, sizeof go, MSG_NOSIGNAL);
-        size_t got = 0;
-        while (got < server.Bytes()) {
-            ssize_t n = recv(fd, buf.data(), buf.size(), 0);
+        size_t held = 0;
+        while (s_plainHandled < kMessages) {
+            ssize_t n = recv(fd, buf.data() + held, buf.size() - held, 0);
             if (n <= 0) break;
-            got += size_t(n);
+            held += size_t(n);
+            size_t used = PlainDispatch(buf.data(), held, handlers.data(), params.data(),
+                                        uint32_t(handlers.size()), unread);
+            std::memmove(buf.data(), buf.data() + used, held - used);
+            held -= used;
         }
-        benchmark::DoNotOptimize(buf.data());
+        if (s_plainHandled != kMessages) {
+            state.SkipWithError("the reference lost messages");
+            break;
+        }
     }
+    benchmark::DoNotOptimize(unread);
     close(fd);
     state.SetBytesProcessed(int64_t(state.iterations() * server.Bytes()));
 }
 
 }  // namespace
 
-CLIENT_BENCH_PAIR("net/receive_100k", 2.0, Ours, Reference);
+CLIENT_BENCH_PAIR_MEDIAN("net/receive_100k", 2.0, 5, Ours, Reference);

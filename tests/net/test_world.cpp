@@ -146,6 +146,48 @@ TEST_F(World, AReadQueuesTheCompleteFramesAtItsFront) {
     EXPECT_EQ(seen.messages[1].second, (Bytes{2, 3}));
 }
 
+// A run of frames (short and long headers) is dispatched with the client's
+// object manager current for every handler and the one it replaced
+// restored after.
+void* s_currentObjMgr = nullptr;
+std::vector<void*> s_seenObjMgr;
+
+int RecordObjMgr(void* param, uint32_t id, uint32_t time, CDataStore* msg) {
+    s_seenObjMgr.push_back(s_currentObjMgr);
+    return Record(param, id, time, msg);
+}
+
+TEST_F(World, ARunIsDispatchedWithTheClientsObjectManagerBound) {
+    NETIMPORTS imports = NetImports();
+    NETIMPORTS saved = imports;
+    imports.objMgrGetCurrent = [] { return s_currentObjMgr; };
+    imports.objMgrSetCurrent = [](void* objMgr) { s_currentObjMgr = objMgr; };
+    NetSetImports(&imports);
+    int mine = 0, before = 0;
+    s_currentObjMgr = &before;
+    s_seenObjMgr.clear();
+    ASSERT_EQ(m_client.Initialize(), 1);
+    Seen seen;
+    m_client.SetMessageHandler(12, RecordObjMgr, &seen);
+    m_client.SetObjMgr(&mine);
+    m_client.ForceStateForTests(NS_CONNECTED);
+    Bytes held;
+    for (const Bytes& f : {Frame(ServerMsg(12, Bytes{1})), Frame(ServerMsg(12, Bytes(40000, 7))),
+                           Frame(ServerMsg(12, Bytes{2, 3}))}) {
+        held.insert(held.end(), f.begin(), f.end());
+    }
+    EXPECT_EQ(m_client.WCMessagesReady(nullptr, 0, held.data(), uint32_t(held.size())), held.size());
+    m_client.PollEventQueue();
+    ASSERT_EQ(seen.messages.size(), 3u);
+    EXPECT_EQ(seen.messages[0].second, (Bytes{1}));
+    EXPECT_EQ(seen.messages[1].second, Bytes(40000, 7));
+    EXPECT_EQ(seen.messages[2].second, (Bytes{2, 3}));
+    EXPECT_EQ(s_seenObjMgr, (std::vector<void*>{&mine, &mine, &mine}));
+    EXPECT_EQ(s_currentObjMgr, &before);
+    m_client.SetObjMgr(nullptr);
+    NetSetImports(&saved);
+}
+
 TEST_F(World, PingAddsOneLatencySample) {
     NetSetClock(FakeClock);
     WorldServer world(WorldServerConfig{});
