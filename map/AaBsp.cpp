@@ -90,7 +90,8 @@ uint32_t Code(const C3Vector& v, const CAaBox& box, bool inclusive) {
 
 // A leaf answered from its digest; false when there is no usable digest.
 bool SegmentLeafCached(SegmentQuery& q, const CAaBspNode& node) {
-    const CAaBspNodeDigest* d = g_BspDigestCache ? g_BspDigestCache->GetDigest(*q.group, &node) : nullptr;
+    CAaBspDigestCache* cache = BspDigestCacheGet();
+    const CAaBspNodeDigest* d = cache ? cache->GetDigest(*q.group, &node) : nullptr;
     if (!d) {
         return false;
     }
@@ -209,14 +210,15 @@ void VolumeFace(VolumeQuery& q, uint16_t face) {
 }
 
 bool BoxLeafCached(VolumeQuery& q, const CAaBspNode& node) {
-    if (q.frustum || !g_BspDigestCache) {
+    CAaBspDigestCache* cache = q.frustum ? nullptr : BspDigestCacheGet();
+    if (!cache) {
         return false;
     }
     const CAaBox& box = q.whole;
     if (!(box.b.x <= box.t.x && box.b.y <= box.t.y && box.b.z <= box.t.z)) {
         return false;
     }
-    const CAaBspNodeDigest* d = g_BspDigestCache->GetDigest(*q.group, &node);
+    const CAaBspNodeDigest* d = cache->GetDigest(*q.group, &node);
     if (!d) {
         return false;
     }

@@ -113,16 +113,28 @@ void CAaBspDigestCache::Remove(const CMapObjGroup& group) {
     }
 }
 
+namespace {
+bool s_digestCacheOn = false;
+}  // namespace
+
+// On: the cache is made by the first query that asks for it (an existing
+// one starts empty again). Off: it is freed.
 void BspDigestCacheEnable(bool on) {
+    s_digestCacheOn = on;
     if (on) {
         if (g_BspDigestCache) {
-            g_BspDigestCache->Reset();
-        } else {
-            g_BspDigestCache = new CAaBspDigestCache;
             g_BspDigestCache->Reset();
         }
     } else {
         delete g_BspDigestCache;
         g_BspDigestCache = nullptr;
     }
+}
+
+CAaBspDigestCache* BspDigestCacheGet() {
+    if (!g_BspDigestCache && s_digestCacheOn) {
+        g_BspDigestCache = new CAaBspDigestCache;
+        g_BspDigestCache->Reset();
+    }
+    return g_BspDigestCache;
 }

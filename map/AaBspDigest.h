@@ -2,7 +2,8 @@
 #define MAP_AABSPDIGEST_H
 
 // The BSP leaf digest cache (see AaBspDigest.cpp); it exists only while the
-// "bspcache" setting is on (g_BspDigestCache is null otherwise).
+// "bspcache" setting is on (g_BspDigestCache is null otherwise), made by the
+// first query that asks BspDigestCacheGet for it.
 
 #include <cstdint>
 
@@ -49,5 +50,6 @@ extern CAaBspDigestCache* g_BspDigestCache;
 //                      interface
 // Switches the cache on (made, or emptied when on already) or off (freed).
 void        BspDigestCacheEnable(bool on);
+CAaBspDigestCache* BspDigestCacheGet();
 
 #endif

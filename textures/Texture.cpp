@@ -97,6 +97,17 @@ void MakeSolid(CTexture* texture, uint32_t color) {
     QStrCopy(texture->name, "Solid Texture", TEXTURE_NAME_CHARS);
 }
 
+// The shared decode chain, made on first use: a client that has loaded no
+// texture yet keeps no room for one.
+MipBits* SharedMipBits() {
+    if (!g_textureMipBits) {
+        g_textureMipBits = MippedImgAllocA(PIXEL_ARGB8888, TEXTURE_MAX_DIMENSION,
+                                           TEXTURE_MAX_DIMENSION, __FILE__, __LINE__);
+        QASSERT(g_textureMipBits);
+    }
+    return g_textureMipBits;
+}
+
 // Lays the shared chain out for the texture and fills every level with 0xFF.
 void FillDefaultChain(CTexture* texture, uint32_t width, uint32_t height) {
     PIXEL_FORMAT format = texture->pixelFormat;
@@ -104,7 +115,7 @@ void FillDefaultChain(CTexture* texture, uint32_t width, uint32_t height) {
         MippedImgCalcSize(format, width, height) > g_textureMipBitsBytes) {
         format = PIXEL_ARGB8888;
     }
-    MippedImgSet(format, width, height, g_textureMipBits);
+    MippedImgSet(format, width, height, SharedMipBits());
     uint32_t levels = CalcLevelCount(width, height);
     for (uint32_t i = 0; i < levels; ++i) {
         std::memset(MipLevel(g_textureMipBits, i), 0xFF, CalcLevelSize(i, width, height, format));
@@ -114,7 +125,7 @@ void FillDefaultChain(CTexture* texture, uint32_t width, uint32_t height) {
 // Gives a texture whose file could not refill it the default chain and says
 // so in the status log.
 void ReplaceWithDefault(CTexture* texture, uint32_t width, uint32_t height) {
-    texture->mipBits = g_textureMipBits;
+    texture->mipBits = SharedMipBits();
     FillDefaultChain(texture, width, height);
     GetGlobalStatusObj()->Add(STATUS_ERROR, "Texture %s not loaded -- replaced with default.\n",
                               texture->name);
@@ -212,7 +223,7 @@ bool PumpZtxTextureAsync(CTexture* texture) {
                                 GxCaps().m_texFmtDxt != 0) &&
               MippedImgCalcSize(format, width, height) <= g_textureMipBitsBytes;
     if (ok) {
-        texture->mipBits = g_textureMipBits;
+        texture->mipBits = SharedMipBits();
         ok = ztx.LockChain2(format, texture->mipBits, texture->baseMip, 1) != 0;
     }
     if (!ok) {
@@ -384,15 +395,11 @@ CStatus* GetGlobalStatusObj() {
     return QStatusGetGlobal();
 }
 
-/// Allocates the shared decode chain and joins the asynchronous loader.
+/// Sizes the shared decode chain (made on first use) and joins the
+/// asynchronous loader.
 void TextureInitialize() {
-    if (!g_textureMipBits) {
-        g_textureMipBitsBytes =
-            MippedImgCalcSize(PIXEL_ARGB8888, TEXTURE_MAX_DIMENSION, TEXTURE_MAX_DIMENSION);
-        g_textureMipBits = MippedImgAllocA(PIXEL_ARGB8888, TEXTURE_MAX_DIMENSION,
-                                           TEXTURE_MAX_DIMENSION, __FILE__, __LINE__);
-        QASSERT(g_textureMipBits);
-    }
+    g_textureMipBitsBytes =
+        MippedImgCalcSize(PIXEL_ARGB8888, TEXTURE_MAX_DIMENSION, TEXTURE_MAX_DIMENSION);
     AsyncFileReadAddPollHandler(AsyncTexturePollHandler);
     AsyncFileReadAddStatusHandler(AsyncTextureStatusHandler);
     GxTexSetDxtDecoder(DecodeDxtForDevice);

@@ -1,9 +1,12 @@
 // Start-up of the client program on the sample install, from process start
 // to the first idle event of the client context (its debug trace line),
 // against a bare SDL program that opens the same kind of window (an OpenGL
-// window of the client's default size with its context) and polls once. Both run as child processes of this benchmark; each
-// iteration is one start. The parent spins while it waits, so that the
-// benchmark's clock and the wall clock agree.
+// window of the client's default size with its context), polls once and
+// presents one cleared frame. Both run as child processes of this
+// benchmark; each iteration is one start. The parent spins while it waits,
+// so that the benchmark's clock and the wall clock agree. And the resident
+// memory of each at its first presented frame (the client's "first frame"
+// trace line), the median of three starts each.
 
 #include <fcntl.h>
 #include <signal.h>
@@ -11,7 +14,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
+#include <cstdio>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -56,9 +61,23 @@ const int s_referenceChild = [] {
     PlatformInputPump(0, sink);
     const char line[] = "polled\n";
     ssize_t written = write(STDOUT_FILENO, line, sizeof line - 1);
+    // The first frame: cleared and presented.
+    using ClearColorFn = void (*)(float, float, float, float);
+    using ClearFn = void (*)(unsigned);
+    auto clearColor = reinterpret_cast<ClearColorFn>(PlatformGLGetProcAddress("glClearColor"));
+    auto clear = reinterpret_cast<ClearFn>(PlatformGLGetProcAddress("glClear"));
+    if (window != nullptr && clearColor != nullptr && clear != nullptr) {
+        clearColor(0.0f, 0.0f, 0.0f, 1.0f);
+        clear(0x00004000u | 0x00000100u);  // colour and depth
+        PlatformGLSwap(window);
+    }
+    const char frame[] = "first frame\n";
+    written = write(STDOUT_FILENO, frame, sizeof frame - 1);
     (void)written;
-    (void)window;
-    _exit(0);
+    // Waits to be ended, so that its memory can be read.
+    for (;;) {
+        pause();
+    }
 }();
 
 fs::path BuildDir() {
@@ -114,10 +133,24 @@ bool Headless() {
     return std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr;
 }
 
+// The resident kilobytes of a running process, or -1.
+long ResidentKb(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmRSS:", 0) == 0) {
+            return std::strtol(line.c_str() + 6, nullptr, 10);
+        }
+    }
+    return -1;
+}
+
 // Starts `program` with `extraEnv` added, reads its standard output until a
-// line holds `marker`, then ends it. False when it could not start or ended
-// without the marker.
-bool RunUntil(const fs::path& program, const std::vector<std::string>& extraEnv, const char* marker) {
+// line holds `marker`, then ends it; with `residentKb`, its resident memory
+// when the marker came. False when it could not start or ended without the
+// marker.
+bool RunUntil(const fs::path& program, const std::vector<std::string>& extraEnv, const char* marker,
+              long* residentKb = nullptr) {
     int out[2];
     if (pipe2(out, O_CLOEXEC) != 0) {
         return false;
@@ -159,6 +192,9 @@ bool RunUntil(const fs::path& program, const std::vector<std::string>& extraEnv,
             seen.append(buffer, static_cast<size_t>(n));
             if (seen.find(marker) != std::string::npos) {
                 found = true;
+                if (residentKb != nullptr) {
+                    *residentKb = ResidentKb(pid);
+                }
                 break;
             }
         } else if (n == 0) {
@@ -202,6 +238,40 @@ void BareSdl(benchmark::State& state) {
     }
 }
 
+// Resident memory at the first frame, the client over the bare program.
+void Resident(benchmark::State& state) {
+    Install& install = TheInstall();
+    char self[4096];
+    if (!install.ready || !PlatformExecutablePath(self, sizeof self)) {
+        state.SkipWithError("no client at <build>/app/client");
+        return;
+    }
+    std::vector<std::string> env = {"XDG_CONFIG_HOME=" + (install.root / "config").string(),
+                                    "XDG_DATA_HOME=" + (install.root / "data").string()};
+    std::vector<long> ours, bare;
+    for (auto _ : state) {
+        for (int i = 0; i < 3; ++i) {
+            long a = -1, b = -1;
+            if (!RunUntil(install.client, env, "ClientContext: first frame", &a) ||
+                !RunUntil(self, {std::string(kReferenceFlag) + "=1"}, "first frame", &b) || a <= 0 ||
+                b <= 0) {
+                state.SkipWithError("a program did not reach its first frame");
+                return;
+            }
+            ours.push_back(a);
+            bare.push_back(b);
+        }
+    }
+    std::sort(ours.begin(), ours.end());
+    std::sort(bare.begin(), bare.end());
+    long a = ours[ours.size() / 2], b = bare[bare.size() / 2];
+    ClientBenchReport("app/startup_rss", double(a) / double(b), 1.3);
+    char text[128];
+    std::snprintf(text, sizeof text, "%.1f MB resident at the first frame, the bare program %.1f MB",
+                  double(a) / 1024.0, double(b) / 1024.0);
+    ClientBenchNote("app/startup_rss", text);
+}
+
 const int s_note = [] {
     ClientBenchNote("app/startup", std::string("children ") +
                                        (Headless() ? "on SDL's offscreen driver (no display)"
@@ -212,3 +282,4 @@ const int s_note = [] {
 }  // namespace
 
 CLIENT_BENCH_PAIR("app/startup", 1.5, Client, BareSdl);
+BENCHMARK(Resident)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -31,6 +31,12 @@ uint32_t PoolAlloc(uint32_t n, CModelBase* data, uint32_t validBit) {
         s_matrixFrame = c;
         s_nextMatrix = 0;
     }
+    // The pool is made by the first request: a client that animates nothing
+    // keeps none.
+    if (s_matrixPool == nullptr && n > 0) {
+        s_matrixPool = static_cast<C44Matrix*>(
+            IModelAllocA16(kPoolMatrices * sizeof(C44Matrix) + 16, __FILE__, __LINE__));
+    }
     if (s_matrixPool != nullptr && n > 0 && kPoolMatrices - s_nextMatrix >= n) {
         uint32_t handle = s_nextMatrix + ((c & 0xFFFFu) << 16);
         s_nextMatrix += n;
@@ -322,10 +328,6 @@ void IModelAnimate(CModelBase* data, CModelShared* shared, const C3Vector& camer
 void ModelAnimateInitialize() {
     s_nextMatrix = 0;
     s_matrixFrame = 0;
-    if (s_matrixPool == nullptr) {
-        s_matrixPool = static_cast<C44Matrix*>(
-            IModelAllocA16(kPoolMatrices * sizeof(C44Matrix) + 16, __FILE__, __LINE__));
-    }
 }
 
 void ModelAnimateDestroy() {

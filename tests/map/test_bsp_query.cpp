@@ -347,6 +347,8 @@ TEST_F(BspQueryTest, LiquidsAndPortals) {
 // for a leaf too large to be cached.
 TEST_F(BspQueryTest, DigestCacheGivesTheSameAnswers) {
     BspDigestCacheEnable(true);
+    // The cache is made by the first query that uses it, not by the setting.
+    EXPECT_EQ(g_BspDigestCache, nullptr);
     Install(Soup(4, 600), "Soup.wmo");
     WmoDesc big = Soup(5, 320);
     big.groups[0].leafFaces = 1000;  // one leaf of 321 faces: never cached
@@ -381,6 +383,7 @@ TEST_F(BspQueryTest, DigestCacheGivesTheSameAnswers) {
         CMapObj::Delete(obj);
         CMapObj::ClearCache(0);
     }
+    EXPECT_NE(g_BspDigestCache, nullptr);
     BspDigestCacheEnable(false);
     EXPECT_EQ(g_BspDigestCache, nullptr);
 }
