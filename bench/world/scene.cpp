@@ -1,9 +1,11 @@
 // The world scene: culling a 9 x 9-tile area (20,736 chunks) through the
 // buckets, the frustum and the horizon line, against a plain loop testing
 // every chunk's box against the frustum; and a rendered frame of the
-// fixture map against the same draws (the sky dome, then every visible
-// chunk's mesh once per layer with its textures) issued directly to OpenGL
-// in a context of its own. The draw calls per frame are printed.
+// fixture map (after one untimed frame) against a direct renderer that runs
+// the same update and cull each frame and draws the same things (the
+// horizon, every visible chunk's mesh once per layer with its textures, the
+// visible liquids and building groups) from device buffers, issued directly
+// to OpenGL in a context of its own. The draw calls per frame are printed.
 
 #include <cstdlib>
 #include <filesystem>
@@ -18,6 +20,8 @@
 #include "gx/CGxDeviceOpenGl.h"
 #include "gx/Gx.h"
 #include "gx/GxGl.h"
+#include "map/CMapObj.h"
+#include "map/MapObjDef.h"
 #include "platform/Platform.h"
 #include "textures/Textures.h"
 #include "tools/mapwrite/MapWriter.h"
@@ -182,6 +186,39 @@ void LoadFixture() {
     }
 }
 
+// One frame of the client: update, cull, draw and present.
+void OurFrame(uint32_t now) {
+    SetCamera(kEye, kTarget);
+    CWorld::SetUpdateTime(0.016f, now);
+    CWorld::Update(kEye, kTarget, kTarget);
+    CWorld::SetEnvironment();
+    CWorld::Render();
+    CWorld::RenderAlpha();
+    GxScenePresent(3);
+}
+
+// The same update and terrain cull as the client's frame; the visible lists
+// are emptied again.
+void UpdateAndCull(uint32_t now) {
+    SetCamera(kEye, kTarget);
+    CWorld::SetUpdateTime(0.016f, now);
+    CWorld::Update(kEye, kTarget, kTarget);
+    CWorldScene::FrustumSet(CWorldScene::camFrustumCorners);
+    CWorldScene::ClipBufferReset();
+    CWorldScene::CullSortTable(CRect(0.0f, 0.0f, 1.0f, 1.0f));
+    CWorldScene::sortTable.Update();
+}
+
+void EmptyVisibleLists() {
+    while (CMapChunk* c = CWorldScene::sortTable.visChunkList.Head()) {
+        c->sceneLink.Unlink();
+    }
+    CWorldScene::sortTable.visAreaLowList.UnlinkAll();
+    for (uint32_t k = 0; k < LQ_LAST; ++k) {
+        CWorldScene::sortTable.visLiquids[k].UnlinkAll();
+    }
+}
+
 void FrameOurs(benchmark::State& state) {
     if (!World()) {
         state.SkipWithError("no world");
@@ -189,14 +226,11 @@ void FrameOurs(benchmark::State& state) {
     }
     LoadFixture();
     uint32_t now = 1000;
+    // One untimed frame first: the first frame builds and uploads what the
+    // later ones reuse.
+    OurFrame(now += 16);
     for (auto _ : state) {
-        SetCamera(kEye, kTarget);
-        CWorld::SetUpdateTime(0.016f, now += 16);
-        CWorld::Update(kEye, kTarget, kTarget);
-        CWorld::SetEnvironment();
-        CWorld::Render();
-        CWorld::RenderAlpha();
-        GxScenePresent(3);
+        OurFrame(now += 16);
     }
     s_drawCalls = GxPerfCounter(GxPerf_Batches);
     static bool s_noted = false;
@@ -206,47 +240,72 @@ void FrameOurs(benchmark::State& state) {
     }
 }
 
-struct RefChunk {
-    std::vector<float> positions;   // 145 x 3, relative to the chunk
-    std::vector<float> normals;
-    std::vector<uint16_t> indices;
-    C3Vector offset;                 // chunk position minus the camera
-    uint32_t layers;
+// A mesh in device buffers: positions and normals (or interleaved liquid
+// vertices) and 16-bit indices, drawn relative to the camera.
+struct RefMesh {
+    GLuint   vertices = 0;
+    GLuint   indices = 0;
+    GLsizei  indexCount = 0;
+    GLsizei  stride = 0;        // 0: separate normals after the positions
+    GLintptr normals = 0;       // offset of the normals
+    GLenum   primitive = GL_TRIANGLES;
+    C44Matrix world;            // placement relative to the camera
+    uint32_t layers = 1;
 };
 
+RefMesh UploadMesh(GxGlFunctions& gl, const void* vertices, size_t vertexBytes, const uint16_t* indices,
+                   size_t indexCount) {
+    RefMesh m;
+    gl.GenBuffersARB(1, &m.vertices);
+    gl.BindBufferARB(GL_ARRAY_BUFFER, m.vertices);
+    gl.BufferDataARB(GL_ARRAY_BUFFER, GLsizeiptr(vertexBytes), vertices, GL_STATIC_DRAW);
+    gl.GenBuffersARB(1, &m.indices);
+    gl.BindBufferARB(GL_ELEMENT_ARRAY_BUFFER, m.indices);
+    gl.BufferDataARB(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indexCount * 2), indices, GL_STATIC_DRAW);
+    m.indexCount = GLsizei(indexCount);
+    return m;
+}
+
+C44Matrix Placed(const C3Vector& offset) {
+    C44Matrix m;
+    m.m30 = offset.x;
+    m.m31 = offset.y;
+    m.m32 = offset.z;
+    return m;
+}
+
+// A direct renderer of the same scene: each frame it runs the client's
+// update and terrain cull, then draws the chunks the cull found (their
+// layers blended through an alpha map), the visible liquids, the visible
+// building groups and the horizon, every mesh from device buffers made
+// once beforehand.
 void FrameReference(benchmark::State& state) {
     if (!World()) {
         state.SkipWithError("no world");
         return;
     }
     LoadFixture();
-    // The chunks the scene draws for this camera, with their meshes.
-    SetCamera(kEye, kTarget);
-    CWorld::SetUpdateTime(0.016f, 500);
-    CWorld::Update(kEye, kTarget, kTarget);
-    CWorldScene::FrustumSet(CWorldScene::camFrustumCorners);
-    CWorldScene::ClipBufferReset();
-    CWorldScene::CullSortTable(CRect(0.0f, 0.0f, 1.0f, 1.0f));
-    CWorldScene::sortTable.Update();
-    std::vector<RefChunk> chunks;
-    while (CMapChunk* c = CWorldScene::sortTable.visChunkList.Head()) {
-        c->sceneLink.Unlink();
-        RefChunk r;
-        for (const C3Vector& v : c->vertices) {
-            r.positions.insert(r.positions.end(), {v.x, v.y, v.z});
-        }
-        for (const C3Vector& n : c->normals) {
-            r.normals.insert(r.normals.end(), {n.x, n.y, n.z});
-        }
-        r.indices.resize(768);
-        r.indices.resize(MapChunkBuildMesh(c, c->lod << 16, 0, r.indices.data()));
-        r.offset = c->chunkPos - kEye;
-        r.layers = c->nLayers + (c->shadowGxTexture != nullptr ? 1 : 0);
-        chunks.push_back(std::move(r));
+    // A client frame first, so that the buildings' visible groups are known.
+    OurFrame(400);
+    std::vector<std::pair<CMapObjDef*, uint32_t>> buildings;
+    for (uint32_t i = 0; i < CWorldMapObjs::VisibleCount(); ++i) {
+        CMapObjDef* def = nullptr;
+        uint32_t group = 0;
+        CWorldMapObjs::Visible(i, &def, &group, nullptr);
+        buildings.push_back({def, group});
     }
-    CWorldScene::sortTable.visAreaLowList.UnlinkAll();
+    UpdateAndCull(500);
+    std::vector<CMapChunk*> visibleChunks;
+    for (CMapChunk* c = CWorldScene::sortTable.visChunkList.Head(); c != nullptr;
+         c = CWorldScene::sortTable.visChunkList.Next(c)) {
+        visibleChunks.push_back(c);
+    }
+    std::vector<CChunkLiquid*> visibleLiquids;
     for (uint32_t k = 0; k < LQ_LAST; ++k) {
-        CWorldScene::sortTable.visLiquids[k].UnlinkAll();
+        for (CChunkLiquid* l = CWorldScene::sortTable.visLiquids[k].Head(); l != nullptr;
+             l = CWorldScene::sortTable.visLiquids[k].Next(l)) {
+            visibleLiquids.push_back(l);
+        }
     }
     C44Matrix view, proj;
     GxXformView(view);
@@ -256,10 +315,89 @@ void FrameReference(benchmark::State& state) {
     char error[128];
     PlatformGLWindow* window = PlatformGLWindowCreate(request, error, sizeof(error));
     if (window == nullptr) {
+        EmptyVisibleLists();
         state.SkipWithError("no reference context");
         return;
     }
     GxGlFunctions& gl = g_gxGl;
+    if (gl.GenBuffersARB == nullptr) {
+        PlatformGLWindowDestroy(window);
+        PlatformGLMakeCurrent(static_cast<CGxDeviceOpenGl*>(g_theGxDevicePtr)->GlWindow());
+        EmptyVisibleLists();
+        state.SkipWithError("no buffer objects");
+        return;
+    }
+    std::vector<RefMesh> chunks, liquids, groups;
+    for (CMapChunk* c : visibleChunks) {
+        std::vector<float> v;
+        for (const C3Vector& p : c->vertices) {
+            v.insert(v.end(), {p.x, p.y, p.z});
+        }
+        size_t normalsAt = v.size() * sizeof(float);
+        for (const C3Vector& n : c->normals) {
+            v.insert(v.end(), {n.x, n.y, n.z});
+        }
+        std::vector<uint16_t> idx(768);
+        idx.resize(MapChunkBuildMesh(c, c->lod << 16, 0, idx.data()));
+        RefMesh m = UploadMesh(gl, v.data(), v.size() * sizeof(float), idx.data(), idx.size());
+        m.normals = GLintptr(normalsAt);
+        m.world = Placed(c->chunkPos - kEye);
+        m.layers = c->nLayers + (c->shadowGxTexture != nullptr ? 1 : 0);
+        chunks.push_back(m);
+    }
+    for (CChunkLiquid* l : visibleLiquids) {
+        uint8_t v[81 * 32];
+        l->FillVertices(v);
+        uint16_t idx[192];
+        uint32_t tileKind = l->kind == LQ_OCEAN ? 1 : l->kind == LQ_MAGMA ? 6 : 4;
+        uint32_t n = CChunkLiquid::Render0I(l->tiles, tileKind, idx);
+        if (n == 0) {
+            continue;
+        }
+        RefMesh m = UploadMesh(gl, v, sizeof v, idx, n);
+        m.stride = 32;
+        m.normals = 12;
+        m.primitive = GL_TRIANGLE_STRIP;
+        m.world = l->owner != nullptr ? Placed(l->owner->chunkPos - kEye) : Placed(C3Vector() - kEye);
+        liquids.push_back(m);
+    }
+    for (const auto& [def, index] : buildings) {
+        CMapObjGroup* g = def->mapObj != nullptr ? def->mapObj->GetGroup(index, 0) : nullptr;
+        if (g == nullptr || g->vertices.empty() || g->indices.empty()) {
+            continue;
+        }
+        std::vector<float> v;
+        for (const C3Vector& p : g->vertices) {
+            v.insert(v.end(), {p.x, p.y, p.z});
+        }
+        size_t normalsAt = v.size() * sizeof(float);
+        for (size_t i = 0; i < g->vertices.size(); ++i) {
+            const C3Vector n = i < g->normals.size() ? g->normals[i] : C3Vector(0.0f, 0.0f, 1.0f);
+            v.insert(v.end(), {n.x, n.y, n.z});
+        }
+        RefMesh m = UploadMesh(gl, v.data(), v.size() * sizeof(float), g->indices.data(), g->indices.size());
+        m.normals = GLintptr(normalsAt);
+        m.world = def->mat;
+        m.world.m30 -= kEye.x;
+        m.world.m31 -= kEye.y;
+        m.world.m32 -= kEye.z;
+        groups.push_back(m);
+    }
+    std::vector<float> skyVerts;
+    for (int i = 0; i < 122; ++i) {
+        skyVerts.insert(skyVerts.end(), {float(i % 11) - 5.0f, float(i % 7) - 3.0f, 10.0f});
+    }
+    for (int i = 0; i < 122; ++i) {
+        skyVerts.insert(skyVerts.end(), {0.0f, 0.0f, 1.0f});
+    }
+    std::vector<uint16_t> skyIdx;
+    for (uint16_t i = 0; i + 2 < 122; ++i) {
+        skyIdx.insert(skyIdx.end(), {i, uint16_t(i + 1), uint16_t(i + 2)});
+    }
+    RefMesh sky = UploadMesh(gl, skyVerts.data(), skyVerts.size() * sizeof(float), skyIdx.data(), skyIdx.size());
+    sky.normals = GLintptr(122 * 3 * sizeof(float));
+    sky.world = Placed(C3Vector());
+
     uint32_t texels[64];
     for (uint32_t& t : texels) {
         t = 0xFF60A040u;
@@ -305,32 +443,31 @@ void FrameReference(benchmark::State& state) {
     gl.LoadMatrixf(&proj.m00);
     gl.Enable(GL_DEPTH_TEST);
     gl.EnableClientState(GL_VERTEX_ARRAY);
-    std::vector<float> sky;
-    for (int i = 0; i < 122; ++i) {
-        sky.insert(sky.end(), {float(i % 11) - 5.0f, float(i % 7) - 3.0f, 10.0f});
-    }
-    std::vector<uint16_t> skyIdx;
-    for (uint16_t i = 0; i + 2 < 122; ++i) {
-        skyIdx.insert(skyIdx.end(), {i, uint16_t(i + 1), uint16_t(i + 2)});
-    }
+    // Binds a mesh's buffers and placement.
+    auto bind = [&](const RefMesh& m) {
+        C44Matrix mvm = m.world * view;
+        gl.LoadMatrixf(&mvm.m00);
+        gl.BindBufferARB(GL_ARRAY_BUFFER, m.vertices);
+        gl.BindBufferARB(GL_ELEMENT_ARRAY_BUFFER, m.indices);
+        gl.VertexPointer(3, GL_FLOAT, m.stride, nullptr);
+        gl.NormalPointer(GL_FLOAT, m.stride, reinterpret_cast<const void*>(m.normals));
+    };
+    auto draw = [&](const RefMesh& m) {
+        gl.DrawElements(m.primitive, m.indexCount, GL_UNSIGNED_SHORT, nullptr);
+    };
+    uint32_t now = 500;
     for (auto _ : state) {
+        EmptyVisibleLists();
+        UpdateAndCull(now += 16);
         gl.ClearColor(0.6f, 0.7f, 0.8f, 1.0f);
         gl.Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         gl.MatrixMode(GL_MODELVIEW);
-        gl.LoadMatrixf(&view.m00);
         gl.Disable(GL_TEXTURE_2D);
-        gl.VertexPointer(3, GL_FLOAT, 0, sky.data());
-        gl.DrawElements(GL_TRIANGLES, GLsizei(skyIdx.size()), GL_UNSIGNED_SHORT, skyIdx.data());
+        bind(sky);
+        draw(sky);
         gl.Enable(GL_TEXTURE_2D);
-        for (const RefChunk& c : chunks) {
-            C44Matrix m;
-            m.m30 = c.offset.x;
-            m.m31 = c.offset.y;
-            m.m32 = c.offset.z;
-            C44Matrix mvm = m * view;
-            gl.LoadMatrixf(&mvm.m00);
-            gl.VertexPointer(3, GL_FLOAT, 0, c.positions.data());
-            gl.NormalPointer(GL_FLOAT, 0, c.normals.data());
+        for (const RefMesh& c : chunks) {
+            bind(c);
             for (uint32_t l = 0; l < c.layers; ++l) {
                 // Layer 0 opaque; the others blended through their alpha map.
                 gl.ActiveTexture(GL_TEXTURE1);
@@ -343,18 +480,43 @@ void FrameReference(benchmark::State& state) {
                     gl.ActiveTexture(GL_TEXTURE0);
                     gl.Enable(GL_BLEND);
                 }
-                gl.DrawElements(GL_TRIANGLES, GLsizei(c.indices.size()), GL_UNSIGNED_SHORT,
-                                c.indices.data());
+                draw(c);
             }
+        }
+        gl.ActiveTexture(GL_TEXTURE1);
+        gl.Disable(GL_TEXTURE_2D);
+        gl.ActiveTexture(GL_TEXTURE0);
+        gl.Disable(GL_BLEND);
+        for (const RefMesh& g : groups) {
+            bind(g);
+            draw(g);
+        }
+        gl.Enable(GL_BLEND);
+        for (const RefMesh& l : liquids) {
+            bind(l);
+            draw(l);
         }
         PlatformGLSwap(window);
     }
+    EmptyVisibleLists();
+    gl.BindBufferARB(GL_ARRAY_BUFFER, 0);
+    gl.BindBufferARB(GL_ELEMENT_ARRAY_BUFFER, 0);
+    for (const std::vector<RefMesh>* list : {&chunks, &liquids, &groups}) {
+        for (const RefMesh& m : *list) {
+            gl.DeleteBuffersARB(1, &m.vertices);
+            gl.DeleteBuffersARB(1, &m.indices);
+        }
+    }
+    gl.DeleteBuffersARB(1, &sky.vertices);
+    gl.DeleteBuffersARB(1, &sky.indices);
     gl.DeleteTextures(1, &tex);
     gl.DeleteTextures(1, &alphaTex);
     PlatformGLWindowDestroy(window);
     PlatformGLMakeCurrent(static_cast<CGxDeviceOpenGl*>(g_theGxDevicePtr)->GlWindow());
+    state.counters["chunks"] = double(chunks.size());
+    state.counters["liquids"] = double(liquids.size());
+    state.counters["building_groups"] = double(groups.size());
 }
-
 
 }  // namespace
 
