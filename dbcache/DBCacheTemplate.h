@@ -114,6 +114,7 @@ private:
     }
     Entry*      Find(K key) const { return this->Ptr(Hash(key), MakeKey(key)); }
     Entry*      NewEntry(K key);
+    void        Reserve(const uint8_t* data, uint32_t size);
     void        Queue(Entry* e, DBCACHECALLBACKFN callback, const uint64_t& guid, void* userData);
     void        SendQuery(Entry* e);
     void        Store(Entry* e, K key);
@@ -343,6 +344,7 @@ void DBCache<T, K, KEY>::Load() {
     const uint8_t* data = image.Data();
     const uint32_t size = image.Size();
     uint32_t pos = DBCACHE_HEADER_SIZE;
+    Reserve(data, size);
     for (;;) {
         if (size - pos < kKeyBytes + 4) {
             Clear();
@@ -380,6 +382,38 @@ void DBCache<T, K, KEY>::Load() {
         }
         Store(e, key);
         pos += length;
+    }
+}
+
+/// Gives a large file's records their slots at once, counted by hopping
+/// over their lengths: growing one doubling at a time would relink every
+/// record loaded so far at each step. Small files leave the table to its
+/// own growth rule.
+template <class T, class K, class KEY>
+void DBCache<T, K, KEY>::Reserve(const uint8_t* data, uint32_t size) {
+    uint32_t records = this->Count();
+    for (uint32_t at = DBCACHE_HEADER_SIZE; size - at >= kKeyBytes + 4;) {
+        uint32_t length = QLoadU32(data + at + kKeyBytes);
+        bool last = (sizeof(K) == 8 ? QLoadU64(data + at) : uint64_t(QLoadU32(data + at))) == 0;
+        at += kKeyBytes + 4;
+        if (last || length > DBCACHE_MAX_RECORD_BYTES || size - at < length) {
+            break;
+        }
+        at += length;
+        ++records;
+    }
+    if (records <= this->kFullnessSlots) {
+        return;
+    }
+    uint32_t slots = this->kFullnessSlots;
+    while (slots < records && slots < this->kMaxSlots) {
+        slots *= 2;
+    }
+    if (!this->Initialized()) {
+        this->Initialize();
+    }
+    if (slots > this->SlotCount()) {
+        this->GrowListArray(slots);
     }
 }
 
