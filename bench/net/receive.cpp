@@ -170,7 +170,14 @@ void Ours(benchmark::State& state) {
         go.Finalize();
         client.Send(&go);
         while (s_handled < kMessages) {
+            uint32_t before = s_handled;
             client.PollEventQueue();
+            // A poll that found nothing gives the processor up, as a client
+            // waiting for its next frame would: spinning would take it from
+            // the reading thread on a loaded machine.
+            if (s_handled == before) {
+                std::this_thread::yield();
+            }
         }
     }
     client.Destroy();
