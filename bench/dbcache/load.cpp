@@ -122,16 +122,76 @@ void Ours(benchmark::State& state) {
 double s_perRecord[2] = {0, 0};
 
 void PerRecord(benchmark::State& state, uint32_t items, int which) {
+    Folder(items);  // the fixture is written before the clock starts
     auto start = std::chrono::steady_clock::now();
     LoadAndClear(state, items);
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     s_perRecord[which] = seconds / double(state.iterations()) / double(items);
-    if (which == 1 && s_perRecord[0] > 0 && s_perRecord[1] > 0) {
-        char text[128];
-        QStrPrintf(text, sizeof(text), "%.0f ns per record at 5,000 records, %.0f ns at 200,000",
-                   s_perRecord[0] * 1e9, s_perRecord[1] * 1e9);
+}
+
+// Parses every record of a cache file into plain structs, then frees them;
+// returns how many there were.
+size_t ParseRecords(const std::vector<uint8_t>& file) {
+    std::vector<PlainItem> items;
+    const uint8_t* p = file.data() + 16;
+    const uint8_t* end = file.data() + file.size();
+    while (end - p >= 8) {
+        int32_t key = QLoadI32(p);
+        uint32_t length = QLoadU32(p + 4);
+        p += 8;
+        if (key == 0 || uint32_t(end - p) < length) {
+            break;
+        }
+        const uint8_t* rec = p;
+        const uint8_t* recEnd = p + length;
+        PlainItem& item = items.emplace_back();
+        item.key = key;
+        uint32_t n = 0;
+        item.numbers[n++] = QLoadI32(rec);
+        item.numbers[n++] = QLoadI32(rec + 4);
+        rec += 8;
+        for (std::string& name : item.names) {
+            rec = ParseString(rec, recEnd, name);
+        }
+        for (uint32_t k = 0; k < 15 + 20 + 15 + 7 + 3 + 30 + 1; ++k, rec += 4) {
+            item.numbers[n++] = QLoadI32(rec);
+        }
+        rec = ParseString(rec, recEnd, item.description);
+        for (uint32_t k = 0; k < 9; ++k, rec += 4) {
+            item.numbers[n++] = QLoadI32(rec);
+        }
+        p += length;
+    }
+    benchmark::DoNotOptimize(items.data());
+    return items.size();
+}
+
+// The plain parser's time per record at both sizes: what the memory alone
+// adds from 5,000 to 200,000 records. With ours at both sizes it makes the
+// scaling line: our growth over the plain parser's.
+double s_plainPerRecord[2] = {0, 0};
+
+void PlainPerRecord(benchmark::State& state, uint32_t items, int which) {
+    const std::string path = Folder(items) + "/ZDB/itemcache.zdb";
+    auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        if (ParseRecords(ReadWhole(path)) != items) {
+            state.SkipWithError("the plain parser did not parse every record");
+        }
+    }
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    s_plainPerRecord[which] = seconds / double(state.iterations()) / double(items);
+    if (which == 1 && s_perRecord[0] > 0 && s_perRecord[1] > 0 && s_plainPerRecord[0] > 0 &&
+        s_plainPerRecord[1] > 0) {
+        char text[160];
+        QStrPrintf(text, sizeof(text),
+                   "%.0f ns per record at 5,000 records, %.0f ns at 200,000; the plain parser %.0f and %.0f ns",
+                   s_perRecord[0] * 1e9, s_perRecord[1] * 1e9, s_plainPerRecord[0] * 1e9,
+                   s_plainPerRecord[1] * 1e9);
         ClientBenchNote("dbcache/LoadItemCache_per_record", text);
-        ClientBenchReport("dbcache/LoadItemCache_scaling", s_perRecord[1] / s_perRecord[0], 1.5);
+        double ours = s_perRecord[1] / s_perRecord[0];
+        double plain = s_plainPerRecord[1] / s_plainPerRecord[0];
+        ClientBenchReport("dbcache/LoadItemCache_scaling", ours / plain, 1.3);
     }
 }
 
@@ -144,41 +204,12 @@ void Reference(benchmark::State& state) {
         std::vector<uint8_t> file = ReadWhole(path);
         readSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         ++reads;
-        std::vector<PlainItem> items;
-        const uint8_t* p = file.data() + 16;
-        const uint8_t* end = file.data() + file.size();
-        while (end - p >= 8) {
-            int32_t key = QLoadI32(p);
-            uint32_t length = QLoadU32(p + 4);
-            p += 8;
-            if (key == 0 || uint32_t(end - p) < length) {
-                break;
-            }
-            const uint8_t* rec = p;
-            const uint8_t* recEnd = p + length;
-            PlainItem& item = items.emplace_back();
-            item.key = key;
-            uint32_t n = 0;
-            item.numbers[n++] = QLoadI32(rec);
-            item.numbers[n++] = QLoadI32(rec + 4);
-            rec += 8;
-            for (std::string& name : item.names) {
-                rec = ParseString(rec, recEnd, name);
-            }
-            for (uint32_t k = 0; k < 15 + 20 + 15 + 7 + 3 + 30 + 1; ++k, rec += 4) {
-                item.numbers[n++] = QLoadI32(rec);
-            }
-            rec = ParseString(rec, recEnd, item.description);
-            for (uint32_t k = 0; k < 9; ++k, rec += 4) {
-                item.numbers[n++] = QLoadI32(rec);
-            }
-            p += length;
-        }
-        if (items.size() != kItems) {
+        size_t parsed = ParseRecords(file);
+        if (parsed != kItems) {
             state.SkipWithError("the reference did not parse every record");
         }
-        benchmark::DoNotOptimize(items.data());
-        // The records and the file's bytes are freed here, in the timing.
+        // The records were freed in ParseRecords, the file's bytes here, in
+        // the timing.
     }
     static bool s_noted = false;
     if (!s_noted && reads > 0) {
@@ -190,8 +221,11 @@ void Reference(benchmark::State& state) {
 }
 
 CLIENT_BENCH_PAIR("dbcache/LoadItemCache", 1.5, Ours, Reference);
-// Fixed iterations: each runs once, the small size first.
+// Fixed iterations: each runs once, the small size first, the plain
+// parser's last.
 BENCHMARK_CAPTURE(PerRecord, 5000, 5000u, 0)->Unit(benchmark::kMillisecond)->Iterations(40);
 BENCHMARK_CAPTURE(PerRecord, 200000, 200000u, 1)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(PlainPerRecord, 5000, 5000u, 0)->Unit(benchmark::kMillisecond)->Iterations(40);
+BENCHMARK_CAPTURE(PlainPerRecord, 200000, 200000u, 1)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace

@@ -236,7 +236,12 @@ void FrameOurs(benchmark::State& state) {
     static bool s_noted = false;
     if (!s_noted && s_drawCalls != 0) {
         s_noted = true;
-        ClientBenchNote("world/frame draw calls", std::to_string(s_drawCalls) + " per frame");
+        ClientBenchNote("world/frame draw calls",
+                        std::to_string(s_drawCalls) + " per frame, " +
+                            std::to_string(GxPerfCounter(GxPerf_Primitives)) + " primitives, " +
+                            std::to_string(GxPerfCounter(GxPerf_TexUploads)) + " texture uploads of " +
+                            std::to_string(GxPerfCounter(GxPerf_TexUploadBytes)) + " bytes, " +
+                            std::to_string(GxPerfCounter(GxPerf_VertexBytes)) + " vertex bytes");
     }
 }
 
