@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <iostream>
 #include <map>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -115,10 +116,7 @@ int ClientBenchPair(const std::string& name, double target,
 
 int ClientBenchNotePair(const std::string& name, std::function<void(benchmark::State&)> ours,
                         std::function<void(benchmark::State&)> reference) {
-    Pairs().push_back({name, -1.0});
-    benchmark::RegisterBenchmark((name + "/ours").c_str(), ours)->Unit(benchmark::kMicrosecond);
-    benchmark::RegisterBenchmark((name + "/reference").c_str(), reference)->Unit(benchmark::kMicrosecond);
-    return 0;
+    return ClientBenchPair(name, -1.0, std::move(ours), std::move(reference));
 }
 
 std::string ClientBenchTempFolder(const std::string& prefix) {
