@@ -84,6 +84,7 @@ void Ours(benchmark::State& state) {
             total += facets.facets.Count();
         }
         benchmark::DoNotOptimize(total);
+        state.counters["facets"] = double(total);  // the same on both sides
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * kBoxes);
 }
@@ -108,6 +109,7 @@ void Reference(benchmark::State& state) {
             total += facets.facets.Count();
         }
         benchmark::DoNotOptimize(total);
+        state.counters["facets"] = double(total);  // the same on both sides
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * kBoxes);
 #else

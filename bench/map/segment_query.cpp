@@ -107,6 +107,7 @@ void Ours(benchmark::State& state) {
             sum += t;
         }
         benchmark::DoNotOptimize(sum);
+        state.counters["hit_sum"] = double(sum);  // the same on both sides
         n += kSegments;
     }
     double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
@@ -124,6 +125,7 @@ void Reference(benchmark::State& state) {
         float sum = 0.0f;
         for (const C3Segment& seg : d.segments) sum += EmbreeFirstHit(scene, seg);
         benchmark::DoNotOptimize(sum);
+        state.counters["hit_sum"] = double(sum);  // the same on both sides
         n += kSegments;
     }
     double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
