@@ -498,17 +498,29 @@ void AddOnDisabledListPath(char* buffer, uint32_t size) {
     QStrFormat(buffer, size, "XVR\\Account\\%s\\DisabledAddOns.txt", account);
 }
 
-/// Marks every add-on the file names; a missing file disables nothing.
+/// Marks every add-on the file names; a missing file disables nothing. The
+/// list is an account file the client itself writes, so it is read from
+/// disk by its path, not through the game-file search (whose folder hash
+/// would not see a list written after it was built).
 void LoadDisabledList() {
     char path[ADDON_PATH_CHARS];
     AddOnDisabledListPath(path, sizeof(path));
-    void* data = nullptr;
-    uint32_t size = 0;
-    if (!QFile::LoadFile(path, &data, &size, 1, nullptr) || !data) {
+    HOSFILE__* file = OsCreateFile(path, OS_GENERIC_READ, OS_FILE_SHARE_READ, OS_OPEN_EXISTING,
+                                   OS_FILE_ATTRIBUTE_NORMAL, 0);
+    if (!file) {
         return;
     }
-    const char* cursor = static_cast<const char*>(data);
-    const char* end = cursor + size;
+    std::string text;
+    char chunk[4096];
+    uint32_t got = 0;
+    // Names of installed add-ons only: a list far larger than any install
+    // could name is read no further.
+    while (text.size() < (1u << 20) && OsReadFile(file, chunk, sizeof(chunk), &got) && got > 0) {
+        text.append(chunk, got);
+    }
+    OsCloseFile(file);
+    const char* cursor = text.c_str();
+    const char* end = cursor + text.size();
     char token[ADDON_NAME_CHARS];
     while (cursor < end && *cursor) {
         const char* before = cursor;
@@ -521,7 +533,6 @@ void LoadDisabledList() {
             break;
         }
     }
-    QFile::Unload(data);
 }
 
 /// Writes the disabled add-ons, one per line, through a temporary file
