@@ -104,6 +104,7 @@ public:
     virtual void        PreLoadXML(const XMLNode* node, CStatus* status);
     void                LoadXML(const XMLNode* node, CStatus* status) override;
     virtual void        LoadXML_Scripts(const XMLNode* node, CStatus* status);
+    void                LoadXML_Layers(const XMLNode* node, CStatus* status);
     virtual void        PostLoadXML(const XMLNode* node, CStatus* status);
     CLayoutFrame*       GetLayoutParent() override;
     virtual void        SetAlpha(uint8_t alpha);
