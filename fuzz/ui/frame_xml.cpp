@@ -10,6 +10,10 @@
 
 #include <lua.hpp>
 
+#include <cstdlib>
+#include <unistd.h>
+
+#include "archive/Archive.h"
 #include "events/Events.h"
 #include "ui/FrameScript.h"
 
@@ -61,13 +65,19 @@ int Start(const void*, void*) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size > 1u << 20) {
-        return 0;
+// The event engine starts once; each input runs in a context of its own.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    // The file layer looks in an empty install folder (the documents it is
+    // asked for by Include and Script are missing) and is freed at exit.
+    static char folder[] = "/tmp/fuzz_ui_frame_xmlXXXXXX";
+    if (mkdtemp(folder) != nullptr) {
+        QFile::SetBasePath(folder);
     }
-    s_data = data;
-    s_size = size;
-    s_instructions = 0;
+    QFile::RebuildHash();
+    std::atexit([] {
+        QFile::Destroy();
+        rmdir(folder);
+    });
     static const OSINPUTSOURCE source = {
         [](uint32_t, void*) { return false; }, nullptr, nullptr,
         [](int* w, int* h, void*) { *w = 1024; *h = 768; }, nullptr, nullptr};
@@ -75,8 +85,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     EventSetClock([] { return s_now; });
     EventSetWaitHook([](uint32_t ms) { s_now += ms == 0xFFFFFFFFu ? 1 : ms; });
     EventInitialize(1, 0);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size > 1u << 20) {
+        return 0;
+    }
+    s_data = data;
+    s_size = size;
+    s_instructions = 0;
     EventCreateContextEx(1, Start, nullptr, 10, 0);
     EventDoMessageLoop();
-    EventDestroy();
     return 0;
 }
