@@ -445,24 +445,54 @@ void FrameScript_GetPoolStats(FRAMESCRIPTPOOLSTATS& stats) {
     }
 }
 
+namespace {
+
+// The binding "this" of PushThisStack and PopThisStack: the counting of
+// RegisterScriptObject and UnregisterScriptObject without looking the name up.
+void BindThis(lua_State* L, FrameScript_Object* object) {
+    if (object->lua_registered > 0) {
+        lua_rawgeti(L, LUA_REGISTRYINDEX, object->lua_objectRef);
+        ++object->lua_registered;
+        FrameScript_SetGlobalKey(L, FRAMESCRIPTKEY_THIS);
+        return;
+    }
+    object->RegisterScriptObject("this");
+}
+
+void UnbindThis(lua_State* L, FrameScript_Object* object, bool clearGlobal) {
+    if (object->lua_registered > 1) {
+        --object->lua_registered;
+        if (clearGlobal) {
+            lua_pushnil(L);
+            FrameScript_SetGlobalKey(L, FRAMESCRIPTKEY_THIS);
+        }
+        return;
+    }
+    object->UnregisterScriptObject("this");
+}
+
+}  // namespace
+
 /// Binds `this` to the object; the object below loses the binding.
 void PushThisStack(FrameScript_Object* object) {
+    lua_State* L = s_host.context;
     if (s_host.thisDepth == s_host.thisStack.size()) {
         s_host.thisStack.push_back(nullptr);
     }
     if (s_host.thisDepth > 0) {
-        s_host.thisStack[s_host.thisDepth - 1]->UnregisterScriptObject("this");
+        UnbindThis(L, s_host.thisStack[s_host.thisDepth - 1], true);
     }
     s_host.thisStack[s_host.thisDepth] = object;
-    object->RegisterScriptObject("this");
+    BindThis(L, object);
     ++s_host.thisDepth;
 }
 
 /// Undoes the latest PushThisStack.
 void PopThisStack() {
+    lua_State* L = s_host.context;
     --s_host.thisDepth;
-    s_host.thisStack[s_host.thisDepth]->UnregisterScriptObject("this");
+    UnbindThis(L, s_host.thisStack[s_host.thisDepth], true);
     if (s_host.thisDepth > 0) {
-        s_host.thisStack[s_host.thisDepth - 1]->RegisterScriptObject("this");
+        BindThis(L, s_host.thisStack[s_host.thisDepth - 1]);
     }
 }
