@@ -1,0 +1,113 @@
+// Fuzz target: one frame XML document loaded into a running interface (a UI
+// root in an event context, the script state with the frame methods),
+// parsed, its templates stored and its frames created and laid out, then
+// torn down. Scripts in the document get an instruction budget so that a
+// script that never ends is not taken for a hang of the loader.
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include <lua.hpp>
+
+#include <cstdlib>
+#include <unistd.h>
+
+#include "archive/Archive.h"
+#include "events/Events.h"
+#include "ui/FrameScript.h"
+
+namespace {
+
+const uint8_t* s_data = nullptr;
+size_t s_size = 0;
+uint32_t s_now = 0;
+uint32_t s_instructions = 0;
+bool s_ran = false;
+
+void Budget(lua_State* L, lua_Debug*) {
+    s_instructions += 1000;
+    if (s_instructions > 2000000) {
+        luaL_error(L, "instruction budget spent");
+    }
+}
+
+int CollectRoots(CSimpleFrame* frame, void* param) {
+    if (frame->GetParent() == nullptr) {
+        static_cast<std::vector<CSimpleFrame*>*>(param)->push_back(frame);
+    }
+    return 1;
+}
+
+int Start(const void*, void*) {
+    s_ran = true;
+    FrameScript_Initialize();
+    RegisterSimpleFrameScriptMethods();
+    FrameXML_RegisterDefault();
+    lua_sethook(FrameScript_GetContext(), Budget, LUA_MASKCOUNT, 1000);
+    CSimpleTop* top = new CSimpleTop();
+    CStatus status;
+    FrameXML_ProcessBuffer("Interface\\Fuzz\\Fuzz.xml", reinterpret_cast<const char*>(s_data),
+                           uint32_t(s_size), &status);
+    top->OnLayerUpdate(0.016f);
+    std::vector<CSimpleFrame*> roots;
+    top->EnumerateFrames(CollectRoots, &roots);
+    for (CSimpleFrame* frame : roots) {
+        frame->DelayedDelete();
+    }
+    top->OnLayerUpdate(0.016f);
+    FrameXML_FreeHashNodes();
+    delete top;
+    FrameXML_ClearFactories();
+    UnregisterSimpleFrameScriptMethods();
+    FrameScript_Destroy();
+    OsInputPostEvent(OS_INPUT_CLOSE, 0, 0, 0, 0);
+    return 1;
+}
+
+}  // namespace
+
+// The scheduler's arrays of locks carry an array cookie that the base
+// library's delete[] fills as part of the block.
+extern "C" const char* __asan_default_options() {
+    return "poison_array_cookie=0";
+}
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    // The file layer looks in an empty install folder (the documents it is
+    // asked for by Include and Script are missing) and is freed at exit.
+    static char folder[] = "/tmp/fuzz_ui_frame_xmlXXXXXX";
+    if (mkdtemp(folder) != nullptr) {
+        QFile::SetBasePath(folder);
+    }
+    QFile::RebuildHash();
+    std::atexit([] {
+        QFile::Destroy();
+        rmdir(folder);
+    });
+    static const OSINPUTSOURCE source = {
+        [](uint32_t, void*) { return false; }, nullptr, nullptr,
+        [](int* w, int* h, void*) { *w = 1024; *h = 768; }, nullptr, nullptr};
+    OsInputSetSource(&source);
+    EventSetClock([] { return s_now; });
+    EventSetWaitHook([](uint32_t ms) { s_now += ms == 0xFFFFFFFFu ? 1 : ms; });
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size > 1u << 20) {
+        return 0;
+    }
+    s_data = data;
+    s_size = size;
+    s_instructions = 0;
+    s_ran = false;
+    EventInitialize(1, 0);
+    EventCreateContextEx(1, Start, nullptr, 10, 0);
+    EventDoMessageLoop();
+    EventDestroy();
+    if (!s_ran) {
+        __builtin_trap();
+    }
+    return 0;
+}

@@ -1,0 +1,359 @@
+// The script host: the 5.0 behaviour of the base and table functions, the
+// error handler with chunk names and lines, `this` and argument globals,
+// script objects with their checks, events and localised text, and the
+// memory pool's counts.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "UIFixture.h"
+#include "ui/ScriptPool.h"
+
+using uitest::Global;
+using uitest::Log;
+
+namespace {
+
+class ScriptHost : public testing::Test {
+protected:
+    void SetUp() override { uitest::StartScripts(); }
+    void TearDown() override { uitest::StopScripts(); }
+};
+
+// A script object of the test's own kind, with one method.
+class Probe : public FrameScript_Object {
+public:
+    int LookupScriptMethod(lua_State* L, const char* name) override {
+        return FrameScript_Object::LookupScriptMethod(L, name, s_methods);
+    }
+    static int Method_Poke(lua_State* L) {
+        Probe* probe = FrameScript_GetObjectThis<Probe>(L);
+        ++probe->pokes;
+        return 0;
+    }
+    static FRAMESCRIPTMETHODTABLE s_methods;
+    int pokes = 0;
+};
+FRAMESCRIPTMETHODTABLE Probe::s_methods;
+
+const FrameScript_Method kProbeMethods[] = {{"Poke", Probe::Method_Poke}};
+
+// Another kind, whose table a probe's method must refuse.
+class Other : public FrameScript_Object {
+public:
+    int LookupScriptMethod(lua_State*, const char*) override { return 0; }
+};
+
+struct SNIPPET {
+    const char* script;
+    const char* result;
+};
+
+}  // namespace
+
+TEST_F(ScriptHost, TheBehaviourScriptsWereWrittenFor) {
+    const SNIPPET cases[] = {
+        {"local n = 0 for k, v in pairs({a = 1, b = 2}) do n = n + v end result = n", "3"},
+        {"local s = 0 for i, v in ipairs({1, 2, nil, 4}) do s = s + v end result = s", "3"},
+        {"local f, t, i = ipairs({}) result = i", "0"},
+        {"local f = pairs({}) result = (f == next) and 'next' or 'other'", "next"},
+        {"result = (next({}) == nil) and 'empty' or 'full'", "empty"},
+        {"local a, b = gcinfo() result = (type(a) == 'number' and type(b) == 'number' and b >= a) and 'two' or 'one'",
+         "two"},
+        {"local t = {unpack({1, 2, 3, n = 2})} result = table.getn(t)", "2"},
+        {"result = table.getn({1, 2, 3, n = 5})", "5"},
+        {"result = table.getn({1, 2, nil, 4})", "2"},
+        {"local t = {} table.setn(t, 7) result = table.getn(t)", "7"},
+        {"local t = {n = 1} table.setn(t, 4) result = t.n", "4"},
+        {"local t = {n = 2} table.insert(t, 'x') result = t.n .. t[3]", "3x"},
+        {"local t = {'a', 'c'} table.insert(t, 2, 'b') result = t[1] .. t[2] .. t[3]", "abc"},
+        {"local t = {1, 2, 3, n = 3} local v = table.remove(t) result = t.n .. v", "23"},
+        {"local function f(...) return arg.n end result = f(1, 2, 3)", "3"},
+        {"result = math.mod(7, 3)", "1"},
+        {"local s = '' for w in string.gfind('a b', '%a') do s = s .. w end result = s", "ab"},
+        {"setglobal('x', 1) result = getglobal('x')", "1"},
+        {"result = tostring(getglobal('nothing'))", "nil"},
+        {"result = tostring(getmetatable(setmetatable({}, {__metatable = 'locked'})))", "locked"},
+        {"result = tonumber('ff', 16)", "255"},
+        {"result = tostring(print) .. tostring(loadstring) .. tostring(dofile) .. tostring(io) .."
+         " tostring(os) .. tostring(require) .. tostring(pcall) .. tostring(rawget) .."
+         " tostring(collectgarbage) .. tostring(coroutine) .. tostring(debug) .. tostring(string.dump) .."
+         " tostring(select) .. tostring(load) .. tostring(newproxy)",
+         "nilnilnilnilnilnilnilnilnilnilnilnilnilnilnil"},
+    };
+    for (const SNIPPET& c : cases) {
+        FrameScript_Execute("result = nil", "reset");
+        FrameScript_Execute(c.script, "snippet");
+        EXPECT_EQ(Global("result"), c.result) << c.script;
+    }
+    EXPECT_EQ(Global("errors"), "<none>");
+    FrameScript_Execute("result = table.getn(errors)", "count");
+    EXPECT_EQ(Global("result"), "0");
+}
+
+TEST_F(ScriptHost, ReferencesNeverTakeTheSentinelNumbers) {
+    for (int i = 0; i < 8; ++i) {
+        int ref = FrameScript_CompileFunction("return 1", "ref");
+        EXPECT_GE(ref, 3);
+        FrameScript_ReleaseFunction(ref);
+    }
+    EXPECT_EQ(FrameScript_CompileFunction("this is not lua", "bad"), FRAMESCRIPT_NOCOMPILE);
+}
+
+TEST_F(ScriptHost, ErrorsReachTheHandlerWithChunkAndLine) {
+    FrameScript_Execute("local a = 1\nlocal b = nil + 1", "Interface\\AddOns\\Kit\\kit.lua");
+    ASSERT_EQ(Log().size(), 1u);
+    EXPECT_NE(Log()[0].find("Interface\\AddOns\\Kit\\kit.lua\"]:2:"), std::string::npos) << Log()[0];
+    Log().clear();
+    FrameScript_Execute("local x = = 2", "Broken.lua");
+    ASSERT_EQ(Log().size(), 1u);
+    EXPECT_NE(Log()[0].find("Broken.lua\"]:1:"), std::string::npos) << Log()[0];
+    Log().clear();
+    // A compiled chunk of the language's own binary form is never loaded.
+    FrameScript_Execute("\033Lua\x51\x00\x01\x04\x08\x04\x08\x00", "binary");
+    ASSERT_EQ(Log().size(), 1u);
+    EXPECT_NE(Log()[0].find("binary chunks are not accepted"), std::string::npos) << Log()[0];
+    // A missing file reports nothing and answers 0.
+    Log().clear();
+    EXPECT_EQ(FrameScript_ExecuteFile("Interface\\Missing.lua"), 0);
+    EXPECT_TRUE(Log().empty());
+}
+
+TEST_F(ScriptHost, TheFirstErrorHandlerStaysUntilTheNextFlush) {
+    FrameScript_Execute("function _ERRORMESSAGE(m) Log('second') end", "swap");
+    FrameScript_Execute("error('boom')", "raise");
+    ASSERT_EQ(Log().size(), 1u);
+    EXPECT_EQ(Log()[0].substr(0, 5), "error");
+}
+
+TEST_F(ScriptHost, AFlushStartsAFreshStateWithItsOwnHandler) {
+    FrameScript_Execute("kept = 'old'", "before");
+    UnregisterSimpleFrameScriptMethods();
+    FrameScript_Flush();
+    RegisterSimpleFrameScriptMethods();
+    EXPECT_EQ(Global("kept"), "<none>");
+    FrameScript_RegisterFunction("Log", uitest::Script_Log);
+    FrameScript_Execute("function _ERRORMESSAGE(m) Log('fresh handler') end", "handler");
+    Log().clear();
+    FrameScript_Execute("error('after the flush')", "raise");
+    EXPECT_EQ(Log(), std::vector<std::string>{"fresh handler"});
+}
+
+TEST_F(ScriptHost, ThisAndArgumentsAreBoundOnlyDuringARun) {
+    Probe outer;
+    Probe inner;
+    int innerRef = FrameScript_CompileFunction("Log('inner', type(this), arg1, arg2) this.mark = 'in'", "inner");
+    int outerRef = FrameScript_CompileFunction("Log('outer', type(this)) RunInnerNow() Log('outer again', this.mark)", "outer");
+    static int s_innerRef = 0;
+    static Probe* s_inner = nullptr;
+    s_innerRef = innerRef;
+    s_inner = &inner;
+    FrameScript_RegisterFunction("RunInnerNow", [](lua_State*) {
+        FrameScript_Execute(s_innerRef, s_inner, "%d %s", 5, static_cast<const char*>(nullptr));
+        return 0;
+    });
+    FrameScript_Execute(outerRef, &outer);
+    FrameScript_Execute("Log('after', tostring(this), tostring(arg1))", "after");
+    std::vector<std::string> expected = {"outer table", "inner table 5 nil", "outer again nil",
+                                         "after nil nil"};
+    EXPECT_EQ(Log(), expected);
+    EXPECT_EQ(outer.lua_registered, 0);
+    EXPECT_EQ(inner.lua_registered, 0);
+    // Nine arguments at most; "%x" takes nothing.
+    Log().clear();
+    int argsRef = FrameScript_CompileFunction("Log(arg1, arg2, arg9, tostring(arg10))", "args");
+    FrameScript_Execute(argsRef, &outer, "%d%x%d%d%d%d%d%d%d%d%d", 1, 2, 3, 4, 5, 6, 7, 8, 9, 10);
+    ASSERT_EQ(Log().size(), 1u);
+    EXPECT_EQ(Log()[0], "1 2 9 nil");
+    FrameScript_ReleaseFunction(argsRef);
+    FrameScript_ReleaseFunction(innerRef);
+    FrameScript_ReleaseFunction(outerRef);
+}
+
+TEST_F(ScriptHost, MethodsFindOnlyLiveObjectsOfTheirKind) {
+    FrameScript_Object::FillScriptMethodTable(kProbeMethods, 1, Probe::s_methods);
+    {
+        Probe probe;
+        Other other;
+        probe.RegisterScriptObject("ProbeOne");
+        other.RegisterScriptObject("OtherOne");
+        const char* calls[] = {
+            "ProbeOne:Poke()",
+            "ProbeOne.Poke({})",
+            "ProbeOne.Poke(1)",
+            "ProbeOne.Poke(OtherOne)",
+            "poke = ProbeOne.Poke local k, v = next(ProbeOne)"
+            " kept = {[0] = v} setmetatable(kept, getmetatable(ProbeOne))",
+            "result = tostring(ProbeOne[{}])",
+        };
+        for (const char* call : calls) {
+            FrameScript_Execute(call, "call");
+        }
+        EXPECT_EQ(probe.pokes, 1);
+        EXPECT_EQ(Global("result"), "nil");
+        probe.UnregisterScriptObject("ProbeOne");
+        other.UnregisterScriptObject("OtherOne");
+    }
+    // The probe is gone: a table a script made from its old key 0 finds no
+    // method, and the method itself refuses it.
+    FrameScript_Execute("kept:Poke()", "stale");
+    FrameScript_Execute("poke(kept)", "stale");
+    const char* expected[] = {
+        "no live object",
+        "Attempt to find 'this' in non-table object (used '.' instead of ':' ?)",
+        "another kind",
+        "attempt to call method 'Poke'",
+        "no live object",
+    };
+    ASSERT_EQ(Log().size(), 5u);
+    for (size_t i = 0; i < 5; ++i) {
+        EXPECT_NE(Log()[i].find(expected[i]), std::string::npos) << Log()[i];
+    }
+    FrameScript_Object::EmptyScriptMethodTable(Probe::s_methods);
+}
+
+TEST_F(ScriptHost, EventsReachSubscribersInOrderWithTheirOwnArguments) {
+    const char* names[] = {"UNIT_AURA", "PLAYER_NAMED", "", "UNIT_AURA"};
+    FrameScript_CreateEvents(names, 4);
+    Probe a;
+    Probe b;
+    Probe quiet;
+    FrameScript_Object::SetEventScript(a.m_onEvent, "Log('a', event, arg1, arg2)", "a");
+    FrameScript_Object::SetEventScript(b.m_onEvent, "Log('b', event, arg1, arg2) UnregisterA()", "b");
+    static Probe* s_a = nullptr;
+    s_a = &a;
+    FrameScript_RegisterFunction("UnregisterA", [](lua_State*) {
+        s_a->UnregisterScriptEvent("unit_aura");
+        return 0;
+    });
+    EXPECT_EQ(a.RegisterScriptEvent("unit_aura"), 0);
+    EXPECT_EQ(a.RegisterScriptEvent("UNIT_AURA"), 1);
+    EXPECT_EQ(b.RegisterScriptEvent("UNIT_AURA"), 0);
+    EXPECT_EQ(quiet.RegisterScriptEvent("UNIT_AURA"), 0);
+    FrameScript_SignalEvent(0, "%s%d", "Thornwick", 7);
+    FrameScript_SignalEvent(3, "%s%d", "Marrowdale", 8);
+    FrameScript_Execute("Log('after', tostring(event), tostring(arg1))", "after");
+    std::vector<std::string> expected = {
+        "a UNIT_AURA Thornwick 7", "b UNIT_AURA Thornwick 7",
+        // b took a off the first slot only.
+        "a UNIT_AURA Marrowdale 8", "b UNIT_AURA Marrowdale 8", "after nil nil"};
+    EXPECT_EQ(Log(), expected);
+    a.UnregisterAllScriptEvents();
+    b.UnregisterAllScriptEvents();
+    quiet.UnregisterAllScriptEvents();
+    FrameScript_CreateEvents(nullptr, 0);
+}
+
+TEST_F(ScriptHost, LocalisedTextThroughGlobalsAndScriptFunctions) {
+    FrameScript_Execute("GREETING = 'Well met' COUNT = 12"
+                        " function GetText(k, g, o) return k .. ':' .. tostring(g) .. ':' .. tostring(o) end"
+                        " function GetPluralIndex(n) if n == 1 then return 2 elseif n == 2 then return 1.9"
+                        " else return 'many' end end",
+                        "texts");
+    EXPECT_STREQ(FrameScript_GetText("GREETING", -1, FRAMESCRIPT_GENDER_NONE), "Well met");
+    EXPECT_STREQ(FrameScript_GetText("COUNT", -1, FRAMESCRIPT_GENDER_NONE), "12");
+    EXPECT_STREQ(FrameScript_GetText("MISSING_KEY", -1, FRAMESCRIPT_GENDER_NONE), "");
+    EXPECT_STREQ(FrameScript_GetText("KEY", 3, FRAMESCRIPT_GENDER_NONE), "KEY:nil:3");
+    EXPECT_STREQ(FrameScript_GetText("KEY", -1, FRAMESCRIPT_GENDER_FEMALE), "KEY:3:nil");
+    EXPECT_EQ(FrameScript_GetPluralIndex(1), 1);
+    EXPECT_EQ(FrameScript_GetPluralIndex(2), 0);
+    EXPECT_EQ(FrameScript_GetPluralIndex(3), 0);
+}
+
+TEST_F(ScriptHost, ThePoolServesBlocksByClassAndPacesCollection) {
+    FRAMESCRIPTPOOLSTATS before;
+    FrameScript_GetPoolStats(before);
+    EXPECT_EQ(before.threshold, 256u * 1024u);
+    for (uint32_t i = 0; i < FRAMESCRIPT_POOL_CLASSES; ++i) {
+        EXPECT_GE(before.chunks[i], 1u) << kFrameScriptBlockSizes[i];
+    }
+    // A load that leaves a lot of garbage crosses the threshold and collects.
+    FrameScript_Execute("for i = 1, 40000 do local t = {i, tostring(i)} end", "garbage");
+    FRAMESCRIPTPOOLSTATS after;
+    FrameScript_GetPoolStats(after);
+    EXPECT_GE(after.collections, 1u);
+    EXPECT_LT(after.bytesInUse, 1024u * 1024u);
+    // The next threshold follows the free space of the pools, at least a
+    // quarter of what is in use.
+    EXPECT_GE(after.threshold, after.bytesInUse + after.bytesInUse / 4);
+    // Switched off, no collection runs however much is made.
+    FrameScript_MemoryCleanup(0);
+    FRAMESCRIPTPOOLSTATS off;
+    FrameScript_GetPoolStats(off);
+    FrameScript_Execute("keep = {} for i = 1, 20000 do keep[i] = {i} end keep = nil"
+                        " for i = 1, 20000 do local t = {i} end", "more");
+    FRAMESCRIPTPOOLSTATS still;
+    FrameScript_GetPoolStats(still);
+    EXPECT_EQ(still.collections, off.collections);
+    EXPECT_GT(still.bytesInUse, off.bytesInUse + 512u * 1024u);
+    FrameScript_MemoryCleanup(1);
+    FRAMESCRIPTPOOLSTATS on;
+    FrameScript_GetPoolStats(on);
+    EXPECT_EQ(on.collections, still.collections + 1);
+    EXPECT_LT(on.bytesInUse, still.bytesInUse);
+}
+
+namespace {
+
+// The size class of a block of the pool: its block size, or 0 on the heap.
+uint32_t ClassOf(SCRIPTPOOL* pool, void* block) {
+    for (uint32_t i = 0; i < FRAMESCRIPT_POOL_CLASSES; ++i) {
+        for (const MemChunk* chunk : pool->pools[i].m_memchunks) {
+            if (chunk->Contains(block)) {
+                return kFrameScriptBlockSizes[i];
+            }
+        }
+    }
+    return 0;
+}
+
+}  // namespace
+
+TEST(ScriptPool, BlockClassesResizesAndThresholds) {
+    SCRIPTPOOL* pool = ScriptPoolCreate();
+    const struct {
+        size_t request;
+        uint32_t block;
+    } classes[] = {{16, 16}, {17, 32}, {64, 64}, {65, 80}, {160, 160}, {161, 0}};
+    for (const auto& c : classes) {
+        void* block = luaM_irealloc(pool, nullptr, 0, c.request);
+        EXPECT_EQ(ClassOf(pool, block), c.block) << c.request;
+        luaM_irealloc(pool, block, c.request, 0);
+    }
+    EXPECT_EQ(pool->bytesInUse, 0u);
+
+    void* block = luaM_irealloc(pool, nullptr, 0, 20);
+    std::memset(block, 0x5A, 20);
+    EXPECT_EQ(luaM_irealloc(pool, block, 20, 30), block);
+    void* moved = luaM_irealloc(pool, block, 30, 70);
+    EXPECT_NE(moved, block);
+    EXPECT_EQ(ClassOf(pool, moved), 80u);
+    EXPECT_EQ(static_cast<unsigned char*>(moved)[19], 0x5A);
+    void* big = luaM_irealloc(pool, nullptr, 0, 160);
+    EXPECT_EQ(luaM_irealloc(pool, big, 160, 10), big);
+    EXPECT_EQ(pool->bytesInUse, 80u);
+    luaM_irealloc(pool, moved, 70, 0);
+    luaM_irealloc(pool, big, 10, 0);
+
+    std::vector<void*> blocks;
+    for (int i = 0; i < 8193; ++i) {
+        blocks.push_back(luaM_irealloc(pool, nullptr, 0, 16));
+    }
+    EXPECT_EQ(pool->pools[0].m_memchunks.size(), 2u);
+    for (void* b : blocks) {
+        luaM_irealloc(pool, b, 16, 0);
+    }
+    EXPECT_EQ(pool->pools[0].m_memchunks.size(), 2u);
+
+    ScriptPoolDestroy(pool);
+
+    // The 80-byte pool has no chunk yet: room is a quarter of what is in use.
+    pool = ScriptPoolCreate();
+    void* held = luaM_irealloc(pool, nullptr, 0, 4000);
+    pool->threshold = 1u << 30;
+    luaM_adjustGC(pool);
+    EXPECT_EQ(pool->threshold, 4000u + 1000u);
+    luaM_irealloc(pool, held, 4000, 0);
+    ScriptPoolDestroy(pool);
+}

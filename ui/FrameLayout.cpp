@@ -1,0 +1,218 @@
+// The frame layout file: "Key: value" lines, one block per placed frame.
+
+#include "ui/FrameLayout.h"
+
+#include <cmath>
+#include <string>
+
+#include "base/Quarn.h"
+#include "ui/CSimpleFrame.h"
+#include "ui/CSimpleTop.h"
+#include "ui/Coordinate.h"
+#include "ui/SimpleRegistry.h"
+
+namespace {
+
+constexpr uint32_t kLineChars = 128;
+// A layout file far larger than any interface's placed frames is read no
+// further.
+constexpr uint32_t kMaxFileBytes = 1u << 20;
+
+CSimpleFrame* s_parentFrame = nullptr;
+
+void WriteLine(HOSFILE__* file, const char* format, const char* text, int32_t value) {
+    char line[kLineChars];
+    int n = text ? QStrFormat(line, sizeof(line), format, text)
+                 : QStrFormat(line, sizeof(line), format, value);
+    if (n < 0) {
+        return;
+    }
+    uint32_t written = 0;
+    OsWriteFile(file, line, QStrLen(line), &written);
+}
+
+/// Nearest integer, halves away from zero.
+int32_t RoundPosition(float v) {
+    return v < 0.0f ? int32_t(v - 0.5f) : int32_t(v + 0.5f);
+}
+
+float ParentTop(CSimpleTop* top) {
+    if (s_parentFrame) {
+        return s_parentFrame->Top();
+    }
+    return top->Top();
+}
+
+}  // namespace
+
+void FrameLayoutSetParentFrame(CSimpleFrame* frame) {
+    s_parentFrame = frame;
+}
+
+float FrameLayoutToUnits(float length, float scale) {
+    return DDCToNDCWidth(1024.0f * CoordinateGetAspectCompensation() * length / scale);
+}
+
+float FrameLayoutFromUnits(float units) {
+    return NDCToDDCWidth(units) / (1024.0f * CoordinateGetAspectCompensation());
+}
+
+void SavePlacedFrames(HOSFILE__*, HOSFILE__* second, void* param) {
+    auto* top = static_cast<CSimpleTop*>(param);
+    if (!top || !second) {
+        return;
+    }
+    top->EnumerateFrames(PlacedFrameCallback, second);
+}
+
+/// Writes the frame's block when the user placed it and it can still move
+/// or size; always goes on.
+int PlacedFrameCallback(CSimpleFrame* frame, void* param) {
+    auto* file = static_cast<HOSFILE__*>(param);
+    const char* name = frame->GetName();
+    uint32_t flags = frame->GetFrameFlags();
+    bool movable = (flags & FRAME_FLAG_MOVABLE) != 0;
+    bool resizable = (flags & FRAME_FLAG_RESIZABLE) != 0;
+    // A name too long for its line would be cut and name another frame when
+    // read back; such a frame is left out.
+    if (!name || !*name || QStrLen(name) > kLineChars - 9 || !(flags & FRAME_FLAG_USER_PLACED) ||
+        !(movable || resizable)) {
+        return 1;
+    }
+    CRect rect;
+    CRect rootRect;
+    CSimpleTop* top = CSimpleTop::s_instance;
+    if (!frame->GetRect(&rect) || !top || !top->GetRect(&rootRect)) {
+        return 1;
+    }
+    WriteLine(file, "Frame: %s\n", name, 0);
+    WriteLine(file, "FrameLevel: %d\n", nullptr, frame->GetFrameLevel());
+    float s = frame->GetLayoutScale();
+    if (s == 0.0f) {
+        s = 1.0f;
+    }
+    if (movable) {
+        float x = FrameLayoutToUnits(rect.minx, s);
+        float y = FrameLayoutToUnits(rect.maxy - ParentTop(top), s);
+        WriteLine(file, "X: %d\n", nullptr, RoundPosition(x));
+        WriteLine(file, "Y: %d\n", nullptr, RoundPosition(y));
+    }
+    if (resizable) {
+        float w = FrameLayoutToUnits(rect.maxx - rect.minx, s);
+        float h = FrameLayoutToUnits(rect.maxy - rect.miny, s);
+        WriteLine(file, "W: %d\n", nullptr, int32_t(w + 0.5f));
+        WriteLine(file, "H: %d\n", nullptr, int32_t(h + 0.5f));
+    }
+    return 1;
+}
+
+uint32_t FrameLayoutParse(const char* text, uint32_t size,
+                          void (*block)(const PLACEDFRAME& frame, void* param), void* param) {
+    PLACEDFRAME current = {};
+    bool open = false;
+    uint32_t blocks = 0;
+    auto flush = [&]() {
+        if (open) {
+            block(current, param);
+            ++blocks;
+        }
+        current = PLACEDFRAME{};
+        open = false;
+    };
+    uint32_t i = 0;
+    while (i < size) {
+        char line[kLineChars];
+        uint32_t n = 0;
+        while (i < size && text[i] != '\n' && text[i] != '\r') {
+            if (n < sizeof(line) - 1) {
+                line[n++] = text[i];
+            }
+            ++i;
+        }
+        line[n] = 0;
+        while (i < size && (text[i] == '\n' || text[i] == '\r')) {
+            ++i;
+        }
+        const char* colon = QStrChr(line, ':');
+        if (!colon || colon[1] != ' ') {
+            continue;
+        }
+        const char* value = colon + 2;
+        auto key = std::string(line, size_t(colon - line));
+        if (key == "Frame") {
+            flush();
+            QStrCopy(current.name, value, sizeof(current.name));
+            open = current.name[0] != 0;
+        } else if (!open) {
+            continue;
+        } else if (key == "FrameLevel") {
+            current.level = QStrToInt(value);
+        } else if (key == "X") {
+            current.x = QStrToInt(value);
+            current.hasPosition = true;
+        } else if (key == "Y") {
+            current.y = QStrToInt(value);
+            current.hasPosition = true;
+        } else if (key == "W") {
+            current.w = QStrToInt(value);
+            current.hasSize = true;
+        } else if (key == "H") {
+            current.h = QStrToInt(value);
+            current.hasSize = true;
+        }
+    }
+    flush();
+    return blocks;
+}
+
+/// Places a frame that is still movable or resizable; others keep their
+/// place from the interface files.
+void FrameLayoutApply(const PLACEDFRAME& block, CSimpleTop* top) {
+    CSimpleFrame* frame = SimpleFrameRegistryGetEntry(block.name, 0);
+    if (!frame || !top) {
+        return;
+    }
+    uint32_t flags = frame->GetFrameFlags();
+    bool movable = (flags & FRAME_FLAG_MOVABLE) != 0;
+    bool resizable = (flags & FRAME_FLAG_RESIZABLE) != 0;
+    if (!movable && !resizable) {
+        return;
+    }
+    if (block.level >= 0 && block.level < 10000) {
+        frame->SetFrameLevel(block.level, 1);
+    }
+    // Values far outside any window are refused (they come from a file).
+    auto sane = [](int32_t v) { return v > -100000 && v < 100000; };
+    if (movable && block.hasPosition && sane(block.x) && sane(block.y)) {
+        // The saved edges are without the frame's scale, as anchor offsets are.
+        float scale = frame->GetLayoutScale() != 0.0f ? frame->GetLayoutScale() : 1.0f;
+        float x = FrameLayoutFromUnits(float(block.x));
+        float y = FrameLayoutFromUnits(float(block.y)) + (ParentTop(top) - top->Top()) / scale;
+        frame->ClearAllPoints(0);
+        frame->SetPoint(FRAMEPOINT_TOPLEFT, top, FRAMEPOINT_TOPLEFT, x, y, 1);
+    }
+    if (resizable && block.hasSize && sane(block.w) && sane(block.h) && block.w > 0 &&
+        block.h > 0) {
+        frame->SetWidth(FrameLayoutFromUnits(float(block.w)));
+        frame->SetHeight(FrameLayoutFromUnits(float(block.h)));
+    }
+    frame->SetFrameFlag(FRAME_FLAG_USER_PLACED, 1);
+}
+
+void LoadPlacedFrames(HOSFILE__*, HOSFILE__* second, void* param) {
+    auto* top = static_cast<CSimpleTop*>(param);
+    if (!top || !second) {
+        return;
+    }
+    std::string text;
+    char chunk[4096];
+    uint32_t got = 0;
+    while (text.size() < kMaxFileBytes && OsReadFile(second, chunk, sizeof(chunk), &got) &&
+           got > 0) {
+        text.append(chunk, got);
+    }
+    FrameLayoutParse(
+        text.data(), uint32_t(text.size()),
+        [](const PLACEDFRAME& block, void* p) { FrameLayoutApply(block, static_cast<CSimpleTop*>(p)); },
+        top);
+}

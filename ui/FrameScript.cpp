@@ -1,0 +1,498 @@
+// The script host: the one script state, its set-up and flush, runs of
+// handlers, text and files, the error handler, global script functions and
+// collection control.
+
+#include <cstring>
+#include <vector>
+
+#include <lua.hpp>
+
+#include "archive/Archive.h"
+#include "base/Quarn.h"
+#include "ui/FrameScriptHost.h"
+#include "ui/FrameScriptInternal.h"
+#include "ui/ScriptPool.h"
+
+namespace {
+
+// The host's module state.
+struct FRAMESCRIPTSTATE {
+    lua_State*                          context = nullptr;
+    SCRIPTPOOL*                         pool = nullptr;
+    int32_t                             errorHandlerRef = 0;
+    std::vector<FrameScript_Object*>    thisStack;
+    uint32_t                            thisDepth = 0;
+    char                                argName[5] = {'a', 'r', 'g', '0', 0};
+    int                                 keyRefs[FRAMESCRIPTKEY_COUNT] = {};
+};
+
+FRAMESCRIPTSTATE s_host;
+
+// Instructions between two checks of the collection threshold inside a run.
+constexpr int kCollectHookCount = 1000;
+
+void AssertContext(int line) {
+    if (s_host.context == nullptr) {
+        QErrDisplayError(QERR_ASSERTION, "FrameScript", line, "s_context", false, 1);
+    }
+}
+
+void CollectHook(lua_State* L, lua_Debug* /*ar*/) {
+    if (s_host.pool != nullptr) {
+        ScriptPoolCheckCollect(L, s_host.pool);
+    }
+}
+
+// Pushes the value of a registry reference; nil for 0 and the negative codes.
+void PushRef(lua_State* L, int ref) {
+    if (ref > 0) {
+        lua_rawgeti(L, LUA_REGISTRYINDEX, ref);
+    } else {
+        lua_pushnil(L);
+    }
+}
+
+// Runs the function below the top with no arguments and no results under the
+// handler at `handler`; discards an error. True when it ran cleanly.
+bool CallUnder(lua_State* L, int handler) {
+    bool ok = lua_pcall(L, 0, 0, handler) == 0;
+    if (!ok) {
+        lua_pop(L, 1);
+    }
+    return ok;
+}
+
+void SetArgGlobal(lua_State* L, uint32_t position) {
+    FrameScript_SetGlobalKey(L, FRAMESCRIPTKEY_ARG1 + int(position) - 1);
+}
+
+void MakeKeys(lua_State* L) {
+    static const char* const kNames[FRAMESCRIPTKEY_ARG1] = {"this", "event", "_ERRORMESSAGE"};
+    for (int key = 0; key < FRAMESCRIPTKEY_COUNT; ++key) {
+        if (key < FRAMESCRIPTKEY_ARG1) {
+            lua_pushstring(L, kNames[key]);
+        } else {
+            s_host.argName[3] = char('1' + (key - FRAMESCRIPTKEY_ARG1));
+            lua_pushstring(L, s_host.argName);
+        }
+        s_host.keyRefs[key] = luaL_ref(L, LUA_REGISTRYINDEX);
+    }
+}
+
+// Runs a compiled handler with the error handler as message handler.
+void RunReference(lua_State* L, int function) {
+    int top = lua_gettop(L);
+    int handler = FrameScript_PushErrorHandler(L);
+    PushRef(L, function);
+    CallUnder(L, handler);
+    lua_settop(L, top);
+    FrameScript_CheckCollect();
+}
+
+void SetUp() {
+    if (s_host.context != nullptr) {
+        QErrDisplayError(QERR_ASSERTION, "FrameScript", __LINE__, "!s_context", false, 1);
+    }
+    s_host.pool = ScriptPoolCreate();
+    lua_State* L = lua_newstate(luaM_irealloc, s_host.pool);
+    s_host.context = L;
+    lua_gc(L, LUA_GCSTOP, 0);
+    lua_sethook(L, CollectHook, LUA_MASKCOUNT, kCollectHookCount);
+    // References 1 and 2 are never handed out: a held value is 3 or more.
+    for (int reserved = 0; reserved < 2;) {
+        lua_pushboolean(L, 1);
+        if (luaL_ref(L, LUA_REGISTRYINDEX) <= 2) {
+            ++reserved;
+        }
+    }
+    MakeKeys(L);
+    lua_newtable(L);
+    lua_pushcfunction(L, FrameScript_ObjectIndex);
+    lua_setfield(L, -2, "__index");
+    lua_setfield(L, LUA_GLOBALSINDEX, "__framescript_meta");
+    FrameScript_RegisterBaseFunctions(L);
+    static const lua_CFunction kOpeners[] = {luaopen_string, luaopen_table, luaopen_math};
+    for (lua_CFunction opener : kOpeners) {
+        lua_pushcfunction(L, opener);
+        lua_call(L, 0, 0);
+    }
+    // No binary chunks can be made either.
+    lua_getfield(L, LUA_GLOBALSINDEX, "string");
+    lua_pushnil(L);
+    lua_setfield(L, -2, "dump");
+    lua_pop(L, 1);
+    FrameScript_RegisterTableFunctions(L);
+    void* buffer = nullptr;
+    uint32_t size = 0;
+    if (QFile::LoadFile("Interface\\FrameXML\\compat.lua", &buffer, &size, 0, nullptr) != 0) {
+        int status = FrameScript_Load(L, static_cast<const char*>(buffer), size, "compat.lua");
+        QFile::Unload(buffer);
+        if (status != 0 || lua_pcall(L, 0, 0, 0) != 0) {
+            QErrDisplayError(QERR_APP_FATAL, "FrameScript", __LINE__, "Error executing compat script",
+                             false, 1);
+        }
+    }
+    lua_getfield(L, LUA_GLOBALSINDEX, "_ERRORMESSAGE");
+    s_host.errorHandlerRef = luaL_ref(L, LUA_REGISTRYINDEX);
+    lua_settop(L, 0);
+}
+
+void TearDown() {
+    lua_close(s_host.context);
+    s_host.context = nullptr;
+    ScriptPoolDestroy(s_host.pool);
+    s_host.pool = nullptr;
+    s_host.thisStack.clear();
+    s_host.thisStack.shrink_to_fit();
+    s_host.thisDepth = 0;
+    s_host.errorHandlerRef = 0;
+}
+
+void PushArgsV(lua_State* L, const char* format, va_list args, uint32_t* assigned) {
+    uint32_t count = 0;
+    for (const char* p = format; *p != '\0' && count < FRAMESCRIPT_MAXARGS; ++p) {
+        if (p[0] != '%' || p[1] == '\0') {
+            continue;
+        }
+        switch (p[1]) {
+        case 'd': lua_pushnumber(L, va_arg(args, int32_t)); break;
+        case 'u': lua_pushnumber(L, va_arg(args, uint32_t)); break;
+        case 'f': lua_pushnumber(L, va_arg(args, double)); break;
+        case 's': {
+            const char* text = va_arg(args, const char*);
+            if (text != nullptr) {
+                lua_pushstring(L, text);
+            } else {
+                lua_pushnil(L);
+            }
+            break;
+        }
+        default:
+            continue;
+        }
+        ++p;
+        ++count;
+        SetArgGlobal(L, count);
+    }
+    *assigned = count;
+}
+
+}  // namespace
+
+/// Creates the script state; returns 1.
+int FrameScript_Initialize() {
+    SetUp();
+    return 1;
+}
+
+/// Closes the state, if any, and creates a fresh one.
+void FrameScript_Flush() {
+    if (s_host.context == nullptr) {
+        return;
+    }
+    TearDown();
+    SetUp();
+}
+
+/// Closes the state; none is left.
+void FrameScript_Destroy() {
+    AssertContext(__LINE__);
+    TearDown();
+}
+
+lua_State* FrameScript_GetContext() {
+    AssertContext(__LINE__);
+    return s_host.context;
+}
+
+bool FrameScript_HasContext() {
+    return s_host.context != nullptr;
+}
+
+SCRIPTPOOL* FrameScript_GetPool() {
+    return s_host.pool;
+}
+
+void FrameScript_CheckCollect() {
+    if (s_host.context != nullptr) {
+        ScriptPoolCheckCollect(s_host.context, s_host.pool);
+    }
+}
+
+// The globals table has no metatable (scripts cannot reach it), so raw
+// access is ordinary access.
+void FrameScript_SetGlobalKey(lua_State* L, int key) {
+    lua_rawgeti(L, LUA_REGISTRYINDEX, s_host.keyRefs[key]);
+    lua_insert(L, -2);
+    lua_rawset(L, LUA_GLOBALSINDEX);
+}
+
+void FrameScript_GetGlobalKey(lua_State* L, int key) {
+    lua_rawgeti(L, LUA_REGISTRYINDEX, s_host.keyRefs[key]);
+    lua_rawget(L, LUA_GLOBALSINDEX);
+}
+
+int FrameScript_PushErrorHandler(lua_State* L) {
+    if (s_host.errorHandlerRef <= 0) {
+        FrameScript_GetGlobalKey(L, FRAMESCRIPTKEY_ERRORMESSAGE);
+        s_host.errorHandlerRef = luaL_ref(L, LUA_REGISTRYINDEX);
+    }
+    PushRef(L, s_host.errorHandlerRef);
+    return lua_gettop(L);
+}
+
+int FrameScript_Load(lua_State* L, const char* text, uint32_t length, const char* chunkName) {
+    if (length > 0 && text[0] == LUA_SIGNATURE[0]) {
+        lua_pushfstring(L, "%s: binary chunks are not accepted", chunkName);
+        return LUA_ERRSYNTAX;
+    }
+    return luaL_loadbuffer(L, text, length, chunkName);
+}
+
+/// Runs a compiled handler with `this` bound to the object.
+void FrameScript_Execute(int function, FrameScript_Object* objectTHIS) {
+    AssertContext(__LINE__);
+    if (function == 0) {
+        QErrPrepareAppFatal("FrameScript", __LINE__);
+        QErrDisplayAppFatal("%s", "function");
+        return;
+    }
+    if (objectTHIS == nullptr) {
+        QErrPrepareAppFatal("FrameScript", __LINE__);
+        QErrDisplayAppFatal("%s", "objectTHIS");
+        return;
+    }
+    PushThisStack(objectTHIS);
+    RunReference(s_host.context, function);
+    PopThisStack();
+}
+
+/// Runs a compiled handler with the arguments the format takes as arg1...
+void FrameScript_ExecuteV(int function, FrameScript_Object* objectTHIS, const char* args_fmt,
+                          va_list args) {
+    AssertContext(__LINE__);
+    if (function == 0 || args_fmt == nullptr) {
+        QErrPrepareAppFatal("FrameScript", __LINE__);
+        QErrDisplayAppFatal("%s", function == 0 ? "function" : "args_fmt");
+        return;
+    }
+    lua_State* L = s_host.context;
+    uint32_t assigned = 0;
+    PushArgsV(L, args_fmt, args, &assigned);
+    if (objectTHIS != nullptr) {
+        PushThisStack(objectTHIS);
+    }
+    RunReference(L, function);
+    if (objectTHIS != nullptr) {
+        PopThisStack();
+    }
+    FrameScript_ClearArgs(L, assigned);
+}
+
+uint32_t FrameScript_ExecuteKeepArgs(int function, FrameScript_Object* objectTHIS, const char* args_fmt,
+                                     va_list args) {
+    lua_State* L = s_host.context;
+    uint32_t assigned = 0;
+    PushArgsV(L, args_fmt, args, &assigned);
+    PushThisStack(objectTHIS);
+    RunReference(L, function);
+    PopThisStack();
+    return assigned;
+}
+
+void FrameScript_ClearArgs(lua_State* L, uint32_t count) {
+    for (uint32_t i = 1; i <= count; ++i) {
+        lua_pushnil(L);
+        SetArgGlobal(L, i);
+    }
+}
+
+void FrameScript_Execute(int function, FrameScript_Object* objectTHIS, const char* args_fmt, ...) {
+    va_list args;
+    va_start(args, args_fmt);
+    FrameScript_ExecuteV(function, objectTHIS, args_fmt, args);
+    va_end(args);
+}
+
+/// Compiles and runs script text; errors go to the error handler.
+int FrameScript_ExecuteBuffer(const char* script, uint32_t length, const char* chunkName) {
+    AssertContext(__LINE__);
+    lua_State* L = s_host.context;
+    int top = lua_gettop(L);
+    int handler = FrameScript_PushErrorHandler(L);
+    bool ok = false;
+    if (FrameScript_Load(L, script, length, chunkName) != 0) {
+        // The handler reports the compile error; it is its own message handler.
+        lua_pushvalue(L, handler);
+        lua_insert(L, -2);
+        if (lua_pcall(L, 1, 0, handler) != 0) {
+            lua_pop(L, 1);
+        }
+    } else {
+        ok = CallUnder(L, handler);
+    }
+    lua_settop(L, top);
+    FrameScript_CheckCollect();
+    return ok ? 1 : 0;
+}
+
+void FrameScript_Execute(const char* script, const char* chunkName) {
+    FrameScript_ExecuteBuffer(script, QStrLen(script), chunkName);
+}
+
+/// Reads and runs a script file: 0 when it cannot be read (no report) or
+/// failed, 1 when it ran cleanly.
+int FrameScript_ExecuteFile(const char* path) {
+    AssertContext(__LINE__);
+    void* buffer = nullptr;
+    uint32_t size = 0;
+    if (QFile::LoadFile(path, &buffer, &size, 0, nullptr) == 0) {
+        return 0;
+    }
+    int ok = FrameScript_ExecuteBuffer(static_cast<const char*>(buffer), size, path);
+    QFile::Unload(buffer);
+    return ok;
+}
+
+/// The registry reference of the compiled text, or -1 (nothing reported).
+int FrameScript_CompileFunction(const char* script, const char* chunkName) {
+    AssertContext(__LINE__);
+    lua_State* L = s_host.context;
+    if (FrameScript_Load(L, script, QStrLen(script), chunkName) != 0) {
+        lua_pop(L, 1);
+        return FRAMESCRIPT_NOCOMPILE;
+    }
+    return luaL_ref(L, LUA_REGISTRYINDEX);
+}
+
+void FrameScript_ReleaseFunction(int reference) {
+    if (reference > 2 && s_host.context != nullptr) {
+        luaL_unref(s_host.context, LUA_REGISTRYINDEX, reference);
+    }
+}
+
+void FrameScript_RegisterFunction(const char* name, lua_CFunction function) {
+    lua_State* L = FrameScript_GetContext();
+    lua_pushcfunction(L, function);
+    lua_setfield(L, LUA_GLOBALSINDEX, name);
+}
+
+void FrameScript_UnregisterFunction(const char* name) {
+    lua_State* L = FrameScript_GetContext();
+    lua_pushnil(L);
+    lua_setfield(L, LUA_GLOBALSINDEX, name);
+}
+
+/// A string or number global as text (valid until the next script call).
+bool FrameScript_GetVariable(const char* name, const char** value) {
+    lua_State* L = FrameScript_GetContext();
+    lua_getfield(L, LUA_GLOBALSINDEX, name);
+    bool found = lua_type(L, -1) == LUA_TSTRING || lua_type(L, -1) == LUA_TNUMBER;
+    if (found) {
+        *value = lua_tostring(L, -1);
+    }
+    lua_pop(L, 1);
+    return found;
+}
+
+/// Raises a script error whose message is the formatted text, taken literally.
+void FrameScript_DisplayError(lua_State* L, const char* format, ...) {
+    char buffer[1024];
+    va_list args;
+    va_start(args, format);
+    QStrVPrintf(buffer, sizeof buffer, format, args);
+    va_end(args);
+    lua_pushstring(L, buffer);
+    lua_error(L);
+    __builtin_unreachable();
+}
+
+/// A full collection now; collection stays enabled only with leaveEnabled.
+void FrameScript_MemoryCleanup(int leaveEnabled) {
+    lua_State* L = FrameScript_GetContext();
+    s_host.pool->gcEnabled = 1;
+    s_host.pool->threshold = 0;
+    ScriptPoolCheckCollect(L, s_host.pool);
+    if (leaveEnabled == 0) {
+        s_host.pool->gcEnabled = 0;
+    }
+}
+
+void lua_enablegc(lua_State* /*L*/) {
+    s_host.pool->gcEnabled = 1;
+}
+
+void lua_disablegc(lua_State* /*L*/) {
+    s_host.pool->gcEnabled = 0;
+}
+
+void FrameScript_GetPoolStats(FRAMESCRIPTPOOLSTATS& stats) {
+    stats = FRAMESCRIPTPOOLSTATS();
+    if (s_host.pool == nullptr) {
+        return;
+    }
+    stats.bytesInUse = s_host.pool->bytesInUse;
+    stats.threshold = s_host.pool->threshold;
+    stats.collections = s_host.pool->collections;
+    if (s_host.pool->pools != nullptr) {
+        for (uint32_t i = 0; i < FRAMESCRIPT_POOL_CLASSES; ++i) {
+            const MemPool& p = s_host.pool->pools[i];
+            stats.chunks[i] = uint32_t(p.m_memchunks.size());
+            for (const MemChunk* chunk : p.m_memchunks) {
+                stats.freeBlocks[i] += uint32_t(chunk->freeCount);
+            }
+        }
+    }
+}
+
+namespace {
+
+// The binding "this" of PushThisStack and PopThisStack: the counting of
+// RegisterScriptObject and UnregisterScriptObject without looking the name up.
+void BindThis(lua_State* L, FrameScript_Object* object) {
+    if (object->lua_registered > 0) {
+        lua_rawgeti(L, LUA_REGISTRYINDEX, object->lua_objectRef);
+        ++object->lua_registered;
+        FrameScript_SetGlobalKey(L, FRAMESCRIPTKEY_THIS);
+        return;
+    }
+    object->RegisterScriptObject("this");
+}
+
+void UnbindThis(lua_State* L, FrameScript_Object* object, bool clearGlobal) {
+    if (object->lua_registered > 1) {
+        --object->lua_registered;
+        if (clearGlobal) {
+            lua_pushnil(L);
+            FrameScript_SetGlobalKey(L, FRAMESCRIPTKEY_THIS);
+        }
+        return;
+    }
+    object->UnregisterScriptObject("this");
+}
+
+}  // namespace
+
+/// Binds `this` to the object; the object below loses the binding.
+void PushThisStack(FrameScript_Object* object) {
+    lua_State* L = s_host.context;
+    if (s_host.thisDepth == s_host.thisStack.size()) {
+        s_host.thisStack.push_back(nullptr);
+    }
+    if (s_host.thisDepth > 0) {
+        UnbindThis(L, s_host.thisStack[s_host.thisDepth - 1], true);
+    }
+    s_host.thisStack[s_host.thisDepth] = object;
+    BindThis(L, object);
+    ++s_host.thisDepth;
+}
+
+/// Undoes the latest PushThisStack.
+void PopThisStack() {
+    lua_State* L = s_host.context;
+    --s_host.thisDepth;
+    UnbindThis(L, s_host.thisStack[s_host.thisDepth], true);
+    if (s_host.thisDepth > 0) {
+        BindThis(L, s_host.thisStack[s_host.thisDepth - 1]);
+    }
+}

@@ -1,0 +1,458 @@
+// Script objects (a table with the object at key 0 and the shared metatable),
+// per-class method tables, handler scripts stored in objects, script events
+// and localised text.
+
+#include <cstring>
+#include <unordered_set>
+#include <vector>
+
+#include <lua.hpp>
+
+#include "base/Quarn.h"
+#include "ui/FrameScriptHost.h"
+#include "ui/FrameScriptInternal.h"
+
+namespace {
+
+// Every live script object, so that a value of key 0 a script kept after its
+// object died is refused.
+std::unordered_set<const void*>& LiveObjects() {
+    static std::unordered_set<const void*> s_live;
+    return s_live;
+}
+
+// One slot of the event table. Walks in progress keep their cursor here, so
+// that subscriptions removed during a firing shift the cursor with them.
+struct EVENTSLOT {
+    char*                               name = nullptr;
+    std::vector<FrameScript_Object*>    list;
+    std::vector<uint32_t*>              cursors;
+};
+
+std::vector<EVENTSLOT>& Events() {
+    static std::vector<EVENTSLOT> s_events;
+    return s_events;
+}
+
+void RemoveAt(EVENTSLOT& slot, uint32_t index) {
+    slot.list.erase(slot.list.begin() + index);
+    for (uint32_t* cursor : slot.cursors) {
+        if (index < *cursor) {
+            --*cursor;
+        }
+    }
+}
+
+bool RemoveFirst(EVENTSLOT& slot, const FrameScript_Object* object) {
+    for (uint32_t i = 0; i < slot.list.size(); ++i) {
+        if (slot.list[i] == object) {
+            RemoveAt(slot, i);
+            return true;
+        }
+    }
+    return false;
+}
+
+void FreeEvents() {
+    for (EVENTSLOT& slot : Events()) {
+        if (!slot.list.empty()) {
+            QErrDisplayError(QERR_ASSERTION, "FrameScript", __LINE__, "list.IsEmpty()", false, 1);
+        }
+        if (slot.name != nullptr) {
+            QFREE(slot.name);
+        }
+    }
+    Events().clear();
+}
+
+struct EVENTTABLEOWNER {
+    ~EVENTTABLEOWNER() {
+        for (EVENTSLOT& slot : Events()) {
+            if (slot.name != nullptr) {
+                QFREE(slot.name);
+                slot.name = nullptr;
+            }
+        }
+    }
+};
+EVENTTABLEOWNER s_eventOwner;
+
+void AssertSlot(uint32_t index) {
+    if (index >= Events().size()) {
+        QErrDisplayError(QERR_ASSERTION, "FrameScript", __LINE__, "index < s_scriptEvents.Count()",
+                         false, 1);
+    }
+    if (Events()[index].name == nullptr) {
+        QErrDisplayError(QERR_ASSERTION, "FrameScript", __LINE__, "s_scriptEvents[index].name",
+                         false, 1);
+    }
+}
+
+// Delivers a slot to every subscriber with a handler; `args` (may be null)
+// is copied afresh for each one.
+void Deliver(uint32_t index, const char* format, va_list* args) {
+    AssertSlot(index);
+    EVENTSLOT& slot = Events()[index];
+    uint32_t cursor = 0;
+    slot.cursors.push_back(&cursor);
+    lua_State* L = FrameScript_GetContext();
+    lua_pushstring(L, Events()[index].name);
+    int name = lua_gettop(L);
+    // Between two subscribers no script runs, so `event` and the argument
+    // globals are cleared once, after the last.
+    uint32_t assigned = 0;
+    bool delivered = false;
+    while (cursor < Events()[index].list.size()) {
+        FrameScript_Object* object = Events()[index].list[cursor];
+        ++cursor;
+        if (object->m_onEvent == FRAMESCRIPT_NOHANDLER) {
+            continue;
+        }
+        lua_pushvalue(L, name);
+        FrameScript_SetGlobalKey(L, FRAMESCRIPTKEY_EVENT);
+        delivered = true;
+        if (args == nullptr) {
+            FrameScript_Execute(object->m_onEvent, object);
+        } else {
+            va_list copy;
+            va_copy(copy, *args);
+            uint32_t set = FrameScript_ExecuteKeepArgs(object->m_onEvent, object, format, copy);
+            va_end(copy);
+            assigned = set > assigned ? set : assigned;
+        }
+    }
+    if (delivered) {
+        lua_pushnil(L);
+        FrameScript_SetGlobalKey(L, FRAMESCRIPTKEY_EVENT);
+        FrameScript_ClearArgs(L, assigned);
+    }
+    lua_remove(L, name);
+    std::vector<uint32_t*>& cursors = Events()[index].cursors;
+    for (size_t i = cursors.size(); i-- > 0;) {
+        if (cursors[i] == &cursor) {
+            cursors.erase(cursors.begin() + long(i));
+            break;
+        }
+    }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Objects
+
+FrameScript_Object::FrameScript_Object() {
+    LiveObjects().insert(this);
+}
+
+/// The object may hold no binding; its OnEvent handler and subscriptions go.
+FrameScript_Object::~FrameScript_Object() {
+    if (lua_registered != 0) {
+        QErrDisplayError(QERR_ASSERTION, "FrameScript_Object", __LINE__, "!lua_registered", false, 1);
+    }
+    if (m_onEvent != FRAMESCRIPT_NOHANDLER) {
+        FrameScript_ReleaseFunction(m_onEvent);
+        m_onEvent = FRAMESCRIPT_NOHANDLER;
+    }
+    UnregisterAllScriptEvents();
+    LiveObjects().erase(this);
+}
+
+const char* FrameScript_Object::GetName() const {
+    return nullptr;
+}
+
+FrameScript_Object* FrameScript_Object::FindLive(const void* address) {
+    if (address == nullptr || LiveObjects().count(address) == 0) {
+        return nullptr;
+    }
+    return static_cast<FrameScript_Object*>(const_cast<void*>(address));
+}
+
+/// Binds the object's table (made on the first binding) to a global name.
+void FrameScript_Object::RegisterScriptObject(const char* name) {
+    lua_State* L = FrameScript_GetContext();
+    if (lua_registered > 0) {
+        lua_rawgeti(L, LUA_REGISTRYINDEX, lua_objectRef);
+    } else {
+        lua_newtable(L);
+        lua_pushlightuserdata(L, static_cast<FrameScript_Object*>(this));
+        lua_rawseti(L, -2, 0);
+        lua_getfield(L, LUA_GLOBALSINDEX, "__framescript_meta");
+        if (lua_istable(L, -1)) {
+            lua_setmetatable(L, -2);
+        } else {
+            lua_pop(L, 1);
+        }
+        lua_pushvalue(L, -1);
+        lua_objectRef = luaL_ref(L, LUA_REGISTRYINDEX);
+    }
+    ++lua_registered;
+    if (std::strcmp(name, "this") == 0) {
+        FrameScript_SetGlobalKey(L, FRAMESCRIPTKEY_THIS);
+    } else {
+        lua_setfield(L, LUA_GLOBALSINDEX, name);
+    }
+}
+
+/// Unbinds a global name; the table goes with the last binding.
+void FrameScript_Object::UnregisterScriptObject(const char* name) {
+    lua_State* L = FrameScript_GetContext();
+    if (name == nullptr) {
+        return;
+    }
+    if (lua_registered <= 0) {
+        QErrDisplayError(QERR_ASSERTION, "FrameScript_Object", __LINE__, "lua_registered > 0", false, 1);
+        return;
+    }
+    --lua_registered;
+    if (lua_registered == 0) {
+        luaL_unref(L, LUA_REGISTRYINDEX, lua_objectRef);
+        lua_objectRef = FRAMESCRIPT_NOREF;
+    }
+    lua_pushnil(L);
+    if (std::strcmp(name, "this") == 0) {
+        FrameScript_SetGlobalKey(L, FRAMESCRIPTKEY_THIS);
+    } else {
+        lua_setfield(L, LUA_GLOBALSINDEX, name);
+    }
+}
+
+void FrameScript_Object::PushScriptObject(lua_State* L) {
+    if (lua_registered > 0) {
+        lua_rawgeti(L, LUA_REGISTRYINDEX, lua_objectRef);
+    } else {
+        lua_pushnil(L);
+    }
+}
+
+/// Looks a method up in one class's table and pushes it.
+int FrameScript_Object::LookupScriptMethod(lua_State* L, const char* name,
+                                           const FRAMESCRIPTMETHODTABLE& table) {
+    if (!table.Initialized()) {
+        return 0;
+    }
+    const FrameScriptObject_Variable* entry = table.Ptr(name);
+    if (entry == nullptr) {
+        return 0;
+    }
+    lua_rawgeti(L, LUA_REGISTRYINDEX, entry->ref);
+    return 1;
+}
+
+int FrameScript_Object::LookupScriptMethod(lua_State* L) {
+    return FrameScript_ObjectIndex(L);
+}
+
+/// The `__index` of object tables: the method of the object at key 0.
+int FrameScript_ObjectIndex(lua_State* L) {
+    lua_rawgeti(L, 1, 0);
+    FrameScript_Object* object = nullptr;
+    if (lua_type(L, -1) == LUA_TLIGHTUSERDATA) {
+        object = FrameScript_Object::FindLive(lua_touserdata(L, -1));
+    }
+    lua_pop(L, 1);
+    int type = lua_type(L, 2);
+    if (object != nullptr && (type == LUA_TSTRING || type == LUA_TNUMBER)) {
+        lua_pushvalue(L, 2);
+        const char* name = lua_tostring(L, -1);
+        int found = object->LookupScriptMethod(L, name);
+        if (found) {
+            lua_remove(L, -2);
+            return 1;
+        }
+        lua_pop(L, 1);
+    }
+    lua_pushnil(L);
+    return 1;
+}
+
+/// Registers a class's methods; a name given twice is a programming error.
+void FrameScript_Object::FillScriptMethodTable(const FrameScript_Method* rows, int count,
+                                               FRAMESCRIPTMETHODTABLE& table) {
+    lua_State* L = FrameScript_GetContext();
+    for (int i = 0; i < count; ++i) {
+        if (table.Initialized() && table.Ptr(rows[i].name) != nullptr) {
+            QErrDisplayError(QERR_ASSERTION, "FrameScript_Object", __LINE__, "!entry", false, 1);
+            continue;
+        }
+        FrameScriptObject_Variable* entry = table.New(rows[i].name);
+        lua_pushcfunction(L, rows[i].method);
+        entry->ref = luaL_ref(L, LUA_REGISTRYINDEX);
+    }
+}
+
+/// Releases a class's methods; the table stays usable.
+void FrameScript_Object::EmptyScriptMethodTable(FRAMESCRIPTMETHODTABLE& table) {
+    lua_State* L = FrameScript_GetContext();
+    while (FrameScriptObject_Variable* entry = table.Head()) {
+        luaL_unref(L, LUA_REGISTRYINDEX, entry->ref);
+        table.Delete(entry);
+    }
+}
+
+/// Compiles a handler script into a slot (0 for no text, -1 when it does not
+/// compile), releasing what the slot held.
+void FrameScript_Object::SetEventScript(int32_t& slot, const char* script, const char* chunkName) {
+    if (slot != FRAMESCRIPT_NOHANDLER) {
+        FrameScript_ReleaseFunction(slot);
+        slot = FRAMESCRIPT_NOHANDLER;
+    }
+    if (script != nullptr && script[0] != '\0') {
+        slot = FrameScript_CompileFunction(script, chunkName);
+    }
+}
+
+/// The object of a method call, checked to be a live object.
+FrameScript_Object* FrameScript_GetObjectArg(lua_State* L) {
+    if (lua_type(L, 1) != LUA_TTABLE) {
+        FrameScript_DisplayError(L, "Attempt to find 'this' in non-table object (used '.' instead of ':' ?)");
+    }
+    lua_rawgeti(L, 1, 0);
+    void* address = lua_type(L, -1) == LUA_TLIGHTUSERDATA ? lua_touserdata(L, -1) : nullptr;
+    lua_pop(L, 1);
+    FrameScript_Object* object = FrameScript_Object::FindLive(address);
+    if (object == nullptr) {
+        FrameScript_DisplayError(L, "Attempt to call a method on a table that holds no live object");
+    }
+    return object;
+}
+
+// ---------------------------------------------------------------------------
+// Events
+
+/// Rebuilds the event table; no slot may still have subscribers.
+void FrameScript_CreateEvents(const char* const* names, uint32_t count) {
+    FreeEvents();
+    Events().resize(count);
+    for (uint32_t i = 0; i < count; ++i) {
+        if (names[i] != nullptr && names[i][0] != '\0') {
+            Events()[i].name = QStrDup(names[i]);
+        }
+    }
+}
+
+uint32_t FrameScript_GetEventCount() {
+    return uint32_t(Events().size());
+}
+
+/// Subscribes to every slot of the name; 1 when already subscribed.
+int FrameScript_Object::RegisterScriptEvent(const char* name) {
+    if (name == nullptr || name[0] == '\0') {
+        return 0;
+    }
+    for (EVENTSLOT& slot : Events()) {
+        if (slot.name == nullptr || QStrCmpI(slot.name, name) != 0) {
+            continue;
+        }
+        for (FrameScript_Object* object : slot.list) {
+            if (object == this) {
+                return 1;
+            }
+        }
+        slot.list.push_back(this);
+    }
+    return 0;
+}
+
+/// Unsubscribes from the first slot of the name.
+void FrameScript_Object::UnregisterScriptEvent(const char* name) {
+    if (name == nullptr || name[0] == '\0') {
+        return;
+    }
+    for (EVENTSLOT& slot : Events()) {
+        if (slot.name != nullptr && QStrCmpI(slot.name, name) == 0) {
+            RemoveFirst(slot, this);
+            return;
+        }
+    }
+}
+
+void FrameScript_Object::UnregisterAllScriptEvents() {
+    for (EVENTSLOT& slot : Events()) {
+        RemoveFirst(slot, this);
+    }
+}
+
+void FrameScript_SignalEvent(uint32_t index) {
+    Deliver(index, nullptr, nullptr);
+}
+
+void FrameScript_SignalEvent(uint32_t index, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    Deliver(index, format, &args);
+    va_end(args);
+}
+
+// ---------------------------------------------------------------------------
+// Localised text
+
+namespace {
+const char* KeepText(lua_State* L);
+}
+
+int FrameScript_LoadTextTables(const char* path) {
+    return FrameScript_ExecuteFile(path);
+}
+
+namespace {
+// Keeps the text on top of the stack alive in the registry until the next
+// lookup, and returns it.
+const char* KeepText(lua_State* L) {
+    lua_pushvalue(L, -1);
+    lua_tostring(L, -1);
+    lua_setfield(L, LUA_REGISTRYINDEX, "FrameScript_LastText");
+    lua_getfield(L, LUA_REGISTRYINDEX, "FrameScript_LastText");
+    const char* text = lua_tostring(L, -1);
+    lua_pop(L, 1);
+    return text;
+}
+}  // namespace
+
+/// The text of a key, through the script function GetText with a gender or
+/// an ordinal; an empty text when there is none. The text stays valid until
+/// the next lookup.
+const char* FrameScript_GetText(const char* key, int ordinal, FRAMESCRIPT_GENDER gender) {
+    lua_State* L = FrameScript_GetContext();
+    const char* result = "";
+    int top = lua_gettop(L);
+    if (gender == FRAMESCRIPT_GENDER_NONE && ordinal < 0) {
+        lua_getfield(L, LUA_GLOBALSINDEX, key);
+    } else {
+        int handler = FrameScript_PushErrorHandler(L);
+        lua_getfield(L, LUA_GLOBALSINDEX, "GetText");
+        lua_pushstring(L, key);
+        if (gender != FRAMESCRIPT_GENDER_NONE) {
+            lua_pushnumber(L, gender);
+        } else {
+            lua_pushnil(L);
+        }
+        if (ordinal >= 0) {
+            lua_pushnumber(L, ordinal);
+        } else {
+            lua_pushnil(L);
+        }
+        lua_pcall(L, 3, 1, handler);
+    }
+    if (lua_type(L, -1) == LUA_TSTRING || lua_type(L, -1) == LUA_TNUMBER) {
+        result = KeepText(L);
+    }
+    lua_settop(L, top);
+    return result;
+}
+
+/// The index of the plural form of a number, from 0.
+int FrameScript_GetPluralIndex(int number) {
+    lua_State* L = FrameScript_GetContext();
+    int top = lua_gettop(L);
+    int handler = FrameScript_PushErrorHandler(L);
+    lua_getfield(L, LUA_GLOBALSINDEX, "GetPluralIndex");
+    lua_pushnumber(L, number);
+    int result = 0;
+    if (lua_pcall(L, 1, 1, handler) == 0 && lua_type(L, -1) == LUA_TNUMBER) {
+        result = int(lua_tonumber(L, -1)) - 1;
+    }
+    lua_settop(L, top);
+    return result;
+}

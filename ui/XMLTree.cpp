@@ -1,0 +1,419 @@
+// Interface XML documents parsed by expat into element trees, and the value
+// readers of the frame XML format. Documents may carry no document type
+// declaration, so no entity of any kind is defined or fetched.
+
+#include "ui/XMLTree.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include <expat.h>
+
+#include "base/Quarn.h"
+#include "ui/Coordinate.h"
+
+namespace {
+
+char* Copy(const char* text, size_t length) {
+    char* copy = static_cast<char*>(QMemAlloc(uint32_t(length + 1), __FILE__, __LINE__, 0));
+    std::memcpy(copy, text, length);
+    copy[length] = '\0';
+    return copy;
+}
+
+bool IsSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+struct PARSE {
+    XML_Parser  parser;
+    XMLTree*    tree;
+};
+
+void XMLCALL begin_element(void* user, const XML_Char* name, const XML_Char** attributes) {
+    PARSE* parse = static_cast<PARSE*>(user);
+    XMLTree* tree = parse->tree;
+    if (tree->depth >= kXMLMaxDepth) {
+        XML_StopParser(parse->parser, XML_FALSE);
+        return;
+    }
+    XMLNode* node = new XMLNode();
+    node->m_parent = tree->current;
+    node->m_name = Copy(name, std::strlen(name));
+    XMLNode* parent = tree->current;
+    if (parent != nullptr) {
+        node->m_bodyOffset = parent->m_body != nullptr ? int32_t(std::strlen(parent->m_body)) : 0;
+        if (parent->m_child == nullptr) {
+            parent->m_child = node;
+        } else {
+            XMLNode* last = parent->m_child;
+            while (last->m_next != nullptr) {
+                last = last->m_next;
+            }
+            last->m_next = node;
+        }
+    } else if (tree->root == nullptr) {
+        tree->root = node;
+    } else {
+        delete node;
+        XML_StopParser(parse->parser, XML_FALSE);
+        return;
+    }
+    tree->current = node;
+    ++tree->depth;
+    int32_t count = 0;
+    while (attributes[count * 2] != nullptr) {
+        ++count;
+    }
+    if (count > 0) {
+        node->m_attributes = new XMLNode::ATTRIBUTE[size_t(count)];
+        for (int32_t i = 0; i < count; ++i) {
+            node->m_attributes[i].name = Copy(attributes[i * 2], std::strlen(attributes[i * 2]));
+            node->m_attributes[i].value = Copy(attributes[i * 2 + 1], std::strlen(attributes[i * 2 + 1]));
+        }
+        node->m_attributeCount = count;
+    }
+}
+
+void XMLCALL end_element(void* user, const XML_Char* /*name*/) {
+    XMLTree* tree = static_cast<PARSE*>(user)->tree;
+    if (tree->current != nullptr) {
+        tree->current = tree->current->m_parent;
+        --tree->depth;
+    }
+}
+
+/// Appends a piece of text, trimmed, joined to earlier text by one blank.
+void XMLCALL handle_body(void* user, const XML_Char* text, int length) {
+    XMLTree* tree = static_cast<PARSE*>(user)->tree;
+    XMLNode* node = tree->current;
+    if (node == nullptr) {
+        return;
+    }
+    int start = 0;
+    int end = length;
+    while (start < end && IsSpace(text[start])) {
+        ++start;
+    }
+    while (end > start && IsSpace(text[end - 1])) {
+        --end;
+    }
+    if (start == end) {
+        return;
+    }
+    size_t old = node->m_body != nullptr ? std::strlen(node->m_body) : 0;
+    size_t piece = size_t(end - start);
+    size_t size = old + (old > 0 ? 1 : 0) + piece + 1;
+    char* body = static_cast<char*>(QMemAlloc(uint32_t(size), __FILE__, __LINE__, 0));
+    size_t at = 0;
+    if (old > 0) {
+        std::memcpy(body, node->m_body, old);
+        body[old] = ' ';
+        at = old + 1;
+    }
+    std::memcpy(body + at, text + start, piece);
+    body[at + piece] = '\0';
+    if (node->m_body != nullptr) {
+        QFREE(node->m_body);
+    }
+    node->m_body = body;
+}
+
+// A document type declaration would bring entities: the document is refused.
+void XMLCALL refuse_doctype(void* user, const XML_Char*, const XML_Char*, const XML_Char*, int) {
+    XML_StopParser(static_cast<PARSE*>(user)->parser, XML_FALSE);
+}
+
+void XMLCALL refuse_entity(void* user, const XML_Char*, int, const XML_Char*, int, const XML_Char*,
+                           const XML_Char*, const XML_Char*, const XML_Char*) {
+    XML_StopParser(static_cast<PARSE*>(user)->parser, XML_FALSE);
+}
+
+// Reads a float attribute; missing or empty leaves the value.
+void ReadFloat(const XMLNode* node, const char* name, float& value, bool absolute) {
+    const char* text = node->GetAttributeByName(name);
+    if (text == nullptr || text[0] == '\0') {
+        return;
+    }
+    float v = QStrToFloat(text);
+    value = absolute ? PixelsToDDC(v) : v;
+}
+
+struct ENUMNAME {
+    const char* name;
+    int32_t     value;
+};
+
+template <size_t N>
+bool LookupName(const ENUMNAME (&table)[N], const char* text, int32_t& value) {
+    if (text == nullptr) {
+        return false;
+    }
+    for (const ENUMNAME& entry : table) {
+        if (QStrCmpI(entry.name, text) == 0) {
+            value = entry.value;
+            return true;
+        }
+    }
+    return false;
+}
+
+constexpr ENUMNAME kFramePoints[] = {
+    {"TOPLEFT", 0}, {"TOP", 1}, {"TOPRIGHT", 2}, {"LEFT", 3}, {"CENTER", 4},
+    {"RIGHT", 5}, {"BOTTOMLEFT", 6}, {"BOTTOM", 7}, {"BOTTOMRIGHT", 8},
+};
+constexpr ENUMNAME kDrawLayers[] = {
+    {"BACKGROUND", 0}, {"BORDER", 1}, {"ARTWORK", 2}, {"OVERLAY", 3}, {"HIGHLIGHT", 4},
+};
+constexpr ENUMNAME kBlendModes[] = {{"DISABLE", 0}, {"ALPHAKEY", 1}, {"BLEND", 2}, {"ADD", 3}};
+constexpr ENUMNAME kJustify[] = {
+    {"LEFT", 1}, {"CENTER", 2}, {"RIGHT", 4}, {"TOP", 8}, {"MIDDLE", 16}, {"BOTTOM", 32},
+};
+constexpr ENUMNAME kOrientations[] = {{"HORIZONTAL", 0}, {"VERTICAL", 1}};
+constexpr ENUMNAME kStrata[] = {
+    {"BACKGROUND", 0}, {"LOW", 1}, {"MEDIUM", 2}, {"HIGH", 3}, {"DIALOG", 4},
+    {"FULLSCREEN", 5}, {"FULLSCREEN_DIALOG", 6}, {"TOOLTIP", 7},
+};
+
+// One shape for the dimension, value and inset readers.
+int ReadLength(const XMLNode* node, const char* absName, const char* relName,
+               const char* const* attributes, float* const* outputs, int count, CStatus* status) {
+    for (int i = 0; i < count; ++i) {
+        *outputs[i] = 0.0f;
+    }
+    const XMLNode* child = node->GetChild();
+    if (child == nullptr) {
+        if (status != nullptr) {
+            status->Add(STATUS_WARNING, "No child node in element: %s", node->GetName());
+        }
+        return 0;
+    }
+    bool absolute = QStrCmpI(child->GetName(), absName) == 0;
+    if (!absolute && QStrCmpI(child->GetName(), relName) != 0) {
+        if (status != nullptr) {
+            status->Add(STATUS_WARNING, "Unknown child node in %s element: %s", node->GetName(),
+                        child->GetName());
+        }
+        return 0;
+    }
+    for (int i = 0; i < count; ++i) {
+        ReadFloat(child, attributes[i], *outputs[i], absolute);
+    }
+    return 1;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+
+XMLNode::~XMLNode() {
+    // Siblings and children are freed without recursion: the chain is walked
+    // as a work list, so a deep document cannot exhaust the stack.
+    std::vector<XMLNode*> pending;
+    if (m_child != nullptr) {
+        pending.push_back(m_child);
+    }
+    if (m_next != nullptr) {
+        pending.push_back(m_next);
+    }
+    m_child = nullptr;
+    m_next = nullptr;
+    while (!pending.empty()) {
+        XMLNode* node = pending.back();
+        pending.pop_back();
+        if (node->m_child != nullptr) {
+            pending.push_back(node->m_child);
+        }
+        if (node->m_next != nullptr) {
+            pending.push_back(node->m_next);
+        }
+        node->m_child = nullptr;
+        node->m_next = nullptr;
+        delete node;
+    }
+    if (m_name != nullptr) {
+        QFREE(m_name);
+    }
+    if (m_body != nullptr) {
+        QFREE(m_body);
+    }
+    for (int32_t i = 0; i < m_attributeCount; ++i) {
+        QFREE(m_attributes[i].name);
+        QFREE(m_attributes[i].value);
+    }
+    delete[] m_attributes;
+}
+
+const char* XMLNode::GetAttributeByName(const char* name) const {
+    for (int32_t i = 0; i < m_attributeCount; ++i) {
+        if (QStrCmpI(m_attributes[i].name, name) == 0) {
+            return m_attributes[i].value;
+        }
+    }
+    return nullptr;
+}
+
+const XMLNode* XMLNode::GetChildByName(const char* name) const {
+    for (const XMLNode* child = m_child; child != nullptr; child = child->m_next) {
+        if (QStrCmpI(child->m_name, name) == 0) {
+            return child;
+        }
+    }
+    return nullptr;
+}
+
+XMLTree* XMLTree_Load(const char* text, uint32_t length) {
+    return XMLTree_Load(text, length, nullptr);
+}
+
+/// Parses a whole document; null when it is not well-formed (or declares a
+/// document type, or nests too deep), with the line where parsing stopped.
+XMLTree* XMLTree_Load(const char* text, uint32_t length, uint32_t* errorLine) {
+    XML_Parser parser = XML_ParserCreate(nullptr);
+    if (parser == nullptr) {
+        return nullptr;
+    }
+    XMLTree* tree = new XMLTree();
+    *tree = XMLTree{};
+    PARSE parse{parser, tree};
+    XML_SetUserData(parser, &parse);
+    XML_SetElementHandler(parser, begin_element, end_element);
+    XML_SetCharacterDataHandler(parser, handle_body);
+    XML_SetStartDoctypeDeclHandler(parser, refuse_doctype);
+    XML_SetEntityDeclHandler(parser, refuse_entity);
+    XML_SetParamEntityParsing(parser, XML_PARAM_ENTITY_PARSING_NEVER);
+    bool ok = XML_Parse(parser, text, int(length), XML_TRUE) == XML_STATUS_OK && tree->root != nullptr;
+    if (!ok) {
+        if (errorLine != nullptr) {
+            *errorLine = uint32_t(XML_GetCurrentLineNumber(parser));
+        }
+        delete tree->root;
+        delete tree;
+        tree = nullptr;
+    }
+    XML_ParserFree(parser);
+    return tree;
+}
+
+XMLNode* XMLTree_GetRoot(XMLTree* tree) {
+    return tree != nullptr ? tree->root : nullptr;
+}
+
+void XMLTree_Free(XMLTree* tree) {
+    if (tree == nullptr) {
+        return;
+    }
+    delete tree->root;
+    delete tree;
+}
+
+// ---------------------------------------------------------------------------
+// Value readers
+
+int LoadXML_Dimensions(const XMLNode* node, float& x, float& y, CStatus* status) {
+    static const char* const kNames[] = {"x", "y"};
+    float* const outputs[] = {&x, &y};
+    return ReadLength(node, "AbsDimension", "RelDimension", kNames, outputs, 2, status);
+}
+
+int LoadXML_Value(const XMLNode* node, float& value, CStatus* status) {
+    static const char* const kNames[] = {"val"};
+    float* const outputs[] = {&value};
+    return ReadLength(node, "AbsValue", "RelValue", kNames, outputs, 1, status);
+}
+
+int LoadXML_Insets(const XMLNode* node, float& left, float& right, float& top, float& bottom,
+                   CStatus* status) {
+    static const char* const kNames[] = {"right", "left", "top", "bottom"};
+    float* const outputs[] = {&right, &left, &top, &bottom};
+    return ReadLength(node, "AbsInset", "RelInset", kNames, outputs, 4, status);
+}
+
+/// r, g, b (default 0) and a (default 1), each clamped to 0..1.
+int LoadXML_Color(const XMLNode* node, NVeltrax::CImVector& color, CStatus* /*status*/) {
+    static const char* const kChannels[] = {"r", "g", "b", "a"};
+    uint32_t bytes[4] = {0, 0, 0, 0};
+    for (int i = 0; i < 4; ++i) {
+        float v = i == 3 ? 1.0f : 0.0f;
+        const char* text = node->GetAttributeByName(kChannels[i]);
+        if (text != nullptr && text[0] != '\0') {
+            v = QStrToFloat(text);
+        }
+        if (!(v >= 0.0f)) {
+            v = 0.0f;
+        }
+        if (v > 1.0f) {
+            v = 1.0f;
+        }
+        bytes[i] = uint32_t(v * 255.0f + 0.5f);
+    }
+    color.value = bytes[3] << 24 | bytes[0] << 16 | bytes[1] << 8 | bytes[2];
+    return 1;
+}
+
+int LoadXML_Gradient(const XMLNode* node, ORIENTATION& orientation, NVeltrax::CImVector& minColor,
+                     NVeltrax::CImVector& maxColor, CStatus* status) {
+    orientation = ORIENTATION_HORIZONTAL;
+    const char* text = node->GetAttributeByName("orientation");
+    if (text != nullptr && text[0] != '\0' && !StringToOrientation(text, orientation)) {
+        if (status != nullptr) {
+            status->Add(STATUS_WARNING, "Unknown orientation %s in element %s", text, node->GetName());
+        }
+    }
+    for (const XMLNode* child = node->GetChild(); child != nullptr; child = child->GetSibling()) {
+        if (QStrCmpI(child->GetName(), "MinColor") == 0) {
+            LoadXML_Color(child, minColor, status);
+        } else if (QStrCmpI(child->GetName(), "MaxColor") == 0) {
+            LoadXML_Color(child, maxColor, status);
+        }
+    }
+    return 1;
+}
+
+int StringToFramePoint(const char* text, FRAMEPOINT& point) {
+    int32_t v = 0;
+    if (!LookupName(kFramePoints, text, v)) return 0;
+    point = FRAMEPOINT(v);
+    return 1;
+}
+
+int StringToDrawLayer(const char* text, uint32_t& layer) {
+    int32_t v = 0;
+    if (!LookupName(kDrawLayers, text, v)) return 0;
+    layer = uint32_t(v);
+    return 1;
+}
+
+int StringToBlendMode(const char* text, EGxBlend& blend) {
+    int32_t v = 0;
+    if (!LookupName(kBlendModes, text, v)) return 0;
+    blend = EGxBlend(v);
+    return 1;
+}
+
+int StringToJustify(const char* text, uint32_t& justify) {
+    int32_t v = 0;
+    if (!LookupName(kJustify, text, v)) return 0;
+    justify = uint32_t(v);
+    return 1;
+}
+
+int StringToOrientation(const char* text, ORIENTATION& orientation) {
+    int32_t v = 0;
+    if (!LookupName(kOrientations, text, v)) return 0;
+    orientation = ORIENTATION(v);
+    return 1;
+}
+
+int StringToFrameStrata(const char* text, int32_t& strata) {
+    return LookupName(kStrata, text, strata) ? 1 : 0;
+}
+
+/// "true" ignoring case, or a leading integer other than 0.
+bool StringToBOOL(const char* text) {
+    if (QStrCmpI(text, "true") == 0) {
+        return true;
+    }
+    return QStrToInt(text) != 0;
+}
