@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "UIFixture.h"
+#include "DrawFixture.h"
 #include "archive/Archive.h"
 #include "gx/Gx.h"
 #include "textures/Textures.h"
@@ -211,45 +211,11 @@ void Render() {
     CSimpleTop::s_instance->OnLayerRender();
 }
 
-class InterfaceTest : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        C2iVector size;
-        size.x = kWidth;
-        size.y = kHeight;
-        CGxFormat format(true, size, CGxFormat::Fmt_ArgbX888, CGxFormat::Fmt_Ds24X, 60, false, true,
-                         false);
-        if (!g_theGxDevicePtr) {
-            GxDevCreate(GxApi_OpenGl, nullptr, format);
-        }
-        ASSERT_NE(g_theGxDevicePtr, nullptr);
-        QFile::SetBasePath(UI_TEST_INSTALL);
-        QFile::RebuildHash();
-        OsSetExePath(UI_TEST_INSTALL);
-        OpenArchives();
-        AsyncFileReadInitialize();
-        TextureInitialize();
-        ASSERT_NE(GxuFontInitialize(), 0);
-        GxuFontWindowSizeChanged();
-    }
-    static void TearDownTestSuite() {
-        GxuFontShutdown();
-        TextureDestroy();
-        AsyncFileReadDestroy();
-        CloseArchives();
-        QFile::Destroy();
-        OsSetExePath(nullptr);
-        GxDevDestroy(g_theGxDevicePtr);
-    }
-};
+class InterfaceTest : public uitest::DrawTest {};
 
 TEST_F(InterfaceTest, TheTestInterfaceLoadsDrawsAndAnswersInput) {
     static Observed seen;
-    uitest::UISession session;
-    session.start = [] {
-        RegisterSimpleRegionScriptMethods();
-        SimpleRegionsInitialize();
-        FrameXML_RegisterDefault();
+    uitest::RunDrawSession([] {
         FrameXML_RegisterFactory("Button", CreateTestButton);
         CStatus status;
         seen.loaded = FrameXML_CreateFrames("Interface\\FrameXML\\FrameXML.toc", &status) != 0;
@@ -301,8 +267,7 @@ TEST_F(InterfaceTest, TheTestInterfaceLoadsDrawsAndAnswersInput) {
         OsInputPostEvent(OS_INPUT_MOUSE_UP, 1, wx, wy, 0);
         OsInputPostEvent(OS_INPUT_KEY_DOWN, 0x5A, 0, 0, 0);
         OsInputPostEvent(OS_INPUT_KEY_UP, 0x5A, 0, 0, 0);
-    };
-    session.finish = [] {
+    }, [] {
         seen.clicks = uitest::Global("HarbourClicks");
         seen.lastKey = uitest::Global("HarbourLastKey");
         seen.addOnSaw = uitest::Global("TideLogSawWindow");
@@ -312,11 +277,7 @@ TEST_F(InterfaceTest, TheTestInterfaceLoadsDrawsAndAnswersInput) {
         }
         Render();
         seen.afterClicks = ReadFrame();
-        SimpleRegionsShutdown();
-        UnregisterSimpleRegionScriptMethods();
-        FrameXML_ClearFactories();
-    };
-    uitest::RunUISession(session);
+    });
 
     ASSERT_TRUE(seen.loaded) << seen.statusText;
     ASSERT_GT(seen.window.right, seen.window.left) << seen.statusText;
