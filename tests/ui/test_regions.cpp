@@ -149,6 +149,10 @@ TEST_F(RegionTest, TexturesKeepTheirImageCoordinatesAndQuad) {
         EXPECT_EQ(empty.ItemCount(), 0u);
         EXPECT_TRUE(t->SetTexture(kEmblem, 0));
         HTEXTURE__* held = t->GetTextureHandle();
+        // Without a layout size the 32-pixel image is shown pixel for pixel
+        // on a 1024-wide 4:3 screen.
+        EXPECT_FLOAT_EQ(t->GetWidth(), NDCToDDCWidth(32.0f / 1024.0f));
+        EXPECT_FLOAT_EQ(t->GetHeight(), NDCToDDCWidth(32.0f / 1024.0f));
         EXPECT_TRUE(t->SetTexture("Interface\\FrameXML\\HarbourEmblem.ztx", 0));
         EXPECT_EQ(t->GetTextureHandle(), held);  // the same image, another extension
         t->SetTexCoord(CRect(0.0f, 0.0f, 1.0f, 0.5f));
