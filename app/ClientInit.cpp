@@ -14,6 +14,7 @@
 #include "net/NetClient.h"
 #include "screen/Screen.h"
 #include "textures/Textures.h"
+#include "ui/FrameScript.h"
 #include "world/World.h"
 
 HEVENTCONTEXT g_clientEventContext = nullptr;
@@ -112,6 +113,9 @@ const CLIENTSTEP kClientStart[] = {
         QOutputDebugString("ClientDBInitialize: %u of %u tables loaded\n", LoadedStartupTables(),
                            NUM_STARTUP_TABLES);
     }},
+    // The interface engine's script state and its frame kinds.
+    {"FrameScript_Initialize", [] { FrameScript_Initialize(); }},
+    {"FrameXML_RegisterDefault", [] { FrameXML_RegisterDefault(); }},
     {"ClientServices_Initialize", [] { ClientServices_Initialize(nullptr); }},
     {"DBCache_RegisterHandlers", [] { DBCache_RegisterHandlers(); }},
     {"DBCache_Initialize", [] { DBCache_Initialize(); }},
@@ -138,6 +142,8 @@ const CLIENTSTEP kClientStop[] = {
     // The seven cache files are written here, while the file layer and the
     // system messages still stand.
     {"DBCache_Destroy", [] { DBCache_Destroy(); }},
+    {"FrameXML_ClearFactories", [] { FrameXML_ClearFactories(); }},
+    {"FrameScript_Destroy", [] { FrameScript_Destroy(); }},
     {"ZynSysMessageOutput::Shutdown", [] { ZynSysMessageOutput::Shutdown(); }},
     {"ClientDBShutdown", [] { ClientDBShutdown(); }},
     {"SysMsgShutdown", [] { SysMsgShutdown(); }},

@@ -12,6 +12,7 @@
 #include "app/Shell.h"
 #include "archive/Archive.h"
 #include "base/Quarn.h"
+#include "ui/FrameScript.h"
 #include "events/Events.h"
 #include "gx/Gx.h"
 #include "math/Math.h"
@@ -146,11 +147,11 @@ const CLIENTSTEP kGlobalStart[] = {
     }},
 };
 
-// The process-global stop after the main loop. The UI's frame registry
-// (SimpleFrameRegistryClear) joins after QMemSetDebugFlags. The device goes
-// before CVar::Destroy writes the configuration file.
+// The process-global stop after the main loop. The device goes before
+// CVar::Destroy writes the configuration file.
 const CLIENTSTEP kGlobalStop[] = {
     {"QMemSetDebugFlags", [] { QMemSetDebugFlags(0); }},
+    {"SimpleFrameRegistryClear", [] { SimpleFrameRegistryClear(); }},
     {"OsIMEDestroy", [] { OsIMEDestroy(); }},
     {"EventDestroy", [] { EventDestroy(); }},
     {"BaseDestroyGlobal", [] { BaseDestroyGlobal(); }},

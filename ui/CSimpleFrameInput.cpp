@@ -116,8 +116,11 @@ int CSimpleFrame::OnLayerTrackUpdate(const CMouseEvent& event) {
         float dx = event.data.x - m_dragStart.x;
         float dy = event.data.y - m_dragStart.y;
         if (dx * dx + dy * dy >= 0.0001f) {
+            // A move names no button: the drag is the arming button's.
             m_dragging = 1;
-            OnDragStart(event);
+            CMouseEvent start = event;
+            start.data.button = m_dragButton;
+            OnDragStart(start);
         }
     }
     return TestHitRect(C2Vector(event.data.x, event.data.y)) ? 1 : 0;

@@ -99,6 +99,25 @@ bool InChain(const std::string& path) {
 
 void ProcessElement(const XMLNode* node, const char* path, const std::string& folder, CStatus* status);
 
+int ProcessParsed(const char* path, const char* text, uint32_t size, CStatus* status) {
+    FRAMEXMLSTATE& state = State();
+    uint32_t line = 0;
+    XMLTree* tree = XMLTree_Load(text, size, &line);
+    if (tree == nullptr) {
+        status->Add(STATUS_ERROR, "Couldn't parse XML in %s", path);
+        status->Add(STATUS_ERROR, "%s:%u: the document is not well-formed", path, line);
+        return 0;
+    }
+    state.trees.push_back(tree);
+    state.includeChain.push_back(Fold(path));
+    std::string folder = Folder(path);
+    for (const XMLNode* node = XMLTree_GetRoot(tree)->GetChild(); node != nullptr; node = node->GetSibling()) {
+        ProcessElement(node, path, folder, status);
+    }
+    state.includeChain.pop_back();
+    return 1;
+}
+
 int ProcessDocument(const char* path, CStatus* status) {
     FRAMEXMLSTATE& state = State();
     if (state.debugLevel > 0) {
@@ -114,22 +133,9 @@ int ProcessDocument(const char* path, CStatus* status) {
         status->Add(STATUS_ERROR, "Couldn't open %s", path);
         return 0;
     }
-    uint32_t line = 0;
-    XMLTree* tree = XMLTree_Load(static_cast<const char*>(buffer), size, &line);
+    int ok = ProcessParsed(path, static_cast<const char*>(buffer), size, status);
     QFile::Unload(buffer);
-    if (tree == nullptr) {
-        status->Add(STATUS_ERROR, "Couldn't parse XML in %s", path);
-        status->Add(STATUS_ERROR, "%s:%u: the document is not well-formed", path, line);
-        return 0;
-    }
-    state.trees.push_back(tree);
-    state.includeChain.push_back(Fold(path));
-    std::string folder = Folder(path);
-    for (const XMLNode* node = XMLTree_GetRoot(tree)->GetChild(); node != nullptr; node = node->GetSibling()) {
-        ProcessElement(node, path, folder, status);
-    }
-    state.includeChain.pop_back();
-    return 1;
+    return ok;
 }
 
 void ProcessElement(const XMLNode* node, const char* path, const std::string& folder, CStatus* status) {
@@ -361,6 +367,16 @@ int FrameXML_ProcessFile(const char* path, CStatus* status) {
         State().applications = 0;
     }
     return ProcessDocument(path, status);
+}
+
+int FrameXML_ProcessBuffer(const char* path, const char* text, uint32_t size, CStatus* status) {
+    if (status == nullptr) {
+        status = &DefaultStatus();
+    }
+    if (State().includeChain.empty()) {
+        State().applications = 0;
+    }
+    return ProcessParsed(path, text, size, status);
 }
 
 /// Reads a table of contents and processes every file it lists.

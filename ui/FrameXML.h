@@ -46,6 +46,10 @@ BACKDROPLOADER  FrameXML_GetBackdropLoader();
 CSimpleFrame*   FrameXML_CreateFrame(const XMLNode* node, CSimpleFrame* parent, CStatus* status);
 int             FrameXML_CreateFrames(const char* tocPath, CStatus* status);
 int             FrameXML_ProcessFile(const char* path, CStatus* status);
+// Processes a document already read, as FrameXML_ProcessFile does the file
+// at `path` (which names the document and its folder).
+int             FrameXML_ProcessBuffer(const char* path, const char* text, uint32_t size,
+                                       CStatus* status);
 void            FrameXML_StoreHashNode(const XMLNode* node, const char* name, CStatus* status);
 const XMLNode*  FrameXML_FindHashNode(const char* name);
 void            FrameXML_FreeHashNodes();

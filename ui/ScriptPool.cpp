@@ -19,6 +19,8 @@ constexpr uint32_t kChunkTarget = 131072;
 // No single script request may take more than this: a script asking for a
 // string of gigabytes gets the language's memory error instead.
 constexpr size_t kLargestRequest = 64u * 1024u * 1024u;
+// Nor may the state as a whole grow past this.
+constexpr size_t kLargestState = 512u * 1024u * 1024u;
 
 // The first class whose blocks hold `size` bytes at or after `first`, or -1.
 int ClassFor(size_t size, int first = 0) {
@@ -130,11 +132,12 @@ void MemChunk::Free(void* block) {
 /// (requested sizes) and serves the request from the pools.
 void* luaM_irealloc(void* ud, void* block, size_t oldSize, size_t newSize) {
     SCRIPTPOOL* pool = static_cast<SCRIPTPOOL*>(ud);
-    if (newSize > kLargestRequest) {
-        return nullptr;
-    }
     if (block == nullptr) {
         oldSize = 0;
+    }
+    if (newSize > oldSize &&
+        (newSize > kLargestRequest || size_t(pool->bytesInUse) + (newSize - oldSize) > kLargestState)) {
+        return nullptr;
     }
     void* result = luaM_reallocPool(pool, block, newSize);
     if (result != nullptr || newSize == 0) {

@@ -96,11 +96,46 @@ private:
 // and a 1024 x 768 window without system events. `start` runs in the
 // context's first event with a UI root standing; the input it posts is then
 // processed by the loop; `finish` runs in the context's last event, before
-// the frames, the root and the script state go.
+// the frames, the root and the script state go. Input posted with Post
+// enters the loop after `start`, in order.
 struct UISession {
     std::function<void()> start;
     std::function<void()> finish;
 };
+
+struct OSRECORD {
+    OSINPUT kind;
+    int32_t v[4];
+};
+
+// Input waiting to enter the OS ring, which holds 16 records: the session
+// feeds it a few at a time from the context's idle events.
+inline std::vector<OSRECORD>& Pending() {
+    static std::vector<OSRECORD> s_pending;
+    return s_pending;
+}
+
+inline void Post(OSINPUT kind, int32_t v1, int32_t v2, int32_t v3, int32_t v4) {
+    Pending().push_back(OSRECORD{kind, {v1, v2, v3, v4}});
+}
+
+inline int FeedInput(const void*, void*) {
+    static size_t s_next = 0;
+    std::vector<OSRECORD>& pending = Pending();
+    if (s_next > pending.size()) {
+        s_next = 0;
+    }
+    for (int i = 0; i < 8 && s_next < pending.size(); ++i, ++s_next) {
+        const OSRECORD& r = pending[s_next];
+        OsInputPostEvent(r.kind, r.v[0], r.v[1], r.v[2], r.v[3]);
+    }
+    if (s_next == pending.size()) {
+        OsInputPostEvent(OS_INPUT_CLOSE, 0, 0, 0, 0);
+        pending.clear();
+        s_next = 0;
+    }
+    return 1;
+}
 
 inline uint32_t& FakeNow() {
     static uint32_t s_now = 0;
@@ -127,13 +162,15 @@ inline void RunUISession(const UISession& session) {
         [](const void*, void*) {
             StartScripts();
             new CSimpleTop();
+            Pending().clear();
             if (s_current->start) {
                 s_current->start();
             }
-            OsInputPostEvent(OS_INPUT_CLOSE, 0, 0, 0, 0);
+            EventRegisterEx(EVENT_ID_IDLE, FeedInput, nullptr, 0.0f);
             return 1;
         },
         [](const void*, void*) {
+            EventUnregisterEx(EVENT_ID_IDLE, FeedInput, nullptr, 0xFFFFFFFFu);
             if (s_current->finish) {
                 s_current->finish();
             }

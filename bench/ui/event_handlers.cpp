@@ -1,0 +1,73 @@
+// One script event sent to 200 subscribed objects, each with a compiled
+// OnEvent handler run with `this`, `event` and arg1 bound, against calling
+// the same 200 compiled functions with lua_pcall in a loop.
+
+#include <lua.hpp>
+
+#include <string>
+#include <vector>
+
+#include "BenchRatio.h"
+#include "ui/FrameScript.h"
+
+namespace {
+
+constexpr int kHandlers = 200;
+
+// A handler of a modest size: it reads its argument and keeps a tally.
+const char* kHandler =
+    "local n = arg1 or 1 local s = 0 for i = 1, 8 do s = s + i * n end tally = (tally or 0) + s";
+
+class Subscriber : public FrameScript_Object {
+public:
+    int LookupScriptMethod(lua_State*, const char*) override { return 0; }
+};
+
+void Ours(benchmark::State& state) {
+    FrameScript_Initialize();
+    const char* names[] = {"LEDGER_CHANGED"};
+    FrameScript_CreateEvents(names, 1);
+    std::vector<Subscriber> subscribers(kHandlers);
+    for (int i = 0; i < kHandlers; ++i) {
+        std::string name = "Ledger" + std::to_string(i);
+        subscribers[size_t(i)].RegisterScriptObject(name.c_str());
+        FrameScript_Object::SetEventScript(subscribers[size_t(i)].m_onEvent, kHandler, name.c_str());
+        subscribers[size_t(i)].RegisterScriptEvent("LEDGER_CHANGED");
+    }
+    for (auto _ : state) {
+        FrameScript_SignalEvent(0, "%d", 3);
+    }
+    for (int i = 0; i < kHandlers; ++i) {
+        std::string name = "Ledger" + std::to_string(i);
+        subscribers[size_t(i)].UnregisterAllScriptEvents();
+        subscribers[size_t(i)].UnregisterScriptObject(name.c_str());
+    }
+    subscribers.clear();
+    FrameScript_CreateEvents(nullptr, 0);
+    FrameScript_Destroy();
+}
+
+void Reference(benchmark::State& state) {
+    FrameScript_Initialize();
+    lua_State* L = FrameScript_GetContext();
+    std::vector<int> refs;
+    for (int i = 0; i < kHandlers; ++i) {
+        refs.push_back(FrameScript_CompileFunction(kHandler, "reference"));
+    }
+    for (auto _ : state) {
+        for (int ref : refs) {
+            lua_rawgeti(L, LUA_REGISTRYINDEX, ref);
+            if (lua_pcall(L, 0, 0, 0) != 0) {
+                lua_pop(L, 1);
+            }
+        }
+    }
+    for (int ref : refs) {
+        FrameScript_ReleaseFunction(ref);
+    }
+    FrameScript_Destroy();
+}
+
+CLIENT_BENCH_PAIR("ui/event_handlers", 1.3, Ours, Reference);
+
+}  // namespace

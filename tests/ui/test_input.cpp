@@ -1,0 +1,231 @@
+// Input through the event engine: synthetic OS mouse and key records run
+// through the real loop into the UI root, which offers them to frames by
+// stratum and priority (enter and leave, presses with capture, keys with
+// their owners), starts drags past 0.01 and moves and sizes frames by the
+// 3 x 3 grab zones.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "UIFixture.h"
+
+using uitest::Log;
+
+namespace {
+
+std::vector<XMLTree*>& Trees() {
+    static std::vector<XMLTree*> s_trees;
+    return s_trees;
+}
+
+// Creates the frames of a document's top-level elements.
+void LoadFrames(const std::string& xml) {
+    FrameXML_RegisterDefault();
+    XMLTree* tree = XMLTree_Load(xml.data(), uint32_t(xml.size()));
+    ASSERT_NE(tree, nullptr);
+    Trees().push_back(tree);
+    CStatus status;
+    for (const XMLNode* node = XMLTree_GetRoot(tree)->GetChild(); node != nullptr; node = node->GetSibling()) {
+        FrameXML_CreateFrame(node, nullptr, &status);
+    }
+    ASSERT_TRUE(status.IsEmpty()) << status.First()->text;
+    FrameXML_ClearFactories();
+    CLayoutFrame::ResizeAllPending();
+    Log().clear();
+}
+
+void FreeTrees() {
+    for (XMLTree* tree : Trees()) {
+        XMLTree_Free(tree);
+    }
+    Trees().clear();
+}
+
+uint32_t s_time = 1000;
+
+void Move(int x, int y) {
+    uitest::Post(OS_INPUT_MOUSE_MOVE, 0, x, y, int32_t(s_time++));
+}
+void Down(uint32_t button, int x, int y) {
+    uitest::Post(OS_INPUT_MOUSE_DOWN, int32_t(button), x, y, int32_t(s_time++));
+}
+void Up(uint32_t button, int x, int y) {
+    uitest::Post(OS_INPUT_MOUSE_UP, int32_t(button), x, y, int32_t(s_time++));
+}
+void Key(bool down, KEY key) {
+    uitest::Post(down ? OS_INPUT_KEY_DOWN : OS_INPUT_KEY_UP, key, 0, 0, int32_t(s_time++));
+}
+
+// A top frame of 200 x 200 interface pixels at (x, y) pixels from the
+// window's top-left corner, with the given attributes and handlers.
+std::string Box(const char* name, int x, int y, const char* attributes, const char* scripts) {
+    return std::string("<Frame name='") + name + "' " + attributes +
+           "><Size><AbsDimension x='200' y='200'/></Size><Anchors><Anchor point='TOPLEFT'>"
+           "<Offset><AbsDimension x='" + std::to_string(x) + "' y='" + std::to_string(-y) +
+           "'/></Offset></Anchor></Anchors><Scripts>" + scripts + "</Scripts></Frame>";
+}
+
+const char* kLogging =
+    "<OnEnter>Log('enter', this:GetName())</OnEnter>"
+    "<OnLeave>Log('leave', this:GetName())</OnLeave>"
+    "<OnMouseDown>Log('down', this:GetName(), arg1)</OnMouseDown>"
+    "<OnMouseUp>Log('up', this:GetName(), arg1)</OnMouseUp>"
+    "<OnKeyDown>Log('key down', this:GetName(), arg1) if arg1 == 'B' then this:Hide() end</OnKeyDown>"
+    "<OnKeyUp>Log('key up', this:GetName(), arg1)</OnKeyUp>";
+
+}  // namespace
+
+TEST(Input, HandlersRunInOrderWithFocusCaptureAndKeyOwners) {
+    uitest::UISession session;
+    session.start = [] {
+        LoadFrames("<Ui>" + Box("Low", 100, 100, "frameLevel='1' enableKeyboard='true'", kLogging) +
+                   Box("High", 200, 200, "frameLevel='2' enableKeyboard='true'", kLogging) +
+                   "<Frame name='Tip' frameStrata='TOOLTIP' setAllPoints='true' enableMouse='true'>"
+                   "<Scripts><OnEnter>Log('tip')</OnEnter></Scripts></Frame></Ui>");
+        Move(150, 150);
+        Move(250, 250);
+        Down(MOUSE_BUTTON_LEFT, 250, 250);
+        Move(600, 600);
+        Down(MOUSE_BUTTON_RIGHT, 600, 600);
+        Up(MOUSE_BUTTON_LEFT, 600, 600);
+        Up(MOUSE_BUTTON_RIGHT, 600, 600);
+        Up(MOUSE_BUTTON_LEFT, 600, 600);
+        Key(true, KEY_A);
+        Key(false, KEY_A);
+        Key(true, KEY_A + 1);
+        Key(false, KEY_A + 1);
+        Key(true, KEY_A + 2);
+    };
+    session.finish = [] {
+        CSimpleTop* top = CSimpleTop::s_instance;
+        EXPECT_EQ(top->GetMouseFocus(), nullptr);
+        EXPECT_EQ(top->GetMouseCapture(), nullptr);
+        EXPECT_EQ(top->GetKeydownFrame(KEY_A + 2), SimpleFrameRegistryGetEntry("Low", 0));
+        FreeTrees();
+    };
+    uitest::RunUISession(session);
+    std::vector<std::string> expected = {
+        "enter Low",
+        "leave Low", "enter High",
+        "down High LeftButton",
+        "leave High",
+        // The capture holds while a button is down, wherever the mouse is.
+        "down High RightButton",
+        "up High LeftButton",
+        "up High RightButton",
+        // The higher frame takes the keys; its release goes to the same frame.
+        "key down High A", "key up High A",
+        // Hiding drops the frame's keys: B's release goes on to the world.
+        "key down High B",
+        "key down Low C",
+    };
+    EXPECT_EQ(Log(), expected);
+}
+
+TEST(Input, DragsStartPastOneHundredthOfAUnit) {
+    uitest::UISession session;
+    session.start = [] {
+        LoadFrames("<Ui>" +
+                   Box("Crate", 100, 100, "",
+                       "<OnLoad>this:RegisterForDrag('LeftButton')</OnLoad>"
+                       "<OnMouseDown>Log('down')</OnMouseDown><OnMouseUp>Log('up')</OnMouseUp>"
+                       "<OnDragStart>Log('drag start', arg1)</OnDragStart><OnDragStop>Log('drag stop')</OnDragStop>"
+                       "<OnReceiveDrag>Log('received', this:GetName())</OnReceiveDrag>") +
+                   "</Ui>");
+        // 6 pixels is 0.0047 screen units: no drag.
+        Move(150, 150);
+        Down(MOUSE_BUTTON_LEFT, 150, 150);
+        Move(156, 150);
+        Up(MOUSE_BUTTON_LEFT, 156, 150);
+        // 16 pixels is 0.0125: the drag starts, and the release ends it.
+        Down(MOUSE_BUTTON_LEFT, 150, 150);
+        Move(166, 150);
+        Up(MOUSE_BUTTON_LEFT, 166, 150);
+        // Leaving the frame with the button down starts the drag at once.
+        Down(MOUSE_BUTTON_LEFT, 150, 150);
+        Move(900, 700);
+        Up(MOUSE_BUTTON_LEFT, 900, 700);
+    };
+    session.finish = [] { FreeTrees(); };
+    uitest::RunUISession(session);
+    std::vector<std::string> expected = {
+        "down", "up",
+        "down", "drag start LeftButton", "drag stop", "received Crate",
+        "down", "drag start LeftButton", "drag stop",
+    };
+    EXPECT_EQ(Log(), expected);
+}
+
+TEST(Input, ModifierClicksSizeByTheGrabZoneAndTitlesMove) {
+    static std::vector<FRAMEPOINT> s_points;
+    s_points.clear();
+    uitest::UISession session;
+    session.start = [] {
+        LoadFrames("<Ui>" + Box("Panel", 200, 200, "resizable='true' movable='true' toplevel='true'", "") +
+                   "<Frame name='Dialog' movable='true' enableMouse='true'><Size><AbsDimension x='100' y='100'/></Size>"
+                   "<Anchors><Anchor point='BOTTOMRIGHT'/></Anchors>"
+                   "<TitleRegion><Size><AbsDimension x='100' y='20'/></Size><Anchors><Anchor point='TOP'/>"
+                   "</Anchors></TitleRegion></Frame></Ui>");
+        CSimpleTop::s_instance->m_layoutMode = 1;
+        // A probe ahead of the root's release handler sees the dragged point.
+        EventRegisterEx(EVENT_ID_MOUSEUP,
+                        [](const void*, void*) {
+                            if (CSimpleTop::s_instance->GetMoveResizeFrame() != nullptr) {
+                                s_points.push_back(CSimpleTop::s_instance->GetMoveResizePoint());
+                            }
+                            return 1;
+                        },
+                        nullptr, 2.0f);
+        Key(true, KEY_LCONTROL);
+        // Panel: pixels 200..400 on both axes; quarters at 250 and 350.
+        const int xs[] = {210, 300, 390};
+        const int ys[] = {390, 300, 210};  // bottom row first (y grows down in pixels)
+        for (int row = 0; row < 3; ++row) {
+            for (int column = 0; column < 3; ++column) {
+                Down(MOUSE_BUTTON_LEFT, xs[column], ys[row]);
+                Up(MOUSE_BUTTON_LEFT, xs[column], ys[row]);
+            }
+        }
+        // Dragging the lower-left zone by 40 pixels left and down grows the
+        // panel by that much, its top-right corner staying.
+        Down(MOUSE_BUTTON_LEFT, 210, 390);
+        Move(170, 430);
+        Up(MOUSE_BUTTON_LEFT, 170, 430);
+        Key(false, KEY_LCONTROL);
+        // The title region of the dialog moves it without a modifier.
+        Move(974, 678);
+        Down(MOUSE_BUTTON_LEFT, 974, 678);
+        Move(874, 578);
+        Up(MOUSE_BUTTON_LEFT, 874, 578);
+        Move(500, 500);
+    };
+    session.finish = [] {
+        CSimpleFrame* panel = SimpleFrameRegistryGetEntry("Panel", 0);
+        CLayoutFrame::ResizeAllPending();
+        CRect rect;
+        ASSERT_TRUE(panel->GetRect(&rect));
+        EXPECT_NEAR(rect.maxx - rect.minx, PixelsToDDC(240), 1e-4f);
+        EXPECT_NEAR(rect.maxy - rect.miny, PixelsToDDC(240), 1e-4f);
+        EXPECT_NEAR(rect.maxx, PixelsToDDC(400), 1e-4f);
+        EXPECT_NEAR(rect.maxy, 0.6f - PixelsToDDC(200), 1e-4f);
+        EXPECT_TRUE(panel->GetFrameFlags() & FRAME_FLAG_USER_PLACED);
+        CSimpleFrame* dialog = SimpleFrameRegistryGetEntry("Dialog", 0);
+        ASSERT_TRUE(dialog->GetRect(&rect));
+        EXPECT_NEAR(rect.maxx, 0.8f - PixelsToDDC(100), 1e-4f);
+        EXPECT_NEAR(rect.miny, PixelsToDDC(100), 1e-4f);
+        EXPECT_EQ(CSimpleTop::s_instance->GetMoveResizeFrame(), nullptr);
+        FreeTrees();
+    };
+    uitest::RunUISession(session);
+    std::vector<FRAMEPOINT> expected = {
+        FRAMEPOINT_BOTTOMLEFT, FRAMEPOINT_BOTTOM, FRAMEPOINT_BOTTOMRIGHT,
+        FRAMEPOINT_LEFT,       FRAMEPOINT_CENTER, FRAMEPOINT_RIGHT,
+        FRAMEPOINT_TOPLEFT,    FRAMEPOINT_TOP,    FRAMEPOINT_TOPRIGHT,
+        FRAMEPOINT_BOTTOMLEFT,
+        // The title drag moves by the centre.
+        FRAMEPOINT_CENTER,
+    };
+    EXPECT_EQ(s_points, expected);
+}
