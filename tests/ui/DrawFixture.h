@@ -51,8 +51,8 @@ protected:
     }
 };
 
-// Runs `body` in a UI session with the region readers, the Frame kind and
-// the region script methods installed; `finish` (optional) runs after the
+// Runs `body` in a UI session with the region readers and the Frame kind
+// installed; `finish` (optional) runs after the
 // input that `body` posted.
 inline void RunDrawSession(const std::function<void()>& body,
                            const std::function<void()>& finish = nullptr) {
@@ -62,7 +62,6 @@ inline void RunDrawSession(const std::function<void()>& body,
     s_finish = finish;
     UISession session;
     session.start = [] {
-        RegisterSimpleRegionScriptMethods();
         SimpleRegionsInitialize();
         FrameXML_RegisterDefault();
         s_body();
@@ -72,7 +71,6 @@ inline void RunDrawSession(const std::function<void()>& body,
             s_finish();
         }
         SimpleRegionsShutdown();
-        UnregisterSimpleRegionScriptMethods();
         FrameXML_ClearFactories();
     };
     RunUISession(session);
