@@ -10,8 +10,10 @@
 
 #include <functional>
 
+#include "../gx/GxLeaks.h"
 #include "UIFixture.h"
 #include "archive/Archive.h"
+#include "base/Registry.h"
 #include "gx/Gx.h"
 #include "textures/Textures.h"
 #include "ui/FrameScript.h"
@@ -46,6 +48,7 @@ protected:
         AsyncFileReadDestroy();
         CloseArchives();
         QFile::Destroy();
+        QRegDestroy();
         OsSetExePath(nullptr);
         GxDevDestroy(g_theGxDevicePtr);
     }

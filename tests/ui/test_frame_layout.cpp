@@ -6,9 +6,22 @@
 #include <string>
 
 #include "UIFixture.h"
+#include "base/Registry.h"
 #include "ui/SimpleRegions.h"
 
 namespace {
+
+// The file layer's folder hash and the registry the script host reads on
+// its way are released when the program ends, so leak checks see only ours.
+class LayoutEnvironment : public ::testing::Environment {
+public:
+    void TearDown() override {
+        QFile::Destroy();
+        QRegDestroy();
+    }
+};
+::testing::Environment* const g_layoutEnvironment =
+    ::testing::AddGlobalTestEnvironment(new LayoutEnvironment);
 
 CSimpleFrame* Named(const char* name, uint32_t flags, float left, float top, float w, float h) {
     auto* frame = new CSimpleFrame(nullptr);

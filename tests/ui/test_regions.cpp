@@ -27,6 +27,20 @@ CSimpleFrame* NewFrame(float w, float h) {
     return frame;
 }
 
+// The trees of the documents read, alive with their templates until the
+// session ends.
+std::vector<XMLTree*>& Trees() {
+    static std::vector<XMLTree*> s_trees;
+    return s_trees;
+}
+
+void FreeTrees() {
+    for (XMLTree* tree : Trees()) {
+        XMLTree_Free(tree);
+    }
+    Trees().clear();
+}
+
 // Frames, regions and messages from one document's elements.
 std::vector<CSimpleFrame*> Load(const char* xml, CStatus& status) {
     std::vector<CSimpleFrame*> frames;
@@ -44,9 +58,7 @@ std::vector<CSimpleFrame*> Load(const char* xml, CStatus& status) {
         }
     }
     CLayoutFrame::ResizeAllPending();
-    // The tree stays alive with its templates until the session frees them.
-    static std::vector<XMLTree*> s_trees;
-    s_trees.push_back(tree);
+    Trees().push_back(tree);
     return frames;
 }
 
@@ -399,7 +411,7 @@ TEST_F(RegionTest, RegionElementsOfFrameDocuments) {
         // Script methods of font strings reach their object.
         FrameScript_Execute("QuayPlain:SetText('Ebb') QuayText = QuayPlain:GetText()", "test");
         EXPECT_EQ(uitest::Global("QuayText"), "Ebb");
-    });
+    }, FreeTrees);
 }
 
 }  // namespace
