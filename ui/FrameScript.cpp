@@ -23,6 +23,7 @@ struct FRAMESCRIPTSTATE {
     std::vector<FrameScript_Object*>    thisStack;
     uint32_t                            thisDepth = 0;
     char                                argName[5] = {'a', 'r', 'g', '0', 0};
+    int                                 keyRefs[FRAMESCRIPTKEY_COUNT] = {};
 };
 
 FRAMESCRIPTSTATE s_host;
@@ -62,8 +63,20 @@ bool CallUnder(lua_State* L, int handler) {
 }
 
 void SetArgGlobal(lua_State* L, uint32_t position) {
-    s_host.argName[3] = char('0' + position);
-    lua_setfield(L, LUA_GLOBALSINDEX, s_host.argName);
+    FrameScript_SetGlobalKey(L, FRAMESCRIPTKEY_ARG1 + int(position) - 1);
+}
+
+void MakeKeys(lua_State* L) {
+    static const char* const kNames[FRAMESCRIPTKEY_ARG1] = {"this", "event", "_ERRORMESSAGE"};
+    for (int key = 0; key < FRAMESCRIPTKEY_COUNT; ++key) {
+        if (key < FRAMESCRIPTKEY_ARG1) {
+            lua_pushstring(L, kNames[key]);
+        } else {
+            s_host.argName[3] = char('1' + (key - FRAMESCRIPTKEY_ARG1));
+            lua_pushstring(L, s_host.argName);
+        }
+        s_host.keyRefs[key] = luaL_ref(L, LUA_REGISTRYINDEX);
+    }
 }
 
 // Runs a compiled handler with the error handler as message handler.
@@ -92,6 +105,7 @@ void SetUp() {
             ++reserved;
         }
     }
+    MakeKeys(L);
     lua_newtable(L);
     lua_pushcfunction(L, FrameScript_ObjectIndex);
     lua_setfield(L, -2, "__index");
@@ -205,9 +219,22 @@ void FrameScript_CheckCollect() {
     }
 }
 
+// The globals table has no metatable (scripts cannot reach it), so raw
+// access is ordinary access.
+void FrameScript_SetGlobalKey(lua_State* L, int key) {
+    lua_rawgeti(L, LUA_REGISTRYINDEX, s_host.keyRefs[key]);
+    lua_insert(L, -2);
+    lua_rawset(L, LUA_GLOBALSINDEX);
+}
+
+void FrameScript_GetGlobalKey(lua_State* L, int key) {
+    lua_rawgeti(L, LUA_REGISTRYINDEX, s_host.keyRefs[key]);
+    lua_rawget(L, LUA_GLOBALSINDEX);
+}
+
 int FrameScript_PushErrorHandler(lua_State* L) {
     if (s_host.errorHandlerRef <= 0) {
-        lua_getfield(L, LUA_GLOBALSINDEX, "_ERRORMESSAGE");
+        FrameScript_GetGlobalKey(L, FRAMESCRIPTKEY_ERRORMESSAGE);
         s_host.errorHandlerRef = luaL_ref(L, LUA_REGISTRYINDEX);
     }
     PushRef(L, s_host.errorHandlerRef);
@@ -259,7 +286,22 @@ void FrameScript_ExecuteV(int function, FrameScript_Object* objectTHIS, const ch
     if (objectTHIS != nullptr) {
         PopThisStack();
     }
-    for (uint32_t i = 1; i <= assigned; ++i) {
+    FrameScript_ClearArgs(L, assigned);
+}
+
+uint32_t FrameScript_ExecuteKeepArgs(int function, FrameScript_Object* objectTHIS, const char* args_fmt,
+                                     va_list args) {
+    lua_State* L = s_host.context;
+    uint32_t assigned = 0;
+    PushArgsV(L, args_fmt, args, &assigned);
+    PushThisStack(objectTHIS);
+    RunReference(L, function);
+    PopThisStack();
+    return assigned;
+}
+
+void FrameScript_ClearArgs(lua_State* L, uint32_t count) {
+    for (uint32_t i = 1; i <= count; ++i) {
         lua_pushnil(L);
         SetArgGlobal(L, i);
     }
@@ -403,24 +445,54 @@ void FrameScript_GetPoolStats(FRAMESCRIPTPOOLSTATS& stats) {
     }
 }
 
+namespace {
+
+// The binding "this" of PushThisStack and PopThisStack: the counting of
+// RegisterScriptObject and UnregisterScriptObject without looking the name up.
+void BindThis(lua_State* L, FrameScript_Object* object) {
+    if (object->lua_registered > 0) {
+        lua_rawgeti(L, LUA_REGISTRYINDEX, object->lua_objectRef);
+        ++object->lua_registered;
+        FrameScript_SetGlobalKey(L, FRAMESCRIPTKEY_THIS);
+        return;
+    }
+    object->RegisterScriptObject("this");
+}
+
+void UnbindThis(lua_State* L, FrameScript_Object* object, bool clearGlobal) {
+    if (object->lua_registered > 1) {
+        --object->lua_registered;
+        if (clearGlobal) {
+            lua_pushnil(L);
+            FrameScript_SetGlobalKey(L, FRAMESCRIPTKEY_THIS);
+        }
+        return;
+    }
+    object->UnregisterScriptObject("this");
+}
+
+}  // namespace
+
 /// Binds `this` to the object; the object below loses the binding.
 void PushThisStack(FrameScript_Object* object) {
+    lua_State* L = s_host.context;
     if (s_host.thisDepth == s_host.thisStack.size()) {
         s_host.thisStack.push_back(nullptr);
     }
     if (s_host.thisDepth > 0) {
-        s_host.thisStack[s_host.thisDepth - 1]->UnregisterScriptObject("this");
+        UnbindThis(L, s_host.thisStack[s_host.thisDepth - 1], true);
     }
     s_host.thisStack[s_host.thisDepth] = object;
-    object->RegisterScriptObject("this");
+    BindThis(L, object);
     ++s_host.thisDepth;
 }
 
 /// Undoes the latest PushThisStack.
 void PopThisStack() {
+    lua_State* L = s_host.context;
     --s_host.thisDepth;
-    s_host.thisStack[s_host.thisDepth]->UnregisterScriptObject("this");
+    UnbindThis(L, s_host.thisStack[s_host.thisDepth], true);
     if (s_host.thisDepth > 0) {
-        s_host.thisStack[s_host.thisDepth - 1]->RegisterScriptObject("this");
+        BindThis(L, s_host.thisStack[s_host.thisDepth - 1]);
     }
 }

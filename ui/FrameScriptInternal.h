@@ -3,12 +3,33 @@
 
 // The script host's shared state (ui/ only).
 
+#include <cstdarg>
 #include <cstdint>
 
 #include "ui/FrameScriptHost.h"
 
 struct lua_State;
 struct SCRIPTPOOL;
+
+// Globals the host writes on every run, kept as interned key strings in the
+// registry so that a run does not intern their names again.
+enum FRAMESCRIPTKEY : int {
+    FRAMESCRIPTKEY_THIS = 0,
+    FRAMESCRIPTKEY_EVENT,
+    FRAMESCRIPTKEY_ERRORMESSAGE,
+    FRAMESCRIPTKEY_ARG1,  // arg1 .. arg9 follow
+    FRAMESCRIPTKEY_COUNT = FRAMESCRIPTKEY_ARG1 + 9,
+};
+// Sets the global of a key to the value on top of the stack (popped).
+void        FrameScript_SetGlobalKey(lua_State* L, int key);
+// Pushes the value of the global of a key.
+void        FrameScript_GetGlobalKey(lua_State* L, int key);
+
+// Runs a handler as FrameScript_ExecuteV does but leaves the argument
+// globals set; returns how many were set, for the caller to clear once.
+uint32_t    FrameScript_ExecuteKeepArgs(int function, FrameScript_Object* objectTHIS,
+                                        const char* args_fmt, va_list args);
+void        FrameScript_ClearArgs(lua_State* L, uint32_t count);
 
 // Pushes the error handler (fetching _ERRORMESSAGE again while nothing usable
 // is stored) and returns its stack index.

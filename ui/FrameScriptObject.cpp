@@ -96,25 +96,37 @@ void Deliver(uint32_t index, const char* format, va_list* args) {
     uint32_t cursor = 0;
     slot.cursors.push_back(&cursor);
     lua_State* L = FrameScript_GetContext();
+    lua_pushstring(L, Events()[index].name);
+    int name = lua_gettop(L);
+    // Between two subscribers no script runs, so `event` and the argument
+    // globals are cleared once, after the last.
+    uint32_t assigned = 0;
+    bool delivered = false;
     while (cursor < Events()[index].list.size()) {
         FrameScript_Object* object = Events()[index].list[cursor];
         ++cursor;
         if (object->m_onEvent == FRAMESCRIPT_NOHANDLER) {
             continue;
         }
-        lua_pushstring(L, Events()[index].name);
-        lua_setfield(L, LUA_GLOBALSINDEX, "event");
+        lua_pushvalue(L, name);
+        FrameScript_SetGlobalKey(L, FRAMESCRIPTKEY_EVENT);
+        delivered = true;
         if (args == nullptr) {
             FrameScript_Execute(object->m_onEvent, object);
         } else {
             va_list copy;
             va_copy(copy, *args);
-            FrameScript_ExecuteV(object->m_onEvent, object, format, copy);
+            uint32_t set = FrameScript_ExecuteKeepArgs(object->m_onEvent, object, format, copy);
             va_end(copy);
+            assigned = set > assigned ? set : assigned;
         }
-        lua_pushnil(L);
-        lua_setfield(L, LUA_GLOBALSINDEX, "event");
     }
+    if (delivered) {
+        lua_pushnil(L);
+        FrameScript_SetGlobalKey(L, FRAMESCRIPTKEY_EVENT);
+        FrameScript_ClearArgs(L, assigned);
+    }
+    lua_remove(L, name);
     std::vector<uint32_t*>& cursors = Events()[index].cursors;
     for (size_t i = cursors.size(); i-- > 0;) {
         if (cursors[i] == &cursor) {
@@ -176,7 +188,11 @@ void FrameScript_Object::RegisterScriptObject(const char* name) {
         lua_objectRef = luaL_ref(L, LUA_REGISTRYINDEX);
     }
     ++lua_registered;
-    lua_setfield(L, LUA_GLOBALSINDEX, name);
+    if (std::strcmp(name, "this") == 0) {
+        FrameScript_SetGlobalKey(L, FRAMESCRIPTKEY_THIS);
+    } else {
+        lua_setfield(L, LUA_GLOBALSINDEX, name);
+    }
 }
 
 /// Unbinds a global name; the table goes with the last binding.
@@ -195,7 +211,11 @@ void FrameScript_Object::UnregisterScriptObject(const char* name) {
         lua_objectRef = FRAMESCRIPT_NOREF;
     }
     lua_pushnil(L);
-    lua_setfield(L, LUA_GLOBALSINDEX, name);
+    if (std::strcmp(name, "this") == 0) {
+        FrameScript_SetGlobalKey(L, FRAMESCRIPTKEY_THIS);
+    } else {
+        lua_setfield(L, LUA_GLOBALSINDEX, name);
+    }
 }
 
 void FrameScript_Object::PushScriptObject(lua_State* L) {

@@ -17,10 +17,9 @@ class CSimpleRegion;
 class CBackdropGenerator;
 
 using FRAMEFACTORY = CSimpleFrame* (*)(CSimpleFrame* parent);
-// Reads one region element of a Layer into a new region of the frame and
-// puts it into that draw layer (SetFrame with the region's own shown state).
-using REGIONLOADER = CSimpleRegion* (*)(const XMLNode* node, CSimpleFrame* frame, uint32_t drawlayer,
-                                        CStatus* status);
+// Reads one region element of a Layer into a new region of the frame; the
+// loader then puts it into the layer (SetFrame with its own shown state).
+using REGIONLOADER = CSimpleRegion* (*)(const XMLNode* node, CSimpleFrame* frame, CStatus* status);
 // Reads a Backdrop element into a new generator attached to the frame.
 using BACKDROPLOADER = CBackdropGenerator* (*)(const XMLNode* node, CSimpleFrame* frame,
                                               CStatus* status);

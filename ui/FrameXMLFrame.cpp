@@ -6,6 +6,7 @@
 
 #include "base/Quarn.h"
 #include "ui/CSimpleFrame.h"
+#include "ui/CSimpleRegion.h"
 #include "ui/CSimpleTop.h"
 #include "ui/FrameXML.h"
 #include "ui/SimpleRegistry.h"
@@ -242,7 +243,9 @@ void CSimpleFrame::LoadXML_Layers(const XMLNode* node, CStatus* status) {
                 status->Add(STATUS_WARNING, "Unknown child node in %s element: %s", "Layer", child->GetName());
                 continue;
             }
-            loader(child, this, drawlayer, status);
+            if (CSimpleRegion* region = loader(child, this, status)) {
+                region->SetFrame(this, drawlayer, region->IsShown() ? 1 : 0);
+            }
         }
     }
 }

@@ -33,7 +33,8 @@ int ClassFor(size_t size, int first = 0) {
 }
 
 void MakePools(SCRIPTPOOL* pool) {
-    pool->pools = new MemPool[FRAMESCRIPT_POOL_CLASSES];
+    pool->table = new MEMPOOLTABLE();
+    pool->pools = pool->table->pool;
     for (uint32_t i = 0; i < FRAMESCRIPT_POOL_CLASSES; ++i) {
         MemPool& p = pool->pools[i];
         QASSERT(p.m_memchunks.size() == 0);
@@ -200,7 +201,8 @@ void luaM_freePool(SCRIPTPOOL* pool) {
             chunks.pop_back();
         }
     }
-    delete[] pool->pools;
+    delete pool->table;
+    pool->table = nullptr;
     pool->pools = nullptr;
 }
 
@@ -233,6 +235,7 @@ void luaM_adjustGC(SCRIPTPOOL* pool) {
 SCRIPTPOOL* ScriptPoolCreate() {
     SCRIPTPOOL* pool = new SCRIPTPOOL();
     pool->pools = nullptr;
+    pool->table = nullptr;
     pool->bytesInUse = 0;
     pool->threshold = 256u * 1024u;
     pool->gcEnabled = 1;

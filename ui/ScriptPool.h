@@ -33,9 +33,14 @@ struct MemPool {
     uint32_t                blocksPerChunk;
 };
 
+struct MEMPOOLTABLE {
+    MemPool     pool[5];
+};
+
 // One state's allocator record: the allocator's user data.
 struct SCRIPTPOOL {
     MemPool*    pools;          // five, made on the first pooled allocation; null until then
+    MEMPOOLTABLE* table;        // owns them
     uint32_t    bytesInUse;     // requested sizes, as the language counts them
     uint32_t    threshold;      // the next collection starts at this count
     int32_t     gcEnabled;      // the state's collection flag

@@ -25,6 +25,8 @@ public:
 
 void Ours(benchmark::State& state) {
     FrameScript_Initialize();
+    // The interface always defines its error handler.
+    FrameScript_Execute("function _ERRORMESSAGE(message) last = message end", "errors");
     const char* names[] = {"LEDGER_CHANGED"};
     FrameScript_CreateEvents(names, 1);
     std::vector<Subscriber> subscribers(kHandlers);

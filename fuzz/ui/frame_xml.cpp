@@ -10,6 +10,10 @@
 
 #include <lua.hpp>
 
+#include <cstdlib>
+#include <unistd.h>
+
+#include "archive/Archive.h"
 #include "events/Events.h"
 #include "ui/FrameScript.h"
 
@@ -19,6 +23,7 @@ const uint8_t* s_data = nullptr;
 size_t s_size = 0;
 uint32_t s_now = 0;
 uint32_t s_instructions = 0;
+bool s_ran = false;
 
 void Budget(lua_State* L, lua_Debug*) {
     s_instructions += 1000;
@@ -35,6 +40,7 @@ int CollectRoots(CSimpleFrame* frame, void* param) {
 }
 
 int Start(const void*, void*) {
+    s_ran = true;
     FrameScript_Initialize();
     RegisterSimpleFrameScriptMethods();
     FrameXML_RegisterDefault();
@@ -61,6 +67,33 @@ int Start(const void*, void*) {
 
 }  // namespace
 
+// The scheduler's arrays of locks carry an array cookie that the base
+// library's delete[] fills as part of the block.
+extern "C" const char* __asan_default_options() {
+    return "poison_array_cookie=0";
+}
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    // The file layer looks in an empty install folder (the documents it is
+    // asked for by Include and Script are missing) and is freed at exit.
+    static char folder[] = "/tmp/fuzz_ui_frame_xmlXXXXXX";
+    if (mkdtemp(folder) != nullptr) {
+        QFile::SetBasePath(folder);
+    }
+    QFile::RebuildHash();
+    std::atexit([] {
+        QFile::Destroy();
+        rmdir(folder);
+    });
+    static const OSINPUTSOURCE source = {
+        [](uint32_t, void*) { return false; }, nullptr, nullptr,
+        [](int* w, int* h, void*) { *w = 1024; *h = 768; }, nullptr, nullptr};
+    OsInputSetSource(&source);
+    EventSetClock([] { return s_now; });
+    EventSetWaitHook([](uint32_t ms) { s_now += ms == 0xFFFFFFFFu ? 1 : ms; });
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > 1u << 20) {
         return 0;
@@ -68,15 +101,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     s_data = data;
     s_size = size;
     s_instructions = 0;
-    static const OSINPUTSOURCE source = {
-        [](uint32_t, void*) { return false; }, nullptr, nullptr,
-        [](int* w, int* h, void*) { *w = 1024; *h = 768; }, nullptr, nullptr};
-    OsInputSetSource(&source);
-    EventSetClock([] { return s_now; });
-    EventSetWaitHook([](uint32_t ms) { s_now += ms == 0xFFFFFFFFu ? 1 : ms; });
+    s_ran = false;
     EventInitialize(1, 0);
     EventCreateContextEx(1, Start, nullptr, 10, 0);
     EventDoMessageLoop();
     EventDestroy();
+    if (!s_ran) {
+        __builtin_trap();
+    }
     return 0;
 }

@@ -49,9 +49,12 @@ inline void StartScripts() {
     RegisterSimpleFrameScriptMethods();
 }
 
+// The file layer's folder table (made by the set-up's look for the
+// compatibility script) goes with the scripts.
 inline void StopScripts() {
     UnregisterSimpleFrameScriptMethods();
     FrameScript_Destroy();
+    QFile::Destroy();
 }
 
 // A global as text ("<none>" when it is neither string nor number).

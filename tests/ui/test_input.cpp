@@ -229,3 +229,39 @@ TEST(Input, ModifierClicksSizeByTheGrabZoneAndTitlesMove) {
     };
     EXPECT_EQ(s_points, expected);
 }
+
+TEST(Input, WheelFilterAndThePrintScreenRelease) {
+    uitest::UISession session;
+    session.start = [] {
+        LoadFrames("<Ui>" +
+                   Box("Below", 100, 100, "frameLevel='1' enableKeyboard='true'",
+                       "<OnMouseWheel>Log('wheel', this:GetName(), arg1)</OnMouseWheel>"
+                       "<OnKeyDown>Log('key down', arg1)</OnKeyDown>") +
+                   Box("Above", 100, 100, "frameLevel='2' enableMouse='true'",
+                       "<OnMouseDown>Log('down', arg1)</OnMouseDown>") +
+                   "</Ui>");
+        // Presses of the right button are the game's while the filter says so.
+        CSimpleTop::s_instance->m_mouseDownFilter = [](const CMouseEvent& event) {
+            return event.data.button == MOUSE_BUTTON_RIGHT ? 1 : 0;
+        };
+        Move(150, 150);
+        // Above has no wheel handler: the wheel goes on to Below, and its
+        // argument is only the sign of the turn.
+        uitest::Post(OS_INPUT_MOUSE_WHEEL, -120, 150, 150, 0);
+        uitest::Post(OS_INPUT_MOUSE_WHEEL, 0, 150, 150, 0);
+        Down(MOUSE_BUTTON_RIGHT, 150, 150);
+        Up(MOUSE_BUTTON_RIGHT, 150, 150);
+        Down(MOUSE_BUTTON_LEFT, 150, 150);
+        Up(MOUSE_BUTTON_LEFT, 150, 150);
+        // A print-screen release that no frame holds is offered as a key-down.
+        Key(false, KEY_PRINTSCREEN);
+    };
+    session.finish = [] {
+        EXPECT_EQ(CSimpleTop::s_instance->GetKeydownFrame(KEY_PRINTSCREEN), nullptr);
+        FreeTrees();
+    };
+    uitest::RunUISession(session);
+    std::vector<std::string> expected = {"wheel Below -1", "wheel Below 1", "down LeftButton",
+                                         "key down PRINTSCREEN"};
+    EXPECT_EQ(Log(), expected);
+}

@@ -127,6 +127,19 @@ TEST_F(ScriptHost, TheFirstErrorHandlerStaysUntilTheNextFlush) {
     EXPECT_EQ(Log()[0].substr(0, 5), "error");
 }
 
+TEST_F(ScriptHost, AFlushStartsAFreshStateWithItsOwnHandler) {
+    FrameScript_Execute("kept = 'old'", "before");
+    UnregisterSimpleFrameScriptMethods();
+    FrameScript_Flush();
+    RegisterSimpleFrameScriptMethods();
+    EXPECT_EQ(Global("kept"), "<none>");
+    FrameScript_RegisterFunction("Log", uitest::Script_Log);
+    FrameScript_Execute("function _ERRORMESSAGE(m) Log('fresh handler') end", "handler");
+    Log().clear();
+    FrameScript_Execute("error('after the flush')", "raise");
+    EXPECT_EQ(Log(), std::vector<std::string>{"fresh handler"});
+}
+
 TEST_F(ScriptHost, ThisAndArgumentsAreBoundOnlyDuringARun) {
     Probe outer;
     Probe inner;

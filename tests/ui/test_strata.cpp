@@ -1,0 +1,81 @@
+// The UI root's strata and levels: registration order, compaction of empty
+// levels, raising a covered toplevel frame, the frame walk, and deletion
+// (delayed, twice, or of a frame still waiting for it).
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "UIFixture.h"
+
+namespace {
+
+CSimpleFrame* Make(CSimpleFrame* parent, const char* name, float x, float y, float size) {
+    CSimpleFrame* frame = new CSimpleFrame(parent);
+    if (name != nullptr) {
+        frame->SetFrameName(name, nullptr);
+    }
+    frame->SetWidth(size);
+    frame->SetHeight(size);
+    frame->SetPoint(FRAMEPOINT_BOTTOMLEFT, CSimpleTop::s_instance, FRAMEPOINT_BOTTOMLEFT, x, y, 1);
+    return frame;
+}
+
+std::vector<CSimpleFrame*> Level(int32_t strata, uint32_t level) {
+    const auto& frames = CSimpleTop::s_instance->Strata(strata)->Level(level)->frames;
+    return std::vector<CSimpleFrame*>(frames.begin(), frames.end());
+}
+
+}  // namespace
+
+TEST(Strata, LevelsRaisingWalksAndDeletion) {
+    uitest::UISession session;
+    session.start = [] {
+        CSimpleTop* top = CSimpleTop::s_instance;
+        CSimpleFrame* a = Make(nullptr, "Alder", 0.1f, 0.1f, 0.2f);
+        CSimpleFrame* b = Make(nullptr, "Birch", 0.15f, 0.15f, 0.2f);
+        CLayoutFrame::ResizeAllPending();
+        // One level keeps registration order; a new level puts the frame last.
+        EXPECT_EQ(Level(FRAME_STRATA_MEDIUM, 0), (std::vector<CSimpleFrame*>{a, b}));
+        a->SetFrameLevel(5, 0);
+        b->SetFrameLevel(5, 0);
+        EXPECT_EQ(Level(FRAME_STRATA_MEDIUM, 5), (std::vector<CSimpleFrame*>{a, b}));
+        top->Strata(FRAME_STRATA_MEDIUM)->CompressLevels();
+        EXPECT_EQ(a->GetFrameLevel(), 0);
+        EXPECT_EQ(b->GetFrameLevel(), 0);
+        EXPECT_EQ(top->Strata(FRAME_STRATA_MEDIUM)->m_levelCount, 1u);
+        // A covered toplevel frame rises above every level in use; a frame
+        // nobody covers stays.
+        b->SetFrameLevel(1, 0);
+        a->SetFrameFlag(FRAME_FLAG_TOPLEVEL, 1);
+        EXPECT_EQ(top->RaiseFrame(a, 1), 1);
+        EXPECT_EQ(a->GetFrameLevel(), 2);
+        CSimpleFrame* lone = Make(nullptr, nullptr, 0.6f, 0.4f, 0.1f);
+        lone->SetFrameFlag(FRAME_FLAG_TOPLEVEL, 1);
+        CLayoutFrame::ResizeAllPending();
+        EXPECT_EQ(top->RaiseFrame(lone, 1), 1);
+        EXPECT_EQ(lone->GetFrameLevel(), 0);
+        EXPECT_EQ(top->RaiseFrame(b, 1), 0);
+        // The walk stops at the first callback that answers 0.
+        int calls = 0;
+        top->EnumerateFrames([](CSimpleFrame*, void* n) { ++*static_cast<int*>(n); return 0; }, &calls);
+        EXPECT_EQ(calls, 1);
+        // A delayed deletion frees the name at once and destroys once.
+        b->DelayedDelete();
+        b->DelayedDelete();
+        EXPECT_EQ(SimpleFrameRegistryGetEntry("Birch", 0), nullptr);
+        CSimpleFrame* again = Make(nullptr, "Birch", 0.0f, 0.0f, 0.1f);
+        EXPECT_EQ(SimpleFrameRegistryGetEntry("Birch", 0), again);
+        // A frame waiting for deletion that is destroyed with its parent
+        // leaves the list: the next update does not touch it again.
+        CSimpleFrame* child = Make(again, "BirchChild", 0.0f, 0.0f, 0.05f);
+        child->DelayedDelete();
+        delete again;
+        top->OnLayerUpdate(0.0f);
+        EXPECT_TRUE(top->m_deleteList.empty());
+        // A negative level is refused.
+        lone->SetFrameLevel(-3, 0);
+        EXPECT_EQ(lone->GetFrameLevel(), 0);
+    };
+    uitest::RunUISession(session);
+}
