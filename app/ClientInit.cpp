@@ -116,6 +116,7 @@ const CLIENTSTEP kClientStart[] = {
     // The interface engine's script state and its frame kinds.
     {"FrameScript_Initialize", [] { FrameScript_Initialize(); }},
     {"FrameXML_RegisterDefault", [] { FrameXML_RegisterDefault(); }},
+    {"SimpleRegionsInitialize", [] { SimpleRegionsInitialize(); }},
     {"ClientServices_Initialize", [] { ClientServices_Initialize(nullptr); }},
     {"DBCache_RegisterHandlers", [] { DBCache_RegisterHandlers(); }},
     {"DBCache_Initialize", [] { DBCache_Initialize(); }},
@@ -142,6 +143,7 @@ const CLIENTSTEP kClientStop[] = {
     // The seven cache files are written here, while the file layer and the
     // system messages still stand.
     {"DBCache_Destroy", [] { DBCache_Destroy(); }},
+    {"SimpleRegionsShutdown", [] { SimpleRegionsShutdown(); }},
     {"FrameXML_ClearFactories", [] { FrameXML_ClearFactories(); }},
     {"FrameScript_Destroy", [] { FrameScript_Destroy(); }},
     {"ZynSysMessageOutput::Shutdown", [] { ZynSysMessageOutput::Shutdown(); }},

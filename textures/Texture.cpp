@@ -191,6 +191,8 @@ CTexture* CreateTgaTexture(const char* name, CGxTexFlags flags) {
     texture->alphaDepth = tga.AlphaBits();
     texture->stateFlags = texture->alphaDepth == 0 ? TEXTURE_STATE_OPAQUE : 0;
     texture->gxTexFlags = flags;
+    texture->width = width;
+    texture->height = height;
     QStrCopy(texture->name, name, TEXTURE_NAME_CHARS);
     texture->gxTex = TextureAllocGxTex(width, height, GxTex_Argb8888, flags, texture,
                                        UpdateTgaTexture, PIXEL_ARGB8888);

@@ -472,6 +472,34 @@ void DeleteInterfaceFiles() {
     State().dataVersion = 0;
 }
 
+/// The add-on folder of a document ("Interface\\AddOns\\Name\\") must prefix
+/// every path it names; slashes count as backslashes, case is ignored.
+bool AddOnDocumentMayName(const char* documentPath, const char* path) {
+    if (!documentPath || !path) {
+        return false;
+    }
+    auto fold = [](const char* text) {
+        std::string out;
+        for (const char* p = text; *p; ++p) {
+            char c = *p == '/' ? '\\' : *p;
+            out += char(c >= 'A' && c <= 'Z' ? c + 32 : c);
+        }
+        return out;
+    };
+    std::string doc = fold(documentPath);
+    std::string prefix = fold(kAddOnFolder);
+    if (doc.compare(0, prefix.size(), prefix) != 0) {
+        return true;
+    }
+    size_t end = doc.find('\\', prefix.size());
+    if (end == std::string::npos) {
+        return false;
+    }
+    std::string folder = doc.substr(0, end + 1);
+    std::string target = fold(path);
+    return target.compare(0, folder.size(), folder) == 0 && target.find("..") == std::string::npos;
+}
+
 uint32_t GetCodeInterfaceVersion() {
     return CODE_INTERFACE_VERSION;
 }

@@ -84,6 +84,12 @@ void        SaveDisabledList();
 // the default account when there is none or its name is unfit for a path.
 void        AddOnDisabledListPath(char* buffer, uint32_t size);
 
+//                      interface: file names in add-on documents
+// False when a document of an add-on folder names a file outside that
+// add-on's folder (a full game path into the interface or another add-on);
+// documents outside the add-on folder may name any file the loader allows.
+bool        AddOnDocumentMayName(const char* documentPath, const char* path);
+
 //                      interface: tag lines (one reader for both files)
 // Reads the tag lines of a table of contents into the record: the
 // interface number, title and notes (localised lines for the locale only)

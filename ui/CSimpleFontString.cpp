@@ -33,10 +33,6 @@ bool Near(float a, float b) {
     return d < kLayoutEpsilon && d > -kLayoutEpsilon;
 }
 
-void ApplyTemplate(void* object, const XMLNode* node, CStatus* status) {
-    static_cast<CSimpleFontString*>(object)->LoadXML(node, status);
-}
-
 /// True when the text holds a colour code ("|c"), skipping literal bars.
 bool HasColorCode(const char* text) {
     for (const char* p = text; *p; ++p) {
@@ -443,7 +439,6 @@ void CSimpleFontString::PreLoadXML(const XMLNode* node, CStatus* status) {
 /// Layout vocabulary, hidden, the font (whose missing height ends the
 /// element), spacing, bytes, text, justification, wrapping, Color, Shadow.
 void CSimpleFontString::LoadXML(const XMLNode* node, CStatus* status) {
-    FrameXML_ApplyInherits(node, status, ApplyTemplate, this);
     CLayoutFrame::LoadXML(node, status);
     if (const char* hidden = node->GetAttributeByName("hidden")) {
         if (StringToBOOL(hidden)) {

@@ -33,10 +33,6 @@ HOBJECT__* AsObject(HTEXTURE__* texture) {
     return reinterpret_cast<HOBJECT__*>(texture);
 }
 
-void ApplyTemplate(void* object, const XMLNode* node, CStatus* status) {
-    static_cast<CSimpleTexture*>(object)->LoadXML(node, status);
-}
-
 }  // namespace
 
 CSimpleTexture::CSimpleTexture(CSimpleFrame* frame, uint32_t drawlayer, int shown)
@@ -255,7 +251,6 @@ void CSimpleTexture::PreLoadXML(const XMLNode* node, CStatus* status) {
 /// Layout vocabulary, then hidden, TexCoords, Color, Gradient, file and
 /// alphaMode; a template named by inherits is read the same way first.
 void CSimpleTexture::LoadXML(const XMLNode* node, CStatus* status) {
-    FrameXML_ApplyInherits(node, status, ApplyTemplate, this);
     CLayoutFrame::LoadXML(node, status);
     if (const char* hidden = node->GetAttributeByName("hidden")) {
         if (StringToBOOL(hidden)) {

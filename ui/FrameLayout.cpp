@@ -33,14 +33,17 @@ void WriteLine(HOSFILE__* file, const char* format, const char* text, int32_t va
 
 /// Nearest integer, halves away from zero.
 int32_t RoundPosition(float v) {
-    return v < 0.0f ? int32_t(v - 0.5f) : int32_t(v + 0.5f);
+    return v < 0.0f ? QSaturate<int32_t>(double(v) - 0.5) : QSaturate<int32_t>(double(v) + 0.5);
 }
 
+/// The top edge Y is measured from: the game interface's parent frame, else
+/// the root (whose rectangle is the window).
 float ParentTop(CSimpleTop* top) {
-    if (s_parentFrame) {
-        return s_parentFrame->Top();
+    CRect rect;
+    if (s_parentFrame && s_parentFrame->GetRect(&rect)) {
+        return rect.maxy;
     }
-    return top->Top();
+    return top->GetRect(&rect) ? rect.maxy : 0.0f;
 }
 
 }  // namespace
@@ -100,8 +103,8 @@ int PlacedFrameCallback(CSimpleFrame* frame, void* param) {
     if (resizable) {
         float w = FrameLayoutToUnits(rect.maxx - rect.minx, s);
         float h = FrameLayoutToUnits(rect.maxy - rect.miny, s);
-        WriteLine(file, "W: %d\n", nullptr, int32_t(w + 0.5f));
-        WriteLine(file, "H: %d\n", nullptr, int32_t(h + 0.5f));
+        WriteLine(file, "W: %d\n", nullptr, QSaturate<int32_t>(double(w) + 0.5));
+        WriteLine(file, "H: %d\n", nullptr, QSaturate<int32_t>(double(h) + 0.5));
     }
     return 1;
 }
@@ -178,7 +181,7 @@ void FrameLayoutApply(const PLACEDFRAME& block, CSimpleTop* top) {
     if (!movable && !resizable) {
         return;
     }
-    if (block.level >= 0 && block.level < 10000) {
+    if (block.level >= 0 && block.level <= kMaxFrameLevel) {
         frame->SetFrameLevel(block.level, 1);
     }
     // Values far outside any window are refused (they come from a file).
@@ -187,7 +190,9 @@ void FrameLayoutApply(const PLACEDFRAME& block, CSimpleTop* top) {
         // The saved edges are without the frame's scale, as anchor offsets are.
         float scale = frame->GetLayoutScale() != 0.0f ? frame->GetLayoutScale() : 1.0f;
         float x = FrameLayoutFromUnits(float(block.x));
-        float y = FrameLayoutFromUnits(float(block.y)) + (ParentTop(top) - top->Top()) / scale;
+        CRect root;
+        float rootTop = top->GetRect(&root) ? root.maxy : 0.0f;
+        float y = FrameLayoutFromUnits(float(block.y)) + (ParentTop(top) - rootTop) / scale;
         frame->ClearAllPoints(0);
         frame->SetPoint(FRAMEPOINT_TOPLEFT, top, FRAMEPOINT_TOPLEFT, x, y, 1);
     }

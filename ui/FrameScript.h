@@ -5,7 +5,8 @@
 // events and localised text; screen coordinates and layout frames; frames and
 // the UI root with its strata, input dispatch and render batches; the
 // named-object registry; the XML tree, its value readers and the frame XML
-// loader. Code outside ui/ includes this header only.
+// loader; regions, backdrops, text blocks, add-ons and the frame layout
+// file. Code outside ui/ includes this header only.
 
 #include "ui/FrameScriptHost.h"
 #include "ui/UITypes.h"
@@ -18,6 +19,7 @@
 #include "ui/SimpleRegistry.h"
 #include "ui/XMLTree.h"
 #include "ui/FrameXML.h"
+#include "ui/SimpleRegions.h"
 
 //                      interface: the engine's start and stop in the client
 // Method tables of the engine's classes, filled after every set-up of the

@@ -12,6 +12,7 @@
 #include "base/Quarn.h"
 #include "ui/CLayoutFrame.h"
 #include "ui/CSimpleFrame.h"
+#include "ui/AddOns.h"
 #include "ui/FrameScriptHost.h"
 #include "ui/SimpleRegistry.h"
 
@@ -159,7 +160,9 @@ void ProcessElement(const XMLNode* node, const char* path, const std::string& fo
                 status->Add(STATUS_ERROR, "Refused file name outside its folder: %s", file);
             } else {
                 std::string script = QStrChr(file, '\\') == nullptr ? folder + file : std::string(file);
-                if (!FrameScript_ExecuteFile(script.c_str())) {
+                if (!AddOnDocumentMayName(path, script.c_str())) {
+                    status->Add(STATUS_ERROR, "Refused file name outside its folder: %s", file);
+                } else if (!FrameScript_ExecuteFile(script.c_str())) {
                     status->Add(STATUS_ERROR, "Couldn't open %s", script.c_str());
                 }
             }

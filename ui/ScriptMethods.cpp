@@ -178,9 +178,11 @@ void CSimpleFrame::UnregisterScriptMethods() {
 /// Fills the engine's method tables (after every set-up of the state).
 void RegisterSimpleFrameScriptMethods() {
     CSimpleFrame::RegisterScriptMethods();
+    RegisterSimpleRegionScriptMethods();
 }
 
 /// Empties them (before the state is flushed).
 void UnregisterSimpleFrameScriptMethods() {
     CSimpleFrame::UnregisterScriptMethods();
+    UnregisterSimpleRegionScriptMethods();
 }

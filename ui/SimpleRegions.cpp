@@ -23,12 +23,13 @@ void SimpleRegionsInitialize() {
     CSimpleFrame::s_backdropOps = {GenerateBackdrop, DestroyBackdrop};
 }
 
+/// Documents read from now on get no regions; frames that still stand keep
+/// the operations that regenerate and destroy their backdrops.
 void SimpleRegionsShutdown() {
     FrameXML_RegisterRegionLoader("Texture", nullptr);
     FrameXML_RegisterRegionLoader("FontString", nullptr);
     FrameXML_RegisterBackdropLoader(nullptr);
     CSimpleFrame::s_highlightFactory = nullptr;
-    CSimpleFrame::s_backdropOps = {nullptr, nullptr};
 }
 
 void RegisterSimpleRegionScriptMethods() {

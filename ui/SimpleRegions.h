@@ -17,7 +17,7 @@
 //                      interface
 // Installs the region and backdrop readers in the frame loader and the
 // frame's highlight and backdrop hooks (before any document is loaded);
-// the second call removes them.
+// the second removes the readers and the highlight factory.
 void    SimpleRegionsInitialize();
 void    SimpleRegionsShutdown();
 // The method tables of textures and font strings, filled after every set-up

@@ -1,0 +1,417 @@
+// Regions, textures, font strings, backdrops, the batches' quads and the
+// XML format of regions, on frames of a UI root with the test install's
+// images and fonts.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "DrawFixture.h"
+
+namespace {
+
+using NVeltrax::C3Vector;
+using NVeltrax::CImVector;
+
+class RegionTest : public uitest::DrawTest {};
+
+constexpr const char kEmblem[] = "Interface\\FrameXML\\HarbourEmblem.tga";
+
+CSimpleFrame* NewFrame(float w, float h) {
+    auto* frame = new CSimpleFrame(nullptr);
+    frame->SetWidth(w);
+    frame->SetHeight(h);
+    frame->SetPoint(FRAMEPOINT_BOTTOMLEFT, CSimpleTop::s_instance, FRAMEPOINT_BOTTOMLEFT, 0.1f, 0.1f, 1);
+    CLayoutFrame::ResizeAllPending();
+    return frame;
+}
+
+// The trees of the documents read, alive with their templates until the
+// session ends.
+std::vector<XMLTree*>& Trees() {
+    static std::vector<XMLTree*> s_trees;
+    return s_trees;
+}
+
+void FreeTrees() {
+    for (XMLTree* tree : Trees()) {
+        XMLTree_Free(tree);
+    }
+    Trees().clear();
+}
+
+// Frames, regions and messages from one document's elements.
+std::vector<CSimpleFrame*> Load(const char* xml, CStatus& status) {
+    std::vector<CSimpleFrame*> frames;
+    XMLTree* tree = XMLTree_Load(xml, uint32_t(std::strlen(xml)));
+    EXPECT_NE(tree, nullptr) << xml;
+    if (!tree) {
+        return frames;
+    }
+    for (const XMLNode* n = XMLTree_GetRoot(tree)->GetChild(); n; n = n->GetSibling()) {
+        const char* isVirtual = n->GetAttributeByName("virtual");
+        if (isVirtual && !QStrCmpI(isVirtual, "true")) {
+            FrameXML_StoreHashNode(n, n->GetAttributeByName("name"), &status);
+        } else if (CSimpleFrame* f = FrameXML_CreateFrame(n, nullptr, &status)) {
+            frames.push_back(f);
+        }
+    }
+    CLayoutFrame::ResizeAllPending();
+    Trees().push_back(tree);
+    return frames;
+}
+
+std::string Messages(const CStatus& status) {
+    char text[4096];
+    status.GetErrorStr(text, sizeof(text), STATUS_INFO);
+    return text;
+}
+
+TEST_F(RegionTest, VertexColoursCarryTheFramesAlpha) {
+    uitest::RunDrawSession([] {
+        CSimpleFrame* frame = NewFrame(0.1f, 0.1f);
+        auto* t = new CSimpleTexture(frame, DRAWLAYER_ARTWORK, 1);
+        // Opaque white on an opaque frame stores nothing.
+        t->SetVertexColor(CImVector(0xFFFFFFFFu));
+        EXPECT_TRUE(t->m_colors.empty());
+        // Alpha 200 on a frame of alpha 100 draws with 78 and reads back 200.
+        frame->SetAlpha(100);
+        t->SetVertexColor(CImVector(0xC8102030u));
+        ASSERT_EQ(t->m_colors.size(), 1u);
+        EXPECT_EQ(t->m_colors[0].value, 0x4E102030u);
+        CImVector got;
+        t->GetVertexColor(got);
+        EXPECT_EQ(got.value, 0xC8102030u);
+        // Opaque white on a translucent frame is kept for the alpha; back at
+        // 255 it is dropped again.
+        t->SetVertexColor(CImVector(0xFFFFFFFFu));
+        frame->SetAlpha(255);
+        EXPECT_TRUE(t->m_colors.empty());
+        // A region attached to a frame of alpha 128 gets one white colour.
+        frame->SetAlpha(128);
+        auto* late = new CSimpleTexture(frame, DRAWLAYER_OVERLAY, 1);
+        ASSERT_EQ(late->m_colors.size(), 1u);
+        EXPECT_EQ(late->m_colors[0].value, 0x80FFFFFFu);
+        late->GetVertexColor(got);
+        EXPECT_EQ(got.value, 0xFFFFFFFFu);
+        // Gradients: vertical puts the minimum at the bottom (1, 3),
+        // horizontal on the left (0, 1); afterwards the colour reads white.
+        frame->SetAlpha(255);
+        t->SetVertexGradient(ORIENTATION_VERTICAL, CImVector(0xFF0000FFu), CImVector(0xFFFF0000u));
+        ASSERT_EQ(t->m_colors.size(), 4u);
+        EXPECT_EQ(t->m_colors[1].value, 0xFF0000FFu);
+        EXPECT_EQ(t->m_colors[3].value, 0xFF0000FFu);
+        EXPECT_EQ(t->m_colors[0].value, 0xFFFF0000u);
+        t->SetVertexGradient(ORIENTATION_HORIZONTAL, CImVector(0xFF0000FFu), CImVector(0xFFFF0000u));
+        EXPECT_EQ(t->m_colors[0].value, 0xFF0000FFu);
+        EXPECT_EQ(t->m_colors[1].value, 0xFF0000FFu);
+        EXPECT_EQ(t->m_colors[2].value, 0xFFFF0000u);
+        t->GetVertexColor(got);
+        EXPECT_EQ(got.value, 0xFFFFFFFFu);
+        // The batch reads the colour array in place: a stride of 4 for four.
+        CRenderBatch batch;
+        t->SetTexture(kEmblem, 0);
+        batch.QueueTexture(t);
+        ASSERT_EQ(batch.Quads().size(), 1u);
+        EXPECT_EQ(batch.Quads()[0].colors, t->m_colors.data());
+        EXPECT_EQ(batch.Quads()[0].colorStride, 4u);
+        EXPECT_EQ(batch.Quads()[0].positions, t->m_position);
+    });
+}
+
+TEST_F(RegionTest, RegionsMoveBetweenLayersAndFrames) {
+    uitest::RunDrawSession([] {
+        CSimpleFrame* frame = NewFrame(0.1f, 0.1f);
+        CSimpleFrame* other = NewFrame(0.1f, 0.1f);
+        auto* a = new CSimpleTexture(frame, DRAWLAYER_ARTWORK, 1);
+        auto* b = new CSimpleTexture(frame, DRAWLAYER_BORDER, 1);
+        EXPECT_EQ(frame->DrawLayerRegions(DRAWLAYER_ARTWORK).size(), 1u);
+        a->SetFrame(frame, DRAWLAYER_BORDER, 1);
+        ASSERT_EQ(frame->DrawLayerRegions(DRAWLAYER_BORDER).size(), 2u);
+        EXPECT_EQ(frame->DrawLayerRegions(DRAWLAYER_BORDER)[1], a);  // at the tail
+        EXPECT_TRUE(frame->DrawLayerRegions(DRAWLAYER_ARTWORK).empty());
+        a->Hide();
+        a->Hide();
+        EXPECT_EQ(frame->DrawLayerRegions(DRAWLAYER_BORDER).size(), 1u);
+        a->Show();
+        a->Show();
+        EXPECT_EQ(frame->DrawLayerRegions(DRAWLAYER_BORDER).size(), 2u);
+        b->SetFrame(other, DRAWLAYER_OVERLAY, 0);
+        EXPECT_EQ(frame->Regions().size(), 1u);
+        EXPECT_EQ(other->Regions().size(), 1u);
+        EXPECT_TRUE(other->DrawLayerRegions(DRAWLAYER_OVERLAY).empty());
+        EXPECT_EQ(b->GetLayoutParent(), other);
+        delete b;
+        EXPECT_TRUE(other->Regions().empty());
+    });
+}
+
+TEST_F(RegionTest, TexturesKeepTheirImageCoordinatesAndQuad) {
+    uitest::RunDrawSession([] {
+        CSimpleFrame* frame = NewFrame(0.1f, 0.2f);
+        auto* t = new CSimpleTexture(frame, DRAWLAYER_ARTWORK, 1);
+        EXPECT_EQ(t->m_texCoord[1].y, 1.0f);
+        EXPECT_EQ(t->m_texCoord[2].x, 1.0f);
+        EXPECT_EQ(t->m_position[3].x, 0.0f);
+        EXPECT_EQ(t->m_blend, GxBlend_Alpha);
+        // No image: nothing is queued.
+        CRenderBatch empty;
+        t->Draw(&empty);
+        EXPECT_EQ(empty.ItemCount(), 0u);
+        EXPECT_TRUE(t->SetTexture(kEmblem, 0));
+        HTEXTURE__* held = t->GetTextureHandle();
+        // Without a layout size the 32-pixel image is shown pixel for pixel
+        // on a 1024-wide 4:3 screen.
+        EXPECT_FLOAT_EQ(t->GetWidth(), NDCToDDCWidth(32.0f / 1024.0f));
+        EXPECT_FLOAT_EQ(t->GetHeight(), NDCToDDCWidth(32.0f / 1024.0f));
+        EXPECT_TRUE(t->SetTexture("Interface\\FrameXML\\HarbourEmblem.ztx", 0));
+        EXPECT_EQ(t->GetTextureHandle(), held);  // the same image, another extension
+        t->SetTexCoord(CRect(0.0f, 0.0f, 1.0f, 0.5f));
+        EXPECT_EQ(t->m_texCoord[2].x, 0.5f);
+        EXPECT_EQ(t->m_texCoord[3].y, 1.0f);
+        // The quad follows the layout rectangle; cut to the coordinates it
+        // covers only the part they select.
+        t->SetAllPoints(frame, 1);
+        CLayoutFrame::ResizeAllPending();
+        EXPECT_FLOAT_EQ(t->m_position[0].x, 0.1f);
+        EXPECT_FLOAT_EQ(t->m_position[0].y, 0.3f);
+        EXPECT_FLOAT_EQ(t->m_position[3].x, 0.2f);
+        t->SetCutToTexCoords(1);
+        t->SetTexCoord(CRect(0.0f, 0.0f, 1.0f, 0.25f));
+        EXPECT_FLOAT_EQ(t->m_position[2].x - t->m_position[0].x, 0.025f);
+        EXPECT_FLOAT_EQ(t->m_position[0].x, 0.1f);
+        // Skewed coordinates keep the quad where it was.
+        C2Vector skew[4] = {C2Vector(0, 0), C2Vector(0.5f, 1), C2Vector(1, 0), C2Vector(1, 1)};
+        t->SetTexCoord(skew);
+        EXPECT_FLOAT_EQ(t->m_position[2].x - t->m_position[0].x, 0.025f);
+        // A null handle shows opaque green and says so.
+        EXPECT_FALSE(t->SetTexture(static_cast<HTEXTURE__*>(nullptr)));
+        ASSERT_NE(t->GetTextureHandle(), nullptr);
+        EXPECT_EQ(std::string(TextureObject(t->GetTextureHandle())->name).find("HarbourEmblem"),
+                  std::string::npos);
+        // Quads of one texture are drawn next to each other.
+        auto* u = new CSimpleTexture(frame, DRAWLAYER_ARTWORK, 1);
+        auto* v = new CSimpleTexture(frame, DRAWLAYER_ARTWORK, 1);
+        u->SetTexture(kEmblem, 0);
+        v->SetTexture(CImVector(0xFF102030u));
+        auto* w = new CSimpleTexture(frame, DRAWLAYER_ARTWORK, 1);
+        w->SetTexture(kEmblem, 0);
+        CRenderBatch batch;
+        frame->OnFrameRender(&batch, DRAWLAYER_ARTWORK);
+        batch.Finish();
+        ASSERT_EQ(batch.Quads().size(), 4u);
+        uint32_t runs = 1;
+        for (size_t i = 1; i < batch.Quads().size(); ++i) {
+            runs += batch.Quads()[i].texture != batch.Quads()[i - 1].texture ? 1 : 0;
+        }
+        EXPECT_EQ(runs, 3u);
+        EXPECT_EQ(batch.Quads()[0].colors, nullptr);
+    });
+}
+
+TEST_F(RegionTest, FontStringsBuildMoveAndRecolourTheirText) {
+    uitest::RunDrawSession([] {
+        CSimpleFrame* frame = NewFrame(0.3f, 0.1f);
+        auto* s = new CSimpleFontString(frame, DRAWLAYER_ARTWORK, 1);
+        ASSERT_TRUE(s->SetFont("Fonts\\DejaVuSans.ttf", 0.02f, 0));
+        // The fixed pixel size snaps the height to the font's own one.
+        EXPECT_FLOAT_EQ(s->GetTextHeight(),
+                        NDCToDDCHeight(GxuFontGetOneToOneHeight(TextBlockGetFontPtr(s->GetFont()))));
+        s->SetAllPoints(frame, 1);
+        s->SetText("Harbour");
+        CLayoutFrame::ResizeAllPending();
+        HTEXTBLOCK__* built = s->GetTextBlock();
+        ASSERT_NE(built, nullptr);
+        s->SetText("Harbour");
+        EXPECT_EQ(s->GetTextBlock(), built);  // the same text changes nothing
+        // A move that keeps the size keeps the text block.
+        frame->SetPoint(FRAMEPOINT_BOTTOMLEFT, CSimpleTop::s_instance, FRAMEPOINT_BOTTOMLEFT, 0.2f, 0.1f, 1);
+        CLayoutFrame::ResizeAllPending();
+        EXPECT_EQ(s->GetTextBlock(), built);
+        EXPECT_FLOAT_EQ(TextBlockGetStringPtr(built)->m_position.x, DDCToNDCWidth(0.2f));
+        // Frame alpha 128: text alpha 128, and the shadow at the next build.
+        frame->SetAlpha(128);
+        EXPECT_EQ(TextBlockGetStringPtr(s->GetTextBlock())->m_color.value >> 24, 128u);
+        s->AddShadow(CImVector(0xFF000000u), C2Vector(0.001f, -0.001f));
+        EXPECT_EQ(TextBlockGetStringPtr(s->GetTextBlock())->m_shadowColor.value >> 24, 128u);
+        // An explicit height clears the fixed pixel size.
+        EXPECT_TRUE(s->SetTextHeight(0.03f));
+        EXPECT_FALSE(s->GetStringFlags() & FONTSTRING_FIXED_SIZE);
+        EXPECT_FALSE(s->SetTextHeight(0.03f));
+        EXPECT_FALSE(s->SetTextHeight(-1.0f));
+        // Empty text releases the built text.
+        s->SetText("");
+        EXPECT_EQ(s->GetTextBlock(), nullptr);
+        // A capacity of 8 keeps 7 bytes; no capacity while text is held.
+        auto* fixed = new CSimpleFontString(frame, DRAWLAYER_ARTWORK, 1);
+        ASSERT_TRUE(fixed->SetTextLength(8));
+        fixed->SetText("Lighthouse keeper");
+        EXPECT_STREQ(fixed->GetText(), std::string("Lighthouse keeper").substr(0, 7).c_str());
+        EXPECT_FALSE(fixed->SetTextLength(4));
+        EXPECT_FALSE(fixed->SetTextLength(-2));
+        // Attributes of a string without a shadow turn another's shadow off.
+        auto* plain = new CSimpleFontString(frame, DRAWLAYER_ARTWORK, 1);
+        plain->SetFont("Fonts\\DejaVuSans.ttf", 0.02f, 0);
+        CSimpleFontStringAttributes attributes;
+        attributes = *plain;
+        attributes.UpdateString(s, 0);
+        EXPECT_FALSE(s->GetStringFlags() & FONTSTRING_SHADOW);
+        // Grammar rules run on the way in.
+        s->SetText("3|1X;Y;");
+        EXPECT_STREQ(s->GetText(), "3X");
+    });
+}
+
+TEST_F(RegionTest, BackdropsRepeatWholeTilesAlongTheirEdges) {
+    uitest::RunDrawSession([] {
+        const float e = 0.02f;
+        CSimpleFrame* frame = NewFrame(10 * e, 4 * e);
+        auto* b = new CBackdropGenerator;
+        b->m_backgroundFile.Copy("Interface\\FrameXML\\HarbourBackground.tga");
+        b->m_border.Copy("Interface\\FrameXML\\HarbourEdge.tga");
+        b->m_pieceMask = BACKDROP_ALL;
+        b->m_edgeSize = e;
+        b->m_tile = 1;
+        b->SetOutput(frame);
+        frame->SetBackdrop(b);
+        CLayoutFrame::ResizeAllPending();
+        CRect rect;
+        ASSERT_TRUE(frame->GetRect(&rect));
+        b->Generate(&rect);
+        // Top and bottom repeat 8 times across, left and right 2 times along.
+        EXPECT_FLOAT_EQ(b->m_pieces[2]->m_texCoord[0].y, 8.0f);
+        EXPECT_FLOAT_EQ(b->m_pieces[3]->m_texCoord[1].y, 8.0f);
+        EXPECT_FLOAT_EQ(b->m_pieces[0]->m_texCoord[1].y, 2.0f);
+        EXPECT_FLOAT_EQ(b->m_pieces[1]->m_texCoord[3].y, 2.0f);
+        EXPECT_FLOAT_EQ(b->m_pieces[1]->m_texCoord[2].x, 0.25f);
+        // The tiled background repeats once per edge size of the frame.
+        EXPECT_FLOAT_EQ(b->m_background->m_texCoord[3].x, 10.0f);
+        EXPECT_FLOAT_EQ(b->m_background->m_texCoord[3].y, 4.0f);
+        // The corners are anchored at their own points, edge-sized.
+        CRect corner;
+        ASSERT_TRUE(b->m_pieces[7]->GetRect(&corner));
+        EXPECT_FLOAT_EQ(corner.maxx, rect.maxx);
+        EXPECT_FLOAT_EQ(corner.maxy - corner.miny, e);
+        EXPECT_FLOAT_EQ(b->m_pieces[4]->m_texCoord[0].x, 0.5f);
+        // Smaller than two edge sizes: no repeats in that direction.
+        CRect small(0.0f, 0.0f, 1.5f * e, 1.5f * e);
+        b->Generate(&small);
+        EXPECT_FLOAT_EQ(b->m_pieces[2]->m_texCoord[0].y, 0.0f);
+        EXPECT_FLOAT_EQ(b->m_pieces[0]->m_texCoord[1].y, 0.0f);
+        // Colours reach the pieces, and are reapplied by every Generate.
+        b->SetBorderVertexColor(CImVector(0x80FFFFFFu));
+        b->Generate(&rect);
+        ASSERT_EQ(b->m_pieces[5]->m_colors.size(), 1u);
+        EXPECT_EQ(b->m_pieces[5]->m_colors[0].value, 0x80FFFFFFu);
+        // Border pieces without an edge file: only the background.
+        CSimpleFrame* bare = NewFrame(0.1f, 0.1f);
+        auto* only = new CBackdropGenerator;
+        only->m_backgroundFile.Copy("Interface\\FrameXML\\HarbourBackground.tga");
+        only->m_pieceMask = BACKDROP_ALL;
+        only->SetOutput(bare);
+        bare->SetBackdrop(only);
+        EXPECT_EQ(bare->Regions().size(), 1u);
+        only->SetBorderVertexColor(CImVector(0xFF00FF00u));
+        EXPECT_EQ(only->m_borderColor.value, 0xFF00FF00u);
+    });
+}
+
+TEST_F(RegionTest, RegionElementsOfFrameDocuments) {
+    uitest::RunDrawSession([] {
+        FrameScript_Execute("HARBOUR_GREETING = 'Fair winds'", "test");
+        CStatus status;
+        const char* doc = R"(<Ui>
+  <Texture name="WrappedTemplate" virtual="true">
+    <TexCoords left="-1" right="2"/>
+  </Texture>
+  <Frame name="Quay">
+    <Size><AbsDimension x="200" y="100"/></Size>
+    <Anchors><Anchor point="CENTER"/></Anchors>
+    <Layers>
+      <Layer level="BORDER">
+        <Texture name="$parentIcon" file="Interface\FrameXML\HarbourEmblem.tga" alphaMode="ADD"/>
+        <Texture name="$parentWrapped" file="Interface\FrameXML\HarbourEmblem.tga">
+          <TexCoords left="-1" right="2"/>
+          <Anchors><Anchor point="TOPLEFT"/></Anchors>
+          <Size><AbsDimension x="10" y="10"/></Size>
+        </Texture>
+        <Texture name="$parentInherited" inherits="WrappedTemplate"
+                 file="Interface\FrameXML\HarbourEmblem.tga" alphaMode="MULTIPLY"/>
+        <Texture name="$parentIcon"><Color r="1" g="0" b="0"/></Texture>
+        <FontString name="$parentGreeting" font="Fonts\DejaVuSans.ttf" text="HARBOUR_GREETING"
+                    justifyH="RIGHT" outline="THICK" monochrome="false">
+          <FontHeight><AbsValue val="12"/></FontHeight>
+          <Shadow/>
+        </FontString>
+        <FontString name="$parentPlain" font="Fonts\DejaVuSans.ttf" text="NO_SUCH_KEY"
+                    justifyV="BOTTOM">
+          <FontHeight><AbsValue val="12"/></FontHeight>
+        </FontString>
+        <FontString name="$parentBroken" font="Fonts\DejaVuSans.ttf" text="lost" justifyH="LEFT"/>
+      </Layer>
+    </Layers>
+  </Frame>
+</Ui>)";
+        std::vector<CSimpleFrame*> frames = Load(doc, status);
+        ASSERT_EQ(frames.size(), 1u) << Messages(status);
+        CSimpleFrame* quay = frames[0];
+        auto* icon = static_cast<CSimpleTexture*>(SimpleTextureRegistryGetEntry("QuayIcon", 0));
+        ASSERT_NE(icon, nullptr);
+        EXPECT_EQ(icon->GetFrame(), quay);
+        EXPECT_EQ(icon->GetDrawLayer(), DRAWLAYER_BORDER);
+        EXPECT_EQ(icon->m_blend, GxBlend_Add);
+        // Without anchors the texture covers its frame.
+        CRect frameRect, iconRect;
+        ASSERT_TRUE(quay->GetRect(&frameRect));
+        ASSERT_TRUE(icon->GetRect(&iconRect));
+        EXPECT_FLOAT_EQ(iconRect.minx, frameRect.minx);
+        EXPECT_FLOAT_EQ(iconRect.maxy, frameRect.maxy);
+        // A second texture of that name stays unnamed with a warning.
+        std::string messages = Messages(status);
+        EXPECT_NE(messages.find("Texture named 'QuayIcon' already registered"), std::string::npos);
+        // TexCoords outside 0..1 on the element load the file wrapping; on
+        // the template only, the element's file loads without.
+        auto* wrapped = static_cast<CSimpleTexture*>(SimpleTextureRegistryGetEntry("QuayWrapped", 0));
+        auto* inherited = static_cast<CSimpleTexture*>(SimpleTextureRegistryGetEntry("QuayInherited", 0));
+        ASSERT_NE(wrapped, nullptr);
+        ASSERT_NE(inherited, nullptr);
+        EXPECT_EQ(TextureObject(wrapped->m_texture)->gxTexFlags.WrapU(), 1u);
+        EXPECT_EQ(TextureObject(inherited->m_texture)->gxTexFlags.WrapU(), 0u);
+        EXPECT_FLOAT_EQ(inherited->m_texCoord[0].x, -1.0f);
+        EXPECT_EQ(inherited->m_blend, GxBlend_Alpha);  // MULTIPLY is no mode
+        CRect wrappedRect;
+        ASSERT_TRUE(wrapped->GetRect(&wrappedRect));
+        EXPECT_FLOAT_EQ(wrappedRect.minx, frameRect.minx);
+        EXPECT_LT(wrappedRect.maxx, frameRect.maxx);
+        // Font strings: the localised text, thick outline with monochrome,
+        // a right anchor from the justification, the default shadow.
+        auto* greeting =
+            static_cast<CSimpleFontString*>(SimpleFontStringRegistryGetEntry("QuayGreeting", 0));
+        ASSERT_NE(greeting, nullptr);
+        EXPECT_STREQ(greeting->GetText(), "Fair winds");
+        EXPECT_EQ(TextBlockGetFontFlags(greeting->GetFont()), 7u);
+        EXPECT_EQ(greeting->GetStringFlags() & FONTSTRING_JUSTIFYH_MASK, 0x4u);
+        ASSERT_NE(greeting->GetPoint(FRAMEPOINT_RIGHT), nullptr);
+        EXPECT_TRUE(greeting->GetStringFlags() & FONTSTRING_SHADOW);
+        EXPECT_FLOAT_EQ(greeting->m_shadowOffset.x, 0.001f);
+        EXPECT_EQ(greeting->m_shadowColor.value, 0xFF000000u);
+        auto* plain = static_cast<CSimpleFontString*>(SimpleFontStringRegistryGetEntry("QuayPlain", 0));
+        ASSERT_NE(plain, nullptr);
+        EXPECT_STREQ(plain->GetText(), "NO_SUCH_KEY");
+        EXPECT_EQ(plain->GetStringFlags() & FONTSTRING_JUSTIFYV_MASK, 0x20u);
+        ASSERT_NE(plain->GetPoint(FRAMEPOINT_CENTER), nullptr);
+        // A font without its height reports it and keeps neither text nor
+        // justification.
+        auto* broken = static_cast<CSimpleFontString*>(SimpleFontStringRegistryGetEntry("QuayBroken", 0));
+        ASSERT_NE(broken, nullptr);
+        EXPECT_STREQ(broken->GetText(), "");
+        EXPECT_EQ(broken->GetStringFlags() & FONTSTRING_JUSTIFYH_MASK, 0x2u);
+        EXPECT_NE(messages.find("Missing font height in FontString element"), std::string::npos);
+        // Script methods of font strings reach their object.
+        FrameScript_Execute("QuayPlain:SetText('Ebb') QuayText = QuayPlain:GetText()", "test");
+        EXPECT_EQ(uitest::Global("QuayText"), "Ebb");
+    }, FreeTrees);
+}
+
+}  // namespace
