@@ -119,10 +119,9 @@ protected:
         ClientConnection* c = ClientServices_GetCurrent();
         c->BeginOp(COP_CONNECT, 7);
         c->NetClient::Connect(("127.0.0.1:" + std::to_string(m_redirect->Port())).c_str());
-        // The characters are asked for once the server has answered the
-        // session's proof (492): an answer arriving later would end the
-        // character-list request early.
-        ASSERT_TRUE(Pump([c] { return c->StatusComplete() && c->StatusCode() != 5; }));
+        ASSERT_TRUE(Pump([] { return OpDone(COP_CONNECT); }));
+        ClientServices_AccountLogin("PLAYER", "", 0, 0);
+        ASSERT_TRUE(Pump([] { return OpDone(COP_AUTHENTICATE); }));
         ClientServices_SetAccountName("PLAYER");
         ClientServices_GetCharacterList();
         ASSERT_TRUE(Pump([] { return OpDone(COP_GET_CHARACTERS); }));
