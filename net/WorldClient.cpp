@@ -156,7 +156,7 @@ uint32_t NETEVENTQUEUE::AddFrames(const uint8_t* frames, uint32_t bytes) {
         const uint8_t* payload = frames + pos + headerLen;
         uint32_t next = pos + headerLen + count;
         payloadBytes += count;
-        if (count >= 2 && QLoadU16(payload) == SMSG_PONG) {
+        if (count >= 4 && QLoadU32(payload) == SMSG_PONG) {
             flush(pos);
             runStart = next;
             m_owner->HandlePong(payload, count);
@@ -628,8 +628,9 @@ void NetClient::WCDisconnected(ZynConnection*, uint32_t, const NETCONNADDR*) {
     AddEvent(NETEVENT_DISCONNECT, nullptr, 0);
 }
 
-// The pong (16-bit id 475, then the 32-bit sequence) is measured here, so its
-// round trip does not wait for the main loop; everything else is queued.
+// The pong (id 475 as a 32-bit value, then the 32-bit sequence) is measured
+// here, so its round trip does not wait for the main loop; everything else is
+// queued.
 void NetClient::WCMessageReady(ZynConnection* conn, uint32_t time, CDataStore* msg) {
     uint32_t size = msg->Remaining();
     const void* whole = nullptr;
@@ -665,11 +666,11 @@ uint32_t NetClient::WCMessagesReady(ZynConnection*, uint32_t, const uint8_t* fra
 }
 
 void NetClient::HandlePong(const uint8_t* bytes, uint32_t size) {
-    if (size != 6) {
-        ConsolePrintf("Message ID %d %s read", int(SMSG_PONG), size < 6 ? "over" : "under");
+    if (size != 8) {
+        ConsolePrintf("Message ID %d %s read", int(SMSG_PONG), size < 8 ? "over" : "under");
         return;
     }
-    uint32_t sequence = QLoadU32(bytes + 2);
+    uint32_t sequence = QLoadU32(bytes + 4);
     m_lock.Enter();
     if (sequence == m_pingSequence) {
         m_latency[m_latencyNext] = NetGetTime() - m_pingTime;

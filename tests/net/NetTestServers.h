@@ -675,8 +675,10 @@ private:
                     std::lock_guard<std::mutex> g(m_state.lock);
                     ++m_state.pings;
                 }
-                Bytes seq(p.begin() + 4, p.begin() + 8);
-                Send(fd, ServerMsg(475, seq));
+                // The pong: the id as a 32-bit value, then the sequence.
+                Bytes pong = {0, 0};
+                pong.insert(pong.end(), p.begin() + 4, p.begin() + 8);
+                Send(fd, ServerMsg(475, pong));
             } else if (m_state.extra) {
                 if (!m_state.extra(fd, p)) break;
             }
