@@ -67,6 +67,15 @@ uint32_t NetGetTime() {
     return s_clock ? s_clock() : OsGetAsyncTimeMsPrecise();
 }
 
+bool NetRedirectAddress(char* text, uint16_t* port) {
+    // The text may hold anything: no control characters in the host.
+    bool ok = std::strchr(text, ':') != nullptr && SplitHostPort(text, port, 0) && text[0] != 0;
+    for (const char* p = text; ok && *p; ++p) {
+        ok = uint8_t(*p) > 0x20 && uint8_t(*p) < 0x7F;
+    }
+    return ok;
+}
+
 uint32_t NetClientCount() {
     return s_totals.clientCount;
 }
@@ -386,14 +395,8 @@ public:
     void            WCDisconnected(ZynConnection*, uint32_t, const NETCONNADDR*) override {
         NetClient* c = m_owner;
         c->m_redirectText[c->m_redirectLen] = 0;
-        // The text may hold anything: it must be one "host:port" with no
-        // control characters in the host.
         uint16_t port = 0;
-        bool ok = std::strchr(c->m_redirectText, ':') != nullptr &&
-                  SplitHostPort(c->m_redirectText, &port, 0) && c->m_redirectText[0] != 0;
-        for (const char* p = c->m_redirectText; ok && *p; ++p) {
-            ok = uint8_t(*p) > 0x20 && uint8_t(*p) < 0x7F;
-        }
+        bool ok = NetRedirectAddress(c->m_redirectText, &port);
         if (ok && c->m_netState == NS_REDIRECTING) {
             c->m_netState = NS_CONNECTING;
             c->m_serverConnection->Connect(c->m_redirectText, port, -1);

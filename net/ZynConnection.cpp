@@ -73,6 +73,15 @@ ZynConnection* ZynConnection::Create(ZynConnectionResponse* response, const char
     return new (file, line) ZynConnection(response);
 }
 
+ZynConnection* ZynConnection::CreateOnSocketForTests(ZynConnectionResponse* response,
+                                                     ZYNC_TYPE type, int fd) {
+    ZynConnection* conn = Create(response, __FILE__, __LINE__);
+    conn->m_type = type;
+    conn->m_sock = fd;
+    conn->SetState(ZYNC_CONNECTED);
+    return conn;
+}
+
 ZynConnection::ZynConnection(ZynConnectionResponse* response)
     : m_refCount(0), m_sock(-1), m_state(ZYNC_UNINITIALIZED), m_response(nullptr),
       m_readBuffer(nullptr), m_readBufferSize(0), m_readBytes(0), m_remoteAddr(0),

@@ -128,6 +128,12 @@ public:
     int32_t         ReadBytes() const { return m_readBytes; }
     int32_t         SendDepth() const { return m_sendDepth; }
     bool            HasSocket() const { return m_sock >= 0; }
+    // For tests and fuzzing: a connected link of `type` over the socket `fd`
+    // (non-blocking, now the link's), outside the connection layer's
+    // threads; ReadForTests runs one read pass as a worker would.
+    static ZynConnection* CreateOnSocketForTests(ZynConnectionResponse* response, ZYNC_TYPE type,
+                                                 int fd);
+    void            ReadForTests() { DoReads(); }
 
                     ZynConnection(const ZynConnection&) = delete;
     ZynConnection&  operator=(const ZynConnection&) = delete;

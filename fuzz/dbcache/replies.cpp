@@ -1,0 +1,130 @@
+// Fuzzes the caches' reply handlers: byte 0 picks one of the registered
+// replies and byte 1 whether a lookup of the key the reply names waits for
+// it; the rest is the message after its id, handed over as the world-server
+// dispatch does, the caches emptied after each. A caller told "found" finds the record; a waiting caller
+// hears exactly once when the reply is about its key (or not at all).
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "base/Quarn.h"
+#include "dbcache/DBCache.h"
+#include "fuzz/FuzzFolder.h"
+#include "net/NetClient.h"
+
+namespace {
+
+struct Handler {
+    uint32_t          id;
+    DBCACHEMSGHANDLER fn;
+    void*             param;
+};
+
+std::vector<Handler>& Handlers() {
+    static std::vector<Handler> handlers;
+    return handlers;
+}
+
+void Send(CDataStore*) {}
+void SetHandler(uint32_t id, DBCACHEMSGHANDLER fn, void* param) {
+    Handlers().push_back({id, fn, param});
+}
+void ClearHandler(uint32_t) {}
+bool Connected() {
+    return true;
+}
+const DBCACHENET kNet = {Send, SetHandler, ClearHandler, Connected};
+
+int s_calls = 0;
+bool s_lastFound = false;
+void Answer(int32_t, const uint64_t&, void*, bool found) {
+    ++s_calls;
+    s_lastFound = found;
+}
+
+uint32_t Load32(const uint8_t* p) {
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+// Asks `cache` for `key`; true when the lookup waits for a reply.
+template <class C>
+bool Ask(C& cache, int32_t key) {
+    cache.GetRecord(key, 1, Answer, nullptr);
+    return cache.IsPending(key);
+}
+template <class C>
+bool Has(C& cache, int32_t key) {
+    return cache.GetRecord(key) != nullptr;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static bool ready = [] {
+        OsSetExePath(FuzzFolder().c_str());
+        DBCacheSetNet(&kNet);
+        DBCache_RegisterHandlers();
+        std::atexit([] {
+            g_creatureDBCache.Clear();
+            g_gameObjectDBCache.Clear();
+            g_itemDBCache.Clear();
+            g_npcTextDBCache.Clear();
+            g_nameDBCache.Clear();
+            g_guildInfoCache.Clear();
+            g_questDBCache.Clear();
+            g_pageTextCache.Clear();
+            g_petNameCache.Clear();
+            g_petitionCache.Clear();
+            g_itemTextDBCache.Clear();
+        });
+        return true;
+    }();
+    (void)ready;
+    if (size < 2 || size > (1u << 18) || Handlers().empty()) {
+        return 0;
+    }
+    const Handler& h = Handlers()[data[0] % Handlers().size()];
+    const uint8_t* body = data + 2;
+    uint32_t bodyLen = uint32_t(size - 2);
+    int32_t key = bodyLen >= 4 ? int32_t(Load32(body)) : 0;
+
+    // The caches answer by the id in the reply; a lookup of that id in each
+    // 32-bit keyed cache waits while the reply is handled.
+    s_calls = 0;
+    int waiting = 0;
+    bool ask = (data[1] & 1) != 0 && key > 0;
+    if (ask) {
+        waiting += Ask(g_creatureDBCache, key) + Ask(g_gameObjectDBCache, key) + Ask(g_itemDBCache, key) +
+                   Ask(g_npcTextDBCache, key) + Ask(g_guildInfoCache, key) + Ask(g_questDBCache, key) +
+                   Ask(g_pageTextCache, key) + Ask(g_petNameCache, key) + Ask(g_petitionCache, key) +
+                   Ask(g_itemTextDBCache, key);
+    }
+    s_calls = 0;
+    CDataStore msg;
+    msg.Wrap(body, bodyLen);
+    h.fn(h.param, h.id, 0, &msg);
+    if (s_calls > waiting || (s_calls > 0 && s_lastFound &&
+                              !(Has(g_creatureDBCache, key) || Has(g_gameObjectDBCache, key) ||
+                                Has(g_itemDBCache, key) || Has(g_npcTextDBCache, key) ||
+                                Has(g_guildInfoCache, key) || Has(g_questDBCache, key) ||
+                                Has(g_pageTextCache, key) || Has(g_petNameCache, key) ||
+                                Has(g_petitionCache, key) || Has(g_itemTextDBCache, key)))) {
+        std::abort();
+    }
+    {
+        g_creatureDBCache.Clear();
+        g_gameObjectDBCache.Clear();
+        g_itemDBCache.Clear();
+        g_npcTextDBCache.Clear();
+        g_nameDBCache.Clear();
+        g_guildInfoCache.Clear();
+        g_questDBCache.Clear();
+        g_pageTextCache.Clear();
+        g_petNameCache.Clear();
+        g_petitionCache.Clear();
+        g_itemTextDBCache.Clear();
+    }
+    return 0;
+}
