@@ -51,8 +51,8 @@ TEST_F(Road, LogonRealmsWorldCharactersAndLogout) {
     ClientServices_GetCurrent()->GetLoginData(&data);
     EXPECT_EQ(Bytes(data.sessionKey, data.sessionKey + 40), theLogin.State().sessionKey);
     EXPECT_EQ(data.proofValue, 0x1234ABCDu);
-    EXPECT_STREQ(data.accountName, "PLAYER");
-    EXPECT_STREQ(ClientServices_GetAccountName(), "PLAYER");
+    EXPECT_STREQ(data.accountName, "player");  // as typed
+    EXPECT_STREQ(ClientServices_GetAccountName(), "player");
 
     // The logon challenge as sent: layout, codes and the upper-cased account.
     Bytes challenge = theLogin.State().received.at(0);
@@ -100,7 +100,7 @@ TEST_F(Road, LogonRealmsWorldCharactersAndLogout) {
         PutU32(head, 491);
         PutU32(head, 3810);
         PutU32(head, 0x1234ABCD);
-        PutStr(head, "PLAYER");
+        PutStr(head, "player");
         ASSERT_EQ(auth.size(), head.size() + 24);
         EXPECT_EQ(Bytes(auth.begin(), auth.begin() + long(head.size())), head);
     }
