@@ -44,6 +44,20 @@ void Answer(int32_t, const uint64_t&, void*, bool found) {
     s_lastFound = found;
 }
 
+void ClearCaches() {
+    g_creatureDBCache.Clear();
+    g_gameObjectDBCache.Clear();
+    g_itemDBCache.Clear();
+    g_npcTextDBCache.Clear();
+    g_nameDBCache.Clear();
+    g_guildInfoCache.Clear();
+    g_questDBCache.Clear();
+    g_pageTextCache.Clear();
+    g_petNameCache.Clear();
+    g_petitionCache.Clear();
+    g_itemTextDBCache.Clear();
+}
+
 uint32_t Load32(const uint8_t* p) {
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
@@ -66,19 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         OsSetExePath(FuzzFolder().c_str());
         DBCacheSetNet(&kNet);
         DBCache_RegisterHandlers();
-        std::atexit([] {
-            g_creatureDBCache.Clear();
-            g_gameObjectDBCache.Clear();
-            g_itemDBCache.Clear();
-            g_npcTextDBCache.Clear();
-            g_nameDBCache.Clear();
-            g_guildInfoCache.Clear();
-            g_questDBCache.Clear();
-            g_pageTextCache.Clear();
-            g_petNameCache.Clear();
-            g_petitionCache.Clear();
-            g_itemTextDBCache.Clear();
-        });
+        std::atexit(ClearCaches);
         return true;
     }();
     (void)ready;
@@ -113,18 +115,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                 Has(g_petitionCache, key) || Has(g_itemTextDBCache, key)))) {
         std::abort();
     }
-    {
-        g_creatureDBCache.Clear();
-        g_gameObjectDBCache.Clear();
-        g_itemDBCache.Clear();
-        g_npcTextDBCache.Clear();
-        g_nameDBCache.Clear();
-        g_guildInfoCache.Clear();
-        g_questDBCache.Clear();
-        g_pageTextCache.Clear();
-        g_petNameCache.Clear();
-        g_petitionCache.Clear();
-        g_itemTextDBCache.Clear();
-    }
+    ClearCaches();
     return 0;
 }

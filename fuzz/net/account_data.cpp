@@ -14,19 +14,11 @@
 #include <vector>
 
 #include "base/Quarn.h"
-#include "events/Events.h"
 #include "fuzz/FuzzFolder.h"
+#include "fuzz/net/FuzzClient.h"
 #include "net/AccountData.h"
-#include "net/NetClient.h"
 
 namespace {
-
-void Teardown() {
-    AccountDataDestroy();
-    ClientServices_Destroy();
-    CVar::Destroy();
-    ConsoleCommandDestroy();
-}
 
 uint32_t NoTimer(uint32_t, int32_t) {
     return 0;
@@ -45,12 +37,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const std::string& folder = FuzzFolder();
         OsSetExePath(folder.c_str());
         mkdir((folder + "XVR").c_str(), 0755);
-        ConsoleCommandInitialize();
-        ClientServices_Initialize(nullptr);
+        ClientConnection* made = FuzzClientConnection();
         ClientServices_SetAccountName("FUZZ");
         AccountDataSetTimerHooks(NoTimer, NoKill);
-        std::atexit(Teardown);
-        return ClientServices_GetCurrent();
+        std::atexit(AccountDataDestroy);  // before the services go
+        return made;
     }();
     if (size < 1 || size > (1u << 20)) {
         return 0;

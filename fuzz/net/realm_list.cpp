@@ -8,16 +8,9 @@
 #include <cstring>
 #include <vector>
 
-#include "events/Events.h"
-#include "net/NetClient.h"
+#include "fuzz/net/FuzzClient.h"
 
 namespace {
-
-void Teardown() {
-    ClientServices_Destroy();
-    CVar::Destroy();
-    ConsoleCommandDestroy();
-}
 
 void Redirect(const uint8_t* data, size_t size) {
     std::vector<char> text(data, data + size);
@@ -34,12 +27,7 @@ void Redirect(const uint8_t* data, size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static ClientConnection* client = [] {
-        ConsoleCommandInitialize();
-        ClientServices_Initialize(nullptr);
-        std::atexit(Teardown);
-        return ClientServices_GetCurrent();
-    }();
+    ClientConnection* client = FuzzClientConnection();
     if (size < 1 || size > 100000) {
         return 0;
     }
