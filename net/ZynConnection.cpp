@@ -626,12 +626,12 @@ void ZynConnection::CheckAccept() {
         if (fd < 0) {
             break;
         }
-        ZynConnection* accepted = Create(m_response, __FILE__, __LINE__);
+        ZynConnectionResponse* response = TakeResponse();
+        ZynConnection* accepted = Create(response, __FILE__, __LINE__);
         accepted->m_type = m_type;
         accepted->m_sock = fd;
         accepted->SetState(ZYNC_CONNECTED);
         FillAddr(fd, &accepted->m_addr);
-        ZynConnectionResponse* response = TakeResponse();
         m_lock.Leave();
         if (response) {
             // Held across the report, so an owner that lets go of it at
@@ -641,8 +641,6 @@ void ZynConnection::CheckAccept() {
             if (ZynConnectionNet* net = ZynNetInstance()) {
                 net->Add(accepted);
             }
-        } else {
-            accepted->SetResponse(nullptr);
         }
         accepted->Release();
         m_lock.Enter();
