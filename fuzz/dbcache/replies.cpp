@@ -1,8 +1,9 @@
 // Fuzzes the caches' reply handlers: byte 0 picks one of the registered
 // replies and byte 1 whether a lookup of the key the reply names waits for
 // it; the rest is the message after its id, handed over as the world-server
-// dispatch does, the caches emptied after each. A caller told "found" finds the record; a waiting caller
-// hears exactly once when the reply is about its key (or not at all).
+// dispatch does, the caches emptied after each. A caller told "found" finds
+// the record at that moment (a later group of the same reply may take it
+// away again); no waiting caller hears more than once.
 
 #include <cstdint>
 #include <cstdlib>
@@ -38,10 +39,17 @@ bool Connected() {
 const DBCACHENET kNet = {Send, SetHandler, ClearHandler, Connected};
 
 int s_calls = 0;
-bool s_lastFound = false;
-void Answer(int32_t, const uint64_t&, void*, bool found) {
+
+// Whether the cache a lookup asked holds a record for the key (the lookup's
+// user data).
+using HASRECORD = bool (*)(int32_t key);
+
+// A caller told "found" finds the record, at once.
+void Answer(int32_t key, const uint64_t&, void* user, bool found) {
     ++s_calls;
-    s_lastFound = found;
+    if (found && !reinterpret_cast<HASRECORD>(user)(key)) {
+        std::abort();
+    }
 }
 
 void ClearCaches() {
@@ -65,12 +73,10 @@ uint32_t Load32(const uint8_t* p) {
 // Asks `cache` for `key`; true when the lookup waits for a reply.
 template <class C>
 bool Ask(C& cache, int32_t key) {
-    cache.GetRecord(key, 1, Answer, nullptr);
+    static C* s = &cache;
+    HASRECORD has = [](int32_t k) { return s->GetRecord(k) != nullptr; };
+    cache.GetRecord(key, 1, Answer, reinterpret_cast<void*>(has));
     return cache.IsPending(key);
-}
-template <class C>
-bool Has(C& cache, int32_t key) {
-    return cache.GetRecord(key) != nullptr;
 }
 
 }  // namespace
@@ -107,12 +113,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CDataStore msg;
     msg.Wrap(body, bodyLen);
     h.fn(h.param, h.id, 0, &msg);
-    if (s_calls > waiting || (s_calls > 0 && s_lastFound &&
-                              !(Has(g_creatureDBCache, key) || Has(g_gameObjectDBCache, key) ||
-                                Has(g_itemDBCache, key) || Has(g_npcTextDBCache, key) ||
-                                Has(g_guildInfoCache, key) || Has(g_questDBCache, key) ||
-                                Has(g_pageTextCache, key) || Has(g_petNameCache, key) ||
-                                Has(g_petitionCache, key) || Has(g_itemTextDBCache, key)))) {
+    if (s_calls > waiting) {
         std::abort();
     }
     ClearCaches();
