@@ -57,6 +57,11 @@ void ReportConsoleFont() {
     }
 }
 
+// A character name by the rules of the language the tables are read in.
+int ValidateNameForNet(const char* name) {
+    return ValidateCharacterName(int32_t(CURRENT_LANGUAGE), name);
+}
+
 // The client context's own start, around the client subsystems. The screen
 // layers' paint handler presents a frame on every paint event of the context.
 const CLIENTSTEP kContextStart[] = {
@@ -117,7 +122,10 @@ const CLIENTSTEP kClientStart[] = {
     {"FrameScript_Initialize", [] { FrameScript_Initialize(); }},
     {"FrameXML_RegisterDefault", [] { FrameXML_RegisterDefault(); }},
     {"SimpleRegionsInitialize", [] { SimpleRegionsInitialize(); }},
-    {"ClientServices_Initialize", [] { ClientServices_Initialize(nullptr); }},
+    {"ClientServices_Initialize", [] {
+        NetSetImports(&ClientNetImports());
+        ClientServices_Initialize(nullptr);
+    }},
     {"DBCache_RegisterHandlers", [] { DBCache_RegisterHandlers(); }},
     {"DBCache_Initialize", [] { DBCache_Initialize(); }},
     {"CWorld::Initialize", [] { CWorld::Initialize(); }},
@@ -157,7 +165,10 @@ const CLIENTSTEP kClientStop[] = {
 const CLIENTSTEP kContextStop[] = {
     {"ZynClientDestroy", [] { ZynClientDestroy(); }},
     {"ClientServices_Logoff", [] { ClientServices_Logoff(); }},
-    {"ClientServices_Destroy", [] { ClientServices_Destroy(); }},
+    {"ClientServices_Destroy", [] {
+        ClientServices_Destroy();
+        NetSetImports(nullptr);
+    }},
     {"KillCacheUpdateTimer", [] {
         if (s_cacheUpdateTimer != 0) {
             EventKillTimer(s_cacheUpdateTimer, CacheUpdateHandler, "CacheUpdateHandler");
@@ -283,4 +294,14 @@ uint32_t ClientSetTimer(uint32_t ms, CLIENTGUIDHANDLER handler, uint64_t value, 
 /// Kills a timer of the current context.
 void ClientKillTimer(uint32_t timerId, EVENTHANDLER handler, const char* handlerName) {
     EventKillTimer(timerId, handler, handlerName);
+}
+
+/// The network's imports the client fills; the same table for the process.
+const NETIMPORTS& ClientNetImports() {
+    static const NETIMPORTS imports = [] {
+        NETIMPORTS made = {};
+        made.validateName = ValidateNameForNet;
+        return made;
+    }();
+    return imports;
 }

@@ -16,6 +16,8 @@
 
 #include "events/Events.h"
 
+struct NETIMPORTS;
+
 // One step of a start-up or shutdown sequence.
 struct CLIENTSTEP {
     const char* name;
@@ -44,5 +46,8 @@ uint32_t    ClientCacheUpdateTimer();
 uint32_t    ClientSetTimer(uint32_t ms, EVENTHANDLER handler, void* param);
 uint32_t    ClientSetTimer(uint32_t ms, CLIENTGUIDHANDLER handler, uint64_t value, void* param);
 void        ClientKillTimer(uint32_t timerId, EVENTHANDLER handler, const char* handlerName);
+// What the client hands the network of its own services (installed with
+// the client services): the character-name rules of the current language.
+const NETIMPORTS& ClientNetImports();
 
 #endif

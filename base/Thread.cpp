@@ -11,6 +11,7 @@
 
 #include "base/Error.h"
 #include "base/Library.h"
+#include "platform/Platform.h"
 #include "base/Memory.h"
 
 namespace {
@@ -164,7 +165,12 @@ void* Q_Thread::s_QLaunchThread(void* param) {
     }
     pthread_mutex_unlock(&s_threadCrit);
 
+    // A fault on this thread is reported on a stack the report fits in,
+    // not on the small one a sanitizer may have given the thread.
+    PLATFORMSIGNALSTACK signalStack;
+    PlatformAttachSignalStack(&signalStack);
     record->proc(record->arg);
+    PlatformDetachSignalStack(&signalStack);
 
     pthread_mutex_lock(&s_threadCrit);
     RemoveEntry(record->id);

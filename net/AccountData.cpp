@@ -212,13 +212,26 @@ int ServerAccountMD5(void*, uint32_t, uint32_t, CDataStore* msg) {
     return 1;
 }
 
+// The server's answer for a kind is in (kept or refused): the kind is no
+// longer pending, so its deferred load runs and saves work again; a refused
+// copy leaves the cache file as it was.
+void EndWait(int32_t kind) {
+    s_accountData[kind].pending = false;
+    RunDeferred(kind);
+}
+
 int UpdateAccountData(void*, uint32_t, uint32_t, CDataStore* msg) {
     uint32_t kind = 0, size = 0;
-    msg->Get(kind).Get(size);
-    if (msg->IsOverrun() || kind >= uint32_t(NUM_ACCOUNT_DATA_TYPES)) {
+    msg->Get(kind);
+    bool known = !msg->IsOverrun() && kind < uint32_t(NUM_ACCOUNT_DATA_TYPES);
+    msg->Get(size);
+    if (msg->IsOverrun() || !known) {
         ConsolePrintf("Account data reply with kind %u; dropped", kind);
         const void* rest = nullptr;
         msg->GetDataInSitu(rest, msg->Remaining());
+        if (known) {
+            EndWait(int32_t(kind));
+        }
         return 1;
     }
     uint32_t streamLen = msg->Remaining();
@@ -227,6 +240,7 @@ int UpdateAccountData(void*, uint32_t, uint32_t, CDataStore* msg) {
     if (size > ACCOUNT_DATA_MAX_SIZE) {
         ConsolePrintf("Account data of kind %u announces %u bytes (more than %u); dropped", kind,
                       size, ACCOUNT_DATA_MAX_SIZE);
+        EndWait(int32_t(kind));
         return 1;
     }
     AccountDataRecord& r = s_accountData[kind];
@@ -238,6 +252,7 @@ int UpdateAccountData(void*, uint32_t, uint32_t, CDataStore* msg) {
             ConsolePrintf("Account data of kind %u does not inflate to %u bytes; dropped", kind,
                           size);
             QFREE(data);
+            EndWait(int32_t(kind));
             return 1;
         }
         WriteFile w;
@@ -250,8 +265,7 @@ int UpdateAccountData(void*, uint32_t, uint32_t, CDataStore* msg) {
             ConsolePrintf("Account data: cannot write %s", r.cacheFile);
         }
     }
-    r.pending = false;
-    RunDeferred(int32_t(kind));
+    EndWait(int32_t(kind));
     return 1;
 }
 

@@ -46,11 +46,6 @@ const uint32_t kHandledMessages[] = {
     SMSG_LOGOUT_RESPONSE, SMSG_CHAR_DELETE,
 };
 
-// A status byte of a reply is used as a status code only when the table has it.
-uint32_t CheckedCode(uint8_t code, uint32_t fallback) {
-    return code < NUM_STATUS_CODES ? code : fallback;
-}
-
 void ReportTrailing(CDataStore* msg) {
     if (!msg->IsRead()) {
         ConsolePrintf("msg->IsRead()");
@@ -66,7 +61,8 @@ const char* ClientStatusToken(uint32_t code) {
 ClientConnection::ClientConnection()
     : m_initialized(0), m_connected(0), m_worldRequested(0), m_statusComplete(1),
       m_statusResult(0), m_statusOp(COP_NONE), m_statusCode(0), m_inGame(0),
-      m_quitAfterLogout(false), m_loggingOut(false), m_realmIndex(0), m_queuePosition(0) {
+      m_quitAfterLogout(false), m_loggingOut(false), m_realmIndex(0), m_queuePosition(0),
+      m_heldAuthCode(0), m_heldAuthQueued(false), m_heldAuthPosition(0) {
     std::memset(&m_loginData, 0, sizeof m_loginData);
     m_characterName[0] = 0;
 }
@@ -225,6 +221,7 @@ void ClientConnection::Connect(LoginResponse* response) {
         CompleteOp(5, true);
         return;
     }
+    ForgetHeldAuth();
     m_realms.Clear();
     m_realmIndex = 0;
     LoginData data;
@@ -333,6 +330,7 @@ int ClientConnection::HandleDisconnect() {
     }
     m_connected = 0;
     m_loggingOut = false;
+    ForgetHeldAuth();
     NetClient::HandleDisconnect();
     if (NetImports().netDisconnectHandler) {
         NetImports().netDisconnectHandler(this);
@@ -413,14 +411,33 @@ void ClientConnection::HandleAuthResponse(CDataStore* msg) {
     if (!ReadResultCode(msg, code, "Authentication", 13)) {
         return;
     }
+    uint32_t position = 0;
     if (code == 27) {
-        uint32_t position = 0;
         msg->Get(position);
         if (msg->IsOverrun()) {
             ConsolePrintf("Wait-queue reply without its position; taken as a failure");
             CompleteOp(13, false);
             return;
         }
+    }
+    // The reply may come before the login screens ask for the
+    // authentication (they ask a frame or more after the connect): it is
+    // held until they do.
+    if (m_statusOp == COP_CONNECT && m_statusComplete) {
+        if (code == 27) {
+            m_heldAuthQueued = true;
+            m_heldAuthPosition = position;
+        }
+        m_heldAuthCode = code;
+        return;
+    }
+    ApplyAuthReply(code, position);
+}
+
+// A reply of the server: 27 enters the wait queue at `position`; any other
+// code ends the authentication, successfully only for 12.
+void ClientConnection::ApplyAuthReply(uint32_t code, uint32_t position) {
+    if (code == 27) {
         m_queuePosition = position;
         BeginOp(COP_WAIT_QUEUE, 27);
         if (NetImports().updateWaitQueue) {
@@ -428,8 +445,27 @@ void ClientConnection::HandleAuthResponse(CDataStore* msg) {
         }
         return;
     }
-    uint32_t status = CheckedCode(code, 13);
-    CompleteOp(status, status == 12);
+    CompleteOp(code, code == 12);
+}
+
+void ClientConnection::ForgetHeldAuth() {
+    m_heldAuthCode = 0;
+    m_heldAuthQueued = false;
+    m_heldAuthPosition = 0;
+}
+
+void ClientConnection::AccountLogin() {
+    BeginOp(COP_AUTHENTICATE, 11);
+    uint32_t code = m_heldAuthCode;
+    bool queued = m_heldAuthQueued;
+    uint32_t position = m_heldAuthPosition;
+    ForgetHeldAuth();
+    if (queued) {
+        ApplyAuthReply(27, position);
+    }
+    if (code != 0 && code != 27) {
+        ApplyAuthReply(code, 0);
+    }
 }
 
 void ClientConnection::HandleCharEnum(CDataStore* msg) {
@@ -473,8 +509,7 @@ void ClientConnection::HandleCharCreate(CDataStore* msg) {
         return;
     }
     SkipRest(msg);
-    uint32_t status = CheckedCode(code, 42);
-    CompleteOp(status, status == 40);
+    CompleteOp(code, code == 40);
 }
 
 void ClientConnection::HandleCharDelete(CDataStore* msg) {

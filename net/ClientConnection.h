@@ -113,6 +113,12 @@ public:
     ZYNCS_OPS       StatusOp() const       { return m_statusOp; }
     uint32_t        StatusCode() const     { return m_statusCode; }
     uint32_t        QueuePosition() const  { return m_queuePosition; }
+    // The world server's authentication reply (0 for none) that came before
+    // the login screens asked for the authentication; given to them when
+    // they do (AccountLogin).
+    uint32_t        HeldAuthCode() const   { return m_heldAuthCode; }
+    // Begins the authentication: a reply already held completes it at once.
+    void            AccountLogin();
     uint32_t        RealmCount() const     { return m_realms.Count(); }
     const REALM_INFO* Realm(uint32_t index) const;
     uint32_t        RealmIndex() const     { return m_realmIndex; }
@@ -140,6 +146,8 @@ private:
     bool            ReadResultCode(CDataStore* msg, uint8_t& code, const char* what,
                                    uint32_t failOp);
     void            HandleAuthResponse(CDataStore* msg);
+    void            ApplyAuthReply(uint32_t code, uint32_t position);
+    void            ForgetHeldAuth();
     void            HandleCharEnum(CDataStore* msg);
     void            HandleCharCreate(CDataStore* msg);
     void            HandleCharDelete(CDataStore* msg);
@@ -166,6 +174,9 @@ private:
     TQFixedArray<REALM_INFO> m_realms;
     uint32_t        m_realmIndex;
     uint32_t        m_queuePosition;
+    uint32_t        m_heldAuthCode;       // the last reply held, 0 for none
+    bool            m_heldAuthQueued;     // a wait-queue reply came before it
+    uint32_t        m_heldAuthPosition;   // that reply's queue position
     char            m_characterName[48];
 };
 

@@ -293,7 +293,7 @@ void ClientServices_AccountLogin(const char* account, const char* password, int,
     QASSERT(c->StatusComplete());
     QASSERT(account);
     QASSERT(password);
-    c->BeginOp(COP_AUTHENTICATE, 11);
+    c->AccountLogin();
 }
 
 bool ClientServices_IsConnected() {

@@ -1,6 +1,7 @@
 #include "net/FileDownload.h"
 
 #include <md5.h>
+#include <sys/statvfs.h>
 
 #include <cstring>
 
@@ -19,6 +20,16 @@ IOUnit* OpenFile(const char* path, uint32_t disposition) {
     return IOFileUnit::Create(param, nullptr);
 }
 
+// True when the file system holding `folder` is too small for `bytes`
+// altogether (a file of that size could be made sparse, but never filled).
+bool LargerThanTheDisk(const char* folder, uint64_t bytes) {
+    struct statvfs disk;
+    if (statvfs(folder, &disk) != 0 || disk.f_frsize == 0) {
+        return false;
+    }
+    uint64_t blocks = bytes / disk.f_frsize + (bytes % disk.f_frsize != 0);
+    return blocks > uint64_t(disk.f_blocks);
+}
 
 }  // namespace
 
@@ -196,6 +207,12 @@ bool FileDownload::Initialize(const char* folder, const char* name, const uint8_
             }
         }
     }
+    if (LargerThanTheDisk(folder && *folder ? folder : ".", size + DOWNLOAD_TRAILER_SIZE)) {
+        m_status = DOWNLOAD_FAILED;
+        m_error = DOWNLOAD_ERR_DISK_FULL;
+        m_spaceNeeded = ((size + DOWNLOAD_TRAILER_SIZE) >> 20) + 1;
+        return false;
+    }
     m_file = OpenFile(partial, IO_CREATE_ALWAYS);
     m_partial = true;
     if (!m_file) {
@@ -206,7 +223,7 @@ bool FileDownload::Initialize(const char* folder, const char* name, const uint8_
     if (!m_file->SetFileSize(int64_t(size + DOWNLOAD_TRAILER_SIZE))) {
         m_status = DOWNLOAD_FAILED;
         m_error = DOWNLOAD_ERR_DISK_FULL;
-        m_spaceNeeded = uint32_t(((size + DOWNLOAD_TRAILER_SIZE) >> 20) + 1);
+        m_spaceNeeded = ((size + DOWNLOAD_TRAILER_SIZE) >> 20) + 1;
         return false;
     }
     return true;

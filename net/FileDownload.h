@@ -47,7 +47,8 @@ public:
     // network's), then answers running, complete or failed.
     uint32_t        GetStatus();
     uint32_t        GetError() const { return m_error; }
-    uint32_t        GetSpaceNeeded() const { return m_spaceNeeded; }
+    // With DOWNLOAD_ERR_DISK_FULL: the megabytes the file needs, uncut.
+    uint64_t        GetSpaceNeeded() const { return m_spaceNeeded; }
     float           GetProgress() const;
     const char*     FinalPath() const { return m_path; }
 
@@ -74,7 +75,7 @@ private:
     volatile uint32_t   m_status;
     uint32_t            m_error;
     uint64_t            m_receivedHere;
-    uint32_t            m_spaceNeeded;
+    uint64_t            m_spaceNeeded;
 };
 
 #endif

@@ -273,10 +273,9 @@ void Login::FileComplete(bool) {
 void Login::GetLoginData(LoginData* out) {
     m_lock.Enter();
     std::memset(out, 0, sizeof *out);
-    // The name as the login server knows it (upper case), so that the world
-    // server's digest matches whatever case the player typed.
-    QStrCopy(out->accountName, m_link->AccountName()[0] ? m_link->AccountName() : m_accountName,
-             sizeof out->accountName);
+    // The name as the player typed it; only the login link's own messages
+    // carry it upper-cased.
+    QStrCopy(out->accountName, m_accountName, sizeof out->accountName);
     out->proofValue = m_proofValue;
     std::memcpy(out->sessionKey, m_sessionKey, sizeof out->sessionKey);
     m_lock.Leave();

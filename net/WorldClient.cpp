@@ -67,6 +67,15 @@ uint32_t NetGetTime() {
     return s_clock ? s_clock() : OsGetAsyncTimeMsPrecise();
 }
 
+bool NetRedirectAddress(char* text, uint16_t* port) {
+    // The text may hold anything: no control characters in the host.
+    bool ok = std::strchr(text, ':') != nullptr && SplitHostPort(text, port, 0) && text[0] != 0;
+    for (const char* p = text; ok && *p; ++p) {
+        ok = uint8_t(*p) > 0x20 && uint8_t(*p) < 0x7F;
+    }
+    return ok;
+}
+
 uint32_t NetClientCount() {
     return s_totals.clientCount;
 }
@@ -141,7 +150,7 @@ uint32_t NETEVENTQUEUE::AddFrames(const uint8_t* frames, uint32_t bytes) {
         const uint8_t* payload = frames + pos + headerLen;
         uint32_t next = pos + headerLen + count;
         payloadBytes += count;
-        if (count >= 2 && QLoadU16(payload) == SMSG_PONG) {
+        if (count >= 4 && QLoadU32(payload) == SMSG_PONG) {
             AddRun(now, frames + runStart, pos - runStart, runFrames);
             runStart = next;
             runFrames = 0;
@@ -410,14 +419,8 @@ public:
     void            WCDisconnected(ZynConnection*, uint32_t, const NETCONNADDR*) override {
         NetClient* c = m_owner;
         c->m_redirectText[c->m_redirectLen] = 0;
-        // The text may hold anything: it must be one "host:port" with no
-        // control characters in the host.
         uint16_t port = 0;
-        bool ok = std::strchr(c->m_redirectText, ':') != nullptr &&
-                  SplitHostPort(c->m_redirectText, &port, 0) && c->m_redirectText[0] != 0;
-        for (const char* p = c->m_redirectText; ok && *p; ++p) {
-            ok = uint8_t(*p) > 0x20 && uint8_t(*p) < 0x7F;
-        }
+        bool ok = NetRedirectAddress(c->m_redirectText, &port);
         if (ok && c->m_netState == NS_REDIRECTING) {
             c->m_netState = NS_CONNECTING;
             c->m_serverConnection->Connect(c->m_redirectText, port, -1);
@@ -652,8 +655,9 @@ void NetClient::WCDisconnected(ZynConnection*, uint32_t, const NETCONNADDR*) {
     AddEvent(NETEVENT_DISCONNECT, nullptr, 0);
 }
 
-// The pong (16-bit id 475, then the 32-bit sequence) is measured here, so its
-// round trip does not wait for the main loop; everything else is queued.
+// The pong (id 475 as a 32-bit value, then the 32-bit sequence) is measured
+// here, so its round trip does not wait for the main loop; everything else is
+// queued.
 void NetClient::WCMessageReady(ZynConnection* conn, uint32_t time, CDataStore* msg) {
     uint32_t size = msg->Remaining();
     const void* whole = nullptr;
@@ -689,11 +693,11 @@ uint32_t NetClient::WCMessagesReady(ZynConnection*, uint32_t, const uint8_t* fra
 }
 
 void NetClient::HandlePong(const uint8_t* bytes, uint32_t size) {
-    if (size != 6) {
-        ConsolePrintf("Message ID %d %s read", int(SMSG_PONG), size < 6 ? "over" : "under");
+    if (size != 8) {
+        ConsolePrintf("Message ID %d %s read", int(SMSG_PONG), size < 8 ? "over" : "under");
         return;
     }
-    uint32_t sequence = QLoadU32(bytes + 2);
+    uint32_t sequence = QLoadU32(bytes + 4);
     m_lock.Enter();
     if (sequence == m_pingSequence) {
         m_latency[m_latencyNext] = NetGetTime() - m_pingTime;

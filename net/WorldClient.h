@@ -51,6 +51,10 @@ using MESSAGE_HANDLER = int (*)(void* param, uint32_t msgId, uint32_t time, CDat
 using NETCLOCK = uint32_t (*)();
 void        NetSetClock(NETCLOCK clock);  // null restores the system clock
 uint32_t    NetGetTime();
+// The world server's address in a redirect link's text: one "host:port"
+// of printable characters with a port from 1 to 65535. Cuts the text at the
+// colon, leaving the host; false for anything else.
+bool        NetRedirectAddress(char* text, uint16_t* port);
 
 class NETEVENTQUEUE;
 class NetClientRedirect;

@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "math/Random.h"
 #include "net/ZynConnectionNet.h"
 #include "platform/Platform.h"
 
@@ -20,7 +19,6 @@ namespace {
 constexpr int32_t  kReadBufferInitial = 65536;
 constexpr int32_t  kReadBufferStep = 1024;
 constexpr uint32_t kWriteChunk = 1024;
-constexpr uint32_t kStackFrame = 4096;
 
 uint32_t FrameHeader(uint32_t size, uint8_t* header) {
     if (size <= 0x7FFF) {
@@ -71,6 +69,15 @@ uint32_t ZynConnectionResponse::WCMessagesReady(ZynConnection* conn, uint32_t ti
 
 ZynConnection* ZynConnection::Create(ZynConnectionResponse* response, const char* file, int line) {
     return new (file, line) ZynConnection(response);
+}
+
+ZynConnection* ZynConnection::CreateOnSocketForTests(ZynConnectionResponse* response,
+                                                     ZYNC_TYPE type, int fd) {
+    ZynConnection* conn = Create(response, __FILE__, __LINE__);
+    conn->m_type = type;
+    conn->m_sock = fd;
+    conn->SetState(ZYNC_CONNECTED);
+    return conn;
 }
 
 ZynConnection::ZynConnection(ZynConnectionResponse* response)
@@ -214,6 +221,48 @@ int ZynConnection::Connect(uint32_t addrNet, uint16_t port, int) {
     return 1;
 }
 
+int ZynConnection::Listen(uint32_t addrNet, uint16_t port) {
+    m_lock.Enter();
+    ++m_connectGeneration;
+    CloseSocketLocked();
+    ClearBuffersLocked();
+    m_reportCantConnect = false;
+    std::memset(&m_addr, 0, sizeof m_addr);
+    int sock = PlatSocketListenTcp(addrNet, OsNetPortToNet(port), 16);
+    if (sock < 0) {
+        SetState(ZYNC_CLOSED);
+        m_lock.Leave();
+        return 0;
+    }
+    m_sock = sock;
+    FillAddr(m_sock, &m_addr);
+    SetState(ZYNC_LISTENING);
+    if (ZynConnectionNet* net = ZynNetInstance()) {
+        net->Add(this);
+    }
+    m_lock.Leave();
+    return 1;
+}
+
+uint16_t ZynConnection::ListenPort() const {
+    uint32_t addr = 0;
+    uint16_t port = 0;
+    if (m_state != ZYNC_LISTENING || m_sock < 0 || !PlatSocketLocalAddr(m_sock, &addr, &port)) {
+        return 0;
+    }
+    return OsNetPortToNet(port);  // the swap is its own inverse
+}
+
+void ZynConnection::ConnectResolvedForTests(const uint32_t* addrs, uint32_t count, uint16_t port) {
+    m_lock.Enter();
+    uint32_t generation = ++m_connectGeneration;
+    CloseSocketLocked();
+    m_remotePort = port;
+    SetState(ZYNC_CONNECTING);
+    m_lock.Leave();
+    ResolveDone(generation, addrs, count);
+}
+
 // The resolver's answer for a Connect by name; stale answers are ignored.
 void ZynConnection::ResolveDone(uint32_t generation, const uint32_t* addrs, uint32_t count) {
     m_lock.Enter();
@@ -221,8 +270,7 @@ void ZynConnection::ResolveDone(uint32_t generation, const uint32_t* addrs, uint
         if (count == 0) {
             FailConnect();
         } else {
-            NVeltrax::CRndSeed seed(OsGetTime());
-            m_remoteAddr = addrs[seed.Next() % count];
+            m_remoteAddr = addrs[0];  // the first address of the answer
             StartConnect(generation);
         }
     }
@@ -361,21 +409,10 @@ int ZynConnection::Send(CDataStore* msg, uint32_t) {
     uint32_t headerLen = FrameHeader(size, header);
     int result;
     if (!m_sendHead) {
+        // The whole frame in one write, the payload straight from the
+        // message; only what the socket did not take is copied (queued).
         uint32_t frameLen = headerLen + size;
-        uint8_t stackFrame[kStackFrame];
-        long w;
-        if (frameLen <= kStackFrame) {
-            std::memcpy(stackFrame, header, headerLen);
-            std::memcpy(stackFrame + headerLen, payload, size);
-            w = PlatSocketSend(m_sock, stackFrame, frameLen);
-        } else {
-            // Header first, then the payload straight from the message.
-            w = PlatSocketSend(m_sock, header, headerLen);
-            if (w == long(headerLen)) {
-                long p = PlatSocketSend(m_sock, payload, size);
-                w = p >= 0 ? w + p : (p == PLATSOCK_WOULDBLOCK ? w : p);
-            }
-        }
+        long w = PlatSocketSendPair(m_sock, header, headerLen, payload, size);
         if (w == long(frameLen)) {
             m_lock.Leave();
             return 0;
@@ -490,7 +527,9 @@ void ZynConnection::DoWrites() {
 void ZynConnection::DoReads() {
     AddRef();
     m_lock.Enter();
-    if (m_state == ZYNC_CONNECTED && m_sock >= 0) {
+    if (m_state == ZYNC_LISTENING && m_sock >= 0) {
+        CheckAccept();
+    } else if (m_state == ZYNC_CONNECTED && m_sock >= 0) {
         if (m_type == ZYNC_TYPE_MESSAGE) {
             DoMessageReads();
         } else if (m_type == ZYNC_TYPE_STREAM) {
@@ -575,6 +614,38 @@ void ZynConnection::CheckConnect() {
     }
     m_lock.Enter();
     GiveResponse();
+    Release();
+}
+
+// Main lock held; leaves it around each callback. Takes up to 1000 pending
+// connections, stopping at the first that cannot be accepted.
+void ZynConnection::CheckAccept() {
+    AddRef();
+    for (int i = 0; i < 1000 && m_state == ZYNC_LISTENING && m_sock >= 0; ++i) {
+        int fd = PlatSocketAccept(m_sock);
+        if (fd < 0) {
+            break;
+        }
+        ZynConnectionResponse* response = TakeResponse();
+        ZynConnection* accepted = Create(response, __FILE__, __LINE__);
+        accepted->m_type = m_type;
+        accepted->m_sock = fd;
+        accepted->SetState(ZYNC_CONNECTED);
+        FillAddr(fd, &accepted->m_addr);
+        m_lock.Leave();
+        if (response) {
+            // Held across the report, so an owner that lets go of it at
+            // once does not free it under the registration.
+            accepted->AddRef();
+            response->WCConnected(this, accepted, OsGetAsyncTimeMsPrecise(), &accepted->m_addr);
+            if (ZynConnectionNet* net = ZynNetInstance()) {
+                net->Add(accepted);
+            }
+        }
+        accepted->Release();
+        m_lock.Enter();
+        GiveResponse();
+    }
     Release();
 }
 

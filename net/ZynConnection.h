@@ -114,6 +114,15 @@ public:
     // WCCantConnect. Returns 1.
     int             Connect(const char* host, uint16_t port, int timeoutMs);
     int             Connect(uint32_t addrNet, uint16_t port, int timeoutMs);
+    // Listens for connections on the address (network order; 0 for any)
+    // and port (host order; 0 for any free one): each one accepted becomes
+    // a new connected link of this one's type and response, reported by
+    // WCConnected(listener, accepted, ...), whose one reference is then the
+    // owner's (a listener without a response closes it). Returns 1, or 0
+    // when the port cannot be taken.
+    int             Listen(uint32_t addrNet, uint16_t port);
+    // The port a listening connection took (host order), 0 otherwise.
+    uint16_t        ListenPort() const;
     // 0 written at once, 1 queued, 2 not connected or now closing.
     int             Send(CDataStore* msg, uint32_t headerSpace);
     int             SendRaw(const void* bytes, uint32_t count);
@@ -128,6 +137,14 @@ public:
     int32_t         ReadBytes() const { return m_readBytes; }
     int32_t         SendDepth() const { return m_sendDepth; }
     bool            HasSocket() const { return m_sock >= 0; }
+    // For tests and fuzzing: a connected link of `type` over the socket `fd`
+    // (non-blocking, now the link's), outside the connection layer's
+    // threads; ReadForTests runs one read pass as a worker would.
+    static ZynConnection* CreateOnSocketForTests(ZynConnectionResponse* response, ZYNC_TYPE type,
+                                                 int fd);
+    void            ReadForTests() { DoReads(); }
+    // For tests: a connect by name as if the lookup had answered `addrs`.
+    void            ConnectResolvedForTests(const uint32_t* addrs, uint32_t count, uint16_t port);
 
                     ZynConnection(const ZynConnection&) = delete;
     ZynConnection&  operator=(const ZynConnection&) = delete;
@@ -157,6 +174,7 @@ private:
     void            DoMessageReads();
     void            DoStreamReads();
     void            CheckConnect();
+    void            CheckAccept();
     void            EndOnReadError();
 
     ZynConnectionResponse* TakeResponse();

@@ -1,5 +1,7 @@
 #include "platform/Signals.h"
 
+#include <sys/auxv.h>
+#include <sys/mman.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -9,11 +11,14 @@
 namespace {
 
 constexpr int    kFaultSignals[] = {SIGBUS, SIGSEGV};
-constexpr size_t kAltStackSize = 256 * 1024;
+// What the crash report needs beyond the signal frame itself: the stack
+// crawl, demangling and formatting of every thread's frames (sanitizer
+// builds use several times the stack of an optimised one).
+constexpr size_t kCrashReportRoom = 1024 * 1024;
 
 std::atomic<PLATFORMCRASHHANDLER> s_handler{nullptr};
 std::atomic<uint32_t>             s_watchdogSeconds{0};
-alignas(16) char                  s_altStack[kAltStackSize];
+PLATFORMSIGNALSTACK               s_mainStack;
 
 // Appends text to the note; never writes past `size - 1`.
 void Put(char* buffer, size_t size, size_t* at, const char* text) {
@@ -62,19 +67,12 @@ void WriteAll(int fd, const char* text, size_t length) {
     }
 }
 
-// Gives the main thread a stack to report a stack overflow on, unless one
-// (a sanitizer's, for example) is in place already.
+// Gives the main thread a stack to report a stack overflow on; kept for the
+// life of the process.
 void EnsureAltStack() {
-    stack_t current;
-    if (sigaltstack(nullptr, &current) == 0 && !(current.ss_flags & SS_DISABLE) &&
-        current.ss_size >= kAltStackSize) {
-        return;
+    if (s_mainStack.base == nullptr) {
+        PlatformAttachSignalStack(&s_mainStack);
     }
-    stack_t stack;
-    std::memset(&stack, 0, sizeof stack);
-    stack.ss_sp = s_altStack;
-    stack.ss_size = sizeof s_altStack;
-    sigaltstack(&stack, nullptr);
 }
 
 // The platform's part of a crash: the minimal note, the watchdog, the
@@ -122,6 +120,77 @@ const char* SignalName(int signo) {
 }
 
 }  // namespace
+
+/// The alternate signal stack every thread gets: the CPU's signal frame
+/// (which grows with its vector registers) plus room for the crash report.
+size_t PlatformSignalStackSize() {
+    size_t frame = static_cast<size_t>(getauxval(AT_MINSIGSTKSZ));
+    long configured = sysconf(_SC_SIGSTKSZ);
+    if (configured > 0 && static_cast<size_t>(configured) > frame) {
+        frame = static_cast<size_t>(configured);
+    }
+    if (frame < static_cast<size_t>(MINSIGSTKSZ)) {
+        frame = static_cast<size_t>(MINSIGSTKSZ);
+    }
+    size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    size_t size = frame + kCrashReportRoom;
+    return (size + page - 1) / page * page;
+}
+
+/// Gives the calling thread its own alternate signal stack of
+/// PlatformSignalStackSize() bytes (with a guard page below it), replacing
+/// whatever was installed; `stack` keeps what to put back.
+bool PlatformAttachSignalStack(PLATFORMSIGNALSTACK* stack) {
+    if (stack == nullptr || stack->base != nullptr) {
+        return false;
+    }
+    size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    size_t size = PlatformSignalStackSize();
+    void* base = mmap(nullptr, size + page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK,
+                      -1, 0);
+    if (base == MAP_FAILED) {
+        return false;
+    }
+    mprotect(base, page, PROT_NONE);
+    stack_t mine;
+    std::memset(&mine, 0, sizeof mine);
+    mine.ss_sp = static_cast<char*>(base) + page;
+    mine.ss_size = size;
+    stack_t previous;
+    std::memset(&previous, 0, sizeof previous);
+    if (sigaltstack(&mine, &previous) != 0) {
+        munmap(base, size + page);
+        return false;
+    }
+    stack->base = base;
+    stack->length = size + page;
+    stack->previousBase = previous.ss_sp;
+    stack->previousSize = previous.ss_size;
+    stack->previousFlags = previous.ss_flags;
+    return true;
+}
+
+/// Puts back the stack the calling thread had before the attach (a
+/// sanitizer frees its own at thread exit) and frees ours.
+void PlatformDetachSignalStack(PLATFORMSIGNALSTACK* stack) {
+    if (stack == nullptr || stack->base == nullptr) {
+        return;
+    }
+    stack_t previous;
+    std::memset(&previous, 0, sizeof previous);
+    if (stack->previousFlags & SS_DISABLE) {
+        previous.ss_flags = SS_DISABLE;
+        previous.ss_size = PlatformSignalStackSize();
+    } else {
+        previous.ss_sp = stack->previousBase;
+        previous.ss_size = stack->previousSize;
+    }
+    if (sigaltstack(&previous, nullptr) != 0) {
+        return;  // still on it (inside a handler): keep it mapped
+    }
+    munmap(stack->base, stack->length);
+    stack->base = nullptr;
+}
 
 /// Hooks SIGBUS and SIGSEGV (one-shot, on the alternate stack) to `handler`.
 bool PlatformInstallCrashHandler(PLATFORMCRASHHANDLER handler, uint32_t watchdogSeconds) {

@@ -17,6 +17,15 @@
 #include <cstddef>
 #include <cstdint>
 
+// A thread's attached alternate signal stack and the one it replaced.
+struct PLATFORMSIGNALSTACK {
+    void*  base = nullptr;  // the mapping, guard page first
+    size_t length = 0;
+    void*  previousBase = nullptr;
+    size_t previousSize = 0;
+    int    previousFlags = 0;
+};
+
 // The program's part of a crash; it should end the process.
 using PLATFORMCRASHHANDLER = void (*)(int signo, siginfo_t* info, void* context);
 
@@ -26,6 +35,16 @@ using PLATFORMCRASHHANDLER = void (*)(int signo, siginfo_t* info, void* context)
 bool    PlatformInstallCrashHandler(PLATFORMCRASHHANDLER handler, uint32_t watchdogSeconds);
 // Gives SIGBUS and SIGSEGV their default actions back.
 void    PlatformRemoveCrashHandler();
+// The size of the alternate signal stack each thread gets: the CPU's signal
+// frame size plus room for the whole crash report.
+size_t  PlatformSignalStackSize();
+// Gives the calling thread an alternate signal stack of that size in place
+// of whatever it had (the main thread gets one when the crash handler is
+// installed; every thread the base library starts attaches one and detaches
+// it before it ends). False when none could be made.
+bool    PlatformAttachSignalStack(PLATFORMSIGNALSTACK* stack);
+// Puts the thread's previous alternate stack back and frees the attached one.
+void    PlatformDetachSignalStack(PLATFORMSIGNALSTACK* stack);
 // The minimal report ("Fatal signal N (NAME) at 0xADDR, thread T\n") made
 // with no allocation, no lock and no stdio; returns its length. The buffer
 // is always terminated.

@@ -8,6 +8,7 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -80,6 +81,48 @@ long PlatSocketSend(int fd, const void* bytes, size_t count) {
         return long(n);
     }
     return WouldBlock(errno) ? PLATSOCK_WOULDBLOCK : PLATSOCK_FAILED;
+}
+
+long PlatSocketSendPair(int fd, const void* head, size_t headCount, const void* body,
+                        size_t bodyCount) {
+    iovec pieces[2];
+    pieces[0].iov_base = const_cast<void*>(head);
+    pieces[0].iov_len = headCount;
+    pieces[1].iov_base = const_cast<void*>(body);
+    pieces[1].iov_len = bodyCount;
+    msghdr message;
+    std::memset(&message, 0, sizeof message);
+    message.msg_iov = pieces;
+    message.msg_iovlen = bodyCount != 0 ? 2 : 1;
+    ssize_t n = sendmsg(fd, &message, MSG_NOSIGNAL);
+    if (n >= 0) {
+        return long(n);
+    }
+    return WouldBlock(errno) ? PLATSOCK_WOULDBLOCK : PLATSOCK_FAILED;
+}
+
+int PlatSocketListenTcp(uint32_t addrNet, uint16_t portNet, int backlog) {
+    int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        return -1;
+    }
+    int one = 1;
+    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    sockaddr_in sin = MakeAddr(addrNet, portNet);
+    if (bind(fd, reinterpret_cast<sockaddr*>(&sin), sizeof sin) != 0 || listen(fd, backlog) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+int PlatSocketAccept(int listenFd) {
+    for (;;) {
+        int fd = accept4(listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (fd >= 0 || errno != EINTR) {
+            return fd;
+        }
+    }
 }
 
 long PlatSocketRecv(int fd, void* bytes, size_t count) {

@@ -42,6 +42,16 @@ void    PlatSocketSetNoDelay(int fd);
 bool    PlatSocketPeerAddr(int fd, uint32_t* addrNet, uint16_t* portNet);
 bool    PlatSocketLocalAddr(int fd, uint32_t* addrNet, uint16_t* portNet);
 long    PlatSocketSend(int fd, const void* bytes, size_t count);
+// Sends a header and a body as one write (one system call, no copy); the
+// count written of both together.
+long    PlatSocketSendPair(int fd, const void* head, size_t headCount, const void* body,
+                           size_t bodyCount);
+// A non-blocking, close-on-exec TCP socket bound to the address and port
+// (0: any port) and listening, or -1.
+int     PlatSocketListenTcp(uint32_t addrNet, uint16_t portNet, int backlog);
+// One pending connection of a listening socket as a non-blocking,
+// close-on-exec socket, or -1 when none is pending or the accept failed.
+int     PlatSocketAccept(int listenFd);
 long    PlatSocketRecv(int fd, void* bytes, size_t count);
 void    PlatSocketClose(int fd);
 

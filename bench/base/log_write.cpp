@@ -30,7 +30,7 @@ void Ours(benchmark::State& state) {
     QLogCreate("ours.log", 0, &log);
     int n = 0;
     for (auto _ : state) {
-        QLogWrite(log, "Unit %d hits %s for %d damage", n, "Mottled Boar", n % 97);
+        QLogWrite(log, "Unit %d hits %s for %d damage", n, "Bristled Fen Hog", n % 97);
         ++n;
     }
     QLogClose(log);
@@ -43,7 +43,7 @@ void Reference(benchmark::State& state) {
     char line[512];
     for (auto _ : state) {
         int length = std::snprintf(line, sizeof line, "%s%s%d%s%s%s%d%s\r", "3/3 14:05:09.567  ",
-                                   "Unit ", n, " hits ", "Mottled Boar", " for ", n % 97,
+                                   "Unit ", n, " hits ", "Bristled Fen Hog", " for ", n % 97,
                                    " damage");
         std::fwrite(line, 1, static_cast<size_t>(length), file);
         ++n;

@@ -23,9 +23,9 @@ namespace {
 
 constexpr uint32_t kItems = 20000;
 
-const char* const kNames[] = {"Reinforced Leather Boots", "Heavy Mithril Gauntlet", "Worn Shortsword",
-                              "Elixir of the Mongoose", "Runecloth Bandage", "Ironforge Breastplate",
-                              "Staff of Jordan", "Blackrock Champion's Axe"};
+const char* const kNames[] = {"Stitched Reedcloth Boots", "Heavy Fenbronze Gauntlet", "Notched Reed Blade",
+                              "Tonic of the Heron", "Reedcloth Bandage", "Lowmarsh Breastplate",
+                              "Staff of the Ferryman", "Marshguard Champion's Axe"};
 
 // A packed item as the server sends it: one name, a description on every
 // fourth item, numbers that vary.
@@ -36,7 +36,7 @@ CDataStore& PutItem(CDataStore& msg, uint32_t i) {
     for (uint32_t k = 0; k < 15 + 20 + 15 + 7 + 3 + 30 + 1; ++k) {
         msg.Put(int32_t((i * 31 + k) % 97));
     }
-    msg.PutString(i % 4 == 0 ? "Crafted by the dwarves of the mountain halls." : "");
+    msg.PutString(i % 4 == 0 ? "Woven by the reed-cutters of the lower fen." : "");
     for (uint32_t k = 0; k < 9; ++k) {
         msg.Put(int32_t(k));
     }

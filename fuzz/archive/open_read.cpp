@@ -12,13 +12,14 @@
 #include <vector>
 
 #include "archive/Archive.h"
+#include "fuzz/FuzzFolder.h"
 
 namespace {
 
 constexpr uint32_t kMaxFile = 1u << 22;  // files larger than this are skipped
 
 std::string TempPath() {
-    static std::string path = "/tmp/fuzz_archive_" + std::to_string(getpid()) + ".KAF";
+    static std::string path = FuzzFolder() + "in.KAF";
     return path;
 }
 

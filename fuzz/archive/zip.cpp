@@ -11,12 +11,13 @@
 #include <vector>
 
 #include "archive/Archive.h"
+#include "fuzz/FuzzFolder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > (1u << 20)) {
         return 0;
     }
-    static const std::string path = "/tmp/fuzz_zip_" + std::to_string(getpid()) + ".zip";
+    static const std::string path = FuzzFolder() + "in.zip";
     FILE* out = std::fopen(path.c_str(), "wb");
     if (out == nullptr) {
         return 0;

@@ -11,12 +11,13 @@
 #include <string>
 
 #include "base/Quarn.h"
+#include "fuzz/FuzzFolder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > (1u << 18)) {
         return 0;
     }
-    static const std::string path = "/tmp/fuzz_profile_" + std::to_string(getpid()) + ".ini";
+    static const std::string path = FuzzFolder() + "in.ini";
     FILE* out = std::fopen(path.c_str(), "wb");
     if (out == nullptr) {
         return 0;

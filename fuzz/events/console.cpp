@@ -15,13 +15,13 @@
 
 #include "base/Quarn.h"
 #include "events/Events.h"
+#include "fuzz/FuzzFolder.h"
 
 namespace {
 
 const std::string& Folder() {
     static const std::string folder = [] {
-        std::string path = "/tmp/fuzz_console_" + std::to_string(getpid()) + "/";
-        mkdir(path.c_str(), 0755);
+        std::string path = FuzzFolder();
         mkdir((path + "XVR").c_str(), 0755);
         OsSetExePath(path.c_str());
         return path;

@@ -13,11 +13,12 @@
 #include "archive/Archive.h"
 #include "map/MapDefs.h"
 #include "textures/Textures.h"
+#include "fuzz/FuzzFolder.h"
 
 namespace {
 
 std::string Folder() {
-    static std::string dir = "/tmp/fuzz_map_" + std::to_string(getpid()) + "/";
+    static std::string dir = FuzzFolder();
     return dir;
 }
 

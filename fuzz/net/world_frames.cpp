@@ -8,27 +8,10 @@
 
 #include <cstdlib>
 
-#include "events/Events.h"
-#include "net/NetClient.h"
-
-namespace {
-
-// Everything the harness made goes at exit, so that only real leaks show.
-void Teardown() {
-    ClientServices_Destroy();
-    CVar::Destroy();
-    ConsoleCommandDestroy();
-}
-
-}  // namespace
+#include "fuzz/net/FuzzClient.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static ClientConnection* client = [] {
-        ConsoleCommandInitialize();
-        ClientServices_Initialize(nullptr);
-        std::atexit(Teardown);
-        return ClientServices_GetCurrent();
-    }();
+    ClientConnection* client = FuzzClientConnection();
     // The queue gets every byte held, as after a read, and must take exactly
     // the complete frames at the front.
     uint32_t pos = 0;

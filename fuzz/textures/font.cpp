@@ -12,13 +12,13 @@
 
 #include "archive/Archive.h"
 #include "textures/Textures.h"
+#include "fuzz/FuzzFolder.h"
 
 namespace {
 
 const std::string& Folder() {
     static const std::string folder = [] {
-        std::string path = "/tmp/fuzz_font_" + std::to_string(getpid()) + "/";
-        mkdir(path.c_str(), 0755);
+        std::string path = FuzzFolder();
         QFile::SetBasePath(path.c_str());
         // The folder hash and the font module live for the run; they go
         // before the leak check at exit.

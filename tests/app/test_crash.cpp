@@ -54,10 +54,10 @@ struct FaultArgs {
     const char* folder;
 };
 
-__attribute__((noinline)) void* FaultOnThisThread(void* arg) {
+__attribute__((noinline)) uint32_t FaultOnThisThread(void* arg) {
     FaultArgs* args = static_cast<FaultArgs*>(arg);
     args->fault(args->folder);
-    return nullptr;
+    return 0;
 }
 
 struct ChildResult {
@@ -155,11 +155,14 @@ TEST(CrashReport, MemoryFaultOnAWorkerThread) {
         fs::path reporter = WriteReporter(folder);
         std::string folderText = folder.string();
         ChildResult child = RunInShellChild(folder, reporter, [&] {
+            // A worker as the client starts them: through the base library,
+            // which gives it the signal stack the report runs on.
             static FaultArgs args;
             args = {c.fault, folderText.c_str()};
-            pthread_t worker;
-            pthread_create(&worker, nullptr, FaultOnThisThread, &args);
-            pthread_join(worker, nullptr);
+            static QThread worker;
+            if (QCreateThread(FaultOnThisThread, &args, nullptr, &worker, "FaultWorker") != 0) {
+                worker.Wait(0xFFFFFFFFu);
+            }
         });
         EXPECT_EQ(child.signal, SIGABRT) << child.err;
         EXPECT_NE(child.err.find(c.note), std::string::npos) << child.err;

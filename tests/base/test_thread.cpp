@@ -1,11 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+#include <signal.h>
+#include <sys/auxv.h>
 #include <unistd.h>
 
 #include <cstring>
+#include <vector>
 
 #include "TestSupport.h"
 #include "base/Thread.h"
+#include "platform/Platform.h"
 
 // Waits in these tests either must succeed (and get a generous limit so a
 // slow machine never fails them) or must time out (and get a short one).
@@ -235,6 +240,73 @@ TEST(ThreadTable, The257thThreadIsFatal) {
             std::exit(0);
         },
         EndsFatally, "s_numthreads < s_maxthreads");
+}
+
+// Every started thread reports a fault on an alternate stack of its own, as
+// large as the CPU's signal frame plus the report's room, whatever small
+// stack the thread had before (a sanitizer gives each thread one).
+TEST(ThreadTable, EveryStartedThreadHasASignalStackTheCrashReportFitsIn) {
+    EXPECT_GE(PlatformSignalStackSize(), getauxval(AT_MINSIGSTKSZ) + 256 * 1024);
+
+    // All held alive at once, so each has its stack while the others do.
+    static QEvent release(1, 0);
+    release.Reset();
+    struct Probe {
+        stack_t stack;
+        QEvent  done{1, 0};
+    };
+    std::vector<Probe> probes(3);
+    std::vector<QThread> threads(probes.size());
+    auto readStack = [](void* arg) -> uint32_t {
+        Probe* p = static_cast<Probe*>(arg);
+        sigaltstack(nullptr, &p->stack);
+        p->done.Set();
+        release.Wait(QINFINITE);
+        return 0;
+    };
+    for (size_t i = 0; i < probes.size(); ++i) {
+        ASSERT_TRUE(QThread::Create(readStack, &probes[i], &threads[i], "stackprobe"));
+    }
+    for (size_t i = 0; i < probes.size(); ++i) {
+        ASSERT_EQ(probes[i].done.Wait(kLong), QWAIT_OBJECT_0);
+    }
+    release.Set();
+    for (size_t i = 0; i < probes.size(); ++i) {
+        ASSERT_EQ(threads[i].Wait(kLong), QWAIT_OBJECT_0);
+        EXPECT_FALSE(probes[i].stack.ss_flags & SS_DISABLE);
+        EXPECT_GE(probes[i].stack.ss_size, PlatformSignalStackSize());
+        for (size_t j = 0; j < i; ++j) {
+            EXPECT_NE(probes[i].stack.ss_sp, probes[j].stack.ss_sp);
+        }
+    }
+
+    // A thread holding a small stack gets the large one and, detached, its
+    // own back (so whoever installed it frees what it made).
+    auto swapOnThread = [](void* arg) -> void* {
+        bool* ok = static_cast<bool*>(arg);
+        static char small[32 * 1024];
+        stack_t mine{};
+        mine.ss_sp = small;
+        mine.ss_size = sizeof small;
+        stack_t given{};
+        sigaltstack(&mine, &given);
+        PLATFORMSIGNALSTACK attached;
+        stack_t during{};
+        stack_t after{};
+        bool made = PlatformAttachSignalStack(&attached);
+        sigaltstack(nullptr, &during);
+        PlatformDetachSignalStack(&attached);
+        sigaltstack(nullptr, &after);
+        *ok = made && during.ss_size >= PlatformSignalStackSize() && during.ss_sp != small &&
+              after.ss_sp == small && after.ss_size == sizeof small && attached.base == nullptr;
+        sigaltstack(&given, nullptr);  // the thread's own stack, for its exit
+        return nullptr;
+    };
+    bool swapped = false;
+    pthread_t raw;
+    ASSERT_EQ(pthread_create(&raw, nullptr, swapOnThread, &swapped), 0);
+    pthread_join(raw, nullptr);
+    EXPECT_TRUE(swapped);
 }
 
 TEST(CritSect, IsRecursiveAndExcludesOtherThreads) {

@@ -284,8 +284,8 @@ protected:
 TEST_F(ZoneChannels, MaskNamesAndLookup) {
     EXPECT_EQ(ChatDefaultZoneChannelMask(), 0x3u);   // id 32 cannot be a zone channel
     char name[CHAT_CHANNEL_NAME_MAX + 1];
-    ChatFormatChannelName(*g_chatChannelsDB.GetRecord(1), "Elwen Vale", name, sizeof name);
-    EXPECT_STREQ(name, "General - Elwen Vale");
+    ChatFormatChannelName(*g_chatChannelsDB.GetRecord(1), "Heronmere Vale", name, sizeof name);
+    EXPECT_STREQ(name, "General - Heronmere Vale");
     // A pattern from the data is never a printf format: conversions without
     // a matching argument write nothing.
     const uint32_t length = ChatFormatChannelName(*g_chatChannelsDB.GetRecord(5), "Vale", name, sizeof name);
@@ -302,10 +302,10 @@ TEST_F(ZoneChannels, MaskNamesAndLookup) {
 TEST_F(ZoneChannels, ZoneUpdateLeavesJoinsAndMarks) {
     ChatZoneChannel trade;
     trade.rowID = 2;
-    trade.name = "Trade - Elwen Vale";
+    trade.name = "Trade - Heronmere Vale";
     trade.joined = true;
     // Into an area without flag 0x8: leave, listed but not joined.
-    ChatZoneChannelAction a = ChatZoneUpdateChannel(&trade, "Goldmeadow", 0);
+    ChatZoneChannelAction a = ChatZoneUpdateChannel(&trade, "Rushmeadow", 0);
     EXPECT_TRUE(a.leave);
     EXPECT_FALSE(a.join);
     EXPECT_TRUE(trade.notJoinedHere);
@@ -477,10 +477,10 @@ TEST(PetsAndRest, QuestHeadings) {
     Reload(g_questSortDB, {sort});
     AreaTableRec area{};
     area.m_ID = 12;
-    area.m_AreaName.m_text[0] = "Elwen Vale";
+    area.m_AreaName.m_text[0] = "Heronmere Vale";
     Reload(g_areaTableDB, {area});
     EXPECT_STREQ(QuestHeadingName(-5), "Cooking");
-    EXPECT_STREQ(QuestHeadingName(12), "Elwen Vale");
+    EXPECT_STREQ(QuestHeadingName(12), "Heronmere Vale");
     EXPECT_STREQ(QuestHeadingName(0), "Missing header! (quest designers)");
     EXPECT_EQ(QuestHeadingName(-6), nullptr);
     EXPECT_EQ(QuestHeadingName(-2147483647 - 1), nullptr);

@@ -84,7 +84,7 @@ TEST_F(ClientDBBoot, DerivedLookups) {
     EXPECT_TRUE(SDBWMOAreaTableLookup(100, 0, 5, rec));
     ASSERT_NE(rec, nullptr);
     EXPECT_STREQ(rec->m_AreaName.Get(), "The Great Hall");
-    EXPECT_STREQ(SDBWMOAreaTableLookup(100, 0, -1), "Northwatch Hold");
+    EXPECT_STREQ(SDBWMOAreaTableLookup(100, 0, -1), "Saltreach Hold");
     EXPECT_STREQ(SDBWMOAreaTableLookup(200, 0, -1), "Old Mill");
     EXPECT_FALSE(SDBWMOAreaTableLookup(100, 0, 4, rec));
     EXPECT_EQ(rec, nullptr);

@@ -64,14 +64,14 @@ protected:
 TEST_F(Files, ExitAndRestartWriteEveryFileBackByteForByte) {
     InstallFixtures();
     DBCache_Initialize();
-    ASSERT_NE(g_creatureDBCache.GetRecord(299), nullptr);
+    ASSERT_NE(g_creatureDBCache.GetRecord(4417), nullptr);
     EXPECT_STREQ(g_creatureDBCache.GetRecord(17)->m_name[0], "%s%n%x");
-    EXPECT_EQ(g_gameObjectDBCache.GetRecord(31)->GetDataValue(4), 57);
-    EXPECT_STREQ(g_itemDBCache.GetRecord(6948)->m_description, "Speak to an innkeeper to set your home.");
-    EXPECT_EQ(g_itemDBCache.GetRecord(25)->m_description, nullptr);
-    EXPECT_STREQ(g_npcTextDBCache.GetRecord(68)->m_text[0][1], "Greetings, $N, my lady.");
-    EXPECT_EQ(g_npcTextDBCache.GetRecord(68)->m_text[1][1], nullptr);
-    EXPECT_EQ(g_questDBCache.GetRecord(783)->GetRequiredMoney(), 150);
+    EXPECT_EQ(g_gameObjectDBCache.GetRecord(852)->GetDataValue(4), 57);
+    EXPECT_STREQ(g_itemDBCache.GetRecord(3311)->m_description, "Drink it by still water to mend your strength.");
+    EXPECT_EQ(g_itemDBCache.GetRecord(1207)->m_description, nullptr);
+    EXPECT_STREQ(g_npcTextDBCache.GetRecord(562)->m_text[0][1], "Greetings, $N, my lady.");
+    EXPECT_EQ(g_npcTextDBCache.GetRecord(562)->m_text[1][1], nullptr);
+    EXPECT_EQ(g_questDBCache.GetRecord(1964)->GetRequiredMoney(), 150);
     EXPECT_EQ(g_pageTextCache.GetRecord(5)->m_nextPage, 6);
     EXPECT_STREQ(g_itemTextDBCache.GetRecord(412)->m_text, "Dear friend,\nthe letter you asked for.");
     EXPECT_TRUE(dbtest::Sends().empty());
@@ -144,8 +144,8 @@ TEST_F(Files, DamagedOrMismatchingFilesLoadNothingAndAreRewritten) {
         Deliver(88, dbtest::Body().U32(5).I32(0).I32(0).Str("x").Str("").Str("").Str("")
                         .I32s(15 + 20 + 15 + 7 + 3 + 30 + 1, 0).Str("").I32s(9, 0));
         DBCache_Initialize();
-        EXPECT_EQ(g_itemDBCache.GetRecord(25), nullptr);
-        EXPECT_EQ(g_itemDBCache.GetRecord(6948), nullptr);
+        EXPECT_EQ(g_itemDBCache.GetRecord(1207), nullptr);
+        EXPECT_EQ(g_itemDBCache.GetRecord(3311), nullptr);
         dbtest::ResetCaches();
         DBCache_Destroy();
         EXPECT_EQ(ReadFile("ZDB/itemcache.zdb"), std::string(emptyImage.begin(), emptyImage.end()));
@@ -206,7 +206,7 @@ TEST_F(Files, AnInstallThatCannotBeWrittenKeepsItsFilesAndGoesOn) {
     fs::remove_all(Path("ZDB"));
     testsupport::WriteBytes(Path("ZDB"), "not a folder");
     DBCache_Initialize();
-    EXPECT_EQ(g_questDBCache.GetRecord(783), nullptr);
+    EXPECT_EQ(g_questDBCache.GetRecord(1964), nullptr);
     DBCache_Destroy();
     EXPECT_EQ(s_messages.size(), 2u + std::size(kFileCaches));
 }

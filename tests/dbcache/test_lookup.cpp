@@ -51,21 +51,21 @@ protected:
 
 TEST_F(Lookup, ThreeLookupsSendOneQueryAndTheReplyCallsAllThreeInOrder) {
     int a = 0, b = 0, c = 0;
-    EXPECT_EQ(g_creatureDBCache.GetRecord(299, 0xF130000000000011ull, Record, &a), nullptr);
-    EXPECT_EQ(g_creatureDBCache.GetRecord(299, 0xF130000000000012ull, Record, &b), nullptr);
-    EXPECT_EQ(g_creatureDBCache.GetRecord(299, 0xF130000000000013ull, Record, &c), nullptr);
+    EXPECT_EQ(g_creatureDBCache.GetRecord(4417, 0xF130000000000011ull, Record, &a), nullptr);
+    EXPECT_EQ(g_creatureDBCache.GetRecord(4417, 0xF130000000000012ull, Record, &b), nullptr);
+    EXPECT_EQ(g_creatureDBCache.GetRecord(4417, 0xF130000000000013ull, Record, &c), nullptr);
     ASSERT_EQ(Sends().size(), 1u);
     EXPECT_EQ(Sends()[0].id, 96u);
-    EXPECT_EQ(Sends()[0].body, dbtest::QueryBody(299, 0xF130000000000011ull));
+    EXPECT_EQ(Sends()[0].body, dbtest::QueryBody(4417, 0xF130000000000011ull));
 
-    EXPECT_EQ(Deliver(97, Creature(299, "Timber Wolf")), Read::Exactly);
-    EXPECT_EQ(s_calls, (std::vector<Call>{{299, 0xF130000000000011ull, &a, true},
-                                          {299, 0xF130000000000012ull, &b, true},
-                                          {299, 0xF130000000000013ull, &c, true}}));
-    const CreatureStats_C* rec = g_creatureDBCache.GetRecord(299, 0, Record, nullptr);
+    EXPECT_EQ(Deliver(97, Creature(4417, "Fen Stalker")), Read::Exactly);
+    EXPECT_EQ(s_calls, (std::vector<Call>{{4417, 0xF130000000000011ull, &a, true},
+                                          {4417, 0xF130000000000012ull, &b, true},
+                                          {4417, 0xF130000000000013ull, &c, true}}));
+    const CreatureStats_C* rec = g_creatureDBCache.GetRecord(4417, 0, Record, nullptr);
     ASSERT_NE(rec, nullptr);
     for (const char* form : rec->m_name) {
-        EXPECT_STREQ(form, "Timber Wolf");
+        EXPECT_STREQ(form, "Fen Stalker");
     }
     EXPECT_STREQ(rec->m_subName, "Title");
     EXPECT_EQ(rec->m_displayId, 3);
@@ -75,12 +75,12 @@ TEST_F(Lookup, ThreeLookupsSendOneQueryAndTheReplyCallsAllThreeInOrder) {
 
 TEST_F(Lookup, KeyZeroAndMissesWithoutCallbackSendNothing) {
     EXPECT_EQ(g_creatureDBCache.GetRecord(0, 5, Record, nullptr), nullptr);
-    EXPECT_EQ(g_itemDBCache.GetRecord(25), nullptr);
+    EXPECT_EQ(g_itemDBCache.GetRecord(1207), nullptr);
     EXPECT_EQ(g_nameDBCache.GetRecord(0, 5, Record, nullptr), nullptr);
     EXPECT_TRUE(Sends().empty());
     EXPECT_EQ(g_itemDBCache.Count(), 0u);
     // The same id with a callback asks then.
-    g_itemDBCache.GetRecord(25, 9, Record, nullptr);
+    g_itemDBCache.GetRecord(1207, 9, Record, nullptr);
     ASSERT_EQ(Sends().size(), 1u);
     EXPECT_EQ(Sends()[0].id, 86u);
 }
@@ -91,13 +91,13 @@ TEST_F(Lookup, ItemReplyWithAFoundAndANotFoundGroup) {
     g_itemDBCache.GetRecord(41, 2, Record, &user);
     Body reply;
     reply.U8(2).U32(40u | 0x80000000u);
-    ItemGroup(reply, 41, "Linen Cloth");
+    ItemGroup(reply, 41, "Bolt of Reedcloth");
     EXPECT_EQ(Deliver(89, reply), Read::Exactly);
     EXPECT_EQ(s_calls, (std::vector<Call>{{40, 1, &user, false}, {41, 2, &user, true}}));
     EXPECT_FALSE(g_itemDBCache.IsPending(40));
     const ItemStats_C* item = g_itemDBCache.GetRecord(41);
     ASSERT_NE(item, nullptr);
-    EXPECT_STREQ(item->m_name[3], "Linen Cloth");
+    EXPECT_STREQ(item->m_name[3], "Bolt of Reedcloth");
     EXPECT_EQ(item->m_description, nullptr);
     EXPECT_EQ(item->m_delay, 2000);
     // The denied id is asked again.
@@ -117,13 +117,13 @@ TEST_F(Lookup, NameDenialAndTemporaryGuids) {
     EXPECT_EQ(Sends()[0].body, Body().U64(player).Bytes());  // the requester's GUID is not sent
 
     EXPECT_EQ(Deliver(81, Body().U64(unknown).Str("").U32(0).U32(0).U32(0)), Read::Exactly);
-    EXPECT_EQ(Deliver(81, Body().U64(player).Str("Arwen").U32(4).U32(1).U32(3)), Read::Exactly);
+    EXPECT_EQ(Deliver(81, Body().U64(player).Str("Maerith").U32(4).U32(1).U32(3)), Read::Exactly);
     EXPECT_EQ(Deliver(81, Body().U64(temp).Str("Bot").U32(1).U32(0).U32(1)), Read::Exactly);
     EXPECT_EQ(s_calls, (std::vector<Call>{{7, 12, &user, false}, {7, 11, &user, true}}));
     EXPECT_EQ(g_nameDBCache.GetRecord(unknown), nullptr);
     const NameCache* name = g_nameDBCache.GetRecord(player);
     ASSERT_NE(name, nullptr);
-    EXPECT_STREQ(name->m_name, "Arwen");
+    EXPECT_STREQ(name->m_name, "Maerith");
     EXPECT_EQ(name->m_race, 4u);
     EXPECT_EQ(name->m_sex, 1u);
     EXPECT_EQ(name->m_class, 3u);
@@ -161,12 +161,12 @@ void Act(int32_t id, const uint64_t& guid, void* user, bool found) {
 
 TEST_F(Lookup, CallbacksMayCancelInvalidateOrAskAgainDuringThePass) {
     Actions cancel{.cancel = true};
-    g_gameObjectDBCache.GetRecord(31, 1, Act, &cancel);
-    g_gameObjectDBCache.GetRecord(31, 2, Record, nullptr);
-    Deliver(95, Body().U32(31).I32(9).I32(200).Str("Mailbox").Str("").Str("").Str("").I32s(10, 0));
+    g_gameObjectDBCache.GetRecord(852, 1, Act, &cancel);
+    g_gameObjectDBCache.GetRecord(852, 2, Record, nullptr);
+    Deliver(95, Body().U32(852).I32(9).I32(200).Str("Post Cairn").Str("").Str("").Str("").I32s(10, 0));
     EXPECT_EQ(cancel.calls, 1);
     EXPECT_EQ(s_calls.size(), 1u);  // the second was withdrawn by the first
-    EXPECT_NE(g_gameObjectDBCache.GetRecord(31), nullptr);
+    EXPECT_NE(g_gameObjectDBCache.GetRecord(852), nullptr);
 
     s_calls.clear();
     Actions drop{.invalidate = true};
@@ -203,20 +203,20 @@ TEST_F(Lookup, IdenticalCallbacksAreQueuedOnce) {
 }
 
 TEST_F(Lookup, NotFoundForAHeldRecordKeepsItReadable) {
-    Deliver(97, Creature(17, "Kobold"));
+    Deliver(97, Creature(17, "Mire Imp"));
     const CreatureStats_C* held = g_creatureDBCache.GetRecord(17);
     ASSERT_NE(held, nullptr);
     Deliver(97, Body().U32(17u | 0x80000000u));
     // Gone from the cache (the next lookup asks again) but still readable by
     // the unit that keeps it.
     EXPECT_EQ(g_creatureDBCache.GetRecord(17), nullptr);
-    EXPECT_STREQ(held->m_name[0], "Kobold");
+    EXPECT_STREQ(held->m_name[0], "Mire Imp");
     g_creatureDBCache.GetRecord(17, 4, Record, nullptr);
     EXPECT_EQ(Sends().back().id, 96u);
     // A refill in place frees the old strings (the leak check sees them).
-    Deliver(97, Creature(17, "Kobold Miner"));
-    Deliver(97, Creature(17, "Kobold Digger"));
-    EXPECT_STREQ(g_creatureDBCache.GetRecord(17)->m_name[2], "Kobold Digger");
+    Deliver(97, Creature(17, "Mire Imp Delver"));
+    Deliver(97, Creature(17, "Mire Imp Digger"));
+    EXPECT_STREQ(g_creatureDBCache.GetRecord(17)->m_name[2], "Mire Imp Digger");
 }
 
 TEST_F(Lookup, PendingQueriesAreSentAgainAfterAReconnect) {
@@ -224,17 +224,17 @@ TEST_F(Lookup, PendingQueriesAreSentAgainAfterAReconnect) {
     dbtest::SetConnected(false);
     DBCache_Update();
     int user = 0;
-    g_questDBCache.GetRecord(783, 5, Record, &user);
-    g_npcTextDBCache.GetRecord(68, 6, Record, &user);
-    g_questDBCache.GetRecord(783, 7, Record, &user);
+    g_questDBCache.GetRecord(1964, 5, Record, &user);
+    g_npcTextDBCache.GetRecord(562, 6, Record, &user);
+    g_questDBCache.GetRecord(1964, 7, Record, &user);
     EXPECT_TRUE(Sends().empty());
     dbtest::SetConnected(true);
     DBCache_Update();
     ASSERT_EQ(Sends().size(), 2u);
     EXPECT_EQ(Sends()[0].id, 381u);
-    EXPECT_EQ(Sends()[0].body, dbtest::QueryBody(68, 6));
+    EXPECT_EQ(Sends()[0].body, dbtest::QueryBody(562, 6));
     EXPECT_EQ(Sends()[1].id, 92u);
-    EXPECT_EQ(Sends()[1].body, Body().U32(783).Bytes());
+    EXPECT_EQ(Sends()[1].body, Body().U32(1964).Bytes());
     // Delivered queries are not sent a third time, unless the connection
     // goes and comes back before their replies.
     DBCache_Update();
@@ -244,9 +244,9 @@ TEST_F(Lookup, PendingQueriesAreSentAgainAfterAReconnect) {
     dbtest::SetConnected(true);
     DBCache_Update();
     EXPECT_EQ(Sends().size(), 4u);
-    Deliver(93, Body().I32(783).I32s(13, 0).I32s(20, 0).I32(0).F32(0).F32(0).I32(0)
-                      .Str("A Threat Within").Str("").Str("").Str("").I32s(16, 0).Str("").Str("").Str("").Str(""));
-    EXPECT_EQ(s_calls, (std::vector<Call>{{783, 5, &user, true}, {783, 7, &user, true}}));
+    Deliver(93, Body().I32(1964).I32s(13, 0).I32s(20, 0).I32(0).F32(0).F32(0).I32(0)
+                      .Str("Lanterns on the Marsh").Str("").Str("").Str("").I32s(16, 0).Str("").Str("").Str("").Str(""));
+    EXPECT_EQ(s_calls, (std::vector<Call>{{1964, 5, &user, true}, {1964, 7, &user, true}}));
 }
 
 }  // namespace

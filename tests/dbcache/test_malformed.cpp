@@ -60,6 +60,14 @@ struct Case {
 
 using Malformed = dbtest::CacheFixture;
 
+// Whether any cache still waits for a reply about id 7.
+bool AnyWaitsFor7() {
+    return g_creatureDBCache.IsPending(7) || g_gameObjectDBCache.IsPending(7) || g_itemDBCache.IsPending(7) ||
+           g_npcTextDBCache.IsPending(7) || g_nameDBCache.IsPending(7) || g_guildInfoCache.IsPending(7) ||
+           g_questDBCache.IsPending(7) || g_pageTextCache.IsPending(7) || g_petNameCache.IsPending(7) ||
+           g_petitionCache.IsPending(7) || g_itemTextDBCache.IsPending(7);
+}
+
 TEST_F(Malformed, NothingCrashesAndNothingCorruptIsKept) {
     auto creature = [] { g_creatureDBCache.GetRecord(7, 1, Count, nullptr); };
     auto item = [] { g_itemDBCache.GetRecord(7, 1, Count, nullptr); };
@@ -106,9 +114,9 @@ TEST_F(Malformed, NothingCrashesAndNothingCorruptIsKept) {
         {"item text: 2000 characters without an end", 578,
          [] { g_itemTextDBCache.GetRecord(7, 1, Count, nullptr); }, Body().U32(7).Raw(Chars(2000)),
          [] { return g_itemTextDBCache.GetRecord(7) != nullptr; }, false},
-        {"name: cut before the class", 81, name, Body().U64(7).Str("Arwen").U32(1).U32(1), hasName, false},
-        {"name: race 0", 81, name, Body().U64(7).Str("Arwen").U32(0).U32(1).U32(1), hasName, false},
-        {"name: sex 3", 81, name, Body().U64(7).Str("Arwen").U32(1).U32(3).U32(1), hasName, false},
+        {"name: cut before the class", 81, name, Body().U64(7).Str("Maerith").U32(1).U32(1), hasName, false},
+        {"name: race 0", 81, name, Body().U64(7).Str("Maerith").U32(0).U32(1).U32(1), hasName, false},
+        {"name: sex 3", 81, name, Body().U64(7).Str("Maerith").U32(1).U32(3).U32(1), hasName, false},
         {"name: 48 characters", 81, name, Body().U64(7).Str(Chars(48)).U32(1).U32(1).U32(1), hasName, false},
         {"guild: a rank name of 64 characters", 85, guild, Guild(7, "Wardens", Chars(64)), hasGuild, false},
         {"guild: a name of 96 characters", 85, guild, Guild(7, Chars(96), "Rank"), hasGuild, false},
@@ -132,11 +140,14 @@ TEST_F(Malformed, NothingCrashesAndNothingCorruptIsKept) {
         dbtest::ResetCaches();
         s_found = s_notFound = 0;
         c.ask();
+        bool waited = AnyWaitsFor7();
         dbtest::Deliver(c.msgId, c.reply);
         EXPECT_EQ(c.stored(), c.accepted);
         if (!c.accepted) {
-            // Nobody is left waiting on a reply that will not come.
+            // Nobody is left waiting on a reply that will not come: the
+            // waiting caller hears "not found", once.
             EXPECT_EQ(s_found, 0);
+            EXPECT_EQ(s_notFound, waited && !AnyWaitsFor7() ? 1 : 0);
             EXPECT_FALSE(g_creatureDBCache.IsPending(7) || g_itemDBCache.IsPending(7) ||
                          g_guildInfoCache.IsPending(7) || g_questDBCache.IsPending(7));
         }

@@ -117,19 +117,19 @@ TEST_F(World, ThreeLookupsOfOneCreatureSendOneQueryAndTheReplyCallsAllThree) {
     ASSERT_TRUE(WaitQueries(1));
     s_calls.clear();
     for (uint64_t guid : {0xF1300000000000A1ull, 0xF1300000000000A2ull, 0xF1300000000000A3ull}) {
-        EXPECT_EQ(g_creatureDBCache.GetRecord(299, guid, Record, nullptr), nullptr);
+        EXPECT_EQ(g_creatureDBCache.GetRecord(4417, guid, Record, nullptr), nullptr);
     }
     ASSERT_TRUE(WaitQueries(2));
-    Reply(97, Body().U32(299).Str("Timber Wolf").Str("").Str("").Str("").Str("").U32(0).I32s(5, 2));
+    Reply(97, Body().U32(4417).Str("Fen Stalker").Str("").Str("").Str("").Str("").U32(0).I32s(5, 2));
     ASSERT_TRUE(Pump([] { return s_calls.size() == 3; }));
-    EXPECT_EQ(s_calls, (std::vector<Call>{{299, 0xF1300000000000A1ull, true},
-                                          {299, 0xF1300000000000A2ull, true},
-                                          {299, 0xF1300000000000A3ull, true}}));
+    EXPECT_EQ(s_calls, (std::vector<Call>{{4417, 0xF1300000000000A1ull, true},
+                                          {4417, 0xF1300000000000A2ull, true},
+                                          {4417, 0xF1300000000000A3ull, true}}));
     std::vector<Bytes> queries = Queries();
     ASSERT_EQ(queries.size(), 2u);
-    EXPECT_EQ(queries[1], Query(96, dbtest::QueryBody(299, 0xF1300000000000A1ull)));
-    ASSERT_NE(g_creatureDBCache.GetRecord(299), nullptr);
-    EXPECT_STREQ(g_creatureDBCache.GetRecord(299)->m_name[3], "Timber Wolf");
+    EXPECT_EQ(queries[1], Query(96, dbtest::QueryBody(4417, 0xF1300000000000A1ull)));
+    ASSERT_NE(g_creatureDBCache.GetRecord(4417), nullptr);
+    EXPECT_STREQ(g_creatureDBCache.GetRecord(4417)->m_name[3], "Fen Stalker");
     ExpectReadExactly();
 }
 
@@ -138,13 +138,13 @@ TEST_F(World, AFoundAndANotFoundGroupInOneItemReply) {
     g_itemDBCache.GetRecord(40, 1, Record, nullptr);
     g_itemDBCache.GetRecord(41, 2, Record, nullptr);
     ASSERT_TRUE(WaitQueries(2));
-    Body reply = Body().U8(2).U32(40u | 0x80000000u).U32(41).I32(4).I32(0).Str("Linen Cloth").Str("").Str("").Str("");
+    Body reply = Body().U8(2).U32(40u | 0x80000000u).U32(41).I32(4).I32(0).Str("Bolt of Reedcloth").Str("").Str("").Str("");
     reply.I32s(15 + 20 + 15 + 7 + 3 + 30 + 1, 0).Str("").I32s(9, 0);
     Reply(89, reply);
     ASSERT_TRUE(Pump([] { return s_calls.size() == 2; }));
     EXPECT_EQ(s_calls, (std::vector<Call>{{40, 1, false}, {41, 2, true}}));
     EXPECT_EQ(Queries()[0], Query(86, dbtest::QueryBody(40, 1)));
-    EXPECT_STREQ(g_itemDBCache.GetRecord(41)->m_name[0], "Linen Cloth");
+    EXPECT_STREQ(g_itemDBCache.GetRecord(41)->m_name[0], "Bolt of Reedcloth");
     EXPECT_EQ(g_itemDBCache.GetRecord(40), nullptr);
     ExpectReadExactly();
 }

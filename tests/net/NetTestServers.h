@@ -11,6 +11,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <strings.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -621,8 +622,10 @@ private:
                     std::lock_guard<std::mutex> g(c.keyFrom->lock);
                     key = c.keyFrom->sessionKey;
                 }
+                // Accounts are known by name whatever its case; the digest
+                // covers the name as sent.
                 bool match = Sha1(Cat({Str(account), seeds, key})) == digest &&
-                             account == c.account;
+                             strcasecmp(account.c_str(), c.account.c_str()) == 0;
                 {
                     std::lock_guard<std::mutex> g(m_state.lock);
                     m_state.digestMatched = match;
@@ -675,8 +678,10 @@ private:
                     std::lock_guard<std::mutex> g(m_state.lock);
                     ++m_state.pings;
                 }
-                Bytes seq(p.begin() + 4, p.begin() + 8);
-                Send(fd, ServerMsg(475, seq));
+                // The pong: the id as a 32-bit value, then the sequence.
+                Bytes pong = {0, 0};
+                pong.insert(pong.end(), p.begin() + 4, p.begin() + 8);
+                Send(fd, ServerMsg(475, pong));
             } else if (m_state.extra) {
                 if (!m_state.extra(fd, p)) break;
             }

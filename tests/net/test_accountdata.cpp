@@ -119,10 +119,9 @@ protected:
         ClientConnection* c = ClientServices_GetCurrent();
         c->BeginOp(COP_CONNECT, 7);
         c->NetClient::Connect(("127.0.0.1:" + std::to_string(m_redirect->Port())).c_str());
-        // The characters are asked for once the server has answered the
-        // session's proof (492): an answer arriving later would end the
-        // character-list request early.
-        ASSERT_TRUE(Pump([c] { return c->StatusComplete() && c->StatusCode() != 5; }));
+        ASSERT_TRUE(Pump([] { return OpDone(COP_CONNECT); }));
+        ClientServices_AccountLogin("PLAYER", "", 0, 0);
+        ASSERT_TRUE(Pump([] { return OpDone(COP_AUTHENTICATE); }));
         ClientServices_SetAccountName("PLAYER");
         ClientServices_GetCharacterList();
         ASSERT_TRUE(Pump([] { return OpDone(COP_GET_CHARACTERS); }));
@@ -217,16 +216,43 @@ TEST_F(AccountData, RepliesThatLieAreDropped) {
     PutBytes(badStream, "not zlib at all", 15);
     Bytes wrongSize = Packed(1, "twelve bytes");
     wrongSize[4] = 40;
-    const Bytes lies[] = {Bytes{9, 0, 0, 0, 0, 0, 0, 0}, huge, badStream, wrongSize, Bytes{1}};
     ClientConnection* c = ClientServices_GetCurrent();
     ClientServices_SetAccountName("PLAYER");
     AccountDataInitialize();
-    for (const Bytes& fields : lies) {
+    // Replies whose kind is not one of ours change nothing.
+    for (const Bytes& fields : {Bytes{9, 0, 0, 0, 0, 0, 0, 0}, Bytes{1}}) {
         Bytes msg = ServerMsg(522, fields);
         c->DispatchForTests(msg.data(), uint32_t(msg.size()));
         EXPECT_EQ(testsupport::ReadBytes(AccountFile("bindings-cache.xvr")), "keep me");
     }
     EXPECT_TRUE(AccountDataIsPending(1));
+    EXPECT_TRUE(ConsoleSaid("kind 9"));
+    // A refused reply of a kind ends its wait with a message: the file is
+    // kept, the deferred load runs on it and the next save works.
+    Bytes cutShort = {1, 0, 0, 0, 5};
+    for (const Bytes& fields : {huge, badStream, wrongSize, cutShort}) {
+        AccountDataInitialize();
+        FakeTimers::live.clear();
+        {
+            std::lock_guard<std::mutex> g(s_lock);
+            s_console.clear();
+        }
+        Loads loads;
+        LoadAccountData(1, Reader, &loads);
+        Bytes msg = ServerMsg(522, fields);
+        c->DispatchForTests(msg.data(), uint32_t(msg.size()));
+        EXPECT_EQ(testsupport::ReadBytes(AccountFile("bindings-cache.xvr")), "keep me");
+        EXPECT_TRUE(ConsoleSaid("dropped"));
+        EXPECT_FALSE(AccountDataIsPending(1));
+        EXPECT_EQ(loads.calls, 1);
+        EXPECT_EQ(loads.cache, "keep me");
+        std::string edited = "bind Y sit\n";
+        SaveAccountData(1, Writer, &edited);
+        EXPECT_EQ(testsupport::ReadBytes(AccountFile("bindings-cache.xvr")), edited);
+        EXPECT_EQ(FakeTimers::live.size(), 1u);
+        testsupport::WriteBytes(AccountFile("bindings-cache.xvr"), "keep me");
+    }
+    AccountDataInitialize();
     // Size 0: the file stays and the deferred load runs.
     Loads loads;
     LoadAccountData(1, Reader, &loads);
@@ -237,7 +263,6 @@ TEST_F(AccountData, RepliesThatLieAreDropped) {
     c->DispatchForTests(msg.data(), uint32_t(msg.size()));
     EXPECT_EQ(loads.calls, 1);
     EXPECT_EQ(loads.cache, "keep me");
-    EXPECT_TRUE(ConsoleSaid("kind 9"));
     AccountDataDestroy();
 }
 

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <netinet/in.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 
 #include <atomic>
 #include <chrono>
@@ -138,6 +140,113 @@ TEST_F(Connection, ReusedConnectionStartsClean) {
     std::lock_guard<std::mutex> g(m_rec.lock);
     EXPECT_EQ(m_rec.frames, std::vector<Bytes>{(Bytes{7, 0, 1})});
     EXPECT_EQ(m_conn->ReadBytes(), 0);
+}
+
+// Every frame leaves in one write, header and payload together, whatever
+// its size: over a socket that keeps each write a record of its own, each
+// record is one whole frame.
+TEST_F(Connection, EachFrameGoesOutInOneWrite) {
+    int fds[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_NONBLOCK, 0, fds), 0);
+    int big = 1 << 20;
+    setsockopt(fds[0], SOL_SOCKET, SO_SNDBUF, &big, sizeof big);
+    setsockopt(fds[1], SOL_SOCKET, SO_RCVBUF, &big, sizeof big);
+    m_conn = ZynConnection::CreateOnSocketForTests(&m_rec, ZYNC_TYPE_MESSAGE, fds[0]);
+    Bytes record(200000);
+    for (uint32_t size : {4u, 4097u, 32767u, 32768u, 99999u, 100000u, 150000u}) {
+        SCOPED_TRACE(size);
+        Bytes payload(size);
+        for (uint32_t i = 0; i < size; ++i) payload[i] = uint8_t(i * 7);
+        CDataStore msg;
+        msg.PutArray(payload.data(), size);
+        msg.Finalize();
+        ASSERT_EQ(m_conn->Send(&msg, 0), 0);
+        ssize_t n = recv(fds[1], record.data(), record.size(), 0);
+        Bytes want = Frame(payload);
+        ASSERT_EQ(n, ssize_t(want.size()));
+        EXPECT_TRUE(std::equal(want.begin(), want.end(), record.begin()));
+    }
+    close(fds[1]);
+}
+
+// A connect by name takes the first address of the answer: here the second
+// one refuses, and every connect reaches the server all the same.
+TEST_F(Connection, ConnectByNameTakesTheFirstAddress) {
+    std::atomic<int> accepted{0};
+    TcpServer server([&](int fd) {
+        ++accepted;
+        uint8_t b;
+        ReadExact(fd, &b, 1);
+    });
+    uint32_t refusing = Loopback();
+    reinterpret_cast<uint8_t*>(&refusing)[3] = 2;  // 127.0.0.2: nothing listens there
+    const uint32_t addrs[] = {Loopback(), refusing, refusing};
+    m_conn = ZynConnection::Create(&m_rec, __FILE__, __LINE__);
+    for (int i = 1; i <= 8; ++i) {
+        m_conn->ConnectResolvedForTests(addrs, 3, server.Port());
+        ASSERT_TRUE(WaitFor([&] { return m_rec.connected == i || m_rec.cantConnect != 0; }));
+        EXPECT_EQ(m_rec.cantConnect, 0);
+        ASSERT_TRUE(WaitFor([&] { return accepted == i; }));
+    }
+}
+
+// The listening road: a listening connection accepts each peer as a new
+// connected link reported to its owner, which then talks on it both ways.
+TEST_F(Connection, AListenerAcceptsLinksThatCarryFrames) {
+    struct Acceptor : Recorder {
+        void WCConnected(ZynConnection* listener, ZynConnection* conn, uint32_t,
+                         const NETCONNADDR*) override {
+            std::lock_guard<std::mutex> g(lock);
+            if (conn != nullptr && listener != nullptr) {
+                links.push_back(conn);
+            }
+        }
+        std::vector<ZynConnection*> links;
+    } acceptor;
+    m_conn = ZynConnection::Create(&acceptor, __FILE__, __LINE__);
+    ASSERT_EQ(m_conn->Listen(Loopback(), 0), 1);
+    EXPECT_EQ(m_conn->GetState(), ZYNC_LISTENING);
+    uint16_t port = m_conn->ListenPort();
+    ASSERT_NE(port, 0);
+
+    std::vector<int> peers;
+    for (int i = 0; i < 2; ++i) {
+        int fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in sin = {};
+        sin.sin_family = AF_INET;
+        sin.sin_port = htons(port);
+        sin.sin_addr.s_addr = Loopback();
+        ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&sin), sizeof sin), 0);
+        peers.push_back(fd);
+    }
+    ASSERT_TRUE(WaitFor([&] {
+        std::lock_guard<std::mutex> g(acceptor.lock);
+        return acceptor.links.size() == 2;
+    }));
+    ZynConnection* link = acceptor.links[0];
+    EXPECT_EQ(link->GetState(), ZYNC_CONNECTED);
+    EXPECT_EQ(link->GetType(), ZYNC_TYPE_MESSAGE);
+    // In on either link, out on the first.
+    ASSERT_TRUE(WriteAll(peers[1], Frame(Bytes{5, 0, 1})));
+    ASSERT_TRUE(WaitFor([&] {
+        std::lock_guard<std::mutex> g(acceptor.lock);
+        return acceptor.frames.size() == 1;
+    }));
+    EXPECT_EQ(acceptor.frames[0], (Bytes{5, 0, 1}));
+    CDataStore msg;
+    msg.Put(uint16_t(9));
+    msg.Finalize();
+    EXPECT_EQ(link->Send(&msg, 0), 0);
+    timeval limit = {30, 0};  // only ends a test that would hang
+    setsockopt(peers[0], SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    uint8_t frame[4];
+    ASSERT_TRUE(ReadExact(peers[0], frame, 4));
+    EXPECT_EQ(Bytes(frame, frame + 4), Frame(Bytes{9, 0}));
+    for (ZynConnection* c : acceptor.links) {
+        c->SetResponse(nullptr);
+        c->Release();
+    }
+    for (int fd : peers) close(fd);
 }
 
 TEST(ConnectionLimits, SocketThatCannotBeMadeIsACantConnect) {

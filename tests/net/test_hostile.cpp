@@ -136,7 +136,6 @@ TEST_F(Hostile, WorldMessagesThatLie) {
     const Case cases[] = {
         {"empty auth reply", COP_AUTHENTICATE, Msg(492), 13},
         {"queue reply without a position", COP_AUTHENTICATE, Msg(492, {27, 1}), 13},
-        {"status byte beyond the table", COP_AUTHENTICATE, Msg(492, {200}), 13},
         {"empty create reply", COP_CREATE_CHARACTER, Msg(58), 42},
         {"empty delete reply", COP_DELETE_CHARACTER, Msg(60), 47},
         {"empty login refusal", COP_LOGIN_CHARACTER, Msg(65), 53},
@@ -153,6 +152,38 @@ TEST_F(Hostile, WorldMessagesThatLie) {
         EXPECT_FALSE(c->StatusResult());
         EXPECT_EQ(c->StatusCode(), k.code);
         EXPECT_EQ(c->CharacterCount(), 0u);
+    }
+}
+
+// A status byte the token table does not hold is still the server's code:
+// kept as it came, polled with its number for a text.
+TEST_F(Hostile, StatusBytesBeyondTheTableAreKept) {
+    struct Case {
+        ZYNCS_OPS   op;
+        Bytes       message;
+        uint32_t    code;
+        const char* text;
+    };
+    const Case cases[] = {
+        {COP_AUTHENTICATE, Msg(492, {64}), 64, "(64)"},
+        {COP_AUTHENTICATE, Msg(492, {200}), 200, "(200)"},
+        {COP_CREATE_CHARACTER, Msg(58, {64}), 64, "(64)"},
+        {COP_CREATE_CHARACTER, Msg(58, {255}), 255, "(255)"},
+    };
+    ClientConnection* c = ClientServices_GetCurrent();
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.code);
+        c->BeginOp(k.op, 1);
+        c->DispatchForTests(k.message.data(), uint32_t(k.message.size()));
+        ZYNCS_OPS op = COP_NONE;
+        const char* text = nullptr;
+        int result = -1;
+        int code = -1;
+        EXPECT_TRUE(ClientServices_PollStatus(op, text, result, code));
+        EXPECT_EQ(op, k.op);
+        EXPECT_EQ(result, 0);
+        EXPECT_EQ(code, int(k.code));
+        EXPECT_STREQ(text, k.text);
     }
 }
 

@@ -153,6 +153,17 @@ TEST_F(Patch, RulesOfTheDownload) {
         e.Proceed(data.data(), uint32_t(data.size()));
         EXPECT_EQ(e.GetStatus(), uint32_t(DOWNLOAD_FAILED));
     }
+    // An offer no disk holds fails as a full disk, with the true need.
+    for (uint64_t size : {uint64_t(1) << 62, (uint64_t(1) << 52) + 5, uint64_t(1) << 50}) {
+        SCOPED_TRACE(size);
+        FileDownload d;
+        EXPECT_FALSE(d.Initialize(Folder().c_str(), "huge.kaf", md5.data(), size, &offset));
+        EXPECT_EQ(d.GetStatus(), uint32_t(DOWNLOAD_FAILED));
+        EXPECT_EQ(d.GetError(), uint32_t(DOWNLOAD_ERR_DISK_FULL));
+        EXPECT_EQ(d.GetSpaceNeeded(), ((size + 40) >> 20) + 1);
+        d.Destroy(true);
+        EXPECT_FALSE(testsupport::Exists(Folder() + "/huge.kaf.partial"));
+    }
     FileDownload empty;
     EXPECT_EQ(empty.GetProgress(), 0.0f);
 }

@@ -51,8 +51,8 @@ TEST_F(Road, LogonRealmsWorldCharactersAndLogout) {
     ClientServices_GetCurrent()->GetLoginData(&data);
     EXPECT_EQ(Bytes(data.sessionKey, data.sessionKey + 40), theLogin.State().sessionKey);
     EXPECT_EQ(data.proofValue, 0x1234ABCDu);
-    EXPECT_STREQ(data.accountName, "PLAYER");
-    EXPECT_STREQ(ClientServices_GetAccountName(), "PLAYER");
+    EXPECT_STREQ(data.accountName, "player");  // as typed
+    EXPECT_STREQ(ClientServices_GetAccountName(), "player");
 
     // The logon challenge as sent: layout, codes and the upper-cased account.
     Bytes challenge = theLogin.State().received.at(0);
@@ -100,7 +100,7 @@ TEST_F(Road, LogonRealmsWorldCharactersAndLogout) {
         PutU32(head, 491);
         PutU32(head, 3810);
         PutU32(head, 0x1234ABCD);
-        PutStr(head, "PLAYER");
+        PutStr(head, "player");
         ASSERT_EQ(auth.size(), head.size() + 24);
         EXPECT_EQ(Bytes(auth.begin(), auth.begin() + long(head.size())), head);
     }
@@ -175,6 +175,53 @@ TEST_F(Road, LogonRealmsWorldCharactersAndLogout) {
         "ClientConnection Completed: COP_LOGIN_CHARACTER code=49 result=TRUE",
     };
     EXPECT_EQ(lines, expected);
+}
+
+// The login screens ask for the authentication a frame or more after the
+// connect completes; by then the server's reply (and any wait-queue reply
+// before it) has arrived. It is held and given to them when they ask.
+TEST_F(Road, AccountLoginSeveralPollsAfterTheConnect) {
+    for (uint32_t queue : {0u, 5u}) {
+        SCOPED_TRACE(queue);
+        WorldServerConfig wc;
+        wc.queuePosition = queue;
+        WorldServer theWorld(wc);
+        RedirectServer theRedirect("127.0.0.1:" + std::to_string(theWorld.Port()));
+        LoginServerConfig lc;
+        lc.realms = {RealmEntry{1, 0, "Test Realm", "127.0.0.1:" + std::to_string(theRedirect.Port()), 0}};
+        LoginServer theLogin(lc);
+        theWorld.SetKeyFrom(&theLogin.State());
+        s_queue.clear();
+        LogOn(theLogin);
+        ClientServices_SelectRealm("Test Realm", 0);
+        ClientServices_Connect();
+        ASSERT_TRUE(Pump([] { return OpDone(COP_CONNECT); }));
+        ClientConnection* c = ClientServices_GetCurrent();
+        // The final reply is in before the screens ask; the connect's
+        // status stands meanwhile.
+        ASSERT_TRUE(Pump([c] { return c->HeldAuthCode() == 12; }));
+        for (int poll = 0; poll < 5; ++poll) {
+            ClientServices_PollEventQueue();
+        }
+        EXPECT_TRUE(OpDone(COP_CONNECT));
+        EXPECT_EQ(c->StatusCode(), 5u);
+        EXPECT_TRUE(s_queue.empty());
+
+        ClientServices_AccountLogin("player", "", 0, 0);
+        ZYNCS_OPS want = queue ? COP_WAIT_QUEUE : COP_AUTHENTICATE;
+        ASSERT_TRUE(Pump([want] { return OpDone(want); }));
+        EXPECT_TRUE(c->StatusResult());
+        EXPECT_EQ(c->StatusCode(), 12u);
+        EXPECT_EQ(c->HeldAuthCode(), 0u);
+        EXPECT_EQ(s_queue, queue ? std::vector<uint32_t>{queue} : std::vector<uint32_t>{});
+
+        // The session goes on as usual.
+        ClientServices_GetCharacterList();
+        ASSERT_TRUE(Pump([] { return OpDone(COP_GET_CHARACTERS); }));
+        EXPECT_EQ(c->StatusCode(), 37u);
+        ClientServices_Disconnect();
+        ASSERT_TRUE(Pump([] { return !ClientServices_IsConnected(); }));
+    }
 }
 
 // A disconnect counts at once: a connect asked for before the old link's end

@@ -130,7 +130,7 @@ TEST_F(World, AReadQueuesTheCompleteFramesAtItsFront) {
     m_client.SetMessageHandler(12, Record, &seen);
     m_client.ForceStateForTests(NS_CONNECTED);
     Bytes held;
-    for (const Bytes& f : {Frame(ServerMsg(12, Bytes{1})), Frame(ServerMsg(475, Bytes{0, 0, 0, 0})),
+    for (const Bytes& f : {Frame(ServerMsg(12, Bytes{1})), Frame(ServerMsg(475, Bytes{0, 0, 0, 0, 0, 0})),
                            Frame(ServerMsg(12, Bytes{2, 3}))}) {
         held.insert(held.end(), f.begin(), f.end());
     }
@@ -189,6 +189,7 @@ TEST_F(World, ARunIsDispatchedWithTheClientsObjectManagerBound) {
 }
 
 TEST_F(World, PingAddsOneLatencySample) {
+    s_now = 0xFFFFF000u;  // each run starts below the wrap, repeated or not
     NetSetClock(FakeClock);
     WorldServer world(WorldServerConfig{});
     ASSERT_TRUE(ConnectTo(world));

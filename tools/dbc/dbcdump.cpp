@@ -10,6 +10,8 @@
 #include <string>
 
 #include "tools/dbc/DBCImage.h"
+#include "tools/ToolHelp.h"
+
 
 namespace {
 
@@ -28,6 +30,10 @@ void PrintText(const char* text) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (ToolAnswersHelp(argc, argv, "dbcdump FILE [--as NAME]",
+                        "Prints a client database table file, one row a line (NAME: the table, by default the file's name).")) {
+        return 0;
+    }
     if (argc < 2) {
         std::fprintf(stderr, "usage: dbcdump FILE [--as NAME]\n");
         return 2;
@@ -57,6 +63,10 @@ int main(int argc, char** argv) {
     std::stringstream bytes;
     bytes << in.rdbuf();
     const std::string image = bytes.str();
+    if (image.size() < 4 || QLoadU32(reinterpret_cast<const uint8_t*>(image.data())) != DB_TABLE_MAGIC) {
+        std::fprintf(stderr, "dbcdump: %s is not a table file\n", argv[1]);
+        return 1;
+    }
     ClientDBMemorySource source(image.data(), static_cast<uint32_t>(image.size()));
     ClientDBTableData table;
     char error[DB_ERROR_SIZE];

@@ -16,6 +16,8 @@
 #include <string>
 
 #include "tools/dbc/DBCImage.h"
+#include "tools/ToolHelp.h"
+
 
 namespace {
 
@@ -35,6 +37,10 @@ std::string BaseName(const char* fileName) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (ToolAnswersHelp(argc, argv, "dbcwrite SOURCE OUTDIR [--repeat N] [--repeat-table NAME=N]",
+                        "Writes the client database tables a table description holds.")) {
+        return 0;
+    }
     if (argc < 3) {
         std::fprintf(stderr, "usage: dbcwrite SOURCE OUTDIR [--repeat N] [--repeat-table NAME=N]\n");
         return 2;

@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "archive/Archive.h"
+#include "tools/ToolHelp.h"
+
 
 namespace {
 
@@ -30,6 +32,10 @@ int PrintName(const char* name, void*) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (ToolAnswersHelp(argc, argv, "kaftool [--base DIR] [--startup] [--archive PATH [PRIORITY]]... list [N] | cat NAME | extract NAME OUT",
+                        "Lists, prints or extracts the files of KAF archives, zip files and loose files as the client finds them.")) {
+        return 0;
+    }
     std::vector<QArchive*> archives;
     bool startup = false;
     int i = 1;

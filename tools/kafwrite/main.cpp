@@ -23,6 +23,8 @@
 
 #include "archive/Archive.h"
 #include "tools/kafwrite/KafWriter.h"
+#include "tools/ToolHelp.h"
+
 
 namespace fs = std::filesystem;
 
@@ -161,6 +163,10 @@ bool CollectFolder(const fs::path& folder, const std::string& method, std::vecto
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (ToolAnswersHelp(argc, argv, "kafwrite OUT.KAF --list MANIFEST [--expected DIR] | OUT.KAF --dir FOLDER [--method NAME] [--sector N] [--prefix N] | --bz OUT SOURCE",
+                        "Writes a KAF archive from a manifest or a folder, or one bzip2-packed file.")) {
+        return 0;
+    }
     if (argc == 4 && std::strcmp(argv[1], "--bz") == 0) {
         std::vector<uint8_t> data;
         std::string error;

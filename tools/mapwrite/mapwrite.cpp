@@ -13,8 +13,14 @@
 
 #include "tools/mapwrite/MapWriter.h"
 #include "tools/mapwrite/WmoWriter.h"
+#include "tools/ToolHelp.h"
+
 
 int main(int argc, char** argv) {
+    if (ToolAnswersHelp(argc, argv, "mapwrite [--fuzz-seed] DESCRIPTION OUTDIR",
+                        "Writes the map files a map description names.")) {
+        return 0;
+    }
     bool seed = argc == 4 && std::string(argv[1]) == "--fuzz-seed";
     if (seed) {
         ++argv;

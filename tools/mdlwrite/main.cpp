@@ -6,8 +6,14 @@
 #include <sstream>
 
 #include "tools/mdlwrite/MdlWriter.h"
+#include "tools/ToolHelp.h"
+
 
 int main(int argc, char** argv) {
+    if (ToolAnswersHelp(argc, argv, "mdlwrite DESCRIPTION [out.mdx] [out.mdl]",
+                        "Writes the binary and text model files a model description names.")) {
+        return 0;
+    }
     if (argc < 3) {
         std::fprintf(stderr, "usage: mdlwrite DESCRIPTION [out.mdx] [out.mdl]\n");
         return 2;

@@ -16,6 +16,8 @@
 
 #include "archive/Archive.h"
 #include "tools/kafwrite/KafWriter.h"
+#include "tools/ToolHelp.h"
+
 
 namespace fs = std::filesystem;
 
@@ -116,6 +118,10 @@ bool Lay(const fs::path& source, const fs::path& dest, std::string* error) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (ToolAnswersHelp(argc, argv, "sampleinstall SOURCE DEST",
+                        "Lays out the sample install from its sources.")) {
+        return 0;
+    }
     if (argc != 3) {
         return Fail("usage: sampleinstall SOURCE DEST");
     }

@@ -5,8 +5,14 @@
 #include <string>
 
 #include "tools/shaderwrite/ShaderWriter.h"
+#include "tools/ToolHelp.h"
+
 
 int main(int argc, char** argv) {
+    if (ToolAnswersHelp(argc, argv, "shaderwrite SOURCE-DIR OUT-DIR",
+                        "Writes the shader program files from their sources.")) {
+        return 0;
+    }
     if (argc != 3) {
         std::fprintf(stderr, "usage: shaderwrite SOURCE-DIR OUT-DIR\n");
         return 2;

@@ -6,8 +6,14 @@
 #include <sstream>
 
 #include "tools/zdb/ZdbWriter.h"
+#include "tools/ToolHelp.h"
+
 
 int main(int argc, char** argv) {
+    if (ToolAnswersHelp(argc, argv, "zdbwrite SOURCE OUTDIR",
+                        "Writes the cache files a cache description names.")) {
+        return 0;
+    }
     if (argc != 3) {
         std::fprintf(stderr, "usage: zdbwrite SOURCE OUTDIR\n");
         return 2;

@@ -13,6 +13,8 @@
 #include "base/Quarn.h"
 #include "textures/Textures.h"
 #include "tools/ztx/ZtxWriter.h"
+#include "tools/ToolHelp.h"
+
 
 namespace {
 
@@ -90,6 +92,10 @@ int DecodeTga(const char* path, uint32_t& w, uint32_t& h, std::vector<uint32_t>&
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (ToolAnswersHelp(argc, argv, "ztx2png INPUT OUTPUT.png [LEVEL]",
+                        "Converts one mip level of a ZTX texture to PNG.")) {
+        return 0;
+    }
     if (argc < 3) {
         std::fprintf(stderr, "usage: ztx2png INPUT OUTPUT.png [LEVEL]\n");
         return 2;

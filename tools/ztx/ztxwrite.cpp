@@ -9,8 +9,14 @@
 #include <string>
 
 #include "tools/ztx/ZtxWriter.h"
+#include "tools/ToolHelp.h"
+
 
 int main(int argc, char** argv) {
+    if (ToolAnswersHelp(argc, argv, "ztxwrite OUTPUT.ztx KIND [WIDTH HEIGHT]",
+                        "Writes a test texture of the given pixel kind.")) {
+        return 0;
+    }
     if (argc < 3) {
         std::fprintf(stderr, "usage: ztxwrite OUTPUT.ztx KIND [WIDTH HEIGHT]\n");
         return 2;
