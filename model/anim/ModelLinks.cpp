@@ -48,6 +48,29 @@ void RemoveLinkRecord(LINKLIST& list, LINKUNIQUE* link) {
     }
 }
 
+/// Whether `target` is `root` or one of the models linked below it, or the
+/// links below `root` reach deeper than a walk goes (`level` counts from the
+/// model that would carry `root`).
+bool LinkReaches(const CModel* root, const CModel* target, uint32_t level) {
+    if (root == target || level > MODEL_MAX_LINK_DEPTH) {
+        return true;
+    }
+    if (root == nullptr || root->state != CMODEL_LOADED || root->data == nullptr ||
+        !root->data->IsComplex()) {
+        return false;
+    }
+    const auto* complex = static_cast<const CModelComplex*>(root->data);
+    for (uint32_t i = 0; i < complex->m_attachments.Count(); ++i) {
+        const LINKLIST& list = complex->m_attachments[i];
+        for (LINKUNIQUE* link = list.Head(); link != nullptr; link = list.Next(link)) {
+            if (link->model != nullptr && LinkReaches(ModelFromHandle(link->model), target, level + 1)) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 void ReplayAddLink(HMODEL__* m, const CModelModArg* a) {
     ModelAddLink(m, a[0].u, reinterpret_cast<HMODEL__*>(a[1].h), a[2].f);
 }
@@ -156,6 +179,11 @@ int ModelAddLink(HMODEL__* model, uint32_t attachmentId, HMODEL__* linked, float
     CModelComplex* complex = static_cast<CModelComplex*>(data);
     int32_t point = LinkPoint(model, complex, attachmentId);
     if (point < 0) {
+        return 0;
+    }
+    // A model never carries itself, however many links lie between.
+    if (LinkReaches(ModelFromHandle(linked), ModelFromHandle(model), 1)) {
+        QErrSetLastError(QERR_INVALID_PARAM);
         return 0;
     }
     LINKLIST& list = complex->m_attachments[uint32_t(point)];

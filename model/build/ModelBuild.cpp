@@ -374,7 +374,8 @@ int MdlReadValidate(const MDLDATA& data, CStatus* status) {
     return 1;
 }
 
-HMODEL__* ModelCreate(const MDLDATA& data, const CModelCreate* create, CStatus* status) {
+HMODEL__* ModelCreate(const MDLDATA& data, const CModelCreate* create, CStatus* status,
+                      uint32_t depth) {
     if (status == nullptr || data.m_fileName[0] == 0) {
         QErrSetLastError(87);
         return nullptr;
@@ -384,7 +385,7 @@ HMODEL__* ModelCreate(const MDLDATA& data, const CModelCreate* create, CStatus* 
     CModelBase* model = MdlChooseComplex(data) ? static_cast<CModelBase*>(new (__FILE__, __LINE__) CModelComplex)
                                                : new (__FILE__, __LINE__) CModelSimple;
     CModelShared* shared = CreateSharedModelData();
-    if (!BuildModelFromMdlData(data, model, shared, loadFlags, status, 0)) {
+    if (!BuildModelFromMdlData(data, model, shared, loadFlags, status, depth)) {
         delete model;
         delete shared;
         return (loadFlags & MODEL_LOAD_DEFAULT_MODEL)
@@ -398,6 +399,7 @@ HMODEL__* ModelCreate(const MDLDATA& data, const CModelCreate* create, CStatus* 
     object->data = model;
     object->shared = reinterpret_cast<CModelShared*>(HandleCreate(shared, "HMODELSHARED"));
     object->state = CMODEL_LOADED;
+    object->depth = depth;
     HMODEL__* handle = ModelHandleCreate(object);
     HashNewModel(data.m_fileName, handle, loadFlags, 0x10000, status);
     return handle;

@@ -9,9 +9,6 @@
 
 #include "model/build/Model.h"
 
-// Model files that name model files are followed at most this deep.
-constexpr uint32_t MODEL_MAX_DEPTH = 4;
-
 //                      interface: helpers
 bool        ModelFloatToByte(float x, uint8_t* out);
 bool        GeosetColorFromFloats(float alpha, float r, float g, float b, CImVector* color);

@@ -202,7 +202,7 @@ CModelBase* NewModelData(bool complex) {
 }
 
 HMODEL__* IModelCreateBlocking(const char* path, const char* fileName, const CModelCreate* create,
-                               CStatus* status) {
+                               CStatus* status, uint32_t depth) {
     uint32_t loadFlags = create != nullptr ? create->loadFlags : 0;
     char name[260];
     QStrCopy(name, fileName, sizeof name);
@@ -214,7 +214,7 @@ HMODEL__* IModelCreateBlocking(const char* path, const char* fileName, const CMo
     }
     CModelBase* data = NewModelData(MdxChooseComplex(image, size));
     CModelShared* shared = CreateSharedModelData();
-    bool built = BuildModelFromMdxData(image, size, data, shared, loadFlags, status, 0);
+    bool built = BuildModelFromMdxData(image, size, data, shared, loadFlags, status, depth);
     MDLFileBinaryUnload(image);
     if (!built) {
         delete data;
@@ -229,16 +229,17 @@ HMODEL__* IModelCreateBlocking(const char* path, const char* fileName, const CMo
     model->data = data;
     model->shared = reinterpret_cast<CModelShared*>(HandleCreate(shared, "HMODELSHARED"));
     model->state = CMODEL_LOADED;
+    model->depth = depth;
     HMODEL__* handle = ModelHandleCreate(model);
     HashNewModel(path, handle, loadFlags, size + 4, status);
     return handle;
 }
 
 HMODEL__* IModelCreate(const char* path, const char* fileName, const CModelCreate* create,
-                       CStatus* status) {
+                       CStatus* status, uint32_t depth) {
     uint32_t loadFlags = create != nullptr ? create->loadFlags : 0;
     if (loadFlags & MODEL_LOAD_BLOCKING) {
-        return IModelCreateBlocking(path, fileName, create, status);
+        return IModelCreateBlocking(path, fileName, create, status, depth);
     }
     QFile* file = nullptr;
     if (!QFile::Open(fileName, &file)) {
@@ -254,6 +255,7 @@ HMODEL__* IModelCreate(const char* path, const char* fileName, const CModelCreat
     }
     auto* model = new (__FILE__, __LINE__) CModel;
     model->state = CMODEL_ASYNC_WAIT;
+    model->depth = depth;
     model->asyncObject = AsyncFileReadCreateObject();
     model->shared = reinterpret_cast<CModelShared*>(HandleCreate(CreateSharedModelData(),
                                                                  "HMODELSHARED"));
@@ -324,7 +326,8 @@ void AsnycModelPostLoadCallback(void* arg) {
               QLoadU32(file) == MDL_MAGIC;
     if (ok) {
         data = NewModelData(MdxChooseComplex(file + 4, size - 4));
-        ok = BuildModelFromMdxData(file + 4, size - 4, data, model->shared, loadFlags, &local, 0);
+        ok = BuildModelFromMdxData(file + 4, size - 4, data, model->shared, loadFlags, &local,
+                                   model->depth);
         if (!ok) {
             delete data;
             data = nullptr;
@@ -363,6 +366,11 @@ void AsyncModelLoadFailedCallback(void* arg) {
 // The entry
 
 HMODEL__* ModelCreate(const char* path, const CModelCreate* create, CStatus* status) {
+    return ModelCreateAt(path, create, status, 0);
+}
+
+HMODEL__* ModelCreateAt(const char* path, const CModelCreate* create, CStatus* status,
+                        uint32_t depth) {
     if (path == nullptr || *path == 0) {
         QErrSetLastError(87);
         return nullptr;
@@ -370,7 +378,12 @@ HMODEL__* ModelCreate(const char* path, const CModelCreate* create, CStatus* sta
     if (status == nullptr) {
         status = &s_defaultStatus;
     }
-    if (HMODEL__* hit = GetModel(path, create)) {
+    if (depth > MODEL_MAX_DEPTH) {
+        status->Add(STATUS_ERROR, "Model %s refused: it lies too deep in a chain of models naming models\n",
+                    path);
+        return nullptr;
+    }
+    if (HMODEL__* hit = GetModel(path, create, depth)) {
         return hit;
     }
     char name[260];
@@ -390,12 +403,12 @@ HMODEL__* ModelCreate(const char* path, const CModelCreate* create, CStatus* sta
         }
     }
     if (binary) {
-        return IModelCreate(path, name, create, status);
+        return IModelCreate(path, name, create, status, depth);
     }
     MDLDATA* data = new (__FILE__, __LINE__) MDLDATA;
     HMODEL__* model = nullptr;
     if (MDLFileRead(name, data, status)) {
-        model = ModelCreate(*data, create, status);
+        model = ModelCreate(*data, create, status, depth);
     } else if (create != nullptr && (create->loadFlags & MODEL_LOAD_DEFAULT_MODEL)) {
         model = CreateDefaultModel(path, create->loadFlags, status);
     }
@@ -416,7 +429,8 @@ bool ModelIsLoaded(HMODEL__* model, int withLinks) {
         return true;
     }
     auto* complex = static_cast<CModelComplex*>(object->data);
-    for (uint32_t i = 0; i < complex->m_attachments.Count(); ++i) {
+    CModelLinkWalk walk;
+    for (uint32_t i = 0; i < complex->m_attachments.Count() && walk.Enter(); ++i) {
         const LINKLIST& list = complex->m_attachments[i];
         for (LINKUNIQUE* link = list.Head(); link != nullptr; link = list.Next(link)) {
             if (!ModelIsLoaded(link->model, 1)) {

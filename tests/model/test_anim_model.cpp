@@ -599,3 +599,45 @@ TEST_F(AnimModelTest, CamerasFollowThePlacementUnlessInvisible) {
     EXPECT_FLOAT_EQ(pos.x, 10.0f);
     ModelHandleClose(model);
 }
+
+TEST_F(AnimModelTest, LinksNeverCloseACycleAndWalksStopAtTheirDepth) {
+    HMODEL__* a = rigtest::NewLoadingModel();
+    HMODEL__* b = rigtest::NewLoadingModel();
+    // Recorded while both load: the second link would close the cycle when
+    // it is replayed, and is refused then.
+    EXPECT_EQ(ModelAddLink(a, 0, b, 1.0f), 1);
+    EXPECT_EQ(ModelAddLink(b, 0, a, 1.0f), 1);
+    rigtest::Finish(a, rigtest::RigOptions());
+    rigtest::Finish(b, rigtest::RigOptions());
+    EXPECT_EQ(ModelAddLink(b, 0, a, 1.0f), 0);  // loaded: refused at once
+    EXPECT_EQ(QErrGetLastError(), uint32_t(QERR_INVALID_PARAM));
+    int tag = 0;
+    ModelSetLightSelectCallback(a, reinterpret_cast<void*>(&OnFinished), &tag, 1);
+    void* callback = nullptr;
+    void* param = nullptr;
+    ASSERT_EQ(ModelGetLightSelectCallback(b, &callback, &param), 1);
+    EXPECT_EQ(param, &tag);  // reached the link, and came back
+    CModelBase* data = nullptr;
+    ASSERT_TRUE(IModelDerefHandle(b, &data));
+    EXPECT_EQ(static_cast<CModelComplex*>(data)->m_attachments[0].Head(), nullptr);
+
+    // A chain as deep as a walk goes takes no further parent.
+    std::vector<HMODEL__*> chain = {b};
+    for (uint32_t i = 1; i <= MODEL_MAX_LINK_DEPTH; ++i) {
+        HMODEL__* parent = rigtest::NewLoadingModel();
+        rigtest::Finish(parent, rigtest::RigOptions());
+        ASSERT_EQ(ModelAddLink(parent, 0, chain.back(), 1.0f), 1) << i;
+        chain.push_back(parent);
+    }
+    HMODEL__* top = rigtest::NewLoadingModel();
+    rigtest::Finish(top, rigtest::RigOptions());
+    EXPECT_EQ(ModelAddLink(top, 0, chain.back(), 1.0f), 0);
+    ModelSetLightSelectCallback(chain.back(), nullptr, nullptr, 1);
+    ASSERT_EQ(ModelGetLightSelectCallback(b, &callback, &param), 1);
+    EXPECT_EQ(param, nullptr);
+    EXPECT_EQ(ModelAddLink(top, 0, chain[chain.size() - 2], 1.0f), 1);
+    for (HMODEL__* m : chain) ModelHandleClose(m);
+    ModelHandleClose(a);
+    ModelHandleClose(top);
+    EXPECT_EQ(ModelLiveCount(), 0u);
+}

@@ -126,6 +126,15 @@ protected:
         AsnycModelPostLoadCallback(model);
     }
     static void Close(HMODEL__* model) { ModelHandleClose(model); }
+    // Emitters whose model went away die on the next updates, and with them
+    // the particle geometry models they hold.
+    static void FlushWithEmitters() {
+        for (int i = 0; i < 8; ++i) {
+            ModelCacheFlush();
+            ParticleSystemManager::GetInstance()->UpdateEmitters(1.0f, NVeltrax::C3Vector(),
+                                                                 NVeltrax::C3Vector());
+        }
+    }
     static testsupport::TempFolder* s_dir;
 };
 testsupport::TempFolder* BuildCreateTest::s_dir = nullptr;
@@ -623,3 +632,94 @@ TEST_F(BuildCreateTest, CreationNamesAreCopied) {
 }
 
 }  // namespace
+
+namespace {
+
+// How many models deep the attachments of `model` nest (the model counts).
+uint32_t AttachmentNesting(HMODEL__* model) {
+    CModelBase* data = nullptr;
+    if (!IModelDerefHandle(model, &data) || !data->IsComplex()) {
+        return 1;
+    }
+    auto* complex = static_cast<CModelComplex*>(data);
+    uint32_t deepest = 0;
+    for (uint32_t i = 0; i < complex->m_attachments.Count(); ++i) {
+        const LINKLIST& list = complex->m_attachments[i];
+        for (LINKUNIQUE* link = list.Head(); link != nullptr; link = list.Next(link)) {
+            deepest = std::max(deepest, AttachmentNesting(link->model));
+        }
+    }
+    return 1 + deepest;
+}
+
+// How many models deep the first emitter's particle geometry models nest.
+uint32_t GeometryNesting(HMODEL__* model) {
+    CModelBase* data = nullptr;
+    if (model == nullptr || !IModelDerefHandle(model, &data) || !data->IsComplex()) {
+        return model != nullptr ? 1 : 0;
+    }
+    auto* complex = static_cast<CModelComplex*>(data);
+    if (complex->m_emitters.Count() == 0 || complex->m_emitters[0] == nullptr) {
+        return 1;
+    }
+    return 1 + GeometryNesting(complex->m_emitters[0]->m_model);
+}
+
+std::string SelfGeometry(const std::string& path) {
+    return "version 800\nmodel Loop\ntexture 0 - 0\nbone Root\n"
+           "emitter2 Puff parent=Root rows=1 columns=1 time=0.5 lifeuv=0,0,1 decayuv=0,0,1 "
+           "texture=0 geometry=" + path + "\n";
+}
+
+}  // namespace
+
+TEST_F(BuildCreateTest, ModelsNamingThemselvesStopAtTheDepthLimitOnEveryRoad) {
+    // The text, blocking and asynchronous roads each build a model that
+    // names itself as its particle geometry model.
+    std::unique_ptr<MDLDATA> text(Parse(SelfGeometry("spin.mdl")));
+    testsupport::WriteBytes(s_dir->Path() + "/spin.mdl", MdlWriteText(*text));
+    Write("whirl.mdx", SelfGeometry("whirl.mdx"));
+    Write("eddy.mdx", SelfGeometry("eddy.mdx"));
+    const CModelCreate blocking = {MODEL_LOAD_BLOCKING, nullptr, 0, nullptr, 0, nullptr, 0};
+    struct Road {
+        const char* path;
+        const CModelCreate* create;
+        bool async;
+    } roads[] = {{"spin.mdl", nullptr, false}, {"whirl.mdx", &blocking, false}, {"eddy.mdx", nullptr, true}};
+    for (const Road& road : roads) {
+        CStatus status;
+        HMODEL__* model = ModelCreate(road.path, road.create, &status);
+        ASSERT_NE(model, nullptr) << road.path;
+        if (road.async) {
+            Complete(model);
+        } else {
+            EXPECT_NE(Texts(status).find("lies too deep"), std::string::npos) << road.path << Texts(status);
+        }
+        ASSERT_TRUE(ModelIsLoaded(model, 0)) << road.path;
+        EXPECT_GE(GeometryNesting(model), 2u) << road.path;
+        EXPECT_LE(GeometryNesting(model), MODEL_MAX_DEPTH + 1) << road.path;
+        HMODEL__* copy = ModelDuplicate(model, 0);
+        EXPECT_LE(GeometryNesting(copy), MODEL_MAX_DEPTH + 1) << road.path;
+        Close(copy);
+        Close(model);
+        FlushWithEmitters();
+        EXPECT_EQ(ModelLiveCount(), 0u) << road.path;
+    }
+}
+
+TEST_F(BuildCreateTest, AModelAttachingItselfLoadedAsynchronouslyStops) {
+    Write("mirror.mdx", "version 800\nmodel M\nbone Root\n"
+                        "attachment Face parent=Root id=0 path=mirror.mdx\n");
+    HMODEL__* model = ModelCreate("mirror.mdx", nullptr, nullptr);
+    HMODEL__* early = ModelCreate("mirror.mdx", nullptr, nullptr);  // a copy waiting for it
+    Complete(model);
+    ASSERT_TRUE(ModelIsLoaded(model, 0));
+    ASSERT_TRUE(ModelIsLoaded(early, 0));
+    EXPECT_GE(AttachmentNesting(model), 2u);
+    EXPECT_LE(AttachmentNesting(model), MODEL_MAX_DEPTH + 1);
+    EXPECT_LE(AttachmentNesting(early), MODEL_MAX_DEPTH + 1);
+    HMODEL__* later = ModelCreate("mirror.mdx", nullptr, nullptr);
+    EXPECT_LE(AttachmentNesting(later), MODEL_MAX_DEPTH + 1);
+    for (HMODEL__* h : {model, early, later}) Close(h);
+    FlushWithEmitters();
+}
