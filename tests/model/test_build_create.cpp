@@ -12,6 +12,7 @@
 #include "gx/GxFixture.h"
 #include "gx/GxLeaks.h"
 #include "model/IModel.h"
+#include "model/anim/AnimApi.h"
 #include "model/build/Model.h"
 #include "model/build/ModelCache.h"
 #include "model/build/ModelCommands.h"
@@ -722,4 +723,57 @@ TEST_F(BuildCreateTest, AModelAttachingItselfLoadedAsynchronouslyStops) {
     EXPECT_LE(AttachmentNesting(later), MODEL_MAX_DEPTH + 1);
     for (HMODEL__* h : {model, early, later}) Close(h);
     FlushWithEmitters();
+}
+
+TEST_F(BuildCreateTest, InstancesMadeWhileTheFileLoadsShareOneOrderingPerNameList) {
+    Write("crowd.mdx", modeltest::BoxDescription(false));
+    // Each instance hands over a name list of its own, at its own address,
+    // as a streamed map's placements do; two distinct lists among them.
+    std::vector<HMODEL__*> models;
+    for (int i = 0; i < 300; ++i) {
+        std::vector<std::string> texts = {"Walk", i % 2 ? "Stand" : "Sit"};
+        const char* names[2] = {texts[0].c_str(), texts[1].c_str()};
+        const CModelCreate create = {MODEL_LOAD_SEQUENCE_NAMES, names, 2, nullptr, 0, nullptr, 0};
+        models.push_back(ModelCreate("crowd.mdx", &create, nullptr));
+    }
+    Complete(models[0]);
+    CModelBase* data = nullptr;
+    for (HMODEL__* m : models) {
+        ASSERT_TRUE(IModelDerefHandle(m, &data));
+    }
+    const CAnimData* anim = AnimFromHandle(data->m_anim)->Data();
+    // One ordering per list (the cache's own instance takes none).
+    EXPECT_EQ(anim->seqOrder.Count(), 2u);
+    // The ordering's lists are kept apart from the callers' and aligned.
+    for (uint32_t i = 0; i < anim->seqOrder.Count(); ++i) {
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(anim->seqOrder[i].names) % alignof(const char*), 0u);
+    }
+    // A model made later on the blocking road with equal names shares them.
+    const char* again[2] = {"Walk", "Sit"};
+    const CModelCreate blocking = {MODEL_LOAD_SEQUENCE_NAMES | MODEL_LOAD_BLOCKING, again, 2,
+                                   nullptr, 0, nullptr, 0};
+    models.push_back(ModelCreate("crowd.mdx", &blocking, nullptr));
+    EXPECT_EQ(anim->seqOrder.Count(), 2u);
+    for (HMODEL__* m : models) Close(m);
+}
+
+TEST_F(BuildCreateTest, CreationRecordsKeepEveryNameListAligned) {
+    Write("aligned.mdx", modeltest::BoxDescription(false));
+    // Odd text lengths before the second and third lists.
+    const char* seq[1] = {"Sta"};
+    const char* bones[2] = {"Root", "Arm"};
+    const char* cams[1] = {"P"};
+    const CModelCreate create = {MODEL_LOAD_SEQUENCE_NAMES | MODEL_LOAD_BONE_NAMES, seq, 1, bones, 2,
+                                 cams, 1};
+    HMODEL__* model = ModelCreate("aligned.mdx", &create, nullptr);
+    const CModelCreate* kept = CreateNodeRecord(ModelFromHandle(model)->createNode);
+    ASSERT_NE(kept, nullptr);
+    for (const void* list : {static_cast<const void*>(kept->sequenceNames), static_cast<const void*>(kept->boneNames),
+                             static_cast<const void*>(kept->cameraNames)}) {
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(list) % alignof(const char*), 0u);
+    }
+    EXPECT_STREQ(kept->boneNames[1], "Arm");
+    EXPECT_STREQ(kept->cameraNames[0], "P");
+    Complete(model);
+    Close(model);
 }

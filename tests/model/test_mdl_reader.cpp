@@ -371,6 +371,34 @@ TEST_F(MdlReaderTest, DamagedTextFilesFailWithTheirMessage) {
     }
 }
 
+TEST_F(MdlReaderTest, ScannerLimitsLinesAndSkippedText) {
+    auto read = [](const std::string& text, CStatus* status) {
+        std::unique_ptr<MDLDATA> d(new MDLDATA);
+        return MDLFileReadMemory(reinterpret_cast<const uint8_t*>(text.data()), uint32_t(text.size()), 1,
+                                 d.get(), status);
+    };
+    // A run of blanks is one match: 254 are read, 255 overflow.
+    for (uint32_t blanks : {254u, 255u}) {
+        CStatus status;
+        int result = read("Version {" + std::string(blanks, ' ') + "FormatVersion 800, }", &status);
+        EXPECT_EQ(result, blanks == 254 ? 1 : 0) << blanks;
+        EXPECT_EQ(Texts(status).find("Error (line 1): Token buffer overflow\n") != std::string::npos,
+                  blanks == 255)
+            << blanks << Texts(status);
+    }
+    // A message about a string that spans lines names the line it begins on;
+    // the lines after it count on.
+    CStatus status;
+    EXPECT_EQ(read("\n\"two\nlines\"", &status), 0);
+    EXPECT_NE(Texts(status).find("(line 2)"), std::string::npos) << Texts(status);
+    status.Clear();
+    EXPECT_EQ(read("Version { FormatVersion 800, }\n\"two\nlines\"\nVersion { }\n}", &status), 0);
+    EXPECT_NE(Texts(status).find("(line 2)"), std::string::npos) << Texts(status);
+    // Characters that are skipped one by one, many of them: no recursion.
+    status.Clear();
+    EXPECT_EQ(read(std::string(200000, '#') + "Version { FormatVersion 800, }", &status), 1) << Texts(status);
+}
+
 TEST_F(MdlReaderTest, FileEntryAndExtensionFallback) {
     testsupport::TempFolder dir("mdlfile");
     std::vector<uint8_t> file = MdlWriteBinary(*std::unique_ptr<MDLDATA>(
