@@ -127,10 +127,12 @@ void SetEpilogue(CAnim* unique, CAnimData* shared, uint8_t s, bool havePrev, uin
         info.time = seq.start + offset;
         uint32_t replays = seq.replayMin;
         if (seq.replayMax != seq.replayMin) {
-            int32_t range = int32_t(seq.replayMax) - int32_t(seq.replayMin);
+            // Signed 32-bit arithmetic that wraps as the file's machine
+            // did, without overflowing here: the sums go through unsigned.
+            int32_t range = int32_t(seq.replayMax - seq.replayMin);
             if (range != 0) {
                 int32_t draw = (AnimRand() >> 2) % range;
-                replays = uint32_t(int32_t(seq.replayMin) + draw);
+                replays = seq.replayMin + uint32_t(draw);
             }
         }
         info.replaysLeft = replays & 0x7FFF;

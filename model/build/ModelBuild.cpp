@@ -269,7 +269,8 @@ bool BuildModelFromMdxData(const uint8_t* image, uint32_t size, CModelBase* mode
         return false;
     }
     MdxReadExtents(image, size, model, shared);
-    if (!MdxReadPositions(image, size, loadFlags, shared, status)) {
+    if (!MdxReadPositions(image, size, loadFlags, shared, status) ||
+        !CheckRibbonPivots(shared, status)) {
         return false;
     }
     if (complex != nullptr && !MdxReadCameras(image, size, complex, status)) {
@@ -358,7 +359,8 @@ int BuildModelFromMdlData(const MDLDATA& data, CModelBase* model, CModelShared* 
             TranslateObjects(shared->m_ribbonObjects, map);
         }
     }
-    if (complex != nullptr && !MdlReadCameras(data, complex, status)) {
+    if (!CheckRibbonPivots(shared, status) ||
+        (complex != nullptr && !MdlReadCameras(data, complex, status))) {
         return 0;
     }
     return CheckBoneIndices(shared, status) ? 1 : 0;

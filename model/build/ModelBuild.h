@@ -57,6 +57,9 @@ bool        MdxReadRibbonEmitters(const uint8_t* image, uint32_t size, uint32_t 
 bool        MdlReadLoadRibbonEmitters(const MDLDATA& data, uint32_t loadFlags,
                                       CModelComplex* model, CModelShared* shared,
                                       CStatus* status);
+// A ribbon's edges come from its placement: a model with ribbons needs
+// finite pivot points.
+bool        CheckRibbonPivots(const CModelShared* shared, CStatus* status);
 bool        MdxReadEmitters2(const uint8_t* image, uint32_t size, uint32_t loadFlags,
                              CModelComplex* model, CModelShared* shared, CStatus* status,
                              uint32_t depth);

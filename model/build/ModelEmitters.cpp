@@ -6,6 +6,8 @@
 // of order, colours out of range, indexes past their arrays) fail the load
 // with a message instead of stopping the program.
 
+#include <cmath>
+
 #include "model/build/Model.h"
 #include "model/build/ModelBuild.h"
 #include "model/mdl/MDLReader.h"
@@ -232,6 +234,31 @@ bool LoadEmitters(const MDLDATA& d, uint32_t loadFlags, CModelComplex* model, CM
     return ok;
 }
 
+// The values a ribbon cannot take: the ribbon checks them itself and ends
+// the program, so the build refuses them first.
+const char* RibbonProblem(const MDLRIBBONEMITTER& r) {
+    if (r.m_rows == 0 || r.m_columns == 0) {
+        return "its texture grid has no rows or no columns";
+    }
+    if (!(r.m_heightAbove >= 0.0f) || !(r.m_heightBelow >= 0.0f) || !std::isfinite(r.m_heightAbove) ||
+        !std::isfinite(r.m_heightBelow)) {
+        return "a height is negative or not a number";
+    }
+    if (r.m_emissionRate >= 10000 || !(r.m_lifeSpan < 1.0e4f)) {
+        return "its rate or life span is too large";
+    }
+    // The edge ring (rate times life, and two) must stay in 16-bit vertex
+    // numbers twice over.
+    double life = r.m_lifeSpan > 0.25f ? double(r.m_lifeSpan) : 0.25;
+    if (4.0 * (std::ceil(double(r.m_emissionRate) * life) + 2.0) > 65536.0) {
+        return "its rate times its life span is too large";
+    }
+    if (!std::isfinite(r.m_gravity)) {
+        return "its gravity is not a number";
+    }
+    return nullptr;
+}
+
 bool LoadRibbons(const MDLDATA& d, CModelComplex* model, CModelShared* shared, CStatus* status) {
     uint32_t count = d.m_ribbonEmitters.Count();
     model->m_ribbons.SetCount(count);
@@ -254,6 +281,10 @@ bool LoadRibbons(const MDLDATA& d, CModelComplex* model, CModelShared* shared, C
             r.m_emissionRate < 1 || !(r.m_lifeSpan > 0.0f)) {
             status->Add(STATUS_FATAL, "Ribbon %.79s refused: its material, rate or life span is invalid.\n",
                         r.m_name.Str());
+            return false;
+        }
+        if (const char* problem = RibbonProblem(r)) {
+            status->Add(STATUS_FATAL, "Ribbon %.79s refused: %s.\n", r.m_name.Str(), problem);
             return false;
         }
         CMaterial* material = MaterialFromHandle(model->m_materials[r.m_materialId]);
@@ -337,4 +368,18 @@ bool MdlReadLoadRibbonEmitters(const MDLDATA& data, uint32_t loadFlags, CModelCo
         return true;
     }
     return LoadRibbons(data, model, shared, status);
+}
+
+bool CheckRibbonPivots(const CModelShared* shared, CStatus* status) {
+    if (shared->m_ribbonObjects.Count() == 0) {
+        return true;
+    }
+    for (uint32_t i = 0; i < shared->m_pivots.Count(); ++i) {
+        const C3Vector& p = shared->m_pivots[i];
+        if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) {
+            status->Add(STATUS_FATAL, "Ribbon emitters refused: pivot point %u is not a number.\n", i);
+            return false;
+        }
+    }
+    return true;
 }

@@ -777,3 +777,48 @@ TEST_F(BuildCreateTest, CreationRecordsKeepEveryNameListAligned) {
     Complete(model);
     Close(model);
 }
+
+TEST_F(BuildCreateTest, RibbonValuesTheRibbonCannotTakeAreRefusedOnBothRoads) {
+    auto ribbon = [](const std::string& values, const std::string& pivot = "0 0 0") {
+        return "version 800\nmodel R\ntexture 0 - 0\nmaterial 0\nlayer texture=0\nbone Root\n"
+               "ribbon Trail parent=Root material=0 color=1,1,1 " + values + "\npivot " + pivot + "\n";
+    };
+    const std::string good = "above=0.5 below=0.5 rate=20 life=0.5 rows=1 columns=1";
+    // The text form has no spelling for a value that is not a number.
+    struct Case {
+        const char* name;
+        std::string description;
+        bool binaryOnly = false;
+    } cases[] = {
+        {"no rows", ribbon("above=0.5 below=0.5 rate=20 life=0.5 rows=0 columns=1")},
+        {"no columns", ribbon("above=0.5 below=0.5 rate=20 life=0.5 rows=1 columns=0")},
+        {"negative height above", ribbon("above=-1 below=0.5 rate=20 life=0.5 rows=1 columns=1")},
+        {"height below not a number", ribbon("above=1 below=nan rate=20 life=0.5 rows=1 columns=1"), true},
+        {"rate times life too large", ribbon("above=1 below=1 rate=9000 life=3 rows=1 columns=1")},
+        {"rate of 10,000", ribbon("above=1 below=1 rate=10000 life=0.1 rows=1 columns=1")},
+        {"pivot not a number", ribbon(good, "nan 0 0"), true},
+    };
+    const CModelCreate create = {MODEL_LOAD_BLOCKING, nullptr, 0, nullptr, 0, nullptr, 0};
+    int i = 0;
+    Write("ribbon-good.mdx", ribbon(good));
+    CStatus fine;
+    HMODEL__* model = ModelCreate("ribbon-good.mdx", &create, &fine);
+    ASSERT_NE(model, nullptr) << Texts(fine);
+    Close(model);
+    for (const Case& c : cases) {
+        std::string stem = "ribbon" + std::to_string(i++);
+        Write(stem + ".mdx", c.description);
+        std::unique_ptr<MDLDATA> text(Parse(c.description));
+        testsupport::WriteBytes(s_dir->Path() + "/" + stem + "t.mdl", MdlWriteText(*text));
+        QFile::RebuildHash();
+        for (const std::string& path : {stem + ".mdx", stem + "t.mdl"}) {
+            if (c.binaryOnly && path.back() == 'l') {
+                continue;
+            }
+            CStatus status;
+            EXPECT_EQ(ModelCreate(path.c_str(), &create, &status), nullptr) << c.name << " " << path;
+            EXPECT_NE(Texts(status).find(" refused: "), std::string::npos)
+                << c.name << " " << path << ": " << Texts(status);
+        }
+    }
+}
