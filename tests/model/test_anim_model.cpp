@@ -641,3 +641,120 @@ TEST_F(AnimModelTest, LinksNeverCloseACycleAndWalksStopAtTheirDepth) {
     ModelHandleClose(top);
     EXPECT_EQ(ModelLiveCount(), 0u);
 }
+
+TEST_F(AnimModelTest, LinkPointsQueriedClearedAndRecordedWhileLoading) {
+    HMODEL__* parent = rigtest::NewLoadingModel();
+    HMODEL__* a = rigtest::NewLoadingModel();
+    HMODEL__* b = rigtest::NewLoadingModel();
+    rigtest::Finish(a, rigtest::RigOptions());
+    rigtest::Finish(b, rigtest::RigOptions());
+    EXPECT_EQ(ModelHasLinkPoint(parent, 0), 0);  // still loading
+    uint32_t count = 7;
+    EXPECT_EQ(ModelGetNumLinkedAtPoint(parent, 0, &count), 0);
+    EXPECT_EQ(count, 0u);
+    // Recorded in order: two links, the point cleared, three links.
+    EXPECT_EQ(ModelAddLink(parent, 0, a, 1.0f), 1);
+    EXPECT_EQ(ModelAddLink(parent, 0, b, 1.0f), 1);
+    EXPECT_EQ(ModelClearLink(parent, 0), 1);
+    EXPECT_EQ(ModelAddLink(parent, 0, a, 1.0f), 1);
+    EXPECT_EQ(ModelAddLink(parent, 0, b, 1.0f), 1);
+    EXPECT_EQ(ModelAddLink(parent, 0, a, 1.0f), 1);
+    rigtest::Finish(parent, rigtest::RigOptions());
+    EXPECT_EQ(ModelHasLinkPoint(parent, 0), 1);
+    EXPECT_EQ(ModelHasLinkPoint(parent, 3), 0);
+    ASSERT_EQ(ModelGetNumLinkedAtPoint(parent, 0, &count), 1);
+    EXPECT_EQ(count, 3u);
+    // Room for two of three: the two oldest, each with its own reference.
+    HMODEL__* list[2] = {nullptr, nullptr};
+    uint32_t room = 2;
+    ASSERT_EQ(ModelGetLinkPoint(parent, 0, list, &room), 1);
+    EXPECT_EQ(room, 2u);
+    EXPECT_EQ(list[0], a);
+    EXPECT_EQ(list[1], b);
+    ModelHandleClose(list[0]);
+    ModelHandleClose(list[1]);
+    room = 2;
+    EXPECT_EQ(ModelGetLinkPoint(parent, 4, list, &room), 0);
+    EXPECT_EQ(room, 0u);
+    // The same child twice: removing it takes the older link only.
+    ASSERT_EQ(ModelRemoveLink(parent, 0, a), 1);
+    ModelGetNumLinkedAtPoint(parent, 0, &count);
+    EXPECT_EQ(count, 2u);
+    room = 2;
+    ModelGetLinkPoint(parent, 0, list, &room);
+    EXPECT_EQ(list[0], b);
+    ModelHandleClose(list[0]);
+    ModelHandleClose(list[1]);
+    EXPECT_EQ(ModelClearLink(parent, 9), 0);  // no such point
+    ModelClearAllLinks(parent);
+    ModelGetNumLinkedAtPoint(parent, 0, &count);
+    EXPECT_EQ(count, 0u);
+    // Clearing every link is recorded too while a model loads.
+    HMODEL__* other = rigtest::NewLoadingModel();
+    ModelAddLink(other, 0, a, 1.0f);
+    ModelClearAllLinks(other);
+    rigtest::Finish(other, rigtest::RigOptions());
+    ModelGetNumLinkedAtPoint(other, 0, &count);
+    EXPECT_EQ(count, 0u);
+    for (HMODEL__* m : {parent, a, b, other}) ModelHandleClose(m);
+    EXPECT_EQ(ModelLiveCount(), 0u);
+}
+
+TEST_F(AnimModelTest, PlacementFormsAndAppearanceQueries) {
+    HMODEL__* model = rigtest::NewLoadingModel();
+    // While loading: the queries' loading answers, nothing drawn.
+    EXPECT_EQ(ModelGetVertexAlpha(model), 255u);
+    EXPECT_EQ(ModelHasGeoset(model, 0), 0);
+    EXPECT_FALSE(ModelAnimHasObjectId(model, 0));
+    rigtest::Finish(model, rigtest::RigOptions());
+    CModel* object = ModelFromHandle(model);
+    object->shared->m_geosets[0].selectionGroup = 7;
+    EXPECT_EQ(ModelHasGeoset(model, 7), 1);
+    EXPECT_EQ(ModelHasGeoset(model, 0), 0);
+    ModelSetVertexAlpha(model, 128.0f / 255.0f, GxBlend_Alpha, 0);
+    EXPECT_EQ(ModelGetVertexAlpha(model), 128u);
+    EXPECT_TRUE(ModelAnimHasObjectId(model, 0));
+    EXPECT_FALSE(ModelAnimHasObjectId(model, 99));
+    C3Vector cam, camVec(0, 1, 0);
+    ModelSetSequence(model, 1, 0);
+    Advance(model, 250);
+    C44Matrix placement;
+    placement.Translate(C3Vector(10, 0, 0));
+    ModelAnimate(model, placement, 1.0f, cam, camVec, 0xFFFFFFFFu);
+
+    // The events under a position, angle, axis and scale come where the
+    // same placement as a matrix puts them.
+    ModelSetEventCallback(model, OnEvent, nullptr, 0);
+    g_events = 0;
+    ModelProcessEvents(model, C3Vector(10, 0, 0), 0.0f, C3Vector(0, 0, 1), 1.0f);
+    EXPECT_EQ(g_events, 1);
+
+    // The frustum test by position agrees with the one by matrix.
+    C44Matrix ortho;
+    GxuXformCreateOrtho(-10.0f, 10.0f, -10.0f, 10.0f, -10.0f, 10.0f, ortho);
+    GxXformSetProjection(ortho);
+    GxXformSetView(C44Matrix());
+    ModelSceneCalcFrustumPlanes();
+    const C3Vector axis(0, 0, 1);
+    int inside = 0;
+    for (float x : {-30.0f, -11.0f, 0.0f, 9.0f, 12.0f, 40.0f}) {
+        for (float angle : {0.0f, 1.5707964f}) {
+            C44Matrix m;
+            m.Translate(C3Vector(x, 0, 0));
+            m.Rotate(angle, axis, true);
+            m.Scale(2.0f);
+            int byMatrix = ModelTestSphere(model, m, 2.0f, 0);
+            EXPECT_EQ(ModelTestSphere(model, C3Vector(x, 0, 0), angle, axis, 2.0f, 0), byMatrix)
+                << x << " " << angle;
+            inside += byMatrix;
+        }
+    }
+    EXPECT_GT(inside, 0);
+    EXPECT_LT(inside, 12);
+
+    // No log is kept: the toggles report logging off.
+    EXPECT_EQ(ModelRenderSceneLogToggle("RenderLog.txt"), 0);
+    EXPECT_EQ(ModelAnimateLogToggle("AnimLog.txt"), 0);
+    RenderCollisionInfo();
+    ModelHandleClose(model);
+}

@@ -822,3 +822,20 @@ TEST_F(BuildCreateTest, RibbonValuesTheRibbonCannotTakeAreRefusedOnBothRoads) {
         }
     }
 }
+
+TEST_F(BuildCreateTest, WaitingForAModelLoadsItAndWhatItCarries) {
+    Write("waited.mdx", "version 800\nmodel W\nbone Root\n"
+                        "attachment Hand parent=Root id=0 path=carried.mdx\n");
+    Write("carried.mdx", modeltest::BoxDescription(false));
+    AsyncFileReadHoldThreadForTest(0);  // the real reader serves this test
+    HMODEL__* model = ModelCreate("waited.mdx", nullptr, nullptr);
+    HMODEL__* copy = ModelCreate("waited.mdx", nullptr, nullptr);  // waits for the first
+    EXPECT_FALSE(ModelIsLoaded(copy, 0));
+    ModelWaitForLoad(copy, 1);
+    EXPECT_TRUE(ModelIsLoaded(model, 0));
+    EXPECT_TRUE(ModelIsLoaded(copy, 1));  // the carried model too
+    // Waiting on a loaded model returns at once.
+    ModelWaitForLoad(model, 0);
+    Close(copy);
+    Close(model);
+}
