@@ -61,10 +61,18 @@ public:
         Sink()->Add(STATUS_FATAL, "Error (line %d): Unexpected token \"%s\"\n", m_s.line, FoundText());
         error = true;
     }
+    // A key the block does not take; the entry's comma is read after it.
+    void UnexpectedKey() {
+        Unexpected();
+        Comma();
+    }
     void Duplicate() {
         Sink()->Add(STATUS_FATAL, "Error (line %d): Found duplicate \"%s\"\n", m_s.line, FoundText());
         error = true;
     }
+    // Whether a block's entries go on: an error does not end the block (its
+    // later keys still count), its "}" or the end of the text does.
+    bool InBlock() const { return tok != '}' && tok != 0; }
     bool Expect(int want) {
         Next();
         if (tok != want) {
@@ -416,7 +424,7 @@ bool NodeBlock(Parser& p, TQGrowableArray<T>& array, MDLOBJKIND kind, bool pivot
     }
     p.Expect('{');
     bool given = false;
-    for (p.Next(); p.tok != '}' && !p.error; p.Next()) {
+    for (p.Next(); p.InBlock(); p.Next()) {
         bool fixed = false;
         if (p.Is("static")) {
             fixed = true;
@@ -433,7 +441,7 @@ bool NodeBlock(Parser& p, TQGrowableArray<T>& array, MDLOBJKIND kind, bool pivot
             continue;
         }
         if (!entry(r, fixed)) {
-            p.Unexpected();
+            p.UnexpectedKey();
         }
     }
     T& r = array[index];
@@ -453,13 +461,13 @@ bool ReadVersion(Parser& p) {
     TSet keys;
     keys.Required({"FormatVersion"});
     p.Expect('{');
-    for (p.Next(); p.tok != '}' && !p.error; p.Next()) {
+    for (p.Next(); p.InBlock(); p.Next()) {
         keys.Check(p);
         if (p.Is("FormatVersion")) {
             p.data->m_formatVersion = uint32_t(p.Int());
             p.Comma();
         } else {
-            p.Unexpected();
+            p.UnexpectedKey();
         }
     }
     keys.Complete(p);
@@ -489,7 +497,7 @@ void BoundsBlock(Parser& p, CMdlBounds& b) {
     TSet keys;
     keys.Single({"MinimumExtent", "MaximumExtent", "BoundsRadius"});
     p.Expect('{');
-    for (p.Next(); p.tok != '}' && !p.error; p.Next()) {
+    for (p.Next(); p.InBlock(); p.Next()) {
         keys.Check(p);
         Bounds(p, b);
     }
@@ -503,7 +511,7 @@ bool ReadModel(Parser& p) {
                  "NumParticleEmitters2", "NumRibbonEmitters", "NumEvents"});
     p.Text(m.m_name);
     p.Expect('{');
-    for (p.Next(); p.tok != '}' && !p.error; p.Next()) {
+    for (p.Next(); p.InBlock(); p.Next()) {
         keys.Check(p);
         if (p.Is("AnimationFile")) { p.Text(m.m_animationFile); p.Comma(); }
         else if (p.Is("AlwaysAnimate")) { m.m_flags |= 4; p.Comma(); }
@@ -565,7 +573,7 @@ bool ReadSequences(Parser& p) {
                                             "MaximumExtent", "BoundsRadius", "Frequency", "Replay",
                                             "BlendTime"});
         p.Expect('{');
-        for (p.Next(); p.tok != '}' && !p.error; p.Next()) {
+        for (p.Next(); p.InBlock(); p.Next()) {
             keys.Check(p);
             if (p.Is("Interval")) { int32_t v[2] = {0, 0}; p.Ints(v, 2); s->m_intervalStart = v[0]; s->m_intervalEnd = v[1]; p.Comma(); }
             else if (p.Is("MoveSpeed")) { s->m_moveSpeed = p.Float(); p.Comma(); }
@@ -577,7 +585,7 @@ bool ReadSequences(Parser& p) {
             else if (p.Is("Geoset")) {
                 CMdlBounds skip;
                 BoundsBlock(p, skip);
-            } else p.Unexpected();
+            } else p.UnexpectedKey();
         }
         keys.Complete(p);
         if (!blend && p.data->m_formatVersion < 900) s->m_blendTime = p.data->m_model.m_blendTime;
@@ -611,7 +619,7 @@ bool ReadTextures(Parser& p) {
         TSet keys;
         keys.Required({"Image"}).Single({"ReplaceableId", "WrapWidth", "WrapHeight"});
         p.Expect('{');
-        for (p.Next(); p.tok != '}' && !p.error; p.Next()) {
+        for (p.Next(); p.InBlock(); p.Next()) {
             keys.Check(p);
             if (p.Is("Image")) p.Text(t->m_image);
             else if (p.Is("ReplaceableId")) t->m_replaceableId = uint32_t(p.Int());
@@ -637,7 +645,7 @@ bool ReadMaterials(Parser& p) {
         keys.RequiredRepeatable({"Layer"}).Single({"PriorityPlane", "ConstantColor",
                                                    "SortPrimsFarZ", "SortPrimsNearZ"});
         p.Expect('{');
-        for (p.Next(); p.tok != '}' && !p.error; p.Next()) {
+        for (p.Next(); p.InBlock(); p.Next()) {
             keys.Check(p);
             MDLMATERIALSECTION& mat = p.data->m_materials[materialIndex];
             if (p.Is("PriorityPlane")) { mat.m_priorityPlane = p.Int(); p.Comma(); continue; }
@@ -646,7 +654,7 @@ bool ReadMaterials(Parser& p) {
                 p.Comma();
                 continue;
             }
-            if (!p.Is("Layer")) { p.Unexpected(); continue; }
+            if (!p.Is("Layer")) { p.UnexpectedKey(); continue; }
             MDLTEXLAYER* l = mat.m_layers.New();
             TSet layerKeys;
             layerKeys.Required({"TextureID"}).Single({"FilterMode", "Unshaded", "SphereEnvMap",
@@ -654,7 +662,7 @@ bool ReadMaterials(Parser& p) {
                                                       "NoDepthSet", "NoFallback", "CoordId",
                                                       "TVertexAnimId"});
             p.Expect('{');
-            for (p.Next(); p.tok != '}' && !p.error; p.Next()) {
+            for (p.Next(); p.InBlock(); p.Next()) {
                 bool fixed = false;
                 if (p.Is("static")) { fixed = true; p.Next(); }
                 layerKeys.Check(p);
@@ -684,7 +692,7 @@ bool ReadMaterials(Parser& p) {
                     if (fixed || p.data->m_formatVersion < 800) { l->m_textureId = uint32_t(p.Int()); p.Comma(); }
                     else IntTrack(p, l->m_textureIdKeys);
                 } else if (p.Is("Alpha")) Animated(p, fixed, l->m_alphaKeys, l->m_alpha);
-                else p.Unexpected();
+                else p.UnexpectedKey();
             }
             layerKeys.Complete(p);
         }
@@ -698,12 +706,12 @@ bool ReadTextureAnims(Parser& p) {
         TSet keys;
         keys.Single({"Translation", "Rotation", "Scaling"});
         p.Expect('{');
-        for (p.Next(); p.tok != '}' && !p.error; p.Next()) {
+        for (p.Next(); p.InBlock(); p.Next()) {
             keys.Check(p);
             if (p.Is("Translation")) Track(p, a->m_translationKeys);
             else if (p.Is("Rotation")) Track(p, a->m_rotationKeys);
             else if (p.Is("Scaling")) Track(p, a->m_scalingKeys);
-            else p.Unexpected();
+            else p.UnexpectedKey();
         }
     });
 }
@@ -723,7 +731,7 @@ bool ReadGeoset(Parser& p) {
     p.Expect('{');
     static const char* const s_prims[] = {"Points", "Lines", "LineStrip", "Triangles",
                                           "TriangleStrip", "TriangleFan"};
-    for (p.Next(); p.tok != '}' && !p.error; p.Next()) {
+    for (p.Next(); p.InBlock(); p.Next()) {
         keys.Check(p);
         MDLGEOSETSECTION& g = p.data->m_geosets[gi];
         if (p.Is("Vertices")) Vectors(p, g.m_vertices, "vertices");
@@ -765,7 +773,7 @@ bool ReadGeoset(Parser& p) {
             p.OptionalCount();
             if (p.tok == kTokLong) p.Next();
             if (p.tok != '{') { p.Expected("{"); break; }
-            for (p.Next(); p.tok != '}' && !p.error; p.Next()) {
+            for (p.Next(); p.InBlock(); p.Next()) {
                 int type = -1;
                 for (int t = 0; t < 6; ++t) if (p.Is(s_prims[t])) type = t;
                 if (type < 0) { p.Unexpected(); continue; }
@@ -818,7 +826,7 @@ bool ReadGeoset(Parser& p) {
         else if (p.Is("Unselectable")) { g.m_flags |= 1; p.Comma(); }
         else if (p.Is("Project2D")) { g.m_flags |= 0x10; p.Comma(); }
         else if (p.Is("ShaderSkin")) { g.m_flags |= 0x20; p.Comma(); }
-        else p.Unexpected();
+        else p.UnexpectedKey();
     }
     keys.Complete(p);
     if (p.error) return false;
@@ -844,7 +852,7 @@ bool ReadGeosetAnim(Parser& p) {
     TSet keys;
     keys.Single({"Alpha", "Color", "GeosetId"});
     p.Expect('{');
-    for (p.Next(); p.tok != '}' && !p.error; p.Next()) {
+    for (p.Next(); p.InBlock(); p.Next()) {
         MDLGEOSETANIMSECTION& a = p.data->m_geosetAnims[ai];
         bool fixed = false;
         if (p.Is("static")) { fixed = true; p.Next(); }
@@ -852,7 +860,7 @@ bool ReadGeosetAnim(Parser& p) {
         if (p.Is("Alpha") || p.Is("Opacity")) Animated(p, fixed, a.m_alphaKeys, a.m_alpha);
         else if (p.Is("Color")) { Animated(p, fixed, a.m_colorKeys, a.m_color); a.m_flags |= 1; }
         else if (p.Is("GeosetId")) { a.m_geosetId = uint32_t(p.Int()); p.Comma(); }
-        else p.Unexpected();
+        else p.UnexpectedKey();
     }
     keys.Complete(p);
     return !p.error;
@@ -985,7 +993,7 @@ bool ReadCamera(Parser& p) {
         .Required({"FieldOfView", "FarClip"})
         .Single({"NearClip", "Target", "Visibility"});
     p.Expect('{');
-    for (p.Next(); p.tok != '}' && !p.error; p.Next()) {
+    for (p.Next(); p.InBlock(); p.Next()) {
         keys.Check(p);
         MDLCAMERASECTION& c = p.data->m_cameras[ci];
         if (p.Is("Position")) { c.m_position = p.Vector(); p.Comma(); }
@@ -999,13 +1007,13 @@ bool ReadCamera(Parser& p) {
             TSet targetKeys;
             targetKeys.Single({"Position", "Translation"});
             p.Expect('{');
-            for (p.Next(); p.tok != '}' && !p.error; p.Next()) {
+            for (p.Next(); p.InBlock(); p.Next()) {
                 targetKeys.Check(p);
                 if (p.Is("Position")) { c.m_target.m_position = p.Vector(); p.Comma(); }
                 else if (p.Is("Translation")) Track(p, c.m_target.m_translationKeys);
-                else p.Unexpected();
+                else p.UnexpectedKey();
             }
-        } else p.Unexpected();
+        } else p.UnexpectedKey();
     }
     keys.Complete(p);
     return !p.error;
@@ -1015,7 +1023,7 @@ bool ReadCollision(Parser& p) {
     TSet keys;
     keys.Required({"Vertices", "Normals", "Triangles"});
     p.Expect('{');
-    for (p.Next(); p.tok != '}' && !p.error; p.Next()) {
+    for (p.Next(); p.InBlock(); p.Next()) {
         keys.Check(p);
         if (p.Is("Vertices")) Vectors(p, p.data->m_collisionVertices, "vertices");
         else if (p.Is("Normals")) Vectors(p, p.data->m_collisionNormals, "normals");
@@ -1034,7 +1042,7 @@ bool ReadCollision(Parser& p) {
             }
             if (p.tok != '}') p.Expected("}");
             p.Warn("collision triangle indices", count, n);
-        } else p.Unexpected();
+        } else p.UnexpectedKey();
     }
     keys.Complete(p);
     return !p.error;
@@ -1061,14 +1069,14 @@ bool ReadParticleEmitter(Parser& p) {
             TSet particleKeys;
             particleKeys.Required({"LifeSpan", "InitVelocity", "Path"});
             p.Expect('{');
-            for (p.Next(); p.tok != '}' && !p.error; p.Next()) {
+            for (p.Next(); p.InBlock(); p.Next()) {
                 bool st = false;
                 if (p.Is("static")) { st = true; p.Next(); }
                 particleKeys.Check(p);
                 if (p.Is("LifeSpan")) Animated(p, st, e.m_particle.m_lifeSpanKeys, e.m_particle.m_lifeSpan);
                 else if (p.Is("InitVelocity")) Animated(p, st, e.m_particle.m_initVelocityKeys, e.m_particle.m_initVelocity);
                 else if (p.Is("Path")) { p.Text(e.m_particle.m_path); p.Comma(); }
-                else p.Unexpected();
+                else p.UnexpectedKey();
             }
             particleKeys.Complete(p);
         } else return false;

@@ -399,6 +399,24 @@ TEST_F(MdlReaderTest, ScannerLimitsLinesAndSkippedText) {
     EXPECT_EQ(read(std::string(200000, '#') + "Version { FormatVersion 800, }", &status), 1) << Texts(status);
 }
 
+TEST_F(MdlReaderTest, ABlockReadsOnAfterAnErrorAndReportsWhatIsStillMissing) {
+    auto read = [](const char* text, CStatus* status) {
+        std::unique_ptr<MDLDATA> d(new MDLDATA);
+        return MDLFileReadMemory(reinterpret_cast<const uint8_t*>(text), uint32_t(std::strlen(text)), 1,
+                                 d.get(), status);
+    };
+    // The keys after the error are seen: only FarClip is missing.
+    CStatus status;
+    EXPECT_EQ(read("Camera \"C\" {\n Bogus,\n FieldOfView 0.5,\n NearClip 1,\n}", &status), 0);
+    EXPECT_EQ(Texts(status),
+              "Error (line 2): Unexpected token \"Bogus\"\nError: Expected \"FarClip\"\n");
+    // A duplicate after the first error is still found.
+    status.Clear();
+    EXPECT_EQ(read("Version {\n Bogus,\n FormatVersion 800,\n FormatVersion 900,\n}", &status), 0);
+    EXPECT_NE(Texts(status).find("Error (line 4): Found duplicate \"FormatVersion\"\n"), std::string::npos)
+        << Texts(status);
+}
+
 TEST_F(MdlReaderTest, FileEntryAndExtensionFallback) {
     testsupport::TempFolder dir("mdlfile");
     std::vector<uint8_t> file = MdlWriteBinary(*std::unique_ptr<MDLDATA>(
