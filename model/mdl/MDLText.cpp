@@ -528,17 +528,32 @@ bool ReadModel(Parser& p) {
             m.m_flags = uint8_t((m.m_flags & ~3u) | (roll ? 2u : pitch ? 1u : 0u));
             p.Comma();
         } else {
-            static const char* const s_counts[] = {"NumGeosets", "NumGeosetAnims", "NumBones",
-                                                   "NumMeshes", "NumLights", "NumHelpers",
-                                                   "NumAttachments", "NumParticleEmitters",
-                                                   "NumParticleEmitters2", "NumRibbonEmitters",
-                                                   "NumEvents"};
-            bool known = false;
-            for (const char* k : s_counts) known |= p.Is(k);
-            if (!known) {
+            // The counts are kept as the file gives them (size hints).
+            const struct {
+                const char* key;
+                uint32_t* field;
+            } counts[] = {{"NumGeosets", &m.m_numGeosets},
+                          {"NumGeosetAnims", &m.m_numGeosetAnims},
+                          {"NumBones", &m.m_numBones},
+                          {"NumMeshes", &m.m_numBones},
+                          {"NumLights", &m.m_numLights},
+                          {"NumHelpers", &m.m_numHelpers},
+                          {"NumAttachments", &m.m_numAttachments},
+                          {"NumParticleEmitters", &m.m_numParticleEmitters},
+                          {"NumParticleEmitters2", &m.m_numParticleEmitters2},
+                          {"NumRibbonEmitters", &m.m_numRibbonEmitters},
+                          {"NumEvents", &m.m_numEvents}};
+            uint32_t* field = nullptr;
+            for (const auto& c : counts) {
+                if (p.Is(c.key)) field = c.field;
+            }
+            if (field == nullptr) {
                 p.Unexpected();
             }
-            p.Int();
+            int32_t value = p.Int();
+            if (field != nullptr) {
+                *field = uint32_t(value);
+            }
             p.Comma();
         }
     }
@@ -666,6 +681,9 @@ bool ReadMaterials(Parser& p) {
                 bool fixed = false;
                 if (p.Is("static")) { fixed = true; p.Next(); }
                 layerKeys.Check(p);
+                // Only Alpha and TextureID take "static"; another key after
+                // it is reported, then read as usual.
+                if (fixed && !p.Is("Alpha") && !p.Is("TextureID")) p.Unexpected();
                 if (p.Is("FilterMode")) {
                     p.Next();
                     l->m_filterMode = 0;
@@ -711,7 +729,7 @@ bool ReadTextureAnims(Parser& p) {
             if (p.Is("Translation")) Track(p, a->m_translationKeys);
             else if (p.Is("Rotation")) Track(p, a->m_rotationKeys);
             else if (p.Is("Scaling")) Track(p, a->m_scalingKeys);
-            else p.UnexpectedKey();
+            else p.Unexpected();  // no comma follows here
         }
     });
 }

@@ -417,6 +417,32 @@ TEST_F(MdlReaderTest, ABlockReadsOnAfterAnErrorAndReportsWhatIsStillMissing) {
         << Texts(status);
 }
 
+TEST_F(MdlReaderTest, ModelCountsAreKeptAndStaticTakesOnlyAnimatedLayerKeys) {
+    const char* text =
+        "Version { FormatVersion 800, }\n"
+        "Model \"M\" { NumGeosets 3, NumGeosetAnims 2, NumMeshes 5, NumLights 1, NumHelpers 4,\n"
+        " NumAttachments 6, NumParticleEmitters 7, NumParticleEmitters2 8, NumRibbonEmitters 9,\n"
+        " NumEvents 10, }\n"
+        "Materials 1 { Material { Layer { static TextureID 0, static Unshaded, } } }";
+    std::unique_ptr<MDLDATA> d(new MDLDATA);
+    CStatus status;
+    EXPECT_EQ(MDLFileReadMemory(reinterpret_cast<const uint8_t*>(text), uint32_t(std::strlen(text)), 1,
+                                d.get(), &status),
+              0);
+    const MDLMODELSECTION& m = d->m_model;
+    const uint32_t got[] = {m.m_numGeosets, m.m_numGeosetAnims, m.m_numBones, m.m_numLights,
+                            m.m_numHelpers, m.m_numAttachments, m.m_numParticleEmitters,
+                            m.m_numParticleEmitters2, m.m_numRibbonEmitters, m.m_numEvents};
+    const uint32_t want[] = {3, 2, 5, 1, 4, 6, 7, 8, 9, 10};
+    for (int i = 0; i < 10; ++i) {
+        EXPECT_EQ(got[i], want[i]) << i;
+    }
+    EXPECT_EQ(Texts(status), "Error (line 5): Unexpected token \"Unshaded\"\n");
+    ASSERT_EQ(d->m_materials.Count(), 1u);
+    ASSERT_EQ(d->m_materials[0].m_layers.Count(), 1u);
+    EXPECT_EQ(d->m_materials[0].m_layers[0].m_shading & 1u, 1u);  // still set
+}
+
 TEST_F(MdlReaderTest, FileEntryAndExtensionFallback) {
     testsupport::TempFolder dir("mdlfile");
     std::vector<uint8_t> file = MdlWriteBinary(*std::unique_ptr<MDLDATA>(
