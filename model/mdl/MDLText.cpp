@@ -61,6 +61,10 @@ public:
         Sink()->Add(STATUS_FATAL, "Error (line %d): Unexpected token \"%s\"\n", m_s.line, FoundText());
         error = true;
     }
+    void NotFound(const char* what) {
+        Sink()->Add(STATUS_FATAL, "Error (line %d): Expected \"%s\"\n", m_s.line, what);
+        error = true;
+    }
     // A key the block does not take; the entry's comma is read after it.
     void UnexpectedKey() {
         Unexpected();
@@ -737,22 +741,179 @@ bool ReadTextureAnims(Parser& p) {
 // ---------------------------------------------------------------------------
 // Geosets
 
+// The vertex groups of the Group form: one entry per vertex, group k's
+// VertexCount entries holding k in order (all 0 with fewer than two
+// groups); entries past the vertices are not written, those the counts do
+// not reach stay 0.
+void SetVertexGroupIndices(MDLGEOSETSECTION& g, const TQGrowableArray<uint32_t>& vertexCounts) {
+    uint32_t n = g.m_vertices.Count();
+    g.m_vertexGroups.SetCount(n);
+    for (uint32_t v = 0; v < n; ++v) {
+        g.m_vertexGroups[v] = 0;
+    }
+    if (vertexCounts.Count() < 2) {
+        return;
+    }
+    uint32_t v = 0;
+    for (uint32_t k = 0; k < vertexCounts.Count() && v < n; ++k) {
+        for (uint32_t i = 0; i < vertexCounts[k] && v < n; ++i) {
+            g.m_vertexGroups[v++] = uint8_t(k);
+        }
+    }
+}
+
+// The count rule of a vertex list of a primitive type, or null.
+const char* BrokenCountRule(int type, uint32_t entries) {
+    switch (type) {
+    case 1: return entries % 2 != 0 ? "an even number of entries" : nullptr;
+    case 2: return entries < 2 ? "at least two entries" : nullptr;
+    case 3: return entries % 3 != 0 ? "a multiple of three entries" : nullptr;
+    case 4:
+    case 5: return entries < 3 ? "at least three entries" : nullptr;
+    default: return nullptr;
+    }
+}
+
+// An optional count, and a second one only after a count of 1 or more;
+// the token after them is current.
+void TwoCounts(Parser& p, int32_t* first, int32_t* second) {
+    *first = p.OptionalCount();
+    *second = -1;
+    if (*first >= 1 && p.tok == kTokLong) {
+        *second = p.LastInt();
+        p.Next();
+    }
+}
+
+void ReadBatches(Parser& p, MDLGEOSETSECTION& g) {
+    static const char* const s_prims[] = {"Points", "Lines", "LineStrip", "Triangles",
+                                          "TriangleStrip", "TriangleFan"};
+    int32_t primitives = -1, indices = -1;
+    TwoCounts(p, &primitives, &indices);
+    if (p.tok != '{') {
+        p.Expected("{");
+        return;
+    }
+    uint32_t firstBatch = g.m_batches.Count();
+    uint32_t firstIndex = g.m_indices.Count();
+    for (p.Next(); p.InBlock(); p.Next()) {
+        int type = -1;
+        for (int t = 0; t < 6; ++t) if (p.Is(s_prims[t])) type = t;
+        if (type < 0) { p.Unexpected(); continue; }
+        p.Expect('{');
+        for (p.Next(); p.tok == '{' && !p.error; p.Next()) {
+            MDLBATCH* b = g.m_batches.New();
+            b->m_primitiveType = type;
+            b->m_firstIndex = g.m_indices.Count();
+            uint16_t lo = 0xFFFF, hi = 0, count = 0;
+            for (;;) {
+                uint16_t index = uint16_t(p.Int());
+                *g.m_indices.New() = index;
+                lo = index < lo ? index : lo;
+                hi = index > hi ? index : hi;
+                ++count;
+                p.Next();
+                if (p.tok != ',' || p.error) break;
+            }
+            if (p.tok != '}') p.Expected("}");
+            p.Comma();
+            b->m_indexCount = count;
+            b->m_minVertex = lo;
+            b->m_maxVertex = hi;
+            if (const char* rule = BrokenCountRule(type, count)) {
+                p.NotFound(rule);
+            }
+        }
+        if (p.tok != '}') p.Expected("}");
+    }
+    p.Warn("primitive vertices", indices, g.m_indices.Count() - firstIndex);
+    p.Warn("primitives", primitives, g.m_batches.Count() - firstBatch);
+}
+
+void ReadGroups(Parser& p, MDLGEOSETSECTION& g) {
+    int32_t groups = -1, matrices = -1;
+    TwoCounts(p, &groups, &matrices);
+    if (p.tok != '{') {
+        p.Expected("{");
+        return;
+    }
+    uint32_t firstGroup = g.m_matrixGroupSizes.Count();
+    uint32_t firstMatrix = g.m_matrixIndices.Count();
+    auto matrixList = [&] {
+        p.Expect('{');
+        uint32_t size = 0;
+        for (;;) {
+            *g.m_matrixIndices.New() = uint32_t(p.Int());
+            ++size;
+            p.Next();
+            if (p.tok != ',' || p.error) break;
+        }
+        if (p.tok != '}') p.Expected("}");
+        return size;
+    };
+    p.Next();
+    if (p.Is("Group")) {
+        TQGrowableArray<uint32_t> vertexCounts;
+        for (; p.Is("Group") && !p.error; p.Next()) {
+            TSet keys;
+            keys.Required({"VertexCount", "Matrices"});
+            uint32_t vertexCount = 0, size = 0;
+            p.Expect('{');
+            for (p.Next(); p.InBlock(); p.Next()) {
+                keys.Check(p);
+                if (p.Is("VertexCount")) { vertexCount = uint32_t(p.Int()); p.Comma(); }
+                else if (p.Is("Matrices")) { size = matrixList(); p.Comma(); }
+                else p.UnexpectedKey();
+            }
+            keys.Complete(p);
+            *g.m_matrixGroupSizes.New() = size;
+            *vertexCounts.New() = vertexCount;
+        }
+        SetVertexGroupIndices(g, vertexCounts);
+    } else {
+        for (; p.Is("Matrices") && !p.error; p.Next()) {
+            *g.m_matrixGroupSizes.New() = matrixList();
+            p.Comma();
+        }
+    }
+    if (p.tok != '}') p.Expected("}");
+    p.Warn("groups", groups, g.m_matrixGroupSizes.Count() - firstGroup);
+    p.Warn("matrices", matrices, g.m_matrixIndices.Count() - firstMatrix);
+}
+
 bool ReadGeoset(Parser& p) {
     uint32_t gi = p.data->m_geosets.Count();
     p.data->m_geosets.New();
+    // Older files give each geoset its animation inside it.
+    bool withAnim = p.data->m_formatVersion < 600;
+    uint32_t ai = p.data->m_geosetAnims.Count();
+    if (withAnim) {
+        p.data->m_geosetAnims.New()->m_geosetId = gi;
+    }
     TSet keys;
     keys.Required({"Vertices"})
         .Single({"Normals"})
         .Required({"Batches", "Groups"})
         .Single({"BoneIndices", "BoneWeights", "MinimumExtent", "MaximumExtent", "BoundsRadius",
                  "MaterialID", "SelectionGroup", "Unselectable", "Project2D", "ShaderSkin"});
+    if (withAnim) {
+        keys.Single({"Alpha", "Color", "GeosetId"});
+    }
     p.Expect('{');
-    static const char* const s_prims[] = {"Points", "Lines", "LineStrip", "Triangles",
-                                          "TriangleStrip", "TriangleFan"};
     for (p.Next(); p.InBlock(); p.Next()) {
+        bool fixed = false;
+        if (withAnim && p.Is("static")) {
+            fixed = true;
+            p.Next();
+            if (!p.Is("Alpha") && !p.Is("Color") && !p.Is("Opacity")) p.Unexpected();
+        }
         keys.Check(p);
         MDLGEOSETSECTION& g = p.data->m_geosets[gi];
-        if (p.Is("Vertices")) Vectors(p, g.m_vertices, "vertices");
+        if (withAnim && (p.Is("Alpha") || p.Is("Opacity") || p.Is("Color"))) {
+            MDLGEOSETANIMSECTION& a = p.data->m_geosetAnims[ai];
+            if (p.Is("Color")) { Animated(p, fixed, a.m_colorKeys, a.m_color); a.m_flags |= 1; }
+            else Animated(p, fixed, a.m_alphaKeys, a.m_alpha);
+        } else if (p.Is("Vertices")) Vectors(p, g.m_vertices, "vertices");
         else if (p.Is("Normals")) Vectors(p, g.m_normals, "normals");
         else if (p.Is("TVertices")) {
             TQGrowableArray<C2Vector>* set = g.m_texCoordSets.New();
@@ -788,51 +949,14 @@ bool ReadGeoset(Parser& p) {
             }
             p.Expect('}');
         } else if (p.Is("Batches")) {
-            p.OptionalCount();
-            if (p.tok == kTokLong) p.Next();
-            if (p.tok != '{') { p.Expected("{"); break; }
-            for (p.Next(); p.InBlock(); p.Next()) {
-                int type = -1;
-                for (int t = 0; t < 6; ++t) if (p.Is(s_prims[t])) type = t;
-                if (type < 0) { p.Unexpected(); continue; }
-                p.Expect('{');
-                for (p.Next(); p.tok == '{' && !p.error; p.Next()) {
-                    MDLBATCH* b = g.m_batches.New();
-                    b->m_primitiveType = type;
-                    b->m_firstIndex = g.m_indices.Count();
-                    uint16_t lo = 0xFFFF, hi = 0, count = 0;
-                    for (;;) {
-                        uint16_t index = uint16_t(p.Int());
-                        *g.m_indices.New() = index;
-                        lo = index < lo ? index : lo;
-                        hi = index > hi ? index : hi;
-                        ++count;
-                        p.Next();
-                        if (p.tok != ',' || p.error) break;
-                    }
-                    if (p.tok != '}') p.Expected("}");
-                    p.Comma();
-                    b->m_indexCount = count;
-                    b->m_minVertex = lo;
-                    b->m_maxVertex = hi;
-                }
-                if (p.tok != '}') p.Expected("}");
-            }
+            ReadBatches(p, g);
         } else if (p.Is("Groups")) {
+            ReadGroups(p, g);
+        } else if (p.Is("Duplicates")) {
+            // Read and discarded.
             p.OptionalCount();
-            if (p.tok == kTokLong) p.Next();
             if (p.tok != '{') { p.Expected("{"); break; }
-            for (p.Next(); p.Is("Matrices") && !p.error; p.Next()) {
-                p.Expect('{');
-                uint32_t size = 0;
-                for (;;) {
-                    *g.m_matrixIndices.New() = uint32_t(p.Int());
-                    ++size;
-                    p.Next();
-                    if (p.tok != ',' || p.error) break;
-                }
-                if (p.tok != '}') p.Expected("}");
-                *g.m_matrixGroupSizes.New() = size;
+            for (p.Next(); p.tok == kTokLong && !p.error; p.Next()) {
                 p.Comma();
             }
             if (p.tok != '}') p.Expected("}");
@@ -873,7 +997,11 @@ bool ReadGeosetAnim(Parser& p) {
     for (p.Next(); p.InBlock(); p.Next()) {
         MDLGEOSETANIMSECTION& a = p.data->m_geosetAnims[ai];
         bool fixed = false;
-        if (p.Is("static")) { fixed = true; p.Next(); }
+        if (p.Is("static")) {
+            fixed = true;
+            p.Next();
+            if (!p.Is("Alpha") && !p.Is("Color") && !p.Is("Opacity")) p.Unexpected();
+        }
         keys.Check(p);
         if (p.Is("Alpha") || p.Is("Opacity")) Animated(p, fixed, a.m_alphaKeys, a.m_alpha);
         else if (p.Is("Color")) { Animated(p, fixed, a.m_colorKeys, a.m_color); a.m_flags |= 1; }

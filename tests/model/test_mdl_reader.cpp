@@ -443,6 +443,103 @@ TEST_F(MdlReaderTest, ModelCountsAreKeptAndStaticTakesOnlyAnimatedLayerKeys) {
     EXPECT_EQ(d->m_materials[0].m_layers[0].m_shading & 1u, 1u);  // still set
 }
 
+namespace {
+
+// A geoset of five vertices with `batches` and `groups` (and the vertex
+// groups unless the group form gives them), in a file of `version`.
+std::string FiveVertexGeoset(const std::string& batches, const std::string& groups,
+                             bool vertexGroups = true, int version = 800, const std::string& extra = "") {
+    std::string t = "Version { FormatVersion " + std::to_string(version) + ", }\n"
+                    "Geoset {\n"
+                    " Vertices 5 { { 0, 0, 0 }, { 1, 0, 0 }, { 0, 1, 0 }, { 1, 1, 0 }, { 2, 2, 0 }, }\n"
+                    " Normals 5 { { 0, 0, 1 }, { 0, 0, 1 }, { 0, 0, 1 }, { 0, 0, 1 }, { 0, 0, 1 }, }\n";
+    if (vertexGroups) t += " VertexGroup { 0, 0, 0, 0, 0, }\n";
+    return t + " " + batches + "\n " + groups + "\n" + extra + "}\n";
+}
+
+const std::string kOneGroup = "Groups 1 1 { Matrices { 0 }, }";
+
+}  // namespace
+
+TEST_F(MdlReaderTest, GeosetListsTheirCountRulesGroupsAndOlderAnimations) {
+    struct Case {
+        const char* name;
+        std::string text;
+        int result;
+        const char* message;  // found in the messages ("" for none at all)
+    } cases[] = {
+        {"two triangle lists", FiveVertexGeoset("Batches { Triangles { { 0, 1, 2 }, { 2, 1, 3, 3, 1, 4 }, } }", kOneGroup), 1, ""},
+        {"triangles of four", FiveVertexGeoset("Batches { Triangles { { 0, 1, 2, 3 }, } }", kOneGroup), 0,
+         "Error (line 6): Expected \"a multiple of three entries\"\n"},
+        {"line strip of one", FiveVertexGeoset("Batches { LineStrip { { 0 }, } }", kOneGroup), 0,
+         "Expected \"at least two entries\""},
+        {"lines of three", FiveVertexGeoset("Batches { Lines { { 0, 1, 2 }, } }", kOneGroup), 0,
+         "Expected \"an even number of entries\""},
+        {"fan of two", FiveVertexGeoset("Batches { TriangleFan { { 0, 1 }, } }", kOneGroup), 0,
+         "Expected \"at least three entries\""},
+        {"points of one", FiveVertexGeoset("Batches { Points { { 4 }, } }", kOneGroup), 1, ""},
+        {"index count warned", FiveVertexGeoset("Batches 2 6 { Triangles { { 0, 1, 2 }, { 2, 1, 3, 3, 1, 4 }, } }", kOneGroup), 1,
+         "Warning (line 6): Expected 6 \"primitive vertices\", but found 9\n"},
+        {"group counts warned", FiveVertexGeoset("Batches { Points { { 4 }, } }", "Groups 2 3 { Matrices { 0 }, }"), 1,
+         "Warning (line 7): Expected 2 \"groups\", but found 1\nWarning (line 7): Expected 3 \"matrices\", but found 1\n"},
+        {"duplicates discarded", FiveVertexGeoset("Batches { Points { { 4 }, } }", kOneGroup, true, 800,
+                                                  " Duplicates 2 { 3, 4, }\n"), 1, ""},
+        {"quads are no primitive", FiveVertexGeoset("Batches { Quads { { 0, 1, 2, 3 }, } }", kOneGroup), 0,
+         "Unexpected token \"Quads\""},
+        {"animation inside an older geoset", FiveVertexGeoset("Batches { Points { { 4 }, } }", kOneGroup, true, 500,
+                                                              " static Alpha 0.5,\n"), 1, ""},
+        {"no animation inside a newer geoset", FiveVertexGeoset("Batches { Points { { 4 }, } }", kOneGroup, true, 600,
+                                                                " static Alpha 0.5,\n"), 0, "Unexpected token \"static\""},
+    };
+    for (const Case& c : cases) {
+        std::unique_ptr<MDLDATA> d(new MDLDATA);
+        CStatus status;
+        EXPECT_EQ(MDLFileReadMemory(reinterpret_cast<const uint8_t*>(c.text.data()), uint32_t(c.text.size()), 1,
+                                    d.get(), &status),
+                  c.result)
+            << c.name << ": " << Texts(status);
+        if (*c.message == 0) {
+            EXPECT_EQ(Texts(status), "") << c.name;
+        } else {
+            EXPECT_NE(Texts(status).find(c.message), std::string::npos) << c.name << ": " << Texts(status);
+        }
+        if (std::string(c.name) == "two triangle lists") {
+            const MDLGEOSETSECTION& g = d->m_geosets[0];
+            ASSERT_EQ(g.m_batches.Count(), 2u);
+            EXPECT_EQ(g.m_batches[1].m_primitiveType, 3u);
+            EXPECT_EQ(g.m_batches[1].m_firstIndex, 3u);
+            EXPECT_EQ(g.m_batches[1].m_indexCount, 6u);
+            EXPECT_EQ(g.m_batches[1].m_minVertex, 1u);
+            EXPECT_EQ(g.m_batches[1].m_maxVertex, 4u);
+        }
+        if (std::string(c.name) == "animation inside an older geoset") {
+            ASSERT_EQ(d->m_geosetAnims.Count(), 1u);
+            EXPECT_FLOAT_EQ(d->m_geosetAnims[0].m_alpha, 0.5f);
+            EXPECT_EQ(d->m_geosetAnims[0].m_geosetId, 0u);
+        }
+    }
+    // The group form gives the vertex groups: VertexCounts 2, 0 and 3 make
+    // 0, 0, 2, 2, 2; one group makes all 0.
+    const std::string groupForm =
+        "Groups 3 3 { Group { VertexCount 2, Matrices { 0 }, } Group { VertexCount 0, Matrices { 1 }, } "
+        "Group { VertexCount 3, Matrices { 2 }, } }";
+    for (const auto& [groups, want] :
+         {std::pair{groupForm, std::vector<int>{0, 0, 2, 2, 2}},
+          std::pair{std::string("Groups { Group { VertexCount 2, Matrices { 0, 1 }, } }"), std::vector<int>{0, 0, 0, 0, 0}}}) {
+        std::string text = FiveVertexGeoset("Batches { Points { { 4 }, } }", groups, false);
+        std::unique_ptr<MDLDATA> d(new MDLDATA);
+        CStatus status;
+        ASSERT_EQ(MDLFileReadMemory(reinterpret_cast<const uint8_t*>(text.data()), uint32_t(text.size()), 1, d.get(),
+                                    &status),
+                  1)
+            << Texts(status);
+        const MDLGEOSETSECTION& g = d->m_geosets[0];
+        ASSERT_EQ(g.m_vertexGroups.Count(), 5u);
+        for (int v = 0; v < 5; ++v) EXPECT_EQ(g.m_vertexGroups[v], want[v]) << v;
+        EXPECT_GE(g.m_matrixGroupSizes.Count(), 1u);
+    }
+}
+
 TEST_F(MdlReaderTest, FileEntryAndExtensionFallback) {
     testsupport::TempFolder dir("mdlfile");
     std::vector<uint8_t> file = MdlWriteBinary(*std::unique_ptr<MDLDATA>(
