@@ -300,36 +300,54 @@ uint8_t AttachmentGeosetAnim(const MDLDATA& d, const MDLGENOBJECT& start) {
 
 }  // namespace
 
+namespace {
+
+// The translation of `count` ids with the ids marked in `dropped` left out:
+// every other id moves down by the dropped ids below it, whatever order the
+// objects' ids follow.
+uint32_t TranslateByTable(const TQFixedArray<uint8_t>& dropped, TQFixedArray<uint32_t>& map) {
+    uint32_t count = dropped.Count();
+    map.SetCount(count);
+    uint32_t removed = 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        if (dropped[i]) {
+            map[i] = kNone;
+            ++removed;
+        } else {
+            map[i] = i - removed;
+        }
+    }
+    return removed;
+}
+
+template <class T>
+void MarkIds(const TQGrowableArray<T>& records, TQFixedArray<uint8_t>& dropped) {
+    for (uint32_t i = 0; i < records.Count(); ++i) {
+        if (records[i].m_objectId < dropped.Count()) {
+            dropped[records[i].m_objectId] = 1;
+        }
+    }
+}
+
+}  // namespace
+
 uint32_t MdlBuildObjectIdTranslation(const MDLDATA& d, uint32_t animFlags,
                                      TQFixedArray<uint32_t>& map) {
-    uint32_t count = d.m_objects.Count();
-    map.SetCount(count);
-    for (uint32_t i = 0; i < count; ++i) {
-        map[i] = i;
+    TQFixedArray<uint8_t> dropped;
+    dropped.SetCount(d.m_objects.Count());
+    for (uint32_t i = 0; i < dropped.Count(); ++i) {
+        dropped[i] = 0;
     }
-    uint32_t removed = 0;
-    auto drop = [&](uint32_t first, uint32_t number) {
-        for (uint32_t i = first; i < count; ++i) {
-            if (i < first + number) {
-                map[i] = kNone;
-            } else if (map[i] != kNone) {
-                map[i] = map[i] >= number ? map[i] - number : kNone;
-            }
-        }
-        removed += number;
-    };
-    if (!(animFlags & 1) && d.m_hitTestShapes.Count() != 0) {
-        drop(d.m_hitTestShapes[0].m_objectId, d.m_hitTestShapes.Count());
+    if (!(animFlags & 1)) {
+        MarkIds(d.m_hitTestShapes, dropped);
     }
-    if ((animFlags & 2) && d.m_lights.Count() != 0) {
-        drop(d.m_lights[0].m_objectId, d.m_lights.Count());
+    if (animFlags & 2) {
+        MarkIds(d.m_lights, dropped);
     }
     // Particle emitters of the first kind hold ids but never become animated
     // objects; without dropping them every later index would pass the end.
-    if (d.m_particleEmitters.Count() != 0) {
-        drop(d.m_particleEmitters[0].m_objectId, d.m_particleEmitters.Count());
-    }
-    return removed;
+    MarkIds(d.m_particleEmitters, dropped);
+    return TranslateByTable(dropped, map);
 }
 
 // Builds the animation of a parsed record; null when it is damaged (with a
@@ -737,39 +755,42 @@ bool MdlBuildAnimation(const MDLDATA& data, uint32_t loadFlags, CModelBase* mode
 
 uint32_t MdxBuildObjectIdTranslation(const uint8_t* image, uint32_t size, uint32_t animFlags,
                                      TQFixedArray<uint32_t>& map) {
+    // A binary file's objects take their ids in the order they are read
+    // (the ids stored in the records are not used): chunk by chunk in file
+    // order, record by record. Each node chunk begins with its count.
+    static const struct {
+        const char* tag;
+        uint32_t mask, want;   // dropped when (animFlags & mask) == want
+    } s_nodes[] = {{"BONE", 0, 1}, {"LITE", 2, 2}, {"HELP", 0, 1}, {"ATCH", 0, 1}, {"PREM", 0, 0},
+                   {"PRE2", 0, 1}, {"EVTS", 0, 1}, {"HTST", 1, 0}, {"RIBB", 0, 1}};
     uint32_t payload = 0;
-    const uint8_t* pivots = MdxChunk(image, size, MDLTag("PIVT"), &payload);
-    uint32_t count = pivots != nullptr ? payload / 12 : 0;
-    map.SetCount(count);
-    for (uint32_t i = 0; i < count; ++i) {
-        map[i] = i;
-    }
-    uint32_t removed = 0;
-    // The first record's stored object id: after the chunk's count and the
-    // record's size word (hit tests and lights both begin with one).
-    auto drop = [&](const char (&tag)[5]) {
-        uint32_t bytes = 0;
-        const uint8_t* chunk = MdxChunk(image, size, MDLTag(tag), &bytes);
-        if (chunk == nullptr || bytes < 96) {
-            return;
+    uint32_t pivotCount = MdxChunk(image, size, MDLTag("PIVT"), &payload) != nullptr ? payload / 12 : 0;
+    TQGrowableArray<uint8_t> dropped;
+    uint32_t at = 0;
+    while (size - at >= 8 && at <= size) {
+        uint32_t bytes = QLoadU32(image + at + 4);
+        if (bytes > size - at - 8) {
+            break;
         }
-        uint32_t number = QLoadU32(chunk);
-        uint32_t first = QLoadU32(chunk + 92);
-        for (uint32_t i = first; i < count; ++i) {
-            if (i < uint64_t(first) + number) {
-                map[i] = kNone;
-            } else if (map[i] != kNone) {
-                map[i] = map[i] >= number ? map[i] - number : kNone;
+        for (const auto& node : s_nodes) {
+            if (std::memcmp(image + at, node.tag, 4) != 0 || bytes < 4) {
+                continue;
+            }
+            uint32_t count = QLoadU32(image + at + 8);
+            // A count beyond what the chunk can hold is damage the readers
+            // report; the translation stops at the pivots' number.
+            count = count < bytes / 4 ? count : bytes / 4;
+            bool drop = (animFlags & node.mask) == node.want;
+            for (uint32_t i = 0; i < count && dropped.Count() < 0x10000; ++i) {
+                *dropped.New() = drop ? 1 : 0;
             }
         }
-        removed += number;
-    };
-    if (!(animFlags & 1)) {
-        drop("HTST");
+        at += 8 + bytes;
     }
-    if (animFlags & 2) {
-        drop("LITE");
+    TQFixedArray<uint8_t> table;
+    table.SetCount(pivotCount);
+    for (uint32_t i = 0; i < pivotCount; ++i) {
+        table[i] = i < dropped.Count() ? dropped[i] : 0;
     }
-    drop("PREM");
-    return removed;
+    return TranslateByTable(table, map);
 }

@@ -195,6 +195,53 @@ TEST_F(BuildAnimTest, DroppedObjectsRenumberTheRest) {
     HandleClose(reinterpret_cast<HOBJECT__*>(anim));
 }
 
+TEST_F(BuildAnimTest, TranslationFollowsTheIdTableNotTheRecordOrder) {
+    // Hit-test shapes at ids 0 and 2 around a bone at id 1 (a text file
+    // gives its ids; a binary file's ids are its reading order).
+    std::unique_ptr<MDLDATA> written(Parse(
+        "version 800\nmodel T\nsequence S 0 100\n"
+        "bone Spine oid=1\npivot 0 0 3\ntrack translation linear\nkey 0 0,0,0\nkey 100 0,0,1\n"
+        "hittest Low oid=0 shape=2 values=0,0,0,1\npivot 0 0 1\n"
+        "hittest High oid=2 shape=2 values=0,0,0,1\npivot 0 0 5\n"));
+    ASSERT_EQ(written->m_bones[0].m_objectId, 1u);
+    std::string text = MdlWriteText(*written);
+    std::unique_ptr<MDLDATA> fromText(new MDLDATA);
+    CStatus status;
+    ASSERT_EQ(MDLFileReadMemory(reinterpret_cast<const uint8_t*>(text.data()), uint32_t(text.size()), 1,
+                                fromText.get(), &status),
+              1)
+        << Texts(status);
+    ASSERT_EQ(fromText->m_bones[0].m_objectId, 1u);
+    std::vector<uint8_t> file = MdlWriteBinary(*written);
+    std::unique_ptr<MDLDATA> fromBinary(new MDLDATA);
+    ASSERT_EQ(MDLFileReadMemory(file.data(), uint32_t(file.size()), 0, fromBinary.get(), &status), 1)
+        << Texts(status);
+    const uint32_t none = 0xFFFFFFFFu;
+    TQFixedArray<uint32_t> map;
+    EXPECT_EQ(MdlBuildObjectIdTranslation(*fromText, 0, map), 2u);
+    ASSERT_EQ(map.Count(), 3u);
+    EXPECT_EQ(map[0], none);
+    EXPECT_EQ(map[1], 0u);  // the bone keeps its place
+    EXPECT_EQ(map[2], none);
+    // The fast path numbers as the binary reader does.
+    TQFixedArray<uint32_t> fast, read;
+    EXPECT_EQ(MdxBuildObjectIdTranslation(file.data() + 4, uint32_t(file.size() - 4), 0, fast), 2u);
+    EXPECT_EQ(MdlBuildObjectIdTranslation(*fromBinary, 0, read), 2u);
+    ASSERT_EQ(fast.Count(), read.Count());
+    for (uint32_t i = 0; i < fast.Count(); ++i) EXPECT_EQ(fast[i], read[i]) << i;
+    EXPECT_EQ(fast[fromBinary->m_bones[0].m_objectId], 0u);
+    // Every road builds the animation with the bone.
+    CModelComplex a, b, c;
+    ASSERT_TRUE(MdxBuildAnimation(file.data() + 4, uint32_t(file.size() - 4), 0, &a, &status, 0)) << Texts(status);
+    ASSERT_TRUE(MdlBuildAnimation(*fromBinary, 0, &b, &status, 0)) << Texts(status);
+    ASSERT_TRUE(MdlBuildAnimation(*fromText, 0, &c, &status, 0)) << Texts(status);
+    for (CModelComplex* m : {&a, &b, &c}) {
+        ASSERT_NE(m->m_anim, nullptr);
+        ASSERT_EQ(Data(m->m_anim)->bones.Count(), 1u);
+        EXPECT_STREQ(Data(m->m_anim)->bones[0].name, "Spine");
+    }
+}
+
 TEST_F(BuildAnimTest, InheritanceFlagsSurviveOnlyBelowAnAnimatedAncestor) {
     std::unique_ptr<MDLDATA> d(Parse(
         "version 800\nmodel I\nsequence S 0 100\n"
