@@ -367,7 +367,8 @@ public:
 // An entry of the animation cache by model file name (model building's
 // animation loader keeps it); the entry holds one reference to the handle.
 struct ANIMHASH : TQHashObject<ANIMHASH, HASHKEY_STRI> {
-    HANIM__*    anim = nullptr;
+    HANIM__*    anim = nullptr;   // none for a file that does not animate
+    bool        damaged = false;  // its animation could not be built
 };
 using ANIMHASHTABLE = TQHashTable<ANIMHASH, HASHKEY_STRI>;
 

@@ -15,6 +15,7 @@
 #include "model/anim/AnimApi.h"
 #include "model/build/Model.h"
 #include "model/build/ModelBuild.h"
+#include "model/build/ModelParts.h"
 #include "model/mdl/MDLReader.h"
 
 namespace {
@@ -720,6 +721,70 @@ bool MdxBuildAnimation(const uint8_t* image, uint32_t size, uint32_t loadFlags, 
     return true;
 }
 
+namespace {
+
+ANIMHASH* FindAnim(const char* path) {
+    ANIMHASHTABLE& cache = AnimCache();
+    return cache.Initialized() ? cache.Ptr(path) : nullptr;
+}
+
+}  // namespace
+
+HANIM__* GetAnim(const char* path) {
+    ANIMHASH* node = path != nullptr ? FindAnim(path) : nullptr;
+    if (node == nullptr || node->anim == nullptr) {
+        return nullptr;
+    }
+    CAnim* cached = AnimFromHandle(node->anim);
+    if (cached->m_refcount <= 1) {
+        return reinterpret_cast<HANIM__*>(HandleDuplicate(reinterpret_cast<HOBJECT__*>(node->anim)));
+    }
+    return AnimDuplicate(node->anim, 0);
+}
+
+void HashNewAnim(const char* path, HANIM__* anim) {
+    if (path == nullptr) {
+        return;
+    }
+    ANIMHASH* node = AnimCache().New(path);
+    node->anim = reinterpret_cast<HANIM__*>(HandleDuplicate(reinterpret_cast<HOBJECT__*>(anim)));
+    node->damaged = false;
+}
+
+HANIM__* AnimCreate(const char* path, uint32_t flags, CStatus* status) {
+    if (path == nullptr) {
+        QErrPrepareAppFatal("MdlAnim", __LINE__);
+        QErrDisplayAppFatal("%s", "sourcefile");
+        QErrSetLastError(QERR_INVALID_PARAM);
+        return nullptr;
+    }
+    if (HANIM__* hit = GetAnim(path)) {
+        return hit;
+    }
+    if (FindAnim(path) != nullptr) {
+        return nullptr;  // read before: it does not animate (or failed to build)
+    }
+    auto* record = new MDLDATA;
+    HANIM__* anim = nullptr;
+    if (MDLFileRead(path, record, status)) {
+        // An animation file takes no animation from a further file.
+        if (record->m_model.m_animationFile.Empty()) {
+            anim = AnimCreate(*record, flags, status, false);
+        } else {
+            status->Add(STATUS_ERROR, "Animation file %s names another animation file\n", path);
+        }
+        bool damaged = anim == nullptr;
+        if (anim != nullptr && (AnimGetFlags(anim) & FLAG_STATIC)) {
+            HandleClose(reinterpret_cast<HOBJECT__*>(anim));
+            anim = nullptr;
+        }
+        HashNewAnim(path, anim);
+        FindAnim(path)->damaged = damaged;
+    }
+    delete record;
+    return anim;
+}
+
 bool MdlBuildAnimation(const MDLDATA& data, uint32_t loadFlags, CModelBase* model,
                        CStatus* status, uint32_t depth) {
     uint32_t flags = AnimFlagsFromLoadFlags(loadFlags);
@@ -734,15 +799,13 @@ bool MdlBuildAnimation(const MDLDATA& data, uint32_t loadFlags, CModelBase* mode
                         path);
             return false;
         }
-        auto* other = new MDLDATA;
-        if (MDLFileRead(path, other, status)) {
-            if (other->m_model.m_animationFile.Empty()) {
-                anim = AnimCreate(*other, flags, status, false);
-            } else {
-                status->Add(STATUS_ERROR, "Animation file %s names another animation file\n", path);
-            }
+        anim = AnimCreate(path, flags, status);
+        if (anim == nullptr) {
+            // A file that does not animate leaves the model without one; one
+            // that cannot be read or built fails the load.
+            const ANIMHASH* node = FindAnim(path);
+            return node != nullptr && !node->damaged;
         }
-        delete other;
     } else {
         anim = AnimCreate(data, flags, status, false);
     }

@@ -75,6 +75,16 @@ uint32_t    MdxBuildObjectIdTranslation(const uint8_t* image, uint32_t size, uin
 uint32_t    MdlBuildObjectIdTranslation(const MDLDATA& data, uint32_t animFlags,
                                         TQFixedArray<uint32_t>& map);
 uint32_t    AnimFlagsFromLoadFlags(uint32_t loadFlags);
+// The animation of a parsed record (`binary` when it came from a binary
+// image); null when it is damaged, with a message.
+HANIM__*    AnimCreate(const MDLDATA& data, uint32_t flags, CStatus* status, bool binary);
+// The animation of a model file through the animation cache: a file is read
+// once; while the cached instance is held elsewhere a caller gets a copy
+// over the same data. Null for a file that cannot be read or that does not
+// animate.
+HANIM__*    AnimCreate(const char* path, uint32_t flags, CStatus* status);
+HANIM__*    GetAnim(const char* path);
+void        HashNewAnim(const char* path, HANIM__* anim);
 // The model-level and node chunks of a binary image (all but geosets and
 // collision) read into a parsed record in file order, ids resolved; its key
 // tracks point into the image, which must outlive the record.

@@ -839,3 +839,37 @@ TEST_F(BuildCreateTest, WaitingForAModelLoadsItAndWhatItCarries) {
     Close(copy);
     Close(model);
 }
+
+TEST_F(BuildCreateTest, AnAnimationFileIsReadOnceThroughTheAnimationCache) {
+    auto writeText = [&](const std::string& name, const std::string& description) {
+        std::unique_ptr<MDLDATA> model(Parse(description));
+        testsupport::WriteBytes(s_dir->Path() + "/" + name, MdlWriteText(*model));
+        QFile::RebuildHash();
+    };
+    writeText("reel.mdl", "version 800\nmodel Reel\nsequence Spin 0 500\nbone Root\npivot 0 0 0\n"
+                          "track translation linear\nkey 0 0,0,0\nkey 500 0,0,2\n");
+    writeText("dancer.mdl", "version 800\nmodel Dancer\nanimationfile reel.mdl\nbone Root\npivot 0 0 0\n");
+    writeText("piper.mdl", "version 800\nmodel Piper\nanimationfile reel.mdl\nbone Root\npivot 0 0 0\n");
+    CStatus status;
+    HMODEL__* dancer = ModelCreate("dancer.mdl", nullptr, &status);
+    ASSERT_NE(dancer, nullptr) << Texts(status);
+    // The animation file is gone from the disk: the second model still gets
+    // its animation, the same data as the first.
+    std::remove((s_dir->Path() + "/reel.mdl").c_str());
+    QFile::RebuildHash();
+    HMODEL__* piper = ModelCreate("piper.mdl", nullptr, &status);
+    ASSERT_NE(piper, nullptr) << Texts(status);
+    CModelBase* a = nullptr;
+    CModelBase* b = nullptr;
+    ASSERT_TRUE(IModelDerefHandle(dancer, &a));
+    ASSERT_TRUE(IModelDerefHandle(piper, &b));
+    ASSERT_NE(a->m_anim, nullptr);
+    ASSERT_NE(b->m_anim, nullptr);
+    EXPECT_NE(a->m_anim, b->m_anim);  // the first is still held: a copy
+    EXPECT_EQ(AnimFromHandle(a->m_anim)->Data(), AnimFromHandle(b->m_anim)->Data());
+    EXPECT_EQ(AnimFromHandle(a->m_anim)->Data()->seq.Count(), 1u);
+    Close(dancer);
+    Close(piper);
+    ModelCacheFlush();
+    AnimDestroy();  // the cache's own references
+}
