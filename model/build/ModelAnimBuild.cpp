@@ -545,7 +545,9 @@ HANIM__* AnimCreate(const MDLDATA& d, uint32_t flags, CStatus* status, bool bina
         CAnimModelObj& attachment = data->modelObjs[i];
         SetNode(b, attachment, d.m_attachments[i], OBJ_TYPE_MODEL, i, map);
         LoadTrack(b, attachment.visibility, d.m_attachments[i].m_visibilityKeys);
-        attachment.visibleGeoset = AttachmentGeosetAnim(d, d.m_attachments[i]);
+        // A binary record gives the index; a text one takes its bone's.
+        attachment.visibleGeoset = binary ? d.m_attachments[i].m_geosetAnimIndex
+                                          : AttachmentGeosetAnim(d, d.m_attachments[i]);
     }
     for (uint32_t i = 0; i < nEmitters; ++i) {
         const MDLPARTICLEEMITTER2& src = d.m_particleEmitters2[i];
@@ -709,7 +711,14 @@ void KeepIfAnimated(CModelBase* model, HANIM__* anim) {
 
 bool MdxBuildAnimation(const uint8_t* image, uint32_t size, uint32_t loadFlags, CModelBase* model,
                        CStatus* status, uint32_t depth) {
-    (void)depth;
+    (void)depth;  // a binary file names no animation file
+    // A sequence chunk that is there must hold a sequence.
+    uint32_t payload = 0;
+    const uint8_t* seqs = MdxChunk(image, size, MDLTag("SEQS"), &payload);
+    if (seqs != nullptr && (payload < 4 || QLoadU32(seqs) == 0)) {
+        status->Add(STATUS_FATAL, "Error: The sequence section holds no sequences.\n");
+        return false;
+    }
     auto* record = new MDLDATA;
     bool ok = MdxReadRecordChunks(image, size, record, status);
     HANIM__* anim = ok ? AnimCreate(*record, AnimFlagsFromLoadFlags(loadFlags), status, true) : nullptr;

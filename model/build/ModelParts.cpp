@@ -29,6 +29,7 @@ HANIM__* AnimDuplicate(HANIM__* source, uint32_t flags) {
     anim->cameraStatus = from->cameraStatus;
     anim->eventStatus = from->eventStatus;
     anim->layerStatus = from->layerStatus;
+    anim->lookAtTarget = from->lookAtTarget;
     anim->status = from->status;
     anim->lastTime = from->lastTime;
     anim->flags = from->flags;

@@ -174,7 +174,7 @@ int ReadBinAttachment(CMsgBuffer& buf, MDLATTACHMENTSECTION& attachment, CMDLSta
         return 0;
     }
     attachment.m_attachmentId = buf.GetUint();
-    buf.GetByte();
+    attachment.m_geosetAnimIndex = buf.GetByte();
     GetText(buf, attachment.m_path);
     used += 265;
     int ok = ReadBinBlocks(buf, inclusive, used, "Attachment visKeys", true, status, [&](uint32_t tag) {

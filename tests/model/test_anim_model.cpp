@@ -17,6 +17,7 @@
 #include "model/build/Camera.h"
 #include "model/build/ModelCache.h"
 #include "model/build/ModelCommands.h"
+#include "model/build/ModelParts.h"
 #include "model/scene/ModelScene.h"
 #include "textures/AsyncLoader.h"
 #include "textures/Textures.h"
@@ -756,5 +757,21 @@ TEST_F(AnimModelTest, PlacementFormsAndAppearanceQueries) {
     EXPECT_EQ(ModelRenderSceneLogToggle("RenderLog.txt"), 0);
     EXPECT_EQ(ModelAnimateLogToggle("AnimLog.txt"), 0);
     RenderCollisionInfo();
+    ModelHandleClose(model);
+}
+
+TEST_F(AnimModelTest, ACopiedAnimationKeepsItsLookAtTargets) {
+    HMODEL__* model = rigtest::NewLoadingModel();
+    rigtest::Finish(model, rigtest::RigOptions());
+    ASSERT_EQ(ModelApplyObjectLookAt(model, 0, C3Vector(4, 5, 6)), 1);
+    CModelBase* data = nullptr;
+    ASSERT_TRUE(IModelDerefHandle(model, &data));
+    CAnim* from = AnimFromHandle(data->m_anim);
+    ASSERT_EQ(from->lookAtTarget.Count(), 1u);
+    HANIM__* copy = AnimDuplicate(data->m_anim, 1);
+    CAnim* to = AnimFromHandle(copy);
+    ASSERT_EQ(to->lookAtTarget.Count(), 1u);
+    EXPECT_FLOAT_EQ(to->lookAtTarget[0].y, 5.0f);
+    HandleClose(reinterpret_cast<HOBJECT__*>(copy));
     ModelHandleClose(model);
 }

@@ -242,6 +242,28 @@ TEST_F(BuildAnimTest, TranslationFollowsTheIdTableNotTheRecordOrder) {
     }
 }
 
+TEST_F(BuildAnimTest, AttachmentsTakeTheirGeosetAnimationFromTheRecordOrTheirBone) {
+    std::unique_ptr<MDLDATA> written(Parse(
+        "version 800\nmodel A\nsequence S 0 10\nbone Root geoset=0 geosetanim=3\n"
+        "attachment Hand parent=Root id=0 geosetanim=7\n"));
+    std::vector<uint8_t> file = MdlWriteBinary(*written);
+    std::string text = MdlWriteText(*written);
+    CStatus status;
+    CModelComplex fast, parsed;
+    ASSERT_TRUE(MdxBuildAnimation(file.data() + 4, uint32_t(file.size() - 4), 0, &fast, &status, 0))
+        << Texts(status);
+    std::unique_ptr<MDLDATA> read(new MDLDATA);
+    ASSERT_EQ(MDLFileReadMemory(reinterpret_cast<const uint8_t*>(text.data()), uint32_t(text.size()), 1,
+                                read.get(), &status),
+              1)
+        << Texts(status);
+    ASSERT_TRUE(MdlBuildAnimation(*read, 0, &parsed, &status, 0)) << Texts(status);
+    ASSERT_EQ(Data(fast.m_anim)->modelObjs.Count(), 1u);
+    ASSERT_EQ(Data(parsed.m_anim)->modelObjs.Count(), 1u);
+    EXPECT_EQ(Data(fast.m_anim)->modelObjs[0].visibleGeoset, 7);    // the binary record's byte
+    EXPECT_EQ(Data(parsed.m_anim)->modelObjs[0].visibleGeoset, 3);  // the bone's
+}
+
 TEST_F(BuildAnimTest, InheritanceFlagsSurviveOnlyBelowAnAnimatedAncestor) {
     std::unique_ptr<MDLDATA> d(Parse(
         "version 800\nmodel I\nsequence S 0 100\n"
@@ -285,6 +307,20 @@ TEST_F(BuildAnimTest, DamagedAnimationsAreRefused) {
     CStatus status;
     EXPECT_EQ(AnimCreate(*d, 0, &status, true), nullptr);
     EXPECT_EQ(Texts(status), "Too many sequences (256) or global sequences (0).\n");
+    // A binary sequence chunk that is there but holds no sequence.
+    std::unique_ptr<MDLDATA> one(Parse("version 800\nmodel M\nbone A\n"));
+    std::vector<uint8_t> file = MdlWriteBinary(*one);
+    std::vector<uint8_t> empty = MdlChunk("SEQS", std::vector<uint8_t>(4, 0));
+    file.insert(file.end(), empty.begin(), empty.end());
+    CModelComplex model;
+    status.Clear();
+    EXPECT_FALSE(MdxBuildAnimation(file.data() + 4, uint32_t(file.size() - 4), 0, &model, &status, 0));
+    EXPECT_EQ(Texts(status), "Error: The sequence section holds no sequences.\n");
+    // Without the chunk the model builds.
+    std::vector<uint8_t> plain = MdlWriteBinary(*one);
+    status.Clear();
+    EXPECT_TRUE(MdxBuildAnimation(plain.data() + 4, uint32_t(plain.size() - 4), 0, &model, &status, 0))
+        << Texts(status);
 }
 
 TEST_F(BuildAnimTest, CamerasAndTheirDataManager) {

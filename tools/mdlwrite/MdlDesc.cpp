@@ -390,6 +390,7 @@ bool Line(Parser& p, const Args& a) {
     } else if (k == "attachment") {
         MDLATTACHMENTSECTION* at = NewObject(p, m.m_attachments, a, Kind::Attachment);
         at->m_attachmentId = uint32_t(a.I("id", m.m_attachments.Count() - 1));
+        at->m_geosetAnimIndex = uint8_t(a.I("geosetanim", 255));
         at->m_path.Set(a.S("path").c_str());
     } else if (k == "prem") {
         MDLPARTICLEEMITTER* e = NewObject(p, m.m_particleEmitters, a, Kind::Prem);
