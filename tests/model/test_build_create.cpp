@@ -873,3 +873,48 @@ TEST_F(BuildCreateTest, AnAnimationFileIsReadOnceThroughTheAnimationCache) {
     ModelCacheFlush();
     AnimDestroy();  // the cache's own references
 }
+
+TEST_F(BuildCreateTest, GeometryModelsAndRecursionChildrenOfEmitters) {
+    const std::string emitter = " parent=Root rows=1 columns=1 time=0.5 lifeuv=0,0,1 decayuv=0,0,1 texture=0";
+    std::string sparks = "version 800\nmodel Sparks\ntexture 0 - 0\nbone Root\n";
+    for (int i = 0; i < 6; ++i) sparks += "emitter2 Spark" + std::to_string(i) + emitter + "\n";
+    std::unique_ptr<MDLDATA> text(Parse(sparks));
+    testsupport::WriteBytes(s_dir->Path() + "/sparks.mdl", MdlWriteText(*text));
+    Write("pebble.mdx", modeltest::BoxDescription(false));
+    Write("fountain.mdx", "version 800\nmodel Fountain\ntexture 0 - 0\nbone Root\n"
+                          "emitter2 Jet" + emitter + " recursion=sparks.mdl geometry=pebble.mdx\n"
+                          "emitter2 Mist" + emitter + " recursion=nowhere.mdl\n");
+    const CModelCreate blocking = {MODEL_LOAD_BLOCKING, nullptr, 0, nullptr, 0, nullptr, 0};
+    CStatus status;
+    HMODEL__* model = ModelCreate("fountain.mdx", &blocking, &status);
+    ASSERT_NE(model, nullptr) << Texts(status);
+    CModelBase* data = nullptr;
+    ASSERT_TRUE(IModelDerefHandle(model, &data));
+    auto* complex = static_cast<CModelComplex*>(data);
+    ASSERT_EQ(complex->m_emitters.Count(), 2u);
+    CParticleEmitter2* jet = complex->m_emitters[0];
+    CParticleEmitter2* mist = complex->m_emitters[1];
+    // Six emitters in the recursion model: the first four become children,
+    // enabled at once.
+    ASSERT_EQ(jet->ChildCount(), 4u);
+    for (uint32_t c = 0; c < 4; ++c) {
+        EXPECT_TRUE(jet->Child(c)->Option(CParticleEmitter2::OPT_ENABLED)) << c;
+    }
+    // The geometry model makes model particles; the emitter holds it.
+    ASSERT_NE(jet->m_model, nullptr);
+    EXPECT_EQ(jet->m_modelParticles, 1);
+    // A missing recursion model adds no child; the emitter is still built.
+    EXPECT_EQ(mist->ChildCount(), 0u);
+    EXPECT_EQ(mist->m_model, nullptr);
+    // A copy gets a geometry model of its own.
+    HMODEL__* copy = ModelDuplicate(model, 0);
+    CModelBase* copied = nullptr;
+    ASSERT_TRUE(IModelDerefHandle(copy, &copied));
+    CParticleEmitter2* copyJet = static_cast<CModelComplex*>(copied)->m_emitters[0];
+    ASSERT_NE(copyJet->m_model, nullptr);
+    EXPECT_NE(copyJet->m_model, jet->m_model);
+    EXPECT_EQ(copyJet->ChildCount(), 4u);
+    Close(copy);
+    Close(model);
+    FlushWithEmitters();
+}
