@@ -658,7 +658,8 @@ HANIM__* AnimCreate(const MDLDATA& d, uint32_t flags, CStatus* status, bool bina
 // file order (node objects are numbered in the order they are read). Key
 // tracks are checked but stay in the image, so the record lives no longer
 // than the image.
-bool MdxReadRecordChunks(const uint8_t* image, uint32_t size, MDLDATA* record, CStatus* status) {
+bool MdxReadRecordChunks(const uint8_t* image, uint32_t size, MDLDATA* record, CStatus* status,
+                         bool* tracksInOrder) {
     static const char* const s_tags[] = {"VERS", "MODL", "SEQS", "GLBS", "MTLS", "TEXS", "TXAN",
                                          "GEOA", "BONE", "LITE", "HELP", "ATCH", "PREM", "PRE2",
                                          "CAMS", "EVTS", "HTST", "RIBB"};
@@ -693,6 +694,9 @@ bool MdxReadRecordChunks(const uint8_t* image, uint32_t size, MDLDATA* record, C
             return false;
         }
     }
+    if (tracksInOrder != nullptr) {
+        *tracksInOrder = !sink.tracksOutOfOrder;
+    }
     return ReadObjectPtrs(record, sink) != 0;
 }
 
@@ -720,7 +724,12 @@ bool MdxBuildAnimation(const uint8_t* image, uint32_t size, uint32_t loadFlags, 
         return false;
     }
     auto* record = new MDLDATA;
-    bool ok = MdxReadRecordChunks(image, size, record, status);
+    bool inOrder = true;
+    bool ok = MdxReadRecordChunks(image, size, record, status, &inOrder);
+    if (ok && !inOrder) {
+        status->Add(STATUS_FATAL, "Error: Key tracks of an animated object are out of their order.\n");
+        ok = false;
+    }
     HANIM__* anim = ok ? AnimCreate(*record, AnimFlagsFromLoadFlags(loadFlags), status, true) : nullptr;
     delete record;
     if (!ok || anim == nullptr) {

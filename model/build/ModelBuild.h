@@ -88,7 +88,9 @@ void        HashNewAnim(const char* path, HANIM__* anim);
 // The model-level and node chunks of a binary image (all but geosets and
 // collision) read into a parsed record in file order, ids resolved; its key
 // tracks point into the image, which must outlive the record.
+// `tracksInOrder`, when given, tells whether every record held its key
+// tracks in their order.
 bool        MdxReadRecordChunks(const uint8_t* image, uint32_t size, MDLDATA* record,
-                                CStatus* status);
+                                CStatus* status, bool* tracksInOrder = nullptr);
 // Full alpha off for load flag 0x80.
 void        ModelApplyFullAlpha(CModelBase* model, uint32_t loadFlags);

@@ -3,6 +3,7 @@
 // hierarchy with its trimmed inheritance flags, and damaged animations
 // refused with a message.
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -262,6 +263,39 @@ TEST_F(BuildAnimTest, AttachmentsTakeTheirGeosetAnimationFromTheRecordOrTheirBon
     ASSERT_EQ(Data(parsed.m_anim)->modelObjs.Count(), 1u);
     EXPECT_EQ(Data(fast.m_anim)->modelObjs[0].visibleGeoset, 7);    // the binary record's byte
     EXPECT_EQ(Data(parsed.m_anim)->modelObjs[0].visibleGeoset, 3);  // the bone's
+}
+
+TEST_F(BuildAnimTest, TracksOutOfTheirOrderAreRefusedByTheBinaryAnimation) {
+    std::unique_ptr<MDLDATA> written(Parse(
+        "version 800\nmodel O\nsequence S 0 100\nbone Root\n"
+        "track translation linear\nkey 0 0,0,0\nkey 100 0,0,1\n"
+        "track rotation linear\nkey 0 0,0,0,1\n"
+        "track scaling linear\nkey 0 1,1,1\n"));
+    std::vector<uint8_t> file = MdlWriteBinary(*written);
+    CStatus status;
+    CModelComplex good;
+    ASSERT_TRUE(MdxBuildAnimation(file.data() + 4, uint32_t(file.size() - 4), 0, &good, &status, 0))
+        << Texts(status);
+    // The rotation block before the translation block.
+    auto find = [&](const char* tag) {
+        return size_t(std::search(file.begin(), file.end(), tag, tag + 4) - file.begin());
+    };
+    size_t t = find("KGTR"), r = find("KGRT"), sc = find("KGSC");
+    ASSERT_LT(t, r);
+    ASSERT_LT(r, sc);
+    std::vector<uint8_t> swapped(file.begin(), file.begin() + long(t));
+    swapped.insert(swapped.end(), file.begin() + long(r), file.begin() + long(sc));
+    swapped.insert(swapped.end(), file.begin() + long(t), file.begin() + long(r));
+    swapped.insert(swapped.end(), file.begin() + long(sc), file.end());
+    ASSERT_EQ(swapped.size(), file.size());
+    // The reader takes the tracks in any order; the animation refuses them.
+    std::unique_ptr<MDLDATA> read(new MDLDATA);
+    EXPECT_EQ(MDLFileReadMemory(swapped.data(), uint32_t(swapped.size()), 0, read.get(), &status), 1)
+        << Texts(status);
+    CModelComplex bad;
+    status.Clear();
+    EXPECT_FALSE(MdxBuildAnimation(swapped.data() + 4, uint32_t(swapped.size() - 4), 0, &bad, &status, 0));
+    EXPECT_EQ(Texts(status), "Error: Key tracks of an animated object are out of their order.\n");
 }
 
 TEST_F(BuildAnimTest, InheritanceFlagsSurviveOnlyBelowAnAnimatedAncestor) {
