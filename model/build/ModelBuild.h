@@ -36,8 +36,6 @@ bool        MdlReadLoadHitTestData(const MDLDATA& data, CModelComplex* model,
 // Every vertex's bone indices against the model's matrix count.
 bool        CheckBoneIndices(const CModelShared* shared, CStatus* status);
 
-#endif
-
 //                      interface: the instance parts of complex models and the
 //                      animation (each returns false on damaged data)
 bool        MdxBuildAnimation(const uint8_t* image, uint32_t size, uint32_t loadFlags,
@@ -94,3 +92,5 @@ bool        MdxReadRecordChunks(const uint8_t* image, uint32_t size, MDLDATA* re
                                 CStatus* status, bool* tracksInOrder = nullptr);
 // Full alpha off for load flag 0x80.
 void        ModelApplyFullAlpha(CModelBase* model, uint32_t loadFlags);
+
+#endif
