@@ -12,6 +12,7 @@
 #include <string>
 
 #include "archive/Archive.h"
+#include "events/Events.h"
 #include "gx/Gx.h"
 #include "model/IModel.h"
 #include "model/MDLTypes.h"
@@ -55,9 +56,9 @@ bool Setup() {
         AsyncFileReadDestroy();
         TextureDestroy();
         QFile::Destroy();
-        if (g_theGxDevicePtr != nullptr) {
-            GxDevDestroy(g_theGxDevicePtr);
-        }
+        CVar::Destroy();  // the variables the model system registered
+        QRegDestroy();
+        // The device lives on to the end: what the driver holds is reachable.
         std::string rm = "rm -rf '" + Folder() + "'";
         (void)std::system(rm.c_str());
     });
@@ -79,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CStatus status;
     const CModelCreate create = {0, nullptr, 0, nullptr, 0, nullptr, 0};
     if (HMODEL__* model = ModelCreate("m.mdl", &create, &status)) {
-        ModelHandleClose(model);
+        HandleClose(reinterpret_cast<HOBJECT__*>(model));
     }
     // Emitters released with their model die at the next updates, and with
     // them the particle geometry models they hold.
