@@ -48,7 +48,8 @@ enum : uint32_t {
 };
 
 // The caller's creation record; every field may be left zero. The name lists
-// are deep-copied by the creation, so the caller may free them on return.
+// are copied by the creation (one kept copy per distinct list), so the
+// caller may free them on return.
 struct CModelCreate {
     uint32_t            loadFlags;
     const char* const*  sequenceNames;
@@ -89,6 +90,11 @@ void        ModelAnimateCameras(HMODEL__* model, const NVeltrax::C44Matrix& plac
 int         ModelGetObjectPosition(HMODEL__* model, uint32_t objectId, NVeltrax::C3Vector* out);
 int         ModelGetModelSpacePivot(HMODEL__* model, uint32_t objectId, NVeltrax::C3Vector* out);
 void        ModelProcessEvents(HMODEL__* model, const NVeltrax::C44Matrix& placement);
+// The same under translation(position), rotation(angle about axis), scale.
+void        ModelProcessEvents(HMODEL__* model, const NVeltrax::C3Vector& position, float angle,
+                               const NVeltrax::C3Vector& axis, float scale);
+// Whether the object id maps to an object (false while loading).
+bool        ModelAnimHasObjectId(HMODEL__* model, uint32_t objectId);
 // Set-sequence flags.
 enum : uint32_t {
     SEQ_SET_RESET      = 0x01,
@@ -154,6 +160,16 @@ int         ModelForceStandingMatrix(HMODEL__* model, const NVeltrax::C3Vector& 
                                      uint32_t kind, float weight, NVeltrax::C44Matrix* out);
 int         ModelAddLink(HMODEL__* model, uint32_t attachmentId, HMODEL__* linked, float scale);
 int         ModelRemoveLink(HMODEL__* model, uint32_t attachmentId, HMODEL__* linked);
+// Removes every link at a point (1 when the point exists or the call is
+// recorded), or every link of the model.
+int         ModelClearLink(HMODEL__* model, uint32_t attachmentId);
+void        ModelClearAllLinks(HMODEL__* model);
+// The models linked at a point, oldest first, each with a reference of the
+// caller's own; *entriesInOut gives the room and receives the number stored.
+int         ModelGetLinkPoint(HMODEL__* model, uint32_t attachmentId, HMODEL__** modelList,
+                              uint32_t* entriesInOut);
+int         ModelHasLinkPoint(HMODEL__* model, uint32_t attachmentId);
+int         ModelGetNumLinkedAtPoint(HMODEL__* model, uint32_t attachmentId, uint32_t* numLinked);
 // The light selection of a model's draws: callback(user data, position,
 // camera position, light count), given as an untyped function pointer.
 void        ModelSetLightSelectCallback(HMODEL__* model, void* callback, void* param, int links);
@@ -172,6 +188,10 @@ void        CameraSetupScreenProjection(const NVeltrax::CRect& rect,
 void        ModelSetVertexColor(HMODEL__* model, uint8_t red, uint8_t green, uint8_t blue,
                                 int links);
 void        ModelSetVertexAlpha(HMODEL__* model, float alpha, int32_t blend, int links);
+// The first geoset's vertex alpha, 0 to 255 (255 while loading).
+uint32_t    ModelGetVertexAlpha(HMODEL__* model);
+// 1 when the loaded model has a geoset with the id (selection group).
+int         ModelHasGeoset(HMODEL__* model, uint32_t geosetId);
 void        ModelSetBlendMode(HMODEL__* model, int32_t blend, int links);
 void        ModelRestoreBlendMode(HMODEL__* model, int links);
 int         ModelReplaceTexture(HMODEL__* model, uint32_t replaceableId, HTEXTURE__* texture,
@@ -230,6 +250,9 @@ int         ModelGetBounds(HMODEL__* model, NVeltrax::CAaSphere* sphere);
 int         ModelGetSeqExtents(HMODEL__* model, uint32_t sequence, NVeltrax::CAaBox* box);
 int         ModelTestSphere(HMODEL__* model, const NVeltrax::C44Matrix& matrix, float scale,
                             int recurse);
+// The same with the placement built from position, angle about axis and scale.
+int         ModelTestSphere(HMODEL__* model, const NVeltrax::C3Vector& position, float angle,
+                            const NVeltrax::C3Vector& axis, float scale, int recurse);
 int         ModelHitTestSphere(HMODEL__* model, float scale, const NVeltrax::C3Vector& start,
                                const NVeltrax::C3Vector& end, int recurse, float* distance);
 int         ModelHasHitTestVolumes(HMODEL__* model);
@@ -248,7 +271,27 @@ int         ModelAddToScene(HMODEL__* model, uint32_t flags);
 void        ModelRenderScene(CStatus* status);
 void        ModelRenderSceneOpaque(CStatus* status);
 void        ModelRenderSceneTransparent(CStatus* status);
+// Draws the model now (nothing when it is not loaded or has no bone
+// matrices this frame).
 void        ModelRender(HMODEL__* model, CStatus* status, uint32_t flags);
+// Drawn after the transparent pass: nothing here.
+void        RenderCollisionInfo();
+// No render or animation log is kept: the toggles answer 0 (logging off).
+int         ModelRenderSceneLogToggle(const char* fileName);
+int         ModelAnimateLogToggle(const char* fileName);
+void        ModelRenderSceneLogStop();
+// Blocks until the model (and, with `attached`, every model linked to it)
+// has loaded and its textures have arrived.
+void        ModelWaitForLoad(HMODEL__* model, int attached);
+// What the world installs at its start: the ground projection of bones
+// (range in yards) and of particles (half length of the vertical segment),
+// both (vertical segment, out height) -> hit; the particle density (0..1);
+// the texture sharpness bias of the model scene.
+using MODELGROUNDPROJECTCALLBACK = int (*)(const NVeltrax::C3Segment& segment, float& height);
+void        AnimSetBoneProjectCallback(MODELGROUNDPROJECTCALLBACK callback, float range);
+void        ModelSetParticleProjectCallback(MODELGROUNDPROJECTCALLBACK callback, float distance);
+void        ModelSetParticleDensity(float density);
+void        ModelSceneSetSharpness(float bias);
 // The model system's start-up and shutdown.
 void        ModelInitialize();
 void        ModelDestroy();

@@ -334,6 +334,9 @@ struct MDLATTACHMENTSECTION : MDLGENOBJECT {
     CMdlString<260>    m_path;
     MDLKEYTRACK<float> m_visibilityKeys;
     uint32_t           m_attachmentId = 0;
+    // The binary record's byte after the id: the attachment's geoset
+    // animation index in a binary file's animation (a text file has none).
+    uint8_t            m_geosetAnimIndex = 255;
     MDLATTACHMENTSECTION() : MDLGENOBJECT(MDLOBJ_ATTACHMENT) {}
 };
 

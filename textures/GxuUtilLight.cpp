@@ -64,6 +64,7 @@ uint32_t        s_maxLights = GXU_LIGHT_SLOTS;
 uint8_t         s_changed = 1;
 uint32_t        s_selectionCounter = 0;
 uint32_t        s_lastBucketHash = 0;
+constexpr int64_t kMaxReachBuckets = 8;
 
 void Check(bool ok, const char* text, int line) {
     if (!ok) {
@@ -132,14 +133,18 @@ void FileLight(CGxuLight* light) {
     if (l.m_linearAttenuation != 0.0f) {
         reach /= l.m_linearAttenuation;
     }
+    // A light reaches at most kMaxReachBuckets buckets to each side, so a
+    // light with a huge (or no sensible) intensity costs a few buckets.
+    float limit = float(kMaxReachBuckets) * s_bucketSize;
+    reach = reach >= 0.0f ? (reach < limit ? reach : limit) : 0.0f;
     const C3Vector& p = l.m_position;
     int32_t bx0 = GxuLightBucketIndex(p.x - reach);
     int32_t bx1 = GxuLightBucketIndex(p.x + reach);
     int32_t by0 = GxuLightBucketIndex(p.y - reach);
     int32_t by1 = GxuLightBucketIndex(p.y + reach);
-    for (int32_t by = by0; by <= by1; ++by) {
-        for (int32_t bx = bx0; bx <= bx1; ++bx) {
-            uint32_t key = BucketKey(bx, by);
+    for (int64_t by = by0; by <= by1 && by - by0 <= 2 * kMaxReachBuckets; ++by) {
+        for (int64_t bx = bx0; bx <= bx1 && bx - bx0 <= 2 * kMaxReachBuckets; ++bx) {
+            uint32_t key = BucketKey(int32_t(bx), int32_t(by));
             CLightList* list = FindBucket(key);
             if (!list) {
                 list = s_lightHashTable.New(BucketHash(key), HASHKEY_DWORD(key));

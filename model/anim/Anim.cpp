@@ -109,3 +109,15 @@ uint8_t AnimGetFlags(HANIM__* anim) {
     QASSERT(shared);
     return shared->flags;
 }
+
+bool AnimResolve(HANIM__* anim, CAnim** unique, CAnimData** shared) {
+    *unique = AnimFromHandle(anim);
+    *shared = *unique != nullptr ? (*unique)->Data() : nullptr;
+    if (*unique == nullptr || *shared == nullptr) {
+        QErrPrepareAppFatal(__FILE__, __LINE__);
+        QErrDisplayAppFatal("%s", *unique == nullptr ? "unique" : "shared");
+        QErrSetLastError(QERR_INVALID_PARAM);
+        return false;
+    }
+    return true;
+}

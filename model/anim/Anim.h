@@ -367,7 +367,8 @@ public:
 // An entry of the animation cache by model file name (model building's
 // animation loader keeps it); the entry holds one reference to the handle.
 struct ANIMHASH : TQHashObject<ANIMHASH, HASHKEY_STRI> {
-    HANIM__*    anim = nullptr;
+    HANIM__*    anim = nullptr;   // none for a file that does not animate
+    bool        damaged = false;  // its animation could not be built
 };
 using ANIMHASHTABLE = TQHashTable<ANIMHASH, HASHKEY_STRI>;
 
@@ -377,6 +378,9 @@ ANIMHASHTABLE& AnimCache();
 inline CAnim* AnimFromHandle(HANIM__* anim) {
     return static_cast<CAnim*>(HandleObject(reinterpret_cast<HOBJECT__*>(anim)));
 }
+// The instance and its data behind a handle; a null handle or an instance
+// without data is a fatal report (last error 87) and false.
+bool        AnimResolve(HANIM__* anim, CAnim** unique, CAnimData** shared);
 // A new handle holding one reference to the instance.
 HANIM__*    AnimHandleCreate(CAnim* anim);
 uint8_t     AnimGetFlags(HANIM__* anim);

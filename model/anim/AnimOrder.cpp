@@ -86,13 +86,6 @@ void SetSeqFrequencies(const CArray<CVariations>& variations, CArray<CAnimSequen
     }
 }
 
-bool Resolve(HANIM__* anim, CAnim** unique, CAnimData** shared) {
-    *unique = AnimFromHandle(anim);
-    QASSERT(*unique);
-    *shared = (*unique)->Data();
-    QASSERT(*shared);
-    return *unique != nullptr && *shared != nullptr;
-}
 
 }  // namespace
 
@@ -109,7 +102,7 @@ int AnimRand() {
 void AnimSetSequenceOrderingDefault(HANIM__* anim) {
     CAnim* unique;
     CAnimData* shared;
-    if (!Resolve(anim, &unique, &shared)) {
+    if (!AnimResolve(anim, &unique, &shared)) {
         return;
     }
     for (uint32_t i = 0; i < shared->seqOrder.Count(); ++i) {
@@ -140,7 +133,7 @@ void AnimSetSequenceOrdering(HANIM__* anim, const char* const* sequenceNames, ui
     QASSERT(sequenceNames);
     CAnim* unique;
     CAnimData* shared;
-    if (!Resolve(anim, &unique, &shared)) {
+    if (!AnimResolve(anim, &unique, &shared)) {
         return;
     }
     for (uint32_t i = 0; i < shared->seqOrder.Count(); ++i) {
@@ -184,7 +177,7 @@ void AnimSetObjectOrdering(HANIM__* anim, const char* const* boneNames, uint32_t
     QASSERT(boneNames);
     CAnim* unique;
     CAnimData* shared;
-    if (!Resolve(anim, &unique, &shared)) {
+    if (!AnimResolve(anim, &unique, &shared)) {
         return;
     }
     NAMETABLE table;
@@ -216,7 +209,7 @@ void AnimSetCameraOrdering(HANIM__* anim, const char* const* cameraNames, uint32
     QASSERT(cameraNames);
     CAnim* unique;
     CAnimData* shared;
-    if (!Resolve(anim, &unique, &shared)) {
+    if (!AnimResolve(anim, &unique, &shared)) {
         return;
     }
     NAMETABLE table;

@@ -439,10 +439,10 @@ void SetRibbonValues(const AnimInfo& info, CAnimRibbonObj* obj) {
     bool wa = obj->heightAbove.InterpolateRetained(info, b, &st->tracks[0], 0.0f, &above);
     bool wb = obj->heightBelow.InterpolateRetained(info, b, &st->tracks[1], 0.0f, &below);
     if (wa) {
-        r->SetAbove(above < 0.0f ? 0.0f : above);
+        r->SetAbove(above > 0.0f ? above : 0.0f);  // and not a number
     }
     if (wb) {
-        r->SetBelow(below < 0.0f ? 0.0f : below);
+        r->SetBelow(below > 0.0f ? below : 0.0f);
     }
     uint32_t slot = 0;
     if (obj->texSlot.InterpolateRetained(info, b, &st->tracks[4], 0u, &slot)) {

@@ -127,10 +127,12 @@ void SetEpilogue(CAnim* unique, CAnimData* shared, uint8_t s, bool havePrev, uin
         info.time = seq.start + offset;
         uint32_t replays = seq.replayMin;
         if (seq.replayMax != seq.replayMin) {
-            int32_t range = int32_t(seq.replayMax) - int32_t(seq.replayMin);
+            // Signed 32-bit arithmetic that wraps as the file's machine
+            // did, without overflowing here: the sums go through unsigned.
+            int32_t range = int32_t(seq.replayMax - seq.replayMin);
             if (range != 0) {
                 int32_t draw = (AnimRand() >> 2) % range;
-                replays = uint32_t(int32_t(seq.replayMin) + draw);
+                replays = seq.replayMin + uint32_t(draw);
             }
         }
         info.replaysLeft = replays & 0x7FFF;
@@ -194,16 +196,6 @@ void SetSplitBodySequence(CAnim* unique, CAnimData* shared, uint8_t s, uint32_t 
     SetEpilogue(unique, shared, s, true, p, a.restart);
 }
 
-bool Resolve(HANIM__* anim, CAnim** unique, CAnimData** shared) {
-    *unique = AnimFromHandle(anim);
-    QASSERT(*unique);
-    if (*unique == nullptr) {
-        return false;
-    }
-    *shared = (*unique)->Data();
-    QASSERT(*shared);
-    return *shared != nullptr;
-}
 
 /// The object index of an id, or 0xFFFFFFFF when it names no object.
 uint32_t ObjectIndex(const CAnimData& shared, uint32_t objectId) {
@@ -283,7 +275,7 @@ int AnimBoneIsVisible(const CAnimBoneObj& bone, const CAnim& unique) {
 int AnimSetSequence(HANIM__* anim, uint32_t seqId, uint32_t flags) {
     CAnim* unique;
     CAnimData* shared;
-    if (!Resolve(anim, &unique, &shared)) {
+    if (!AnimResolve(anim, &unique, &shared)) {
         return 0;
     }
     const CSeqOrdering* order = AnimOrdering(*unique, *shared);
@@ -310,7 +302,7 @@ int AnimSetSequence(HANIM__* anim, uint32_t seqId, uint32_t flags) {
 int AnimSetSequence(HANIM__* anim, uint32_t seqId, uint32_t objectId, uint32_t flags) {
     CAnim* unique;
     CAnimData* shared;
-    if (!Resolve(anim, &unique, &shared)) {
+    if (!AnimResolve(anim, &unique, &shared)) {
         return 0;
     }
     uint8_t s = AnimPrimaryForId(*unique, *shared, seqId);
@@ -352,7 +344,7 @@ uint8_t RandomVariation(const CAnim& unique, const CAnimData& shared, uint32_t s
 int AnimSetSequenceFidget(HANIM__* anim, uint32_t seqId, uint32_t variation, uint32_t flags) {
     CAnim* unique;
     CAnimData* shared;
-    if (!Resolve(anim, &unique, &shared)) {
+    if (!AnimResolve(anim, &unique, &shared)) {
         return 0;
     }
     uint8_t s = Variation(*unique, *shared, seqId, variation);
@@ -363,7 +355,7 @@ int AnimSetSequenceFidget(HANIM__* anim, uint32_t seqId, uint32_t variation, uin
                           uint32_t flags) {
     CAnim* unique;
     CAnimData* shared;
-    if (!Resolve(anim, &unique, &shared)) {
+    if (!AnimResolve(anim, &unique, &shared)) {
         return 0;
     }
     uint8_t s = Variation(*unique, *shared, seqId, variation);
@@ -373,7 +365,7 @@ int AnimSetSequenceFidget(HANIM__* anim, uint32_t seqId, uint32_t variation, uin
 int AnimSetRandomSequenceFidget(HANIM__* anim, uint32_t seqId, uint32_t flags) {
     CAnim* unique;
     CAnimData* shared;
-    if (!Resolve(anim, &unique, &shared)) {
+    if (!AnimResolve(anim, &unique, &shared)) {
         return 0;
     }
     uint8_t s = RandomVariation(*unique, *shared, seqId);
@@ -384,7 +376,7 @@ int AnimSetRandomSequenceFidget(HANIM__* anim, uint32_t seqId, uint32_t objectId
                                 uint32_t flags) {
     CAnim* unique;
     CAnimData* shared;
-    if (!Resolve(anim, &unique, &shared)) {
+    if (!AnimResolve(anim, &unique, &shared)) {
         return 0;
     }
     uint8_t s = RandomVariation(*unique, *shared, seqId);
@@ -451,7 +443,7 @@ int AnimMatchPrimarySequence(HANIM__* anim, uint32_t objectId, uint32_t flags) {
 int AnimLockObjectSequence(HANIM__* anim, uint32_t objectId, int lock) {
     CAnim* unique;
     CAnimData* shared;
-    if (!Resolve(anim, &unique, &shared)) {
+    if (!AnimResolve(anim, &unique, &shared)) {
         return 0;
     }
     uint32_t index = ObjectIndex(*shared, objectId);
@@ -470,7 +462,7 @@ int AnimLockObjectSequence(HANIM__* anim, uint32_t objectId, int lock) {
 int AnimMarkFootstepSequence(HANIM__* anim, uint32_t seqId) {
     CAnim* unique;
     CAnimData* shared;
-    if (!Resolve(anim, &unique, &shared)) {
+    if (!AnimResolve(anim, &unique, &shared)) {
         return 0;
     }
     uint8_t s = AnimPrimaryForId(*unique, *shared, seqId);
@@ -484,7 +476,7 @@ int AnimMarkFootstepSequence(HANIM__* anim, uint32_t seqId) {
 void AnimEnableBlending(HANIM__* anim, int enable) {
     CAnim* unique;
     CAnimData* shared;
-    if (!Resolve(anim, &unique, &shared)) {
+    if (!AnimResolve(anim, &unique, &shared)) {
         return;
     }
     if (enable) {
@@ -505,7 +497,7 @@ int AnimUsesBlending(HANIM__* anim) {
 int AnimGetPrimarySequence(HANIM__* anim, uint32_t* index) {
     CAnim* unique;
     CAnimData* shared;
-    if (!Resolve(anim, &unique, &shared) || shared->seq.Count() == 0) {
+    if (!AnimResolve(anim, &unique, &shared) || shared->seq.Count() == 0) {
         return 0;
     }
     *index = unique->primarySeq;
@@ -515,7 +507,7 @@ int AnimGetPrimarySequence(HANIM__* anim, uint32_t* index) {
 bool AnimNeedsSequenceBounds(HANIM__* anim) {
     CAnim* unique;
     CAnimData* shared;
-    if (!Resolve(anim, &unique, &shared)) {
+    if (!AnimResolve(anim, &unique, &shared)) {
         return false;
     }
     return shared->seq.Count() > 1 && (shared->flags & (FLAG_MOVES | FLAG_GEOSET_ALPHA));
@@ -524,7 +516,7 @@ bool AnimNeedsSequenceBounds(HANIM__* anim) {
 bool AnimIsAttachmentEnabled(HANIM__* anim, uint32_t index) {
     CAnim* unique;
     CAnimData* shared;
-    if (!Resolve(anim, &unique, &shared)) {
+    if (!AnimResolve(anim, &unique, &shared)) {
         return false;
     }
     if (index >= unique->modelStatus.Count() || index >= shared->modelObjs.Count()) {
@@ -543,7 +535,7 @@ bool AnimIsAttachmentEnabled(HANIM__* anim, uint32_t index) {
 void AnimResetAnimationStatus(HANIM__* anim, int callbacksOnly) {
     CAnim* unique;
     CAnimData* shared;
-    if (!Resolve(anim, &unique, &shared)) {
+    if (!AnimResolve(anim, &unique, &shared)) {
         return;
     }
     unique->seqFinishedHandler = nullptr;
@@ -618,7 +610,7 @@ void ISetSequenceUnchanged(CAnim* unique, CAnimData* shared) {
 bool AnimHasSequenceId(HANIM__* anim, uint32_t seqId) {
     CAnim* unique;
     CAnimData* shared;
-    if (!Resolve(anim, &unique, &shared)) {
+    if (!AnimResolve(anim, &unique, &shared)) {
         return false;
     }
     return AnimPrimaryForId(*unique, *shared, seqId) != 255;
@@ -627,7 +619,7 @@ bool AnimHasSequenceId(HANIM__* anim, uint32_t seqId) {
 bool AnimHasObjectId(HANIM__* anim, uint32_t objectId) {
     CAnim* unique;
     CAnimData* shared;
-    if (!Resolve(anim, &unique, &shared)) {
+    if (!AnimResolve(anim, &unique, &shared)) {
         return false;
     }
     if (objectId >= shared->objectOrder.Count()) {
@@ -640,7 +632,7 @@ int AnimGetSequenceDuration(HANIM__* anim, uint32_t seqId, uint32_t* duration) {
     *duration = 0;
     CAnim* unique;
     CAnimData* shared;
-    if (!Resolve(anim, &unique, &shared)) {
+    if (!AnimResolve(anim, &unique, &shared)) {
         return 0;
     }
     uint8_t s = AnimPrimaryForId(*unique, *shared, seqId);
@@ -655,7 +647,7 @@ int AnimGetSequenceMoveSpeed(HANIM__* anim, uint32_t seqId, float* moveSpeed) {
     *moveSpeed = 0.0f;
     CAnim* unique;
     CAnimData* shared;
-    if (!Resolve(anim, &unique, &shared)) {
+    if (!AnimResolve(anim, &unique, &shared)) {
         return 0;
     }
     uint8_t s = AnimPrimaryForId(*unique, *shared, seqId);
@@ -669,7 +661,7 @@ int AnimGetSequenceMoveSpeed(HANIM__* anim, uint32_t seqId, float* moveSpeed) {
 bool AnimIsSequenceNonLooping(HANIM__* anim, uint32_t seqId) {
     CAnim* unique;
     CAnimData* shared;
-    if (!Resolve(anim, &unique, &shared)) {
+    if (!AnimResolve(anim, &unique, &shared)) {
         return false;
     }
     uint8_t s = AnimPrimaryForId(*unique, *shared, seqId);
@@ -679,7 +671,7 @@ bool AnimIsSequenceNonLooping(HANIM__* anim, uint32_t seqId) {
 float AnimGetPrimarySequenceCompletion(HANIM__* anim) {
     CAnim* unique;
     CAnimData* shared;
-    if (!Resolve(anim, &unique, &shared) || shared->seq.Count() == 0 ||
+    if (!AnimResolve(anim, &unique, &shared) || shared->seq.Count() == 0 ||
         unique->primarySeq >= shared->seq.Count()) {
         return 0.0f;
     }

@@ -39,23 +39,6 @@ int32_t RoundAway(float v) {
     return int32_t(r);
 }
 
-bool Resolve(HANIM__* anim, CAnim** unique, CAnimData** shared) {
-    *unique = AnimFromHandle(anim);
-    if (*unique == nullptr) {
-        QErrPrepareAppFatal(__FILE__, __LINE__);
-        QErrDisplayAppFatal("%s", "unique");
-        QErrSetLastError(QERR_INVALID_PARAM);
-        return false;
-    }
-    *shared = (*unique)->Data();
-    if (*shared == nullptr) {
-        QErrPrepareAppFatal(__FILE__, __LINE__);
-        QErrDisplayAppFatal("%s", "shared");
-        QErrSetLastError(QERR_INVALID_PARAM);
-        return false;
-    }
-    return true;
-}
 
 int AdvanceTime(CAnim* unique, CAnimData* shared) {
     float dt;
@@ -183,7 +166,7 @@ float AnimGetGlobalTimeScale() {
 int AnimAdvanceTime(HANIM__* anim, uint32_t frameStamp) {
     CAnim* unique;
     CAnimData* shared;
-    if (!Resolve(anim, &unique, &shared)) {
+    if (!AnimResolve(anim, &unique, &shared)) {
         return 0;
     }
     if (frameStamp != s_clock.frameStamp) {
@@ -263,7 +246,7 @@ int SetSequenceTime(CAnim* unique, CAnimData* shared, uint32_t seqIndex, const C
 int AnimForceCurrentSequenceTime(HANIM__* anim, int32_t time) {
     CAnim* unique;
     CAnimData* shared;
-    if (!Resolve(anim, &unique, &shared)) {
+    if (!AnimResolve(anim, &unique, &shared)) {
         return 0;
     }
     unique->flags |= ANIM_SKIP_NEXT_ADVANCE;
@@ -277,7 +260,7 @@ int AnimForceCurrentSequenceTime(HANIM__* anim, int32_t time) {
 int AnimForceSequenceTime(HANIM__* anim, uint32_t seqId, int32_t time) {
     CAnim* unique;
     CAnimData* shared;
-    if (!Resolve(anim, &unique, &shared)) {
+    if (!AnimResolve(anim, &unique, &shared)) {
         return 0;
     }
     const CSeqOrdering* order = AnimOrdering(*unique, *shared);
@@ -310,7 +293,7 @@ int AnimForceSequenceTime(HANIM__* anim, uint32_t seqId, int32_t time) {
 void AnimSetTimeScale(HANIM__* anim, float scale) {
     CAnim* unique;
     CAnimData* shared;
-    if (!Resolve(anim, &unique, &shared)) {
+    if (!AnimResolve(anim, &unique, &shared)) {
         return;
     }
     if (unique->primarySeq < unique->seqInfo.Count()) {
@@ -321,7 +304,7 @@ void AnimSetTimeScale(HANIM__* anim, float scale) {
 int AnimSetObjectTimeScale(HANIM__* anim, uint32_t objectId, float scale) {
     CAnim* unique;
     CAnimData* shared;
-    if (!Resolve(anim, &unique, &shared)) {
+    if (!AnimResolve(anim, &unique, &shared)) {
         return 0;
     }
     if (objectId >= shared->objectOrder.Count()) {
@@ -344,7 +327,7 @@ int AnimSetObjectTimeScale(HANIM__* anim, uint32_t objectId, float scale) {
 void AnimPauseTime(HANIM__* anim, int pause) {
     CAnim* unique;
     CAnimData* shared;
-    if (!Resolve(anim, &unique, &shared)) {
+    if (!AnimResolve(anim, &unique, &shared)) {
         return;
     }
     if (pause) {
@@ -357,7 +340,7 @@ void AnimPauseTime(HANIM__* anim, int pause) {
 void AnimResetGlobalSequenceTimes(HANIM__* anim) {
     CAnim* unique;
     CAnimData* shared;
-    if (!Resolve(anim, &unique, &shared)) {
+    if (!AnimResolve(anim, &unique, &shared)) {
         return;
     }
     for (uint32_t i = 0; i < unique->globalSeqTime.Count(); ++i) {

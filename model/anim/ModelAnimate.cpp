@@ -384,7 +384,7 @@ bool ModelAttachmentVisible(CModelComplex* complex, uint32_t point) {
 }
 
 void ModelLinkSnapshotTake(CModelBase* data, bool all, CModelLinkSnapshot* out) {
-    if (data == nullptr || !data->IsComplex()) {
+    if (data == nullptr || !data->IsComplex() || !out->walk.Enter()) {
         return;
     }
     CModelComplex* complex = static_cast<CModelComplex*>(data);
@@ -405,6 +405,7 @@ void ModelLinkSnapshotTake(CModelBase* data, bool all, CModelLinkSnapshot* out) 
 }
 
 void ModelLinkSnapshotRelease(CModelLinkSnapshot* snapshot) {
+    snapshot->walk.Leave();
     for (uint32_t i = 0; i < snapshot->models.Count(); ++i) {
         HandleClose(H(snapshot->models[i]));
     }

@@ -23,10 +23,14 @@ uint32_t    ModelMatrixPoolUsed();
 // The models linked at the visible attachment points (every point with
 // `all`), each with a reference of its own that ModelLinkSnapshotRelease
 // drops: callbacks run on them may change the lists meanwhile.
+// The models linked at a model's points, held while a walk visits them. A
+// snapshot counts as one level of the walk from Take to Release: past
+// MODEL_MAX_LINK_DEPTH levels it holds nothing, so no walk goes deeper.
 struct CModelLinkSnapshot {
     TQGrowableArray<HMODEL__*>  models;
     TQGrowableArray<float>      scales;
     TQGrowableArray<uint32_t>   points;
+    CModelLinkWalk              walk;
 };
 void        ModelLinkSnapshotTake(CModelBase* data, bool all, CModelLinkSnapshot* out);
 void        ModelLinkSnapshotRelease(CModelLinkSnapshot* snapshot);

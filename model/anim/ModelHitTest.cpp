@@ -8,6 +8,7 @@
 #include "model/IModel.h"
 
 #include "model/anim/AnimApi.h"
+#include "model/anim/MatrixStack.h"
 #include "model/anim/ModelAnimate.h"
 #include "model/build/ModelMesh.h"
 #include "model/scene/ModelScene.h"
@@ -237,6 +238,53 @@ int ModelTestSphere(HMODEL__* model, const C44Matrix& matrix, float scale, int r
             }
         }
         result = ModelTestSphere(snap.models[i], m, scale, 1);
+    }
+    ModelLinkSnapshotRelease(&snap);
+    return result;
+}
+
+int ModelTestSphere(HMODEL__* model, const C3Vector& position, float angle, const C3Vector& axis,
+                    float scale, int recurse) {
+    CModelBase* data = nullptr;
+    CModelShared* shared = nullptr;
+    if (!Deref(model, &data, &shared)) {
+        return 0;
+    }
+    CAaSphere s = CurrentSphere(data, shared);
+    WorldMatrixPush();
+    WorldMatrixLoadIdentity();
+    WorldMatrixTranslate(position);
+    if (std::fabs(angle) >= CMath::kEqual && axis.SquaredMag() > CMath::kEqual) {
+        WorldMatrixRotate(angle, axis);
+    }
+    WorldMatrixScale(scale);
+    C3Vector centre = s.c;
+    WorldMatrixTransform(&centre);
+    WorldMatrixPop();
+    if (GxuTestSphereAndFrustumPlanes(centre, s.r * scale, ModelSceneFrustumPlanes())) {
+        return 1;
+    }
+    if (!recurse || !data->IsComplex()) {
+        return 0;
+    }
+    // A linked model stands at the attachment object's pivot, added to the
+    // position without rotation or scale.
+    CModelLinkSnapshot snap;
+    ModelLinkSnapshotTake(data, true, &snap);
+    int result = 0;
+    for (uint32_t i = 0; i < snap.models.Count() && !result; ++i) {
+        C3Vector at = position;
+        if (data->m_anim != nullptr) {
+            CAnimData* anim = AnimFromHandle(data->m_anim)->Data();
+            uint32_t point = snap.points[i];
+            if (anim != nullptr && point < anim->modelObjs.Count()) {
+                uint32_t obj = anim->modelObjs[point].objIndex;
+                if (obj < shared->m_pivots.Count()) {
+                    at = at + shared->m_pivots[obj];
+                }
+            }
+        }
+        result = ModelTestSphere(snap.models[i], at, angle, axis, scale, 1);
     }
     ModelLinkSnapshotRelease(&snap);
     return result;

@@ -10,7 +10,9 @@
 #include "model/particles/RibbonEmitter.h"
 #include "model/particles/WeaponTrails.h"
 #include "model/scene/ModelScene.h"
+#include "model/scene/GeosetRender.h"
 #include "model/scene/Skinning.h"
+#include "textures/AsyncLoader.h"
 #include "textures/Textures.h"
 
 namespace {
@@ -52,4 +54,51 @@ void ModelDestroy() {
     WeaponTrailsShutdown();
     ModelCommandsDestroy();
     ModelCreateNodesDestroy();
+}
+
+/// Waits for the model's read (or its source's), then for its textures and,
+/// with `attached`, for the models linked to it.
+void ModelWaitForLoad(HMODEL__* model, int attached) {
+    CModel* object = ModelFromHandle(model);
+    if (object == nullptr) {
+        QErrPrepareAppFatal("ModelMisc", __LINE__);
+        QErrDisplayAppFatal("%s", "model");
+        QErrSetLastError(QERR_INVALID_PARAM);
+        return;
+    }
+    if (object->state == CMODEL_UNINITIALIZED) {
+        return;
+    }
+    HandleDuplicate(reinterpret_cast<HOBJECT__*>(model));
+    if (object->state == CMODEL_ASYNC_WAIT && object->asyncObject != nullptr) {
+        AsyncFileReadWait(object->asyncObject);
+    } else if (object->state != CMODEL_LOADED && object->sourceModel != nullptr) {
+        ModelWaitForLoad(object->sourceModel, 1);
+    }
+    // The caller's reference went away during the wait: the model is gone
+    // with this last one.
+    bool alone = object->m_refcount == 1;
+    HandleClose(reinterpret_cast<HOBJECT__*>(model));
+    if (alone || object->state != CMODEL_LOADED || object->data == nullptr) {
+        return;
+    }
+    ModelCheckTextures(object->data, 1);
+    if (!attached || !object->data->IsComplex()) {
+        return;
+    }
+    CModelLinkSnapshot snap;
+    ModelLinkSnapshotTake(object->data, true, &snap);
+    for (uint32_t i = 0; i < snap.models.Count(); ++i) {
+        ModelWaitForLoad(snap.models[i], 1);
+    }
+    ModelLinkSnapshotRelease(&snap);
+}
+
+void ModelSetParticleProjectCallback(MODELGROUNDPROJECTCALLBACK callback, float distance) {
+    ParticleSystemManager::sm_projectCallback = callback;
+    ParticleSystemManager::sm_projectDistance = distance;
+}
+
+void ModelSetParticleDensity(float density) {
+    ParticleSystemManager::SetScaler(density);
 }

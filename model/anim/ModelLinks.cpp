@@ -48,12 +48,54 @@ void RemoveLinkRecord(LINKLIST& list, LINKUNIQUE* link) {
     }
 }
 
+/// Whether `target` is `root` or one of the models linked below it, or the
+/// links below `root` reach deeper than a walk goes (`level` counts from the
+/// model that would carry `root`).
+bool LinkReaches(const CModel* root, const CModel* target, uint32_t level) {
+    if (root == target || level > MODEL_MAX_LINK_DEPTH) {
+        return true;
+    }
+    if (root == nullptr || root->state != CMODEL_LOADED || root->data == nullptr ||
+        !root->data->IsComplex()) {
+        return false;
+    }
+    const auto* complex = static_cast<const CModelComplex*>(root->data);
+    for (uint32_t i = 0; i < complex->m_attachments.Count(); ++i) {
+        const LINKLIST& list = complex->m_attachments[i];
+        for (LINKUNIQUE* link = list.Head(); link != nullptr; link = list.Next(link)) {
+            if (link->model != nullptr && LinkReaches(ModelFromHandle(link->model), target, level + 1)) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 void ReplayAddLink(HMODEL__* m, const CModelModArg* a) {
     ModelAddLink(m, a[0].u, reinterpret_cast<HMODEL__*>(a[1].h), a[2].f);
 }
 
 void ReplayRemoveLink(HMODEL__* m, const CModelModArg* a) {
     ModelRemoveLink(m, a[0].u, reinterpret_cast<HMODEL__*>(a[1].h));
+}
+
+void ReplayClearLink(HMODEL__* m, const CModelModArg* a) {
+    ModelClearLink(m, a[0].u);
+}
+
+void ReplayClearAllLinks(HMODEL__* m, const CModelModArg*) {
+    ModelClearAllLinks(m);
+}
+
+/// The loaded complex model's list at the point of an id, or null.
+LINKLIST* LoadedPointList(HMODEL__* model, uint32_t attachmentId) {
+    CModelBase* data;
+    if (ModelDeref(model, &data) != MODELREF_LOADED || !data->IsComplex()) {
+        return nullptr;
+    }
+    CModelComplex* complex = static_cast<CModelComplex*>(data);
+    int32_t point = LinkPoint(model, complex, attachmentId);
+    return point < 0 ? nullptr : &complex->m_attachments[uint32_t(point)];
 }
 
 void ReplayVertexColor(HMODEL__* m, const CModelModArg* a) {
@@ -158,6 +200,11 @@ int ModelAddLink(HMODEL__* model, uint32_t attachmentId, HMODEL__* linked, float
     if (point < 0) {
         return 0;
     }
+    // A model never carries itself, however many links lie between.
+    if (LinkReaches(ModelFromHandle(linked), ModelFromHandle(model), 1)) {
+        QErrSetLastError(QERR_INVALID_PARAM);
+        return 0;
+    }
     LINKLIST& list = complex->m_attachments[uint32_t(point)];
     LINKUNIQUE* link = list.NewNode(LINK_BEFORE, 0, QMEM_ZERO);
     link->model = reinterpret_cast<HMODEL__*>(HandleDuplicate(H(linked)));
@@ -188,6 +235,98 @@ int ModelRemoveLink(HMODEL__* model, uint32_t attachmentId, HMODEL__* linked) {
             RemoveLinkRecord(list, link);
             break;
         }
+    }
+    return 1;
+}
+
+int ModelClearLink(HMODEL__* model, uint32_t attachmentId) {
+    CModelBase* data;
+    if (ModelRef ref = ModelDerefRecord(model, &data, MODQ_CLEAR_LINK, attachmentId);
+        ref != MODELREF_LOADED) {
+        return ref == MODELREF_LOADING ? 1 : 0;
+    }
+    if (!data->IsComplex()) {
+        return 0;
+    }
+    CModelComplex* complex = static_cast<CModelComplex*>(data);
+    int32_t point = LinkPoint(model, complex, attachmentId);
+    if (point < 0) {
+        return 0;
+    }
+    LINKLIST& list = complex->m_attachments[uint32_t(point)];
+    while (LINKUNIQUE* link = list.Head()) {
+        RemoveLinkRecord(list, link);
+    }
+    return 1;
+}
+
+void ModelClearAllLinks(HMODEL__* model) {
+    CModelBase* data;
+    if (ModelDerefRecord(model, &data, MODQ_CLEAR_ALL_LINKS) != MODELREF_LOADED ||
+        !data->IsComplex()) {
+        return;
+    }
+    CModelComplex* complex = static_cast<CModelComplex*>(data);
+    for (uint32_t i = 0; i < complex->m_attachments.Count(); ++i) {
+        LINKLIST& list = complex->m_attachments[i];
+        while (LINKUNIQUE* link = list.Head()) {
+            RemoveLinkRecord(list, link);
+        }
+    }
+}
+
+int ModelGetLinkPoint(HMODEL__* model, uint32_t attachmentId, HMODEL__** modelList,
+                      uint32_t* entriesInOut) {
+    const char* missing = modelList == nullptr      ? "modelList"
+                          : entriesInOut == nullptr ? "entriesInOut"
+                          : *entriesInOut == 0      ? "*entriesInOut > 0"
+                                                    : nullptr;
+    if (missing != nullptr) {
+        QErrPrepareAppFatal("ModelMisc", __LINE__);
+        QErrDisplayAppFatal("%s", missing);
+        QErrSetLastError(QERR_INVALID_PARAM);
+        return 0;
+    }
+    LINKLIST* list = model != nullptr ? LoadedPointList(model, attachmentId) : nullptr;
+    if (list == nullptr) {
+        *entriesInOut = 0;
+        return 0;
+    }
+    uint32_t stored = 0;
+    for (LINKUNIQUE* link = list->Head(); link != nullptr && stored < *entriesInOut;
+         link = list->Next(link)) {
+        modelList[stored++] = reinterpret_cast<HMODEL__*>(HandleDuplicate(H(link->model)));
+    }
+    *entriesInOut = stored;
+    return 1;
+}
+
+int ModelHasLinkPoint(HMODEL__* model, uint32_t attachmentId) {
+    CModelBase* data;
+    if (ModelDeref(model, &data) != MODELREF_LOADED) {
+        return 0;
+    }
+    CModelShared* shared = ModelFromHandle(model)->shared;
+    return shared != nullptr && attachmentId < shared->m_attachmentIds.Count() &&
+                   shared->m_attachmentIds[attachmentId] != 0xFFFFFFFFu
+               ? 1
+               : 0;
+}
+
+int ModelGetNumLinkedAtPoint(HMODEL__* model, uint32_t attachmentId, uint32_t* numLinked) {
+    if (numLinked == nullptr) {
+        QErrPrepareAppFatal("ModelMisc", __LINE__);
+        QErrDisplayAppFatal("%s", "numLinked");
+        QErrSetLastError(QERR_INVALID_PARAM);
+        return 0;
+    }
+    *numLinked = 0;
+    LINKLIST* list = model != nullptr ? LoadedPointList(model, attachmentId) : nullptr;
+    if (list == nullptr) {
+        return 0;
+    }
+    for (LINKUNIQUE* link = list->Head(); link != nullptr; link = list->Next(link)) {
+        ++*numLinked;
     }
     return 1;
 }
@@ -266,12 +405,43 @@ void ModelSetVertexAlpha(HMODEL__* model, float alpha, int32_t blend, int links)
     }
 }
 
+/// The first geoset's vertex alpha as a byte; 255 while loading or
+/// without geosets.
+uint32_t ModelGetVertexAlpha(HMODEL__* model) {
+    CModelBase* data = nullptr;
+    if (!IModelDerefHandle(model, &data) || data == nullptr) {
+        return 255;
+    }
+    CGeosetRefs r = Refs(data);
+    if (r.numColors == 0) {
+        return 255;
+    }
+    float v = r.colors[0].m_vertexAlpha * 255.0f;
+    return v > 0.0f ? uint32_t(v < 255.0f ? v : 255.0f) : 0;
+}
+
+int ModelHasGeoset(HMODEL__* model, uint32_t geosetId) {
+    CModelBase* data = nullptr;
+    CModelShared* shared = nullptr;
+    if (!IModelDerefHandle(model, &data, &shared) || data == nullptr) {
+        return 0;
+    }
+    for (uint32_t i = 0; i < shared->m_numGeosets; ++i) {
+        if (shared->m_geosets[i].selectionGroup == geosetId) {
+            return 1;
+        }
+    }
+    return 0;
+}
+
 void ModelLightsInstallReplays();
 
 void ModelLinksInstallReplays() {
     ModelLightsInstallReplays();
     ModelCommandSetReplay(MODQ_ADD_LINK, ReplayAddLink);
     ModelCommandSetReplay(MODQ_REMOVE_LINK, ReplayRemoveLink);
+    ModelCommandSetReplay(MODQ_CLEAR_LINK, ReplayClearLink);
+    ModelCommandSetReplay(MODQ_CLEAR_ALL_LINKS, ReplayClearAllLinks);
     ModelCommandSetReplay(MODQ_SET_VERTEX_COLOR, ReplayVertexColor);
     ModelCommandSetReplay(MODQ_SET_VERTEX_ALPHA, ReplayVertexAlpha);
 }

@@ -5,6 +5,8 @@
 
 #include "model/anim/ModelCommandsAnim.h"
 
+#include <cmath>
+
 #include "gx/Gx.h"
 #include "model/anim/AnimApi.h"
 #include "model/anim/MatrixStack.h"
@@ -269,6 +271,14 @@ bool ModelHasSequenceId(HMODEL__* model, uint32_t seqId) {
     return AnimHasSequenceId(data->m_anim, seqId);
 }
 
+bool ModelAnimHasObjectId(HMODEL__* model, uint32_t objectId) {
+    CModelBase* data = nullptr;
+    if (!IModelDerefHandle(model, &data) || data == nullptr || data->m_anim == nullptr) {
+        return false;
+    }
+    return AnimHasObjectId(data->m_anim, objectId);
+}
+
 int ModelGetSequenceDuration(HMODEL__* model, uint32_t seqId, uint32_t* duration) {
     if (duration == nullptr) {
         QErrPrepareAppFatal("ModelAnim", __LINE__);
@@ -385,6 +395,19 @@ void ReplayRemoveLookAt(HMODEL__* m, const CModelModArg* a) {
 void ModelProcessEvents(HMODEL__* model, const C44Matrix& placement) {
     WorldMatrixPush();
     WorldMatrixLoad(placement);
+    IModelProcessEvents(model, 0);
+    WorldMatrixPop();
+}
+
+void ModelProcessEvents(HMODEL__* model, const C3Vector& position, float angle, const C3Vector& axis,
+                        float scale) {
+    WorldMatrixPush();
+    WorldMatrixLoadIdentity();
+    WorldMatrixTranslate(position);
+    if (std::fabs(angle) >= CMath::kEqual && axis.SquaredMag() > CMath::kEqual) {
+        WorldMatrixRotate(angle, axis);
+    }
+    WorldMatrixScale(scale);
     IModelProcessEvents(model, 0);
     WorldMatrixPop();
 }

@@ -83,7 +83,8 @@ int IModelTestRay(CModelBase* data, CModelShared* shared, const C3Vector& start,
             hit |= GeosetTestRay(data, shared, complex->m_instanceGeosets[j], start, direction, distance) != 0;
         }
     }
-    if (recurse) {
+    CModelLinkWalk walk;
+    if (recurse && walk.Enter()) {
         for (uint32_t p = 0; p < complex->m_attachments.Count(); ++p) {
             LINKLIST& list = complex->m_attachments[p];
             for (LINKUNIQUE* link = list.Head(); link != nullptr; link = list.Next(link)) {

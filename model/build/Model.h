@@ -155,10 +155,13 @@ public:
 class CModelComplex : public CModelBase {
 public:
                     CModelComplex();
-                    CModelComplex(const CModelComplex& source);
+    // A copy for an instance `depth` links below the model its caller
+    // created: the models it carries are copied one level deeper, and none
+    // past the depth limit.
+                    CModelComplex(const CModelComplex& source, uint32_t depth = 0);
                     ~CModelComplex() override;
 
-    void            CopyAttachments(const CModelComplex& source);
+    void            CopyAttachments(const CModelComplex& source, uint32_t depth);
     void            CopyCameras(const CModelComplex& source);
     void            CopyLights(const CModelComplex& source);
     void            CopyEmitters(const CModelComplex& source);
@@ -203,10 +206,47 @@ public:
 
 using MODELCOMMANDLIST = TQList<CModelModItem>;
 
+// Model files that name model files are followed at most this deep.
+constexpr uint32_t MODEL_MAX_DEPTH = 4;
+// Walks through the models linked at attachment points go at most this
+// deep; a link that would close a cycle or reach past it is refused.
+constexpr uint32_t MODEL_MAX_LINK_DEPTH = 16;
+
+// One level of a walk through linked models (main thread only): Enter
+// refuses a level past MODEL_MAX_LINK_DEPTH; the level ends with Leave or
+// the walk's end of scope.
+class CModelLinkWalk {
+public:
+                    CModelLinkWalk() = default;
+                    CModelLinkWalk(const CModelLinkWalk&) = delete;
+    CModelLinkWalk& operator=(const CModelLinkWalk&) = delete;
+                    ~CModelLinkWalk() { Leave(); }
+    bool            Enter() {
+        if (!m_entered && s_level < MODEL_MAX_LINK_DEPTH) {
+            ++s_level;
+            m_entered = true;
+        }
+        return m_entered;
+    }
+    void            Leave() {
+        if (m_entered) {
+            --s_level;
+            m_entered = false;
+        }
+    }
+    static uint32_t Level() { return s_level; }
+
+private:
+    static inline uint32_t s_level = 0;
+    bool            m_entered = false;
+};
+
 class CModel : public CHandleObject {
 public:
                     CModel();
-                    CModel(CModel& source);   // a copy sharing the file's data
+                    // A copy sharing the file's data, `depth` links below a
+                    // caller's model.
+                    CModel(CModel& source, uint32_t depth);
                     ~CModel() override;
     const char*     GetObjectName() override { return "HMODEL"; }
 
@@ -228,6 +268,10 @@ public:
     // or 0 when the read has a buffer of its own.
     uint32_t        stagingBytes = 0;
     uint8_t*        ownBuffer = nullptr;
+    // How many model references (attachments, particle geometry and
+    // recursion models, links copied with it) lie between this instance and
+    // the one a caller created; nothing is followed past MODEL_MAX_DEPTH.
+    uint32_t        depth = 0;
 };
 
 //                      interface: handles
@@ -249,7 +293,14 @@ CModelShared* CreateSharedModelData();
 uint32_t    ModelLiveCount();
 
 //                      interface: creation internals
-HMODEL__*   ModelCreate(const MDLDATA& data, const CModelCreate* create, CStatus* status);
+HMODEL__*   ModelCreate(const MDLDATA& data, const CModelCreate* create, CStatus* status,
+                        uint32_t depth = 0);
+// A model named inside a model file being built at `depth` - 1: refused
+// with a message past the depth limit.
+HMODEL__*   ModelCreateAt(const char* path, const CModelCreate* create, CStatus* status,
+                          uint32_t depth);
+// A copy whose carried models are copied one level below `depth`.
+HMODEL__*   ModelDuplicateAt(HMODEL__* model, uint32_t options, uint32_t depth);
 HMODEL__*   CreateDefaultModel(const char* path, uint32_t loadFlags, CStatus* status);
 HMODEL__*   HashNewModel(const char* path, HMODEL__* model, uint32_t loadFlags, uint32_t size,
                          CStatus* status);

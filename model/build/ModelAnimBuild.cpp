@@ -15,6 +15,7 @@
 #include "model/anim/AnimApi.h"
 #include "model/build/Model.h"
 #include "model/build/ModelBuild.h"
+#include "model/build/ModelParts.h"
 #include "model/mdl/MDLReader.h"
 
 namespace {
@@ -300,36 +301,54 @@ uint8_t AttachmentGeosetAnim(const MDLDATA& d, const MDLGENOBJECT& start) {
 
 }  // namespace
 
+namespace {
+
+// The translation of `count` ids with the ids marked in `dropped` left out:
+// every other id moves down by the dropped ids below it, whatever order the
+// objects' ids follow.
+uint32_t TranslateByTable(const TQFixedArray<uint8_t>& dropped, TQFixedArray<uint32_t>& map) {
+    uint32_t count = dropped.Count();
+    map.SetCount(count);
+    uint32_t removed = 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        if (dropped[i]) {
+            map[i] = kNone;
+            ++removed;
+        } else {
+            map[i] = i - removed;
+        }
+    }
+    return removed;
+}
+
+template <class T>
+void MarkIds(const TQGrowableArray<T>& records, TQFixedArray<uint8_t>& dropped) {
+    for (uint32_t i = 0; i < records.Count(); ++i) {
+        if (records[i].m_objectId < dropped.Count()) {
+            dropped[records[i].m_objectId] = 1;
+        }
+    }
+}
+
+}  // namespace
+
 uint32_t MdlBuildObjectIdTranslation(const MDLDATA& d, uint32_t animFlags,
                                      TQFixedArray<uint32_t>& map) {
-    uint32_t count = d.m_objects.Count();
-    map.SetCount(count);
-    for (uint32_t i = 0; i < count; ++i) {
-        map[i] = i;
+    TQFixedArray<uint8_t> dropped;
+    dropped.SetCount(d.m_objects.Count());
+    for (uint32_t i = 0; i < dropped.Count(); ++i) {
+        dropped[i] = 0;
     }
-    uint32_t removed = 0;
-    auto drop = [&](uint32_t first, uint32_t number) {
-        for (uint32_t i = first; i < count; ++i) {
-            if (i < first + number) {
-                map[i] = kNone;
-            } else if (map[i] != kNone) {
-                map[i] = map[i] >= number ? map[i] - number : kNone;
-            }
-        }
-        removed += number;
-    };
-    if (!(animFlags & 1) && d.m_hitTestShapes.Count() != 0) {
-        drop(d.m_hitTestShapes[0].m_objectId, d.m_hitTestShapes.Count());
+    if (!(animFlags & 1)) {
+        MarkIds(d.m_hitTestShapes, dropped);
     }
-    if ((animFlags & 2) && d.m_lights.Count() != 0) {
-        drop(d.m_lights[0].m_objectId, d.m_lights.Count());
+    if (animFlags & 2) {
+        MarkIds(d.m_lights, dropped);
     }
     // Particle emitters of the first kind hold ids but never become animated
     // objects; without dropping them every later index would pass the end.
-    if (d.m_particleEmitters.Count() != 0) {
-        drop(d.m_particleEmitters[0].m_objectId, d.m_particleEmitters.Count());
-    }
-    return removed;
+    MarkIds(d.m_particleEmitters, dropped);
+    return TranslateByTable(dropped, map);
 }
 
 // Builds the animation of a parsed record; null when it is damaged (with a
@@ -526,7 +545,9 @@ HANIM__* AnimCreate(const MDLDATA& d, uint32_t flags, CStatus* status, bool bina
         CAnimModelObj& attachment = data->modelObjs[i];
         SetNode(b, attachment, d.m_attachments[i], OBJ_TYPE_MODEL, i, map);
         LoadTrack(b, attachment.visibility, d.m_attachments[i].m_visibilityKeys);
-        attachment.visibleGeoset = AttachmentGeosetAnim(d, d.m_attachments[i]);
+        // A binary record gives the index; a text one takes its bone's.
+        attachment.visibleGeoset = binary ? d.m_attachments[i].m_geosetAnimIndex
+                                          : AttachmentGeosetAnim(d, d.m_attachments[i]);
     }
     for (uint32_t i = 0; i < nEmitters; ++i) {
         const MDLPARTICLEEMITTER2& src = d.m_particleEmitters2[i];
@@ -637,7 +658,8 @@ HANIM__* AnimCreate(const MDLDATA& d, uint32_t flags, CStatus* status, bool bina
 // file order (node objects are numbered in the order they are read). Key
 // tracks are checked but stay in the image, so the record lives no longer
 // than the image.
-bool MdxReadRecordChunks(const uint8_t* image, uint32_t size, MDLDATA* record, CStatus* status) {
+bool MdxReadRecordChunks(const uint8_t* image, uint32_t size, MDLDATA* record, CStatus* status,
+                         bool* tracksInOrder) {
     static const char* const s_tags[] = {"VERS", "MODL", "SEQS", "GLBS", "MTLS", "TEXS", "TXAN",
                                          "GEOA", "BONE", "LITE", "HELP", "ATCH", "PREM", "PRE2",
                                          "CAMS", "EVTS", "HTST", "RIBB"};
@@ -672,6 +694,9 @@ bool MdxReadRecordChunks(const uint8_t* image, uint32_t size, MDLDATA* record, C
             return false;
         }
     }
+    if (tracksInOrder != nullptr) {
+        *tracksInOrder = !sink.tracksOutOfOrder;
+    }
     return ReadObjectPtrs(record, sink) != 0;
 }
 
@@ -690,9 +715,21 @@ void KeepIfAnimated(CModelBase* model, HANIM__* anim) {
 
 bool MdxBuildAnimation(const uint8_t* image, uint32_t size, uint32_t loadFlags, CModelBase* model,
                        CStatus* status, uint32_t depth) {
-    (void)depth;
+    (void)depth;  // a binary file names no animation file
+    // A sequence chunk that is there must hold a sequence.
+    uint32_t payload = 0;
+    const uint8_t* seqs = MdxChunk(image, size, MDLTag("SEQS"), &payload);
+    if (seqs != nullptr && (payload < 4 || QLoadU32(seqs) == 0)) {
+        status->Add(STATUS_FATAL, "Error: The sequence section holds no sequences.\n");
+        return false;
+    }
     auto* record = new MDLDATA;
-    bool ok = MdxReadRecordChunks(image, size, record, status);
+    bool inOrder = true;
+    bool ok = MdxReadRecordChunks(image, size, record, status, &inOrder);
+    if (ok && !inOrder) {
+        status->Add(STATUS_FATAL, "Error: Key tracks of an animated object are out of their order.\n");
+        ok = false;
+    }
     HANIM__* anim = ok ? AnimCreate(*record, AnimFlagsFromLoadFlags(loadFlags), status, true) : nullptr;
     delete record;
     if (!ok || anim == nullptr) {
@@ -700,6 +737,70 @@ bool MdxBuildAnimation(const uint8_t* image, uint32_t size, uint32_t loadFlags, 
     }
     KeepIfAnimated(model, anim);
     return true;
+}
+
+namespace {
+
+ANIMHASH* FindAnim(const char* path) {
+    ANIMHASHTABLE& cache = AnimCache();
+    return cache.Initialized() ? cache.Ptr(path) : nullptr;
+}
+
+}  // namespace
+
+HANIM__* GetAnim(const char* path) {
+    ANIMHASH* node = path != nullptr ? FindAnim(path) : nullptr;
+    if (node == nullptr || node->anim == nullptr) {
+        return nullptr;
+    }
+    CAnim* cached = AnimFromHandle(node->anim);
+    if (cached->m_refcount <= 1) {
+        return reinterpret_cast<HANIM__*>(HandleDuplicate(reinterpret_cast<HOBJECT__*>(node->anim)));
+    }
+    return AnimDuplicate(node->anim, 0);
+}
+
+void HashNewAnim(const char* path, HANIM__* anim) {
+    if (path == nullptr) {
+        return;
+    }
+    ANIMHASH* node = AnimCache().New(path);
+    node->anim = reinterpret_cast<HANIM__*>(HandleDuplicate(reinterpret_cast<HOBJECT__*>(anim)));
+    node->damaged = false;
+}
+
+HANIM__* AnimCreate(const char* path, uint32_t flags, CStatus* status) {
+    if (path == nullptr) {
+        QErrPrepareAppFatal("MdlAnim", __LINE__);
+        QErrDisplayAppFatal("%s", "sourcefile");
+        QErrSetLastError(QERR_INVALID_PARAM);
+        return nullptr;
+    }
+    if (HANIM__* hit = GetAnim(path)) {
+        return hit;
+    }
+    if (FindAnim(path) != nullptr) {
+        return nullptr;  // read before: it does not animate (or failed to build)
+    }
+    auto* record = new MDLDATA;
+    HANIM__* anim = nullptr;
+    if (MDLFileRead(path, record, status)) {
+        // An animation file takes no animation from a further file.
+        if (record->m_model.m_animationFile.Empty()) {
+            anim = AnimCreate(*record, flags, status, false);
+        } else {
+            status->Add(STATUS_ERROR, "Animation file %s names another animation file\n", path);
+        }
+        bool damaged = anim == nullptr;
+        if (anim != nullptr && (AnimGetFlags(anim) & FLAG_STATIC)) {
+            HandleClose(reinterpret_cast<HOBJECT__*>(anim));
+            anim = nullptr;
+        }
+        HashNewAnim(path, anim);
+        FindAnim(path)->damaged = damaged;
+    }
+    delete record;
+    return anim;
 }
 
 bool MdlBuildAnimation(const MDLDATA& data, uint32_t loadFlags, CModelBase* model,
@@ -716,15 +817,13 @@ bool MdlBuildAnimation(const MDLDATA& data, uint32_t loadFlags, CModelBase* mode
                         path);
             return false;
         }
-        auto* other = new MDLDATA;
-        if (MDLFileRead(path, other, status)) {
-            if (other->m_model.m_animationFile.Empty()) {
-                anim = AnimCreate(*other, flags, status, false);
-            } else {
-                status->Add(STATUS_ERROR, "Animation file %s names another animation file\n", path);
-            }
+        anim = AnimCreate(path, flags, status);
+        if (anim == nullptr) {
+            // A file that does not animate leaves the model without one; one
+            // that cannot be read or built fails the load.
+            const ANIMHASH* node = FindAnim(path);
+            return node != nullptr && !node->damaged;
         }
-        delete other;
     } else {
         anim = AnimCreate(data, flags, status, false);
     }
@@ -737,39 +836,42 @@ bool MdlBuildAnimation(const MDLDATA& data, uint32_t loadFlags, CModelBase* mode
 
 uint32_t MdxBuildObjectIdTranslation(const uint8_t* image, uint32_t size, uint32_t animFlags,
                                      TQFixedArray<uint32_t>& map) {
+    // A binary file's objects take their ids in the order they are read
+    // (the ids stored in the records are not used): chunk by chunk in file
+    // order, record by record. Each node chunk begins with its count.
+    static const struct {
+        const char* tag;
+        uint32_t mask, want;   // dropped when (animFlags & mask) == want
+    } s_nodes[] = {{"BONE", 0, 1}, {"LITE", 2, 2}, {"HELP", 0, 1}, {"ATCH", 0, 1}, {"PREM", 0, 0},
+                   {"PRE2", 0, 1}, {"EVTS", 0, 1}, {"HTST", 1, 0}, {"RIBB", 0, 1}};
     uint32_t payload = 0;
-    const uint8_t* pivots = MdxChunk(image, size, MDLTag("PIVT"), &payload);
-    uint32_t count = pivots != nullptr ? payload / 12 : 0;
-    map.SetCount(count);
-    for (uint32_t i = 0; i < count; ++i) {
-        map[i] = i;
-    }
-    uint32_t removed = 0;
-    // The first record's stored object id: after the chunk's count and the
-    // record's size word (hit tests and lights both begin with one).
-    auto drop = [&](const char (&tag)[5]) {
-        uint32_t bytes = 0;
-        const uint8_t* chunk = MdxChunk(image, size, MDLTag(tag), &bytes);
-        if (chunk == nullptr || bytes < 96) {
-            return;
+    uint32_t pivotCount = MdxChunk(image, size, MDLTag("PIVT"), &payload) != nullptr ? payload / 12 : 0;
+    TQGrowableArray<uint8_t> dropped;
+    uint32_t at = 0;
+    while (size - at >= 8 && at <= size) {
+        uint32_t bytes = QLoadU32(image + at + 4);
+        if (bytes > size - at - 8) {
+            break;
         }
-        uint32_t number = QLoadU32(chunk);
-        uint32_t first = QLoadU32(chunk + 92);
-        for (uint32_t i = first; i < count; ++i) {
-            if (i < uint64_t(first) + number) {
-                map[i] = kNone;
-            } else if (map[i] != kNone) {
-                map[i] = map[i] >= number ? map[i] - number : kNone;
+        for (const auto& node : s_nodes) {
+            if (std::memcmp(image + at, node.tag, 4) != 0 || bytes < 4) {
+                continue;
+            }
+            uint32_t count = QLoadU32(image + at + 8);
+            // A count beyond what the chunk can hold is damage the readers
+            // report; the translation stops at the pivots' number.
+            count = count < bytes / 4 ? count : bytes / 4;
+            bool drop = (animFlags & node.mask) == node.want;
+            for (uint32_t i = 0; i < count && dropped.Count() < 0x10000; ++i) {
+                *dropped.New() = drop ? 1 : 0;
             }
         }
-        removed += number;
-    };
-    if (!(animFlags & 1)) {
-        drop("HTST");
+        at += 8 + bytes;
     }
-    if (animFlags & 2) {
-        drop("LITE");
+    TQFixedArray<uint8_t> table;
+    table.SetCount(pivotCount);
+    for (uint32_t i = 0; i < pivotCount; ++i) {
+        table[i] = i < dropped.Count() ? dropped[i] : 0;
     }
-    drop("PREM");
-    return removed;
+    return TranslateByTable(table, map);
 }

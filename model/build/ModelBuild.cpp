@@ -269,7 +269,8 @@ bool BuildModelFromMdxData(const uint8_t* image, uint32_t size, CModelBase* mode
         return false;
     }
     MdxReadExtents(image, size, model, shared);
-    if (!MdxReadPositions(image, size, loadFlags, shared, status)) {
+    if (!MdxReadPositions(image, size, loadFlags, shared, status) ||
+        !CheckRibbonPivots(shared, status)) {
         return false;
     }
     if (complex != nullptr && !MdxReadCameras(image, size, complex, status)) {
@@ -358,7 +359,8 @@ int BuildModelFromMdlData(const MDLDATA& data, CModelBase* model, CModelShared* 
             TranslateObjects(shared->m_ribbonObjects, map);
         }
     }
-    if (complex != nullptr && !MdlReadCameras(data, complex, status)) {
+    if (!CheckRibbonPivots(shared, status) ||
+        (complex != nullptr && !MdlReadCameras(data, complex, status))) {
         return 0;
     }
     return CheckBoneIndices(shared, status) ? 1 : 0;
@@ -374,7 +376,8 @@ int MdlReadValidate(const MDLDATA& data, CStatus* status) {
     return 1;
 }
 
-HMODEL__* ModelCreate(const MDLDATA& data, const CModelCreate* create, CStatus* status) {
+HMODEL__* ModelCreate(const MDLDATA& data, const CModelCreate* create, CStatus* status,
+                      uint32_t depth) {
     if (status == nullptr || data.m_fileName[0] == 0) {
         QErrSetLastError(87);
         return nullptr;
@@ -384,7 +387,7 @@ HMODEL__* ModelCreate(const MDLDATA& data, const CModelCreate* create, CStatus* 
     CModelBase* model = MdlChooseComplex(data) ? static_cast<CModelBase*>(new (__FILE__, __LINE__) CModelComplex)
                                                : new (__FILE__, __LINE__) CModelSimple;
     CModelShared* shared = CreateSharedModelData();
-    if (!BuildModelFromMdlData(data, model, shared, loadFlags, status, 0)) {
+    if (!BuildModelFromMdlData(data, model, shared, loadFlags, status, depth)) {
         delete model;
         delete shared;
         return (loadFlags & MODEL_LOAD_DEFAULT_MODEL)
@@ -398,6 +401,7 @@ HMODEL__* ModelCreate(const MDLDATA& data, const CModelCreate* create, CStatus* 
     object->data = model;
     object->shared = reinterpret_cast<CModelShared*>(HandleCreate(shared, "HMODELSHARED"));
     object->state = CMODEL_LOADED;
+    object->depth = depth;
     HMODEL__* handle = ModelHandleCreate(object);
     HashNewModel(data.m_fileName, handle, loadFlags, 0x10000, status);
     return handle;

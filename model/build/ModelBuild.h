@@ -9,9 +9,6 @@
 
 #include "model/build/Model.h"
 
-// Model files that name model files are followed at most this deep.
-constexpr uint32_t MODEL_MAX_DEPTH = 4;
-
 //                      interface: helpers
 bool        ModelFloatToByte(float x, uint8_t* out);
 bool        GeosetColorFromFloats(float alpha, float r, float g, float b, CImVector* color);
@@ -39,8 +36,6 @@ bool        MdlReadLoadHitTestData(const MDLDATA& data, CModelComplex* model,
 // Every vertex's bone indices against the model's matrix count.
 bool        CheckBoneIndices(const CModelShared* shared, CStatus* status);
 
-#endif
-
 //                      interface: the instance parts of complex models and the
 //                      animation (each returns false on damaged data)
 bool        MdxBuildAnimation(const uint8_t* image, uint32_t size, uint32_t loadFlags,
@@ -60,6 +55,9 @@ bool        MdxReadRibbonEmitters(const uint8_t* image, uint32_t size, uint32_t 
 bool        MdlReadLoadRibbonEmitters(const MDLDATA& data, uint32_t loadFlags,
                                       CModelComplex* model, CModelShared* shared,
                                       CStatus* status);
+// A ribbon's edges come from its placement: a model with ribbons needs
+// finite pivot points.
+bool        CheckRibbonPivots(const CModelShared* shared, CStatus* status);
 bool        MdxReadEmitters2(const uint8_t* image, uint32_t size, uint32_t loadFlags,
                              CModelComplex* model, CModelShared* shared, CStatus* status,
                              uint32_t depth);
@@ -75,10 +73,24 @@ uint32_t    MdxBuildObjectIdTranslation(const uint8_t* image, uint32_t size, uin
 uint32_t    MdlBuildObjectIdTranslation(const MDLDATA& data, uint32_t animFlags,
                                         TQFixedArray<uint32_t>& map);
 uint32_t    AnimFlagsFromLoadFlags(uint32_t loadFlags);
+// The animation of a parsed record (`binary` when it came from a binary
+// image); null when it is damaged, with a message.
+HANIM__*    AnimCreate(const MDLDATA& data, uint32_t flags, CStatus* status, bool binary);
+// The animation of a model file through the animation cache: a file is read
+// once; while the cached instance is held elsewhere a caller gets a copy
+// over the same data. Null for a file that cannot be read or that does not
+// animate.
+HANIM__*    AnimCreate(const char* path, uint32_t flags, CStatus* status);
+HANIM__*    GetAnim(const char* path);
+void        HashNewAnim(const char* path, HANIM__* anim);
 // The model-level and node chunks of a binary image (all but geosets and
 // collision) read into a parsed record in file order, ids resolved; its key
 // tracks point into the image, which must outlive the record.
+// `tracksInOrder`, when given, tells whether every record held its key
+// tracks in their order.
 bool        MdxReadRecordChunks(const uint8_t* image, uint32_t size, MDLDATA* record,
-                                CStatus* status);
+                                CStatus* status, bool* tracksInOrder = nullptr);
 // Full alpha off for load flag 0x80.
 void        ModelApplyFullAlpha(CModelBase* model, uint32_t loadFlags);
+
+#endif

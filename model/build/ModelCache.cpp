@@ -54,7 +54,7 @@ void ModelCacheKey(const char* path, char* key) {
     }
 }
 
-HMODEL__* GetModel(const char* path, const CModelCreate* create) {
+HMODEL__* GetModel(const char* path, const CModelCreate* create, uint32_t depth) {
     if (path == nullptr || !s_modelCache.Initialized()) {
         return nullptr;
     }
@@ -64,7 +64,7 @@ HMODEL__* GetModel(const char* path, const CModelCreate* create) {
     if (entry == nullptr) {
         return nullptr;
     }
-    HMODEL__* copy = ModelDuplicate(entry->model, 0);
+    HMODEL__* copy = ModelDuplicateAt(entry->model, 0, depth);
     CModel* model = ModelFromHandle(copy);
     if (model->state == CMODEL_LOADED) {
         if (model->data->m_anim != nullptr) {
@@ -85,7 +85,8 @@ HMODEL__* HashNewModel(const char* path, HMODEL__* model, uint32_t loadFlags, ui
     ModelCacheKey(path, key);
     CModelHash* entry = s_modelCache.New(QStrHashHT(key), key);
     Lru().LinkNode(entry, LINK_BEFORE, nullptr);
-    entry->model = ModelDuplicate(model, 0);
+    CModel* object = ModelFromHandle(model);
+    entry->model = ModelDuplicateAt(model, 0, object != nullptr ? object->depth : 0);
     entry->lastUse = now;
     entry->loadFlags = loadFlags;
     return entry->model;

@@ -41,7 +41,7 @@ constexpr uint32_t MODEL_ASYNC_BUFFER_SIZE = 0x400000;
 //                      interface
 // The key of a path: copied into `key` (260 characters) and cut at its last '.'.
 void        ModelCacheKey(const char* path, char* key);
-HMODEL__*   GetModel(const char* path, const CModelCreate* create);
+HMODEL__*   GetModel(const char* path, const CModelCreate* create, uint32_t depth = 0);
 // Hands a waiting read its place in the staging buffer, or queues it.
 void        ModelAsyncStart(CAsyncObject* object);
 // Gives back a read's part of the budget once it finished or was dropped.

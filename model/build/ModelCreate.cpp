@@ -3,6 +3,8 @@
 // blocking binary read, or the text road through a parsed record. A file
 // that cannot be loaded yields no model or, on request, the default box.
 
+#include <cstring>
+
 #include "archive/Archive.h"
 #include "model/build/Model.h"
 #include "model/build/ModelCache.h"
@@ -11,10 +13,9 @@
 #include "model/anim/AnimApi.h"
 #include "textures/Textures.h"
 
-// A copy of a caller's creation record whose name lists belong to it.
+// A copy of a caller's creation record whose name lists are kept ones.
 struct CModelCreateNode : TQLinkedNode<CModelCreateNode> {
     CModelCreate    create;
-    char*           names;     // one block: the pointer arrays, then the texts
 };
 
 namespace {
@@ -27,30 +28,68 @@ CNullStatus s_defaultStatus;
 
 TQList<CModelCreateNode> s_freeCreateNodes;
 
-// Bytes needed to keep one name list.
-uint32_t ListBytes(const char* const* names, uint32_t count) {
-    uint32_t bytes = count * uint32_t(sizeof(char*));
-    for (uint32_t i = 0; i < count; ++i) {
-        bytes += (names != nullptr && names[i] != nullptr ? QStrLen(names[i]) : 0) + 1;
+// A name list kept for the model system's life: its pointer array at the
+// start of its own block (so it is aligned), the texts after it. Orderings
+// know a list by its address, so every creation that hands over equal
+// names, on whichever road and however late it completes, hands the
+// ordering code the same kept list.
+struct CKeptNames {
+    CKeptNames*     next;
+    uint32_t        count;
+    const char**    names;
+};
+CKeptNames* s_keptNames = nullptr;
+
+bool SameNames(const CKeptNames& kept, const char* const* names, uint32_t count) {
+    if (kept.count != count) {
+        return false;
     }
-    return bytes;
+    for (uint32_t i = 0; i < count; ++i) {
+        const char* text = names[i] != nullptr ? names[i] : "";
+        if (std::strcmp(kept.names[i], text) != 0) {
+            return false;
+        }
+    }
+    return true;
 }
 
-// Copies a list into `block`: first the pointer array, texts after it.
-const char* const* CopyList(const char* const* names, uint32_t count, char*& block) {
+// The kept list equal to `names`, made on first use; null for no list.
+const char* const* KeepNames(const char* const* names, uint32_t count) {
     if (count == 0 || names == nullptr) {
         return nullptr;
     }
-    auto** array = reinterpret_cast<const char**>(block);
-    block += count * sizeof(char*);
-    for (uint32_t i = 0; i < count; ++i) {
-        const char* text = names[i] != nullptr ? names[i] : "";
-        uint32_t length = QStrLen(text);
-        std::memcpy(block, text, length + 1);
-        array[i] = block;
-        block += length + 1;
+    for (CKeptNames* kept = s_keptNames; kept != nullptr; kept = kept->next) {
+        if (kept->names == names || SameNames(*kept, names, count)) {
+            return kept->names;
+        }
     }
-    return array;
+    size_t bytes = sizeof(CKeptNames) + size_t(count) * sizeof(char*);
+    for (uint32_t i = 0; i < count; ++i) {
+        bytes += (names[i] != nullptr ? std::strlen(names[i]) : 0) + 1;
+    }
+    auto* kept = static_cast<CKeptNames*>(QMemAlloc(uint32_t(bytes), __FILE__, __LINE__, 0));
+    kept->next = s_keptNames;
+    kept->count = count;
+    kept->names = reinterpret_cast<const char**>(kept + 1);
+    char* text = reinterpret_cast<char*>(kept->names + count);
+    for (uint32_t i = 0; i < count; ++i) {
+        const char* from = names[i] != nullptr ? names[i] : "";
+        size_t length = std::strlen(from);
+        std::memcpy(text, from, length + 1);
+        kept->names[i] = text;
+        text += length + 1;
+    }
+    s_keptNames = kept;
+    return kept->names;
+}
+
+// The record with its three lists replaced by kept ones.
+CModelCreate KeptCreate(const CModelCreate& create) {
+    CModelCreate kept = create;
+    kept.sequenceNames = KeepNames(create.sequenceNames, create.numSequenceNames);
+    kept.boneNames = KeepNames(create.boneNames, create.numBoneNames);
+    kept.cameraNames = KeepNames(create.cameraNames, create.numCameraNames);
+    return kept;
 }
 
 }  // namespace
@@ -63,15 +102,7 @@ CModelCreateNode* AllocCreateNode(const CModelCreate& create) {
         node = new (QMemAlloc(sizeof(CModelCreateNode), __FILE__, __LINE__, QMEM_ZERO))
             CModelCreateNode();
     }
-    node->create = create;
-    uint32_t bytes = ListBytes(create.sequenceNames, create.numSequenceNames) +
-                     ListBytes(create.boneNames, create.numBoneNames) +
-                     ListBytes(create.cameraNames, create.numCameraNames);
-    node->names = static_cast<char*>(QMemAlloc(bytes + 8, __FILE__, __LINE__, 0));
-    char* block = node->names;
-    node->create.sequenceNames = CopyList(create.sequenceNames, create.numSequenceNames, block);
-    node->create.boneNames = CopyList(create.boneNames, create.numBoneNames, block);
-    node->create.cameraNames = CopyList(create.cameraNames, create.numCameraNames, block);
+    node->create = KeptCreate(create);
     return node;
 }
 
@@ -81,10 +112,6 @@ void FreeCreateNode(CModelCreateNode* node) {
     }
     if (node->m_link.IsLinked()) {
         node->m_link.Unlink();
-    }
-    if (node->names != nullptr) {
-        QMemFree(node->names, __FILE__, __LINE__, 0);
-        node->names = nullptr;
     }
     std::memset(&node->create, 0, sizeof node->create);
     s_freeCreateNodes.LinkNode(node, LINK_BEFORE, nullptr);
@@ -100,16 +127,22 @@ void ModelCreateNodesDestroy() {
         node->~CModelCreateNode();
         QMemFree(node, __FILE__, __LINE__, 0);
     }
+    while (CKeptNames* kept = s_keptNames) {
+        s_keptNames = kept->next;
+        QMemFree(kept, __FILE__, __LINE__, 0);
+    }
 }
 
-void ProcessAnimReorders(CModelBase* data, const CModelCreate* create) {
+void ProcessAnimReorders(CModelBase* data, const CModelCreate* caller) {
     if (data == nullptr || data->m_anim == nullptr) {
         return;
     }
-    if (create == nullptr) {
+    if (caller == nullptr) {
         AnimSetSequenceOrderingDefault(data->m_anim);
         return;
     }
+    const CModelCreate kept = KeptCreate(*caller);
+    const CModelCreate* create = &kept;
     if (data->IsComplex() && (create->loadFlags & MODEL_LOAD_CAMERA_NAMES)) {
         AnimSetCameraOrdering(data->m_anim, create->cameraNames, create->numCameraNames,
                               static_cast<CModelComplex*>(data)->m_cameraOrder);
@@ -202,7 +235,7 @@ CModelBase* NewModelData(bool complex) {
 }
 
 HMODEL__* IModelCreateBlocking(const char* path, const char* fileName, const CModelCreate* create,
-                               CStatus* status) {
+                               CStatus* status, uint32_t depth) {
     uint32_t loadFlags = create != nullptr ? create->loadFlags : 0;
     char name[260];
     QStrCopy(name, fileName, sizeof name);
@@ -214,7 +247,7 @@ HMODEL__* IModelCreateBlocking(const char* path, const char* fileName, const CMo
     }
     CModelBase* data = NewModelData(MdxChooseComplex(image, size));
     CModelShared* shared = CreateSharedModelData();
-    bool built = BuildModelFromMdxData(image, size, data, shared, loadFlags, status, 0);
+    bool built = BuildModelFromMdxData(image, size, data, shared, loadFlags, status, depth);
     MDLFileBinaryUnload(image);
     if (!built) {
         delete data;
@@ -229,16 +262,17 @@ HMODEL__* IModelCreateBlocking(const char* path, const char* fileName, const CMo
     model->data = data;
     model->shared = reinterpret_cast<CModelShared*>(HandleCreate(shared, "HMODELSHARED"));
     model->state = CMODEL_LOADED;
+    model->depth = depth;
     HMODEL__* handle = ModelHandleCreate(model);
     HashNewModel(path, handle, loadFlags, size + 4, status);
     return handle;
 }
 
 HMODEL__* IModelCreate(const char* path, const char* fileName, const CModelCreate* create,
-                       CStatus* status) {
+                       CStatus* status, uint32_t depth) {
     uint32_t loadFlags = create != nullptr ? create->loadFlags : 0;
     if (loadFlags & MODEL_LOAD_BLOCKING) {
-        return IModelCreateBlocking(path, fileName, create, status);
+        return IModelCreateBlocking(path, fileName, create, status, depth);
     }
     QFile* file = nullptr;
     if (!QFile::Open(fileName, &file)) {
@@ -254,6 +288,7 @@ HMODEL__* IModelCreate(const char* path, const char* fileName, const CModelCreat
     }
     auto* model = new (__FILE__, __LINE__) CModel;
     model->state = CMODEL_ASYNC_WAIT;
+    model->depth = depth;
     model->asyncObject = AsyncFileReadCreateObject();
     model->shared = reinterpret_cast<CModelShared*>(HandleCreate(CreateSharedModelData(),
                                                                  "HMODELSHARED"));
@@ -324,7 +359,8 @@ void AsnycModelPostLoadCallback(void* arg) {
               QLoadU32(file) == MDL_MAGIC;
     if (ok) {
         data = NewModelData(MdxChooseComplex(file + 4, size - 4));
-        ok = BuildModelFromMdxData(file + 4, size - 4, data, model->shared, loadFlags, &local, 0);
+        ok = BuildModelFromMdxData(file + 4, size - 4, data, model->shared, loadFlags, &local,
+                                   model->depth);
         if (!ok) {
             delete data;
             data = nullptr;
@@ -363,6 +399,11 @@ void AsyncModelLoadFailedCallback(void* arg) {
 // The entry
 
 HMODEL__* ModelCreate(const char* path, const CModelCreate* create, CStatus* status) {
+    return ModelCreateAt(path, create, status, 0);
+}
+
+HMODEL__* ModelCreateAt(const char* path, const CModelCreate* create, CStatus* status,
+                        uint32_t depth) {
     if (path == nullptr || *path == 0) {
         QErrSetLastError(87);
         return nullptr;
@@ -370,7 +411,12 @@ HMODEL__* ModelCreate(const char* path, const CModelCreate* create, CStatus* sta
     if (status == nullptr) {
         status = &s_defaultStatus;
     }
-    if (HMODEL__* hit = GetModel(path, create)) {
+    if (depth > MODEL_MAX_DEPTH) {
+        status->Add(STATUS_ERROR, "Model %s refused: it lies too deep in a chain of models naming models\n",
+                    path);
+        return nullptr;
+    }
+    if (HMODEL__* hit = GetModel(path, create, depth)) {
         return hit;
     }
     char name[260];
@@ -390,12 +436,12 @@ HMODEL__* ModelCreate(const char* path, const CModelCreate* create, CStatus* sta
         }
     }
     if (binary) {
-        return IModelCreate(path, name, create, status);
+        return IModelCreate(path, name, create, status, depth);
     }
     MDLDATA* data = new (__FILE__, __LINE__) MDLDATA;
     HMODEL__* model = nullptr;
     if (MDLFileRead(name, data, status)) {
-        model = ModelCreate(*data, create, status);
+        model = ModelCreate(*data, create, status, depth);
     } else if (create != nullptr && (create->loadFlags & MODEL_LOAD_DEFAULT_MODEL)) {
         model = CreateDefaultModel(path, create->loadFlags, status);
     }
@@ -416,7 +462,8 @@ bool ModelIsLoaded(HMODEL__* model, int withLinks) {
         return true;
     }
     auto* complex = static_cast<CModelComplex*>(object->data);
-    for (uint32_t i = 0; i < complex->m_attachments.Count(); ++i) {
+    CModelLinkWalk walk;
+    for (uint32_t i = 0; i < complex->m_attachments.Count() && walk.Enter(); ++i) {
         const LINKLIST& list = complex->m_attachments[i];
         for (LINKUNIQUE* link = list.Head(); link != nullptr; link = list.Next(link)) {
             if (!ModelIsLoaded(link->model, 1)) {

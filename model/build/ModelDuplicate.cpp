@@ -6,7 +6,8 @@
 #include "model/build/Model.h"
 #include "model/build/ModelCommands.h"
 
-CModel::CModel(CModel& source) : CModel() {
+CModel::CModel(CModel& source, uint32_t copyDepth) : CModel() {
+    depth = copyDepth;
     shared = reinterpret_cast<CModelShared*>(
         HandleDuplicate(reinterpret_cast<HOBJECT__*>(source.shared)));
     if (source.state == CMODEL_LOADED) {
@@ -28,7 +29,8 @@ void CModel::FinishDuplication(CModel* source) {
     }
     CModelBase* copy;
     if (source->data->IsComplex()) {
-        copy = new (__FILE__, __LINE__) CModelComplex(*static_cast<CModelComplex*>(source->data));
+        copy = new (__FILE__, __LINE__) CModelComplex(*static_cast<CModelComplex*>(source->data),
+                                                      depth);
     } else {
         copy = new (__FILE__, __LINE__) CModelSimple(*static_cast<CModelSimple*>(source->data));
     }
@@ -54,6 +56,11 @@ void CModel::FinishDuplication(CModel* source) {
 
 HMODEL__* ModelDuplicate(HMODEL__* handle, uint32_t options) {
     CModel* source = ModelFromHandle(handle);
+    return ModelDuplicateAt(handle, options, source != nullptr ? source->depth : 0);
+}
+
+HMODEL__* ModelDuplicateAt(HMODEL__* handle, uint32_t options, uint32_t depth) {
+    CModel* source = ModelFromHandle(handle);
     if (source == nullptr) {
         return nullptr;
     }
@@ -61,7 +68,7 @@ HMODEL__* ModelDuplicate(HMODEL__* handle, uint32_t options) {
     if (loaded && (options & 1)) {
         source->data->m_flags |= MODEL_FLAG_DUP_KEEPANIM;
     }
-    auto* copy = new (__FILE__, __LINE__) CModel(*source);
+    auto* copy = new (__FILE__, __LINE__) CModel(*source, depth);
     if (copy->state != CMODEL_LOADED) {
         copy->state = (options & 1) ? CMODEL_DUP_WAIT_KEEPANIM : CMODEL_DUP_WAIT;
     }

@@ -6,6 +6,8 @@
 // of order, colours out of range, indexes past their arrays) fail the load
 // with a message instead of stopping the program.
 
+#include <cmath>
+
 #include "model/build/Model.h"
 #include "model/build/ModelBuild.h"
 #include "model/mdl/MDLReader.h"
@@ -13,8 +15,6 @@
 #include "model/particles/RibbonEmitter.h"
 
 namespace {
-
-uint32_t s_recursionDepth = 0;
 
 bool PowerOfTwo(uint32_t v) {
     return v != 0 && (v & (v - 1)) == 0;
@@ -48,13 +48,13 @@ bool CheckEmitter(const MDLPARTICLEEMITTER2& e, uint32_t textures, CStatus* stat
 }
 
 CParticleEmitter2* CreateEmitter(const MDLPARTICLEEMITTER2& e, const TQGrowableArray<MDLTEXTURESECTION>& textures,
-                                 uint32_t loadFlags, CStatus* status, bool* ok);
+                                 uint32_t loadFlags, CStatus* status, bool* ok, uint32_t depth);
 
-// The first (at most four) emitters of the file an emitter names as its
-// recursion model, added as its children.
+// The first (at most four) emitters of the file an emitter of a model at
+// `depth` names as its recursion model, added as its children.
 void CreateChildren(CParticleEmitter2* parent, const char* path, uint32_t loadFlags,
-                    CStatus* status, bool* ok) {
-    if (s_recursionDepth >= MODEL_MAX_DEPTH) {
+                    CStatus* status, bool* ok, uint32_t depth) {
+    if (depth >= MODEL_MAX_DEPTH) {
         status->Add(STATUS_ERROR, "Particle recursion model %s lies too deep\n", path);
         return;
     }
@@ -63,24 +63,22 @@ void CreateChildren(CParticleEmitter2* parent, const char* path, uint32_t loadFl
     }
     auto* record = new MDLDATA;
     if (MDLFileRead(path, record, nullptr)) {
-        ++s_recursionDepth;
         uint32_t count = record->m_particleEmitters2.Count();
         for (uint32_t i = 0; i < count && i < MAX_CHILD_EMITTERS && *ok; ++i) {
-            CParticleEmitter2* child =
-                CreateEmitter(record->m_particleEmitters2[i], record->m_textures, loadFlags, status, ok);
+            CParticleEmitter2* child = CreateEmitter(record->m_particleEmitters2[i], record->m_textures,
+                                                     loadFlags, status, ok, depth + 1);
             if (child != nullptr) {
                 parent->AddChildEmitter(child);
                 child->SetEnabled(1, 1);
             }
         }
-        --s_recursionDepth;
     }
     delete record;
 }
 
 CParticleEmitter2* CreateEmitter(const MDLPARTICLEEMITTER2& e,
                                  const TQGrowableArray<MDLTEXTURESECTION>& textures,
-                                 uint32_t loadFlags, CStatus* status, bool* ok) {
+                                 uint32_t loadFlags, CStatus* status, bool* ok, uint32_t depth) {
     CImVector colors[3];
     for (int i = 0; i < 3; ++i) {
         if (!KeyColor(e.m_segmentColor[i], float(e.m_alpha[i]) / 255.0f, &colors[i])) {
@@ -182,17 +180,14 @@ CParticleEmitter2* CreateEmitter(const MDLPARTICLEEMITTER2& e,
     emitter->m_priorityPlane = e.m_priorityPlane;
     emitter->SetReplaceableId(e.m_replaceableId);
     if (!e.m_recursionModel.Empty()) {
-        CreateChildren(emitter, e.m_recursionModel.Str(), loadFlags, status, ok);
+        CreateChildren(emitter, e.m_recursionModel.Str(), loadFlags, status, ok, depth);
     }
     if (!e.m_geometryModel.Empty() && ModelPathAllowed(e.m_geometryModel.Str(), loadFlags, status)) {
         const CModelCreate create = {loadFlags & ~uint32_t(0x2 | 0x4 | 0x40), nullptr, 0, nullptr, 0,
                                      nullptr, 0};
-        HMODEL__* model = s_recursionDepth < MODEL_MAX_DEPTH
-                              ? ModelCreate(e.m_geometryModel.Str(), &create, status)
-                              : nullptr;
-        if (model != nullptr) {
+        // The emitter keeps the reference.
+        if (HMODEL__* model = ModelCreateAt(e.m_geometryModel.Str(), &create, status, depth + 1)) {
             emitter->SetModel(model);
-            ModelHandleClose(model);
         }
     }
     emitter->m_twinkleRate = e.m_fps;
@@ -222,7 +217,7 @@ CParticleEmitter2* CreateEmitter(const MDLPARTICLEEMITTER2& e,
 }
 
 bool LoadEmitters(const MDLDATA& d, uint32_t loadFlags, CModelComplex* model, CModelShared* shared,
-                  CStatus* status) {
+                  CStatus* status, uint32_t depth) {
     uint32_t count = d.m_particleEmitters2.Count();
     model->m_emitters.SetCount(count);
     shared->m_emitterObjects.SetCount(count);
@@ -233,9 +228,35 @@ bool LoadEmitters(const MDLDATA& d, uint32_t loadFlags, CModelComplex* model, CM
     bool ok = true;
     for (uint32_t i = 0; i < count && ok; ++i) {
         shared->m_emitterObjects[i] = d.m_particleEmitters2[i].m_objectId;
-        model->m_emitters[i] = CreateEmitter(d.m_particleEmitters2[i], d.m_textures, loadFlags, status, &ok);
+        model->m_emitters[i] =
+            CreateEmitter(d.m_particleEmitters2[i], d.m_textures, loadFlags, status, &ok, depth);
     }
     return ok;
+}
+
+// The values a ribbon cannot take: the ribbon checks them itself and ends
+// the program, so the build refuses them first.
+const char* RibbonProblem(const MDLRIBBONEMITTER& r) {
+    if (r.m_rows == 0 || r.m_columns == 0) {
+        return "its texture grid has no rows or no columns";
+    }
+    if (!(r.m_heightAbove >= 0.0f) || !(r.m_heightBelow >= 0.0f) || !std::isfinite(r.m_heightAbove) ||
+        !std::isfinite(r.m_heightBelow)) {
+        return "a height is negative or not a number";
+    }
+    if (r.m_emissionRate >= 10000 || !(r.m_lifeSpan < 1.0e4f)) {
+        return "its rate or life span is too large";
+    }
+    // The edge ring (rate times life, and two) must stay in 16-bit vertex
+    // numbers twice over.
+    double life = r.m_lifeSpan > 0.25f ? double(r.m_lifeSpan) : 0.25;
+    if (4.0 * (std::ceil(double(r.m_emissionRate) * life) + 2.0) > 65536.0) {
+        return "its rate times its life span is too large";
+    }
+    if (!std::isfinite(r.m_gravity)) {
+        return "its gravity is not a number";
+    }
+    return nullptr;
 }
 
 bool LoadRibbons(const MDLDATA& d, CModelComplex* model, CModelShared* shared, CStatus* status) {
@@ -260,6 +281,10 @@ bool LoadRibbons(const MDLDATA& d, CModelComplex* model, CModelShared* shared, C
             r.m_emissionRate < 1 || !(r.m_lifeSpan > 0.0f)) {
             status->Add(STATUS_FATAL, "Ribbon %.79s refused: its material, rate or life span is invalid.\n",
                         r.m_name.Str());
+            return false;
+        }
+        if (const char* problem = RibbonProblem(r)) {
+            status->Add(STATUS_FATAL, "Ribbon %.79s refused: %s.\n", r.m_name.Str(), problem);
             return false;
         }
         CMaterial* material = MaterialFromHandle(model->m_materials[r.m_materialId]);
@@ -304,25 +329,23 @@ bool LoadRibbons(const MDLDATA& d, CModelComplex* model, CModelShared* shared, C
 
 bool MdxReadEmitters2(const uint8_t* image, uint32_t size, uint32_t loadFlags, CModelComplex* model,
                       CModelShared* shared, CStatus* status, uint32_t depth) {
-    (void)depth;
     uint32_t payload = 0;
     if (MdxChunk(image, size, MDLTag("PRE2"), &payload) == nullptr) {
         return true;
     }
     auto* record = new MDLDATA;
     bool ok = MdxReadRecordChunks(image, size, record, status) &&
-              LoadEmitters(*record, loadFlags, model, shared, status);
+              LoadEmitters(*record, loadFlags, model, shared, status, depth);
     delete record;
     return ok;
 }
 
 bool MdlReadLoadEmitters2(const MDLDATA& data, uint32_t loadFlags, CModelComplex* model,
                           CModelShared* shared, CStatus* status, uint32_t depth) {
-    (void)depth;
     if (data.m_particleEmitters2.Count() == 0) {
         return true;
     }
-    return LoadEmitters(data, loadFlags, model, shared, status);
+    return LoadEmitters(data, loadFlags, model, shared, status, depth);
 }
 
 bool MdxReadRibbonEmitters(const uint8_t* image, uint32_t size, uint32_t loadFlags,
@@ -345,4 +368,18 @@ bool MdlReadLoadRibbonEmitters(const MDLDATA& data, uint32_t loadFlags, CModelCo
         return true;
     }
     return LoadRibbons(data, model, shared, status);
+}
+
+bool CheckRibbonPivots(const CModelShared* shared, CStatus* status) {
+    if (shared->m_ribbonObjects.Count() == 0) {
+        return true;
+    }
+    for (uint32_t i = 0; i < shared->m_pivots.Count(); ++i) {
+        const C3Vector& p = shared->m_pivots[i];
+        if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) {
+            status->Add(STATUS_FATAL, "Ribbon emitters refused: pivot point %u is not a number.\n", i);
+            return false;
+        }
+    }
+    return true;
 }

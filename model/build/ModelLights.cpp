@@ -5,10 +5,6 @@
 
 namespace {
 
-// Models that attachments name are created while their parent builds; a
-// chain of them (or a file that attaches itself) stops at this depth.
-uint32_t s_attachDepth = 0;
-
 // The three colour bytes of a light colour from text-order components,
 // keeping the colour's top byte.
 bool SetColorBytes(CImVector& color, const C3Color& c) {
@@ -43,21 +39,21 @@ bool CreateGxLight(uint32_t type, const C3Color& color, float intensity, const C
     return ok;
 }
 
-// Links the model a record names to attachment point `list`.
+// Links the model a record of a model at `depth` names to attachment point
+// `list`; a chain of them (or a file that attaches itself) stops at the
+// depth limit.
 void LinkNamedModel(const char* path, const char* name, uint32_t loadFlags, LINKLIST& list,
-                    CStatus* status) {
+                    CStatus* status, uint32_t depth) {
     if (path[0] == 0) {
         return;
     }
     CStatus local;
     HMODEL__* model = nullptr;
-    if (s_attachDepth >= MODEL_MAX_DEPTH) {
+    if (depth >= MODEL_MAX_DEPTH) {
         local.Add(STATUS_ERROR, "Attachment %s lies too deep in a chain of attachments\n", path);
     } else if (ModelPathAllowed(path, loadFlags, &local)) {
         const CModelCreate create = {loadFlags, nullptr, 0, nullptr, 0, nullptr, 0};
-        ++s_attachDepth;
-        model = ModelCreate(path, &create, &local);
-        --s_attachDepth;
+        model = ModelCreateAt(path, &create, &local, depth + 1);
     }
     if (model != nullptr) {
         LINKUNIQUE* link = new (__FILE__, __LINE__) LINKUNIQUE;
@@ -158,7 +154,6 @@ bool MdlReadLoadLights(const MDLDATA& data, CModelComplex* model, CStatus* statu
 bool MdxReadAttachments(const uint8_t* image, uint32_t size, uint32_t loadFlags,
                         CModelComplex* model, CModelShared* shared, CStatus* status,
                         uint32_t depth) {
-    (void)depth;
     uint32_t payload = 0;
     const uint8_t* p = MdxChunk(image, size, MDLTag("ATCH"), &payload);
     if (p == nullptr) {
@@ -202,7 +197,7 @@ bool MdxReadAttachments(const uint8_t* image, uint32_t size, uint32_t loadFlags,
         path.SetField(f + 5, 260);
         CMdlString<80> name;
         name.SetField(at + 8, 80);
-        LinkNamedModel(path.Str(), name.Str(), loadFlags, model->m_attachments[i], status);
+        LinkNamedModel(path.Str(), name.Str(), loadFlags, model->m_attachments[i], status, depth);
         at += QLoadU32(at);
     }
     return true;
@@ -210,7 +205,6 @@ bool MdxReadAttachments(const uint8_t* image, uint32_t size, uint32_t loadFlags,
 
 bool MdlReadAttachments(const MDLDATA& data, uint32_t loadFlags, CModelComplex* model,
                         CModelShared* shared, CStatus* status, uint32_t depth) {
-    (void)depth;
     uint32_t count = data.m_attachments.Count();
     if (count == 0) {
         return true;
@@ -226,7 +220,8 @@ bool MdlReadAttachments(const MDLDATA& data, uint32_t loadFlags, CModelComplex* 
     for (uint32_t i = 0; i < count; ++i) {
         const MDLATTACHMENTSECTION& a = data.m_attachments[i];
         shared->m_attachmentIds[a.m_attachmentId] = i;
-        LinkNamedModel(a.m_path.Str(), a.m_name.Str(), loadFlags, model->m_attachments[i], status);
+        LinkNamedModel(a.m_path.Str(), a.m_name.Str(), loadFlags, model->m_attachments[i], status,
+                       depth);
     }
     return true;
 }

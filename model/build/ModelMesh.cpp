@@ -300,7 +300,8 @@ void ModelShowModel(HMODEL__* model, int show, int recurse) {
         return;
     }
     auto* complex = static_cast<CModelComplex*>(data);
-    for (uint32_t i = 0; i < complex->m_attachments.Count(); ++i) {
+    CModelLinkWalk walk;
+    for (uint32_t i = 0; i < complex->m_attachments.Count() && walk.Enter(); ++i) {
         bool enabled = true;
         if (data->m_anim != nullptr && i < complex->m_attachmentState.Count()) {
             uint8_t& state = complex->m_attachmentState[i];

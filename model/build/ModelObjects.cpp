@@ -140,34 +140,36 @@ CModelSimple::~CModelSimple() {
 
 CModelComplex::CModelComplex() : CModelBase(MODEL_FLAG_COMPLEX) {}
 
-CModelComplex::CModelComplex(const CModelComplex& source) : CModelBase(source) {
+CModelComplex::CModelComplex(const CModelComplex& source, uint32_t depth) : CModelBase(source) {
     m_materials.SetCount(source.m_materials.Count());
     for (uint32_t i = 0; i < source.m_materials.Count(); ++i) {
         m_materials[i] = reinterpret_cast<HMATERIAL__*>(HandleDuplicate(H(source.m_materials[i])));
     }
-    CopyAttachments(source);
+    CopyAttachments(source, depth);
     CopyCameras(source);
     CopyLights(source);
-    CopyEmitters(source);
+    ModelCopyEmitters(*this, source, depth);
     m_textures = source.m_textures;
     m_geosetColors = source.m_geosetColors;
     m_instanceGeosets = source.m_instanceGeosets;
     m_hitTestMatrices = source.m_hitTestMatrices;
 }
 
-void CModelComplex::CopyAttachments(const CModelComplex& source) {
+void CModelComplex::CopyAttachments(const CModelComplex& source, uint32_t depth) {
     m_attachments.SetCount(source.m_attachments.Count());
     m_attachmentState.SetCount(source.m_attachmentState.Count());
     for (uint32_t i = 0; i < m_attachmentState.Count(); ++i) {
         m_attachmentState[i] = 0;
     }
-    for (uint32_t i = 0; i < source.m_attachments.Count(); ++i) {
+    // Past the depth limit the copy carries no models: a chain of copies of
+    // models that carry copies of themselves ends there.
+    for (uint32_t i = 0; i < source.m_attachments.Count() && depth < MODEL_MAX_DEPTH; ++i) {
         const LINKLIST& from = source.m_attachments[i];
         for (LINKUNIQUE* link = from.Head(); link != nullptr; link = from.Next(link)) {
             LINKUNIQUE* copy = new (__FILE__, __LINE__) LINKUNIQUE;
             copy->scale = 1.0f;
             m_attachments[i].LinkNode(copy, LINK_BEFORE, nullptr);
-            copy->model = ModelDuplicate(link->model, 0);
+            copy->model = ModelDuplicateAt(link->model, 0, depth + 1);
         }
     }
 }
@@ -201,7 +203,7 @@ void CModelComplex::CopyLights(const CModelComplex& source) {
 }
 
 void CModelComplex::CopyEmitters(const CModelComplex& source) {
-    ModelCopyEmitters(*this, source);
+    ModelCopyEmitters(*this, source, 0);
 }
 
 CModelComplex::~CModelComplex() {

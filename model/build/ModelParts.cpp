@@ -29,6 +29,7 @@ HANIM__* AnimDuplicate(HANIM__* source, uint32_t flags) {
     anim->cameraStatus = from->cameraStatus;
     anim->eventStatus = from->eventStatus;
     anim->layerStatus = from->layerStatus;
+    anim->lookAtTarget = from->lookAtTarget;
     anim->status = from->status;
     anim->lastTime = from->lastTime;
     anim->flags = from->flags;
@@ -42,13 +43,35 @@ HANIM__* AnimDuplicate(HANIM__* source, uint32_t flags) {
 }
 
 
-void ModelCopyEmitters(CModelComplex& to, const CModelComplex& from) {
+namespace {
+
+// Children nest as deep as the recursion models they came from, which the
+// build bounds; the walk is bounded all the same.
+void CopyGeometryModels(CParticleEmitter2* emitter, uint32_t depth, uint32_t level) {
+    if (HMODEL__* shared = emitter->m_model) {
+        emitter->m_model = depth < MODEL_MAX_DEPTH ? ModelDuplicateAt(shared, 0, depth + 1) : nullptr;
+        emitter->m_modelParticles = emitter->m_model != nullptr ? 1 : 0;
+        HandleClose(reinterpret_cast<HOBJECT__*>(shared));
+    }
+    for (uint32_t c = 0; c < emitter->ChildCount() && level < MODEL_MAX_DEPTH; ++c) {
+        if (CParticleEmitter2* child = emitter->Child(c)) {
+            CopyGeometryModels(child, depth, level + 1);
+        }
+    }
+}
+
+}  // namespace
+
+void ModelCopyEmitters(CModelComplex& to, const CModelComplex& from, uint32_t depth) {
     to.m_emitters.SetCount(from.m_emitters.Count());
     for (uint32_t i = 0; i < from.m_emitters.Count(); ++i) {
         to.m_emitters[i] = from.m_emitters[i] != nullptr
                                ? ParticleSystemManager::GetInstance()->DuplicateEmitter(
                                      from.m_emitters[i], 0)
                                : nullptr;
+        if (to.m_emitters[i] != nullptr) {
+            CopyGeometryModels(to.m_emitters[i], depth, 0);
+        }
     }
     to.m_ribbons.SetCount(from.m_ribbons.Count());
     for (uint32_t i = 0; i < from.m_ribbons.Count(); ++i) {

@@ -74,7 +74,7 @@ int ReadBinGenObject(MDLGENOBJECT& object, CMsgBuffer& buf, CMDLStatus& status, 
                              "Could not read scale keys in gen object.\n");
         }
         return -1;
-    });
+    }, "KGTRKGRTKGSC");
     if (!ok) {
         return 0;
     }
@@ -153,7 +153,7 @@ int ReadBinLight(CMsgBuffer& buf, MDLLIGHTSECTION& light, CMDLStatus& status, ui
             return ReadTrack(track, buf, used, status, "Error reading light color keys.\n");
         }
         return ReadFloatRows(tag, buf, used, status, rows, 5);
-    });
+    }, "KLASKLAEKLACKLAIKLBCKLBIKVIS");
     if (!ok) {
         return 0;
     }
@@ -174,7 +174,7 @@ int ReadBinAttachment(CMsgBuffer& buf, MDLATTACHMENTSECTION& attachment, CMDLSta
         return 0;
     }
     attachment.m_attachmentId = buf.GetUint();
-    buf.GetByte();
+    attachment.m_geosetAnimIndex = buf.GetByte();
     GetText(buf, attachment.m_path);
     used += 265;
     int ok = ReadBinBlocks(buf, inclusive, used, "Attachment visKeys", true, status, [&](uint32_t tag) {
@@ -331,7 +331,7 @@ int ReadBinParticleEmitter2(CMsgBuffer& buf, MDLPARTICLEEMITTER2& e, CMDLStatus&
     };
     int ok = ReadBinBlocks(buf, inclusive, used, "ParticleEmitters2", true, status, [&](uint32_t tag) {
         return ReadFloatRows(tag, buf, used, status, rows, 11);
-    });
+    }, "KP2EKP2GKPLNKP2LKP2SKP2RKP2NKP2WKP2ZKVISKLIF");
     if (!ok) {
         return 0;
     }
@@ -370,7 +370,7 @@ int ReadBinCamera(CMsgBuffer& buf, MDLCAMERASECTION& camera, CMDLStatus& status,
                              "Error reading visibility keys in camera section.\n");
         }
         return -1;
-    });
+    }, "KCTRKCRLKTTRKVIS");
     if (!ok) {
         return 0;
     }
@@ -474,7 +474,7 @@ int ReadBinRibbon(CMsgBuffer& buf, MDLRIBBONEMITTER& ribbon, CMDLStatus& status,
                              "Error reading texture slot keys portion of RibbonEmitter.\n");
         }
         return ReadFloatRows(tag, buf, used, status, rows, 4);
-    });
+    }, "KRHAKRHBKRALKRCOKRTXKVIS");
     if (!ok) {
         return 0;
     }

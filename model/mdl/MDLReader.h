@@ -23,6 +23,10 @@ public:
     void        Add(int severity, const char* text);  // a fixed text
     CStatus*    Sink() const { return m_sink; }
 
+    // Set when a binary record held its known key tracks out of their
+    // order; the reader takes them in any order, the animation does not.
+    bool        tracksOutOfOrder = false;
+
 private:
     CStatus*    m_sink;
 };
@@ -91,10 +95,13 @@ void SkipUnknown(CMsgBuffer& buf, uint32_t& count);
 // that block fails, or -1 for a tag it does not know, which is skipped by its
 // size word. Fails with FatalOverran(`overrun`) when the blocks pass the
 // inclusive size; a buffer that ends before a tag fails as well, with that
-// report only when `reportShort`.
+// report only when `reportShort`. `order` lists the record's known tags in
+// their order, four characters each; one met after a later one marks the
+// status (tracksOutOfOrder).
 template <class Block>
 int ReadBinBlocks(CMsgBuffer& buf, uint32_t inclusive, uint32_t& used, const char* overrun,
-                  bool reportShort, CMDLStatus& status, Block block) {
+                  bool reportShort, CMDLStatus& status, Block block, const char* order = nullptr) {
+    size_t last = 0;
     while (used < inclusive) {
         if (buf.Bytes() < 4) {
             buf.MarkOverrun();
@@ -105,6 +112,16 @@ int ReadBinBlocks(CMsgBuffer& buf, uint32_t inclusive, uint32_t& used, const cha
         }
         uint32_t tag = buf.GetDword();
         used += 4;
+        for (size_t k = 0; order != nullptr && order[4 * k] != 0; ++k) {
+            const char* t = order + 4 * k;
+            if (tag == MDLTag({t[0], t[1], t[2], t[3], 0})) {
+                if (k + 1 < last) {
+                    status.tracksOutOfOrder = true;
+                }
+                last = k + 1 > last ? k + 1 : last;
+                break;
+            }
+        }
         int ok = block(tag);
         if (ok < 0) {
             SkipUnknown(buf, used);

@@ -276,10 +276,35 @@ public:
     int32_t     intValue = 0;
     float       floatValue = 0.0f;
 
+    // Every request is one pass of this loop per skipped character: input
+    // length never drives recursion.
     int Next() {
+        // The line feeds of the previous token (a multi-line string) count
+        // from now, so messages about it name the line it began on.
+        line += m_pendingLines;
+        m_pendingLines = 0;
+        for (;;) {
+            int token = Step();
+            if (token != kTokSkipped) {
+                return token;
+            }
+        }
+    }
+
+private:
+    static constexpr int kTokSkipped = -100;
+    // A run of blanks is one match, no longer than any other: 255 blanks in
+    // a row overflow the token buffer as a 255-character word does.
+    static constexpr uint32_t kLongestMatch = 254;
+
+    int Step() {
         for (;;) {
             // Blanks and comments.
+            const char* blanks = m_p;
             while (*m_p == ' ' || *m_p == '\t' || *m_p == '\n' || *m_p == '\f' || *m_p == '\r') {
+                if (uint32_t(m_p - blanks) >= kLongestMatch) {
+                    return Overflow();
+                }
                 if (*m_p == '\n') ++line;
                 ++m_p;
             }
@@ -316,7 +341,7 @@ public:
                 std::memcpy(text, m_p + 1, n);
                 text[n] = 0;
                 for (const char* q = m_p; q < close; ++q) {
-                    if (*q == '\n') ++line;
+                    if (*q == '\n') ++m_pendingLines;
                 }
                 m_p = close + 1;
                 return kTokString;
@@ -347,10 +372,9 @@ public:
             text[1] = 0;
             return uint8_t(c);
         }
-        return Next();  // any other character is skipped
+        return kTokSkipped;  // any other character is skipped
     }
 
-private:
     int Overflow() {
         m_status.Sink()->Add(STATUS_FATAL, "Error (line %d): %s\n", line, "Token buffer overflow");
         m_p += std::strlen(m_p);
@@ -414,6 +438,7 @@ private:
 
     const char* m_p;
     CMDLStatus& m_status;
+    int         m_pendingLines = 0;
 };
 
 }  // namespace MDLScan

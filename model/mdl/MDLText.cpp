@@ -61,10 +61,22 @@ public:
         Sink()->Add(STATUS_FATAL, "Error (line %d): Unexpected token \"%s\"\n", m_s.line, FoundText());
         error = true;
     }
+    void NotFound(const char* what) {
+        Sink()->Add(STATUS_FATAL, "Error (line %d): Expected \"%s\"\n", m_s.line, what);
+        error = true;
+    }
+    // A key the block does not take; the entry's comma is read after it.
+    void UnexpectedKey() {
+        Unexpected();
+        Comma();
+    }
     void Duplicate() {
         Sink()->Add(STATUS_FATAL, "Error (line %d): Found duplicate \"%s\"\n", m_s.line, FoundText());
         error = true;
     }
+    // Whether a block's entries go on: an error does not end the block (its
+    // later keys still count), its "}" or the end of the text does.
+    bool InBlock() const { return tok != '}' && tok != 0; }
     bool Expect(int want) {
         Next();
         if (tok != want) {
@@ -416,7 +428,7 @@ bool NodeBlock(Parser& p, TQGrowableArray<T>& array, MDLOBJKIND kind, bool pivot
     }
     p.Expect('{');
     bool given = false;
-    for (p.Next(); p.tok != '}' && !p.error; p.Next()) {
+    for (p.Next(); p.InBlock(); p.Next()) {
         bool fixed = false;
         if (p.Is("static")) {
             fixed = true;
@@ -433,7 +445,7 @@ bool NodeBlock(Parser& p, TQGrowableArray<T>& array, MDLOBJKIND kind, bool pivot
             continue;
         }
         if (!entry(r, fixed)) {
-            p.Unexpected();
+            p.UnexpectedKey();
         }
     }
     T& r = array[index];
@@ -453,13 +465,13 @@ bool ReadVersion(Parser& p) {
     TSet keys;
     keys.Required({"FormatVersion"});
     p.Expect('{');
-    for (p.Next(); p.tok != '}' && !p.error; p.Next()) {
+    for (p.Next(); p.InBlock(); p.Next()) {
         keys.Check(p);
         if (p.Is("FormatVersion")) {
             p.data->m_formatVersion = uint32_t(p.Int());
             p.Comma();
         } else {
-            p.Unexpected();
+            p.UnexpectedKey();
         }
     }
     keys.Complete(p);
@@ -489,7 +501,7 @@ void BoundsBlock(Parser& p, CMdlBounds& b) {
     TSet keys;
     keys.Single({"MinimumExtent", "MaximumExtent", "BoundsRadius"});
     p.Expect('{');
-    for (p.Next(); p.tok != '}' && !p.error; p.Next()) {
+    for (p.Next(); p.InBlock(); p.Next()) {
         keys.Check(p);
         Bounds(p, b);
     }
@@ -503,7 +515,7 @@ bool ReadModel(Parser& p) {
                  "NumParticleEmitters2", "NumRibbonEmitters", "NumEvents"});
     p.Text(m.m_name);
     p.Expect('{');
-    for (p.Next(); p.tok != '}' && !p.error; p.Next()) {
+    for (p.Next(); p.InBlock(); p.Next()) {
         keys.Check(p);
         if (p.Is("AnimationFile")) { p.Text(m.m_animationFile); p.Comma(); }
         else if (p.Is("AlwaysAnimate")) { m.m_flags |= 4; p.Comma(); }
@@ -520,17 +532,32 @@ bool ReadModel(Parser& p) {
             m.m_flags = uint8_t((m.m_flags & ~3u) | (roll ? 2u : pitch ? 1u : 0u));
             p.Comma();
         } else {
-            static const char* const s_counts[] = {"NumGeosets", "NumGeosetAnims", "NumBones",
-                                                   "NumMeshes", "NumLights", "NumHelpers",
-                                                   "NumAttachments", "NumParticleEmitters",
-                                                   "NumParticleEmitters2", "NumRibbonEmitters",
-                                                   "NumEvents"};
-            bool known = false;
-            for (const char* k : s_counts) known |= p.Is(k);
-            if (!known) {
+            // The counts are kept as the file gives them (size hints).
+            const struct {
+                const char* key;
+                uint32_t* field;
+            } counts[] = {{"NumGeosets", &m.m_numGeosets},
+                          {"NumGeosetAnims", &m.m_numGeosetAnims},
+                          {"NumBones", &m.m_numBones},
+                          {"NumMeshes", &m.m_numBones},
+                          {"NumLights", &m.m_numLights},
+                          {"NumHelpers", &m.m_numHelpers},
+                          {"NumAttachments", &m.m_numAttachments},
+                          {"NumParticleEmitters", &m.m_numParticleEmitters},
+                          {"NumParticleEmitters2", &m.m_numParticleEmitters2},
+                          {"NumRibbonEmitters", &m.m_numRibbonEmitters},
+                          {"NumEvents", &m.m_numEvents}};
+            uint32_t* field = nullptr;
+            for (const auto& c : counts) {
+                if (p.Is(c.key)) field = c.field;
+            }
+            if (field == nullptr) {
                 p.Unexpected();
             }
-            p.Int();
+            int32_t value = p.Int();
+            if (field != nullptr) {
+                *field = uint32_t(value);
+            }
             p.Comma();
         }
     }
@@ -565,7 +592,7 @@ bool ReadSequences(Parser& p) {
                                             "MaximumExtent", "BoundsRadius", "Frequency", "Replay",
                                             "BlendTime"});
         p.Expect('{');
-        for (p.Next(); p.tok != '}' && !p.error; p.Next()) {
+        for (p.Next(); p.InBlock(); p.Next()) {
             keys.Check(p);
             if (p.Is("Interval")) { int32_t v[2] = {0, 0}; p.Ints(v, 2); s->m_intervalStart = v[0]; s->m_intervalEnd = v[1]; p.Comma(); }
             else if (p.Is("MoveSpeed")) { s->m_moveSpeed = p.Float(); p.Comma(); }
@@ -577,7 +604,7 @@ bool ReadSequences(Parser& p) {
             else if (p.Is("Geoset")) {
                 CMdlBounds skip;
                 BoundsBlock(p, skip);
-            } else p.Unexpected();
+            } else p.UnexpectedKey();
         }
         keys.Complete(p);
         if (!blend && p.data->m_formatVersion < 900) s->m_blendTime = p.data->m_model.m_blendTime;
@@ -611,7 +638,7 @@ bool ReadTextures(Parser& p) {
         TSet keys;
         keys.Required({"Image"}).Single({"ReplaceableId", "WrapWidth", "WrapHeight"});
         p.Expect('{');
-        for (p.Next(); p.tok != '}' && !p.error; p.Next()) {
+        for (p.Next(); p.InBlock(); p.Next()) {
             keys.Check(p);
             if (p.Is("Image")) p.Text(t->m_image);
             else if (p.Is("ReplaceableId")) t->m_replaceableId = uint32_t(p.Int());
@@ -637,7 +664,7 @@ bool ReadMaterials(Parser& p) {
         keys.RequiredRepeatable({"Layer"}).Single({"PriorityPlane", "ConstantColor",
                                                    "SortPrimsFarZ", "SortPrimsNearZ"});
         p.Expect('{');
-        for (p.Next(); p.tok != '}' && !p.error; p.Next()) {
+        for (p.Next(); p.InBlock(); p.Next()) {
             keys.Check(p);
             MDLMATERIALSECTION& mat = p.data->m_materials[materialIndex];
             if (p.Is("PriorityPlane")) { mat.m_priorityPlane = p.Int(); p.Comma(); continue; }
@@ -646,7 +673,7 @@ bool ReadMaterials(Parser& p) {
                 p.Comma();
                 continue;
             }
-            if (!p.Is("Layer")) { p.Unexpected(); continue; }
+            if (!p.Is("Layer")) { p.UnexpectedKey(); continue; }
             MDLTEXLAYER* l = mat.m_layers.New();
             TSet layerKeys;
             layerKeys.Required({"TextureID"}).Single({"FilterMode", "Unshaded", "SphereEnvMap",
@@ -654,10 +681,13 @@ bool ReadMaterials(Parser& p) {
                                                       "NoDepthSet", "NoFallback", "CoordId",
                                                       "TVertexAnimId"});
             p.Expect('{');
-            for (p.Next(); p.tok != '}' && !p.error; p.Next()) {
+            for (p.Next(); p.InBlock(); p.Next()) {
                 bool fixed = false;
                 if (p.Is("static")) { fixed = true; p.Next(); }
                 layerKeys.Check(p);
+                // Only Alpha and TextureID take "static"; another key after
+                // it is reported, then read as usual.
+                if (fixed && !p.Is("Alpha") && !p.Is("TextureID")) p.Unexpected();
                 if (p.Is("FilterMode")) {
                     p.Next();
                     l->m_filterMode = 0;
@@ -684,7 +714,7 @@ bool ReadMaterials(Parser& p) {
                     if (fixed || p.data->m_formatVersion < 800) { l->m_textureId = uint32_t(p.Int()); p.Comma(); }
                     else IntTrack(p, l->m_textureIdKeys);
                 } else if (p.Is("Alpha")) Animated(p, fixed, l->m_alphaKeys, l->m_alpha);
-                else p.Unexpected();
+                else p.UnexpectedKey();
             }
             layerKeys.Complete(p);
         }
@@ -698,12 +728,12 @@ bool ReadTextureAnims(Parser& p) {
         TSet keys;
         keys.Single({"Translation", "Rotation", "Scaling"});
         p.Expect('{');
-        for (p.Next(); p.tok != '}' && !p.error; p.Next()) {
+        for (p.Next(); p.InBlock(); p.Next()) {
             keys.Check(p);
             if (p.Is("Translation")) Track(p, a->m_translationKeys);
             else if (p.Is("Rotation")) Track(p, a->m_rotationKeys);
             else if (p.Is("Scaling")) Track(p, a->m_scalingKeys);
-            else p.Unexpected();
+            else p.Unexpected();  // no comma follows here
         }
     });
 }
@@ -711,22 +741,179 @@ bool ReadTextureAnims(Parser& p) {
 // ---------------------------------------------------------------------------
 // Geosets
 
+// The vertex groups of the Group form: one entry per vertex, group k's
+// VertexCount entries holding k in order (all 0 with fewer than two
+// groups); entries past the vertices are not written, those the counts do
+// not reach stay 0.
+void SetVertexGroupIndices(MDLGEOSETSECTION& g, const TQGrowableArray<uint32_t>& vertexCounts) {
+    uint32_t n = g.m_vertices.Count();
+    g.m_vertexGroups.SetCount(n);
+    for (uint32_t v = 0; v < n; ++v) {
+        g.m_vertexGroups[v] = 0;
+    }
+    if (vertexCounts.Count() < 2) {
+        return;
+    }
+    uint32_t v = 0;
+    for (uint32_t k = 0; k < vertexCounts.Count() && v < n; ++k) {
+        for (uint32_t i = 0; i < vertexCounts[k] && v < n; ++i) {
+            g.m_vertexGroups[v++] = uint8_t(k);
+        }
+    }
+}
+
+// The count rule of a vertex list of a primitive type, or null.
+const char* BrokenCountRule(int type, uint32_t entries) {
+    switch (type) {
+    case 1: return entries % 2 != 0 ? "an even number of entries" : nullptr;
+    case 2: return entries < 2 ? "at least two entries" : nullptr;
+    case 3: return entries % 3 != 0 ? "a multiple of three entries" : nullptr;
+    case 4:
+    case 5: return entries < 3 ? "at least three entries" : nullptr;
+    default: return nullptr;
+    }
+}
+
+// An optional count, and a second one only after a count of 1 or more;
+// the token after them is current.
+void TwoCounts(Parser& p, int32_t* first, int32_t* second) {
+    *first = p.OptionalCount();
+    *second = -1;
+    if (*first >= 1 && p.tok == kTokLong) {
+        *second = p.LastInt();
+        p.Next();
+    }
+}
+
+void ReadBatches(Parser& p, MDLGEOSETSECTION& g) {
+    static const char* const s_prims[] = {"Points", "Lines", "LineStrip", "Triangles",
+                                          "TriangleStrip", "TriangleFan"};
+    int32_t primitives = -1, indices = -1;
+    TwoCounts(p, &primitives, &indices);
+    if (p.tok != '{') {
+        p.Expected("{");
+        return;
+    }
+    uint32_t firstBatch = g.m_batches.Count();
+    uint32_t firstIndex = g.m_indices.Count();
+    for (p.Next(); p.InBlock(); p.Next()) {
+        int type = -1;
+        for (int t = 0; t < 6; ++t) if (p.Is(s_prims[t])) type = t;
+        if (type < 0) { p.Unexpected(); continue; }
+        p.Expect('{');
+        for (p.Next(); p.tok == '{' && !p.error; p.Next()) {
+            MDLBATCH* b = g.m_batches.New();
+            b->m_primitiveType = type;
+            b->m_firstIndex = g.m_indices.Count();
+            uint16_t lo = 0xFFFF, hi = 0, count = 0;
+            for (;;) {
+                uint16_t index = uint16_t(p.Int());
+                *g.m_indices.New() = index;
+                lo = index < lo ? index : lo;
+                hi = index > hi ? index : hi;
+                ++count;
+                p.Next();
+                if (p.tok != ',' || p.error) break;
+            }
+            if (p.tok != '}') p.Expected("}");
+            p.Comma();
+            b->m_indexCount = count;
+            b->m_minVertex = lo;
+            b->m_maxVertex = hi;
+            if (const char* rule = BrokenCountRule(type, count)) {
+                p.NotFound(rule);
+            }
+        }
+        if (p.tok != '}') p.Expected("}");
+    }
+    p.Warn("primitive vertices", indices, g.m_indices.Count() - firstIndex);
+    p.Warn("primitives", primitives, g.m_batches.Count() - firstBatch);
+}
+
+void ReadGroups(Parser& p, MDLGEOSETSECTION& g) {
+    int32_t groups = -1, matrices = -1;
+    TwoCounts(p, &groups, &matrices);
+    if (p.tok != '{') {
+        p.Expected("{");
+        return;
+    }
+    uint32_t firstGroup = g.m_matrixGroupSizes.Count();
+    uint32_t firstMatrix = g.m_matrixIndices.Count();
+    auto matrixList = [&] {
+        p.Expect('{');
+        uint32_t size = 0;
+        for (;;) {
+            *g.m_matrixIndices.New() = uint32_t(p.Int());
+            ++size;
+            p.Next();
+            if (p.tok != ',' || p.error) break;
+        }
+        if (p.tok != '}') p.Expected("}");
+        return size;
+    };
+    p.Next();
+    if (p.Is("Group")) {
+        TQGrowableArray<uint32_t> vertexCounts;
+        for (; p.Is("Group") && !p.error; p.Next()) {
+            TSet keys;
+            keys.Required({"VertexCount", "Matrices"});
+            uint32_t vertexCount = 0, size = 0;
+            p.Expect('{');
+            for (p.Next(); p.InBlock(); p.Next()) {
+                keys.Check(p);
+                if (p.Is("VertexCount")) { vertexCount = uint32_t(p.Int()); p.Comma(); }
+                else if (p.Is("Matrices")) { size = matrixList(); p.Comma(); }
+                else p.UnexpectedKey();
+            }
+            keys.Complete(p);
+            *g.m_matrixGroupSizes.New() = size;
+            *vertexCounts.New() = vertexCount;
+        }
+        SetVertexGroupIndices(g, vertexCounts);
+    } else {
+        for (; p.Is("Matrices") && !p.error; p.Next()) {
+            *g.m_matrixGroupSizes.New() = matrixList();
+            p.Comma();
+        }
+    }
+    if (p.tok != '}') p.Expected("}");
+    p.Warn("groups", groups, g.m_matrixGroupSizes.Count() - firstGroup);
+    p.Warn("matrices", matrices, g.m_matrixIndices.Count() - firstMatrix);
+}
+
 bool ReadGeoset(Parser& p) {
     uint32_t gi = p.data->m_geosets.Count();
     p.data->m_geosets.New();
+    // Older files give each geoset its animation inside it.
+    bool withAnim = p.data->m_formatVersion < 600;
+    uint32_t ai = p.data->m_geosetAnims.Count();
+    if (withAnim) {
+        p.data->m_geosetAnims.New()->m_geosetId = gi;
+    }
     TSet keys;
     keys.Required({"Vertices"})
         .Single({"Normals"})
         .Required({"Batches", "Groups"})
         .Single({"BoneIndices", "BoneWeights", "MinimumExtent", "MaximumExtent", "BoundsRadius",
                  "MaterialID", "SelectionGroup", "Unselectable", "Project2D", "ShaderSkin"});
+    if (withAnim) {
+        keys.Single({"Alpha", "Color", "GeosetId"});
+    }
     p.Expect('{');
-    static const char* const s_prims[] = {"Points", "Lines", "LineStrip", "Triangles",
-                                          "TriangleStrip", "TriangleFan"};
-    for (p.Next(); p.tok != '}' && !p.error; p.Next()) {
+    for (p.Next(); p.InBlock(); p.Next()) {
+        bool fixed = false;
+        if (withAnim && p.Is("static")) {
+            fixed = true;
+            p.Next();
+            if (!p.Is("Alpha") && !p.Is("Color") && !p.Is("Opacity")) p.Unexpected();
+        }
         keys.Check(p);
         MDLGEOSETSECTION& g = p.data->m_geosets[gi];
-        if (p.Is("Vertices")) Vectors(p, g.m_vertices, "vertices");
+        if (withAnim && (p.Is("Alpha") || p.Is("Opacity") || p.Is("Color"))) {
+            MDLGEOSETANIMSECTION& a = p.data->m_geosetAnims[ai];
+            if (p.Is("Color")) { Animated(p, fixed, a.m_colorKeys, a.m_color); a.m_flags |= 1; }
+            else Animated(p, fixed, a.m_alphaKeys, a.m_alpha);
+        } else if (p.Is("Vertices")) Vectors(p, g.m_vertices, "vertices");
         else if (p.Is("Normals")) Vectors(p, g.m_normals, "normals");
         else if (p.Is("TVertices")) {
             TQGrowableArray<C2Vector>* set = g.m_texCoordSets.New();
@@ -762,51 +949,14 @@ bool ReadGeoset(Parser& p) {
             }
             p.Expect('}');
         } else if (p.Is("Batches")) {
-            p.OptionalCount();
-            if (p.tok == kTokLong) p.Next();
-            if (p.tok != '{') { p.Expected("{"); break; }
-            for (p.Next(); p.tok != '}' && !p.error; p.Next()) {
-                int type = -1;
-                for (int t = 0; t < 6; ++t) if (p.Is(s_prims[t])) type = t;
-                if (type < 0) { p.Unexpected(); continue; }
-                p.Expect('{');
-                for (p.Next(); p.tok == '{' && !p.error; p.Next()) {
-                    MDLBATCH* b = g.m_batches.New();
-                    b->m_primitiveType = type;
-                    b->m_firstIndex = g.m_indices.Count();
-                    uint16_t lo = 0xFFFF, hi = 0, count = 0;
-                    for (;;) {
-                        uint16_t index = uint16_t(p.Int());
-                        *g.m_indices.New() = index;
-                        lo = index < lo ? index : lo;
-                        hi = index > hi ? index : hi;
-                        ++count;
-                        p.Next();
-                        if (p.tok != ',' || p.error) break;
-                    }
-                    if (p.tok != '}') p.Expected("}");
-                    p.Comma();
-                    b->m_indexCount = count;
-                    b->m_minVertex = lo;
-                    b->m_maxVertex = hi;
-                }
-                if (p.tok != '}') p.Expected("}");
-            }
+            ReadBatches(p, g);
         } else if (p.Is("Groups")) {
+            ReadGroups(p, g);
+        } else if (p.Is("Duplicates")) {
+            // Read and discarded.
             p.OptionalCount();
-            if (p.tok == kTokLong) p.Next();
             if (p.tok != '{') { p.Expected("{"); break; }
-            for (p.Next(); p.Is("Matrices") && !p.error; p.Next()) {
-                p.Expect('{');
-                uint32_t size = 0;
-                for (;;) {
-                    *g.m_matrixIndices.New() = uint32_t(p.Int());
-                    ++size;
-                    p.Next();
-                    if (p.tok != ',' || p.error) break;
-                }
-                if (p.tok != '}') p.Expected("}");
-                *g.m_matrixGroupSizes.New() = size;
+            for (p.Next(); p.tok == kTokLong && !p.error; p.Next()) {
                 p.Comma();
             }
             if (p.tok != '}') p.Expected("}");
@@ -818,7 +968,7 @@ bool ReadGeoset(Parser& p) {
         else if (p.Is("Unselectable")) { g.m_flags |= 1; p.Comma(); }
         else if (p.Is("Project2D")) { g.m_flags |= 0x10; p.Comma(); }
         else if (p.Is("ShaderSkin")) { g.m_flags |= 0x20; p.Comma(); }
-        else p.Unexpected();
+        else p.UnexpectedKey();
     }
     keys.Complete(p);
     if (p.error) return false;
@@ -844,15 +994,19 @@ bool ReadGeosetAnim(Parser& p) {
     TSet keys;
     keys.Single({"Alpha", "Color", "GeosetId"});
     p.Expect('{');
-    for (p.Next(); p.tok != '}' && !p.error; p.Next()) {
+    for (p.Next(); p.InBlock(); p.Next()) {
         MDLGEOSETANIMSECTION& a = p.data->m_geosetAnims[ai];
         bool fixed = false;
-        if (p.Is("static")) { fixed = true; p.Next(); }
+        if (p.Is("static")) {
+            fixed = true;
+            p.Next();
+            if (!p.Is("Alpha") && !p.Is("Color") && !p.Is("Opacity")) p.Unexpected();
+        }
         keys.Check(p);
         if (p.Is("Alpha") || p.Is("Opacity")) Animated(p, fixed, a.m_alphaKeys, a.m_alpha);
         else if (p.Is("Color")) { Animated(p, fixed, a.m_colorKeys, a.m_color); a.m_flags |= 1; }
         else if (p.Is("GeosetId")) { a.m_geosetId = uint32_t(p.Int()); p.Comma(); }
-        else p.Unexpected();
+        else p.UnexpectedKey();
     }
     keys.Complete(p);
     return !p.error;
@@ -985,7 +1139,7 @@ bool ReadCamera(Parser& p) {
         .Required({"FieldOfView", "FarClip"})
         .Single({"NearClip", "Target", "Visibility"});
     p.Expect('{');
-    for (p.Next(); p.tok != '}' && !p.error; p.Next()) {
+    for (p.Next(); p.InBlock(); p.Next()) {
         keys.Check(p);
         MDLCAMERASECTION& c = p.data->m_cameras[ci];
         if (p.Is("Position")) { c.m_position = p.Vector(); p.Comma(); }
@@ -999,13 +1153,13 @@ bool ReadCamera(Parser& p) {
             TSet targetKeys;
             targetKeys.Single({"Position", "Translation"});
             p.Expect('{');
-            for (p.Next(); p.tok != '}' && !p.error; p.Next()) {
+            for (p.Next(); p.InBlock(); p.Next()) {
                 targetKeys.Check(p);
                 if (p.Is("Position")) { c.m_target.m_position = p.Vector(); p.Comma(); }
                 else if (p.Is("Translation")) Track(p, c.m_target.m_translationKeys);
-                else p.Unexpected();
+                else p.UnexpectedKey();
             }
-        } else p.Unexpected();
+        } else p.UnexpectedKey();
     }
     keys.Complete(p);
     return !p.error;
@@ -1015,7 +1169,7 @@ bool ReadCollision(Parser& p) {
     TSet keys;
     keys.Required({"Vertices", "Normals", "Triangles"});
     p.Expect('{');
-    for (p.Next(); p.tok != '}' && !p.error; p.Next()) {
+    for (p.Next(); p.InBlock(); p.Next()) {
         keys.Check(p);
         if (p.Is("Vertices")) Vectors(p, p.data->m_collisionVertices, "vertices");
         else if (p.Is("Normals")) Vectors(p, p.data->m_collisionNormals, "normals");
@@ -1034,7 +1188,7 @@ bool ReadCollision(Parser& p) {
             }
             if (p.tok != '}') p.Expected("}");
             p.Warn("collision triangle indices", count, n);
-        } else p.Unexpected();
+        } else p.UnexpectedKey();
     }
     keys.Complete(p);
     return !p.error;
@@ -1061,14 +1215,14 @@ bool ReadParticleEmitter(Parser& p) {
             TSet particleKeys;
             particleKeys.Required({"LifeSpan", "InitVelocity", "Path"});
             p.Expect('{');
-            for (p.Next(); p.tok != '}' && !p.error; p.Next()) {
+            for (p.Next(); p.InBlock(); p.Next()) {
                 bool st = false;
                 if (p.Is("static")) { st = true; p.Next(); }
                 particleKeys.Check(p);
                 if (p.Is("LifeSpan")) Animated(p, st, e.m_particle.m_lifeSpanKeys, e.m_particle.m_lifeSpan);
                 else if (p.Is("InitVelocity")) Animated(p, st, e.m_particle.m_initVelocityKeys, e.m_particle.m_initVelocity);
                 else if (p.Is("Path")) { p.Text(e.m_particle.m_path); p.Comma(); }
-                else p.Unexpected();
+                else p.UnexpectedKey();
             }
             particleKeys.Complete(p);
         } else return false;

@@ -490,6 +490,33 @@ bool ModelCheckTextures(const CModelRenderData& rd) {
     return true;
 }
 
+bool ModelCheckTextures(CModelBase* data, int wait) {
+    if (data == nullptr) {
+        QErrPrepareAppFatal("ModelRender", __LINE__);
+        QErrDisplayAppFatal("%s", "modelptr");
+        QErrSetLastError(QERR_INVALID_PARAM);
+        return false;
+    }
+    const CModelTexture* slots;
+    uint32_t count;
+    if (data->IsComplex()) {
+        auto* c = static_cast<CModelComplex*>(data);
+        slots = c->m_textures.Count() != 0 ? c->m_textures.Ptr() : nullptr;
+        count = c->m_textures.Count();
+    } else {
+        auto* s = static_cast<CModelSimple*>(data);
+        slots = s->m_textures.Ptr();
+        count = s->m_textures.Count();
+    }
+    for (uint32_t i = 0; i < count; ++i) {
+        HTEXTURE__* t = slots[i].m_texture;
+        if (t != nullptr && TextureGetGxTex(t, wait, nullptr) == nullptr) {
+            return false;
+        }
+    }
+    return true;
+}
+
 void SendLayerStates(const CModelRenderData& rd, const CTexLayer& layer, CStatus* status) {
     uint32_t d = layer.m_disables;
     GxRsSet(GxRs_Lighting, int32_t(!(rd.flags & 0x4) && !(d & LAYER_DISABLE_LIGHTING)));

@@ -27,6 +27,9 @@ struct CModelRenderData {
 void        FillInRenderDataStruct(CModel* model, uint32_t flags, CModelRenderData* out);
 // Whether every texture slot has its device texture (without waiting).
 bool        ModelCheckTextures(const CModelRenderData& rd);
+// The same for a model's instance data; with `wait`, each slot's pending
+// load is waited for first.
+bool        ModelCheckTextures(CModelBase* data, int wait);
 void        RenderGeosetWhole(CModelRenderData* rd, CGeosetShared* geo, CStatus* status);
 void        RenderGeosetCheckVis(CModelRenderData* rd, CGeosetShared* geo, CStatus* status);
 void        RenderGeosetSingleLayer(CModelRenderData* rd, CGeosetShared* geo, uint32_t layerIndex,

@@ -496,16 +496,17 @@ void RenderTransparent(CStatus* status) {
     QASSERT(depth == GxRsStackOffset());
 }
 
-void RenderDirect(HMODEL__* model, CStatus* status, uint32_t flags, uint32_t depth);
+int RenderDirect(HMODEL__* model, CStatus* status, uint32_t flags, uint32_t depth);
 
-void RenderDirect(HMODEL__* model, CStatus* status, uint32_t flags, uint32_t depth) {
-    if (depth > 16) {
-        return;
+/// 0 when the model is not loaded or has no bone matrices this frame.
+int RenderDirect(HMODEL__* model, CStatus* status, uint32_t flags, uint32_t depth) {
+    if (depth > MODEL_MAX_LINK_DEPTH) {
+        return 0;
     }
     CModel* object = ModelFromHandle(model);
     if (object == nullptr || object->state != CMODEL_LOADED || object->data == nullptr ||
         MatrixDerefBones(object->data) == nullptr) {
-        return;
+        return 0;
     }
     CModelBase* data = object->data;
     HOBJECT__* hold = HandleDuplicate(H(model));
@@ -566,6 +567,7 @@ void RenderDirect(HMODEL__* model, CStatus* status, uint32_t flags, uint32_t dep
     }
     GxRsPop();
     HandleClose(hold);
+    return 1;
 }
 
 }  // namespace
@@ -657,6 +659,22 @@ void ModelRender(HMODEL__* model, CStatus* status, uint32_t flags) {
     }
     RenderDirect(model, status, flags, 0);
 }
+
+void RenderCollisionInfo() {}
+
+// This system keeps no render or animation log: the toggles answer that
+// logging is off.
+int ModelRenderSceneLogToggle(const char* fileName) {
+    (void)fileName;
+    return 0;
+}
+
+int ModelAnimateLogToggle(const char* fileName) {
+    (void)fileName;
+    return 0;
+}
+
+void ModelRenderSceneLogStop() {}
 
 void ModelSceneDestroy() {
     ReleaseOpaque();

@@ -110,4 +110,6 @@ void ModelRenderInitialize() {
     s_skinVerticesPNT0 = SkinVerticesPNT0_cpp;
 }
 
-void ModelRenderDestroy() {}
+void ModelRenderDestroy() {
+    ModelRenderSceneLogStop();
+}

@@ -17,6 +17,7 @@
 #include "model/build/Camera.h"
 #include "model/build/ModelCache.h"
 #include "model/build/ModelCommands.h"
+#include "model/build/ModelParts.h"
 #include "model/scene/ModelScene.h"
 #include "textures/AsyncLoader.h"
 #include "textures/Textures.h"
@@ -597,5 +598,180 @@ TEST_F(AnimModelTest, CamerasFollowThePlacementUnlessInvisible) {
     ModelAnimateCameras(model, moved);
     ASSERT_TRUE(DataMgrGetCoord(data->m_cameras[0], 7, &pos));
     EXPECT_FLOAT_EQ(pos.x, 10.0f);
+    ModelHandleClose(model);
+}
+
+TEST_F(AnimModelTest, LinksNeverCloseACycleAndWalksStopAtTheirDepth) {
+    HMODEL__* a = rigtest::NewLoadingModel();
+    HMODEL__* b = rigtest::NewLoadingModel();
+    // Recorded while both load: the second link would close the cycle when
+    // it is replayed, and is refused then.
+    EXPECT_EQ(ModelAddLink(a, 0, b, 1.0f), 1);
+    EXPECT_EQ(ModelAddLink(b, 0, a, 1.0f), 1);
+    rigtest::Finish(a, rigtest::RigOptions());
+    rigtest::Finish(b, rigtest::RigOptions());
+    EXPECT_EQ(ModelAddLink(b, 0, a, 1.0f), 0);  // loaded: refused at once
+    EXPECT_EQ(QErrGetLastError(), uint32_t(QERR_INVALID_PARAM));
+    int tag = 0;
+    ModelSetLightSelectCallback(a, reinterpret_cast<void*>(&OnFinished), &tag, 1);
+    void* callback = nullptr;
+    void* param = nullptr;
+    ASSERT_EQ(ModelGetLightSelectCallback(b, &callback, &param), 1);
+    EXPECT_EQ(param, &tag);  // reached the link, and came back
+    CModelBase* data = nullptr;
+    ASSERT_TRUE(IModelDerefHandle(b, &data));
+    EXPECT_EQ(static_cast<CModelComplex*>(data)->m_attachments[0].Head(), nullptr);
+
+    // A chain as deep as a walk goes takes no further parent.
+    std::vector<HMODEL__*> chain = {b};
+    for (uint32_t i = 1; i <= MODEL_MAX_LINK_DEPTH; ++i) {
+        HMODEL__* parent = rigtest::NewLoadingModel();
+        rigtest::Finish(parent, rigtest::RigOptions());
+        ASSERT_EQ(ModelAddLink(parent, 0, chain.back(), 1.0f), 1) << i;
+        chain.push_back(parent);
+    }
+    HMODEL__* top = rigtest::NewLoadingModel();
+    rigtest::Finish(top, rigtest::RigOptions());
+    EXPECT_EQ(ModelAddLink(top, 0, chain.back(), 1.0f), 0);
+    ModelSetLightSelectCallback(chain.back(), nullptr, nullptr, 1);
+    ASSERT_EQ(ModelGetLightSelectCallback(b, &callback, &param), 1);
+    EXPECT_EQ(param, nullptr);
+    EXPECT_EQ(ModelAddLink(top, 0, chain[chain.size() - 2], 1.0f), 1);
+    for (HMODEL__* m : chain) ModelHandleClose(m);
+    ModelHandleClose(a);
+    ModelHandleClose(top);
+    EXPECT_EQ(ModelLiveCount(), 0u);
+}
+
+TEST_F(AnimModelTest, LinkPointsQueriedClearedAndRecordedWhileLoading) {
+    HMODEL__* parent = rigtest::NewLoadingModel();
+    HMODEL__* a = rigtest::NewLoadingModel();
+    HMODEL__* b = rigtest::NewLoadingModel();
+    rigtest::Finish(a, rigtest::RigOptions());
+    rigtest::Finish(b, rigtest::RigOptions());
+    EXPECT_EQ(ModelHasLinkPoint(parent, 0), 0);  // still loading
+    uint32_t count = 7;
+    EXPECT_EQ(ModelGetNumLinkedAtPoint(parent, 0, &count), 0);
+    EXPECT_EQ(count, 0u);
+    // Recorded in order: two links, the point cleared, three links.
+    EXPECT_EQ(ModelAddLink(parent, 0, a, 1.0f), 1);
+    EXPECT_EQ(ModelAddLink(parent, 0, b, 1.0f), 1);
+    EXPECT_EQ(ModelClearLink(parent, 0), 1);
+    EXPECT_EQ(ModelAddLink(parent, 0, a, 1.0f), 1);
+    EXPECT_EQ(ModelAddLink(parent, 0, b, 1.0f), 1);
+    EXPECT_EQ(ModelAddLink(parent, 0, a, 1.0f), 1);
+    rigtest::Finish(parent, rigtest::RigOptions());
+    EXPECT_EQ(ModelHasLinkPoint(parent, 0), 1);
+    EXPECT_EQ(ModelHasLinkPoint(parent, 3), 0);
+    ASSERT_EQ(ModelGetNumLinkedAtPoint(parent, 0, &count), 1);
+    EXPECT_EQ(count, 3u);
+    // Room for two of three: the two oldest, each with its own reference.
+    HMODEL__* list[2] = {nullptr, nullptr};
+    uint32_t room = 2;
+    ASSERT_EQ(ModelGetLinkPoint(parent, 0, list, &room), 1);
+    EXPECT_EQ(room, 2u);
+    EXPECT_EQ(list[0], a);
+    EXPECT_EQ(list[1], b);
+    ModelHandleClose(list[0]);
+    ModelHandleClose(list[1]);
+    room = 2;
+    EXPECT_EQ(ModelGetLinkPoint(parent, 4, list, &room), 0);
+    EXPECT_EQ(room, 0u);
+    // The same child twice: removing it takes the older link only.
+    ASSERT_EQ(ModelRemoveLink(parent, 0, a), 1);
+    ModelGetNumLinkedAtPoint(parent, 0, &count);
+    EXPECT_EQ(count, 2u);
+    room = 2;
+    ModelGetLinkPoint(parent, 0, list, &room);
+    EXPECT_EQ(list[0], b);
+    ModelHandleClose(list[0]);
+    ModelHandleClose(list[1]);
+    EXPECT_EQ(ModelClearLink(parent, 9), 0);  // no such point
+    ModelClearAllLinks(parent);
+    ModelGetNumLinkedAtPoint(parent, 0, &count);
+    EXPECT_EQ(count, 0u);
+    // Clearing every link is recorded too while a model loads.
+    HMODEL__* other = rigtest::NewLoadingModel();
+    ModelAddLink(other, 0, a, 1.0f);
+    ModelClearAllLinks(other);
+    rigtest::Finish(other, rigtest::RigOptions());
+    ModelGetNumLinkedAtPoint(other, 0, &count);
+    EXPECT_EQ(count, 0u);
+    for (HMODEL__* m : {parent, a, b, other}) ModelHandleClose(m);
+    EXPECT_EQ(ModelLiveCount(), 0u);
+}
+
+TEST_F(AnimModelTest, PlacementFormsAndAppearanceQueries) {
+    HMODEL__* model = rigtest::NewLoadingModel();
+    // While loading: the queries' loading answers, nothing drawn.
+    EXPECT_EQ(ModelGetVertexAlpha(model), 255u);
+    EXPECT_EQ(ModelHasGeoset(model, 0), 0);
+    EXPECT_FALSE(ModelAnimHasObjectId(model, 0));
+    rigtest::Finish(model, rigtest::RigOptions());
+    CModel* object = ModelFromHandle(model);
+    object->shared->m_geosets[0].selectionGroup = 7;
+    EXPECT_EQ(ModelHasGeoset(model, 7), 1);
+    EXPECT_EQ(ModelHasGeoset(model, 0), 0);
+    ModelSetVertexAlpha(model, 128.0f / 255.0f, GxBlend_Alpha, 0);
+    EXPECT_EQ(ModelGetVertexAlpha(model), 128u);
+    EXPECT_TRUE(ModelAnimHasObjectId(model, 0));
+    EXPECT_FALSE(ModelAnimHasObjectId(model, 99));
+    C3Vector cam, camVec(0, 1, 0);
+    ModelSetSequence(model, 1, 0);
+    Advance(model, 250);
+    C44Matrix placement;
+    placement.Translate(C3Vector(10, 0, 0));
+    ModelAnimate(model, placement, 1.0f, cam, camVec, 0xFFFFFFFFu);
+
+    // The events under a position, angle, axis and scale come where the
+    // same placement as a matrix puts them.
+    ModelSetEventCallback(model, OnEvent, nullptr, 0);
+    g_events = 0;
+    ModelProcessEvents(model, C3Vector(10, 0, 0), 0.0f, C3Vector(0, 0, 1), 1.0f);
+    EXPECT_EQ(g_events, 1);
+
+    // The frustum test by position agrees with the one by matrix.
+    C44Matrix ortho;
+    GxuXformCreateOrtho(-10.0f, 10.0f, -10.0f, 10.0f, -10.0f, 10.0f, ortho);
+    GxXformSetProjection(ortho);
+    GxXformSetView(C44Matrix());
+    ModelSceneCalcFrustumPlanes();
+    const C3Vector axis(0, 0, 1);
+    int inside = 0;
+    for (float x : {-30.0f, -11.0f, 0.0f, 9.0f, 12.0f, 40.0f}) {
+        for (float angle : {0.0f, 1.5707964f}) {
+            C44Matrix m;
+            m.Translate(C3Vector(x, 0, 0));
+            m.Rotate(angle, axis, true);
+            m.Scale(2.0f);
+            int byMatrix = ModelTestSphere(model, m, 2.0f, 0);
+            EXPECT_EQ(ModelTestSphere(model, C3Vector(x, 0, 0), angle, axis, 2.0f, 0), byMatrix)
+                << x << " " << angle;
+            inside += byMatrix;
+        }
+    }
+    EXPECT_GT(inside, 0);
+    EXPECT_LT(inside, 12);
+
+    // No log is kept: the toggles report logging off.
+    EXPECT_EQ(ModelRenderSceneLogToggle("RenderLog.txt"), 0);
+    EXPECT_EQ(ModelAnimateLogToggle("AnimLog.txt"), 0);
+    RenderCollisionInfo();
+    ModelHandleClose(model);
+}
+
+TEST_F(AnimModelTest, ACopiedAnimationKeepsItsLookAtTargets) {
+    HMODEL__* model = rigtest::NewLoadingModel();
+    rigtest::Finish(model, rigtest::RigOptions());
+    ASSERT_EQ(ModelApplyObjectLookAt(model, 0, C3Vector(4, 5, 6)), 1);
+    CModelBase* data = nullptr;
+    ASSERT_TRUE(IModelDerefHandle(model, &data));
+    CAnim* from = AnimFromHandle(data->m_anim);
+    ASSERT_EQ(from->lookAtTarget.Count(), 1u);
+    HANIM__* copy = AnimDuplicate(data->m_anim, 1);
+    CAnim* to = AnimFromHandle(copy);
+    ASSERT_EQ(to->lookAtTarget.Count(), 1u);
+    EXPECT_FLOAT_EQ(to->lookAtTarget[0].y, 5.0f);
+    HandleClose(reinterpret_cast<HOBJECT__*>(copy));
     ModelHandleClose(model);
 }

@@ -109,6 +109,18 @@ TEST(AnimSequences, FootstepPhaseSplitBodiesLocksAndReplays) {
         AnimSetSequence(rig.handle, 2, SEQ_SET_RESET);
         EXPECT_EQ(rig.unique->seqInfo[2].replaysLeft, uint32_t((r >> 2) % 3)) << r;
     }
+    // A file's extreme range wraps as 32-bit signed sums do, without
+    // overflowing (the sanitizer build sees an overflow).
+    rig.data->seq[2].replayMin = 0x7FFFFFF0u;
+    rig.data->seq[2].replayMax = 0x7FFFFFFFu;
+    g_randValue = 0x7FFFFFFF;
+    AnimLockObjectSequence(rig.handle, 1, 0);
+    AnimSetSequence(rig.handle, 2, SEQ_SET_RESET);
+    EXPECT_EQ(rig.unique->seqInfo[2].replaysLeft, (0x7FFFFFF0u + uint32_t(0x1FFFFFFF % 15)) & 0x7FFFu);
+    rig.data->seq[2].replayMin = 0x7FFFFFF0u;
+    rig.data->seq[2].replayMax = 0x80000010u;  // the range itself overflows
+    AnimSetSequence(rig.handle, 2, SEQ_SET_RESET);
+    EXPECT_EQ(rig.unique->seqInfo[2].replaysLeft, (0x7FFFFFF0u + uint32_t(0x1FFFFFFF % 32)) & 0x7FFFu);
     AnimSetRandomFunction(nullptr);
     rig.Close();
 }

@@ -3,6 +3,7 @@
 // hierarchy with its trimmed inheritance flags, and damaged animations
 // refused with a message.
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -195,6 +196,108 @@ TEST_F(BuildAnimTest, DroppedObjectsRenumberTheRest) {
     HandleClose(reinterpret_cast<HOBJECT__*>(anim));
 }
 
+TEST_F(BuildAnimTest, TranslationFollowsTheIdTableNotTheRecordOrder) {
+    // Hit-test shapes at ids 0 and 2 around a bone at id 1 (a text file
+    // gives its ids; a binary file's ids are its reading order).
+    std::unique_ptr<MDLDATA> written(Parse(
+        "version 800\nmodel T\nsequence S 0 100\n"
+        "bone Spine oid=1\npivot 0 0 3\ntrack translation linear\nkey 0 0,0,0\nkey 100 0,0,1\n"
+        "hittest Low oid=0 shape=2 values=0,0,0,1\npivot 0 0 1\n"
+        "hittest High oid=2 shape=2 values=0,0,0,1\npivot 0 0 5\n"));
+    ASSERT_EQ(written->m_bones[0].m_objectId, 1u);
+    std::string text = MdlWriteText(*written);
+    std::unique_ptr<MDLDATA> fromText(new MDLDATA);
+    CStatus status;
+    ASSERT_EQ(MDLFileReadMemory(reinterpret_cast<const uint8_t*>(text.data()), uint32_t(text.size()), 1,
+                                fromText.get(), &status),
+              1)
+        << Texts(status);
+    ASSERT_EQ(fromText->m_bones[0].m_objectId, 1u);
+    std::vector<uint8_t> file = MdlWriteBinary(*written);
+    std::unique_ptr<MDLDATA> fromBinary(new MDLDATA);
+    ASSERT_EQ(MDLFileReadMemory(file.data(), uint32_t(file.size()), 0, fromBinary.get(), &status), 1)
+        << Texts(status);
+    const uint32_t none = 0xFFFFFFFFu;
+    TQFixedArray<uint32_t> map;
+    EXPECT_EQ(MdlBuildObjectIdTranslation(*fromText, 0, map), 2u);
+    ASSERT_EQ(map.Count(), 3u);
+    EXPECT_EQ(map[0], none);
+    EXPECT_EQ(map[1], 0u);  // the bone keeps its place
+    EXPECT_EQ(map[2], none);
+    // The fast path numbers as the binary reader does.
+    TQFixedArray<uint32_t> fast, read;
+    EXPECT_EQ(MdxBuildObjectIdTranslation(file.data() + 4, uint32_t(file.size() - 4), 0, fast), 2u);
+    EXPECT_EQ(MdlBuildObjectIdTranslation(*fromBinary, 0, read), 2u);
+    ASSERT_EQ(fast.Count(), read.Count());
+    for (uint32_t i = 0; i < fast.Count(); ++i) EXPECT_EQ(fast[i], read[i]) << i;
+    EXPECT_EQ(fast[fromBinary->m_bones[0].m_objectId], 0u);
+    // Every road builds the animation with the bone.
+    CModelComplex a, b, c;
+    ASSERT_TRUE(MdxBuildAnimation(file.data() + 4, uint32_t(file.size() - 4), 0, &a, &status, 0)) << Texts(status);
+    ASSERT_TRUE(MdlBuildAnimation(*fromBinary, 0, &b, &status, 0)) << Texts(status);
+    ASSERT_TRUE(MdlBuildAnimation(*fromText, 0, &c, &status, 0)) << Texts(status);
+    for (CModelComplex* m : {&a, &b, &c}) {
+        ASSERT_NE(m->m_anim, nullptr);
+        ASSERT_EQ(Data(m->m_anim)->bones.Count(), 1u);
+        EXPECT_STREQ(Data(m->m_anim)->bones[0].name, "Spine");
+    }
+}
+
+TEST_F(BuildAnimTest, AttachmentsTakeTheirGeosetAnimationFromTheRecordOrTheirBone) {
+    std::unique_ptr<MDLDATA> written(Parse(
+        "version 800\nmodel A\nsequence S 0 10\nbone Root geoset=0 geosetanim=3\n"
+        "attachment Hand parent=Root id=0 geosetanim=7\n"));
+    std::vector<uint8_t> file = MdlWriteBinary(*written);
+    std::string text = MdlWriteText(*written);
+    CStatus status;
+    CModelComplex fast, parsed;
+    ASSERT_TRUE(MdxBuildAnimation(file.data() + 4, uint32_t(file.size() - 4), 0, &fast, &status, 0))
+        << Texts(status);
+    std::unique_ptr<MDLDATA> read(new MDLDATA);
+    ASSERT_EQ(MDLFileReadMemory(reinterpret_cast<const uint8_t*>(text.data()), uint32_t(text.size()), 1,
+                                read.get(), &status),
+              1)
+        << Texts(status);
+    ASSERT_TRUE(MdlBuildAnimation(*read, 0, &parsed, &status, 0)) << Texts(status);
+    ASSERT_EQ(Data(fast.m_anim)->modelObjs.Count(), 1u);
+    ASSERT_EQ(Data(parsed.m_anim)->modelObjs.Count(), 1u);
+    EXPECT_EQ(Data(fast.m_anim)->modelObjs[0].visibleGeoset, 7);    // the binary record's byte
+    EXPECT_EQ(Data(parsed.m_anim)->modelObjs[0].visibleGeoset, 3);  // the bone's
+}
+
+TEST_F(BuildAnimTest, TracksOutOfTheirOrderAreRefusedByTheBinaryAnimation) {
+    std::unique_ptr<MDLDATA> written(Parse(
+        "version 800\nmodel O\nsequence S 0 100\nbone Root\n"
+        "track translation linear\nkey 0 0,0,0\nkey 100 0,0,1\n"
+        "track rotation linear\nkey 0 0,0,0,1\n"
+        "track scaling linear\nkey 0 1,1,1\n"));
+    std::vector<uint8_t> file = MdlWriteBinary(*written);
+    CStatus status;
+    CModelComplex good;
+    ASSERT_TRUE(MdxBuildAnimation(file.data() + 4, uint32_t(file.size() - 4), 0, &good, &status, 0))
+        << Texts(status);
+    // The rotation block before the translation block.
+    auto find = [&](const char* tag) {
+        return size_t(std::search(file.begin(), file.end(), tag, tag + 4) - file.begin());
+    };
+    size_t t = find("KGTR"), r = find("KGRT"), sc = find("KGSC");
+    ASSERT_LT(t, r);
+    ASSERT_LT(r, sc);
+    std::vector<uint8_t> swapped(file.begin(), file.begin() + long(t));
+    swapped.insert(swapped.end(), file.begin() + long(r), file.begin() + long(sc));
+    swapped.insert(swapped.end(), file.begin() + long(t), file.begin() + long(r));
+    swapped.insert(swapped.end(), file.begin() + long(sc), file.end());
+    ASSERT_EQ(swapped.size(), file.size());
+    // The reader takes the tracks in any order; the animation refuses them.
+    std::unique_ptr<MDLDATA> read(new MDLDATA);
+    EXPECT_EQ(MDLFileReadMemory(swapped.data(), uint32_t(swapped.size()), 0, read.get(), &status), 1)
+        << Texts(status);
+    CModelComplex bad;
+    status.Clear();
+    EXPECT_FALSE(MdxBuildAnimation(swapped.data() + 4, uint32_t(swapped.size() - 4), 0, &bad, &status, 0));
+    EXPECT_EQ(Texts(status), "Error: Key tracks of an animated object are out of their order.\n");
+}
+
 TEST_F(BuildAnimTest, InheritanceFlagsSurviveOnlyBelowAnAnimatedAncestor) {
     std::unique_ptr<MDLDATA> d(Parse(
         "version 800\nmodel I\nsequence S 0 100\n"
@@ -238,6 +341,20 @@ TEST_F(BuildAnimTest, DamagedAnimationsAreRefused) {
     CStatus status;
     EXPECT_EQ(AnimCreate(*d, 0, &status, true), nullptr);
     EXPECT_EQ(Texts(status), "Too many sequences (256) or global sequences (0).\n");
+    // A binary sequence chunk that is there but holds no sequence.
+    std::unique_ptr<MDLDATA> one(Parse("version 800\nmodel M\nbone A\n"));
+    std::vector<uint8_t> file = MdlWriteBinary(*one);
+    std::vector<uint8_t> empty = MdlChunk("SEQS", std::vector<uint8_t>(4, 0));
+    file.insert(file.end(), empty.begin(), empty.end());
+    CModelComplex model;
+    status.Clear();
+    EXPECT_FALSE(MdxBuildAnimation(file.data() + 4, uint32_t(file.size() - 4), 0, &model, &status, 0));
+    EXPECT_EQ(Texts(status), "Error: The sequence section holds no sequences.\n");
+    // Without the chunk the model builds.
+    std::vector<uint8_t> plain = MdlWriteBinary(*one);
+    status.Clear();
+    EXPECT_TRUE(MdxBuildAnimation(plain.data() + 4, uint32_t(plain.size() - 4), 0, &model, &status, 0))
+        << Texts(status);
 }
 
 TEST_F(BuildAnimTest, CamerasAndTheirDataManager) {

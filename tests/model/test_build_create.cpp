@@ -12,6 +12,7 @@
 #include "gx/GxFixture.h"
 #include "gx/GxLeaks.h"
 #include "model/IModel.h"
+#include "model/anim/AnimApi.h"
 #include "model/build/Model.h"
 #include "model/build/ModelCache.h"
 #include "model/build/ModelCommands.h"
@@ -126,6 +127,15 @@ protected:
         AsnycModelPostLoadCallback(model);
     }
     static void Close(HMODEL__* model) { ModelHandleClose(model); }
+    // Emitters whose model went away die on the next updates, and with them
+    // the particle geometry models they hold.
+    static void FlushWithEmitters() {
+        for (int i = 0; i < 8; ++i) {
+            ModelCacheFlush();
+            ParticleSystemManager::GetInstance()->UpdateEmitters(1.0f, NVeltrax::C3Vector(),
+                                                                 NVeltrax::C3Vector());
+        }
+    }
     static testsupport::TempFolder* s_dir;
 };
 testsupport::TempFolder* BuildCreateTest::s_dir = nullptr;
@@ -623,3 +633,288 @@ TEST_F(BuildCreateTest, CreationNamesAreCopied) {
 }
 
 }  // namespace
+
+namespace {
+
+// How many models deep the attachments of `model` nest (the model counts).
+uint32_t AttachmentNesting(HMODEL__* model) {
+    CModelBase* data = nullptr;
+    if (!IModelDerefHandle(model, &data) || !data->IsComplex()) {
+        return 1;
+    }
+    auto* complex = static_cast<CModelComplex*>(data);
+    uint32_t deepest = 0;
+    for (uint32_t i = 0; i < complex->m_attachments.Count(); ++i) {
+        const LINKLIST& list = complex->m_attachments[i];
+        for (LINKUNIQUE* link = list.Head(); link != nullptr; link = list.Next(link)) {
+            deepest = std::max(deepest, AttachmentNesting(link->model));
+        }
+    }
+    return 1 + deepest;
+}
+
+// How many models deep the first emitter's particle geometry models nest.
+uint32_t GeometryNesting(HMODEL__* model) {
+    CModelBase* data = nullptr;
+    if (model == nullptr || !IModelDerefHandle(model, &data) || !data->IsComplex()) {
+        return model != nullptr ? 1 : 0;
+    }
+    auto* complex = static_cast<CModelComplex*>(data);
+    if (complex->m_emitters.Count() == 0 || complex->m_emitters[0] == nullptr) {
+        return 1;
+    }
+    return 1 + GeometryNesting(complex->m_emitters[0]->m_model);
+}
+
+std::string SelfGeometry(const std::string& path) {
+    return "version 800\nmodel Loop\ntexture 0 - 0\nbone Root\n"
+           "emitter2 Puff parent=Root rows=1 columns=1 time=0.5 lifeuv=0,0,1 decayuv=0,0,1 "
+           "texture=0 geometry=" + path + "\n";
+}
+
+}  // namespace
+
+TEST_F(BuildCreateTest, ModelsNamingThemselvesStopAtTheDepthLimitOnEveryRoad) {
+    // The text, blocking and asynchronous roads each build a model that
+    // names itself as its particle geometry model.
+    std::unique_ptr<MDLDATA> text(Parse(SelfGeometry("spin.mdl")));
+    testsupport::WriteBytes(s_dir->Path() + "/spin.mdl", MdlWriteText(*text));
+    Write("whirl.mdx", SelfGeometry("whirl.mdx"));
+    Write("eddy.mdx", SelfGeometry("eddy.mdx"));
+    const CModelCreate blocking = {MODEL_LOAD_BLOCKING, nullptr, 0, nullptr, 0, nullptr, 0};
+    struct Road {
+        const char* path;
+        const CModelCreate* create;
+        bool async;
+    } roads[] = {{"spin.mdl", nullptr, false}, {"whirl.mdx", &blocking, false}, {"eddy.mdx", nullptr, true}};
+    for (const Road& road : roads) {
+        CStatus status;
+        HMODEL__* model = ModelCreate(road.path, road.create, &status);
+        ASSERT_NE(model, nullptr) << road.path;
+        if (road.async) {
+            Complete(model);
+        } else {
+            EXPECT_NE(Texts(status).find("lies too deep"), std::string::npos) << road.path << Texts(status);
+        }
+        ASSERT_TRUE(ModelIsLoaded(model, 0)) << road.path;
+        EXPECT_GE(GeometryNesting(model), 2u) << road.path;
+        EXPECT_LE(GeometryNesting(model), MODEL_MAX_DEPTH + 1) << road.path;
+        HMODEL__* copy = ModelDuplicate(model, 0);
+        EXPECT_LE(GeometryNesting(copy), MODEL_MAX_DEPTH + 1) << road.path;
+        Close(copy);
+        Close(model);
+        FlushWithEmitters();
+        EXPECT_EQ(ModelLiveCount(), 0u) << road.path;
+    }
+}
+
+TEST_F(BuildCreateTest, AModelAttachingItselfLoadedAsynchronouslyStops) {
+    Write("mirror.mdx", "version 800\nmodel M\nbone Root\n"
+                        "attachment Face parent=Root id=0 path=mirror.mdx\n");
+    HMODEL__* model = ModelCreate("mirror.mdx", nullptr, nullptr);
+    HMODEL__* early = ModelCreate("mirror.mdx", nullptr, nullptr);  // a copy waiting for it
+    Complete(model);
+    ASSERT_TRUE(ModelIsLoaded(model, 0));
+    ASSERT_TRUE(ModelIsLoaded(early, 0));
+    EXPECT_GE(AttachmentNesting(model), 2u);
+    EXPECT_LE(AttachmentNesting(model), MODEL_MAX_DEPTH + 1);
+    EXPECT_LE(AttachmentNesting(early), MODEL_MAX_DEPTH + 1);
+    HMODEL__* later = ModelCreate("mirror.mdx", nullptr, nullptr);
+    EXPECT_LE(AttachmentNesting(later), MODEL_MAX_DEPTH + 1);
+    for (HMODEL__* h : {model, early, later}) Close(h);
+    FlushWithEmitters();
+}
+
+TEST_F(BuildCreateTest, InstancesMadeWhileTheFileLoadsShareOneOrderingPerNameList) {
+    Write("crowd.mdx", modeltest::BoxDescription(false));
+    // Each instance hands over a name list of its own, at its own address,
+    // as a streamed map's placements do; two distinct lists among them.
+    std::vector<HMODEL__*> models;
+    for (int i = 0; i < 300; ++i) {
+        std::vector<std::string> texts = {"Walk", i % 2 ? "Stand" : "Sit"};
+        const char* names[2] = {texts[0].c_str(), texts[1].c_str()};
+        const CModelCreate create = {MODEL_LOAD_SEQUENCE_NAMES, names, 2, nullptr, 0, nullptr, 0};
+        models.push_back(ModelCreate("crowd.mdx", &create, nullptr));
+    }
+    Complete(models[0]);
+    CModelBase* data = nullptr;
+    for (HMODEL__* m : models) {
+        ASSERT_TRUE(IModelDerefHandle(m, &data));
+    }
+    const CAnimData* anim = AnimFromHandle(data->m_anim)->Data();
+    // One ordering per list (the cache's own instance takes none).
+    EXPECT_EQ(anim->seqOrder.Count(), 2u);
+    // The ordering's lists are kept apart from the callers' and aligned.
+    for (uint32_t i = 0; i < anim->seqOrder.Count(); ++i) {
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(anim->seqOrder[i].names) % alignof(const char*), 0u);
+    }
+    // A model made later on the blocking road with equal names shares them.
+    const char* again[2] = {"Walk", "Sit"};
+    const CModelCreate blocking = {MODEL_LOAD_SEQUENCE_NAMES | MODEL_LOAD_BLOCKING, again, 2,
+                                   nullptr, 0, nullptr, 0};
+    models.push_back(ModelCreate("crowd.mdx", &blocking, nullptr));
+    EXPECT_EQ(anim->seqOrder.Count(), 2u);
+    for (HMODEL__* m : models) Close(m);
+}
+
+TEST_F(BuildCreateTest, CreationRecordsKeepEveryNameListAligned) {
+    Write("aligned.mdx", modeltest::BoxDescription(false));
+    // Odd text lengths before the second and third lists.
+    const char* seq[1] = {"Sta"};
+    const char* bones[2] = {"Root", "Arm"};
+    const char* cams[1] = {"P"};
+    const CModelCreate create = {MODEL_LOAD_SEQUENCE_NAMES | MODEL_LOAD_BONE_NAMES, seq, 1, bones, 2,
+                                 cams, 1};
+    HMODEL__* model = ModelCreate("aligned.mdx", &create, nullptr);
+    const CModelCreate* kept = CreateNodeRecord(ModelFromHandle(model)->createNode);
+    ASSERT_NE(kept, nullptr);
+    for (const void* list : {static_cast<const void*>(kept->sequenceNames), static_cast<const void*>(kept->boneNames),
+                             static_cast<const void*>(kept->cameraNames)}) {
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(list) % alignof(const char*), 0u);
+    }
+    EXPECT_STREQ(kept->boneNames[1], "Arm");
+    EXPECT_STREQ(kept->cameraNames[0], "P");
+    Complete(model);
+    Close(model);
+}
+
+TEST_F(BuildCreateTest, RibbonValuesTheRibbonCannotTakeAreRefusedOnBothRoads) {
+    auto ribbon = [](const std::string& values, const std::string& pivot = "0 0 0") {
+        return "version 800\nmodel R\ntexture 0 - 0\nmaterial 0\nlayer texture=0\nbone Root\n"
+               "ribbon Trail parent=Root material=0 color=1,1,1 " + values + "\npivot " + pivot + "\n";
+    };
+    const std::string good = "above=0.5 below=0.5 rate=20 life=0.5 rows=1 columns=1";
+    // The text form has no spelling for a value that is not a number.
+    struct Case {
+        const char* name;
+        std::string description;
+        bool binaryOnly = false;
+    } cases[] = {
+        {"no rows", ribbon("above=0.5 below=0.5 rate=20 life=0.5 rows=0 columns=1")},
+        {"no columns", ribbon("above=0.5 below=0.5 rate=20 life=0.5 rows=1 columns=0")},
+        {"negative height above", ribbon("above=-1 below=0.5 rate=20 life=0.5 rows=1 columns=1")},
+        {"height below not a number", ribbon("above=1 below=nan rate=20 life=0.5 rows=1 columns=1"), true},
+        {"rate times life too large", ribbon("above=1 below=1 rate=9000 life=3 rows=1 columns=1")},
+        {"rate of 10,000", ribbon("above=1 below=1 rate=10000 life=0.1 rows=1 columns=1")},
+        {"pivot not a number", ribbon(good, "nan 0 0"), true},
+    };
+    const CModelCreate create = {MODEL_LOAD_BLOCKING, nullptr, 0, nullptr, 0, nullptr, 0};
+    int i = 0;
+    Write("ribbon-good.mdx", ribbon(good));
+    CStatus fine;
+    HMODEL__* model = ModelCreate("ribbon-good.mdx", &create, &fine);
+    ASSERT_NE(model, nullptr) << Texts(fine);
+    Close(model);
+    for (const Case& c : cases) {
+        std::string stem = "ribbon" + std::to_string(i++);
+        Write(stem + ".mdx", c.description);
+        std::unique_ptr<MDLDATA> text(Parse(c.description));
+        testsupport::WriteBytes(s_dir->Path() + "/" + stem + "t.mdl", MdlWriteText(*text));
+        QFile::RebuildHash();
+        for (const std::string& path : {stem + ".mdx", stem + "t.mdl"}) {
+            if (c.binaryOnly && path.back() == 'l') {
+                continue;
+            }
+            CStatus status;
+            EXPECT_EQ(ModelCreate(path.c_str(), &create, &status), nullptr) << c.name << " " << path;
+            EXPECT_NE(Texts(status).find(" refused: "), std::string::npos)
+                << c.name << " " << path << ": " << Texts(status);
+        }
+    }
+}
+
+TEST_F(BuildCreateTest, WaitingForAModelLoadsItAndWhatItCarries) {
+    Write("waited.mdx", "version 800\nmodel W\nbone Root\n"
+                        "attachment Hand parent=Root id=0 path=carried.mdx\n");
+    Write("carried.mdx", modeltest::BoxDescription(false));
+    AsyncFileReadHoldThreadForTest(0);  // the real reader serves this test
+    HMODEL__* model = ModelCreate("waited.mdx", nullptr, nullptr);
+    HMODEL__* copy = ModelCreate("waited.mdx", nullptr, nullptr);  // waits for the first
+    EXPECT_FALSE(ModelIsLoaded(copy, 0));
+    ModelWaitForLoad(copy, 1);
+    EXPECT_TRUE(ModelIsLoaded(model, 0));
+    EXPECT_TRUE(ModelIsLoaded(copy, 1));  // the carried model too
+    // Waiting on a loaded model returns at once.
+    ModelWaitForLoad(model, 0);
+    Close(copy);
+    Close(model);
+}
+
+TEST_F(BuildCreateTest, AnAnimationFileIsReadOnceThroughTheAnimationCache) {
+    auto writeText = [&](const std::string& name, const std::string& description) {
+        std::unique_ptr<MDLDATA> model(Parse(description));
+        testsupport::WriteBytes(s_dir->Path() + "/" + name, MdlWriteText(*model));
+        QFile::RebuildHash();
+    };
+    writeText("reel.mdl", "version 800\nmodel Reel\nsequence Spin 0 500\nbone Root\npivot 0 0 0\n"
+                          "track translation linear\nkey 0 0,0,0\nkey 500 0,0,2\n");
+    writeText("dancer.mdl", "version 800\nmodel Dancer\nanimationfile reel.mdl\nbone Root\npivot 0 0 0\n");
+    writeText("piper.mdl", "version 800\nmodel Piper\nanimationfile reel.mdl\nbone Root\npivot 0 0 0\n");
+    CStatus status;
+    HMODEL__* dancer = ModelCreate("dancer.mdl", nullptr, &status);
+    ASSERT_NE(dancer, nullptr) << Texts(status);
+    // The animation file is gone from the disk: the second model still gets
+    // its animation, the same data as the first.
+    std::remove((s_dir->Path() + "/reel.mdl").c_str());
+    QFile::RebuildHash();
+    HMODEL__* piper = ModelCreate("piper.mdl", nullptr, &status);
+    ASSERT_NE(piper, nullptr) << Texts(status);
+    CModelBase* a = nullptr;
+    CModelBase* b = nullptr;
+    ASSERT_TRUE(IModelDerefHandle(dancer, &a));
+    ASSERT_TRUE(IModelDerefHandle(piper, &b));
+    ASSERT_NE(a->m_anim, nullptr);
+    ASSERT_NE(b->m_anim, nullptr);
+    EXPECT_NE(a->m_anim, b->m_anim);  // the first is still held: a copy
+    EXPECT_EQ(AnimFromHandle(a->m_anim)->Data(), AnimFromHandle(b->m_anim)->Data());
+    EXPECT_EQ(AnimFromHandle(a->m_anim)->Data()->seq.Count(), 1u);
+    Close(dancer);
+    Close(piper);
+    ModelCacheFlush();
+    AnimDestroy();  // the cache's own references
+}
+
+TEST_F(BuildCreateTest, GeometryModelsAndRecursionChildrenOfEmitters) {
+    const std::string emitter = " parent=Root rows=1 columns=1 time=0.5 lifeuv=0,0,1 decayuv=0,0,1 texture=0";
+    std::string sparks = "version 800\nmodel Sparks\ntexture 0 - 0\nbone Root\n";
+    for (int i = 0; i < 6; ++i) sparks += "emitter2 Spark" + std::to_string(i) + emitter + "\n";
+    std::unique_ptr<MDLDATA> text(Parse(sparks));
+    testsupport::WriteBytes(s_dir->Path() + "/sparks.mdl", MdlWriteText(*text));
+    Write("pebble.mdx", modeltest::BoxDescription(false));
+    Write("fountain.mdx", "version 800\nmodel Fountain\ntexture 0 - 0\nbone Root\n"
+                          "emitter2 Jet" + emitter + " recursion=sparks.mdl geometry=pebble.mdx\n"
+                          "emitter2 Mist" + emitter + " recursion=nowhere.mdl\n");
+    const CModelCreate blocking = {MODEL_LOAD_BLOCKING, nullptr, 0, nullptr, 0, nullptr, 0};
+    CStatus status;
+    HMODEL__* model = ModelCreate("fountain.mdx", &blocking, &status);
+    ASSERT_NE(model, nullptr) << Texts(status);
+    CModelBase* data = nullptr;
+    ASSERT_TRUE(IModelDerefHandle(model, &data));
+    auto* complex = static_cast<CModelComplex*>(data);
+    ASSERT_EQ(complex->m_emitters.Count(), 2u);
+    CParticleEmitter2* jet = complex->m_emitters[0];
+    CParticleEmitter2* mist = complex->m_emitters[1];
+    // Six emitters in the recursion model: the first four become children,
+    // enabled at once.
+    ASSERT_EQ(jet->ChildCount(), 4u);
+    for (uint32_t c = 0; c < 4; ++c) {
+        EXPECT_TRUE(jet->Child(c)->Option(CParticleEmitter2::OPT_ENABLED)) << c;
+    }
+    // The geometry model makes model particles; the emitter holds it.
+    ASSERT_NE(jet->m_model, nullptr);
+    EXPECT_EQ(jet->m_modelParticles, 1);
+    // A missing recursion model adds no child; the emitter is still built.
+    EXPECT_EQ(mist->ChildCount(), 0u);
+    EXPECT_EQ(mist->m_model, nullptr);
+    // A copy gets a geometry model of its own.
+    HMODEL__* copy = ModelDuplicate(model, 0);
+    CModelBase* copied = nullptr;
+    ASSERT_TRUE(IModelDerefHandle(copy, &copied));
+    CParticleEmitter2* copyJet = static_cast<CModelComplex*>(copied)->m_emitters[0];
+    ASSERT_NE(copyJet->m_model, nullptr);
+    EXPECT_NE(copyJet->m_model, jet->m_model);
+    EXPECT_EQ(copyJet->ChildCount(), 4u);
+    Close(copy);
+    Close(model);
+    FlushWithEmitters();
+}

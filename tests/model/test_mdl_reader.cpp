@@ -371,6 +371,175 @@ TEST_F(MdlReaderTest, DamagedTextFilesFailWithTheirMessage) {
     }
 }
 
+TEST_F(MdlReaderTest, ScannerLimitsLinesAndSkippedText) {
+    auto read = [](const std::string& text, CStatus* status) {
+        std::unique_ptr<MDLDATA> d(new MDLDATA);
+        return MDLFileReadMemory(reinterpret_cast<const uint8_t*>(text.data()), uint32_t(text.size()), 1,
+                                 d.get(), status);
+    };
+    // A run of blanks is one match: 254 are read, 255 overflow.
+    for (uint32_t blanks : {254u, 255u}) {
+        CStatus status;
+        int result = read("Version {" + std::string(blanks, ' ') + "FormatVersion 800, }", &status);
+        EXPECT_EQ(result, blanks == 254 ? 1 : 0) << blanks;
+        EXPECT_EQ(Texts(status).find("Error (line 1): Token buffer overflow\n") != std::string::npos,
+                  blanks == 255)
+            << blanks << Texts(status);
+    }
+    // A message about a string that spans lines names the line it begins on;
+    // the lines after it count on.
+    CStatus status;
+    EXPECT_EQ(read("\n\"two\nlines\"", &status), 0);
+    EXPECT_NE(Texts(status).find("(line 2)"), std::string::npos) << Texts(status);
+    status.Clear();
+    EXPECT_EQ(read("Version { FormatVersion 800, }\n\"two\nlines\"\nVersion { }\n}", &status), 0);
+    EXPECT_NE(Texts(status).find("(line 2)"), std::string::npos) << Texts(status);
+    // Characters that are skipped one by one, many of them: no recursion.
+    status.Clear();
+    EXPECT_EQ(read(std::string(200000, '#') + "Version { FormatVersion 800, }", &status), 1) << Texts(status);
+}
+
+TEST_F(MdlReaderTest, ABlockReadsOnAfterAnErrorAndReportsWhatIsStillMissing) {
+    auto read = [](const char* text, CStatus* status) {
+        std::unique_ptr<MDLDATA> d(new MDLDATA);
+        return MDLFileReadMemory(reinterpret_cast<const uint8_t*>(text), uint32_t(std::strlen(text)), 1,
+                                 d.get(), status);
+    };
+    // The keys after the error are seen: only FarClip is missing.
+    CStatus status;
+    EXPECT_EQ(read("Camera \"C\" {\n Bogus,\n FieldOfView 0.5,\n NearClip 1,\n}", &status), 0);
+    EXPECT_EQ(Texts(status),
+              "Error (line 2): Unexpected token \"Bogus\"\nError: Expected \"FarClip\"\n");
+    // A duplicate after the first error is still found.
+    status.Clear();
+    EXPECT_EQ(read("Version {\n Bogus,\n FormatVersion 800,\n FormatVersion 900,\n}", &status), 0);
+    EXPECT_NE(Texts(status).find("Error (line 4): Found duplicate \"FormatVersion\"\n"), std::string::npos)
+        << Texts(status);
+}
+
+TEST_F(MdlReaderTest, ModelCountsAreKeptAndStaticTakesOnlyAnimatedLayerKeys) {
+    const char* text =
+        "Version { FormatVersion 800, }\n"
+        "Model \"M\" { NumGeosets 3, NumGeosetAnims 2, NumMeshes 5, NumLights 1, NumHelpers 4,\n"
+        " NumAttachments 6, NumParticleEmitters 7, NumParticleEmitters2 8, NumRibbonEmitters 9,\n"
+        " NumEvents 10, }\n"
+        "Materials 1 { Material { Layer { static TextureID 0, static Unshaded, } } }";
+    std::unique_ptr<MDLDATA> d(new MDLDATA);
+    CStatus status;
+    EXPECT_EQ(MDLFileReadMemory(reinterpret_cast<const uint8_t*>(text), uint32_t(std::strlen(text)), 1,
+                                d.get(), &status),
+              0);
+    const MDLMODELSECTION& m = d->m_model;
+    const uint32_t got[] = {m.m_numGeosets, m.m_numGeosetAnims, m.m_numBones, m.m_numLights,
+                            m.m_numHelpers, m.m_numAttachments, m.m_numParticleEmitters,
+                            m.m_numParticleEmitters2, m.m_numRibbonEmitters, m.m_numEvents};
+    const uint32_t want[] = {3, 2, 5, 1, 4, 6, 7, 8, 9, 10};
+    for (int i = 0; i < 10; ++i) {
+        EXPECT_EQ(got[i], want[i]) << i;
+    }
+    EXPECT_EQ(Texts(status), "Error (line 5): Unexpected token \"Unshaded\"\n");
+    ASSERT_EQ(d->m_materials.Count(), 1u);
+    ASSERT_EQ(d->m_materials[0].m_layers.Count(), 1u);
+    EXPECT_EQ(d->m_materials[0].m_layers[0].m_shading & 1u, 1u);  // still set
+}
+
+namespace {
+
+// A geoset of five vertices with `batches` and `groups` (and the vertex
+// groups unless the group form gives them), in a file of `version`.
+std::string FiveVertexGeoset(const std::string& batches, const std::string& groups,
+                             bool vertexGroups = true, int version = 800, const std::string& extra = "") {
+    std::string t = "Version { FormatVersion " + std::to_string(version) + ", }\n"
+                    "Geoset {\n"
+                    " Vertices 5 { { 0, 0, 0 }, { 1, 0, 0 }, { 0, 1, 0 }, { 1, 1, 0 }, { 2, 2, 0 }, }\n"
+                    " Normals 5 { { 0, 0, 1 }, { 0, 0, 1 }, { 0, 0, 1 }, { 0, 0, 1 }, { 0, 0, 1 }, }\n";
+    if (vertexGroups) t += " VertexGroup { 0, 0, 0, 0, 0, }\n";
+    return t + " " + batches + "\n " + groups + "\n" + extra + "}\n";
+}
+
+const std::string kOneGroup = "Groups 1 1 { Matrices { 0 }, }";
+
+}  // namespace
+
+TEST_F(MdlReaderTest, GeosetListsTheirCountRulesGroupsAndOlderAnimations) {
+    struct Case {
+        const char* name;
+        std::string text;
+        int result;
+        const char* message;  // found in the messages ("" for none at all)
+    } cases[] = {
+        {"two triangle lists", FiveVertexGeoset("Batches { Triangles { { 0, 1, 2 }, { 2, 1, 3, 3, 1, 4 }, } }", kOneGroup), 1, ""},
+        {"triangles of four", FiveVertexGeoset("Batches { Triangles { { 0, 1, 2, 3 }, } }", kOneGroup), 0,
+         "Error (line 6): Expected \"a multiple of three entries\"\n"},
+        {"line strip of one", FiveVertexGeoset("Batches { LineStrip { { 0 }, } }", kOneGroup), 0,
+         "Expected \"at least two entries\""},
+        {"lines of three", FiveVertexGeoset("Batches { Lines { { 0, 1, 2 }, } }", kOneGroup), 0,
+         "Expected \"an even number of entries\""},
+        {"fan of two", FiveVertexGeoset("Batches { TriangleFan { { 0, 1 }, } }", kOneGroup), 0,
+         "Expected \"at least three entries\""},
+        {"points of one", FiveVertexGeoset("Batches { Points { { 4 }, } }", kOneGroup), 1, ""},
+        {"index count warned", FiveVertexGeoset("Batches 2 6 { Triangles { { 0, 1, 2 }, { 2, 1, 3, 3, 1, 4 }, } }", kOneGroup), 1,
+         "Warning (line 6): Expected 6 \"primitive vertices\", but found 9\n"},
+        {"group counts warned", FiveVertexGeoset("Batches { Points { { 4 }, } }", "Groups 2 3 { Matrices { 0 }, }"), 1,
+         "Warning (line 7): Expected 2 \"groups\", but found 1\nWarning (line 7): Expected 3 \"matrices\", but found 1\n"},
+        {"duplicates discarded", FiveVertexGeoset("Batches { Points { { 4 }, } }", kOneGroup, true, 800,
+                                                  " Duplicates 2 { 3, 4, }\n"), 1, ""},
+        {"quads are no primitive", FiveVertexGeoset("Batches { Quads { { 0, 1, 2, 3 }, } }", kOneGroup), 0,
+         "Unexpected token \"Quads\""},
+        {"animation inside an older geoset", FiveVertexGeoset("Batches { Points { { 4 }, } }", kOneGroup, true, 500,
+                                                              " static Alpha 0.5,\n"), 1, ""},
+        {"no animation inside a newer geoset", FiveVertexGeoset("Batches { Points { { 4 }, } }", kOneGroup, true, 600,
+                                                                " static Alpha 0.5,\n"), 0, "Unexpected token \"static\""},
+    };
+    for (const Case& c : cases) {
+        std::unique_ptr<MDLDATA> d(new MDLDATA);
+        CStatus status;
+        EXPECT_EQ(MDLFileReadMemory(reinterpret_cast<const uint8_t*>(c.text.data()), uint32_t(c.text.size()), 1,
+                                    d.get(), &status),
+                  c.result)
+            << c.name << ": " << Texts(status);
+        if (*c.message == 0) {
+            EXPECT_EQ(Texts(status), "") << c.name;
+        } else {
+            EXPECT_NE(Texts(status).find(c.message), std::string::npos) << c.name << ": " << Texts(status);
+        }
+        if (std::string(c.name) == "two triangle lists") {
+            const MDLGEOSETSECTION& g = d->m_geosets[0];
+            ASSERT_EQ(g.m_batches.Count(), 2u);
+            EXPECT_EQ(g.m_batches[1].m_primitiveType, 3u);
+            EXPECT_EQ(g.m_batches[1].m_firstIndex, 3u);
+            EXPECT_EQ(g.m_batches[1].m_indexCount, 6u);
+            EXPECT_EQ(g.m_batches[1].m_minVertex, 1u);
+            EXPECT_EQ(g.m_batches[1].m_maxVertex, 4u);
+        }
+        if (std::string(c.name) == "animation inside an older geoset") {
+            ASSERT_EQ(d->m_geosetAnims.Count(), 1u);
+            EXPECT_FLOAT_EQ(d->m_geosetAnims[0].m_alpha, 0.5f);
+            EXPECT_EQ(d->m_geosetAnims[0].m_geosetId, 0u);
+        }
+    }
+    // The group form gives the vertex groups: VertexCounts 2, 0 and 3 make
+    // 0, 0, 2, 2, 2; one group makes all 0.
+    const std::string groupForm =
+        "Groups 3 3 { Group { VertexCount 2, Matrices { 0 }, } Group { VertexCount 0, Matrices { 1 }, } "
+        "Group { VertexCount 3, Matrices { 2 }, } }";
+    for (const auto& [groups, want] :
+         {std::pair{groupForm, std::vector<int>{0, 0, 2, 2, 2}},
+          std::pair{std::string("Groups { Group { VertexCount 2, Matrices { 0, 1 }, } }"), std::vector<int>{0, 0, 0, 0, 0}}}) {
+        std::string text = FiveVertexGeoset("Batches { Points { { 4 }, } }", groups, false);
+        std::unique_ptr<MDLDATA> d(new MDLDATA);
+        CStatus status;
+        ASSERT_EQ(MDLFileReadMemory(reinterpret_cast<const uint8_t*>(text.data()), uint32_t(text.size()), 1, d.get(),
+                                    &status),
+                  1)
+            << Texts(status);
+        const MDLGEOSETSECTION& g = d->m_geosets[0];
+        ASSERT_EQ(g.m_vertexGroups.Count(), 5u);
+        for (int v = 0; v < 5; ++v) EXPECT_EQ(g.m_vertexGroups[v], want[v]) << v;
+        EXPECT_GE(g.m_matrixGroupSizes.Count(), 1u);
+    }
+}
+
 TEST_F(MdlReaderTest, FileEntryAndExtensionFallback) {
     testsupport::TempFolder dir("mdlfile");
     std::vector<uint8_t> file = MdlWriteBinary(*std::unique_ptr<MDLDATA>(

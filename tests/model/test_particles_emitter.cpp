@@ -151,17 +151,21 @@ TEST_F(ParticleTest, SortedParticlesDrawFarthestFirstAndUnknownStyleDrawsNothing
     e->Squirt();
     Step(e, 0.1f, 1);
     ASSERT_EQ(e->LiveCount(), 3u);
+    // Depths 1, 3, 2 in the order the particles live: drawn 3, 2, 1.
+    const float depths[3] = {1.0f, 3.0f, 2.0f};
+    for (uint32_t i = 0; i < 3; ++i) {
+        const_cast<CParticle2&>(e->LiveParticle(i)).position.z = depths[i];
+    }
     device.draws.clear();
     e->Render();
     ASSERT_EQ(device.draws.size(), 1u);
     const std::vector<uint8_t>& v = device.draws[0].vertices;
     ASSERT_EQ(v.size(), 12u * 24u);
-    float prevZ = 1e30f;
+    const float drawn[3] = {3.0f, 2.0f, 1.0f};
     for (int q = 0; q < 3; ++q) {
         float z;
         std::memcpy(&z, &v[size_t(q) * 4 * 24 + 8], 4);
-        EXPECT_LE(z, prevZ) << q;
-        prevZ = z;
+        EXPECT_NEAR(z, drawn[q], 1e-4f) << q;
     }
     // Neither head nor tail: nothing is drawn and nothing divides by zero.
     e->SetParticleStyle(0, 0, 1.0f, false);

@@ -165,6 +165,19 @@ TEST_F(GxuLightTest, BucketIndexAndReach) {
     (void)far;
 }
 
+TEST_F(GxuLightTest, AHugeReachIsFiledIntoAFewBucketsOnly) {
+    // Intensity 1e30: unbounded, this light would cover millions of buckets.
+    Make(true, C3Vector(10, 10, 0), 1e30f, 1e30f, 0.0f);
+    HGXULIGHT found[4];
+    EXPECT_EQ(GxuLightBucketLights(10, 10, found, 4), 1u);
+    EXPECT_EQ(GxuLightBucketLights(8.0f * 1024.0f, 10, found, 4), 1u);
+    EXPECT_EQ(GxuLightBucketLights(10.0f * 1024.0f, 10, found, 4), 0u);
+    // Not a number reaches its own bucket only.
+    Make(true, C3Vector(50000, 50000, 0), NAN, 1.0f, 0.0f);
+    EXPECT_EQ(GxuLightBucketLights(50000, 50000, found, 4), 1u);
+    EXPECT_EQ(GxuLightBucketLights(51300, 50000, found, 4), 0u);
+}
+
 TEST_F(GxuLightTest, DestroyKeepsOtherLightsOfTheBucket) {
     HGXULIGHT a = Make(true, C3Vector(100, 100, 0), 1, 1, 0);
     HGXULIGHT b = Make(true, C3Vector(120, 100, 0), 1, 1, 0);

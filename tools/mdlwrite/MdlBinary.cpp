@@ -369,7 +369,7 @@ std::vector<uint8_t> MdlWriteBinary(const MDLDATA& m) {
             Inclusive(p, [&](Out& r) {
                 GenObject(r, a);
                 r.U32(a.m_attachmentId);
-                r.U8(0);
+                r.U8(a.m_geosetAnimIndex);
                 r.Text(a.m_path.Str(), 260);
                 Track(r, "KVIS", a.m_visibilityKeys);
             });

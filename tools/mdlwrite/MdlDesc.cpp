@@ -3,7 +3,7 @@
 // as layer, vertex, batch, spline, pivot, track and key fill the record made
 // last. Numbers in key=value lists are separated by commas. Parents name
 // objects; ids, pivots and parents are numbered as the binary file stores
-// the objects.
+// the objects, unless an object gives its own id with oid=N.
 //
 //   version 800
 //   model Box
@@ -43,6 +43,7 @@ struct Parser {
     using Key = std::pair<int, uint32_t>;
     Key objectKey{0, 0};
     std::map<Key, C3Vector> pivots;
+    std::map<Key, uint32_t> explicitIds;   // "oid=" of an object
     std::map<Key, std::string> parents;
     // The current track, one of these.
     MDLKEYTRACK<float>* fTrack = nullptr;
@@ -124,6 +125,9 @@ T* NewObject(Parser& p, TQGrowableArray<T>& array, const Args& a, Kind kind) {
     p.objectKey = {int(kind), array.Count() - 1};
     if (a.Has("parent")) {
         p.parents[p.objectKey] = a.S("parent");
+    }
+    if (a.Has("oid")) {
+        p.explicitIds[p.objectKey] = uint32_t(a.I("oid", 0));
     }
     p.kind = kind;
     p.record = record;
@@ -386,6 +390,7 @@ bool Line(Parser& p, const Args& a) {
     } else if (k == "attachment") {
         MDLATTACHMENTSECTION* at = NewObject(p, m.m_attachments, a, Kind::Attachment);
         at->m_attachmentId = uint32_t(a.I("id", m.m_attachments.Count() - 1));
+        at->m_geosetAnimIndex = uint8_t(a.I("geosetanim", 255));
         at->m_path.Set(a.S("path").c_str());
     } else if (k == "prem") {
         MDLPARTICLEEMITTER* e = NewObject(p, m.m_particleEmitters, a, Kind::Prem);
@@ -556,6 +561,31 @@ void Finish(Parser& p) {
     add(m.m_eventObjects, MDLKIND_EVENT, Kind::Event);
     add(m.m_hitTestShapes, MDLKIND_HITTEST, Kind::HitTest);
     add(m.m_ribbonEmitters, MDLKIND_RIBBON, Kind::Ribbon);
+    // Objects given an id of their own take it; the others fill the free
+    // ids in the file's order.
+    if (!p.explicitIds.empty()) {
+        std::vector<int> slot(order.size(), -1);
+        std::vector<bool> placed(order.size(), false);
+        for (size_t k = 0; k < order.size(); ++k) {
+            auto it = p.explicitIds.find(keys[k]);
+            if (it != p.explicitIds.end() && it->second < order.size() && slot[it->second] < 0) {
+                slot[it->second] = int(k);
+                placed[k] = true;
+            }
+        }
+        size_t next = 0;
+        for (size_t k = 0; k < order.size(); ++k) {
+            if (placed[k]) continue;
+            while (slot[next] >= 0) ++next;
+            slot[next] = int(k);
+        }
+        auto oldOrder = order;
+        auto oldKeys = keys;
+        for (size_t id = 0; id < order.size(); ++id) {
+            order[id] = oldOrder[size_t(slot[id])];
+            keys[id] = oldKeys[size_t(slot[id])];
+        }
+    }
     std::map<std::string, int32_t> ids;
     m.m_objects.SetCount(uint32_t(order.size()));
     for (uint32_t id = 0; id < order.size(); ++id) {
