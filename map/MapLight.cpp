@@ -175,7 +175,9 @@ bool GroupLightmap(CMapObjGroup& group, const C3Segment& seg, CImVector& color, 
 void LightInitialize() {}
 void LightShutdown() {}
 HGXULIGHT LightCreate() {
-    return reinterpret_cast<HGXULIGHT>(CMapLights::CreateLight(1, 0));
+    CMapLight* light = CMapLights::CreateLight(1, 0);
+    light->callerOwned = true;
+    return reinterpret_cast<HGXULIGHT>(light);
 }
 void LightDestroy(HGXULIGHT light) {
     if (light) CMapLights::DestroyLight(reinterpret_cast<CMapLight*>(light));
@@ -269,11 +271,27 @@ void CMapLights::DestroyLight(CMapLight* light) {
     delete light;
 }
 
-/// Every light, at map unload (the placements' lights included).
+/// Every light the map owns, at map unload (the sun and the placements'
+/// lights included). A light made through the light interface belongs to
+/// its creator, who frees it once: it only loses its links here.
 void CMapLights::DestroyAll() {
     s_defLights.clear();
-    while (CMapLight* light = lightList.Head()) {
-        DestroyLight(light);
+    CMapLight* light = lightList.Head();
+    while (light) {
+        CMapLight* next = lightList.Next(light);
+        if (light->callerOwned) {
+            // Its links to chunks and groups go; its place in the directional
+            // order (a link without a parent) stays.
+            CMapBaseObjLink* link = light->parentLinkList.Head();
+            while (link) {
+                CMapBaseObjLink* after = light->parentLinkList.Next(link);
+                if (link->parent) CMap::FreeBaseObjLink(link);
+                link = after;
+            }
+        } else {
+            DestroyLight(light);
+        }
+        light = next;
     }
     sunLight = nullptr;
 }

@@ -37,6 +37,9 @@ public:
     float               invRange = 0.0f;   // 1 / (end - start); 0: no range
     uint8_t             flag0 = 0;         // sun or light-interface light (kept only)
     uint8_t             flag1 = 0;         // a map object's light
+    // Made through the light interface: its creator (a model) frees it, so
+    // the map's unload only drops its links.
+    bool                callerOwned = false;
     TQLink<CMapLight>   listLink;
 
     static constexpr float bucketSize = 33.33f;

@@ -244,8 +244,12 @@ int CMapObj::Read(const char* name) {
             loadError = "cannot open";
             return 0;
         }
+        if (bytes.empty()) {
+            FailLoad("empty file");
+            return 0;
+        }
         rawSize = uint32_t(bytes.size());
-        rawData = new uint8_t[rawSize ? rawSize : 1];
+        rawData = new uint8_t[rawSize];
         std::memcpy(rawData, bytes.data(), rawSize);
         PostLoad();
         return 1;

@@ -14,6 +14,7 @@
 #include "map/MapDoodadDef.h"
 #include "map/MapInternal.h"
 #include "map/MapObjDef.h"
+#include "map/MapScene.h"
 
 using namespace NVeltrax;
 
@@ -260,6 +261,10 @@ void CMapObjDef::Purge(CMapObjDef* def) {
     QASSERT(def);
     if (def->refCount != 0) {
         return;
+    }
+    MapSceneFuncs().ForgetMapObjDef(def);
+    if (CMapObj::curMapObjDef == def) {
+        CMapObj::curMapObjDef = nullptr;
     }
     while (CMapBaseObjLink* link = def->groupLinkList.Head()) {
         CMapObjDefGroup* g = static_cast<CMapObjDefGroup*>(link->owner);

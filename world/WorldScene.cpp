@@ -93,6 +93,7 @@ void CWorldScene::Initialize() {
         &CWorldMapObjs::AddMapObjDef,
         &CWorldScene::AddMapEntity,
         &CWorldScene::ClipBufferUpdate,
+        &CWorldMapObjs::ForgetMapObjDef,
     };
     MapSetSceneFuncs(&kScene);
 }

@@ -270,6 +270,32 @@ TEST_F(MapLights, LightInterfaceWithoutAMap) {
     CMap::bActive = active;
 }
 
+// A light made through the light interface belongs to its creator (a model
+// with a light): the map's unload frees the sun and its own lights, leaves
+// that one alive, and the creator's own free is its only one.
+TEST_F(MapLights, UnloadLeavesTheInterfaceLightsToTheirCreators) {
+    CMapLights::SetLightFuncs();
+    HGXULIGHT mine = GxuLightCreate();
+    CGxLight* l = GxuLightLock(mine);
+    ASSERT_NE(l, nullptr);
+    l->m_dirIntensity = 0.25f;
+    GxuLightUnlock(mine);
+    CMapLight* own = CMapLights::CreateLight(0, 0);
+
+    CMapLights::DestroyAll();
+    EXPECT_EQ(CMapLights::sunLight, nullptr);
+    bool ownLeft = false, mineLeft = false;
+    for (CMapLight* x = CMapLights::lightList.Head(); x; x = CMapLights::lightList.Next(x)) {
+        ownLeft |= x == own;
+        mineLeft |= reinterpret_cast<HGXULIGHT>(x) == mine;
+    }
+    EXPECT_FALSE(ownLeft);
+    ASSERT_TRUE(mineLeft) << "the model frees its light itself";
+    EXPECT_FLOAT_EQ(GxuLightLock(mine)->m_dirIntensity, 0.25f);
+    GxuLightDestroy(mine);
+    EXPECT_EQ(CMapLights::lightList.Head(), nullptr);
+}
+
 // A light-map colour split into a direct colour whose brightest channel is
 // raised to the minimum (hue and saturation kept) and an ambient colour
 // scaled down to the maximum.

@@ -12,6 +12,7 @@
 #include "map/CMapObj.h"
 #include "map/MapObjDef.h"
 #include "map/MapObjRender.h"
+#include "map/MapScene.h"
 
 using namespace world_test;
 
@@ -105,6 +106,33 @@ TEST_F(WorldMapObj, InsideFacingAWallNothingOutdoorsIsDrawn) {
     const std::vector<std::string> order = {"cull", "chunks", "mapobjs", "magma", "doodads",
                                             "objects"};
     EXPECT_EQ(passes, order);
+}
+
+// Purging the tiles frees the building the camera stands in: the scene
+// keeps no pointer to it, and the camera's fog query that follows reads
+// nothing freed (under the address sanitizer a dangling read ends the test).
+TEST_F(WorldMapObj, APurgeLetsGoOfTheBuildingTheCameraStandsIn) {
+    CMapObjDef* hall = CMapObjDef::Find(kHallId);
+    ASSERT_NE(hall, nullptr);
+    const C3Vector eye = C3Vector(5.0f, 8.0f, 2.0f) * hall->mat;
+    const C3Vector at = C3Vector(5.0f, 10.0f, 2.0f) * hall->mat;
+    Frame(eye, at, 0.0f, 5000);
+    CWorld::Render();
+    ASSERT_EQ(CWorldMapObjs::camMapObjDef, hall);
+    ASSERT_NE(CWorldMapObjs::camMapObjGroup, nullptr);
+    ASSERT_EQ(MapView().camMapObjDef, hall);
+
+    CMap::Purge();
+    ASSERT_EQ(CMapObjDef::Find(kHallId), nullptr) << "the tile was the building's only holder";
+    EXPECT_EQ(CWorldMapObjs::camMapObjDef, nullptr);
+    EXPECT_EQ(CWorldMapObjs::camMapObj, nullptr);
+    EXPECT_EQ(CWorldMapObjs::camMapObjGroup, nullptr);
+    EXPECT_EQ(CWorldMapObjs::viewerMapObjDef, nullptr);
+    EXPECT_EQ(MapView().camMapObjDef, nullptr);
+    EXPECT_EQ(CWorldMapObjs::VisibleCount(), 0u);
+    SMOFog::Fogs fogs;
+    float blend = 0.0f;
+    EXPECT_FALSE(CWorld::QueryMapObjFog(nullptr, fogs, blend));
 }
 
 TEST_F(WorldMapObj, FacadeSegmentStopsOnTheRoof) {
