@@ -18,7 +18,6 @@
 
 using namespace NVeltrax;
 
-int32_t CMapObjDef::s_nextGameId = -2;
 
 namespace {
 
@@ -104,9 +103,11 @@ CMapObjDef* CMapObjDef::Create(const char* fileName, const uint8_t* record, cons
 /// A placement for a game object at a position and facing (radians).
 CMapObjDef* CMapObjDef::Create(const char* fileName, const C3Vector& position, float facing, int wait) {
     QASSERT(fileName);
-    uint32_t id = uint32_t(s_nextGameId--);
+    // The map's one descending counter of its own ids (shared with the
+    // whole-map building).
+    uint32_t id = uint32_t(CMap::uniqueId--);
     while (Find(id)) {
-        id = uint32_t(s_nextGameId--);
+        id = uint32_t(CMap::uniqueId--);
     }
     CMapObjDef* def = CMap::AllocMapObjDef();
     def->uniqueId = id;

@@ -80,7 +80,6 @@ public:
     uint32_t            nameCount = 0;
     TQLink<CMapObjDef>  sceneLink;
 
-    static int32_t      s_nextGameId;  // the descending counter of game-object placements
 
 private:
     void                SetBoundsFromMapObj();
