@@ -95,6 +95,10 @@ public:
     static int32_t      GetTextureUseage();
     static bool         LoadWdt();
     static void         LoadWdl();
+    // The full-alpha setting reaches the model of every doodad; the models
+    // stay as they are when doodad animation is switched (nothing reloads).
+    static void         EnableDoodadFullAlpha(int enable);
+    static void         ReloadDoodadModels() {}
 
     //                  interface: streaming
     static void         Update(int render);

@@ -415,6 +415,14 @@ void CMapDoodadDef::AddToUpdateList(CMapDoodadDef* d) {
     }
 }
 
+void CMap::EnableDoodadFullAlpha(int enable) {
+    const MAPMODELFUNCS& models = MapModelFuncs();
+    if (!models.ModelEnableFullAlpha) return;
+    for (auto& [k, d] : Hash()) {
+        if (d->model) models.ModelEnableFullAlpha(d->model, enable);
+    }
+}
+
 void CMapDoodadDef::PurgeAll() {
     std::vector<CMapDoodadDef*> all;
     for (auto& [k, d] : Hash()) all.push_back(d);

@@ -458,7 +458,7 @@ void DayNightInitialize(const LightGroup* lights) {
     // Without a graphics device (tools, tests of the light tables) no star
     // model is made: even its default box needs the device's textures.
     if (s_stars.model == nullptr && g_theGxDevicePtr != nullptr) {
-        CModelCreate create;
+        CModelCreate create = {};  // no load flags, no name lists
         CStatus status;
         s_stars.model = MapModelFuncs().ModelCreate("Environments\\Stars\\stars.mdl", &create, &status);
         if (s_stars.model != nullptr) {

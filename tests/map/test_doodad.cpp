@@ -80,6 +80,12 @@ bool Collide(HMODEL__*, const C44Matrix& m, const C3Vector& p0, const C3Vector& 
 
 int CollisionExtents(HMODEL__* model, CAaBox& box) { return Extents(model, &box); }
 
+int g_fullAlphaCalls = 0, g_fullAlphaOn = 0;
+void FullAlpha(HMODEL__*, int enable) {
+    ++g_fullAlphaCalls;
+    g_fullAlphaOn += enable ? 1 : 0;
+}
+
 class DoodadTest : public testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -94,6 +100,7 @@ protected:
         s_funcs.ModelSetLightSelectCallback = nullptr;
         s_funcs.ModelSetRandomSequenceFidget = nullptr;
         s_funcs.ModelSetSeqFinishedHandler = nullptr;
+        s_funcs.ModelEnableFullAlpha = FullAlpha;
         MapSetModelFuncs(&s_funcs);
         MAPDOODADMODELFUNCS doodad;
         doodad.AddCollisionFacets = AddFacets;
@@ -150,6 +157,20 @@ TEST_F(DoodadTest, PlacementsShowSetZeroAndTheirOwnSet) {
     Release(furnished);
     EXPECT_EQ(CMapDoodadDef::Count(), 0u);
     EXPECT_EQ(g_closed, g_created);
+}
+
+// The full-alpha setting reaches every doodad's model, each once.
+TEST_F(DoodadTest, FullAlphaReachesEveryDoodadModel) {
+    CMapObjDef* furnished = Place(1);
+    ASSERT_EQ(CMapDoodadDef::Count(), 3u);
+    g_fullAlphaCalls = g_fullAlphaOn = 0;
+    CMap::EnableDoodadFullAlpha(1);
+    EXPECT_EQ(g_fullAlphaCalls, 3);
+    EXPECT_EQ(g_fullAlphaOn, 3);
+    CMap::EnableDoodadFullAlpha(0);
+    EXPECT_EQ(g_fullAlphaCalls, 6);
+    EXPECT_EQ(g_fullAlphaOn, 3);
+    Release(furnished);
 }
 
 TEST_F(DoodadTest, CratesCollideInFacetAndSegmentQueries) {

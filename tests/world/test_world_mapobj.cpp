@@ -150,3 +150,29 @@ TEST_F(WorldMapObj, FacadeSegmentStopsOnTheRoof) {
     ASSERT_TRUE(CWorld::Intersect(&beside, &below, 0.0f, &hit, &dist, 0x111));
     EXPECT_NEAR(hit.z, MapDescHeight(Desc(), 16160.0f, 16960.0f), 0.1f);
 }
+
+// The world's start installs its ground projections into the model
+// library: bones within 20 yards and particles with segments of 20 yards
+// find the first facet below them, the roof before the terrain.
+TEST_F(WorldMapObj, GroundProjectionsOfBonesAndParticles) {
+    float range = 0.0f, distance = 0.0f;
+    EXPECT_EQ(ModelGetBoneProjectCallback(&range), &CWorld::AnimBoneProjectCallback);
+    EXPECT_FLOAT_EQ(range, 20.0f);
+    EXPECT_EQ(ModelGetParticleProjectCallback(&distance), &CWorld::ParticleProjectCallback);
+    EXPECT_FLOAT_EQ(distance, 20.0f);
+    for (MODELGROUNDPROJECTCALLBACK project : {ModelGetBoneProjectCallback(nullptr),
+                                               ModelGetParticleProjectCallback(nullptr)}) {
+        ASSERT_NE(project, nullptr);
+        float height = 0.0f;
+        NVeltrax::C3Segment roof(C3Vector(16160.0f, 16995.0f, 60.0f), C3Vector(16160.0f, 16995.0f, 20.0f));
+        ASSERT_EQ(project(roof, height), 1);
+        EXPECT_NEAR(height, 43.0f, 0.05f);
+        NVeltrax::C3Segment beside(C3Vector(16160.0f, 16960.0f, 60.0f), C3Vector(16160.0f, 16960.0f, 20.0f));
+        ASSERT_EQ(project(beside, height), 1);
+        EXPECT_NEAR(height, MapDescHeight(Desc(), 16160.0f, 16960.0f), 0.1f);
+        NVeltrax::C3Segment air(C3Vector(16160.0f, 16960.0f, 900.0f), C3Vector(16160.0f, 16960.0f, 800.0f));
+        height = -1.0f;
+        EXPECT_EQ(project(air, height), 0);
+        EXPECT_EQ(height, -1.0f);
+    }
+}
