@@ -6,6 +6,7 @@
 // of every query over placements.
 
 #include <cmath>
+#include <cstring>
 #include <unordered_map>
 
 #include "base/Bytes.h"
@@ -74,6 +75,20 @@ CMapObjDef* CMapObjDef::Create(const char* fileName, const uint8_t* record, cons
     if (CMapObjDef* existing = Find(id)) {
         return existing;
     }
+    // Position, rotation and extents (12 floats from byte 8) must be finite
+    // and on a scale a map holds; a damaged record is placed at the origin
+    // of its frame, unturned and without extent, with a message.
+    uint8_t checked[SMMAPOBJDEF_SIZE];
+    std::memcpy(checked, record, sizeof checked);
+    for (uint32_t at = 8; at < 56; at += 4) {
+        float v = QLoadF32(checked + at);
+        if (!std::isfinite(v) || std::fabs(v) > 1.0e6f) {
+            CMap::ReportDataError(fileName, "placement %u has a bad position, rotation or extent", id);
+            std::memset(checked + 8, 0, 48);
+            break;
+        }
+    }
+    record = checked;
     CMapObjDef* def = CMap::AllocMapObjDef();
     def->uniqueId = id;
     def->nameIndex = QLoadU32(record);

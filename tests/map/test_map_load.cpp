@@ -3,7 +3,11 @@
 // descending ids (-2 for the first such map of a run, -3 for the next), and
 // the texture-use estimate counts the combined textures of the shader path.
 
+#include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <vector>
 
 #include "TerrainFixture.h"
 #include "archive/FileLayer.h"
@@ -78,6 +82,37 @@ TEST_F(MapLoad, TheOneBuildingMapPlacesItInWorldAxesUnderTheMapsOwnIds) {
     CMapObjDef* moving = CMapObjDef::Create(kWmoFixtureName, C3Vector(10.0f, 10.0f, 0.0f), 0.0f, 1);
     EXPECT_EQ(int32_t(moving->uniqueId), -4);
     CMapObjDef::Purge(moving);
+}
+
+// A damaged placement record (a position that is not a number) is placed
+// at the frame's origin without extent, with a message, never trusted.
+TEST_F(MapLoad, ADamagedPlacementIsRefusedWithAMessage) {
+    MapDesc hall;
+    std::string error;
+    ASSERT_TRUE(MapDescParse("map BadHall\ntiles 0 0 0 0\n"
+                             "global World\\wmo\\Fixture\\Hall.wmo 100 200 30 90 4242 24\n",
+                             hall, error))
+        << error;
+    ASSERT_TRUE(MapWriteAll(hall, s_data));
+    std::vector<uint8_t> wdt = MapWriteWdt(hall);
+    size_t modf = 0;
+    for (size_t i = 0; i + 4 <= wdt.size(); ++i) {
+        if (std::memcmp(&wdt[i], "FDOM", 4) == 0) modf = i + 8;
+    }
+    ASSERT_NE(modf, 0u);
+    const float nan = std::nanf("");
+    std::memcpy(&wdt[modf + 12], &nan, 4);
+    std::ofstream(DataPath("World/Maps/BadHall/BadHall.wdt"), std::ios::binary)
+        .write(reinterpret_cast<const char*>(wdt.data()), std::streamsize(wdt.size()));
+    QFile::RebuildHash();
+    CMap::ClearLastError();
+    SetAreaOfInterest(0.0f, 0.0f, 1);
+    ASSERT_TRUE(CMap::Load("BadHall", 3));
+    CMapObjDef* def = GlobalPlacement();
+    ASSERT_NE(def, nullptr);
+    EXPECT_EQ(def->position.x, 0.0f);
+    EXPECT_EQ(def->position.z, 0.0f);
+    EXPECT_NE(std::string(CMap::LastError()).find("bad position"), std::string::npos) << CMap::LastError();
 }
 
 // With the terrain shader each chunk's one combined texture stands for its

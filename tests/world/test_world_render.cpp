@@ -201,6 +201,64 @@ protected:
         }
         EXPECT_LT(total / double(ref.size()), 4.0) << name;
         EXPECT_LT(double(far) / double(ref.size()), 0.02) << name;
+        // The reference against itself moved by one pixel: the frame must lie
+        // much nearer the reference than that, so a frame off by a pixel
+        // fails (and the reference must have detail enough to tell).
+        double shift = std::min(ShiftedDiff(ref, 1, 0), ShiftedDiff(ref, 0, 1));
+        EXPECT_GT(shift, 0.1) << name << ": the reference cannot tell a one-pixel shift";
+        EXPECT_LT(total / double(ref.size()), shift / 2.0) << name << ": off by about a pixel";
+    }
+
+    // Mean channel difference of an image and itself moved by (dx, dy).
+    static double ShiftedDiff(const std::vector<uint8_t>& rgb, int dx, int dy) {
+        double total = 0.0;
+        size_t n = 0;
+        for (int y = 0; y + dy < kRefH; ++y) {
+            for (int x = 0; x + dx < kRefW; ++x) {
+                for (int c = 0; c < 3; ++c) {
+                    total += std::abs(int(rgb[size_t(y * kRefW + x) * 3 + c]) -
+                                      int(rgb[size_t((y + dy) * kRefW + x + dx) * 3 + c]));
+                    ++n;
+                }
+            }
+        }
+        return n ? total / double(n) : 0.0;
+    }
+
+    // A rectangle of the stored frame size, [x0, x1) x [y0, y1).
+    struct Region {
+        int x0, y0, x1, y1;
+    };
+    // Mean channel difference of two frames over a region.
+    static double RegionDiff(const Image& a, const Image& b, Region r) {
+        double total = 0.0;
+        size_t n = 0;
+        for (int y = r.y0; y < r.y1; ++y) {
+            for (int x = r.x0; x < r.x1; ++x) {
+                for (int c = 0; c < 3; ++c) {
+                    size_t i = size_t(y * kRefW + x) * 3 + c;
+                    total += std::abs(int(a.rgb[i]) - int(b.rgb[i]));
+                    ++n;
+                }
+            }
+        }
+        return n ? total / double(n) : 0.0;
+    }
+    // Mean of one channel (0 red, 1 green, 2 blue) over a region.
+    static double RegionMean(const Image& a, Region r, int channel) {
+        double total = 0.0;
+        size_t n = 0;
+        for (int y = r.y0; y < r.y1; ++y) {
+            for (int x = r.x0; x < r.x1; ++x) {
+                total += a.rgb[size_t(y * kRefW + x) * 3 + channel];
+                ++n;
+            }
+        }
+        return n ? total / double(n) : 0.0;
+    }
+    // The brightness (sum of the channels' means) of a region.
+    static double RegionBrightness(const Image& a, Region r) {
+        return RegionMean(a, r, 0) + RegionMean(a, r, 1) + RegionMean(a, r, 2);
     }
 
     static LightGroup* s_lights;
@@ -256,6 +314,12 @@ TEST_F(WorldRender, RipplesOnTheOcean) {
         0.5f);
     Compare("ripples_ocean", image);
     EXPECT_EQ(MapRippleLiveCount(), 0u);   // the unload cleared them
+    // The same frame without ripples: the band of ocean where they lie must
+    // be lighter by a clear amount (they are added to the water).
+    Image plain = Draw(C3Vector(16880.0f, 16880.0f, 45.0f), C3Vector(17040.0f, 16780.0f, 12.0f),
+                       0.79f, nullptr, 0.5f);
+    const Region ripples{45, 74, 150, 88};
+    EXPECT_GT(RegionBrightness(image, ripples) - RegionBrightness(plain, ripples), 25.0);
 }
 
 // Half cloud cover over the water at noon: the dome cap drawn after the
@@ -365,6 +429,26 @@ TEST_F(WorldRender, UnderTheOcean) {
                        0.5f);
     EXPECT_EQ(CWorldScene::camLiquid & 3u, 1u);   // in the ocean
     Compare("under_water", image);
+}
+
+// The fixture's hole in the terrain (the middle of chunk 5, 3 of the first
+// tile), seen from above: where it opens the ground is gone and the sky
+// shows through, unlike the ground around it.
+namespace hole_test {
+const C3Vector kEye(16950.0f - 18.0f, 16883.3f, 40.0f);
+const C3Vector kAt(16950.0f, 16883.3f, 14.0f);
+}  // namespace hole_test
+
+TEST_F(WorldRender, TheTerrainHole) {
+    using namespace hole_test;
+    Image image = Draw(kEye, kAt, 0.5f);
+    Compare("terrain_hole", image);
+    // The middle of the view is the opening, the corners the ground beside
+    // it (the same as the opening would be without the hole): the sky's
+    // blue shows only in the opening.
+    const Region hole{70, 60, 130, 105}, ground{0, 130, 40, 150};
+    EXPECT_GT(RegionMean(image, hole, 2), RegionMean(image, ground, 2) + 80.0) << "the sky shows through";
+    EXPECT_GT(RegionBrightness(image, hole), RegionBrightness(image, ground) + 150.0);
 }
 
 // The pixel-shader path of the terrain and the water, switched by the
@@ -491,6 +575,12 @@ TEST_F(WorldRender, DuskOverTheWaterWithTheOceanProgram) {
     SetVar("specular", "0");
     SetVar("pixelShaders", "0");
     Compare("dusk_water_shader", image);
+    // The fixed-path frame of the same view: the ocean program must change
+    // the band of water by a clear amount.
+    Image fixed = Draw(C3Vector(16880.0f, 16880.0f, 45.0f), C3Vector(17040.0f, 16780.0f, 12.0f),
+                       0.79f);
+    const Region water{0, 70, 200, 90};
+    EXPECT_GT(RegionDiff(image, fixed, water), 8.0);
 }
 
 // The fixture's rock (a textured 2-yard block written by the model writer)
