@@ -11,6 +11,7 @@
 #include "textures/Textures.h"
 #include "world/DNClouds.h"
 #include "world/DayNight.h"
+#include "world/World.h"
 
 namespace {
 
@@ -342,6 +343,33 @@ void DoAreaLights(bool underwater) {
     }
 }
 
+// The fog of the building the camera stands in: its fog record (the under
+// water one under water) blended in by the fraction the query gives; magma
+// and slime keep the liquid's fog. Outside every building's fog the values
+// keep what they were.
+void SetMapObjFog(uint32_t status, float startScalar) {
+    SMOFog::Fogs fogs;
+    float f = 0.0f;
+    s_info.insideMapObjFog = CWorld::QueryMapObjFog(nullptr, fogs, f) ? 1 : 0;
+    if (!s_info.insideMapObjFog) {
+        return;
+    }
+    uint32_t kind = status == 15 ? 15 : status & 3;
+    if (kind == 2 || kind == 3) {
+        s_info.mapObjFogColor = s_info.fogColor;
+        s_info.mapObjFogStart = s_info.fogStart;
+        s_info.mapObjFogEnd = s_info.fogEnd;
+        return;
+    }
+    const SMOFog::Fog& fog = fogs.fog[kind <= 1 ? 1 : 0];
+    f = std::clamp(f, 0.0f, 1.0f);
+    float recordEnd = s_info.farClip > 0.0f ? std::min(fog.end, s_info.farClip) : fog.end;
+    s_info.mapObjFogEnd = s_info.fogEnd + f * (recordEnd - s_info.fogEnd);
+    s_info.mapObjFogStart = s_info.mapObjFogEnd * (startScalar + f * (fog.startScalar - startScalar));
+    uint32_t a = uint32_t(std::clamp(255.0f * f, 0.0f, 255.999f));
+    s_info.mapObjFogColor = DNBlend8(s_info.mapObjFogColor, fog.color, a);
+}
+
 void SetColors() {
     uint32_t status = s_camLiquid;
     bool underwater = status != 15 && (status & 3) <= 1;
@@ -380,6 +408,7 @@ void SetColors() {
     s_info.fogEnd = std::min(cl.fogEnd, s_info.farClip > 0.0f ? s_info.farClip : cl.fogEnd);
     s_info.fogStart = s_info.fogEnd * cl.fogStartScalar;
     s_info.fogColor = cl.Track(7);
+    SetMapObjFog(status, cl.fogStartScalar);
     if (s_fogFxDuration != 0.0f) {
         if (s_info.timeNow > s_fogFxEndTime) {
             s_fogFxDuration = 0.0f;

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "map/MapObjDef.h"
 #include "textures/Textures.h"
 #include "world/DayNight.h"
 #include "world/World.h"
@@ -149,7 +150,20 @@ void CWorldScene::PrepareRenderLiquid() {
     for (uint32_t i = 0; i < 4; ++i) {
         q.z = std::min(q.z, camFrustumCorners[i].z);
     }
-    uint32_t status = CMap::QueryLiquidStatus(q, nullptr);
+    // Inside a building its group's own liquid answers, in the building's
+    // frame; outdoors the map's.
+    uint32_t status = 15;
+    if (CWorldMapObjs::camMapObjDef && CWorldMapObjs::camMapObj && CWorldMapObjs::camMapObjGroup) {
+        uint32_t type = 15;
+        float level = 0.0f;
+        C3Vector flow;
+        if (CWorldMapObjs::camMapObjGroup->QueryLiquidStatus(q * CWorldMapObjs::camMapObjDef->invMat, type,
+                                                             level, flow)) {
+            status = type;
+        }
+    } else {
+        status = CMap::QueryLiquidStatus(q, nullptr);
+    }
     Particulate* particles = CWorld::particulate;
     if (status != 15 && status != camLiquid && particles != nullptr) {
         uint32_t liquid = status & 3;

@@ -176,3 +176,40 @@ TEST_F(WorldMapObj, GroundProjectionsOfBonesAndParticles) {
         EXPECT_EQ(height, -1.0f);
     }
 }
+
+// In the side room: the steam's fog reaches the day-and-night record from
+// the frame alone (nothing sets it by hand), and below the surface of the
+// room's pool the camera is in the building's water, though the terrain
+// outside has none there.
+TEST_F(WorldMapObj, TheSideRoomsFogAndWaterReachTheCamera) {
+    CMapObjDef* hall = CMapObjDef::Find(kHallId);
+    ASSERT_NE(hall, nullptr);
+    auto frames = [&](const C3Vector& local) {
+        const C3Vector eye = local * hall->mat;
+        const C3Vector at = (local + C3Vector(4.0f, 0.0f, 0.0f)) * hall->mat;
+        for (int i = 0; i < 2; ++i) {
+            Frame(eye, at, 0.0f, 5000);
+            CWorld::Render();
+        }
+    };
+    frames(C3Vector(15.0f, 5.0f, 2.0f));
+    ASSERT_NE(CWorldMapObjs::camMapObjGroup, nullptr);
+    EXPECT_EQ(CWorldMapObjs::camMapObjGroup->index, 2u);
+    const DNINFO* dn = DayNightGetInfo();
+    EXPECT_EQ(dn->insideMapObjFog, 1);
+    EXPECT_TRUE(MapView().insideMapObjFog);
+    EXPECT_NEAR(dn->mapObjFogEnd, 20.0f, 0.01f);   // the steam's own fog, fully in
+    EXPECT_EQ(dn->mapObjFogColor.value & 0xFFFFFFu, 0xC0C0C0u);
+    EXPECT_EQ(CWorldScene::camLiquid, 15u);         // above the pool
+
+    frames(C3Vector(15.0f, 5.0f, 0.3f));
+    EXPECT_EQ(CWorldScene::camLiquid, 0u) << "the pool's water";
+    EXPECT_EQ(CMap::QueryLiquidStatus(CWorldScene::camPos, nullptr), 15u) << "none in the terrain here";
+
+    // Outside again: no building fog, no water.
+    Frame(kEye, kTarget, 0.0f, 5000);
+    CWorld::Render();
+    Frame(kEye, kTarget, 0.0f, 5000);
+    EXPECT_EQ(dn->insideMapObjFog, 0);
+    EXPECT_EQ(CWorldScene::camLiquid, 15u);
+}
