@@ -25,6 +25,7 @@ int CMapObj::bIntRender = 0;
 uint32_t CMapObj::maxRLevel = CMapObj::DEFAULT_RLEVEL;
 int CMapObj::renderSky = 0;
 const char* CMapObj::renderSkyboxName = nullptr;
+void* CMapObj::renderOverrideSky = nullptr;
 TQCArray<CRect, CMapObj::MAX_EXT_VIEWS> CMapObj::extViewList;
 const void* CMapObj::curMapObjDef = nullptr;
 uint32_t CMapObj::sMinimapTag = 0;

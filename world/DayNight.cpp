@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cctype>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "gx/Gx.h"
 #include "map/MapDefs.h"
@@ -144,6 +147,42 @@ struct DNStars {
 };
 DNStars s_stars;
 const C2Vector kStarFade[4] = {{0.125f, 1.0f}, {0.1875f, 0.0f}, {0.9375f, 0.0f}, {1.0f, 1.0f}};
+
+// The sky models that replace the sky (a building's skybox, the ghost's
+// sky), one per name, kept until the day and night system ends.
+struct DNOverrideSky {
+    std::string name;
+    HMODEL__* model = nullptr;
+};
+std::vector<DNOverrideSky*>& OverrideSkies() {
+    static std::vector<DNOverrideSky*> s_skies;
+    return s_skies;
+}
+
+bool SameName(const std::string& a, const char* b) {
+    size_t n = std::strlen(b);
+    if (a.size() != n) return false;
+    for (size_t i = 0; i < n; ++i) {
+        char x = a[i], y = b[i];
+        if (x == '/') x = '\\';
+        if (y == '/') y = '\\';
+        if (std::tolower(static_cast<unsigned char>(x)) != std::tolower(static_cast<unsigned char>(y))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The override sky's model for one frame; false when its time has ended
+// (the sky then stops being the override).
+bool RenderOverrideSky(DNOverrideSky* sky) {
+    const MAPMODELFUNCS& m = MapModelFuncs();
+    if (sky->model == nullptr) return true;
+    if (m.ModelAdvanceTime(sky->model) == 0) return false;
+    m.ModelAnimate(sky->model, NVeltrax::C44Matrix(), 1.0f, C3Vector(), C3Vector(), 0xFFFFFFFFu);
+    m.ModelRender(sky->model, nullptr, 0);
+    return true;
+}
 
 void RenderStars() {
     if (s_stars.alpha < 2 || s_stars.model == nullptr) {
@@ -509,6 +548,14 @@ void DayNightInitialize(const LightGroup* lights) {
 
 void DayNightDestroy() {
     s_lights = LightGroup();
+    s_info.overrideSky = nullptr;
+    for (DNOverrideSky* sky : OverrideSkies()) {
+        if (sky->model != nullptr) {
+            MapModelFuncs().ModelClose(sky->model);
+        }
+        delete sky;
+    }
+    OverrideSkies().clear();
     DayNightClouds().Destroy();
     if (s_stars.model != nullptr) {
         MapModelFuncs().ModelClose(s_stars.model);
@@ -520,6 +567,32 @@ void DayNightDestroy() {
             planet.texture = nullptr;
         }
     }
+}
+
+void* DayNightSetOverrideSky(const char* name) {
+    if (name == nullptr || name[0] == '\0') {
+        s_info.overrideSky = nullptr;
+        return nullptr;
+    }
+    for (DNOverrideSky* sky : OverrideSkies()) {
+        if (SameName(sky->name, name)) {
+            s_info.overrideSky = sky;
+            return sky;
+        }
+    }
+    DNOverrideSky* sky = new DNOverrideSky;
+    sky->name = name;
+    CStatus status;
+    CModelCreate create = {};
+    const MAPMODELFUNCS& m = MapModelFuncs();
+    sky->model = m.ModelCreate(name, &create, &status);
+    if (sky->model != nullptr) {
+        m.ModelSetSequence(sky->model, 0, 0);
+        m.ModelSetMaterialDisables(sky->model, 128, 0, 0);
+    }
+    OverrideSkies().push_back(sky);
+    s_info.overrideSky = sky;
+    return sky;
 }
 
 void DayNightSetCameraLiquid(uint32_t status) {
@@ -704,6 +777,16 @@ void DayNightRenderSky() {
     if (!s_info.showSky || s_camLiquid != 15) {
         GxSceneSetClearColor(s_info.showSky ? s_info.fogColor : CImVector(0xFF000000u));
         GxSceneClear(3);
+        return;
+    }
+    if (g_theGxDevicePtr != nullptr && !GxMasterEnable(GxMasterEnable_PolygonFill)) {
+        GxSceneSetClearColor(CImVector(0xFF000000u));
+        GxSceneClear(3);
+    }
+    if (s_info.overrideSky != nullptr) {
+        if (!RenderOverrideSky(static_cast<DNOverrideSky*>(s_info.overrideSky))) {
+            s_info.overrideSky = nullptr;
+        }
         return;
     }
     C3Vector pos[122];

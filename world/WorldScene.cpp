@@ -591,6 +591,14 @@ void CWorldScene::Render() {
     GxSceneSetClearColor(sky ? dn->fogColor : dn->mapObjFogColor);
     GxSceneClear(3);
     if (sky) {
+        // A skybox a visible group asks for replaces the sky while no other
+        // override is on; it goes when no group asks, if it is still ours.
+        if (CMapObj::renderSkyboxName != nullptr && dn->overrideSky == nullptr) {
+            CMapObj::renderOverrideSky = DayNightSetOverrideSky(CMapObj::renderSkyboxName);
+        } else if (CMapObj::renderSkyboxName == nullptr && CMapObj::renderOverrideSky != nullptr &&
+                   dn->overrideSky == CMapObj::renderOverrideSky) {
+            CMapObj::renderOverrideSky = DayNightSetOverrideSky(nullptr);
+        }
         Pass("sky");
         DayNightRenderSky();
         Pass("horizon");

@@ -390,6 +390,85 @@ TEST_F(WorldRender, StarsFadeInAtNightThroughTheModelImports) {
     MapSetModelFuncs(nullptr);
 }
 
+// A sky model in place of the sky: made once per name (case ignored) with
+// sequence 0 and material disables 128, drawn instead of the dome, stars
+// and planets, ended by its clock or by a null name; with master switch 9
+// off the sky first clears to black.
+namespace override_sky_test {
+HMODEL__* const kBubble = reinterpret_cast<HMODEL__*>(0xB0B);
+HMODEL__* const kOther = reinterpret_cast<HMODEL__*>(0x0B0);
+uint32_t s_created = 0, s_renders = 0, s_sequence = 99, s_disables = 0;
+int s_advance = 1;
+}  // namespace override_sky_test
+
+TEST_F(WorldRender, OverrideSkyAndTheBlackClear) {
+    using namespace override_sky_test;
+    MAPMODELFUNCS funcs = MapModelFuncs();
+    funcs.ModelCreate = [](const char* path, const CModelCreate*, CStatus*) {
+        if (std::string(path) != "Environments\\Sky\\Bubble.mdx") {
+            return kOther;   // the stars
+        }
+        ++s_created;
+        return kBubble;
+    };
+    funcs.ModelSetSequence = [](HMODEL__* m, uint32_t seq, uint32_t) {
+        if (m == kBubble) s_sequence = seq;
+        return 1;
+    };
+    funcs.ModelSetMaterialDisables = [](HMODEL__* m, uint32_t off, uint32_t, int) {
+        if (m == kBubble) s_disables = off;
+    };
+    funcs.ModelAdvanceTime = [](HMODEL__*) { return s_advance; };
+    funcs.ModelAnimate = [](HMODEL__*, const C44Matrix&, float, const C3Vector&, const C3Vector&, uint32_t) {};
+    funcs.ModelRender = [](HMODEL__* m, CStatus*, uint32_t) { s_renders += m == kBubble ? 1 : 0; };
+    funcs.ModelSetVertexAlpha = [](HMODEL__*, float, int32_t, int) {};
+    funcs.ModelClose = [](HMODEL__*) {};
+    MapSetModelFuncs(&funcs);
+    DayNightDestroy();
+    DayNightInitialize(s_lights);
+    SetCamera(C3Vector(0, 0, 0), C3Vector(1, 0, 0.5f));
+    void* sky = DayNightSetOverrideSky("Environments\\Sky\\Bubble.mdx");
+    ASSERT_NE(sky, nullptr);
+    EXPECT_EQ(DayNightSetOverrideSky("environments/sky/BUBBLE.MDX"), sky);
+    EXPECT_EQ(s_created, 1u);
+    EXPECT_EQ(s_sequence, 0u);
+    EXPECT_EQ(s_disables, 128u);
+    EXPECT_EQ(DayNightGetInfo()->overrideSky, sky);
+
+    // The override model draws nothing here: what the frame shows is the clear.
+    auto centre = [] {
+        CiRect rect(0, 0, 600, 800);
+        TQGrowableArray<CImVector> pixels;
+        GxDevReadPixels(rect, pixels);
+        return pixels.Count() == 800u * 600u ? pixels[300 * 800 + 400].value & 0xFFFFFFu : 0x123456u;
+    };
+    GxSceneSetClearColor(CImVector(0xFFFF0000u));
+    GxSceneClear(3);
+    DayNightRenderSky();
+    EXPECT_EQ(s_renders, 1u);
+    EXPECT_EQ(centre(), 0xFF0000u) << "the override sky, not the dome";
+    GxMasterEnableSet(GxMasterEnable_PolygonFill, 0);
+    GxSceneSetClearColor(CImVector(0xFFFF0000u));
+    GxSceneClear(3);
+    DayNightRenderSky();
+    GxMasterEnableSet(GxMasterEnable_PolygonFill, 1);
+    EXPECT_EQ(centre(), 0x000000u) << "switch 9 off: cleared to black first";
+
+    s_advance = 0;   // the sky's clock has ended
+    DayNightRenderSky();
+    EXPECT_EQ(DayNightGetInfo()->overrideSky, nullptr);
+    s_advance = 1;
+    DayNightSetOverrideSky("Environments\\Sky\\Bubble.mdx");
+    EXPECT_EQ(s_created, 1u);
+    EXPECT_EQ(DayNightSetOverrideSky(nullptr), nullptr);
+    s_renders = 0;
+    DayNightRenderSky();
+    EXPECT_EQ(s_renders, 0u);
+    DayNightDestroy();
+    MapSetModelFuncs(nullptr);
+    DayNightInitialize(s_lights);
+}
+
 // A decal on the hill's flank at noon: the fade texture's ramp toward the
 // box's top and bottom, the states and transforms as they were; a box over
 // empty air draws nothing.
