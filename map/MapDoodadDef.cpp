@@ -240,6 +240,14 @@ void CMapDoodadDef::InitializeBounds() {
     sphere.r = (aaBox.t - sphere.c).Mag();
 }
 
+void CMapDoodadDef::Update(const C44Matrix& parent) {
+    if (!model) return;
+    flags |= Flag_LightsChanged;
+    worldMat = localMat * parent;
+    position = C3Vector(worldMat.m30, worldMat.m31, worldMat.m32);
+    InitializeBounds();
+}
+
 /// Doodads whose models have loaded: bounds (flag 0x200) and links.
 void CMapDoodadDef::UpdatePending() {
     auto& pending = Pending();

@@ -102,6 +102,8 @@ public:
                         ~CMapDoodadDef() override;
     void                SelectLights(int far) override;
     void                InitializeBounds();
+    // A map-object doodad after its group moved to `parent` (with a model only).
+    void                Update(const NVeltrax::C44Matrix& parent);
     void                GetBounds(NVeltrax::CAaSphere& s) const { s = sphere; }
     // Whether the scene may take it: complete, shown, with something to draw
     // and not yet in one of the scene's lists.

@@ -459,6 +459,28 @@ void CMapLights::CreateMapObjDefLights(CMapObjDef* def, CMapObjDefGroup* g) {
     g->flags |= CMapObjDefGroup::Flag_LightsCreated;
 }
 
+void CMapLights::MoveMapObjDefLights(CMapObjDef* def, CMapObjDefGroup* g) {
+    auto it = s_defLights.find(def);
+    CMapObj* obj = def ? def->mapObj : nullptr;
+    const CMapObjGroup* group = obj ? obj->GetGroup(g->groupIndex, 0) : nullptr;
+    if (it == s_defLights.end() || !group) return;
+    std::vector<CMapLight*>& lights = it->second;
+    for (uint16_t index : group->lightRefs) {
+        if (index >= lights.size() || index >= obj->lights.size() || !lights[index]) continue;
+        CMapLight* light = lights[index];
+        light->light.m_position = obj->lights[index].position * def->mat;
+        if (g->flags & CMapObjDefGroup::Flag_Interior) {
+            UpdateLightBounds(light);
+        } else {
+            UpdateLight(light);  // drops every link, the group's own too
+            LinkInto(g->lightLinkList, g, light);
+        }
+        light->flags |= CMapBaseObj::Flag_LightsChanged;
+    }
+    MarkLinked(g->doodadDefLinkList);
+    MarkLinked(g->entityLinkList);
+}
+
 /// The lights a placement made, with the placement.
 void CMapLights::DestroyMapObjDefLights(CMapObjDef* def) {
     auto it = s_defLights.find(def);

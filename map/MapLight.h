@@ -83,6 +83,9 @@ public:
     // once per placement and linked into the group.
     static void         CreateMapObjDefLights(CMapObjDef* def, CMapObjDefGroup* group);
     static void         DestroyMapObjDefLights(CMapObjDef* def);
+    // After the placement moved: the group's lights at their new places
+    // (an exterior group's relinked to what they reach).
+    static void         MoveMapObjDefLights(CMapObjDef* def, CMapObjDefGroup* group);
 
     //                  interface: selection
     // Sets the device lights for one object (far: beyond the fog end).

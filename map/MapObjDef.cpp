@@ -228,7 +228,45 @@ void CMapObjDef::Move(const C3Vector& p, float facing) {
         CAaSphere s;
         mapObj->GetGroupBounds(s, g->groupIndex);
         g->sphere = CAaSphere(s.c * mat, s.r);
-        g->flags |= CMapObjDefGroup::Flag_LightsDirty;
+        CMapLights::MoveMapObjDefLights(this, g);
+        g->Update(mat);
+    }
+}
+
+void CMapObjDefGroup::Update(const C44Matrix& placement) {
+    flags |= Flag_LightsDirty;
+    for (CMapBaseObjLink* l = doodadDefLinkList.Head(); l; l = doodadDefLinkList.Next(l)) {
+        static_cast<CMapDoodadDef*>(l->owner)->Update(placement);
+    }
+    for (CMapBaseObjLink* l = entityLinkList.Head(); l; l = entityLinkList.Next(l)) {
+        l->owner->flags |= CMapBaseObj::Flag_LightsChanged;
+    }
+}
+
+void CMapObjDef::SetSequence(uint32_t sequence, uint32_t flags) {
+    const MAPMODELFUNCS& models = MapModelFuncs();
+    if (!models.ModelSetRandomSequenceFidget) return;
+    for (CMapBaseObjLink* link = groupLinkList.Head(); link; link = groupLinkList.Next(link)) {
+        CMapObjDefGroup* g = static_cast<CMapObjDefGroup*>(link->owner);
+        for (CMapBaseObjLink* l = g->doodadDefLinkList.Head(); l; l = g->doodadDefLinkList.Next(l)) {
+            HMODEL__* model = static_cast<CMapDoodadDef*>(l->owner)->model;
+            if (!model) continue;
+            if (!models.ModelSetRandomSequenceFidget(model, sequence, flags) && QErrGetLastError() == 1) {
+                models.ModelSetRandomSequenceFidget(model, 0, flags);
+            }
+        }
+    }
+}
+
+void CMapObjDef::SetSequenceFinishedHandler(MODELSEQFINISHED handler, void* param) {
+    const MAPMODELFUNCS& models = MapModelFuncs();
+    if (!models.ModelSetSeqFinishedHandler) return;
+    for (CMapBaseObjLink* link = groupLinkList.Head(); link; link = groupLinkList.Next(link)) {
+        CMapObjDefGroup* g = static_cast<CMapObjDefGroup*>(link->owner);
+        for (CMapBaseObjLink* l = g->doodadDefLinkList.Head(); l; l = g->doodadDefLinkList.Next(l)) {
+            HMODEL__* model = static_cast<CMapDoodadDef*>(l->owner)->model;
+            if (model) models.ModelSetSeqFinishedHandler(model, handler, param ? param : model);
+        }
     }
 }
 

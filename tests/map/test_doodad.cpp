@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "map/Map.h"
 #include "map/MapDoodadDef.h"
+#include "map/MapLight.h"
 #include "map/MapModel.h"
 #include "map/MapObjDef.h"
 #include "map/MapQuery.h"
@@ -81,6 +83,15 @@ bool Collide(HMODEL__*, const C44Matrix& m, const C3Vector& p0, const C3Vector& 
 int CollisionExtents(HMODEL__* model, CAaBox& box) { return Extents(model, &box); }
 
 int g_fullAlphaCalls = 0, g_fullAlphaOn = 0;
+std::vector<uint32_t> g_sequences;
+int Fidget(HMODEL__*, uint32_t sequence, uint32_t) {
+    g_sequences.push_back(sequence);
+    if (sequence == 77) {   // a sequence the crate lacks
+        QErrSetLastError(1);
+        return 0;
+    }
+    return 1;
+}
 void FullAlpha(HMODEL__*, int enable) {
     ++g_fullAlphaCalls;
     g_fullAlphaOn += enable ? 1 : 0;
@@ -171,6 +182,40 @@ TEST_F(DoodadTest, FullAlphaReachesEveryDoodadModel) {
     EXPECT_EQ(g_fullAlphaCalls, 6);
     EXPECT_EQ(g_fullAlphaOn, 3);
     Release(furnished);
+}
+
+// Moving a placement takes its doodads and its lights along: the crate and
+// the hall's lamp stand at their building-frame places under the new
+// matrix. A sequence reaches every doodad, sequence 0 where it is missing.
+TEST_F(DoodadTest, MovingAPlacementMovesItsDoodadsAndLights) {
+    CMapObjDef* def = Place(0);
+    CMapDoodadDef* crate = CMapDoodadDef::Find(0, def->uniqueId + 1);
+    ASSERT_NE(crate, nullptr);
+    CMapLight* lamp = nullptr;
+    for (CMapLight* l = CMapLights::lightList.Head(); l; l = CMapLights::lightList.Next(l)) {
+        if (l->flag1) lamp = l;
+    }
+    ASSERT_NE(lamp, nullptr) << "the hall's lamp";
+    const float height = crate->aaBox.t.z - crate->aaBox.b.z;
+
+    def->Move(C3Vector(100.0f, 200.0f, 10.0f), 0.5f);
+    const C3Vector crateAt = C3Vector(2.0f, 2.0f, 0.0f) * def->mat;
+    EXPECT_NEAR((crate->position - crateAt).Mag(), 0.0f, 1e-3f);
+    EXPECT_NEAR(crate->aaBox.b.z, 10.0f, 1e-3f);
+    EXPECT_NEAR(crate->aaBox.t.z - crate->aaBox.b.z, height, 1e-3f);
+    EXPECT_TRUE(crate->aaBox.b.x <= crateAt.x && crateAt.x <= crate->aaBox.t.x);
+    const C3Vector lampAt = C3Vector(5.0f, 5.0f, 3.5f) * def->mat;
+    EXPECT_NEAR((lamp->light.m_position - lampAt).Mag(), 0.0f, 1e-3f);
+
+    s_funcs.ModelSetRandomSequenceFidget = Fidget;
+    g_sequences.clear();
+    def->SetSequence(4, 0);
+    EXPECT_EQ(g_sequences, (std::vector<uint32_t>{4}));
+    g_sequences.clear();
+    def->SetSequence(77, 0);
+    EXPECT_EQ(g_sequences, (std::vector<uint32_t>{77, 0}));
+    s_funcs.ModelSetRandomSequenceFidget = nullptr;
+    Release(def);
 }
 
 TEST_F(DoodadTest, CratesCollideInFacetAndSegmentQueries) {
