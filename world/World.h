@@ -74,6 +74,9 @@ public:
     static uint32_t     QueryAreaId(const C3Vector& p);
     // Game objects answer the collision queries through this handler.
     static void         SetObjectCollisionHandler(MAPENTITYCOLLISIONHANDLER handler);
+    // The entity of the object the camera follows; a null handle or one
+    // that is not an entity is refused (with a message) and the target kept.
+    static bool         SetCameraTarget(CMapBaseObj* entity);
     static void         SetIsGhostProc(CWorldQuery::ISGHOSTPROC proc);
     static int          QueryMapObjZoneName(CMapEntity* entity, const char*& name);
     static int          QueryMapObjSubzoneName(CMapEntity* entity, const char*& name, uint32_t& groupIndex);

@@ -19,6 +19,7 @@ C3Vector    CWorldScene::camFrustumCorners[8];
 CAaBox      CWorldScene::camFrustumBounds;
 uint32_t    CWorldScene::chunkNearCornerIndex, CWorldScene::chunkFarCornerIndex;
 uint32_t    CWorldScene::camLiquid = 15;
+CMapEntity* CWorldScene::camTargEntity = nullptr;
 CSortTable  CWorldScene::sortTable;
 float       CWorldScene::clipBuffer[128];
 float       CWorldScene::cullSmallThreshold = 0.01f;
@@ -85,6 +86,7 @@ void CSortTable::Update() {
 
 void CWorldScene::Initialize() {
     camLiquid = 15;
+    camTargEntity = nullptr;
     camPlaneXY = C4Plane();
     frustumIndex = 0;
     static const MAPSCENEFUNCS kScene = {
