@@ -560,6 +560,11 @@ bool CWorldScene::FrustumCull(const CAaBox& box) {
 /// The opaque world pass of a frame.
 void CWorldScene::Render() {
     GxRsPush();
+    // The world's textures take the texture LOD bias on every unit.
+    const uint32_t units = g_theGxDevicePtr != nullptr ? std::min<uint32_t>(GxCaps().m_numTmus, 8) : 0;
+    for (uint32_t i = 0; i < units; ++i) {
+        GxRsSet(EGxRenderState(GxRs_TexLodBias0 + i), -CWorld::texLodBias);
+    }
     GxXformPush(GxXform_World);
     nChunksRendered = 0;
     nDoodadsRendered = 0;

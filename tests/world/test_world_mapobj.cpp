@@ -213,3 +213,27 @@ TEST_F(WorldMapObj, TheSideRoomsFogAndWaterReachTheCamera) {
     EXPECT_EQ(dn->insideMapObjFog, 0);
     EXPECT_EQ(CWorldScene::camLiquid, 15u);
 }
+
+// The world draws its textures with the texture LOD bias on every unit;
+// the states are the caller's again after the frame.
+TEST_F(WorldMapObj, TheWorldDrawsWithTheTextureBias) {
+    const float saved = CWorld::texLodBias;
+    CWorld::SetTexLodBias(0.25f);
+    static float s_bias[2];
+    s_bias[0] = s_bias[1] = 99.0f;
+    Frame(kEye, kTarget, 0.0f, 5000);
+    CWorldScene::passObserver = [](const char* pass) {
+        if (std::string(pass) == "chunks") {
+            GxRsGet(GxRs_TexLodBias0, s_bias[0]);
+            GxRsGet(EGxRenderState(GxRs_TexLodBias0 + 1), s_bias[1]);
+        }
+    };
+    CWorld::Render();
+    CWorldScene::passObserver = nullptr;
+    EXPECT_FLOAT_EQ(s_bias[0], -0.25f);
+    EXPECT_FLOAT_EQ(s_bias[1], -0.25f);
+    float after = 99.0f;
+    GxRsGet(GxRs_TexLodBias0, after);
+    EXPECT_FLOAT_EQ(after, 0.0f);
+    CWorld::SetTexLodBias(saved);
+}
