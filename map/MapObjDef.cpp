@@ -372,7 +372,13 @@ void CreateChunkRefs(CMapChunk* chunk, CMapArea* area, const uint8_t* refs, uint
         char name[260];
         if (MapNormaliseName(area->path, area->doodadNames + nameOffset, area->doodadNamesSize - nameOffset,
                              name, sizeof(name))) {
-            CMapDoodadDef::Create(name, record, centre);
+            // The chunk that names the doodad holds it from the start (its
+            // model may still load); the links follow its bounds once loaded.
+            if (CMapDoodadDef* doodad = CMapDoodadDef::Create(name, record, centre)) {
+                LinkChild(chunk->doodadDefLinkList, chunk, doodad);
+                doodad->flags |= CMapBaseObj::Flag_SunLit;
+                doodad->shadowFactor = 1.0f;
+            }
         }
     }
     for (uint32_t i = 0; i < nMapObjRefs; ++i) {
