@@ -516,9 +516,9 @@ void MapObjRenderLiquid(CMapObj* obj, CMapObjGroup* g) {
     }
     CGxTex* tex = nullptr;
     if (s_liquidTextures) {
-        // The map's texture of the kind: water as river water, magma as lava.
+        // The map's texture of the group's own kind (slime is not lava).
         bool loaded = false;
-        HTEXTURE__* h = MapGetLiquidTexture(water ? 4 : 6, &loaded);
+        HTEXTURE__* h = MapGetLiquidTexture(kind, &loaded);
         tex = h != nullptr && loaded ? TextureGetGxTex(h, 0, nullptr) : nullptr;
         if (tex == nullptr) {
             return;   // still loading: drawn on a later frame

@@ -428,3 +428,44 @@ TEST_F(MapObjShaderTest, FromInsideMatchesTheReference) {
     SettledFrame(C3Vector(2.0f, 3.0f, 1.8f), C3Vector(20.0f, 5.5f, 1.0f), 1);
     Compare(Grab(), "mapobj_inside_shader");
 }
+
+// A building's liquid takes the texture of its own kind: the side room's
+// pool of slime (kind 3) is green where the same pool of lava (kind 2) is
+// orange, seen through the door from the hall.
+TEST_F(MapObjShaderTest, EachBuildingLiquidTakesItsOwnTexture) {
+    std::string frames[2];
+    const uint32_t kinds[2] = {3, 2};
+    for (int k = 0; k < 2; ++k) {
+        CMapObj::Delete(m_obj);
+        CMapObj::ClearCache(0);
+        WmoDesc d = ShaderBuilding();
+        d.groups[2].liquid.tileFlags = uint8_t(kinds[k]);
+        d.groups[2].liquid.perTile = {uint8_t(kinds[k]), uint8_t(kinds[k]), 15, uint8_t(kinds[k])};
+        const std::string name = "World\\wmo\\Fixture\\Pool" + std::to_string(k) + ".wmo";
+        mapobjtest::Install(d, name);
+        m_obj = mapobjtest::LoadAll(name.c_str());
+        ASSERT_TRUE(m_obj->IsAllLoaded());
+        for (int i = 0; i < 500; ++i) {
+            bool loaded = false;
+            MapGetLiquidTexture(kinds[k], &loaded);
+            AsyncFileReadWaitAll();
+            AsyncFileReadPollHandler(nullptr, nullptr);
+            if (loaded && TextureAllLoaded()) break;
+            usleep(2000);
+        }
+        SettledFrame(C3Vector(2.0f, 3.0f, 1.8f), C3Vector(20.0f, 5.5f, 1.0f), 1);
+        frames[k] = Grab();
+    }
+    // Where the two frames differ is the pool: green in one, orange in the other.
+    uint32_t pool = 0, green = 0, orange = 0;
+    for (size_t i = 0; i + 2 < frames[0].size(); i += 3) {
+        auto at = [&](int f, int c) { return int(uint8_t(frames[f][i + size_t(c)])); };
+        if (std::abs(at(0, 0) - at(1, 0)) + std::abs(at(0, 1) - at(1, 1)) < 40) continue;
+        ++pool;
+        green += at(0, 1) > at(0, 0) + 20 ? 1 : 0;
+        orange += at(1, 0) > at(1, 1) + 20 ? 1 : 0;
+    }
+    EXPECT_GT(pool, 100u) << "the pool shows";
+    EXPECT_GT(green, pool * 9 / 10);
+    EXPECT_GT(orange, pool * 9 / 10);
+}

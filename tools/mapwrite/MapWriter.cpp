@@ -750,7 +750,8 @@ bool MapWriteTextures(const MapDesc& desc, const std::string& outDir) {
         uint32_t color, accent;
     } liquids[] = {{"XTextures\\river\\lake_a.%d.ztx", 0xC0305070u, 0xC0406080u},
                    {"XTextures\\ocean\\ocean_h.%d.ztx", 0xC0203860u, 0xC0284070u},
-                   {"XTextures\\lava\\lava.%d.ztx", 0xFFC04010u, 0xFFE06020u}};
+                   {"XTextures\\lava\\lava.%d.ztx", 0xFFC04010u, 0xFFE06020u},
+                   {"XTextures\\slime\\slime.%d.ztx", 0xFF20C030u, 0xFF30E040u}};
     for (const Liquid& l : liquids) {
         for (int n = 1; n <= 30; ++n) {
             char name[128];
