@@ -189,6 +189,7 @@ TEST_F(WorldMapObj, TheSideRoomsFogAndWaterReachTheCamera) {
         const C3Vector at = (local + C3Vector(4.0f, 0.0f, 0.0f)) * hall->mat;
         for (int i = 0; i < 2; ++i) {
             Frame(eye, at, 0.0f, 5000);
+            g_mapObjFoggedGroups = 0;
             CWorld::Render();
         }
     };
@@ -201,6 +202,7 @@ TEST_F(WorldMapObj, TheSideRoomsFogAndWaterReachTheCamera) {
     EXPECT_NEAR(dn->mapObjFogEnd, 20.0f, 0.01f);   // the steam's own fog, fully in
     EXPECT_EQ(dn->mapObjFogColor.value & 0xFFFFFFu, 0xC0C0C0u);
     EXPECT_EQ(CWorldScene::camLiquid, 15u);         // above the pool
+    EXPECT_GT(g_mapObjFoggedGroups, 0u) << "the building's groups draw with its fog";
 
     frames(C3Vector(15.0f, 5.0f, 0.3f));
     EXPECT_EQ(CWorldScene::camLiquid, 0u) << "the pool's water";
@@ -212,6 +214,9 @@ TEST_F(WorldMapObj, TheSideRoomsFogAndWaterReachTheCamera) {
     Frame(kEye, kTarget, 0.0f, 5000);
     EXPECT_EQ(dn->insideMapObjFog, 0);
     EXPECT_EQ(CWorldScene::camLiquid, 15u);
+    g_mapObjFoggedGroups = 0;
+    CWorld::Render();
+    EXPECT_EQ(g_mapObjFoggedGroups, 0u) << "seen from outside, no building fog";
 }
 
 // The world draws its textures with the texture LOD bias on every unit;
