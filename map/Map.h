@@ -26,6 +26,7 @@ struct CWTriData;
 class CMapObj;
 class CMapObjGroup;
 class CMapLight;
+class CMapCacheLight;
 class CMapObjDef;
 class CMapDoodadDef;
 class CMapEntity;
@@ -225,6 +226,8 @@ public:
     static TObjectAlloc<CMapObjDefGroup> mapObjDefGroupHeap;
     static TObjectAlloc<CMapDoodadDef>   doodadDefHeap;
     static TObjectAlloc<CMapEntity>      entityHeap;
+    static TObjectAlloc<CMapLight>       lightHeap;
+    static TObjectAlloc<CMapCacheLight>  cacheLightHeap;
 
     // Render resources and switches.
     static CGxPixelShader* ps_terrainp;

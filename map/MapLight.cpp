@@ -247,7 +247,9 @@ void CMapLight::ResetLight() {
 
 /// A new light on the map's list, reset as at construction.
 CMapLight* CMapLights::CreateLight(uint8_t first, uint8_t second) {
-    CMapLight* light = new CMapLight;
+    CMap::lightHeap.Create(128, "WLIGHT");  // made once; lights may come before the map starts
+    CMapLight* light = CMap::lightHeap.New();
+    QASSERT(light != nullptr);
     lightList.LinkNode(light, LINK_BEFORE, nullptr);
     light->flag0 = first;
     light->flag1 = second;
@@ -268,7 +270,7 @@ void CMapLights::DestroyLight(CMapLight* light) {
         CMap::FreeBaseObjLink(link);
     }
     if (light == sunLight) sunLight = nullptr;
-    delete light;
+    CMap::lightHeap.Delete(light);
 }
 
 /// Every light the map owns, at map unload (the sun and the placements'
@@ -664,7 +666,7 @@ void CMapDoodadDef::SelectLights(int) {
 void CMapStaticEntity::FreeCacheLights() {
     while (CMapCacheLight* c = cacheLightList.Head()) {
         c->link.Unlink();
-        delete c;
+        CMap::cacheLightHeap.Delete(c);
         --s_cacheLights;
     }
 }
@@ -694,10 +696,21 @@ void CMapStaticEntity::FindLights() {
 /// A light without range is copied as it is; a ranged one becomes a
 /// directional light from it towards the object's middle, weighted 1 inside
 /// the attenuation start and falling to 0 at its end (none from there on).
+namespace {
+
+// A cached light from its heap (none when the heap is exhausted).
+CMapCacheLight* NewCacheLight() {
+    CMap::cacheLightHeap.Create(256, "WCACHELIGHT");
+    return CMap::cacheLightHeap.New();
+}
+
+}  // namespace
+
 void CMapStaticEntity::CreateCacheLight(const CMapLight* light) {
     CMapCacheLight* c = nullptr;
     if (light->invRange == 0.0f) {
-        c = new CMapCacheLight;
+        c = NewCacheLight();
+        if (!c) return;
         c->light = light->light;
     } else {
         const C3Vector d = position + C3Vector(0.0f, 0.0f, 1.1666666f) - light->light.m_position;
@@ -710,7 +723,8 @@ void CMapStaticEntity::CreateCacheLight(const CMapLight* light) {
         } else {
             return;
         }
-        c = new CMapCacheLight;
+        c = NewCacheLight();
+        if (!c) return;
         c->light = light->light;
         c->light.m_position = dist > 0.0f ? d * (1.0f / dist) : C3Vector(0.0f, 0.0f, -1.0f);
         c->light.m_dirIntensity = weight;

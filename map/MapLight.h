@@ -47,6 +47,7 @@ public:
 
 class CMapCacheLight {
 public:
+    uint32_t                heapIndex = 0;  // slot in CMap::cacheLightHeap
     CGxLight                light;
     TQLink<CMapCacheLight>  link;
 };
