@@ -192,7 +192,6 @@ void MapChunkFreeShadowTex(CMapChunk* chunk) {
     }
 }
 
-/// Bytes of the recycled textures waiting in the free lists.
 /// The recycled textures' bytes: combined textures (which recycle through
 /// the shadow list) at their combined size when the terrain uses them.
 int32_t MapChunkTexRecycledBytes(bool combined) {

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/Registry.h"
 #include "map/Map.h"
 #include "map/MapDoodadDef.h"
 #include "map/MapEntity.h"
@@ -346,4 +347,5 @@ TEST_F(WorldRegistry, TheCameraTargetIsAnEntityAndGoesWithIt) {
     CWorldObjects::RemoveObject(doodad);
     CWorldObjects::RemoveObject(entity);
     EXPECT_EQ(CWorldScene::camTargEntity, nullptr);
+    QRegDestroy();   // the refusal's debug output read its switch from the preferences
 }

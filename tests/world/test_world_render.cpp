@@ -427,6 +427,8 @@ TEST_F(WorldRender, OverrideSkyAndTheBlackClear) {
     DayNightDestroy();
     DayNightInitialize(s_lights);
     SetCamera(C3Vector(0, 0, 0), C3Vector(1, 0, 0.5f));
+    DayNightGetInfo()->dayProgression = 0.5f;
+    DayNightUpdateLighting();
     void* sky = DayNightSetOverrideSky("Environments\\Sky\\Bubble.mdx");
     ASSERT_NE(sky, nullptr);
     EXPECT_EQ(DayNightSetOverrideSky("environments/sky/BUBBLE.MDX"), sky);
