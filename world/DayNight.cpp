@@ -460,6 +460,10 @@ void SetColors() {
             s_info.fogEnd *= k;
             uint32_t a = uint32_t(std::clamp(255.0f * (1.0f - k), 0.0f, 255.999f));
             s_info.fogColor = DNBlend8(s_info.fogColor, s_fogFxColor, a);
+            // The building's fog closes in the same way.
+            s_info.mapObjFogStart *= k;
+            s_info.mapObjFogEnd *= k;
+            s_info.mapObjFogColor = DNBlend8(s_info.mapObjFogColor, s_fogFxColor, a);
         }
     }
     if (underwater) {

@@ -203,6 +203,14 @@ TEST_F(WorldMapObj, TheSideRoomsFogAndWaterReachTheCamera) {
     EXPECT_EQ(dn->mapObjFogColor.value & 0xFFFFFFu, 0xC0C0C0u);
     EXPECT_EQ(CWorldScene::camLiquid, 15u);         // above the pool
     EXPECT_GT(g_mapObjFoggedGroups, 0u) << "the building's groups draw with its fog";
+    // A fog effect closes the building's fog in as it does the world's.
+    const float end = dn->mapObjFogEnd, worldEnd = dn->fogEnd;
+    DayNightFogFX(4.0f, CImVector(0xFFFFFFFFu));
+    Frame(C3Vector(15.0f, 5.0f, 2.0f) * hall->mat, C3Vector(19.0f, 5.0f, 2.0f) * hall->mat, 0.0f, 5000);
+    ASSERT_LT(dn->fogEnd, worldEnd);
+    EXPECT_NEAR(dn->mapObjFogEnd / end, dn->fogEnd / worldEnd, 1e-3f);
+    DayNightFogFX(0.0f, CImVector(0xFFFFFFFFu));
+    Frame(C3Vector(15.0f, 5.0f, 2.0f) * hall->mat, C3Vector(19.0f, 5.0f, 2.0f) * hall->mat, 0.0f, 5000);
 
     frames(C3Vector(15.0f, 5.0f, 0.3f));
     EXPECT_EQ(CWorldScene::camLiquid, 0u) << "the pool's water";
