@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "map/Map.h"
@@ -27,7 +28,11 @@ struct FakeModel {
 int g_created = 0, g_closed = 0;
 FakeModel g_models[16];
 
-HMODEL__* Create(const char*, const CModelCreate*, CStatus*) {
+std::vector<std::string> g_firstNames;   // each creation's first sequence name, and its count
+std::vector<uint32_t> g_nameCounts;
+HMODEL__* Create(const char*, const CModelCreate* create, CStatus*) {
+    g_firstNames.push_back(create && create->numSequenceNames ? create->sequenceNames[0] : "");
+    g_nameCounts.push_back(create ? create->numSequenceNames : 0);
     g_models[g_created % 16].id = g_created;
     return reinterpret_cast<HMODEL__*>(&g_models[g_created++ % 16]);
 }
@@ -216,6 +221,33 @@ TEST_F(DoodadTest, MovingAPlacementMovesItsDoodadsAndLights) {
     EXPECT_EQ(g_sequences, (std::vector<uint32_t>{77, 0}));
     s_funcs.ModelSetRandomSequenceFidget = nullptr;
     Release(def);
+}
+
+// A game object's placement hands its sequence names to the models of its
+// doodads; a map's placement gives them the one name "Stand".
+TEST_F(DoodadTest, DoodadsTakeThePlacementsSequenceNames) {
+    static const char* const kNames[2] = {"Open", "Closed"};
+    g_firstNames.clear();
+    g_nameCounts.clear();
+    CMapObjDef* moving = CMapObjDef::Create(kWmoFixtureName, C3Vector(50.0f, 50.0f, 0.0f), 0.0f, 1);
+    moving->names = const_cast<const char**>(kNames);
+    moving->nameCount = 2;
+    ++moving->refCount;
+    CAaBox all(C3Vector(-1e5f), C3Vector(1e5f));
+    CMapObjDef::UpdateAll(all, all);
+    ASSERT_FALSE(g_firstNames.empty());
+    for (size_t i = 0; i < g_firstNames.size(); ++i) {
+        EXPECT_EQ(g_firstNames[i], "Open");
+        EXPECT_EQ(g_nameCounts[i], 2u);
+    }
+    Release(moving);
+    g_firstNames.clear();
+    g_nameCounts.clear();
+    CMapObjDef* plain = Place(0);
+    ASSERT_FALSE(g_firstNames.empty());
+    EXPECT_EQ(g_firstNames[0], "Stand");
+    EXPECT_EQ(g_nameCounts[0], 1u);
+    Release(plain);
 }
 
 TEST_F(DoodadTest, CratesCollideInFacetAndSegmentQueries) {
