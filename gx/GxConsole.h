@@ -117,6 +117,9 @@ int      CCGxRestart(const char* command, const char* arguments);
 CGxFormat& ConsoleDevicePendingFormat();
 CGxFormat& ConsoleDeviceLastGoodFormat();
 const DefaultSettings& ConsoleDeviceDefaults();
+// Whether the last start detected the hardware (asked to, or it changed):
+// the defaults then are the settings the game starts with.
+bool     ConsoleDeviceHardwareDetected();
 const Hardware& ConsoleDeviceHardware();
 // Registers the graphics variables and the command (step 1 of the start).
 void     ConsoleDeviceRegisterVariables();

@@ -39,6 +39,7 @@ struct ConsoleDeviceState {
     CGxDevice*                      device = nullptr;
     Hardware                        hardware;
     DefaultSettings                 defaults;
+    bool                            hardwareDetected = false;  // defaults chosen by detection
     GxOverrideEntry                 overrides[GxOverrides_Last];
 
     CVar*                           widescreen = nullptr;
@@ -309,6 +310,10 @@ const DefaultSettings& ConsoleDeviceDefaults() {
     return s_consoleDevice.defaults;
 }
 
+bool ConsoleDeviceHardwareDetected() {
+    return s_consoleDevice.hardwareDetected;
+}
+
 const Hardware& ConsoleDeviceHardware() {
     return s_consoleDevice.hardware;
 }
@@ -520,6 +525,7 @@ void ConsoleDeviceInitialize(const char* title, bool /*flag*/) {
     }
     GxLog("ConsoleDeviceInitialize(): hwDetect = %d, hwChanged = %d", detect ? 1 : 0,
           changed ? 1 : 0);
+    s_consoleDevice.hardwareDetected = detect || changed;
     if (detect || changed) {
         SetDefaults(s_consoleDevice.defaults, s_consoleDevice.hardware);
         s_consoleDevice.pending = *s_consoleDevice.defaults.format;

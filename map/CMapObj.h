@@ -509,6 +509,8 @@ public:
     static uint32_t         maxRLevel;
     static int              renderSky;
     static const char*      renderSkyboxName;
+    // The sky override the scene installed for a skybox (kept between frames).
+    static void*            renderOverrideSky;
     static TQCArray<NVeltrax::CRect, MAX_EXT_VIEWS> extViewList;
     static const void*      curMapObjDef;
     static uint32_t         sMinimapTag;

@@ -417,6 +417,19 @@ void CDetailDoodadInst::AddDoodad(uint32_t kind, const C3Vector& position, uint3
     batch->adds.push_back(add);
 }
 
+/// The fade ramp's coordinate from the device's eye-space position (which
+/// looks down -z, so the depth is -z): (depth - 0.66 D) / (0.33 D), 0 (full
+/// alpha) up to 0.66 D and 1 (none) at 0.99 D.
+C44Matrix CDetailDoodad::RampMatrix(float D) {
+    C44Matrix ramp;
+    ramp.m00 = 0.0f;
+    ramp.m11 = 0.0f;
+    ramp.m22 = 0.0f;
+    ramp.m20 = -1.0f / (0.33f * D);
+    ramp.m30 = -0.66f / 0.33f;
+    return ramp;
+}
+
 /// Both batches, fading to nothing from 0.66 to 0.99 of the detail
 /// distance; nothing while any used model is not loaded.
 void CDetailDoodadInst::RenderAlpha() {
@@ -441,11 +454,7 @@ void CDetailDoodadInst::RenderAlpha() {
         GxRsSet(EGxRenderState(GxRs_TexBlend0 + 1), int32_t(GxTexBlend_Modulate));
         GxRsSet(EGxRenderState(GxRs_TexGen0 + 1), int32_t(GxTexGen_ViewPos));
         GxRsSet(EGxRenderState(GxRs_TexTransform0 + 1), int32_t(GxTS_Transform));
-        C44Matrix ramp;
-        ramp.Translate(C3Vector(0.0f, 0.0f, -0.66f * D));
-        ramp.Rotate(1.5707964f, C3Vector(0.0f, 1.0f, 0.0f), true);
-        ramp.Scale(1.0f / (0.33f * D));
-        GxXformPush(EGxXform(GxXform_Tex0 + 1), ramp);
+        GxXformPush(EGxXform(GxXform_Tex0 + 1), CDetailDoodad::RampMatrix(D));
     }
     batches[0].Render();
     batches[1].Render();

@@ -113,6 +113,9 @@ public:
     static void         CreateChunkDoodads(CMapChunk* chunk);
     // Frees every chunk's detail doodads (a density change).
     static void         ClearChunkDoodads();
+    // The texture matrix that turns an eye-space position into the alpha
+    // ramp's coordinate for detail distance D.
+    static NVeltrax::C44Matrix RampMatrix(float D);
 
     static std::vector<CDetailDoodadData*> doodadList;
     static CGxTex*      alphaRampTexture;

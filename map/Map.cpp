@@ -359,11 +359,16 @@ void CMap::Destroy() {
     s_initialized = false;
 }
 
-/// Estimated bytes of the terrain's alpha and shadow textures.
+/// Estimated bytes of the terrain's alpha and shadow textures: a chunk's
+/// combined texture stands for all of them; else its shadow texture and
+/// each alpha-mapped layer; then the recycled textures.
 int32_t CMap::GetTextureUseage() {
     int32_t bytes = 0;
-    int32_t shadowRate = MapWorldParams().shadowMipLevel == 1 ? 2048 : 8192;
-    int32_t alphaRate = MapWorldParams().alphaMipLevel == 1 ? 2048 : 8192;
+    const bool shadowLow = MapWorldParams().shadowMipLevel == 1;
+    const int32_t combinedRate = shadowLow ? 4096 : 16384;
+    const int32_t shadowRate = shadowLow ? 2048 : 8192;
+    const int32_t alphaRate = MapWorldParams().alphaMipLevel == 1 ? 2048 : 8192;
+    bool combined = false;
     for (CMapBaseObjLink* link = areaLinkList.Head(); link; link = areaLinkList.Next(link)) {
         CMapArea* area = static_cast<CMapArea*>(link->owner);
         for (uint32_t i = 0; i < 256; ++i) {
@@ -371,15 +376,20 @@ int32_t CMap::GetTextureUseage() {
             if (chunk == nullptr) {
                 continue;
             }
+            if (chunk->shaderGxTexture != nullptr) {
+                bytes += combinedRate;
+                combined = true;
+                continue;
+            }
             if (chunk->shadowGxTexture != nullptr) {
                 bytes += shadowRate;
             }
             for (uint32_t l = 0; l < chunk->nLayers; ++l) {
-                if (chunk->layerList[l]->gxTexture != nullptr) {
+                if (chunk->layerList[l]->flags & MAPLAYER_ALPHAMAP) {
                     bytes += alphaRate;
                 }
             }
         }
     }
-    return bytes + MapChunkTexRecycledBytes();
+    return bytes + MapChunkTexRecycledBytes(combined);
 }

@@ -26,6 +26,7 @@ struct CWTriData;
 class CMapObj;
 class CMapObjGroup;
 class CMapLight;
+class CMapCacheLight;
 class CMapObjDef;
 class CMapDoodadDef;
 class CMapEntity;
@@ -95,6 +96,10 @@ public:
     static int32_t      GetTextureUseage();
     static bool         LoadWdt();
     static void         LoadWdl();
+    // The full-alpha setting reaches the model of every doodad; the models
+    // stay as they are when doodad animation is switched (nothing reloads).
+    static void         EnableDoodadFullAlpha(int enable);
+    static void         ReloadDoodadModels() {}
 
     //                  interface: streaming
     static void         Update(int render);
@@ -221,6 +226,8 @@ public:
     static TObjectAlloc<CMapObjDefGroup> mapObjDefGroupHeap;
     static TObjectAlloc<CMapDoodadDef>   doodadDefHeap;
     static TObjectAlloc<CMapEntity>      entityHeap;
+    static TObjectAlloc<CMapLight>       lightHeap;
+    static TObjectAlloc<CMapCacheLight>  cacheLightHeap;
 
     // Render resources and switches.
     static CGxPixelShader* ps_terrainp;

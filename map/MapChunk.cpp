@@ -27,7 +27,9 @@ const char* AreaPath(const CMapChunk* chunk) {
 
 }  // namespace
 
-void CMapChunk::Initialize() {}
+void CMapChunk::Initialize() {
+    MapChunkCreateRenderLists();
+}
 
 void CMapChunk::Destroy() {
     MapChunkRenderDestroy();

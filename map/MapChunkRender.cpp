@@ -5,6 +5,7 @@
 // horizon clip buffer.
 
 #include <cstring>
+#include <vector>
 
 #include "map/MapInternal.h"
 #include "map/MapModel.h"
@@ -191,6 +192,57 @@ uint32_t MapChunkBuildMesh(const CMapChunk* chunk, uint32_t key, uint32_t levels
     return n;
 }
 
+namespace {
+
+// The static meshes of levels 2 and 3: the walk's mesh of a chunk without
+// holes or finer neighbours, its vertices numbered in first-use order.
+struct StaticMesh {
+    std::vector<uint16_t> gridOf;   // buffer position -> grid vertex
+    std::vector<uint16_t> indices;  // buffer positions
+    CGxBatch batch;
+};
+StaticMesh s_static[2];
+bool s_staticMade = false;
+
+}  // namespace
+
+/// Prepares the two static meshes once (the chunk class's start).
+void MapChunkCreateRenderLists() {
+    if (s_staticMade) return;
+    for (uint32_t l = 0; l < 2; ++l) {
+        CMapChunk plain;   // no holes
+        uint16_t walk[kMaxIndices];
+        uint32_t n = MapChunkBuildMesh(&plain, (l + 2) << 16, 0, walk);
+        StaticMesh& m = s_static[l];
+        std::vector<int32_t> position(MAP_CHUNK_VERTS, -1);
+        m.gridOf.clear();
+        m.indices.clear();
+        for (uint32_t i = 0; i < n; ++i) {
+            uint16_t grid = walk[i];
+            if (position[grid] < 0) {
+                position[grid] = int32_t(m.gridOf.size());
+                m.gridOf.push_back(grid);
+            }
+            m.indices.push_back(uint16_t(position[grid]));
+        }
+        m.batch = CGxBatch(GxPrim_Triangles, 0, uint32_t(m.indices.size()), 0,
+                           uint32_t(m.gridOf.size()) - 1);
+    }
+    s_staticMade = true;
+}
+
+bool MapChunkStaticMesh(uint32_t level, const uint16_t** gridOf, uint32_t* vertexCount,
+                        const uint16_t** indices, uint32_t* indexCount) {
+    MapChunkCreateRenderLists();
+    if (level < 2 || level > 3) return false;
+    const StaticMesh& m = s_static[level - 2];
+    *gridOf = m.gridOf.data();
+    *vertexCount = uint32_t(m.gridOf.size());
+    *indices = m.indices.data();
+    *indexCount = uint32_t(m.indices.size());
+    return true;
+}
+
 /// Draws the chunk with its layers (the scene set the world transform).
 void MapChunkRender(CMapChunk* chunk) {
     const MAPWORLDPARAMS& params = MapWorldParams();
@@ -212,6 +264,20 @@ void MapChunkRender(CMapChunk* chunk) {
         GxBufInvalidate(chunk->m_vtxBuf);
         GxBufInvalidate(chunk->m_idxBuf);
         chunk->lodKey = key;
+    }
+    const bool useStatic = (key & 0xFFFFu) == 0 && chunk->holes == 0 && (chunk->lod == 2 || chunk->lod == 3);
+    if (useStatic && (!GxBufValid(chunk->m_vtxBuf) || !GxBufValid(chunk->m_idxBuf))) {
+        // No holes and no finer neighbour: the level's static mesh.
+        MapChunkCreateRenderLists();
+        const StaticMesh& m = s_static[chunk->lod - 2];
+        auto* v = static_cast<uint8_t*>(GxBufLock(chunk->m_vtxBuf));
+        for (uint32_t i = 0; i < m.gridOf.size(); ++i) {
+            std::memcpy(v + 24 * i, &chunk->vertices[m.gridOf[i]], 12);
+            std::memcpy(v + 24 * i + 12, &chunk->normals[m.gridOf[i]], 12);
+        }
+        GxBufUnlock(chunk->m_vtxBuf, kVtxBytes);
+        GxBufData(chunk->m_idxBuf, m.indices.data(), uint32_t(m.indices.size()) * 2, 0);
+        chunk->m_batch = m.batch;
     }
     if (!GxBufValid(chunk->m_vtxBuf) || !GxBufValid(chunk->m_idxBuf)) {
         uint16_t indices[kMaxIndices];

@@ -118,7 +118,8 @@ uint32_t LoadFlags(int blocking) {
 
 // The model of a doodad, a failed load giving the default model; a
 // blocking load when asked or while the map preloads.
-void LoadModel(const char* fileName, CMapDoodadDef* d, int blocking = 0) {
+void LoadModel(const char* fileName, CMapDoodadDef* d, int blocking = 0, const char* const* names = nullptr,
+               uint32_t nameCount = 0) {
     char name[260];
     uint32_t len = 0;
     while (fileName[len] && len < 1024) ++len;
@@ -128,8 +129,10 @@ void LoadModel(const char* fileName, CMapDoodadDef* d, int blocking = 0) {
     static const char* s_stand[1] = {"Stand"};
     CModelCreate create = {};
     create.loadFlags = LoadFlags(blocking);
-    create.sequenceNames = s_stand;
-    create.numSequenceNames = 1;
+    // The creator's sequence names (a game object's placement hands its
+    // list to its doodads), else the one name "Stand".
+    create.sequenceNames = names != nullptr && nameCount != 0 ? names : s_stand;
+    create.numSequenceNames = names != nullptr && nameCount != 0 ? nameCount : 1;
     const MAPMODELFUNCS& models = MapModelFuncs();
     d->model = models.ModelCreate(name, &create, nullptr);
     if (!d->model) {
@@ -208,7 +211,8 @@ CMapDoodadDef* CMapDoodadDef::Create(const char* fileName, const uint8_t* record
 }
 
 CMapDoodadDef* CMapDoodadDef::CreateForMapObj(uint32_t index, const SMODoodadDef& record, const char* fileName,
-                                             uint32_t key, const C44Matrix& placement) {
+                                             uint32_t key, const C44Matrix& placement,
+                                             const char* const* names, uint32_t nameCount) {
     if (CMapDoodadDef* existing = Find(index, key)) {
         return existing;
     }
@@ -223,7 +227,7 @@ CMapDoodadDef* CMapDoodadDef::CreateForMapObj(uint32_t index, const SMODoodadDef
     d->position = C3Vector(d->worldMat.m30, d->worldMat.m31, d->worldMat.m32);
     CMapLights::AdjustLightmap(record.color, d->directColor, 112, d->ambientColor, 96);
     Collapse(d);
-    LoadModel(fileName, d);
+    LoadModel(fileName, d, 0, names, nameCount);
     return d;
 }
 
@@ -238,6 +242,14 @@ void CMapDoodadDef::InitializeBounds() {
     CWorldMath::TransformAABox(worldMat, collide, collideExt);
     sphere.c = aaBox.Center();
     sphere.r = (aaBox.t - sphere.c).Mag();
+}
+
+void CMapDoodadDef::Update(const C44Matrix& parent) {
+    if (!model) return;
+    flags |= Flag_LightsChanged;
+    worldMat = localMat * parent;
+    position = C3Vector(worldMat.m30, worldMat.m31, worldMat.m32);
+    InitializeBounds();
 }
 
 /// Doodads whose models have loaded: bounds (flag 0x200) and links.
@@ -415,6 +427,14 @@ void CMapDoodadDef::AddToUpdateList(CMapDoodadDef* d) {
     }
 }
 
+void CMap::EnableDoodadFullAlpha(int enable) {
+    const MAPMODELFUNCS& models = MapModelFuncs();
+    if (!models.ModelEnableFullAlpha) return;
+    for (auto& [k, d] : Hash()) {
+        if (d->model) models.ModelEnableFullAlpha(d->model, enable);
+    }
+}
+
 void CMapDoodadDef::PurgeAll() {
     std::vector<CMapDoodadDef*> all;
     for (auto& [k, d] : Hash()) all.push_back(d);
@@ -438,7 +458,8 @@ void MapObjCreateGroupDoodads(CMapObjDef* def, CMapObjDefGroup* g) {
         if (set != 0 && (set < 0 || uint32_t(set) != def->doodadSet)) continue;
         const SMODoodadDef& record = obj->doodadDefs[index];
         CMapDoodadDef* d = CMapDoodadDef::CreateForMapObj(index, record, &obj->doodadNames[record.nameOffset],
-                                                          def->uniqueId + 1, def->mat);
+                                                          def->uniqueId + 1, def->mat, def->names,
+                                                          def->nameCount);
         d->guid = def->guid;
         LinkChild(g->doodadDefLinkList, g, d);
         if ((g->flags & CMapObjDefGroup::Flag_Interior) && !(d->flags & CMapBaseObj::Flag_SunLit)) {

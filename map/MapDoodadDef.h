@@ -76,10 +76,11 @@ public:
     static CMapDoodadDef* Create(const char* fileName, const uint8_t* record,
                                  const NVeltrax::C3Vector& origin);
     // A doodad of a map object's set for one placement (key: the placement's
-    // unique id + 1).
+    // unique id + 1), its model made with the placement's sequence names.
     static CMapDoodadDef* CreateForMapObj(uint32_t index, const SMODoodadDef& record,
                                           const char* fileName, uint32_t key,
-                                          const NVeltrax::C44Matrix& placement);
+                                          const NVeltrax::C44Matrix& placement,
+                                          const char* const* names = nullptr, uint32_t nameCount = 0);
     // A game object's doodad at a position, turned about Z by the facing.
     static CMapDoodadDef* CreateForGame(const char* fileName, const NVeltrax::C3Vector& position,
                                         float facing, int blocking);
@@ -102,6 +103,8 @@ public:
                         ~CMapDoodadDef() override;
     void                SelectLights(int far) override;
     void                InitializeBounds();
+    // A map-object doodad after its group moved to `parent` (with a model only).
+    void                Update(const NVeltrax::C44Matrix& parent);
     void                GetBounds(NVeltrax::CAaSphere& s) const { s = sphere; }
     // Whether the scene may take it: complete, shown, with something to draw
     // and not yet in one of the scene's lists.

@@ -29,7 +29,7 @@ void        MapChunkRenderDestroy();
 void        MapChunkFreeGxBuf(CMapChunk* chunk);
 void        MapChunkFreeAlphaTex(CChunkLayer* layer);
 void        MapChunkFreeShadowTex(CMapChunk* chunk);
-int32_t     MapChunkTexRecycledBytes();
+int32_t     MapChunkTexRecycledBytes(bool combined);
 void        MapChunkTexFreeLists();
 void        MapChunkCreateAlphaTex(CChunkLayer* layer);
 void        MapChunkCreateShadowTex(CMapChunk* chunk);

@@ -175,7 +175,9 @@ bool GroupLightmap(CMapObjGroup& group, const C3Segment& seg, CImVector& color, 
 void LightInitialize() {}
 void LightShutdown() {}
 HGXULIGHT LightCreate() {
-    return reinterpret_cast<HGXULIGHT>(CMapLights::CreateLight(1, 0));
+    CMapLight* light = CMapLights::CreateLight(1, 0);
+    light->callerOwned = true;
+    return reinterpret_cast<HGXULIGHT>(light);
 }
 void LightDestroy(HGXULIGHT light) {
     if (light) CMapLights::DestroyLight(reinterpret_cast<CMapLight*>(light));
@@ -245,7 +247,9 @@ void CMapLight::ResetLight() {
 
 /// A new light on the map's list, reset as at construction.
 CMapLight* CMapLights::CreateLight(uint8_t first, uint8_t second) {
-    CMapLight* light = new CMapLight;
+    CMap::lightHeap.Create(128, "WLIGHT");  // made once; lights may come before the map starts
+    CMapLight* light = CMap::lightHeap.New();
+    QASSERT(light != nullptr);
     lightList.LinkNode(light, LINK_BEFORE, nullptr);
     light->flag0 = first;
     light->flag1 = second;
@@ -266,14 +270,30 @@ void CMapLights::DestroyLight(CMapLight* light) {
         CMap::FreeBaseObjLink(link);
     }
     if (light == sunLight) sunLight = nullptr;
-    delete light;
+    CMap::lightHeap.Delete(light);
 }
 
-/// Every light, at map unload (the placements' lights included).
+/// Every light the map owns, at map unload (the sun and the placements'
+/// lights included). A light made through the light interface belongs to
+/// its creator, who frees it once: it only loses its links here.
 void CMapLights::DestroyAll() {
     s_defLights.clear();
-    while (CMapLight* light = lightList.Head()) {
-        DestroyLight(light);
+    CMapLight* light = lightList.Head();
+    while (light) {
+        CMapLight* next = lightList.Next(light);
+        if (light->callerOwned) {
+            // Its links to chunks and groups go; its place in the directional
+            // order (a link without a parent) stays.
+            CMapBaseObjLink* link = light->parentLinkList.Head();
+            while (link) {
+                CMapBaseObjLink* after = light->parentLinkList.Next(link);
+                if (link->parent) CMap::FreeBaseObjLink(link);
+                link = after;
+            }
+        } else {
+            DestroyLight(light);
+        }
+        light = next;
     }
     sunLight = nullptr;
 }
@@ -439,6 +459,28 @@ void CMapLights::CreateMapObjDefLights(CMapObjDef* def, CMapObjDefGroup* g) {
         if (CountLinks(g->lightLinkList) == kSlots) ReportOverflow("map-object group", kSlots);
     }
     g->flags |= CMapObjDefGroup::Flag_LightsCreated;
+}
+
+void CMapLights::MoveMapObjDefLights(CMapObjDef* def, CMapObjDefGroup* g) {
+    auto it = s_defLights.find(def);
+    CMapObj* obj = def ? def->mapObj : nullptr;
+    const CMapObjGroup* group = obj ? obj->GetGroup(g->groupIndex, 0) : nullptr;
+    if (it == s_defLights.end() || !group) return;
+    std::vector<CMapLight*>& lights = it->second;
+    for (uint16_t index : group->lightRefs) {
+        if (index >= lights.size() || index >= obj->lights.size() || !lights[index]) continue;
+        CMapLight* light = lights[index];
+        light->light.m_position = obj->lights[index].position * def->mat;
+        if (g->flags & CMapObjDefGroup::Flag_Interior) {
+            UpdateLightBounds(light);
+        } else {
+            UpdateLight(light);  // drops every link, the group's own too
+            LinkInto(g->lightLinkList, g, light);
+        }
+        light->flags |= CMapBaseObj::Flag_LightsChanged;
+    }
+    MarkLinked(g->doodadDefLinkList);
+    MarkLinked(g->entityLinkList);
 }
 
 /// The lights a placement made, with the placement.
@@ -624,7 +666,7 @@ void CMapDoodadDef::SelectLights(int) {
 void CMapStaticEntity::FreeCacheLights() {
     while (CMapCacheLight* c = cacheLightList.Head()) {
         c->link.Unlink();
-        delete c;
+        CMap::cacheLightHeap.Delete(c);
         --s_cacheLights;
     }
 }
@@ -654,10 +696,21 @@ void CMapStaticEntity::FindLights() {
 /// A light without range is copied as it is; a ranged one becomes a
 /// directional light from it towards the object's middle, weighted 1 inside
 /// the attenuation start and falling to 0 at its end (none from there on).
+namespace {
+
+// A cached light from its heap (none when the heap is exhausted).
+CMapCacheLight* NewCacheLight() {
+    CMap::cacheLightHeap.Create(256, "WCACHELIGHT");
+    return CMap::cacheLightHeap.New();
+}
+
+}  // namespace
+
 void CMapStaticEntity::CreateCacheLight(const CMapLight* light) {
     CMapCacheLight* c = nullptr;
     if (light->invRange == 0.0f) {
-        c = new CMapCacheLight;
+        c = NewCacheLight();
+        if (!c) return;
         c->light = light->light;
     } else {
         const C3Vector d = position + C3Vector(0.0f, 0.0f, 1.1666666f) - light->light.m_position;
@@ -670,7 +723,8 @@ void CMapStaticEntity::CreateCacheLight(const CMapLight* light) {
         } else {
             return;
         }
-        c = new CMapCacheLight;
+        c = NewCacheLight();
+        if (!c) return;
         c->light = light->light;
         c->light.m_position = dist > 0.0f ? d * (1.0f / dist) : C3Vector(0.0f, 0.0f, -1.0f);
         c->light.m_dirIntensity = weight;

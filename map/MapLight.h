@@ -37,6 +37,9 @@ public:
     float               invRange = 0.0f;   // 1 / (end - start); 0: no range
     uint8_t             flag0 = 0;         // sun or light-interface light (kept only)
     uint8_t             flag1 = 0;         // a map object's light
+    // Made through the light interface: its creator (a model) frees it, so
+    // the map's unload only drops its links.
+    bool                callerOwned = false;
     TQLink<CMapLight>   listLink;
 
     static constexpr float bucketSize = 33.33f;
@@ -44,6 +47,7 @@ public:
 
 class CMapCacheLight {
 public:
+    uint32_t                heapIndex = 0;  // slot in CMap::cacheLightHeap
     CGxLight                light;
     TQLink<CMapCacheLight>  link;
 };
@@ -80,6 +84,9 @@ public:
     // once per placement and linked into the group.
     static void         CreateMapObjDefLights(CMapObjDef* def, CMapObjDefGroup* group);
     static void         DestroyMapObjDefLights(CMapObjDef* def);
+    // After the placement moved: the group's lights at their new places
+    // (an exterior group's relinked to what they reach).
+    static void         MoveMapObjDefLights(CMapObjDef* def, CMapObjDefGroup* group);
 
     //                  interface: selection
     // Sets the device lights for one object (far: beyond the fog end).

@@ -17,6 +17,8 @@ TObjectAlloc<CMapObjDef>      CMap::mapObjDefHeap;
 TObjectAlloc<CMapObjDefGroup> CMap::mapObjDefGroupHeap;
 TObjectAlloc<CMapDoodadDef>   CMap::doodadDefHeap;
 TObjectAlloc<CMapEntity>      CMap::entityHeap;
+TObjectAlloc<CMapLight>       CMap::lightHeap;
+TObjectAlloc<CMapCacheLight>  CMap::cacheLightHeap;
 
 MAPAREALIST    CMap::areaList;
 MAPCHUNKLIST   CMap::chunkList;
@@ -296,5 +298,7 @@ void MapMemCreateHeaps() {
     CMap::entityHeap.Create(128, "WENTITY");
     CMap::mapObjDefGroupHeap.Create(128, "WMAPOBJDEFGROUP");
     CMap::mapObjDefHeap.Create(64, "WMAPOBJDEF");
+    CMap::lightHeap.Create(128, "WLIGHT");
+    CMap::cacheLightHeap.Create(256, "WCACHELIGHT");
     MapObjInitialize();  // placement hooks and the map objects' device pools
 }

@@ -31,7 +31,7 @@ const MAPMODELFUNCS kModels = {ModelCreate,     ModelIsLoaded,   ModelAllLoaded,
                                ModelSetVertexAlpha, ModelAdvanceTime, ModelRender,
                                ModelProcessEvents, ModelSetLightSelectCallback, RandomFidget,
                                SeqFinished, ModelShowCollision, ModelShowCollisionAaBox,
-                               ModelShowModel, DuplicateModel};
+                               ModelShowModel, DuplicateModel, ModelEnableFullAlpha};
 
 const MAPMODELFUNCS* s_funcs = &kModels;
 

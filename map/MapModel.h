@@ -49,6 +49,8 @@ struct MAPMODELFUNCS {
     void        (*ModelShowModel)(HMODEL__* model, int show, int recurse);
     // One more reference on a model handle (closed again with ModelClose).
     HMODEL__*   (*ModelDuplicateHandle)(HMODEL__* model);
+    // The full-alpha setting of a doodad's model; null skips the call.
+    void        (*ModelEnableFullAlpha)(HMODEL__* model, int enable);
 };
 
 //                      interface

@@ -25,6 +25,7 @@ int CMapObj::bIntRender = 0;
 uint32_t CMapObj::maxRLevel = CMapObj::DEFAULT_RLEVEL;
 int CMapObj::renderSky = 0;
 const char* CMapObj::renderSkyboxName = nullptr;
+void* CMapObj::renderOverrideSky = nullptr;
 TQCArray<CRect, CMapObj::MAX_EXT_VIEWS> CMapObj::extViewList;
 const void* CMapObj::curMapObjDef = nullptr;
 uint32_t CMapObj::sMinimapTag = 0;
@@ -244,8 +245,12 @@ int CMapObj::Read(const char* name) {
             loadError = "cannot open";
             return 0;
         }
+        if (bytes.empty()) {
+            FailLoad("empty file");
+            return 0;
+        }
         rawSize = uint32_t(bytes.size());
-        rawData = new uint8_t[rawSize ? rawSize : 1];
+        rawData = new uint8_t[rawSize];
         std::memcpy(rawData, bytes.data(), rawSize);
         PostLoad();
         return 1;

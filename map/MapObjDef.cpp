@@ -6,6 +6,7 @@
 // of every query over placements.
 
 #include <cmath>
+#include <cstring>
 #include <unordered_map>
 
 #include "base/Bytes.h"
@@ -14,10 +15,10 @@
 #include "map/MapDoodadDef.h"
 #include "map/MapInternal.h"
 #include "map/MapObjDef.h"
+#include "map/MapScene.h"
 
 using namespace NVeltrax;
 
-int32_t CMapObjDef::s_nextGameId = -2;
 
 namespace {
 
@@ -74,6 +75,20 @@ CMapObjDef* CMapObjDef::Create(const char* fileName, const uint8_t* record, cons
     if (CMapObjDef* existing = Find(id)) {
         return existing;
     }
+    // Position, rotation and extents (12 floats from byte 8) must be finite
+    // and on a scale a map holds; a damaged record is placed at the origin
+    // of its frame, unturned and without extent, with a message.
+    uint8_t checked[SMMAPOBJDEF_SIZE];
+    std::memcpy(checked, record, sizeof checked);
+    for (uint32_t at = 8; at < 56; at += 4) {
+        float v = QLoadF32(checked + at);
+        if (!std::isfinite(v) || std::fabs(v) > 1.0e6f) {
+            CMap::ReportDataError(fileName, "placement %u has a bad position, rotation or extent", id);
+            std::memset(checked + 8, 0, 48);
+            break;
+        }
+    }
+    record = checked;
     CMapObjDef* def = CMap::AllocMapObjDef();
     def->uniqueId = id;
     def->nameIndex = QLoadU32(record);
@@ -103,9 +118,11 @@ CMapObjDef* CMapObjDef::Create(const char* fileName, const uint8_t* record, cons
 /// A placement for a game object at a position and facing (radians).
 CMapObjDef* CMapObjDef::Create(const char* fileName, const C3Vector& position, float facing, int wait) {
     QASSERT(fileName);
-    uint32_t id = uint32_t(s_nextGameId--);
+    // The map's one descending counter of its own ids (shared with the
+    // whole-map building).
+    uint32_t id = uint32_t(CMap::uniqueId--);
     while (Find(id)) {
-        id = uint32_t(s_nextGameId--);
+        id = uint32_t(CMap::uniqueId--);
     }
     CMapObjDef* def = CMap::AllocMapObjDef();
     def->uniqueId = id;
@@ -211,7 +228,45 @@ void CMapObjDef::Move(const C3Vector& p, float facing) {
         CAaSphere s;
         mapObj->GetGroupBounds(s, g->groupIndex);
         g->sphere = CAaSphere(s.c * mat, s.r);
-        g->flags |= CMapObjDefGroup::Flag_LightsDirty;
+        CMapLights::MoveMapObjDefLights(this, g);
+        g->Update(mat);
+    }
+}
+
+void CMapObjDefGroup::Update(const C44Matrix& placement) {
+    flags |= Flag_LightsDirty;
+    for (CMapBaseObjLink* l = doodadDefLinkList.Head(); l; l = doodadDefLinkList.Next(l)) {
+        static_cast<CMapDoodadDef*>(l->owner)->Update(placement);
+    }
+    for (CMapBaseObjLink* l = entityLinkList.Head(); l; l = entityLinkList.Next(l)) {
+        l->owner->flags |= CMapBaseObj::Flag_LightsChanged;
+    }
+}
+
+void CMapObjDef::SetSequence(uint32_t sequence, uint32_t flags) {
+    const MAPMODELFUNCS& models = MapModelFuncs();
+    if (!models.ModelSetRandomSequenceFidget) return;
+    for (CMapBaseObjLink* link = groupLinkList.Head(); link; link = groupLinkList.Next(link)) {
+        CMapObjDefGroup* g = static_cast<CMapObjDefGroup*>(link->owner);
+        for (CMapBaseObjLink* l = g->doodadDefLinkList.Head(); l; l = g->doodadDefLinkList.Next(l)) {
+            HMODEL__* model = static_cast<CMapDoodadDef*>(l->owner)->model;
+            if (!model) continue;
+            if (!models.ModelSetRandomSequenceFidget(model, sequence, flags) && QErrGetLastError() == 1) {
+                models.ModelSetRandomSequenceFidget(model, 0, flags);
+            }
+        }
+    }
+}
+
+void CMapObjDef::SetSequenceFinishedHandler(MODELSEQFINISHED handler, void* param) {
+    const MAPMODELFUNCS& models = MapModelFuncs();
+    if (!models.ModelSetSeqFinishedHandler) return;
+    for (CMapBaseObjLink* link = groupLinkList.Head(); link; link = groupLinkList.Next(link)) {
+        CMapObjDefGroup* g = static_cast<CMapObjDefGroup*>(link->owner);
+        for (CMapBaseObjLink* l = g->doodadDefLinkList.Head(); l; l = g->doodadDefLinkList.Next(l)) {
+            HMODEL__* model = static_cast<CMapDoodadDef*>(l->owner)->model;
+            if (model) models.ModelSetSeqFinishedHandler(model, handler, param ? param : model);
+        }
     }
 }
 
@@ -260,6 +315,10 @@ void CMapObjDef::Purge(CMapObjDef* def) {
     QASSERT(def);
     if (def->refCount != 0) {
         return;
+    }
+    MapSceneFuncs().ForgetMapObjDef(def);
+    if (CMapObj::curMapObjDef == def) {
+        CMapObj::curMapObjDef = nullptr;
     }
     while (CMapBaseObjLink* link = def->groupLinkList.Head()) {
         CMapObjDefGroup* g = static_cast<CMapObjDefGroup*>(link->owner);
@@ -313,7 +372,13 @@ void CreateChunkRefs(CMapChunk* chunk, CMapArea* area, const uint8_t* refs, uint
         char name[260];
         if (MapNormaliseName(area->path, area->doodadNames + nameOffset, area->doodadNamesSize - nameOffset,
                              name, sizeof(name))) {
-            CMapDoodadDef::Create(name, record, centre);
+            // The chunk that names the doodad holds it from the start (its
+            // model may still load); the links follow its bounds once loaded.
+            if (CMapDoodadDef* doodad = CMapDoodadDef::Create(name, record, centre)) {
+                LinkChild(chunk->doodadDefLinkList, chunk, doodad);
+                doodad->flags |= CMapBaseObj::Flag_SunLit;
+                doodad->shadowFactor = 1.0f;
+            }
         }
     }
     for (uint32_t i = 0; i < nMapObjRefs; ++i) {

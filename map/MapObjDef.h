@@ -13,6 +13,7 @@
 
 #include "map/CMapObj.h"
 #include "map/MapBase.h"
+#include "map/MapModel.h"
 
 class CMapObjDef;
 
@@ -24,6 +25,9 @@ public:
                         CMapObjDefGroup() { type |= Type_MapObjDefGroup; }
                         ~CMapObjDefGroup() override;
     void                SelectLights(int far) override;  // MapLight.cpp
+    // The group's placement moved to `placement`: its doodads follow, its
+    // entities relight.
+    void                Update(const NVeltrax::C44Matrix& placement);
 
     uint32_t            groupIndex = 0xFFFFFFFFu;
     NVeltrax::CImVector ambColor;
@@ -62,7 +66,13 @@ public:
                         CMapObjDef() { type |= Type_MapObjDef; }
                         ~CMapObjDef() override;
     void                FirstSetUp();
+    // Moves the placement: its bounds, its groups' bounds, lights and doodads.
     void                Move(const NVeltrax::C3Vector& position, float facing);
+    // Starts a sequence (random variation) on every doodad of the placement;
+    // a sequence the model lacks starts sequence 0. The finished handler's
+    // parameter is each model itself when none is given.
+    void                SetSequence(uint32_t sequence, uint32_t flags);
+    void                SetSequenceFinishedHandler(MODELSEQFINISHED handler, void* param);
     CMapObjDefGroup*    GetDefGroup(uint32_t groupIndex) const;
     bool                TestAABox(const NVeltrax::C3Vector& p0, const NVeltrax::C3Vector& p1) const;
 
@@ -80,7 +90,6 @@ public:
     uint32_t            nameCount = 0;
     TQLink<CMapObjDef>  sceneLink;
 
-    static int32_t      s_nextGameId;  // the descending counter of game-object placements
 
 private:
     void                SetBoundsFromMapObj();

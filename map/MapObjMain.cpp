@@ -1,5 +1,6 @@
 // Start, frame, unload and shutdown of the map objects and their placements.
 
+#include <cstring>
 #include <vector>
 
 #include "archive/Archive.h"
@@ -60,7 +61,12 @@ void PlaceGlobalMapObj() {
         CMap::ReportDataError(CMap::wdtFilename, "the global map object has no name or placement");
         return;
     }
-    CMapObjDef* def = CMapObjDef::Create(clean, record, NVeltrax::C3Vector(17066.666f, 17066.666f, 0.0f));
+    // The record stands in world axes (no tile offset), and the placement
+    // takes the map's next own unique id, not the file's.
+    uint8_t placed[64];
+    std::memcpy(placed, record, sizeof placed);
+    QStoreU32(placed + 4, uint32_t(CMap::uniqueId--));
+    CMapObjDef* def = CMapObjDef::Create(clean, placed, NVeltrax::C3Vector(0.0f, 0.0f, 0.0f));
     CMapBaseObjLink* link = CMap::AllocBaseObjLink(def);
     CMap::mapObjDefLinkList.LinkNode(link, LINK_BEFORE, nullptr);
 }

@@ -506,11 +506,24 @@ void CMapObj::QueryMapObjMinimapGroup(uint32_t g, uint32_t from, const CAaBox& b
 namespace {
 
 // The 8-bit colour blend: red, green and blue move by amount/256 of the way.
+// The 8-bit blend of the fog colours: amount 255 takes the target's colour
+// (the alpha stays), otherwise each channel moves by floor(amount x
+// difference / 256), rounding down for a falling channel too.
 CImVector BlendColor(const CImVector& from, const CImVector& to, uint32_t amount) {
+    if (amount >= 255) {
+        return CImVector(from.a(), to.r(), to.g(), to.b());
+    }
     auto ch = [amount](uint8_t a, uint8_t b) {
-        return uint8_t(int(a) + (int(amount) * (int(b) - int(a))) / 256);
+        int d = int(amount) * (int(b) - int(a));
+        int step = d >= 0 ? d / 256 : -((-d + 255) / 256);
+        return uint8_t(int(a) + step);
     };
     return CImVector(from.a(), ch(from.r(), to.r()), ch(from.g(), to.g()), ch(from.b(), to.b()));
+}
+
+// The blend amount of a weight: 255 w, clamped to 0 and 255.999, truncated.
+uint32_t BlendAmount(float w) {
+    return uint32_t(std::clamp(255.0f * w, 0.0f, 255.999f));
 }
 
 }  // namespace
@@ -552,7 +565,7 @@ int CMapObj::QueryFog(uint32_t g, const C3Vector& p, SMOFog::Fogs& fogs, float& 
             const SMOFog::Fog& f = fog.fogs.fog[k];
             o.end += w * (f.end - o.end);
             o.startScalar += w * (f.startScalar - o.startScalar);
-            o.color = BlendColor(o.color, f.color, uint32_t(255.0f * w));
+            o.color = BlendColor(o.color, f.color, BlendAmount(w));
         }
     }
     if (blendFog >= 0) {

@@ -600,7 +600,7 @@ bool MapObjParseGroup(const CMapObj& root, CMapObjGroup& g, const uint8_t* data,
         const C2iVector& t = g.liquidTiles;
         if (v.x < 0 || v.y < 0 || t.x < 0 || t.y < 0 || v.x > 32768 || v.y > 32768 ||
             int64_t(v.x) * v.y >= 32768 ||
-            (t.x * t.y != 0 && (t.x + 1 > v.x || t.y + 1 > v.y))) {
+            (int64_t(t.x) * t.y != 0 && (int64_t(t.x) + 1 > v.x || int64_t(t.y) + 1 > v.y))) {
             return Fail(error, "liquid grid of bad size");
         }
         uint64_t nVerts = uint64_t(v.x) * uint64_t(v.y);

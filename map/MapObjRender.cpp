@@ -16,6 +16,7 @@
 #include "gx/Gx.h"
 #include "map/CMapObj.h"
 #include "map/Map.h"
+#include "map/MapObjDef.h"
 #include "map/MapObjRender.h"
 #include "map/MapRender.h"
 #include "map/MapScene.h"
@@ -240,6 +241,25 @@ bool Visible(SMOBatch& b, const CMapObjFrustum& fr, uint32_t frustumNumber) {
 }  // namespace
 
 uint32_t g_mapObjBatchesDrawn = 0;
+uint32_t g_mapObjFoggedGroups = 0;
+
+namespace {
+
+// Inside the fog of the building the camera stands in, that building's
+// groups (and their liquids) draw with it.
+void ApplyBuildingFog(const CMapObj* obj) {
+    const MAPVIEW& view = MapView();
+    const CMapObjDef* def = static_cast<const CMapObjDef*>(view.camMapObjDef);
+    if (!view.insideMapObjFog || def == nullptr || def->mapObj != obj) {
+        return;
+    }
+    GxRsSet(GxRs_FogStart, view.mapObjFogStart);
+    GxRsSet(GxRs_FogEnd, view.mapObjFogEnd);
+    GxRsSet(GxRs_FogColor, view.mapObjFogColor);
+    ++g_mapObjFoggedGroups;
+}
+
+}  // namespace
 
 /// The world's day and night colours for the frame's map objects.
 void MapObjSetLighting(const MAPOBJLIGHTING& lighting) {
@@ -298,6 +318,7 @@ void MapObjRenderGroupExt(CMapObj* obj, CMapObjGroup* g, const CMapObjFrustum& f
 /// the sun in the window colours.
 void MapObjRenderGroupInt(CMapObj* obj, CMapObjGroup* g, const CMapObjFrustum& fr, uint32_t number) {
     GxRsPush();
+    ApplyBuildingFog(obj);
     MapObjRenderGroupPtrs(g, false);
     for (uint32_t i = 0; i < g->batches.size(); ++i) {
         SMOBatch& b = g->batches[i];
@@ -516,9 +537,9 @@ void MapObjRenderLiquid(CMapObj* obj, CMapObjGroup* g) {
     }
     CGxTex* tex = nullptr;
     if (s_liquidTextures) {
-        // The map's texture of the kind: water as river water, magma as lava.
+        // The map's texture of the group's own kind (slime is not lava).
         bool loaded = false;
-        HTEXTURE__* h = MapGetLiquidTexture(water ? 4 : 6, &loaded);
+        HTEXTURE__* h = MapGetLiquidTexture(kind, &loaded);
         tex = h != nullptr && loaded ? TextureGetGxTex(h, 0, nullptr) : nullptr;
         if (tex == nullptr) {
             return;   // still loading: drawn on a later frame
@@ -530,6 +551,7 @@ void MapObjRenderLiquid(CMapObj* obj, CMapObjGroup* g) {
     }
     GxRsPush();
     GxRsSet(GxRs_Culling, 0);
+    ApplyBuildingFog(obj);
     GxRsSet(GxRs_Texture0, tex);
     GxRsSet(GxRs_BlendingMode, int32_t(GxBlend_Alpha));
     GxRsSet(GxRs_DepthWrite, 0);

@@ -50,5 +50,7 @@ void        MapObjRenderUseLiquidTextures(bool on);
 
 // Batches drawn since start, each pass counted (tests and benchmarks).
 extern uint32_t g_mapObjBatchesDrawn;
+// Groups drawn with the fog of the building the camera stands in.
+extern uint32_t g_mapObjFoggedGroups;
 
 #endif

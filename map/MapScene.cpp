@@ -14,9 +14,10 @@ void DropDoodad(CMapDoodadDef*) {}
 void DropMapObjDef(CMapObjDef*) {}
 void DropEntity(CMapEntity*) {}
 void NoClip(const NVeltrax::C3Vector*, const uint16_t*, uint32_t, const NVeltrax::C3Vector&) {}
+void NoForget(CMapObjDef*) {}
 
 const MAPSCENEFUNCS kNoScene = {DropChunk, DropLiquid, DropDoodad, DropMapObjDef, DropEntity,
-                                 NoClip};
+                                 NoClip, NoForget};
 const MAPSCENEFUNCS* s_funcs = &kNoScene;
 
 }  // namespace

@@ -97,6 +97,9 @@ struct MAPSCENEFUNCS {
     void    (*AddMapEntity)(CMapEntity* entity);
     void    (*ClipBufferUpdate)(const NVeltrax::C3Vector* vertices, const uint16_t* indices,
                                 uint32_t count, const NVeltrax::C3Vector& offset);
+    // A placement is about to be freed: the scene lets go of every pointer
+    // it keeps to it, its building and its groups.
+    void    (*ForgetMapObjDef)(CMapObjDef* mapObjDef);
 };
 
 // The one record of each (defined in MapScene.cpp); read through the two

@@ -192,8 +192,13 @@ void MapChunkFreeShadowTex(CMapChunk* chunk) {
     }
 }
 
-/// Bytes of the recycled textures waiting in the free lists.
-int32_t MapChunkTexRecycledBytes() {
+/// The recycled textures' bytes: combined textures (which recycle through
+/// the shadow list) at their combined size when the terrain uses them.
+int32_t MapChunkTexRecycledBytes(bool combined) {
+    if (combined) {
+        int32_t rate = MapWorldParams().shadowMipLevel == 1 ? 4096 : 16384;
+        return int32_t(s_shadowFree.Count()) * rate;
+    }
     int32_t rate = MapWorldParams().alphaMipLevel == 1 ? 2048 : 8192;
     return int32_t(s_shadowFree.Count() + s_alphaFree.Count()) * rate;
 }

@@ -296,4 +296,20 @@ void        ModelSceneSetSharpness(float bias);
 void        ModelInitialize();
 void        ModelDestroy();
 
+//                      interface: what the world sets at its start and from its settings
+// The scene's texture sharpness (the world's texture LOD bias).
+void        ModelSceneSetSharpness(float bias);
+float       ModelSceneSharpness();
+// The particle systems' density scale (0 to 1).
+void        ModelSetParticleScaler(float scale);
+float       ModelGetParticleScaler();
+// Ground projection: (vertical segment, out height) -> hit. Bones flagged
+// for it use the first within `range`; particles of projecting emitters the
+// second, with segments of half length `distance`. Null switches either off.
+using MODELGROUNDPROJECTCALLBACK = int (*)(const NVeltrax::C3Segment& segment, float& height);
+void        ModelSetBoneProjectCallback(MODELGROUNDPROJECTCALLBACK callback, float range);
+void        ModelSetParticleProjectCallback(MODELGROUNDPROJECTCALLBACK callback, float distance);
+MODELGROUNDPROJECTCALLBACK ModelGetBoneProjectCallback(float* range);
+MODELGROUNDPROJECTCALLBACK ModelGetParticleProjectCallback(float* distance);
+
 #endif

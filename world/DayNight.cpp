@@ -4,13 +4,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cctype>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "gx/Gx.h"
 #include "map/MapDefs.h"
 #include "textures/Textures.h"
 #include "world/DNClouds.h"
 #include "world/DayNight.h"
+#include "world/World.h"
 
 namespace {
 
@@ -143,6 +147,42 @@ struct DNStars {
 };
 DNStars s_stars;
 const C2Vector kStarFade[4] = {{0.125f, 1.0f}, {0.1875f, 0.0f}, {0.9375f, 0.0f}, {1.0f, 1.0f}};
+
+// The sky models that replace the sky (a building's skybox, the ghost's
+// sky), one per name, kept until the day and night system ends.
+struct DNOverrideSky {
+    std::string name;
+    HMODEL__* model = nullptr;
+};
+std::vector<DNOverrideSky*>& OverrideSkies() {
+    static std::vector<DNOverrideSky*> s_skies;
+    return s_skies;
+}
+
+bool SameName(const std::string& a, const char* b) {
+    size_t n = std::strlen(b);
+    if (a.size() != n) return false;
+    for (size_t i = 0; i < n; ++i) {
+        char x = a[i], y = b[i];
+        if (x == '/') x = '\\';
+        if (y == '/') y = '\\';
+        if (std::tolower(static_cast<unsigned char>(x)) != std::tolower(static_cast<unsigned char>(y))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The override sky's model for one frame; false when its time has ended
+// (the sky then stops being the override).
+bool RenderOverrideSky(DNOverrideSky* sky) {
+    const MAPMODELFUNCS& m = MapModelFuncs();
+    if (sky->model == nullptr) return true;
+    if (m.ModelAdvanceTime(sky->model) == 0) return false;
+    m.ModelAnimate(sky->model, NVeltrax::C44Matrix(), 1.0f, C3Vector(), C3Vector(), 0xFFFFFFFFu);
+    m.ModelRender(sky->model, nullptr, 0);
+    return true;
+}
 
 void RenderStars() {
     if (s_stars.alpha < 2 || s_stars.model == nullptr) {
@@ -342,6 +382,33 @@ void DoAreaLights(bool underwater) {
     }
 }
 
+// The fog of the building the camera stands in: its fog record (the under
+// water one under water) blended in by the fraction the query gives; magma
+// and slime keep the liquid's fog. Outside every building's fog the values
+// keep what they were.
+void SetMapObjFog(uint32_t status, float startScalar) {
+    SMOFog::Fogs fogs;
+    float f = 0.0f;
+    s_info.insideMapObjFog = CWorld::QueryMapObjFog(nullptr, fogs, f) ? 1 : 0;
+    if (!s_info.insideMapObjFog) {
+        return;
+    }
+    uint32_t kind = status == 15 ? 15 : status & 3;
+    if (kind == 2 || kind == 3) {
+        s_info.mapObjFogColor = s_info.fogColor;
+        s_info.mapObjFogStart = s_info.fogStart;
+        s_info.mapObjFogEnd = s_info.fogEnd;
+        return;
+    }
+    const SMOFog::Fog& fog = fogs.fog[kind <= 1 ? 1 : 0];
+    f = std::clamp(f, 0.0f, 1.0f);
+    float recordEnd = s_info.farClip > 0.0f ? std::min(fog.end, s_info.farClip) : fog.end;
+    s_info.mapObjFogEnd = s_info.fogEnd + f * (recordEnd - s_info.fogEnd);
+    s_info.mapObjFogStart = s_info.mapObjFogEnd * (startScalar + f * (fog.startScalar - startScalar));
+    uint32_t a = uint32_t(std::clamp(255.0f * f, 0.0f, 255.999f));
+    s_info.mapObjFogColor = DNBlend8(s_info.mapObjFogColor, fog.color, a);
+}
+
 void SetColors() {
     uint32_t status = s_camLiquid;
     bool underwater = status != 15 && (status & 3) <= 1;
@@ -380,6 +447,7 @@ void SetColors() {
     s_info.fogEnd = std::min(cl.fogEnd, s_info.farClip > 0.0f ? s_info.farClip : cl.fogEnd);
     s_info.fogStart = s_info.fogEnd * cl.fogStartScalar;
     s_info.fogColor = cl.Track(7);
+    SetMapObjFog(status, cl.fogStartScalar);
     if (s_fogFxDuration != 0.0f) {
         if (s_info.timeNow > s_fogFxEndTime) {
             s_fogFxDuration = 0.0f;
@@ -392,6 +460,10 @@ void SetColors() {
             s_info.fogEnd *= k;
             uint32_t a = uint32_t(std::clamp(255.0f * (1.0f - k), 0.0f, 255.999f));
             s_info.fogColor = DNBlend8(s_info.fogColor, s_fogFxColor, a);
+            // The building's fog closes in the same way.
+            s_info.mapObjFogStart *= k;
+            s_info.mapObjFogEnd *= k;
+            s_info.mapObjFogColor = DNBlend8(s_info.mapObjFogColor, s_fogFxColor, a);
         }
     }
     if (underwater) {
@@ -458,7 +530,7 @@ void DayNightInitialize(const LightGroup* lights) {
     // Without a graphics device (tools, tests of the light tables) no star
     // model is made: even its default box needs the device's textures.
     if (s_stars.model == nullptr && g_theGxDevicePtr != nullptr) {
-        CModelCreate create;
+        CModelCreate create = {};  // no load flags, no name lists
         CStatus status;
         s_stars.model = MapModelFuncs().ModelCreate("Environments\\Stars\\stars.mdl", &create, &status);
         if (s_stars.model != nullptr) {
@@ -480,6 +552,14 @@ void DayNightInitialize(const LightGroup* lights) {
 
 void DayNightDestroy() {
     s_lights = LightGroup();
+    s_info.overrideSky = nullptr;
+    for (DNOverrideSky* sky : OverrideSkies()) {
+        if (sky->model != nullptr) {
+            MapModelFuncs().ModelClose(sky->model);
+        }
+        delete sky;
+    }
+    OverrideSkies().clear();
     DayNightClouds().Destroy();
     if (s_stars.model != nullptr) {
         MapModelFuncs().ModelClose(s_stars.model);
@@ -491,6 +571,32 @@ void DayNightDestroy() {
             planet.texture = nullptr;
         }
     }
+}
+
+void* DayNightSetOverrideSky(const char* name) {
+    if (name == nullptr || name[0] == '\0') {
+        s_info.overrideSky = nullptr;
+        return nullptr;
+    }
+    for (DNOverrideSky* sky : OverrideSkies()) {
+        if (SameName(sky->name, name)) {
+            s_info.overrideSky = sky;
+            return sky;
+        }
+    }
+    DNOverrideSky* sky = new DNOverrideSky;
+    sky->name = name;
+    CStatus status;
+    CModelCreate create = {};
+    const MAPMODELFUNCS& m = MapModelFuncs();
+    sky->model = m.ModelCreate(name, &create, &status);
+    if (sky->model != nullptr) {
+        m.ModelSetSequence(sky->model, 0, 0);
+        m.ModelSetMaterialDisables(sky->model, 128, 0, 0);
+    }
+    OverrideSkies().push_back(sky);
+    s_info.overrideSky = sky;
+    return sky;
 }
 
 void DayNightSetCameraLiquid(uint32_t status) {
@@ -675,6 +781,16 @@ void DayNightRenderSky() {
     if (!s_info.showSky || s_camLiquid != 15) {
         GxSceneSetClearColor(s_info.showSky ? s_info.fogColor : CImVector(0xFF000000u));
         GxSceneClear(3);
+        return;
+    }
+    if (g_theGxDevicePtr != nullptr && !GxMasterEnable(GxMasterEnable_PolygonFill)) {
+        GxSceneSetClearColor(CImVector(0xFF000000u));
+        GxSceneClear(3);
+    }
+    if (s_info.overrideSky != nullptr) {
+        if (!RenderOverrideSky(static_cast<DNOverrideSky*>(s_info.overrideSky))) {
+            s_info.overrideSky = nullptr;
+        }
         return;
     }
     C3Vector pos[122];

@@ -109,6 +109,9 @@ void        DayNightForceFullUpdate();
 void        DayNightSetCameraLiquid(uint32_t status);
 void        DayNightSetEclipse(CImVector color, float amount);
 void        DayNightSetOverrideLight(const LightData* light);
+// A sky model in place of the sky, made once per name (case ignored);
+// null or empty switches the override off. Returns the active override.
+void*       DayNightSetOverrideSky(const char* name);
 void        DayNightFogFX(float duration, CImVector color);
 // Whether a fog effect runs, and its blend (0 to 1).
 bool        DayNightFogFxLerp(float* lerp);

@@ -72,6 +72,9 @@ void CWorld::Initialize() {
         return;
     }
     CWorldParam::Initialize();
+    // Hardware detection (switched on, or the hardware changed) chose the
+    // settings this machine starts with.
+    CWorldParam::StartFromHardware(ConsoleDeviceHardwareDetected(), ConsoleDeviceDefaults());
     // The world's own starting bits: terrain, map objects, horizon, liquids
     // and terrain culling. Terrain shadows follow their setting ("mapShadows").
     enables |= 0x2 | 0x100 | WORLD_ENABLE_TERRAIN_CULL | 0x4000000 | 0x1000000 |
@@ -112,7 +115,36 @@ void CWorld::Initialize() {
     WorldTextInitialize();
     SmartScreenRectInitialize();
     QOutputDebugString("CWorld::Initialize: WorldTextInitialize\n");
+    ModelSetProject2dCallback(ModelGeoProjectCallback);
+    ModelSetBoneProjectCallback(AnimBoneProjectCallback, 20.0f);
+    ModelSetParticleProjectCallback(ParticleProjectCallback, 20.0f);
     s_initialized = true;
+}
+
+void CWorld::ModelGeoProjectCallback(const CAaBox& bounds, CImVector color, const C44Matrix& texMatrix) {
+    ProjectTex2d(bounds, color, &texMatrix, 0.5f, 0x122);
+}
+
+namespace {
+
+int GroundBelow(const NVeltrax::C3Segment& segment, float& height) {
+    float t = 1.0f;
+    C4Plane plane(C3Vector(0.0f, 0.0f, 1.0f), 0.0f);
+    if (!CWorld::GetFacet(segment, t, plane, 0x111)) {
+        return 0;
+    }
+    height = segment.start.z + t * (segment.end.z - segment.start.z);
+    return 1;
+}
+
+}  // namespace
+
+int CWorld::AnimBoneProjectCallback(const NVeltrax::C3Segment& segment, float& height) {
+    return GroundBelow(segment, height);
+}
+
+int CWorld::ParticleProjectCallback(const NVeltrax::C3Segment& segment, float& height) {
+    return GroundBelow(segment, height);
 }
 
 /// Unloads the map and releases the world's resources.
@@ -129,6 +161,9 @@ void CWorld::Destroy() {
         MapWorldParams().shadowModGxTex = nullptr;
     }
     MapSetSceneFuncs(nullptr);
+    ModelSetProject2dCallback(nullptr);
+    ModelSetBoneProjectCallback(nullptr, 0.0f);
+    ModelSetParticleProjectCallback(nullptr, 0.0f);
     delete particulate;
     particulate = nullptr;
     WorldTextClearStrings();

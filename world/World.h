@@ -34,6 +34,14 @@ public:
     static bool         LoadMap(const char* mapName, int32_t mapId, const C3Vector& position,
                                 const LightGroup* lights);
     static void         UnloadMap();
+    // The ground projections the world gives the model library at its
+    // start: a model's projected (2D) geometry drawn on the ground, and the
+    // ground below a bone or a particle (the first facet a vertical segment
+    // meets, its height out; 0 when it meets none).
+    static void         ModelGeoProjectCallback(const CAaBox& bounds, CImVector color,
+                                                const C44Matrix& texMatrix);
+    static int          AnimBoneProjectCallback(const NVeltrax::C3Segment& segment, float& height);
+    static int          ParticleProjectCallback(const NVeltrax::C3Segment& segment, float& height);
 
     //                  interface: the frame
     static void         SetUpdateTime(float tickSeconds, uint32_t nowMs);
@@ -66,6 +74,9 @@ public:
     static uint32_t     QueryAreaId(const C3Vector& p);
     // Game objects answer the collision queries through this handler.
     static void         SetObjectCollisionHandler(MAPENTITYCOLLISIONHANDLER handler);
+    // The entity of the object the camera follows; a null handle or one
+    // that is not an entity is refused (with a message) and the target kept.
+    static bool         SetCameraTarget(CMapBaseObj* entity);
     static void         SetIsGhostProc(CWorldQuery::ISGHOSTPROC proc);
     static int          QueryMapObjZoneName(CMapEntity* entity, const char*& name);
     static int          QueryMapObjSubzoneName(CMapEntity* entity, const char*& name, uint32_t& groupIndex);

@@ -45,6 +45,15 @@ uint32_t CWorld::QueryAreaId(const C3Vector& p) {
     return CWorldQuery::QueryAreaId(p);
 }
 
+bool CWorld::SetCameraTarget(CMapBaseObj* entity) {
+    if (entity == nullptr || !(entity->GetType() & CMapBaseObj::Type_Entity)) {
+        QOutputDebugString("CWorld::SetCameraTarget: not an entity\n");
+        return false;
+    }
+    CWorldScene::camTargEntity = static_cast<CMapEntity*>(entity);
+    return true;
+}
+
 void CWorld::SetObjectCollisionHandler(MAPENTITYCOLLISIONHANDLER handler) {
     CMapQuery::entityCollisionHandler = handler;
 }

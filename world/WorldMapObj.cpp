@@ -1,11 +1,13 @@
 // Viewer location and map-object culling for the scene (see the header).
 
+#include <algorithm>
 #include <vector>
 
 #include "map/MapDefs.h"
 #include "map/MapObjDef.h"
 #include "map/MapObjRender.h"
 #include "map/MapQuery.h"
+#include "map/MapScene.h"
 #include "world/WorldMapObj.h"
 #include "world/WorldScene.h"
 
@@ -119,6 +121,29 @@ void CWorldMapObjs::AddMapObjDef(CMapObjDef* def) {
     if (bucket >= 0) {
         s_added.push_back(Added{def, bucket, false});
     }
+}
+
+/// Drops every pointer to a placement the map is freeing: the camera's and
+/// the viewer's building, this frame's additions and the visible groups.
+void CWorldMapObjs::ForgetMapObjDef(CMapObjDef* def) {
+    if (camMapObjDef == def) {
+        camMapObjDef = nullptr;
+        camMapObj = nullptr;
+        camMapObjGroup = nullptr;
+    }
+    if (viewerMapObjDef == def) {
+        viewerMapObjDef = nullptr;
+        viewerMapObjGroups.SetCount(0);
+    }
+    if (MapView().camMapObjDef == def) {
+        MapView().camMapObjDef = nullptr;
+        MapView().insideMapObjFog = false;
+    }
+    if (s_walked == def) {
+        s_walked = nullptr;
+    }
+    std::erase_if(s_added, [def](const Added& a) { return a.def == def; });
+    std::erase_if(s_visible, [def](const VisibleGroup& v) { return v.def == def; });
 }
 
 /// The placement and group that hold the camera: the nearest polygon or

@@ -20,6 +20,8 @@ class CWorldMapObjs {
 public:
     //                  interface
     static void         AddMapObjDef(CMapObjDef* def);   // the map's scene entry
+    // The map frees the placement: nothing of this frame's scene keeps it.
+    static void         ForgetMapObjDef(CMapObjDef* def);
     static void         LocateViewer(const NVeltrax::C3Vector& camPos);
     // One frame's culling as the scene runs it: BeginCull, the interior
     // walk when the camera is inside, the exterior walks bucket by bucket

@@ -8,6 +8,7 @@
 #include "map/MapDefs.h"
 #include "map/MapEntity.h"
 #include "map/MapModel.h"
+#include "world/WorldScene.h"
 #include "map/MapObjDef.h"
 #include "world/WorldObjects.h"
 
@@ -221,6 +222,9 @@ void CWorldObjects::RemoveObject(CMapBaseObj* object) {
     }
     QASSERT((object->GetType() & CMapBaseObj::Type_Entity) && "CWorld::RemoveObject(): unhandled type");
     CMapEntity* entity = static_cast<CMapEntity*>(object);
+    if (CWorldScene::camTargEntity == entity) {
+        CWorldScene::camTargEntity = nullptr;  // the camera follows nothing freed
+    }
     if (entity->model) {
         MapModelFuncs().ModelClose(entity->model);
         entity->model = nullptr;

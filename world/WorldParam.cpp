@@ -60,9 +60,11 @@ bool FullAlpha(CVar*, const char*, const char* v, void*) {
     if (!on && (CWorld::enables & 0x4000) == 0) {
         Say("Full alpha on doodads disabled.");
         CWorld::enables |= 0x4000;
+        CMap::EnableDoodadFullAlpha(0);
     } else if (on && (CWorld::enables & 0x4000) != 0) {
         Say("Full alpha on doodads enabled.");
         CWorld::enables &= ~0x4000u;
+        CMap::EnableDoodadFullAlpha(1);
     }
     return true;
 }
@@ -155,6 +157,7 @@ bool TexLodBias(CVar*, const char*, const char* v, void*) {
         return false;
     }
     CWorld::SetTexLodBias(f);
+    ModelSceneSetSharpness(f);
     return true;
 }
 
@@ -261,6 +264,7 @@ bool ParticleDensity(CVar*, const char*, const char* v, void*) {
         Say("Value must be between 0.3 and 1.0.");
         return false;
     }
+    ModelSetParticleScaler(f);
     return true;
 }
 
@@ -415,6 +419,31 @@ void CWorldParam::Initialize() {
     for (const Setting& s : kSettings) {
         CVar::Register(s.name, s.help, 1, s.value, s.callback, 1, false, nullptr);
     }
+}
+
+/// At the world's start: when hardware detection ran, its chosen settings
+/// become the variables' values.
+void CWorldParam::StartFromHardware(bool detected, const DefaultSettings& hardware) {
+    if (!detected) {
+        return;
+    }
+    DEFAULTS d;
+    d.farClip = hardware.farClip;
+    d.lodDist = hardware.lodDist;
+    d.terrainMip = hardware.shadowLevel;
+    d.frillDensity = hardware.frillDensity;
+    d.fullAlpha = hardware.fullAlpha;
+    d.doodadAnim = hardware.doodadAnim;
+    d.trilinear = hardware.trilinear;
+    d.maxLights = hardware.maxLights;
+    d.pixelShaders = hardware.pixelShaders;
+    d.waterLod = hardware.waterLod;
+    d.particleDensity = hardware.particleDensity;
+    d.unitDrawDist = hardware.unitDrawDist;
+    d.smallCull = hardware.smallCull;
+    d.distCull = hardware.distCull;
+    d.baseMip = hardware.baseMip;
+    SetGameCVars(d);
 }
 
 void CWorldParam::SetGameCVars(const DEFAULTS& d) {

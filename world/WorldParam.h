@@ -8,6 +8,7 @@
 #include <cstdint>
 
 class CVar;
+struct DefaultSettings;
 
 class CWorldParam {
 public:
@@ -33,6 +34,8 @@ public:
         int32_t     baseMip = 0;
     };
     static void         SetGameCVars(const DEFAULTS& defaults);
+    // SetGameCVars from the hardware detection's choice when it ran.
+    static void         StartFromHardware(bool detected, const DefaultSettings& hardware);
     static uint32_t     shadowLevel;
     static uint32_t     alphaLevel;
 };

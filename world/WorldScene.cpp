@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "map/MapObjDef.h"
 #include "textures/Textures.h"
 #include "world/DayNight.h"
 #include "world/World.h"
@@ -18,6 +19,7 @@ C3Vector    CWorldScene::camFrustumCorners[8];
 CAaBox      CWorldScene::camFrustumBounds;
 uint32_t    CWorldScene::chunkNearCornerIndex, CWorldScene::chunkFarCornerIndex;
 uint32_t    CWorldScene::camLiquid = 15;
+CMapEntity* CWorldScene::camTargEntity = nullptr;
 CSortTable  CWorldScene::sortTable;
 float       CWorldScene::clipBuffer[128];
 float       CWorldScene::cullSmallThreshold = 0.01f;
@@ -84,6 +86,7 @@ void CSortTable::Update() {
 
 void CWorldScene::Initialize() {
     camLiquid = 15;
+    camTargEntity = nullptr;
     camPlaneXY = C4Plane();
     frustumIndex = 0;
     static const MAPSCENEFUNCS kScene = {
@@ -93,6 +96,7 @@ void CWorldScene::Initialize() {
         &CWorldMapObjs::AddMapObjDef,
         &CWorldScene::AddMapEntity,
         &CWorldScene::ClipBufferUpdate,
+        &CWorldMapObjs::ForgetMapObjDef,
     };
     MapSetSceneFuncs(&kScene);
 }
@@ -148,7 +152,20 @@ void CWorldScene::PrepareRenderLiquid() {
     for (uint32_t i = 0; i < 4; ++i) {
         q.z = std::min(q.z, camFrustumCorners[i].z);
     }
-    uint32_t status = CMap::QueryLiquidStatus(q, nullptr);
+    // Inside a building its group's own liquid answers, in the building's
+    // frame; outdoors the map's.
+    uint32_t status = 15;
+    if (CWorldMapObjs::camMapObjDef && CWorldMapObjs::camMapObj && CWorldMapObjs::camMapObjGroup) {
+        uint32_t type = 15;
+        float level = 0.0f;
+        C3Vector flow;
+        if (CWorldMapObjs::camMapObjGroup->QueryLiquidStatus(q * CWorldMapObjs::camMapObjDef->invMat, type,
+                                                             level, flow)) {
+            status = type;
+        }
+    } else {
+        status = CMap::QueryLiquidStatus(q, nullptr);
+    }
     Particulate* particles = CWorld::particulate;
     if (status != 15 && status != camLiquid && particles != nullptr) {
         uint32_t liquid = status & 3;
@@ -543,6 +560,11 @@ bool CWorldScene::FrustumCull(const CAaBox& box) {
 /// The opaque world pass of a frame.
 void CWorldScene::Render() {
     GxRsPush();
+    // The world's textures take the texture LOD bias on every unit.
+    const uint32_t units = g_theGxDevicePtr != nullptr ? std::min<uint32_t>(GxCaps().m_numTmus, 8) : 0;
+    for (uint32_t i = 0; i < units; ++i) {
+        GxRsSet(EGxRenderState(GxRs_TexLodBias0 + i), -CWorld::texLodBias);
+    }
     GxXformPush(GxXform_World);
     nChunksRendered = 0;
     nDoodadsRendered = 0;
@@ -576,6 +598,14 @@ void CWorldScene::Render() {
     GxSceneSetClearColor(sky ? dn->fogColor : dn->mapObjFogColor);
     GxSceneClear(3);
     if (sky) {
+        // A skybox a visible group asks for replaces the sky while no other
+        // override is on; it goes when no group asks, if it is still ours.
+        if (CMapObj::renderSkyboxName != nullptr && dn->overrideSky == nullptr) {
+            CMapObj::renderOverrideSky = DayNightSetOverrideSky(CMapObj::renderSkyboxName);
+        } else if (CMapObj::renderSkyboxName == nullptr && CMapObj::renderOverrideSky != nullptr &&
+                   dn->overrideSky == CMapObj::renderOverrideSky) {
+            CMapObj::renderOverrideSky = DayNightSetOverrideSky(nullptr);
+        }
         Pass("sky");
         DayNightRenderSky();
         Pass("horizon");

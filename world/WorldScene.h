@@ -119,6 +119,8 @@ public:
     static CAaBox       camFrustumBounds;
     static uint32_t     chunkNearCornerIndex, chunkFarCornerIndex;
     static uint32_t     camLiquid;
+    // The entity of the object the camera follows (null: none).
+    static CMapEntity*  camTargEntity;
     static CSortTable   sortTable;
     static float        clipBuffer[128];
     static float        cullSmallThreshold;

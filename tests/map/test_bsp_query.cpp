@@ -403,9 +403,12 @@ TEST_F(BspQueryTest, FogAndLiquidSounds) {
     // its inner radius and its end: half way there.
     ASSERT_EQ(obj->QueryFog(2, C3Vector(15, 5, 2), fogs, blend), 1);
     EXPECT_FLOAT_EQ(fogs.fog[0].end, 20.0f);
-    EXPECT_EQ(fogs.fog[0].color.value, 0xFFBFBFBFu);  // 255/256 of the way from 0x80 to 0xC0
+    EXPECT_EQ(fogs.fog[0].color.value, 0xFFC0C0C0u);  // weight 1 takes the steam's colour
     ASSERT_EQ(obj->QueryFog(2, C3Vector(15, 5, 7), fogs, blend), 1);
     EXPECT_FLOAT_EQ(fogs.fog[0].end, 60.0f);
+    // Halfway (weight 0.5, amount 127): each channel moves by
+    // floor(127 x difference / 256).
+    EXPECT_EQ(fogs.fog[0].color.value & 0xFFu, 0x80u + ((127u * 0x40u) >> 8));
 
     int found[16] = {};
     C3Vector offsets[16];

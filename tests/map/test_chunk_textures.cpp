@@ -119,3 +119,38 @@ TEST_F(ChunkTextures, RecycledCombinedTextureShowsTheNewChunk) {
     MapChunkTexFreeLists();
     CMap::enableTerrainShader = saved;
 }
+
+// The static meshes of levels 2 and 3 are the walk's mesh of a chunk
+// without holes or finer neighbours, with the vertices numbered in the
+// order of their first use.
+TEST(ChunkStaticMesh, TheWalksMeshInFirstUseOrder) {
+    for (uint32_t level : {2u, 3u}) {
+        const uint16_t* gridOf = nullptr;
+        const uint16_t* indices = nullptr;
+        uint32_t vertices = 0, count = 0;
+        ASSERT_TRUE(MapChunkStaticMesh(level, &gridOf, &vertices, &indices, &count));
+        CMapChunk plain;
+        uint16_t walk[768];
+        uint32_t n = MapChunkBuildMesh(&plain, level << 16, 0, walk);
+        ASSERT_EQ(count, n) << level;
+        ASSERT_GT(n, 0u);
+        uint32_t next = 0;
+        std::vector<bool> seen(145, false);
+        uint32_t distinct = 0;
+        for (uint32_t i = 0; i < n; ++i) {
+            ASSERT_LT(indices[i], vertices);
+            EXPECT_EQ(gridOf[indices[i]], walk[i]) << level << " index " << i;
+            if (indices[i] == next) ++next;            // a new vertex takes the next position
+            EXPECT_LT(indices[i], next) << "first use in order";
+            if (!seen[walk[i]]) {
+                seen[walk[i]] = true;
+                ++distinct;
+            }
+        }
+        EXPECT_EQ(vertices, distinct);
+    }
+    const uint16_t* g;
+    const uint16_t* x;
+    uint32_t a, b;
+    EXPECT_FALSE(MapChunkStaticMesh(1, &g, &a, &x, &b));
+}

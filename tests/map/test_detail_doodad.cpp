@@ -38,6 +38,25 @@ TEST(DetailDoodadModel, ReadsTheTextureAndTheGeometry) {
     EXPECT_EQ(geom.indices, (std::vector<uint16_t>{0, 1, 2, 3, 0, 1}));
 }
 
+// The fade coordinate of a doodad at a depth, with the device's eye space
+// (looking down -z): clutter is whole up to 66 % of the detail distance and
+// gone at 99 %, falling linearly between.
+TEST(DetailDoodadFade, RampCoordinateFromTheDepth) {
+    const float D = 100.0f;
+    const C44Matrix ramp = CDetailDoodad::RampMatrix(D);
+    struct Case {
+        float depth, s;
+    } cases[] = {{16.0f, (16.0f - 66.0f) / 33.0f}, {66.0f, 0.0f}, {82.5f, 0.5f}, {99.0f, 1.0f}};
+    for (const Case& c : cases) {
+        for (float x : {-7.0f, 0.0f, 12.0f}) {
+            C3Vector eye(x, 3.0f, -c.depth);
+            EXPECT_NEAR((eye * ramp).x, c.s, 1e-4f) << c.depth;
+        }
+    }
+    // Another distance scales the ramp with it.
+    EXPECT_NEAR((C3Vector(0.0f, 0.0f, -33.0f) * CDetailDoodad::RampMatrix(50.0f)).x, 0.0f, 1e-4f);
+}
+
 TEST(DetailDoodadModel, RefusesDamagedFiles) {
     struct Case {
         const char*          what;

@@ -6,9 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "map/Map.h"
 #include "map/MapDoodadDef.h"
+#include "map/MapLight.h"
 #include "map/MapModel.h"
 #include "map/MapObjDef.h"
 #include "map/MapQuery.h"
@@ -25,7 +28,11 @@ struct FakeModel {
 int g_created = 0, g_closed = 0;
 FakeModel g_models[16];
 
-HMODEL__* Create(const char*, const CModelCreate*, CStatus*) {
+std::vector<std::string> g_firstNames;   // each creation's first sequence name, and its count
+std::vector<uint32_t> g_nameCounts;
+HMODEL__* Create(const char*, const CModelCreate* create, CStatus*) {
+    g_firstNames.push_back(create && create->numSequenceNames ? create->sequenceNames[0] : "");
+    g_nameCounts.push_back(create ? create->numSequenceNames : 0);
     g_models[g_created % 16].id = g_created;
     return reinterpret_cast<HMODEL__*>(&g_models[g_created++ % 16]);
 }
@@ -80,6 +87,21 @@ bool Collide(HMODEL__*, const C44Matrix& m, const C3Vector& p0, const C3Vector& 
 
 int CollisionExtents(HMODEL__* model, CAaBox& box) { return Extents(model, &box); }
 
+int g_fullAlphaCalls = 0, g_fullAlphaOn = 0;
+std::vector<uint32_t> g_sequences;
+int Fidget(HMODEL__*, uint32_t sequence, uint32_t) {
+    g_sequences.push_back(sequence);
+    if (sequence == 77) {   // a sequence the crate lacks
+        QErrSetLastError(1);
+        return 0;
+    }
+    return 1;
+}
+void FullAlpha(HMODEL__*, int enable) {
+    ++g_fullAlphaCalls;
+    g_fullAlphaOn += enable ? 1 : 0;
+}
+
 class DoodadTest : public testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -94,6 +116,7 @@ protected:
         s_funcs.ModelSetLightSelectCallback = nullptr;
         s_funcs.ModelSetRandomSequenceFidget = nullptr;
         s_funcs.ModelSetSeqFinishedHandler = nullptr;
+        s_funcs.ModelEnableFullAlpha = FullAlpha;
         MapSetModelFuncs(&s_funcs);
         MAPDOODADMODELFUNCS doodad;
         doodad.AddCollisionFacets = AddFacets;
@@ -150,6 +173,81 @@ TEST_F(DoodadTest, PlacementsShowSetZeroAndTheirOwnSet) {
     Release(furnished);
     EXPECT_EQ(CMapDoodadDef::Count(), 0u);
     EXPECT_EQ(g_closed, g_created);
+}
+
+// The full-alpha setting reaches every doodad's model, each once.
+TEST_F(DoodadTest, FullAlphaReachesEveryDoodadModel) {
+    CMapObjDef* furnished = Place(1);
+    ASSERT_EQ(CMapDoodadDef::Count(), 3u);
+    g_fullAlphaCalls = g_fullAlphaOn = 0;
+    CMap::EnableDoodadFullAlpha(1);
+    EXPECT_EQ(g_fullAlphaCalls, 3);
+    EXPECT_EQ(g_fullAlphaOn, 3);
+    CMap::EnableDoodadFullAlpha(0);
+    EXPECT_EQ(g_fullAlphaCalls, 6);
+    EXPECT_EQ(g_fullAlphaOn, 3);
+    Release(furnished);
+}
+
+// Moving a placement takes its doodads and its lights along: the crate and
+// the hall's lamp stand at their building-frame places under the new
+// matrix. A sequence reaches every doodad, sequence 0 where it is missing.
+TEST_F(DoodadTest, MovingAPlacementMovesItsDoodadsAndLights) {
+    CMapObjDef* def = Place(0);
+    CMapDoodadDef* crate = CMapDoodadDef::Find(0, def->uniqueId + 1);
+    ASSERT_NE(crate, nullptr);
+    CMapLight* lamp = nullptr;
+    for (CMapLight* l = CMapLights::lightList.Head(); l; l = CMapLights::lightList.Next(l)) {
+        if (l->flag1) lamp = l;
+    }
+    ASSERT_NE(lamp, nullptr) << "the hall's lamp";
+    const float height = crate->aaBox.t.z - crate->aaBox.b.z;
+
+    def->Move(C3Vector(100.0f, 200.0f, 10.0f), 0.5f);
+    const C3Vector crateAt = C3Vector(2.0f, 2.0f, 0.0f) * def->mat;
+    EXPECT_NEAR((crate->position - crateAt).Mag(), 0.0f, 1e-3f);
+    EXPECT_NEAR(crate->aaBox.b.z, 10.0f, 1e-3f);
+    EXPECT_NEAR(crate->aaBox.t.z - crate->aaBox.b.z, height, 1e-3f);
+    EXPECT_TRUE(crate->aaBox.b.x <= crateAt.x && crateAt.x <= crate->aaBox.t.x);
+    const C3Vector lampAt = C3Vector(5.0f, 5.0f, 3.5f) * def->mat;
+    EXPECT_NEAR((lamp->light.m_position - lampAt).Mag(), 0.0f, 1e-3f);
+
+    s_funcs.ModelSetRandomSequenceFidget = Fidget;
+    g_sequences.clear();
+    def->SetSequence(4, 0);
+    EXPECT_EQ(g_sequences, (std::vector<uint32_t>{4}));
+    g_sequences.clear();
+    def->SetSequence(77, 0);
+    EXPECT_EQ(g_sequences, (std::vector<uint32_t>{77, 0}));
+    s_funcs.ModelSetRandomSequenceFidget = nullptr;
+    Release(def);
+}
+
+// A game object's placement hands its sequence names to the models of its
+// doodads; a map's placement gives them the one name "Stand".
+TEST_F(DoodadTest, DoodadsTakeThePlacementsSequenceNames) {
+    static const char* const kNames[2] = {"Open", "Closed"};
+    g_firstNames.clear();
+    g_nameCounts.clear();
+    CMapObjDef* moving = CMapObjDef::Create(kWmoFixtureName, C3Vector(50.0f, 50.0f, 0.0f), 0.0f, 1);
+    moving->names = const_cast<const char**>(kNames);
+    moving->nameCount = 2;
+    ++moving->refCount;
+    CAaBox all(C3Vector(-1e5f), C3Vector(1e5f));
+    CMapObjDef::UpdateAll(all, all);
+    ASSERT_FALSE(g_firstNames.empty());
+    for (size_t i = 0; i < g_firstNames.size(); ++i) {
+        EXPECT_EQ(g_firstNames[i], "Open");
+        EXPECT_EQ(g_nameCounts[i], 2u);
+    }
+    Release(moving);
+    g_firstNames.clear();
+    g_nameCounts.clear();
+    CMapObjDef* plain = Place(0);
+    ASSERT_FALSE(g_firstNames.empty());
+    EXPECT_EQ(g_firstNames[0], "Stand");
+    EXPECT_EQ(g_nameCounts[0], 1u);
+    Release(plain);
 }
 
 TEST_F(DoodadTest, CratesCollideInFacetAndSegmentQueries) {

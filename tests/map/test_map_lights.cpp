@@ -181,6 +181,9 @@ TEST_F(MapLights, CachedLightsWeightedByDistance) {
             EXPECT_FLOAT_EQ(got.m_quadraticAttenuation, 0.0f);
         }
         EXPECT_FALSE(g_slots[2].set);
+        EXPECT_EQ(CMap::cacheLightHeap.InUse(), c.cached ? 1u : 0u) << "cached lights come from their heap";
+        e->FreeCacheLights();
+        EXPECT_EQ(CMap::cacheLightHeap.InUse(), 0u);
         Drop(e);
         while (CMapBaseObjLink* link = m_chunk->lightLinkList.Head()) CMap::FreeBaseObjLink(link);
         CMapLights::DestroyLight(l);
@@ -268,6 +271,35 @@ TEST_F(MapLights, LightInterfaceWithoutAMap) {
     EXPECT_FLOAT_EQ(GxuLightBucketSize(), 33.33f);
     for (HGXULIGHT l : lights) GxuLightDestroy(l);
     CMap::bActive = active;
+}
+
+// A light made through the light interface belongs to its creator (a model
+// with a light): the map's unload frees the sun and its own lights, leaves
+// that one alive, and the creator's own free is its only one.
+TEST_F(MapLights, UnloadLeavesTheInterfaceLightsToTheirCreators) {
+    CMapLights::SetLightFuncs();
+    const uint32_t inUse = CMap::lightHeap.InUse();   // the sun
+    HGXULIGHT mine = GxuLightCreate();
+    EXPECT_EQ(CMap::lightHeap.InUse(), inUse + 1) << "lights come from their heap";
+    CGxLight* l = GxuLightLock(mine);
+    ASSERT_NE(l, nullptr);
+    l->m_dirIntensity = 0.25f;
+    GxuLightUnlock(mine);
+    CMapLight* own = CMapLights::CreateLight(0, 0);
+
+    CMapLights::DestroyAll();
+    EXPECT_EQ(CMapLights::sunLight, nullptr);
+    bool ownLeft = false, mineLeft = false;
+    for (CMapLight* x = CMapLights::lightList.Head(); x; x = CMapLights::lightList.Next(x)) {
+        ownLeft |= x == own;
+        mineLeft |= reinterpret_cast<HGXULIGHT>(x) == mine;
+    }
+    EXPECT_FALSE(ownLeft);
+    ASSERT_TRUE(mineLeft) << "the model frees its light itself";
+    EXPECT_FLOAT_EQ(GxuLightLock(mine)->m_dirIntensity, 0.25f);
+    GxuLightDestroy(mine);
+    EXPECT_EQ(CMapLights::lightList.Head(), nullptr);
+    EXPECT_EQ(CMap::lightHeap.InUse(), 0u) << "and go back to it";
 }
 
 // A light-map colour split into a direct colour whose brightest channel is

@@ -42,17 +42,17 @@ TEST(GlobalMapObj, PlacedOnceFromTheWholeMapFile) {
     testsupport::TempFolder dir("mapobjglobal");
     const std::string data = dir.Path() + "/";
     ASSERT_TRUE(WmoWriteFiles(WmoFixtureBuilding(), data, kWmoFixtureName));
-    const float c = 17066.666f;
+    // The whole-map record stands in world axes (no tile offset).
     std::string record(64, '\0');
     uint32_t id = 9;
     std::memcpy(&record[4], &id, 4);
-    record.replace(8, 4, F32(c - 500.0f));   // a: centre - y
-    record.replace(12, 4, F32(10.0f));       // b: z
-    record.replace(16, 4, F32(c - 400.0f));  // c: centre - x
-    record.replace(24, 4, F32(180.0f));      // with the file's half turn: no turn
+    record.replace(8, 4, F32(-500.0f));   // a: -y
+    record.replace(12, 4, F32(10.0f));    // b: z
+    record.replace(16, 4, F32(-400.0f));  // c: -x
+    record.replace(24, 4, F32(180.0f));   // with the file's half turn: no turn
     for (int k = 0; k < 3; ++k) {
-        record.replace(size_t(32 + 4 * k), 4, F32(k == 1 ? -100.0f : c - 600.0f));
-        record.replace(size_t(44 + 4 * k), 4, F32(k == 1 ? 100.0f : c - 300.0f));
+        record.replace(size_t(32 + 4 * k), 4, F32(k == 1 ? -100.0f : -600.0f));
+        record.replace(size_t(44 + 4 * k), 4, F32(k == 1 ? 100.0f : -300.0f));
     }
     std::string wdt;
     Chunk(wdt, "MVER", std::string("\x12\0\0\0", 4));

@@ -246,6 +246,12 @@ TEST_F(MapObjReadTest, BadGroupFilesAreRefused) {
         {"BSP face", [](std::string& f) { Put16(f, ChunkData(f, "MOBR"), 500); }},
         {"doodad ref", [](std::string& f) { Put16(f, ChunkData(f, "MODR"), 3); }},
         {"liquid grid", [](std::string& f) { Put32(f, ChunkData(f, "MLIQ"), 40000); }},
+        // Tile counts whose product passes 32 bits (the sanitizer build ends
+        // on an overflow in the check itself).
+        {"liquid tile count", [](std::string& f) {
+             Put32(f, ChunkData(f, "MLIQ") + 8, 0x10000);
+             Put32(f, ChunkData(f, "MLIQ") + 12, 0x10000);
+         }},
         {"missing optional chunk", [](std::string& f) { Put32(f, ChunkData(f, "MOCV") - 8, Tag("MOCX")); }},
     };
     CMapObjGroup* g = obj->GetGroup(2, 1);
@@ -284,8 +290,12 @@ TEST_F(MapObjReadTest, BadOrMissingRootGivesAnEmptyBuilding) {
     std::string bad = WmoWriteRoot(m_desc);
     Put16(bad, ChunkData(bad, "MOPR") + 2, 9);
     mapobjtest::Files()[mapobjtest::Key("Bad.wmo")] = bad;
-    for (const char* name : {"Bad.wmo", "Missing.wmo"}) {
+    mapobjtest::Files()[mapobjtest::Key("Empty.wmo")] = std::string();
+    for (const char* name : {"Bad.wmo", "Missing.wmo", "Empty.wmo"}) {
         CMapObj* obj = CMapObj::Create(name);
+        if (std::string(name) == "Empty.wmo") {
+            EXPECT_EQ(obj->loadError, "empty file");
+        }
         EXPECT_TRUE(obj->IsLoaded()) << name;
         EXPECT_TRUE(obj->LoadFailed()) << name;
         EXPECT_EQ(obj->GroupCount(), 0u);

@@ -60,7 +60,8 @@ protected:
 
     // One frame from `eye` toward `target`: the walk chooses the groups
     // and each is drawn through the view frustum.
-    void Frame(const C3Vector& eye, const C3Vector& target, int inGroup) {
+    // `skip` names a group left undrawn (the frame without it).
+    void Frame(const C3Vector& eye, const C3Vector& target, int inGroup, int skip = -1) {
         C44Matrix proj, view;
         GxuXformCreateProjection(1.0471976f, float(kWidth) / float(kHeight), 0.1f, 500.0f, proj);
         GxuXformCreateLookAtSgCompat(eye, target, C3Vector(0, 0, 1), view);
@@ -102,7 +103,7 @@ protected:
         }
         std::set<uint32_t> drawn;
         for (uint32_t g : g_groups) {
-            if (drawn.insert(g).second) CMapObjRenderGroup(m_obj, g, 1, &fr, 1);
+            if (int(g) != skip && drawn.insert(g).second) CMapObjRenderGroup(m_obj, g, 1, &fr, 1);
         }
     }
 
@@ -154,6 +155,43 @@ protected:
         }
         EXPECT_LT(total / double(rgb.size()), 2.0) << name;
         EXPECT_LT(double(far) / double(rgb.size()), 0.01) << name;
+        // The reference moved by one pixel is far from itself next to the
+        // frame's distance: a frame off by a pixel fails.
+        const std::string ref = file.substr(header.size());
+        double shift = std::min(ShiftedDiff(ref, 1, 0), ShiftedDiff(ref, 0, 1));
+        EXPECT_GT(shift, 0.1) << name << ": the reference cannot tell a one-pixel shift";
+        EXPECT_LT(total / double(rgb.size()), shift / 2.0) << name << ": off by about a pixel";
+    }
+
+    static double ShiftedDiff(const std::string& rgb, int dx, int dy) {
+        double total = 0.0;
+        size_t n = 0;
+        for (int y = 0; y + dy < kRefH; ++y) {
+            for (int x = 0; x + dx < kRefW; ++x) {
+                for (int c = 0; c < 3; ++c) {
+                    total += std::abs(int(uint8_t(rgb[size_t(y * kRefW + x) * 3 + c])) -
+                                      int(uint8_t(rgb[size_t((y + dy) * kRefW + x + dx) * 3 + c])));
+                    ++n;
+                }
+            }
+        }
+        return n ? total / double(n) : 0.0;
+    }
+
+    // Mean channel difference of two grabbed frames over [x0, x1) x [y0, y1).
+    static double RegionDiff(const std::string& a, const std::string& b, int x0, int y0, int x1, int y1) {
+        double total = 0.0;
+        size_t n = 0;
+        for (int y = y0; y < y1; ++y) {
+            for (int x = x0; x < x1; ++x) {
+                for (int c = 0; c < 3; ++c) {
+                    size_t i = size_t(y * kRefW + x) * 3 + size_t(c);
+                    total += std::abs(int(uint8_t(a[i])) - int(uint8_t(b[i])));
+                    ++n;
+                }
+            }
+        }
+        return n ? total / double(n) : 0.0;
     }
 
     CMapObj* m_obj = nullptr;
@@ -161,16 +199,28 @@ protected:
 
 }  // namespace
 
+// From the porch the hall shows through the door: the frame without the
+// hall's group differs there by a clear amount.
 TEST_F(MapObjRenderTest, FromOutsideMatchesTheReference) {
     Frame(C3Vector(-20.0f, -6.0f, 7.0f), C3Vector(5.0f, 6.0f, 1.0f), -1);
     EXPECT_EQ(std::set<uint32_t>(g_groups.begin(), g_groups.end()), (std::set<uint32_t>{0, 1}));
-    Compare(Grab(), "mapobj_outside");
+    const std::string with = Grab();
+    Compare(with, "mapobj_outside");
+    Frame(C3Vector(-20.0f, -6.0f, 7.0f), C3Vector(5.0f, 6.0f, 1.0f), -1, 1);
+    const std::string without = Grab();
+    EXPECT_GT(RegionDiff(with, without, 90, 55, 150, 95), 10.0) << "the hall through the door";
 }
 
+// From the hall the side room shows through its door: the frame without
+// the side room's group differs there by a clear amount.
 TEST_F(MapObjRenderTest, FromInsideMatchesTheReference) {
     Frame(C3Vector(2.0f, 3.0f, 1.8f), C3Vector(20.0f, 5.5f, 1.0f), 1);
     EXPECT_EQ(std::set<uint32_t>(g_groups.begin(), g_groups.end()), (std::set<uint32_t>{1, 2}));
-    Compare(Grab(), "mapobj_inside");
+    const std::string with = Grab();
+    Compare(with, "mapobj_inside");
+    Frame(C3Vector(2.0f, 3.0f, 1.8f), C3Vector(20.0f, 5.5f, 1.0f), 1, 2);
+    const std::string without = Grab();
+    EXPECT_GT(RegionDiff(with, without, 55, 40, 95, 105), 40.0) << "the side room through its door";
 }
 
 TEST_F(MapObjRenderTest, BatchesDrawOncePerFrameAndBuffersAreLent) {
@@ -377,4 +427,45 @@ TEST_F(MapObjShaderTest, FromOutsideMatchesTheReference) {
 TEST_F(MapObjShaderTest, FromInsideMatchesTheReference) {
     SettledFrame(C3Vector(2.0f, 3.0f, 1.8f), C3Vector(20.0f, 5.5f, 1.0f), 1);
     Compare(Grab(), "mapobj_inside_shader");
+}
+
+// A building's liquid takes the texture of its own kind: the side room's
+// pool of slime (kind 3) is green where the same pool of lava (kind 2) is
+// orange, seen through the door from the hall.
+TEST_F(MapObjShaderTest, EachBuildingLiquidTakesItsOwnTexture) {
+    std::string frames[2];
+    const uint32_t kinds[2] = {3, 2};
+    for (int k = 0; k < 2; ++k) {
+        CMapObj::Delete(m_obj);
+        CMapObj::ClearCache(0);
+        WmoDesc d = ShaderBuilding();
+        d.groups[2].liquid.tileFlags = uint8_t(kinds[k]);
+        d.groups[2].liquid.perTile = {uint8_t(kinds[k]), uint8_t(kinds[k]), 15, uint8_t(kinds[k])};
+        const std::string name = "World\\wmo\\Fixture\\Pool" + std::to_string(k) + ".wmo";
+        mapobjtest::Install(d, name);
+        m_obj = mapobjtest::LoadAll(name.c_str());
+        ASSERT_TRUE(m_obj->IsAllLoaded());
+        for (int i = 0; i < 500; ++i) {
+            bool loaded = false;
+            MapGetLiquidTexture(kinds[k], &loaded);
+            AsyncFileReadWaitAll();
+            AsyncFileReadPollHandler(nullptr, nullptr);
+            if (loaded && TextureAllLoaded()) break;
+            usleep(2000);
+        }
+        SettledFrame(C3Vector(2.0f, 3.0f, 1.8f), C3Vector(20.0f, 5.5f, 1.0f), 1);
+        frames[k] = Grab();
+    }
+    // Where the two frames differ is the pool: green in one, orange in the other.
+    uint32_t pool = 0, green = 0, orange = 0;
+    for (size_t i = 0; i + 2 < frames[0].size(); i += 3) {
+        auto at = [&](int f, int c) { return int(uint8_t(frames[f][i + size_t(c)])); };
+        if (std::abs(at(0, 0) - at(1, 0)) + std::abs(at(0, 1) - at(1, 1)) < 40) continue;
+        ++pool;
+        green += at(0, 1) > at(0, 0) + 20 ? 1 : 0;
+        orange += at(1, 0) > at(1, 1) + 20 ? 1 : 0;
+    }
+    EXPECT_GT(pool, 100u) << "the pool shows";
+    EXPECT_GT(green, pool * 9 / 10);
+    EXPECT_GT(orange, pool * 9 / 10);
 }

@@ -30,6 +30,7 @@ struct FakeModel {
 };
 
 std::vector<ModelCall> g_calls;
+bool g_modelsPending = false;   // every model still loading
 std::vector<std::string> g_passes;
 std::vector<FakeModel*> g_models;
 
@@ -50,7 +51,7 @@ int Extents(HMODEL__*, CAaBox* box) {
 MAPMODELFUNCS Recording() {
     MAPMODELFUNCS f = MapModelFuncs();
     f.ModelCreate = Create;
-    f.ModelIsLoaded = [](HMODEL__*, int) { return true; };
+    f.ModelIsLoaded = [](HMODEL__*, int) { return !g_modelsPending; };
     f.ModelAllLoaded = [] { return true; };
     f.ModelCacheFlush = [] {};
     f.ModelClose = [](HMODEL__*) {};
@@ -247,6 +248,24 @@ TEST_F(WorldDoodads, TileDoodadDrawnAfterTheOpaqueWorld) {
     EXPECT_EQ(calls[0].flags, 1u);
     EXPECT_EQ(calls[1].what, "box");
     EXPECT_EQ(calls[1].flags, 1u);
+}
+
+// The chunk that names the rock holds it from its creation, its model
+// still loading: lit by the sun at full strength, and freed with the chunk.
+TEST_F(WorldDoodads, TheChunkThatNamesADoodadHoldsItWhileItsModelLoads) {
+    CWorld::UnloadMap();
+    AsyncFileReadWaitAll();
+    g_modelsPending = true;
+    ASSERT_TRUE(CWorld::LoadMap("Fixture", 1, kRock, nullptr));
+    CMapDoodadDef* rock = Rock();
+    ASSERT_NE(rock, nullptr) << "linked to the chunk that names it";
+    EXPECT_FALSE(rock->flags & CMapBaseObj::Flag_Complete);
+    EXPECT_TRUE(rock->flags & CMapBaseObj::Flag_SunLit);
+    EXPECT_FLOAT_EQ(rock->shadowFactor, 1.0f);
+    const uint32_t id = rock->uniqueId;
+    CMap::Purge();
+    EXPECT_EQ(CMapDoodadDef::Find(id, 0), nullptr) << "the chunk's purge freed it";
+    g_modelsPending = false;
 }
 
 // A doodad the game adds beside the rock: once its model has loaded it is

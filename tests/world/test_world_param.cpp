@@ -87,3 +87,51 @@ TEST_F(WorldParam, MapObjectSettingsReachTheMapObjects) {
         EXPECT_TRUE(CMapObj::rOverbright);
     }
 }
+
+// Settings that reach the model library: the texture LOD bias sets the
+// model scene's sharpness too (the bias less one), the particle density the
+// particle systems' scale; refused values change neither.
+TEST_F(WorldParam, TextureBiasAndParticleDensityReachTheModels) {
+    EXPECT_TRUE(Set("texLodBias", "0.25"));
+    EXPECT_FLOAT_EQ(CWorld::texLodBias, 0.25f);
+    EXPECT_FLOAT_EQ(ModelSceneSharpness(), -0.75f);
+    EXPECT_FALSE(Set("texLodBias", "1.5"));
+    EXPECT_FLOAT_EQ(ModelSceneSharpness(), -0.75f);
+
+    EXPECT_TRUE(Set("particleDensity", "0.5"));
+    EXPECT_FLOAT_EQ(ModelGetParticleScaler(), 0.5f);
+    EXPECT_FALSE(Set("particleDensity", "0.2"));
+    EXPECT_FLOAT_EQ(ModelGetParticleScaler(), 0.5f);
+    Set("particleDensity", "1.0");
+}
+
+// When hardware detection ran, its chosen settings become the variables'
+// values (each through its own check and effect); otherwise nothing moves.
+TEST_F(WorldParam, HardwareDetectionSetsTheGameVariables) {
+    Set("farclip", "350");
+    Set("frillDensity", "16");
+    DefaultSettings chosen;
+    chosen.farClip = 500.0f;
+    chosen.lodDist = 120.0f;
+    chosen.shadowLevel = 0;
+    chosen.frillDensity = 32;
+    chosen.doodadAnim = true;
+    chosen.maxLights = 3;
+    chosen.particleDensity = 0.6f;
+    chosen.unitDrawDist = 200.0f;
+    chosen.smallCull = 0.05f;
+    chosen.distCull = 400.0f;
+    CWorldParam::StartFromHardware(false, chosen);
+    EXPECT_NE(CWorld::farClip, 500.0f);
+    CWorldParam::StartFromHardware(true, chosen);
+    EXPECT_FLOAT_EQ(CWorld::farClip, 500.0f);
+    EXPECT_FLOAT_EQ(CWorld::lodDist, 120.0f);
+    EXPECT_EQ(CWorld::detailDoodadDensity, 32u);
+    EXPECT_EQ(CWorld::maxLights, 3u);
+    EXPECT_FLOAT_EQ(CWorld::unitDrawDist, 200.0f);
+    EXPECT_FLOAT_EQ(CWorldScene::cullDistance, 400.0f);
+    EXPECT_FLOAT_EQ(ModelGetParticleScaler(), 0.6f);
+    EXPECT_EQ(std::string(CVar::Lookup("farclip")->GetString()), "500.000000");
+    Set("farclip", "350");
+    Set("particleDensity", "1.0");
+}

@@ -11,12 +11,14 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/Registry.h"
 #include "map/Map.h"
 #include "map/MapDoodadDef.h"
 #include "map/MapEntity.h"
 #include "map/MapModel.h"
 #include "map/MapObjDef.h"
 #include "tests/map/MapObjFiles.h"
+#include "world/World.h"
 #include "world/WorldObjects.h"
 
 using namespace NVeltrax;
@@ -330,4 +332,20 @@ TEST_F(WorldRegistry, EntitiesHoldAndReleaseTheirModel) {
     CMapEntity* bare = CWorldObjects::AddObject(0x6, 0, nullptr, 0);
     EXPECT_EQ(CWorldObjects::ObjectIsLoaded(bare), 1);
     CWorldObjects::RemoveObject(bare);
+}
+
+// The camera follows an entity the game names; a doodad or nothing is
+// refused and the target kept; removing the entity clears the target.
+TEST_F(WorldRegistry, TheCameraTargetIsAnEntityAndGoesWithIt) {
+    CMapEntity* entity = CWorldObjects::AddObject(0x7, 0, nullptr, 0);
+    ASSERT_TRUE(CWorld::SetCameraTarget(entity));
+    EXPECT_EQ(CWorldScene::camTargEntity, entity);
+    EXPECT_FALSE(CWorld::SetCameraTarget(nullptr));
+    CMapBaseObj* doodad = CWorldObjects::AddDoodad(nullptr, nullptr, At(C3Vector(105, 105, 0.5f)), 0);
+    EXPECT_FALSE(CWorld::SetCameraTarget(doodad));
+    EXPECT_EQ(CWorldScene::camTargEntity, entity);
+    CWorldObjects::RemoveObject(doodad);
+    CWorldObjects::RemoveObject(entity);
+    EXPECT_EQ(CWorldScene::camTargEntity, nullptr);
+    QRegDestroy();   // the refusal's debug output read its switch from the preferences
 }

@@ -201,6 +201,64 @@ protected:
         }
         EXPECT_LT(total / double(ref.size()), 4.0) << name;
         EXPECT_LT(double(far) / double(ref.size()), 0.02) << name;
+        // The reference against itself moved by one pixel: the frame must lie
+        // much nearer the reference than that, so a frame off by a pixel
+        // fails (and the reference must have detail enough to tell).
+        double shift = std::min(ShiftedDiff(ref, 1, 0), ShiftedDiff(ref, 0, 1));
+        EXPECT_GT(shift, 0.1) << name << ": the reference cannot tell a one-pixel shift";
+        EXPECT_LT(total / double(ref.size()), shift / 2.0) << name << ": off by about a pixel";
+    }
+
+    // Mean channel difference of an image and itself moved by (dx, dy).
+    static double ShiftedDiff(const std::vector<uint8_t>& rgb, int dx, int dy) {
+        double total = 0.0;
+        size_t n = 0;
+        for (int y = 0; y + dy < kRefH; ++y) {
+            for (int x = 0; x + dx < kRefW; ++x) {
+                for (int c = 0; c < 3; ++c) {
+                    total += std::abs(int(rgb[size_t(y * kRefW + x) * 3 + c]) -
+                                      int(rgb[size_t((y + dy) * kRefW + x + dx) * 3 + c]));
+                    ++n;
+                }
+            }
+        }
+        return n ? total / double(n) : 0.0;
+    }
+
+    // A rectangle of the stored frame size, [x0, x1) x [y0, y1).
+    struct Region {
+        int x0, y0, x1, y1;
+    };
+    // Mean channel difference of two frames over a region.
+    static double RegionDiff(const Image& a, const Image& b, Region r) {
+        double total = 0.0;
+        size_t n = 0;
+        for (int y = r.y0; y < r.y1; ++y) {
+            for (int x = r.x0; x < r.x1; ++x) {
+                for (int c = 0; c < 3; ++c) {
+                    size_t i = size_t(y * kRefW + x) * 3 + c;
+                    total += std::abs(int(a.rgb[i]) - int(b.rgb[i]));
+                    ++n;
+                }
+            }
+        }
+        return n ? total / double(n) : 0.0;
+    }
+    // Mean of one channel (0 red, 1 green, 2 blue) over a region.
+    static double RegionMean(const Image& a, Region r, int channel) {
+        double total = 0.0;
+        size_t n = 0;
+        for (int y = r.y0; y < r.y1; ++y) {
+            for (int x = r.x0; x < r.x1; ++x) {
+                total += a.rgb[size_t(y * kRefW + x) * 3 + channel];
+                ++n;
+            }
+        }
+        return n ? total / double(n) : 0.0;
+    }
+    // The brightness (sum of the channels' means) of a region.
+    static double RegionBrightness(const Image& a, Region r) {
+        return RegionMean(a, r, 0) + RegionMean(a, r, 1) + RegionMean(a, r, 2);
     }
 
     static LightGroup* s_lights;
@@ -256,6 +314,12 @@ TEST_F(WorldRender, RipplesOnTheOcean) {
         0.5f);
     Compare("ripples_ocean", image);
     EXPECT_EQ(MapRippleLiveCount(), 0u);   // the unload cleared them
+    // The same frame without ripples: the band of ocean where they lie must
+    // be lighter by a clear amount (they are added to the water).
+    Image plain = Draw(C3Vector(16880.0f, 16880.0f, 45.0f), C3Vector(17040.0f, 16780.0f, 12.0f),
+                       0.79f, nullptr, 0.5f);
+    const Region ripples{45, 74, 150, 88};
+    EXPECT_GT(RegionBrightness(image, ripples) - RegionBrightness(plain, ripples), 25.0);
 }
 
 // Half cloud cover over the water at noon: the dome cap drawn after the
@@ -326,6 +390,87 @@ TEST_F(WorldRender, StarsFadeInAtNightThroughTheModelImports) {
     MapSetModelFuncs(nullptr);
 }
 
+// A sky model in place of the sky: made once per name (case ignored) with
+// sequence 0 and material disables 128, drawn instead of the dome, stars
+// and planets, ended by its clock or by a null name; with master switch 9
+// off the sky first clears to black.
+namespace override_sky_test {
+HMODEL__* const kBubble = reinterpret_cast<HMODEL__*>(0xB0B);
+HMODEL__* const kOther = reinterpret_cast<HMODEL__*>(0x0B0);
+uint32_t s_created = 0, s_renders = 0, s_sequence = 99, s_disables = 0;
+int s_advance = 1;
+}  // namespace override_sky_test
+
+TEST_F(WorldRender, OverrideSkyAndTheBlackClear) {
+    using namespace override_sky_test;
+    MAPMODELFUNCS funcs = MapModelFuncs();
+    funcs.ModelCreate = [](const char* path, const CModelCreate*, CStatus*) {
+        if (std::string(path) != "Environments\\Sky\\Bubble.mdx") {
+            return kOther;   // the stars
+        }
+        ++s_created;
+        return kBubble;
+    };
+    funcs.ModelSetSequence = [](HMODEL__* m, uint32_t seq, uint32_t) {
+        if (m == kBubble) s_sequence = seq;
+        return 1;
+    };
+    funcs.ModelSetMaterialDisables = [](HMODEL__* m, uint32_t off, uint32_t, int) {
+        if (m == kBubble) s_disables = off;
+    };
+    funcs.ModelAdvanceTime = [](HMODEL__*) { return s_advance; };
+    funcs.ModelAnimate = [](HMODEL__*, const C44Matrix&, float, const C3Vector&, const C3Vector&, uint32_t) {};
+    funcs.ModelRender = [](HMODEL__* m, CStatus*, uint32_t) { s_renders += m == kBubble ? 1 : 0; };
+    funcs.ModelSetVertexAlpha = [](HMODEL__*, float, int32_t, int) {};
+    funcs.ModelClose = [](HMODEL__*) {};
+    MapSetModelFuncs(&funcs);
+    DayNightDestroy();
+    DayNightInitialize(s_lights);
+    SetCamera(C3Vector(0, 0, 0), C3Vector(1, 0, 0.5f));
+    DayNightGetInfo()->dayProgression = 0.5f;
+    DayNightUpdateLighting();
+    void* sky = DayNightSetOverrideSky("Environments\\Sky\\Bubble.mdx");
+    ASSERT_NE(sky, nullptr);
+    EXPECT_EQ(DayNightSetOverrideSky("environments/sky/BUBBLE.MDX"), sky);
+    EXPECT_EQ(s_created, 1u);
+    EXPECT_EQ(s_sequence, 0u);
+    EXPECT_EQ(s_disables, 128u);
+    EXPECT_EQ(DayNightGetInfo()->overrideSky, sky);
+
+    // The override model draws nothing here: what the frame shows is the clear.
+    auto centre = [] {
+        CiRect rect(0, 0, 600, 800);
+        TQGrowableArray<CImVector> pixels;
+        GxDevReadPixels(rect, pixels);
+        return pixels.Count() == 800u * 600u ? pixels[300 * 800 + 400].value & 0xFFFFFFu : 0x123456u;
+    };
+    GxSceneSetClearColor(CImVector(0xFFFF0000u));
+    GxSceneClear(3);
+    DayNightRenderSky();
+    EXPECT_EQ(s_renders, 1u);
+    EXPECT_EQ(centre(), 0xFF0000u) << "the override sky, not the dome";
+    GxMasterEnableSet(GxMasterEnable_PolygonFill, 0);
+    GxSceneSetClearColor(CImVector(0xFFFF0000u));
+    GxSceneClear(3);
+    DayNightRenderSky();
+    GxMasterEnableSet(GxMasterEnable_PolygonFill, 1);
+    EXPECT_EQ(centre(), 0x000000u) << "switch 9 off: cleared to black first";
+
+    s_advance = 0;   // the sky's clock has ended
+    DayNightRenderSky();
+    EXPECT_EQ(DayNightGetInfo()->overrideSky, nullptr);
+    s_advance = 1;
+    DayNightSetOverrideSky("Environments\\Sky\\Bubble.mdx");
+    EXPECT_EQ(s_created, 1u);
+    EXPECT_EQ(DayNightSetOverrideSky(nullptr), nullptr);
+    s_renders = 0;
+    DayNightRenderSky();
+    EXPECT_EQ(s_renders, 0u);
+    DayNightDestroy();
+    MapSetModelFuncs(nullptr);
+    DayNightInitialize(s_lights);
+}
+
 // A decal on the hill's flank at noon: the fade texture's ramp toward the
 // box's top and bottom, the states and transforms as they were; a box over
 // empty air draws nothing.
@@ -365,6 +510,26 @@ TEST_F(WorldRender, UnderTheOcean) {
                        0.5f);
     EXPECT_EQ(CWorldScene::camLiquid & 3u, 1u);   // in the ocean
     Compare("under_water", image);
+}
+
+// The fixture's hole in the terrain (the middle of chunk 5, 3 of the first
+// tile), seen from above: where it opens the ground is gone and the sky
+// shows through, unlike the ground around it.
+namespace hole_test {
+const C3Vector kEye(16950.0f - 18.0f, 16883.3f, 40.0f);
+const C3Vector kAt(16950.0f, 16883.3f, 14.0f);
+}  // namespace hole_test
+
+TEST_F(WorldRender, TheTerrainHole) {
+    using namespace hole_test;
+    Image image = Draw(kEye, kAt, 0.5f);
+    Compare("terrain_hole", image);
+    // The middle of the view is the opening, the corners the ground beside
+    // it (the same as the opening would be without the hole): the sky's
+    // blue shows only in the opening.
+    const Region hole{70, 60, 130, 105}, ground{0, 130, 40, 150};
+    EXPECT_GT(RegionMean(image, hole, 2), RegionMean(image, ground, 2) + 80.0) << "the sky shows through";
+    EXPECT_GT(RegionBrightness(image, hole), RegionBrightness(image, ground) + 150.0);
 }
 
 // The pixel-shader path of the terrain and the water, switched by the
@@ -491,6 +656,12 @@ TEST_F(WorldRender, DuskOverTheWaterWithTheOceanProgram) {
     SetVar("specular", "0");
     SetVar("pixelShaders", "0");
     Compare("dusk_water_shader", image);
+    // The fixed-path frame of the same view: the ocean program must change
+    // the band of water by a clear amount.
+    Image fixed = Draw(C3Vector(16880.0f, 16880.0f, 45.0f), C3Vector(17040.0f, 16780.0f, 12.0f),
+                       0.79f);
+    const Region water{0, 70, 200, 90};
+    EXPECT_GT(RegionDiff(image, fixed, water), 8.0);
 }
 
 // The fixture's rock (a textured 2-yard block written by the model writer)

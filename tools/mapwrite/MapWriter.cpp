@@ -353,16 +353,42 @@ std::vector<uint8_t> MapWriteWdt(const MapDesc& d) {
     o.U32(18);
     o.End(c);
     c = o.Begin("MPHD");
-    o.Zero(32);
+    o.U32(d.hasGlobal ? 1u : 0u);
+    o.Zero(28);
     o.End(c);
     c = o.Begin("MAIN");
     for (int32_t y = 0; y < 64; ++y) {
         for (int32_t x = 0; x < 64; ++x) {
-            o.U32(MapDescTileExists(d, x, y) ? 1u : 0u);
+            o.U32(!d.hasGlobal && MapDescTileExists(d, x, y) ? 1u : 0u);
             o.U32(0);
         }
     }
     o.End(c);
+    if (d.hasGlobal) {
+        const MapMapObj& g = d.global;
+        c = o.Begin("MWMO");
+        for (char ch : g.name) o.U8(uint8_t(ch));
+        o.U8(0);
+        o.End(c);
+        // The placement in world axes: a = -Y, b = Z, c = -X.
+        c = o.Begin("MODF");
+        o.U32(0);
+        o.U32(g.uniqueId);
+        o.F32(-g.y);
+        o.F32(g.z);
+        o.F32(-g.x);
+        o.F32(0);
+        o.F32(g.yaw);
+        o.F32(0);
+        o.F32(-(g.y - g.radius));
+        o.F32(g.z - g.radius);
+        o.F32(-(g.x - g.radius));
+        o.F32(-(g.y + g.radius));
+        o.F32(g.z + g.radius);
+        o.F32(-(g.x + g.radius));
+        o.Zero(8);  // flags, doodad set, name set, padding
+        o.End(c);
+    }
     return o.b;
 }
 
@@ -587,6 +613,11 @@ bool MapDescParse(const std::string& text, MapDesc& d, std::string& error) {
             ok = bool(ls >> mo.name >> mo.x >> mo.y >> mo.z >> mo.yaw >> mo.uniqueId >> mo.radius) &&
                  mo.radius > 0.0f;
             d.mapObjs.push_back(mo);
+        } else if (key == "global") {
+            MapMapObj& g = d.global;
+            ok = bool(ls >> g.name >> g.x >> g.y >> g.z >> g.yaw >> g.uniqueId >> g.radius) &&
+                 g.radius > 0.0f;
+            d.hasGlobal = ok;
         } else if (key == "sounds") {
             ok = bool(ls >> d.soundEmitters);
         } else if (key == "shadows") {
@@ -719,7 +750,8 @@ bool MapWriteTextures(const MapDesc& desc, const std::string& outDir) {
         uint32_t color, accent;
     } liquids[] = {{"XTextures\\river\\lake_a.%d.ztx", 0xC0305070u, 0xC0406080u},
                    {"XTextures\\ocean\\ocean_h.%d.ztx", 0xC0203860u, 0xC0284070u},
-                   {"XTextures\\lava\\lava.%d.ztx", 0xFFC04010u, 0xFFE06020u}};
+                   {"XTextures\\lava\\lava.%d.ztx", 0xFFC04010u, 0xFFE06020u},
+                   {"XTextures\\slime\\slime.%d.ztx", 0xFF20C030u, 0xFF30E040u}};
     for (const Liquid& l : liquids) {
         for (int n = 1; n <= 30; ++n) {
             char name[128];

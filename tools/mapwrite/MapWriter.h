@@ -58,6 +58,10 @@ struct MapDesc {
     std::vector<MapWater> waters;
     std::vector<MapDoodad> doodads;
     std::vector<MapMapObj> mapObjs;
+    // A map that is one building: the whole-map file names it and places it
+    // (in world axes) and the map has no tiles.
+    bool hasGlobal = false;
+    MapMapObj global;
     uint32_t soundEmitters = 0;          // per chunk
     bool shadows = true;
     uint32_t areaId = 1;

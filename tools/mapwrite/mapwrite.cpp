@@ -2,7 +2,9 @@
 // whole-map, low-resolution and tile files below OUTDIR/World/Maps/NAME),
 // its layer textures at their names below OUTDIR and the animated liquid
 // textures, all through the ZTX writer. With --fuzz-seed it writes only a
-// small tile (seed.adt) for the tile reader's fuzz corpus.
+// small tile (seed.adt) for the tile reader's fuzz corpus; with
+// --fuzz-seed-maps only the whole-map and low-resolution files, joined into
+// one input (NAME.bin) of the whole-map fuzz target.
 
 #include <cmath>
 #include <cstdio>
@@ -22,12 +24,13 @@ int main(int argc, char** argv) {
         return 0;
     }
     bool seed = argc == 4 && std::string(argv[1]) == "--fuzz-seed";
-    if (seed) {
+    bool seedMaps = argc == 4 && std::string(argv[1]) == "--fuzz-seed-maps";
+    if (seed || seedMaps) {
         ++argv;
         --argc;
     }
     if (argc != 3) {
-        std::fprintf(stderr, "usage: mapwrite [--fuzz-seed] DESCRIPTION OUTDIR\n");
+        std::fprintf(stderr, "usage: mapwrite [--fuzz-seed | --fuzz-seed-maps] DESCRIPTION OUTDIR\n");
         return 2;
     }
     std::ifstream in(argv[1]);
@@ -46,6 +49,19 @@ int main(int argc, char** argv) {
         std::vector<uint8_t> tile = MapWriteAdtSeed(desc, desc.tileX0, desc.tileY0);
         std::ofstream f(out + "/seed.adt", std::ios::binary);
         f.write(reinterpret_cast<const char*>(tile.data()), std::streamsize(tile.size()));
+        return f ? 0 : 1;
+    }
+    if (seedMaps) {
+        // The whole-map and low-resolution files in one input: the first's
+        // length (32 bits), the first, then the second.
+        std::filesystem::create_directories(out);
+        std::vector<uint8_t> wdt = MapWriteWdt(desc), wdl = MapWriteWdl(desc);
+        std::vector<uint8_t> both(4);
+        for (int i = 0; i < 4; ++i) both[i] = uint8_t(wdt.size() >> (8 * i));
+        both.insert(both.end(), wdt.begin(), wdt.end());
+        both.insert(both.end(), wdl.begin(), wdl.end());
+        std::ofstream f(out + "/" + desc.name + ".bin", std::ios::binary);
+        f.write(reinterpret_cast<const char*>(both.data()), std::streamsize(both.size()));
         return f ? 0 : 1;
     }
     if (!MapWriteAll(desc, out)) {

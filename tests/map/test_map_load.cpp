@@ -1,0 +1,139 @@
+// The map's load and unload over written maps: a map that is one building
+// places it from the whole-map file in world axes under the map's own
+// descending ids (-2 for the first such map of a run, -3 for the next), and
+// the texture-use estimate counts the combined textures of the shader path.
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <vector>
+
+#include "TerrainFixture.h"
+#include "archive/FileLayer.h"
+#include "map/CMapObj.h"
+#include "map/MapInternal.h"
+#include "map/MapObjDef.h"
+
+using namespace terrain_test;
+
+namespace {
+
+class MapLoad : public TerrainSuite {
+protected:
+    static void SetUpTestSuite() {
+        TerrainSuite::SetUpTestSuite();
+        MapDesc hall;
+        std::string error;
+        ASSERT_TRUE(MapDescParse("map OneHall\ntiles 0 0 0 0\n"
+                                 "global World\\wmo\\Fixture\\Hall.wmo 100 200 30 90 4242 24\n",
+                                 hall, error))
+            << error;
+        ASSERT_TRUE(MapWriteAll(hall, s_data));
+        QFile::RebuildHash();
+        CMap::Initialize();
+    }
+    static void TearDownTestSuite() {
+        CMap::Destroy();
+        TerrainSuite::TearDownTestSuite();
+        QFileClearHash();
+    }
+    void TearDown() override {
+        MapWorldParams().enables &= ~uint32_t(WORLD_ENABLE_PIXEL_SHADERS);
+        if (CMap::bActive) CMap::Unload();
+        MapChunkTexFreeLists();
+        TerrainSuite::TearDown();
+    }
+
+    // The one placement the map owns, or null.
+    static CMapObjDef* GlobalPlacement() {
+        CMapBaseObjLink* link = CMap::mapObjDefLinkList.Head();
+        if (!link || CMap::mapObjDefLinkList.Next(link)) return nullptr;
+        return static_cast<CMapObjDef*>(link->owner);
+    }
+};
+
+}  // namespace
+
+TEST_F(MapLoad, TheOneBuildingMapPlacesItInWorldAxesUnderTheMapsOwnIds) {
+    SetAreaOfInterest(100.0f, 200.0f, 1);
+    ASSERT_TRUE(CMap::Load("OneHall", 2));
+    EXPECT_EQ(CMap::bDungeon, 1);
+    CMapObjDef* def = GlobalPlacement();
+    ASSERT_NE(def, nullptr);
+    EXPECT_EQ(int32_t(def->uniqueId), -2) << "the file's id 4242 is not used";
+    EXPECT_EQ(CMapObjDef::Find(4242), nullptr);
+    EXPECT_NEAR(def->position.x, 100.0f, 1e-3f);
+    EXPECT_NEAR(def->position.y, 200.0f, 1e-3f);
+    EXPECT_NEAR(def->position.z, 30.0f, 1e-3f);
+    EXPECT_NEAR(def->aaBox.b.x, 76.0f, 1e-3f);
+    EXPECT_NEAR(def->aaBox.t.y, 224.0f, 1e-3f);
+    ASSERT_NE(def->mapObj, nullptr);
+    EXPECT_FALSE(def->mapObj->LoadFailed());
+    CMap::Unload();
+    EXPECT_EQ(CMap::mapObjDefLinkList.Head(), nullptr);
+
+    // The counter is set only at start-up: the next load takes the next id,
+    // and a game object's placement the one after.
+    ASSERT_TRUE(CMap::Load("OneHall", 2));
+    def = GlobalPlacement();
+    ASSERT_NE(def, nullptr);
+    EXPECT_EQ(int32_t(def->uniqueId), -3);
+    CMapObjDef* moving = CMapObjDef::Create(kWmoFixtureName, C3Vector(10.0f, 10.0f, 0.0f), 0.0f, 1);
+    EXPECT_EQ(int32_t(moving->uniqueId), -4);
+    CMapObjDef::Purge(moving);
+}
+
+// A damaged placement record (a position that is not a number) is placed
+// at the frame's origin without extent, with a message, never trusted.
+TEST_F(MapLoad, ADamagedPlacementIsRefusedWithAMessage) {
+    MapDesc hall;
+    std::string error;
+    ASSERT_TRUE(MapDescParse("map BadHall\ntiles 0 0 0 0\n"
+                             "global World\\wmo\\Fixture\\Hall.wmo 100 200 30 90 4242 24\n",
+                             hall, error))
+        << error;
+    ASSERT_TRUE(MapWriteAll(hall, s_data));
+    std::vector<uint8_t> wdt = MapWriteWdt(hall);
+    size_t modf = 0;
+    for (size_t i = 0; i + 4 <= wdt.size(); ++i) {
+        if (std::memcmp(&wdt[i], "FDOM", 4) == 0) modf = i + 8;
+    }
+    ASSERT_NE(modf, 0u);
+    const float nan = std::nanf("");
+    std::memcpy(&wdt[modf + 12], &nan, 4);
+    std::ofstream(DataPath("World/Maps/BadHall/BadHall.wdt"), std::ios::binary)
+        .write(reinterpret_cast<const char*>(wdt.data()), std::streamsize(wdt.size()));
+    QFile::RebuildHash();
+    CMap::ClearLastError();
+    SetAreaOfInterest(0.0f, 0.0f, 1);
+    ASSERT_TRUE(CMap::Load("BadHall", 3));
+    CMapObjDef* def = GlobalPlacement();
+    ASSERT_NE(def, nullptr);
+    EXPECT_EQ(def->position.x, 0.0f);
+    EXPECT_EQ(def->position.z, 0.0f);
+    EXPECT_NE(std::string(CMap::LastError()).find("bad position"), std::string::npos) << CMap::LastError();
+}
+
+// With the terrain shader each chunk's one combined texture stands for its
+// alpha and shadow maps: 16384 bytes a chunk, nothing else counted.
+TEST_F(MapLoad, TextureUseCountsTheCombinedTextures) {
+    MapChunkTexFreeLists();
+    MapWorldParams().enables |= WORLD_ENABLE_PIXEL_SHADERS;
+    SetAreaOfInterest(16533.333f, 16533.333f, 1);
+    ASSERT_TRUE(CMap::Load("Fixture", 1));
+    ASSERT_TRUE(CMap::enableTerrainShader) << "the suite's data ships the terrain programs";
+    int32_t chunks = 0;
+    for (CMapBaseObjLink* l = CMap::areaLinkList.Head(); l; l = CMap::areaLinkList.Next(l)) {
+        CMapArea* area = static_cast<CMapArea*>(l->owner);
+        for (CMapChunk* chunk : area->chunkTable) {
+            if (chunk) {
+                ASSERT_NE(chunk->shaderGxTexture, nullptr);
+                EXPECT_EQ(chunk->shadowGxTexture, nullptr);
+                ++chunks;
+            }
+        }
+    }
+    ASSERT_GT(chunks, 0);
+    EXPECT_EQ(CMap::GetTextureUseage(), chunks * 16384);
+}
