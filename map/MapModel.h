@@ -31,7 +31,7 @@ struct MAPMODELFUNCS {
     // the animation clock's step (0: the model has ended), one draw.
     void        (*ModelSetVertexAlpha)(HMODEL__* model, float alpha, int32_t blend, int links);
     int         (*ModelAdvanceTime)(HMODEL__* model);
-    void        (*ModelRender)(HMODEL__* model, CStatus* status, uint32_t flags);
+    int         (*ModelRender)(HMODEL__* model, CStatus* status, uint32_t flags);
     // Placed doodads: the frame's model events at the world matrix, the
     // light selection, and a new random variation when a sequence ends.
     // Tables that leave these null skip the calls.

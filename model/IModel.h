@@ -271,9 +271,9 @@ int         ModelAddToScene(HMODEL__* model, uint32_t flags);
 void        ModelRenderScene(CStatus* status);
 void        ModelRenderSceneOpaque(CStatus* status);
 void        ModelRenderSceneTransparent(CStatus* status);
-// Draws the model now (nothing when it is not loaded or has no bone
-// matrices this frame).
-void        ModelRender(HMODEL__* model, CStatus* status, uint32_t flags);
+// Draws the model now; 0 (nothing drawn) when it is not loaded or has no
+// bone matrices this frame.
+int         ModelRender(HMODEL__* model, CStatus* status, uint32_t flags);
 // Drawn after the transparent pass: nothing here.
 void        RenderCollisionInfo();
 // No render or animation log is kept: the toggles answer 0 (logging off).
@@ -289,27 +289,15 @@ void        ModelWaitForLoad(HMODEL__* model, int attached);
 // the texture sharpness bias of the model scene.
 using MODELGROUNDPROJECTCALLBACK = int (*)(const NVeltrax::C3Segment& segment, float& height);
 void        AnimSetBoneProjectCallback(MODELGROUNDPROJECTCALLBACK callback, float range);
+MODELGROUNDPROJECTCALLBACK AnimGetBoneProjectCallback(float* range);
 void        ModelSetParticleProjectCallback(MODELGROUNDPROJECTCALLBACK callback, float distance);
+MODELGROUNDPROJECTCALLBACK ModelGetParticleProjectCallback(float* distance);
 void        ModelSetParticleDensity(float density);
+float       ModelGetParticleDensity();
 void        ModelSceneSetSharpness(float bias);
+float       ModelSceneSharpness();
 // The model system's start-up and shutdown.
 void        ModelInitialize();
 void        ModelDestroy();
-
-//                      interface: what the world sets at its start and from its settings
-// The scene's texture sharpness (the world's texture LOD bias).
-void        ModelSceneSetSharpness(float bias);
-float       ModelSceneSharpness();
-// The particle systems' density scale (0 to 1).
-void        ModelSetParticleScaler(float scale);
-float       ModelGetParticleScaler();
-// Ground projection: (vertical segment, out height) -> hit. Bones flagged
-// for it use the first within `range`; particles of projecting emitters the
-// second, with segments of half length `distance`. Null switches either off.
-using MODELGROUNDPROJECTCALLBACK = int (*)(const NVeltrax::C3Segment& segment, float& height);
-void        ModelSetBoneProjectCallback(MODELGROUNDPROJECTCALLBACK callback, float range);
-void        ModelSetParticleProjectCallback(MODELGROUNDPROJECTCALLBACK callback, float distance);
-MODELGROUNDPROJECTCALLBACK ModelGetBoneProjectCallback(float* range);
-MODELGROUNDPROJECTCALLBACK ModelGetParticleProjectCallback(float* distance);
 
 #endif

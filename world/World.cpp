@@ -116,7 +116,7 @@ void CWorld::Initialize() {
     SmartScreenRectInitialize();
     QOutputDebugString("CWorld::Initialize: WorldTextInitialize\n");
     ModelSetProject2dCallback(ModelGeoProjectCallback);
-    ModelSetBoneProjectCallback(AnimBoneProjectCallback, 20.0f);
+    AnimSetBoneProjectCallback(AnimBoneProjectCallback, 20.0f);
     ModelSetParticleProjectCallback(ParticleProjectCallback, 20.0f);
     s_initialized = true;
 }
@@ -162,7 +162,7 @@ void CWorld::Destroy() {
     }
     MapSetSceneFuncs(nullptr);
     ModelSetProject2dCallback(nullptr);
-    ModelSetBoneProjectCallback(nullptr, 0.0f);
+    AnimSetBoneProjectCallback(nullptr, 0.0f);
     ModelSetParticleProjectCallback(nullptr, 0.0f);
     delete particulate;
     particulate = nullptr;

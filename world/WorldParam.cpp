@@ -264,7 +264,7 @@ bool ParticleDensity(CVar*, const char*, const char* v, void*) {
         Say("Value must be between 0.3 and 1.0.");
         return false;
     }
-    ModelSetParticleScaler(f);
+    ModelSetParticleDensity(f);
     return true;
 }
 

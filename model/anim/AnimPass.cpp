@@ -619,6 +619,13 @@ void AnimSetBoneProjectCallback(ANIMBONEPROJECTCALLBACK callback, float range) {
     s_boneProjectRange = range;
 }
 
+ANIMBONEPROJECTCALLBACK AnimGetBoneProjectCallback(float* range) {
+    if (range != nullptr) {
+        *range = s_boneProjectRange;
+    }
+    return s_boneProject;
+}
+
 void GetWorldTransform(AnimInfo* info) {
     const C44Matrix& m = WorldMatrixTop();
     C3Vector rows[3] = {C3Vector(m.m00, m.m01, m.m02), C3Vector(m.m10, m.m11, m.m12),

@@ -59,6 +59,7 @@ void        IAnimAnimateModel(CAnim* unique, CAnimData* shared, const CAnimation
 struct HCAMERA__;
 void        AnimAnimateCameras(HANIM__* anim, const TQFixedArray<HCAMERA__*>& cameras);
 void        AnimSetBoneProjectCallback(ANIMBONEPROJECTCALLBACK callback, float range);
+ANIMBONEPROJECTCALLBACK AnimGetBoneProjectCallback(float* range);
 void        GetWorldTransform(AnimInfo* info);
 // The rotation taking the current frame (without the model's scale) to a
 // basis whose x axis points from `from` to `to`; false (and no rotation)

@@ -99,6 +99,17 @@ void ModelSetParticleProjectCallback(MODELGROUNDPROJECTCALLBACK callback, float 
     ParticleSystemManager::sm_projectDistance = distance;
 }
 
+MODELGROUNDPROJECTCALLBACK ModelGetParticleProjectCallback(float* distance) {
+    if (distance != nullptr) {
+        *distance = ParticleSystemManager::sm_projectDistance;
+    }
+    return ParticleSystemManager::sm_projectCallback;
+}
+
 void ModelSetParticleDensity(float density) {
     ParticleSystemManager::SetScaler(density);
+}
+
+float ModelGetParticleDensity() {
+    return ParticleSystemManager::GetScaler();
 }

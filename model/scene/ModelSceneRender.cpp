@@ -650,14 +650,14 @@ uint32_t ModelSceneTransparentCount() {
     return Scene().transparent.Count();
 }
 
-void ModelRender(HMODEL__* model, CStatus* status, uint32_t flags) {
+int ModelRender(HMODEL__* model, CStatus* status, uint32_t flags) {
     if (model == nullptr) {
         QErrPrepareAppFatal("ModelRender", __LINE__);
         QErrDisplayAppFatal("%s", "modelptr");
         QErrSetLastError(QERR_INVALID_PARAM);
-        return;
+        return 0;
     }
-    RenderDirect(model, status, flags, 0);
+    return RenderDirect(model, status, flags, 0);
 }
 
 void RenderCollisionInfo() {}

@@ -56,6 +56,7 @@ TEST_F(AnimModelTest, LoadAnimateQueueAndDraw) {
     HMODEL__* model = rigtest::NewLoadingModel();
     HMODEL__* sword = rigtest::NewLoadingModel();
     ASSERT_FALSE(ModelIsLoaded(model, 0));
+    EXPECT_EQ(ModelRender(model, nullptr, 0), 0);  // nothing to draw yet
 
     // Recorded while loading, replayed in order once loaded.
     EXPECT_EQ(ModelSetSequence(model, 1, 0), 1);
@@ -90,6 +91,7 @@ TEST_F(AnimModelTest, LoadAnimateQueueAndDraw) {
     EXPECT_EQ(g_eventName, "Step");
     C44Matrix* bones = MatrixDerefBones(data);
     ASSERT_NE(bones, nullptr);
+    EXPECT_EQ(ModelRender(model, nullptr, 0), 1);
     EXPECT_FLOAT_EQ(bones[0].m30, 10.0f);
     EXPECT_FLOAT_EQ(bones[0].m32, 2.5f);
     // The linked model sits at the attachment point: pivot (1, 0, 0) of the

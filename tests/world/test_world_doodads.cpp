@@ -74,7 +74,7 @@ MAPMODELFUNCS Recording() {
     f.ModelSetSequence = [](HMODEL__*, uint32_t, uint32_t) { return 1; };
     f.ModelSetMaterialDisables = [](HMODEL__*, uint32_t, uint32_t, int) {};
     f.ModelSetVertexAlpha = [](HMODEL__*, float, int32_t, int) {};
-    f.ModelRender = [](HMODEL__*, CStatus*, uint32_t) {};
+    f.ModelRender = [](HMODEL__*, CStatus*, uint32_t) { return 1; };
     f.ModelDuplicateHandle = [](HMODEL__* m) { return m; };
     f.ModelShowCollision = [](HMODEL__* m, int show) {
         g_calls.push_back({"collision", m, C44Matrix(), uint32_t(show)});

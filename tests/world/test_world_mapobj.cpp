@@ -156,11 +156,11 @@ TEST_F(WorldMapObj, FacadeSegmentStopsOnTheRoof) {
 // find the first facet below them, the roof before the terrain.
 TEST_F(WorldMapObj, GroundProjectionsOfBonesAndParticles) {
     float range = 0.0f, distance = 0.0f;
-    EXPECT_EQ(ModelGetBoneProjectCallback(&range), &CWorld::AnimBoneProjectCallback);
+    EXPECT_EQ(AnimGetBoneProjectCallback(&range), &CWorld::AnimBoneProjectCallback);
     EXPECT_FLOAT_EQ(range, 20.0f);
     EXPECT_EQ(ModelGetParticleProjectCallback(&distance), &CWorld::ParticleProjectCallback);
     EXPECT_FLOAT_EQ(distance, 20.0f);
-    for (MODELGROUNDPROJECTCALLBACK project : {ModelGetBoneProjectCallback(nullptr),
+    for (MODELGROUNDPROJECTCALLBACK project : {AnimGetBoneProjectCallback(nullptr),
                                                ModelGetParticleProjectCallback(nullptr)}) {
         ASSERT_NE(project, nullptr);
         float height = 0.0f;

@@ -99,9 +99,9 @@ TEST_F(WorldParam, TextureBiasAndParticleDensityReachTheModels) {
     EXPECT_FLOAT_EQ(ModelSceneSharpness(), -0.75f);
 
     EXPECT_TRUE(Set("particleDensity", "0.5"));
-    EXPECT_FLOAT_EQ(ModelGetParticleScaler(), 0.5f);
+    EXPECT_FLOAT_EQ(ModelGetParticleDensity(), 0.5f);
     EXPECT_FALSE(Set("particleDensity", "0.2"));
-    EXPECT_FLOAT_EQ(ModelGetParticleScaler(), 0.5f);
+    EXPECT_FLOAT_EQ(ModelGetParticleDensity(), 0.5f);
     Set("particleDensity", "1.0");
 }
 
@@ -130,7 +130,7 @@ TEST_F(WorldParam, HardwareDetectionSetsTheGameVariables) {
     EXPECT_EQ(CWorld::maxLights, 3u);
     EXPECT_FLOAT_EQ(CWorld::unitDrawDist, 200.0f);
     EXPECT_FLOAT_EQ(CWorldScene::cullDistance, 400.0f);
-    EXPECT_FLOAT_EQ(ModelGetParticleScaler(), 0.6f);
+    EXPECT_FLOAT_EQ(ModelGetParticleDensity(), 0.6f);
     EXPECT_EQ(std::string(CVar::Lookup("farclip")->GetString()), "500.000000");
     Set("farclip", "350");
     Set("particleDensity", "1.0");

@@ -356,7 +356,7 @@ TEST_F(WorldRender, StarsFadeInAtNightThroughTheModelImports) {
         EXPECT_EQ(blend, int32_t(GxBlend_Alpha));
         s_alphas.push_back(uint32_t(std::lrint(a * 255.0f)));
     };
-    funcs.ModelRender = [](HMODEL__*, CStatus*, uint32_t) { ++s_renders; };
+    funcs.ModelRender = [](HMODEL__*, CStatus*, uint32_t) { ++s_renders; return 1; };
     funcs.ModelSetSequence = [](HMODEL__*, uint32_t, uint32_t) { return 1; };
     funcs.ModelAdvanceTime = [](HMODEL__*) { return 1; };
     funcs.ModelAnimate = [](HMODEL__*, const C44Matrix&, float, const C3Vector&, const C3Vector&,
@@ -420,7 +420,10 @@ TEST_F(WorldRender, OverrideSkyAndTheBlackClear) {
     };
     funcs.ModelAdvanceTime = [](HMODEL__*) { return s_advance; };
     funcs.ModelAnimate = [](HMODEL__*, const C44Matrix&, float, const C3Vector&, const C3Vector&, uint32_t) {};
-    funcs.ModelRender = [](HMODEL__* m, CStatus*, uint32_t) { s_renders += m == kBubble ? 1 : 0; };
+    funcs.ModelRender = [](HMODEL__* m, CStatus*, uint32_t) {
+        s_renders += m == kBubble ? 1 : 0;
+        return 1;
+    };
     funcs.ModelSetVertexAlpha = [](HMODEL__*, float, int32_t, int) {};
     funcs.ModelClose = [](HMODEL__*) {};
     MapSetModelFuncs(&funcs);
