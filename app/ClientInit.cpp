@@ -5,6 +5,7 @@
 
 #include <cstdio>
 
+#include "app/ClientGame.h"
 #include "app/Shell.h"
 #include "base/Quarn.h"
 #include "db/ClientDB.h"
@@ -112,6 +113,12 @@ const CLIENTSTEP kClientStart[] = {
         QOutputDebugString("ClientDBInitialize: %u of %u tables loaded\n", LoadedStartupTables(),
                            NUM_STARTUP_TABLES);
     }},
+    {"NetSetImports", [] {
+        // The network leaves the game through the shell.
+        NETIMPORTS imports = NetImports();
+        imports.destroyGame = ClientDestroyGame;
+        NetSetImports(&imports);
+    }},
     {"ClientServices_Initialize", [] { ClientServices_Initialize(nullptr); }},
     {"DBCache_RegisterHandlers", [] { DBCache_RegisterHandlers(); }},
     {"DBCache_Initialize", [] { DBCache_Initialize(); }},
@@ -143,10 +150,10 @@ const CLIENTSTEP kClientStop[] = {
     {"SysMsgShutdown", [] { SysMsgShutdown(); }},
 };
 
-// The client context's own stop. Its place for the subsystem still to come:
-// ClientDestroyGame 0, 0, 0 first. The light manager stops here, not with
-// the client subsystems it started among.
+// The client context's own stop: a game still loaded ends first. The light
+// manager stops here, not with the client subsystems it started among.
 const CLIENTSTEP kContextStop[] = {
+    {"ClientDestroyGame", [] { ClientDestroyGame(0, 0, 0); }},
     {"ZynClientDestroy", [] { ZynClientDestroy(); }},
     {"ClientServices_Logoff", [] { ClientServices_Logoff(); }},
     {"ClientServices_Destroy", [] { ClientServices_Destroy(); }},

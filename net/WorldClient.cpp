@@ -189,10 +189,34 @@ void NETEVENTQUEUE::AddEvent(uint32_t event, const void* bytes, uint32_t count) 
     m_lock.Leave();
 }
 
+// Makes the client's object manager current around a link event and puts
+// the previous one back; a manager the event tore down (the game left) is
+// not put back.
+NetClient::ObjMgrScope::ObjMgrScope(NetClient* client)
+    : m_client(client), m_bound(client->m_objMgr), m_saved(nullptr) {
+    const NETIMPORTS& imp = s_imports;
+    if (m_bound == nullptr || !imp.objMgrGetCurrent || !imp.objMgrSetCurrent) {
+        m_bound = nullptr;
+        return;
+    }
+    m_saved = imp.objMgrGetCurrent();
+    imp.objMgrSetCurrent(m_bound);
+}
+
+NetClient::ObjMgrScope::~ObjMgrScope() {
+    const NETIMPORTS& imp = s_imports;
+    if (m_bound == nullptr || !imp.objMgrSetCurrent) {
+        return;
+    }
+    bool gone = m_client->m_objMgr != m_bound;
+    imp.objMgrSetCurrent(gone && m_saved == m_bound ? nullptr : m_saved);
+}
+
 // The body of HandleData, inlined into the poll's walk over a run of frames.
 inline int NetClient::DispatchMessage(uint32_t time, const uint8_t* bytes, uint32_t count) {
     const NETIMPORTS& imp = s_imports;
     bool bound = m_objMgr && imp.objMgrGetCurrent && imp.objMgrSetCurrent;
+    void* boundMgr = m_objMgr;
     if (bound) {
         QASSERT(!m_saveObjMgr);
         m_saveObjMgr = imp.objMgrGetCurrent();
@@ -223,7 +247,10 @@ inline int NetClient::DispatchMessage(uint32_t time, const uint8_t* bytes, uint3
         }
     }
     if (bound) {
-        imp.objMgrSetCurrent(m_saveObjMgr);
+        // A handler that left the game freed the manager: do not make it
+        // current again.
+        bool gone = m_objMgr != boundMgr && m_saveObjMgr == boundMgr;
+        imp.objMgrSetCurrent(gone ? nullptr : m_saveObjMgr);
         m_saveObjMgr = nullptr;
     }
     return 1;
@@ -303,15 +330,21 @@ void NETEVENTQUEUE::Poll() {
         case NETEVENT_DATA:
             m_owner->HandleData(h.time, bytes, h.count);
             break;
-        case NETEVENT_CONNECT:
+        case NETEVENT_CONNECT: {
+            NetClient::ObjMgrScope scope(m_owner);
             m_owner->HandleConnect();
             break;
-        case NETEVENT_DISCONNECT:
+        }
+        case NETEVENT_DISCONNECT: {
+            NetClient::ObjMgrScope scope(m_owner);
             m_owner->HandleDisconnect();
             break;
-        case NETEVENT_CANTCONNECT:
+        }
+        case NETEVENT_CANTCONNECT: {
+            NetClient::ObjMgrScope scope(m_owner);
             m_owner->HandleCantConnect();
             break;
+        }
         case NETEVENT_PRIVATE:
             m_owner->HandlePrivate(bytes, h.count);
             break;

@@ -75,6 +75,9 @@ public:
                                           float* squared);
     static bool         QueryLiquidStatus(const C3Vector& p, uint32_t& type, float& level,
                                           C3Vector& flow);
+    // The ground type under a game object's entity: the terrain's outside
+    // buildings; 0 inside one and where the terrain has none.
+    static int          QueryGroundType(CMapEntity* entity, uint32_t& groundType);
     static uint32_t     SceneCamLiquidStatus();
     // The map-object fog of an entity standing in a building, or of the
     // camera without one; false when there is none.

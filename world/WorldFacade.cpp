@@ -66,6 +66,20 @@ int CWorld::QueryMapObjAreaTable(CMapEntity* entity, const WMOAreaTableRec*& gro
     return CWorldQuery::QueryMapObjAreaTable(entity, group, building);
 }
 
+int CWorld::QueryGroundType(CMapEntity* entity, uint32_t& groundType) {
+    if (entity == nullptr) {
+        return 0;
+    }
+    CMapObjDef* def = nullptr;
+    CMapObj* mapObj = nullptr;
+    CMapObjDefGroup* defGroup = nullptr;
+    CMapObjGroup* group = nullptr;
+    if (entity->GetMapObjAndGroup(def, mapObj, defGroup, group)) {
+        return 0;
+    }
+    return CMapQuery::QueryGroundType(entity->position, groundType);
+}
+
 void CWorld::QueryLiquidSounds(CMapEntity* entity, float radius, int* found, C3Vector* offsets, float* squared) {
     CWorldQuery::QueryLiquidSounds(entity, radius, found, offsets, squared);
 }
