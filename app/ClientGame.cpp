@@ -45,9 +45,9 @@ bool MapDirectory(uint32_t mapId, char* out, uint32_t size) {
 // A new object manager for the current connection, made current and
 // listening to the object messages.
 void CreateObjectManager() {
+    ClientConnection* connection = ClientServices_GetCurrent();
     ClntObjMgr* mgr = ClntObjMgrCreate(PLAYER_NORMAL, nullptr);
     ClntObjMgrSetCurrent(mgr);
-    ClientConnection* connection = ClientServices_GetCurrent();
     if (connection != nullptr) {
         connection->SetObjMgr(mgr);
     }
