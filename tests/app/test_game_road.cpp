@@ -49,6 +49,11 @@ int HealthHandler(uint64_t guid, uint32_t, uint32_t, const void* previous, void*
 class GameRoad : public NetFixture {
 protected:
     static void SetUpTestSuite() { ObjectAllocInitialize(); }
+    // The movement log name is kept in the registry, which ends with the test.
+    void TearDown() override {
+        NetFixture::TearDown();
+        QRegDestroy();
+    }
 };
 
 TEST_F(GameRoad, EnterTheWorldFollowTheObjectsAndLeave) {
