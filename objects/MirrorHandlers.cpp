@@ -19,6 +19,8 @@ uint32_t s_typeHandlerCount[NUM_CLIENT_OBJECT_TYPES];
 
 using RUNNINGLIST = TQExplicitList<CMirrorHandler, QLIST_OFFSET_UNSET>;
 
+void UpdateTypeHasHandlers();
+
 const std::vector<uint16_t>& TypeWords(uint32_t block) {
     if (s_typeWordsDirty[block]) {
         s_typeWords[block].clear();
@@ -167,6 +169,7 @@ void ClntObjMgrSetTypeMirrorHandler(uint32_t typeId, uint32_t offset, uint32_t l
            param, priority);
     ++s_typeHandlerCount[block];
     s_typeWordsDirty[block] = true;
+    UpdateTypeHasHandlers();
 }
 
 void ClntObjMgrUnsetTypeMirrorHandler(uint32_t typeId, uint32_t offset, MIRRORHANDLER handler, void* param) {
@@ -175,6 +178,7 @@ void ClntObjMgrUnsetTypeMirrorHandler(uint32_t typeId, uint32_t offset, MIRRORHA
     if (offset / 4 < BlockWords(block) && Unassign(&s_typeHandlers[block][offset / 4], handler, param)) {
         --s_typeHandlerCount[block];
         s_typeWordsDirty[block] = true;
+        UpdateTypeHasHandlers();
     }
 }
 
@@ -223,6 +227,9 @@ void ClntObjMgrUnsetObjMirrorHandler(uint64_t guid, uint32_t typeId, uint32_t of
 /// only taken off its list and marked; the walk calling it frees it after
 /// its call.
 void ClearObjectMirrorHandlers(CGObject_C* object) {
+    if (object->m_objHandlerCount == 0) {
+        return;
+    }
     uint32_t mask = object->GetType();
     for (uint32_t block = ID_OBJECT; block < NUM_CLIENT_OBJECT_TYPES; block = IncTypeId(mask, block)) {
         for (uint32_t i = 0; i < BlockWords(block); ++i) {
@@ -257,19 +264,30 @@ void DestroyTypeMirrorHandlers() {
         s_typeHandlerCount[t] = 0;
         s_typeWordsDirty[t] = true;
     }
+    UpdateTypeHasHandlers();
 }
 
-bool ObjectHasMirrorHandlers(const CGObject_C* object) {
-    if (object->m_objHandlerCount != 0) {
-        return true;
-    }
-    uint32_t mask = object->GetType();
-    for (uint32_t block = ID_OBJECT; block < NUM_CLIENT_OBJECT_TYPES; block = IncTypeId(mask, block)) {
-        if (s_typeHandlerCount[block] != 0) {
-            return true;
+namespace {
+
+// Whether any type handler applies to objects of a type id (kept with the
+// registrations).
+bool s_typeHasHandlers[NUM_CLIENT_OBJECT_TYPES];
+
+void UpdateTypeHasHandlers() {
+    for (uint32_t t = 0; t < NUM_CLIENT_OBJECT_TYPES; ++t) {
+        uint32_t mask = ObjectTypeMask(t);
+        bool any = false;
+        for (uint32_t block = ID_OBJECT; block < NUM_CLIENT_OBJECT_TYPES; block = IncTypeId(mask, block)) {
+            any = any || s_typeHandlerCount[block] != 0;
         }
+        s_typeHasHandlers[t] = any;
     }
-    return false;
+}
+
+}  // namespace
+
+bool ObjectHasMirrorHandlers(const CGObject_C* object) {
+    return object->m_objHandlerCount != 0 || s_typeHasHandlers[object->GetTypeID() & 7];
 }
 
 /// Saves the previous value of every watched range of the object, type

@@ -23,6 +23,25 @@ void GetVec(CDataStore& msg, C3Vector& v) {
     msg.Get(v.x, v.y, v.z);
 }
 
+bool SplinePathUsable(const C3Vector* points, uint32_t count) {
+    if (count < 4) {
+        return false;
+    }
+    for (uint32_t i = 0; i < count; ++i) {
+        for (float c : {points[i].x, points[i].y, points[i].z}) {
+            if (!(std::fabs(c) <= MOVE_COORD_LIMIT)) {
+                return false;
+            }
+        }
+    }
+    for (uint32_t i = 1; i + 3 <= count; ++i) {
+        if (!CMath::fnotequal_((points[i + 1] - points[i]).SquaredMag(), 0.0f)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 void WriteLog(FILE* file, const char* format, va_list args) {
     if (file != nullptr) {
         std::vfprintf(file, format, args);
@@ -124,7 +143,13 @@ CDataStore& operator>>(CDataStore& msg, CClientMoveUpdate& u) {
     if (raw != nullptr) {
         std::vector<C3Vector> points(count);
         std::memcpy(static_cast<void*>(points.data()), raw, size_t(count) * 12);
-        u.spline.SetPoints(points.data(), count);
+        // A path the spline cannot take (fewer than four points, a point
+        // that is not a number or lies far off any map, two interior points
+        // in one place) is
+        // dropped: the mover then has no path to follow.
+        if (SplinePathUsable(points.data(), count)) {
+            u.spline.SetPoints(points.data(), count);
+        }
     }
     return msg;
 }

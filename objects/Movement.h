@@ -40,6 +40,9 @@ enum : uint32_t {
     SPLINEFLAG_FACE_POINT = 0x00010000, SPLINEFLAG_FACE_TARGET = 0x00020000,
     SPLINEFLAG_FACE_ANGLE = 0x00040000,
 };
+// No map reaches this far from the origin: a path point beyond it is not
+// taken (its lengths would not fit a float).
+constexpr float MOVE_COORD_LIMIT = 1.0e6f;
 // The points one spline block may carry: a block's points must fit the
 // message, and no message is larger than the frame layer's 8 MiB.
 constexpr uint32_t MOVE_SPLINE_MAX_POINTS = (8u << 20) / 12;

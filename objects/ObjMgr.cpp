@@ -6,6 +6,8 @@
 
 #include <cstring>
 #include <new>
+#include <utility>
+#include <vector>
 
 #include "events/Events.h"
 #include "net/NetClient.h"
@@ -49,18 +51,23 @@ uint32_t RecordSize(uint32_t typeId, bool activePlayer) {
     return size;
 }
 
-const char* const kTypeNames[NUM_CLIENT_OBJECT_TYPES] = {
-    "object", "item", "container", "unit", "player", "game object", "dynamic object", "corpse",
-};
+// The system messages of creating, remembering and forgetting, by type id.
+const char* const kCreating[NUM_CLIENT_OBJECT_TYPES] = {
+    "Creating object", "Creating item", "Creating container", "Creating unit", "Creating player",
+    "Creating game object", "Creating dynamic object", "Creating corpse"};
+const char* const kRemembering[NUM_CLIENT_OBJECT_TYPES] = {
+    "Remembering object", "Remembering item", "Remembering container", "Remembering unit",
+    "Remembering player", "Remembering game object", "Remembering dynamic object", "Remembering corpse"};
+const char* const kForgetting[NUM_CLIENT_OBJECT_TYPES] = {
+    "Forgetting object", "Forgetting item", "Forgetting container", "Forgetting unit",
+    "Forgetting player", "Forgetting game object", "Forgetting dynamic object", "Forgetting corpse"};
 
-void TypeMessage(const char* verb, uint32_t typeId) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%s %s", verb, kTypeNames[typeId < NUM_CLIENT_OBJECT_TYPES ? typeId : 0]);
-    SysMsgAdd(text, SYSMSG_INFO, SYSMSG_CAT_OBJECTS);
+void TypeMessage(const char* const (&texts)[NUM_CLIENT_OBJECT_TYPES], uint32_t typeId) {
+    SysMsgAdd(texts[typeId < NUM_CLIENT_OBJECT_TYPES ? typeId : 0], SYSMSG_INFO, SYSMSG_CAT_OBJECTS);
 }
 
 void OutOfRangeMessage(CGObject_C* object) {
-    TypeMessage("Forgetting", ObjectTypeIdFromMask(object->GetType()));
+    TypeMessage(kForgetting, ObjectTypeIdFromMask(object->GetType()));
 }
 
 void UnlinkFromTable(CGObject_C* object) {
@@ -170,6 +177,7 @@ void ClntObjMgrInitialize() {
 void ClntObjMgrDestroy() {
     ClntObjMgr* mgr = s_curMgr;
     QASSERT(mgr);
+    mgr->activeIndex.Clear();
     while (CGObject_C* object = mgr->active.Head()) {
         UnlinkFromTable(object);
         object->m_listLink.Unlink();
@@ -215,8 +223,93 @@ bool ClntObjMgrIsFirstPass(uint64_t guid) {
     return kind == 0x60000000u || kind == 0x80000000u;
 }
 
+// ---------------------------------------------------------------------------
+// The flat index of the active table
+
+uint32_t CActiveIndex::Home(uint64_t guid) const {
+    return uint32_t((guid * 0x9E3779B97F4A7C15ull) >> m_shift);
+}
+
+CGObject_C* CActiveIndex::Find(uint64_t guid) const {
+    if (m_count == 0 || guid == 0) {
+        return nullptr;
+    }
+    for (uint32_t i = Home(guid);; i = (i + 1) & m_mask) {
+        const Slot& slot = m_slots[i];
+        if (slot.guid == guid) {
+            return slot.object;
+        }
+        if (slot.guid == 0) {
+            return nullptr;
+        }
+    }
+}
+
+void CActiveIndex::Grow() {
+    std::vector<Slot> old = std::move(m_slots);
+    uint32_t size = old.empty() ? 64 : uint32_t(old.size()) * 2;
+    m_slots.assign(size, Slot{0, nullptr});
+    m_mask = size - 1;
+    m_shift = 64 - uint32_t(__builtin_ctz(size));
+    m_count = 0;
+    for (const Slot& slot : old) {
+        if (slot.guid != 0) {
+            Insert(slot.guid, slot.object);
+        }
+    }
+}
+
+void CActiveIndex::Insert(uint64_t guid, CGObject_C* object) {
+    if (guid == 0) {
+        return;
+    }
+    if (2 * (m_count + 1) > m_slots.size()) {
+        Grow();
+    }
+    uint32_t i = Home(guid);
+    while (m_slots[i].guid != 0 && m_slots[i].guid != guid) {
+        i = (i + 1) & m_mask;
+    }
+    if (m_slots[i].guid == 0) {
+        ++m_count;
+    }
+    m_slots[i] = Slot{guid, object};
+}
+
+/// Removes a GUID, shifting back the entries of its probe run.
+void CActiveIndex::Remove(uint64_t guid) {
+    if (m_count == 0 || guid == 0) {
+        return;
+    }
+    uint32_t i = Home(guid);
+    while (m_slots[i].guid != guid) {
+        if (m_slots[i].guid == 0) {
+            return;
+        }
+        i = (i + 1) & m_mask;
+    }
+    --m_count;
+    for (uint32_t j = (i + 1) & m_mask; m_slots[j].guid != 0; j = (j + 1) & m_mask) {
+        uint32_t home = Home(m_slots[j].guid);
+        // Move j into the hole at i when its home does not lie in (i, j].
+        bool stays = i <= j ? (i < home && home <= j) : (i < home || home <= j);
+        if (!stays) {
+            m_slots[i] = m_slots[j];
+            i = j;
+        }
+    }
+    m_slots[i] = Slot{0, nullptr};
+}
+
+void CActiveIndex::Clear() {
+    m_slots.clear();
+    m_count = 0;
+    m_mask = 0;
+    m_shift = 64;
+}
+
 CGObject_C* ObjMgrFind(ClntObjMgr* mgr, uint64_t guid) {
-    return mgr->active.Ptr(CHashKeyGUID::GuidHash(guid), CHashKeyGUID(guid));
+    return mgr->activeIndex.Find(guid);
 }
 
 CGObject_C* ObjMgrFindWaiting(ClntObjMgr* mgr, uint64_t guid) {
@@ -363,7 +456,7 @@ bool ClntObjMgrIsWaiting(uint64_t guid) {
 // Lifetime
 
 void CreateMessage(uint32_t typeId) {
-    TypeMessage("Creating", typeId);
+    TypeMessage(kCreating, typeId);
 }
 
 void InRangeMessage(uint64_t guid) {
@@ -371,7 +464,7 @@ void InRangeMessage(uint64_t guid) {
         return;
     }
     if (CGObject_C* object = ObjMgrFind(s_curMgr, guid)) {
-        TypeMessage("Remembering", ObjectTypeIdFromMask(object->GetType()));
+        TypeMessage(kRemembering, ObjectTypeIdFromMask(object->GetType()));
     }
 }
 
@@ -441,20 +534,46 @@ CGObject_C* InitObject(uint32_t time, NEWOBJECTRECORD& rec, const CClientObjCrea
     return object;
 }
 
-/// Copies every saved word of a field block into its slot.
-void FillSavedFromFields(const uint32_t* fields, uint32_t* saved, uint32_t typeId, uint32_t fieldCount) {
-    uint32_t mask = ObjectTypeMask(typeId);
-    uint32_t savedCount = ObjectSavedCount(typeId, fieldCount == ACTIVE_PLAYER_FIELD_COUNT);
-    std::memset(saved, 0, 4 * savedCount);
-    for (uint32_t block = ID_OBJECT; block < NUM_CLIENT_OBJECT_TYPES; block = IncTypeId(mask, block)) {
-        uint32_t start = BlockStartWord(block);
-        for (uint32_t i = 0; start + i < fieldCount && i < BlockWords(block); ++i) {
-            int32_t index = BlockSavedIndex(block, i);
-            uint32_t slot = BlockSavedBase(block) + uint32_t(index);
-            if (index >= 0 && slot < savedCount) {
-                saved[slot] = fields[start + i];
+namespace {
+
+// Per type (and for the active player) the field words that keep a
+// previous value, with their slots, in word order.
+struct SavedMap {
+    std::vector<std::pair<uint16_t, uint16_t>> pairs;  // (field word, slot)
+    uint32_t savedCount = 0;
+};
+
+const SavedMap& SavedMapOf(uint32_t typeId, bool active) {
+    static SavedMap maps[NUM_CLIENT_OBJECT_TYPES][2];
+    static bool built[NUM_CLIENT_OBJECT_TYPES][2];
+    SavedMap& map = maps[typeId][active ? 1 : 0];
+    if (!built[typeId][active ? 1 : 0]) {
+        uint32_t mask = ObjectTypeMask(typeId);
+        uint32_t fieldCount = ObjectFieldCount(mask, active);
+        map.savedCount = ObjectSavedCount(typeId, active);
+        for (uint32_t block = ID_OBJECT; block < NUM_CLIENT_OBJECT_TYPES; block = IncTypeId(mask, block)) {
+            uint32_t start = BlockStartWord(block);
+            for (uint32_t i = 0; start + i < fieldCount && i < BlockWords(block); ++i) {
+                int32_t index = BlockSavedIndex(block, i);
+                uint32_t slot = BlockSavedBase(block) + uint32_t(index);
+                if (index >= 0 && slot < map.savedCount) {
+                    map.pairs.emplace_back(uint16_t(start + i), uint16_t(slot));
+                }
             }
         }
+        built[typeId][active ? 1 : 0] = true;
+    }
+    return map;
+}
+
+}  // namespace
+
+/// Copies every saved word of a field block into its slot.
+void FillSavedFromFields(const uint32_t* fields, uint32_t* saved, uint32_t typeId, uint32_t fieldCount) {
+    const SavedMap& map = SavedMapOf(typeId, fieldCount == ACTIVE_PLAYER_FIELD_COUNT);
+    std::memset(saved, 0, 4 * map.savedCount);
+    for (const auto& [word, slot] : map.pairs) {
+        saved[slot] = fields[word];
     }
 }
 
@@ -462,6 +581,7 @@ void FillSavedFromFields(const uint32_t* fields, uint32_t* saved, uint32_t typeI
 void InsertActive(CGObject_C* object) {
     uint64_t guid = object->GetGUID();
     s_curMgr->active.Insert(object, CHashKeyGUID::GuidHash(guid), CHashKeyGUID(guid));
+    s_curMgr->activeIndex.Insert(guid, object);
     s_curMgr->visible.LinkNode(object, LINK_BEFORE, nullptr);
 }
 
@@ -513,6 +633,7 @@ CGObject_C* GetUpdateObject(uint64_t guid, bool* cameBack) {
     UnlinkFromTable(object);
     object->m_listLink.Unlink();
     mgr->active.Insert(object, CHashKeyGUID::GuidHash(guid), CHashKeyGUID(guid));
+    mgr->activeIndex.Insert(guid, object);
     mgr->visible.LinkNode(object, LINK_BEFORE, nullptr);
     mgr->reenabled.LinkNode(object, LINK_BEFORE, nullptr);
     *cameBack = true;
@@ -543,6 +664,7 @@ void ClntObjMgrObjectOutOfRange(uint64_t guid) {
     object->Disable();
     ClearObjectMirrorHandlers(object);
     UnlinkFromTable(object);
+    mgr->activeIndex.Remove(guid);
     object->m_listLink.Unlink();
     object->m_reenableLink.Unlink();
     mgr->waiting.Insert(object, CHashKeyGUID::GuidHash(guid), CHashKeyGUID(guid));

@@ -6,16 +6,43 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "objects/ObjMgr.h"
 
 class ClientConnection;
 
 using OBJECTTABLE = TQHashTable<CGObject_C, CHashKeyGUID>;
+
+// A flat index of the active table for lookups by GUID: open addressing
+// with linear probing, at most half full. GUID 0 marks a free slot (no
+// object has it).
+class CActiveIndex {
+public:
+    //                  interface
+    CGObject_C*         Find(uint64_t guid) const;
+    void                Insert(uint64_t guid, CGObject_C* object);
+    void                Remove(uint64_t guid);
+    void                Clear();
+
+private:
+    struct Slot {
+        uint64_t    guid;
+        CGObject_C* object;
+    };
+    uint32_t            Home(uint64_t guid) const;
+    void                Grow();
+
+    std::vector<Slot>   m_slots;
+    uint32_t            m_count = 0;
+    uint32_t            m_mask = 0;
+    uint32_t            m_shift = 64;
+};
 using OBJECTLIST = TQExplicitList<CGObject_C, QLIST_OFFSET_UNSET>;
 
 struct ClntObjMgr {
     OBJECTTABLE         active;
+    CActiveIndex        activeIndex;
     OBJECTTABLE         waiting;
     OBJECTLIST          waitingLists[NUM_CLIENT_OBJECT_TYPES];  // index = type id; 0 unused
     OBJECTLIST          visible;

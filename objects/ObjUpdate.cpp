@@ -38,15 +38,23 @@ struct Cursor {
     void     Skip(size_t n) { p += n < Left() ? n : Left(); }
 };
 
-// A values part's mask.
+// A values part's mask; only the first `count` words are meaningful.
 struct Mask {
-    uint32_t count = 0;
-    uint32_t words[MAX_UPDATE_MASK_WORDS] = {};
-    uint32_t bits = 0;
+    uint32_t count;
+    uint32_t words[MAX_UPDATE_MASK_WORDS];
+    uint32_t bits;
 };
+
+inline uint32_t BitCount(uint32_t v) {
+    v = v - ((v >> 1) & 0x55555555u);
+    v = (v & 0x33333333u) + ((v >> 2) & 0x33333333u);
+    return (((v + (v >> 4)) & 0x0F0F0F0Fu) * 0x01010101u) >> 24;
+}
 
 // Reads a mask; false for more than 27 words or a cut-off mask.
 bool ReadMask(Cursor& c, Mask& m) {
+    m.count = 0;
+    m.bits = 0;
     if (!c.Has(1)) {
         return false;
     }
@@ -56,12 +64,10 @@ bool ReadMask(Cursor& c, Mask& m) {
     }
     m.bits = 0;
     for (uint32_t i = 0; i < m.count; ++i) {
-        m.words[i] = c.U32();
-        m.bits += uint32_t(__builtin_popcount(m.words[i]));
+        m.words[i] = QLoadU32(c.p + 4 * i);
+        m.bits += BitCount(m.words[i]);
     }
-    for (uint32_t i = m.count; i < MAX_UPDATE_MASK_WORDS; ++i) {
-        m.words[i] = 0;
-    }
+    c.Skip(4 * size_t(m.count));
     return true;
 }
 
@@ -160,7 +166,7 @@ const char* CheckMessage(Cursor c, uint32_t blockCount, uint32_t* badBlock) {
             break;
         case UPDATETYPE_CREATE: {
             if (!c.Has(9)) return "cut-off block";
-            c.Skip(8);
+            if (c.U64() == 0) return "create block for GUID 0";
             uint8_t typeId = c.U8();
             if (typeId < ID_ITEM || typeId > ID_CORPSE) return "bad object type";
             if (!SkipCreateRest(c)) return "bad create record";

@@ -174,10 +174,6 @@ void CGObject_C::SetObjectLocked(bool locked) {
     m_objectFlags = locked ? (m_objectFlags | OBJFLAG_LOCKED) : (m_objectFlags & ~OBJFLAG_LOCKED);
 }
 
-void CGObject_C::SetDisablePending(bool pending) {
-    m_objectFlags = pending ? (m_objectFlags | OBJFLAG_DISABLE_PENDING)
-                            : (m_objectFlags & ~OBJFLAG_DISABLE_PENDING);
-}
 
 void CGObject_C::SetAnimated(int animated) {
     m_objectFlags = animated ? (m_objectFlags | OBJFLAG_ANIMATED) : (m_objectFlags & ~OBJFLAG_ANIMATED);

@@ -132,7 +132,10 @@ public:
     bool                IsObjectLocked() const { return m_objectFlags & OBJFLAG_LOCKED; }
     void                SetObjectLocked(bool locked);
     bool                IsDisablePending() const { return m_objectFlags & OBJFLAG_DISABLE_PENDING; }
-    void                SetDisablePending(bool pending);
+    void                SetDisablePending(bool pending) {
+        m_objectFlags = pending ? (m_objectFlags | OBJFLAG_DISABLE_PENDING)
+                                : (m_objectFlags & ~uint32_t(OBJFLAG_DISABLE_PENDING));
+    }
     bool                IsObjectModelLoaded() const { return m_objectFlags & OBJFLAG_MODEL_LOADED; }
     void                SetAnimated(int animated);
     float               GetCurrentRenderScale() const { return m_renderScale * m_scaleModifier; }

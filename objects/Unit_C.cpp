@@ -3,6 +3,8 @@
 
 #include "objects/Unit_C.h"
 
+#include <cmath>
+
 #include "model/IModel.h"
 #include "objects/ObjMgr.h"
 #include "world/World.h"
@@ -17,6 +19,18 @@ constexpr float kTwoPi = 6.2831855f;
 
 // The footstep sequences of a unit's model: walk, run, run right, run left, sprint.
 const uint32_t kFootstepSequences[] = {4, 5, 92, 93, 143};
+
+// A facing brought below 2 pi; one that is not a number, or so large that
+// taking 2 pi away changes nothing, becomes its remainder or 0.
+float FacingBelowTwoPi(float facing) {
+    if (!std::isfinite(facing)) {
+        return 0.0f;
+    }
+    if (facing >= kTwoPi) {
+        facing = facing - kTwoPi < kTwoPi ? facing - kTwoPi : std::fmod(facing, kTwoPi);
+    }
+    return facing;
+}
 
 }  // namespace
 
@@ -99,10 +113,7 @@ void CGUnit_C::PostInit(uint32_t time, const CClientObjCreate& create) {
             }
         }
     }
-    m_smoothFacing = GetFacing();
-    while (m_smoothFacing >= kTwoPi) {
-        m_smoothFacing -= kTwoPi;
-    }
+    m_smoothFacing = FacingBelowTwoPi(GetFacing());
 }
 
 /// A create block for a unit that exists: the combat target always, the

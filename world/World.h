@@ -97,6 +97,9 @@ public:
     static void         ObjectGetExtents(CMapBaseObj* object, CAaBox& box);
     static bool         ObjectTestConvexVolume(CMapBaseObj* object, const C3Vector& point);
     static void         ObjectDelete(CMapBaseObj* object);
+    // Plays a sequence on a placement's model; a sequence the model lacks
+    // falls back to sequence 0. 0 when it failed, or without a model.
+    static int          ObjectSetSequence(CMapBaseObj* object, uint32_t sequence, uint32_t flags);
     static CMapEntity*  AddObject(uint64_t guid, uint32_t param, HMODEL__* model, uint32_t flags);
     static CMapDoodadDef* AddDoodad(const char* fileName, HMODEL__* model, const C44Matrix& matrix,
                                     uint32_t flags);

@@ -2,10 +2,12 @@
 // A manager holding the active player, a creature, a game object and an
 // item, made fresh for each input and destroyed after it.
 
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
 #include "base/Quarn.h"
+#include "events/Events.h"
 #include "objects/Objects.h"
 
 namespace fuzzobjects {
@@ -38,7 +40,15 @@ struct World {
     World() {
         static bool once = [] {
             ObjectAllocInitialize();
+            ConsoleCommandInitialize();
             ClntObjMgrInitializeShared();
+            // Everything the harness made goes at exit, so only real leaks show.
+            std::atexit([] {
+                ClntObjMgrDestroyShared();
+                ConsoleCommandDestroy();
+                ObjectAllocDestroy();
+                QRegDestroy();
+            });
             return true;
         }();
         (void)once;

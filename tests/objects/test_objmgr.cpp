@@ -367,6 +367,11 @@ TEST_F(ObjMgrTest, MalformedMessagesChangeNothing) {
         U32(b, 0); U32(b, 0); U32(b, 0xFFFFFFF);  // spline points beyond the message
         cases.push_back({"spline count", Message(1, b)});
     }
+    {
+        Bytes b;
+        CreateBlock(b, 0, ID_UNIT, GuidFields(0, 9));  // no object has GUID 0
+        cases.push_back({"GUID 0", Message(1, b)});
+    }
     uint32_t refused = ClntObjMgrRefusedMessages();
     for (const Case& c : cases) {
         Send169(c.message);
