@@ -15,12 +15,28 @@
 
 using namespace NVeltrax;
 
+/// A position on some map: every coordinate a number within the limit.
+bool MovePlaceUsable(const C3Vector& p) {
+    return std::fabs(p.x) <= MOVE_COORD_LIMIT && std::fabs(p.y) <= MOVE_COORD_LIMIT &&
+           std::fabs(p.z) <= MOVE_COORD_LIMIT;
+}
+
 namespace {
 
 constexpr float kSpeedEpsilon = 2.3841858e-07f;
 
 void GetVec(CDataStore& msg, C3Vector& v) {
     msg.Get(v.x, v.y, v.z);
+}
+
+// An angle brought into [-2 pi, 2 pi]: the remainder of a large one, 0
+// for one that is not a number.
+float MoveAngle(float angle) {
+    constexpr float kTwoPi = 6.2831855f;
+    if (!std::isfinite(angle)) {
+        return 0.0f;
+    }
+    return std::fabs(angle) > kTwoPi ? std::fmod(angle, kTwoPi) : angle;
 }
 
 bool SplinePathUsable(const C3Vector* points, uint32_t count) {
@@ -190,8 +206,8 @@ bool CClientMoveUpdate::Skip(CDataStore* msg) {
 
 /// A record at a position and facing, owned by the unit whose GUID it reads.
 CMovementData::CMovementData(const C3Vector& position, float facing, const uint64_t& owner)
-    : m_owner(owner), m_position(position), m_facing(facing), m_anchorPosition(position),
-      m_anchorFacing(facing) {}
+    : m_owner(owner), m_position(MovePlaceUsable(position) ? position : C3Vector(0, 0, 0)),
+      m_facing(MoveAngle(facing)), m_anchorPosition(m_position), m_anchorFacing(m_facing) {}
 
 /// Leaves the movers list and frees the spline.
 CMovementData::~CMovementData() {
@@ -292,10 +308,13 @@ int CMovementData::UpdateStatusInternal(uint32_t eventTime, const CMovementStatu
                          double(s.facing));
     m_moveFlags = (s.flags & MOVEFLAG_RECEIVE_MASK) | (m_moveFlags & MOVEFLAG_KEEP_MASK) |
                   MOVEFLAG_SPEED_DIRTY;
-    m_position = m_anchorPosition = s.position;
-    m_facing = m_anchorFacing = s.facing;
-    m_pitch = m_anchorPitch = s.pitch;
-    m_stepUpStartElevation = s.stepUpStartElevation;
+    // A place off every map or not a number keeps the mover where it was.
+    if (MovePlaceUsable(s.position)) {
+        m_position = m_anchorPosition = s.position;
+    }
+    m_facing = m_anchorFacing = MoveAngle(s.facing);
+    m_pitch = m_anchorPitch = MoveAngle(s.pitch);
+    m_stepUpStartElevation = std::isfinite(s.stepUpStartElevation) ? s.stepUpStartElevation : 0.0f;
     m_timeMoved = (m_moveFlags & 0xF) ? uint32_t(delta) : 0;
     // Riding a transport waits for the transports; a record that names one
     // is taken in world coordinates.

@@ -94,6 +94,9 @@ struct CClientMoveUpdate {
 };
 
 //                      interface: the wire records
+// True for a position on some map (every coordinate a number within
+// MOVE_COORD_LIMIT); a received place that is not is not taken.
+bool        MovePlaceUsable(const NVeltrax::C3Vector& p);
 CDataStore& operator<<(CDataStore& msg, const CMovementStatus& status);
 CDataStore& operator>>(CDataStore& msg, CMovementStatus& status);
 // Reads a whole block; a spline block whose point count does not fit the

@@ -152,6 +152,21 @@ TEST(MovementData, UpdateInfoTakesSpeedsFlagsAndPlace) {
     EXPECT_EQ(move.m_spline, nullptr);
 }
 
+TEST(MovementData, PlacesOffEveryMapAreNotTaken) {
+    CMovementData move(NVeltrax::C3Vector(NAN, 0, 0), 1e30f, s_owner);
+    EXPECT_FLOAT_EQ(move.m_position.x, 0.0f);
+    EXPECT_LT(std::fabs(move.m_facing), 6.3f);
+    CMovementStatus s;
+    s.position = NVeltrax::C3Vector(10, 20, 30);
+    s.facing = NAN;
+    move.UpdateStatus(0, s);
+    EXPECT_FLOAT_EQ(move.m_position.y, 20.0f);
+    EXPECT_FLOAT_EQ(move.m_facing, 0.0f);
+    s.position = NVeltrax::C3Vector(3e20f, 0, 0);
+    move.UpdateStatus(0, s);
+    EXPECT_FLOAT_EQ(move.m_position.x, 10.0f);
+}
+
 TEST(MovementData, LateRecordsCountAtMostHalfASecond) {
     CMovementData move(NVeltrax::C3Vector(0, 0, 0), 0.0f, s_owner);
     move.m_moveFlags = MOVEFLAG_FORWARD;
