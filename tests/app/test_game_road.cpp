@@ -78,7 +78,18 @@ TEST_F(GameRoad, EnterTheWorldFollowTheObjectsAndLeave) {
                                      {"GAMEOBJECT_STATE", 1}}));
         w.Create(1, kBuckle, objwrite::Movement{},
                  Base(kBuckle, 3, {{"ITEM_FIELD_STACK_COUNT", 3}}));
-        wc.replies[61] = {Frame169(w)};
+        // The client's own world messages: played time, a notification and a
+        // new-world message with a byte too many (refused, nothing changes).
+        Bytes played;
+        PutU32(played, 90061);
+        PutU32(played, 3725);
+        Bytes note;
+        PutStr(note, "Storm over the harbour");
+        Bytes badWorld;
+        PutU32(badWorld, 1);
+        for (int i = 0; i < 4; ++i) PutU32(badWorld, 0);
+        PutU8(badWorld, 7);
+        wc.replies[61] = {Frame169(w), ServerMsg(459, played), ServerMsg(457, note), ServerMsg(62, badWorld)};
     }
     {
         objwrite::UpdateWriter changes;
@@ -147,6 +158,10 @@ TEST_F(GameRoad, EnterTheWorldFollowTheObjectsAndLeave) {
     ASSERT_NE(lantern, nullptr);
     EXPECT_FLOAT_EQ(lantern->GetPosition().x, 104.0f);
     EXPECT_NE(OBJECT_PTR(kBuckle), nullptr);
+    ASSERT_TRUE(Pump([] { return ConsoleSaid("Bad SMSG_NEW_WORLD"); }));
+    EXPECT_TRUE(ConsoleSaid("Total: 1d 1h 1m 1s"));
+    EXPECT_TRUE(ConsoleSaid("Level: 0d 1h 2m 5s"));
+    EXPECT_TRUE(ConsoleSaid("Notification received: Storm over the harbour"));
 
     // Value changes (compressed), movement, out of range and destroy.
     CDataStore next;
