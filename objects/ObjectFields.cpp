@@ -479,17 +479,6 @@ uint32_t GetSavedDataOffsetRel(uint32_t typeId, uint32_t dataOffset) {
     return SavedOffsetIn(block, dataOffset);
 }
 
-/// Stores one received word: every kind is a plain copy of the four bytes
-/// on a little-endian host (a GUID's two words land in wire order).
-bool SetObjectBlockSwap(uint32_t* fields, const OBJDATADESCRIPTOR* desc, uint32_t word,
-                        const uint8_t bytes[4]) {
-    if (desc == nullptr || desc->kind < MIRROR_INT || desc->kind > MIRROR_BYTES) {
-        return false;
-    }
-    std::memcpy(&fields[word], bytes, 4);
-    return true;
-}
-
 uint64_t FieldGUID(const uint32_t* block, uint32_t index) {
     return uint64_t(block[index]) | (uint64_t(block[index + 1]) << 32);
 }

@@ -156,10 +156,6 @@ uint32_t    BlockSavedBase(uint32_t block);
 // own block. A word without a slot is a fatal error naming its view.
 uint32_t    GetSavedDataOffset(uint32_t typeId, uint32_t dataOffset);
 uint32_t    GetSavedDataOffsetRel(uint32_t typeId, uint32_t dataOffset);
-// Stores one received word by its kind (a plain copy on this host).
-bool        SetObjectBlockSwap(uint32_t* fields, const OBJDATADESCRIPTOR* desc, uint32_t word,
-                               const uint8_t bytes[4]);
-
 // Reads of a block of 32-bit words.
 uint64_t    FieldGUID(const uint32_t* block, uint32_t index);
 float       FieldFloat(const uint32_t* block, uint32_t index);

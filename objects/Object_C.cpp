@@ -19,8 +19,6 @@ namespace {
 
 constexpr uint32_t kScaleEaseMs = 2000;
 
-const char* const kAnimationDataStrings[] = {"Stand", "Death", "Spell", "Stop", "Walk", "Run"};
-
 }  // namespace
 
 /// An object over its storage (the field block holds its first values).
@@ -293,8 +291,8 @@ int ScaleUpdateHandler(uint64_t guid, uint32_t, uint32_t, const void* previous, 
     return 1;
 }
 
-/// A model with the object kind's name lists; a failed file gives the
-/// default model.
+/// A model for an object; a failed file gives the default model. The
+/// sequence, bone and camera name lists join with the animation tables.
 HMODEL__* ObjectModelCreate(const char* fileName, uint32_t typeMask, uint32_t flags) {
     if (fileName == nullptr || fileName[0] == 0) {
         return nullptr;
@@ -302,10 +300,7 @@ HMODEL__* ObjectModelCreate(const char* fileName, uint32_t typeMask, uint32_t fl
     CStatus status;
     CModelCreate create = {};
     create.loadFlags = flags | 0x202A;
-    if (!(typeMask & (TYPE_GAMEOBJECT | TYPE_DYNAMICOBJECT))) {
-        create.sequenceNames = kAnimationDataStrings;
-        create.numSequenceNames = sizeof kAnimationDataStrings / sizeof kAnimationDataStrings[0];
-    }
+    (void)typeMask;
     HMODEL__* model = ModelCreate(fileName, &create, &status);
     SysMsgAdd(status, SYSMSG_CAT_MODELS);
     return model;
