@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/Quarn.h"
+#include "events/Events.h"
 #include "net/NetClient.h"
 #include "objects/Objects.h"
 #include "tools/objwrite/ObjWriter.h"
@@ -207,6 +208,38 @@ TEST_F(Handlers, FieldWordsKeepTheirBytes) {
     EXPECT_EQ(shorts[1], 0x0403);
     EXPECT_EQ(FieldByte(wolf->m_unit, UNIT_FIELD_BYTES_0, 0), 0x01);
     EXPECT_EQ(FieldByte(wolf->m_unit, UNIT_FIELD_BYTES_0, 3), 0x04);
+}
+
+TEST_F(Handlers, VisibleListAndObjUsage) {
+    static std::vector<uint64_t> seen;
+    seen.clear();
+    auto collect = [](uint64_t guid, void*) {
+        seen.push_back(guid);
+        return 1;
+    };
+    EXPECT_EQ(ClntObjMgrEnumVisibleObjects(collect, nullptr), 1);
+    EXPECT_EQ(seen, (std::vector<uint64_t>{kWolf, kOwl}));
+    ClntObjMgrHideObject(kWolf);
+    ClntObjMgrHideObject(kWolf);  // not shown: nothing changes
+    ClntObjMgrShowObject(kOwl);   // shown already: stays once
+    seen.clear();
+    ClntObjMgrEnumVisibleObjects(collect, nullptr);
+    EXPECT_EQ(seen, (std::vector<uint64_t>{kOwl}));
+    seen.clear();
+    EXPECT_EQ(ClntObjMgrEnumVisibleObjects([](uint64_t g, void*) { seen.push_back(g); return 0; }, nullptr), 0);
+    EXPECT_EQ(seen.size(), 1u);
+    static std::vector<std::string> lines;
+    lines.clear();
+    ConsoleSetOutput([](const char* text, COLOR_T) { lines.push_back(text); });
+    ConsoleCommandInitialize();
+    ClntObjMgrInitializeShared();  // registers "ObjUsage" on the console
+    ConsoleCommandExecute("ObjUsage", 0);
+    ConsoleCommandDestroy();
+    ConsoleSetOutput(nullptr);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0], "Object manager list status:");
+    EXPECT_EQ(lines[1], "    Active objects:              2 objects (1 visible)");
+    EXPECT_EQ(lines[2], "    Objects waiting to be freed: 0 objects");
 }
 
 }  // namespace
