@@ -126,7 +126,15 @@ void ClntObjMgrInitializeShared() {
     // The network makes a connection's manager current around its messages.
     NETIMPORTS imports = NetImports();
     imports.objMgrGetCurrent = [] { return static_cast<void*>(ClntObjMgrGetCurrent()); };
-    imports.objMgrSetCurrent = [](void* mgr) { ClntObjMgrSetCurrent(static_cast<ClntObjMgr*>(mgr)); };
+    // Putting back "no manager" leaves the client services' connection as it
+    // is: the login screens keep using it after the game was left.
+    imports.objMgrSetCurrent = [](void* mgr) {
+        if (mgr != nullptr) {
+            ClntObjMgrSetCurrent(static_cast<ClntObjMgr*>(mgr));
+        } else {
+            s_curMgr = nullptr;
+        }
+    };
     NetSetImports(&imports);
 }
 

@@ -5,6 +5,7 @@
 
 #include <new>
 
+#include "net/NetClient.h"
 #include "objects/ObjMgr.h"
 
 /// A player over its storage; the active player's 634 private handler
@@ -43,8 +44,12 @@ CGPlayer_C::~CGPlayer_C() {
 void CGPlayer_C::PostInit(uint32_t time, const CClientObjCreate& create) {
     CGUnit_C::PostInit(time, create);
     if (IsActivePlayer() && ClntObjMgrGetPlayerType() == PLAYER_NORMAL) {
-        // The active player moves by this client's hand.
+        // The active player moves by this client's hand, and the character
+        // is in the game once it stands in the world.
         m_activeMover = GetGUID();
+        if (ClientServices_GetCurrent() != nullptr) {
+            ClientServices_CharacterSetInGame(1);
+        }
     }
 }
 

@@ -151,6 +151,7 @@ TEST_F(GameRoad, EnterTheWorldFollowTheObjectsAndLeave) {
     EXPECT_EQ(player->GetPlayerField(PLAYER_XP), 77u);
     EXPECT_FLOAT_EQ(player->GetPosition().x, 100.0f);
     EXPECT_EQ(CGUnit_C::m_activeMover, kHero);
+    EXPECT_TRUE(ClientServices_CharacterIsInGame());
     auto* boar = static_cast<CGUnit_C*>(OBJECT_PTR(kBoar));
     ASSERT_NE(boar, nullptr);
     EXPECT_EQ(boar->GetUnitField(UNIT_FIELD_DISPLAYID), 5150u);
@@ -185,13 +186,20 @@ TEST_F(GameRoad, EnterTheWorldFollowTheObjectsAndLeave) {
     EXPECT_EQ(OBJECT_PTR(kBuckle), nullptr);
     EXPECT_EQ(ClntObjMgrRefusedMessages(), 0u);
 
-    // Leave the world: nothing is left alive (the sanitizer build checks).
+    // Leave the world by logging out: the network's logout-complete leaves
+    // the game from inside its dispatch; nothing is left alive (the
+    // sanitizer build checks).
     ClntObjMgrUnsetTypeMirrorHandler(ID_UNIT, 4 * UNIT_FIELD_HEALTH, HealthHandler, nullptr);
-    ClientDestroyGame(0, 0, 0);
-    EXPECT_FALSE(ClientIsGameLoaded());
+    NETIMPORTS imports = NetImports();
+    imports.destroyGame = ClientDestroyGame;
+    NetSetImports(&imports);
+    ClientServices_CharacterLogout(false);
+    ASSERT_TRUE(Pump([] { return !ClientIsGameLoaded(); }));
     EXPECT_EQ(ClntObjMgrGetCurrent(), nullptr);
     EXPECT_EQ(CGUnit_C::m_activeMover, 0u);
     ClientDestroyGame(0, 0, 0);  // a second leave does nothing
+    // The connection stays the client services' own after the game.
+    EXPECT_NE(ClientServices_GetCurrent(), nullptr);
     ClientServices_Disconnect();
 }
 
