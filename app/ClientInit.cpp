@@ -5,6 +5,7 @@
 
 #include <cstdio>
 
+#include "app/ClientGame.h"
 #include "app/Shell.h"
 #include "base/Quarn.h"
 #include "db/ClientDB.h"
@@ -159,10 +160,10 @@ const CLIENTSTEP kClientStop[] = {
     {"SysMsgShutdown", [] { SysMsgShutdown(); }},
 };
 
-// The client context's own stop. Its place for the subsystem still to come:
-// ClientDestroyGame 0, 0, 0 first. The light manager stops here, not with
-// the client subsystems it started among.
+// The client context's own stop: a game still loaded ends first. The light
+// manager stops here, not with the client subsystems it started among.
 const CLIENTSTEP kContextStop[] = {
+    {"ClientDestroyGame", [] { ClientDestroyGame(0, 0, 0); }},
     {"ZynClientDestroy", [] { ZynClientDestroy(); }},
     {"ClientServices_Logoff", [] { ClientServices_Logoff(); }},
     {"ClientServices_Destroy", [] {
@@ -301,6 +302,8 @@ const NETIMPORTS& ClientNetImports() {
     static const NETIMPORTS imports = [] {
         NETIMPORTS made = {};
         made.validateName = ValidateNameForNet;
+        // The network leaves the game through the shell.
+        made.destroyGame = ClientDestroyGame;
         return made;
     }();
     return imports;

@@ -24,5 +24,6 @@
 #include "math/MemBlock.h"
 #include "math/Managed.h"
 #include "math/Angle.h"
+#include "math/PriorityQ.h"
 
 #endif

@@ -15,5 +15,6 @@
 #include "net/LoginTypes.h"
 #include "net/ClientConnection.h"
 #include "net/ClientServices.h"
+#include "net/AccountData.h"
 
 #endif

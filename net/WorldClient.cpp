@@ -200,6 +200,29 @@ void NETEVENTQUEUE::AddEvent(uint32_t event, const void* bytes, uint32_t count) 
     m_lock.Leave();
 }
 
+// Makes the client's object manager current around a link event and puts
+// the previous one back; a manager the event tore down (the game left) is
+// not put back.
+NetClient::ObjMgrScope::ObjMgrScope(NetClient* client)
+    : m_client(client), m_bound(client->m_objMgr), m_saved(nullptr) {
+    const NETIMPORTS& imp = s_imports;
+    if (m_bound == nullptr || !imp.objMgrGetCurrent || !imp.objMgrSetCurrent) {
+        m_bound = nullptr;
+        return;
+    }
+    m_saved = imp.objMgrGetCurrent();
+    imp.objMgrSetCurrent(m_bound);
+}
+
+NetClient::ObjMgrScope::~ObjMgrScope() {
+    const NETIMPORTS& imp = s_imports;
+    if (m_bound == nullptr || !imp.objMgrSetCurrent) {
+        return;
+    }
+    bool gone = m_client->m_objMgr != m_bound;
+    imp.objMgrSetCurrent(gone && m_saved == m_bound ? nullptr : m_saved);
+}
+
 // Binds the client's object manager as the current one for a dispatch,
 // keeping the one it replaces; false when there is none to bind.
 inline bool NetClient::BindObjMgr() {
@@ -207,15 +230,21 @@ inline bool NetClient::BindObjMgr() {
     if (!m_objMgr || !imp.objMgrGetCurrent || !imp.objMgrSetCurrent) {
         return false;
     }
+    }
     QASSERT(!m_saveObjMgr);
     m_saveObjMgr = imp.objMgrGetCurrent();
+    m_boundObjMgr = m_objMgr;
     imp.objMgrSetCurrent(m_objMgr);
     return true;
 }
 
+// A handler that left the game freed the bound manager: it is not made
+// current again.
 inline void NetClient::UnbindObjMgr() {
-    s_imports.objMgrSetCurrent(m_saveObjMgr);
+    bool gone = m_objMgr != m_boundObjMgr && m_saveObjMgr == m_boundObjMgr;
+    s_imports.objMgrSetCurrent(gone ? nullptr : m_saveObjMgr);
     m_saveObjMgr = nullptr;
+    m_boundObjMgr = nullptr;
 }
 
 // One message to its handler, while connected: the work of each message of
@@ -336,15 +365,21 @@ void NETEVENTQUEUE::Poll() {
         case NETEVENT_DATA:
             m_owner->HandleData(h.time, bytes, h.count);
             break;
-        case NETEVENT_CONNECT:
+        case NETEVENT_CONNECT: {
+            NetClient::ObjMgrScope scope(m_owner);
             m_owner->HandleConnect();
             break;
-        case NETEVENT_DISCONNECT:
+        }
+        case NETEVENT_DISCONNECT: {
+            NetClient::ObjMgrScope scope(m_owner);
             m_owner->HandleDisconnect();
             break;
-        case NETEVENT_CANTCONNECT:
+        }
+        case NETEVENT_CANTCONNECT: {
+            NetClient::ObjMgrScope scope(m_owner);
             m_owner->HandleCantConnect();
             break;
+        }
         case NETEVENT_PRIVATE:
             m_owner->HandlePrivate(bytes, h.count);
             break;
@@ -441,7 +476,7 @@ NetClient::NetClient()
     : m_redirectLen(0), m_netState(NS_UNINITIALIZED), m_netEventQueue(nullptr),
       m_serverConnection(nullptr), m_refCount(0), m_deleted(false), m_pingTime(0),
       m_pingSequence(0), m_latencyOldest(0), m_latencyNext(0), m_bytesSent(0),
-      m_bytesReceived(0), m_connectTime(0), m_objMgr(nullptr), m_saveObjMgr(nullptr),
+      m_bytesReceived(0), m_connectTime(0), m_objMgr(nullptr), m_saveObjMgr(nullptr), m_boundObjMgr(nullptr),
       m_redirect(nullptr) {
     m_redirectText[0] = 0;
     std::memset(m_handlers, 0, sizeof m_handlers);

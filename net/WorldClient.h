@@ -86,6 +86,20 @@ public:
 
     void            AddRef();
     void            DelRef();
+
+    // The object manager bound to the client, current for one event.
+    class ObjMgrScope {
+    public:
+        explicit    ObjMgrScope(NetClient* client);
+                    ~ObjMgrScope();
+        ObjMgrScope(const ObjMgrScope&) = delete;
+        ObjMgrScope& operator=(const ObjMgrScope&) = delete;
+
+    private:
+        NetClient*  m_client;
+        void*       m_bound;
+        void*       m_saved;
+    };
     // Dispatches one received message as the poll does, on a connected client
     // (tests and the fuzz target).
     int             DispatchForTests(const uint8_t* bytes, uint32_t count);
@@ -141,6 +155,7 @@ protected:
     QCritSect           m_lock;
     void*               m_objMgr;
     void*               m_saveObjMgr;
+    void*               m_boundObjMgr;
     NetClientRedirect*  m_redirect;
 };
 

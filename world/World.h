@@ -86,6 +86,9 @@ public:
                                           float* squared);
     static bool         QueryLiquidStatus(const C3Vector& p, uint32_t& type, float& level,
                                           C3Vector& flow);
+    // The ground type under a game object's entity: the terrain's outside
+    // buildings; 0 inside one and where the terrain has none.
+    static int          QueryGroundType(CMapEntity* entity, uint32_t& groundType);
     static uint32_t     SceneCamLiquidStatus();
     // The map-object fog of an entity standing in a building, or of the
     // camera without one; false when there is none.
@@ -105,6 +108,9 @@ public:
     static void         ObjectGetExtents(CMapBaseObj* object, CAaBox& box);
     static bool         ObjectTestConvexVolume(CMapBaseObj* object, const C3Vector& point);
     static void         ObjectDelete(CMapBaseObj* object);
+    // Plays a sequence on a placement's model; a sequence the model lacks
+    // falls back to sequence 0. 0 when it failed, or without a model.
+    static int          ObjectSetSequence(CMapBaseObj* object, uint32_t sequence, uint32_t flags);
     static CMapEntity*  AddObject(uint64_t guid, uint32_t param, HMODEL__* model, uint32_t flags);
     static CMapDoodadDef* AddDoodad(const char* fileName, HMODEL__* model, const C44Matrix& matrix,
                                     uint32_t flags);

@@ -3,6 +3,7 @@
 // map-object state.
 
 #include "map/MapEntity.h"
+#include "map/MapModel.h"
 #include "map/MapQuery.h"
 #include "world/World.h"
 
@@ -73,6 +74,37 @@ int CWorld::QueryMapObjSubzoneName(CMapEntity* entity, const char*& name, uint32
 int CWorld::QueryMapObjAreaTable(CMapEntity* entity, const WMOAreaTableRec*& group,
                                  const WMOAreaTableRec*& building) {
     return CWorldQuery::QueryMapObjAreaTable(entity, group, building);
+}
+
+int CWorld::ObjectSetSequence(CMapBaseObj* object, uint32_t sequence, uint32_t flags) {
+    if (object == nullptr || (object->GetType() & CMapBaseObj::Type_MapObjDef) ||
+        MapModelFuncs().ModelSetRandomSequenceFidget == nullptr) {
+        return 0;
+    }
+    HMODEL__* model = static_cast<CMapStaticEntity*>(object)->model;
+    if (model == nullptr) {
+        return 0;
+    }
+    int result = MapModelFuncs().ModelSetRandomSequenceFidget(model, sequence, flags);
+    if (result == 0 && QErrGetLastError() == 1) {
+        result = MapModelFuncs().ModelSetRandomSequenceFidget(model, 0, flags);
+    }
+    // A failure is 0, never the error code it left behind.
+    return result != 0 ? result : 0;
+}
+
+int CWorld::QueryGroundType(CMapEntity* entity, uint32_t& groundType) {
+    if (entity == nullptr) {
+        return 0;
+    }
+    CMapObjDef* def = nullptr;
+    CMapObj* mapObj = nullptr;
+    CMapObjDefGroup* defGroup = nullptr;
+    CMapObjGroup* group = nullptr;
+    if (entity->GetMapObjAndGroup(def, mapObj, defGroup, group)) {
+        return 0;
+    }
+    return CMapQuery::QueryGroundType(entity->position, groundType);
 }
 
 void CWorld::QueryLiquidSounds(CMapEntity* entity, float radius, int* found, C3Vector* offsets, float* squared) {

@@ -105,6 +105,25 @@ private:
     void*  m_pointer;
 };
 
+// One 64-bit GUID: equal when both 32-bit words are; its hash value is the
+// low word (GuidHash).
+class CHashKeyGUID {
+public:
+    //                  interface
+                    CHashKeyGUID() = default;
+    explicit        CHashKeyGUID(uint64_t guid)
+                        : m_low(static_cast<uint32_t>(guid)), m_high(static_cast<uint32_t>(guid >> 32)) {}
+    bool            operator==(const CHashKeyGUID& other) const {
+        return m_low == other.m_low && m_high == other.m_high;
+    }
+    uint64_t        GetGUID() const { return (static_cast<uint64_t>(m_high) << 32) | m_low; }
+    static uint32_t GuidHash(uint64_t guid) { return static_cast<uint32_t>(guid); }
+
+private:
+    uint32_t        m_low = 0;
+    uint32_t        m_high = 0;
+};
+
 // Nothing: the integer id is the hash itself.
 class HASHKEY_INT {
 public:

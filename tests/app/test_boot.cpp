@@ -189,6 +189,7 @@ TEST_F(BootTest, StartsAndStopsInOrder) {
         "ZynClientInit: ValidateNameInitialize",
         "ZynClientInit: PollNet",
         "InitializeHandlerPlayer: run autoexec.xvr",
+        "DestroyHandlerPlayer: ClientDestroyGame",
         "DestroyHandlerPlayer: ZynClientDestroy",
         "ZynClientDestroy: ValidateNameDestroy",
         "ZynClientDestroy: DBCache_ClearHandlers",

@@ -25,6 +25,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -548,6 +549,9 @@ struct WorldServerConfig {
     std::vector<Bytes>      onConnect;
     // Sent as message 519 when the client enters the world (80 bytes).
     Bytes                   accountDigests;
+    // Frames sent in order when the client sends a message of the id: the
+    // world's objects after entering it (61), more on later requests.
+    std::map<uint32_t, std::vector<Bytes>> replies;
 };
 
 struct WorldServerState {
@@ -591,6 +595,12 @@ private:
         }
         payload->resize(n);
         return n == 0 || ReadExact(fd, payload->data(), n);
+    }
+
+    void SendReplies(int fd, uint32_t id) {
+        auto it = m_config.replies.find(id);
+        if (it == m_config.replies.end()) return;
+        for (const Bytes& frame : it->second) Send(fd, frame);
     }
 
     void Serve(int fd) {
@@ -668,8 +678,9 @@ private:
                 Send(fd, ServerMsg(58, Bytes{c.createResult}));
             } else if (id == 56) {
                 Send(fd, ServerMsg(60, Bytes{0}));
-            } else if (id == 61 && !c.accountDigests.empty()) {
-                Send(fd, ServerMsg(519, c.accountDigests));
+            } else if (id == 61) {
+                if (!c.accountDigests.empty()) Send(fd, ServerMsg(519, c.accountDigests));
+                SendReplies(fd, id);
             } else if (id == 75) {
                 Send(fd, ServerMsg(76, Bytes{1}));
                 Send(fd, ServerMsg(77));
@@ -682,6 +693,8 @@ private:
                 Bytes pong = {0, 0};
                 pong.insert(pong.end(), p.begin() + 4, p.begin() + 8);
                 Send(fd, ServerMsg(475, pong));
+            } else if (c.replies.count(id)) {
+                SendReplies(fd, id);
             } else if (m_state.extra) {
                 if (!m_state.extra(fd, p)) break;
             }

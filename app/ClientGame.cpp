@@ -1,0 +1,365 @@
+// Game entry and exit, world transfers and the client's world messages.
+
+#include "app/ClientGame.h"
+
+#include <cstdio>
+
+#include "app/GameTime.h"
+#include "base/Quarn.h"
+#include "db/ClientDB.h"
+#include "events/Events.h"
+#include "gx/Gx.h"
+#include "net/NetClient.h"
+#include "objects/Objects.h"
+#include "screen/Screen.h"
+#include "world/World.h"
+
+int32_t g_playerKillingAllowed = 0;
+
+namespace {
+
+bool s_gameLoaded = false;
+
+struct PendingWorld {
+    uint32_t            mapId = 0;
+    NVeltrax::C3Vector  position;
+    float               facing = 0.0f;
+    char                directory[260] = {};
+};
+PendingWorld s_pending;
+uint32_t s_startMapId = 0;
+NVeltrax::C3Vector s_startPosition;
+
+constexpr float kDegrees = 57.29578f;
+
+// The map's directory name, or false for a map id without a record.
+bool MapDirectory(uint32_t mapId, char* out, uint32_t size) {
+    const MapRec* rec = g_mapDB.GetRecord(int32_t(mapId));
+    if (rec == nullptr || rec->m_Directory == nullptr) {
+        return false;
+    }
+    QStrCopy(out, rec->m_Directory, size);
+    return true;
+}
+
+// A new object manager for the current connection, made current and
+// listening to the object messages.
+void CreateObjectManager() {
+    ClientConnection* connection = ClientServices_GetCurrent();
+    ClntObjMgr* mgr = ClntObjMgrCreate(PLAYER_NORMAL, nullptr);
+    ClntObjMgrSetCurrent(mgr);
+    if (connection != nullptr) {
+        connection->SetObjMgr(mgr);
+    }
+    ClntObjMgrSetNet(connection);
+    ClntObjMgrSetCurrent(mgr);
+    ClntObjMgrInitialize();
+}
+
+void StartMovement() {
+    char name[260];
+    if (!MovementBuildLogFileName(name, sizeof name)) {
+        QStrCopy(name, "ClientMovement.txt", sizeof name);
+    }
+    MovementInitialize(name);
+}
+
+void LoadMapAt(uint32_t mapId, const NVeltrax::C3Vector& position) {
+    char directory[260];
+    if (!MapDirectory(mapId, directory, sizeof directory)) {
+        // A map the tables do not know: the world stays empty, the game runs.
+        ConsoleWriteA("Bad zone ID %i", COLOR_T(3), int(mapId));
+        return;
+    }
+    CWorld::LoadMap(directory, int32_t(mapId), position, nullptr);
+}
+
+// --- the client's world messages ------------------------------------------
+
+int ReceiveObjectPosition(void*, uint32_t, uint32_t, CDataStore* msg) {
+    float x = 0, y = 0, z = 0, facing = 0;
+    msg->Get(x, y, z, facing);
+    ConsoleWriteA("%g, %g, %g, %g", COLOR_T(0), double(x), double(y), double(z), double(facing * kDegrees));
+    return 1;
+}
+
+int ReceiveObjectRotation(void*, uint32_t, uint32_t, CDataStore* msg) {
+    float facing = 0, anchor = 0;
+    msg->Get(facing, anchor);
+    ConsoleWriteA("facing: %g degrees, anchor: %g degrees", COLOR_T(0), double(facing * kDegrees),
+                  double(anchor * kDegrees));
+    return 1;
+}
+
+int MovementLoggingHandler(void*, uint32_t, uint32_t, CDataStore*) {
+    if (MovementToggleLogging()) {
+        SysMsgAdd("MOVEMENT|Movement logging started", SYSMSG_INFO, SYSMSG_CAT_MOVEMENT);
+        if (CGUnit_C::m_activeMover != 0) {
+            MovementLogWrite("Local mover guid (0x%016llX)\n", (unsigned long long)CGUnit_C::m_activeMover);
+        }
+    } else {
+        SysMsgAdd("MOVEMENT|Movement logging stopped", SYSMSG_INFO, SYSMSG_CAT_MOVEMENT);
+    }
+    return 1;
+}
+
+int MovementFallLoggingHandler(void*, uint32_t, uint32_t, CDataStore*) {
+    if (MovementToggleFallLogging()) {
+        SysMsgAdd("MOVEMENT|Movement fall logging started", SYSMSG_INFO, SYSMSG_CAT_MOVEMENT);
+        if (CGUnit_C::m_activeMover != 0) {
+            MovementFallLogWrite("Local mover guid (0x%016llX)\n", (unsigned long long)CGUnit_C::m_activeMover);
+        }
+    } else {
+        SysMsgAdd("MOVEMENT|Movement fall logging stopped", SYSMSG_INFO, SYSMSG_CAT_MOVEMENT);
+    }
+    return 1;
+}
+
+int NotifyHandler(void*, uint32_t, uint32_t, CDataStore* msg) {
+    char text[256];
+    msg->GetString(text, sizeof text);
+    ConsoleWriteA("Notification received: %s", COLOR_T(3), text);
+    return 1;
+}
+
+void FormatPlayed(char* out, size_t size, int32_t seconds) {
+    int32_t s = seconds < 0 ? 0 : seconds;
+    std::snprintf(out, size, "%dd %dh %dm %ds", s / 86400, (s % 86400) / 3600, (s % 3600) / 60, s % 60);
+}
+
+int PlayedTimeHandler(void*, uint32_t, uint32_t, CDataStore* msg) {
+    int32_t total = 0, level = 0;
+    msg->Get(total, level);
+    char a[64], b[64];
+    FormatPlayed(a, sizeof a, total);
+    FormatPlayed(b, sizeof b, level);
+    ConsoleWrite("Time played:", COLOR_T(0));
+    ConsoleWriteA("Total: %s", COLOR_T(0), a);
+    ConsoleWriteA("Level: %s", COLOR_T(0), b);
+    return 1;
+}
+
+int ReadPendingWorld(CDataStore* msg) {
+    msg->Get(s_pending.mapId);
+    msg->Get(s_pending.position.x, s_pending.position.y, s_pending.position.z, s_pending.facing);
+    return !msg->IsOverrun();
+}
+
+int LoadNewWorldTimer(const void*, void*) {
+    LoadNewWorld(1);
+    return 1;
+}
+
+int NewWorldHandler(void*, uint32_t, uint32_t, CDataStore* msg) {
+    PendingWorld before = s_pending;
+    if (!ReadPendingWorld(msg) || !msg->IsRead()) {
+        s_pending = before;
+        ConsoleWrite("Bad SMSG_NEW_WORLD\n", COLOR_T(0));
+        return 1;
+    }
+    if (!MapDirectory(s_pending.mapId, s_pending.directory, sizeof s_pending.directory)) {
+        ConsoleWrite("Bad SMSG_NEW_WORLD zoneID\n", COLOR_T(0));
+        return 0;
+    }
+    ClientSetTimer(0, LoadNewWorldTimer, nullptr);
+    return 1;
+}
+
+int ClientVerifyWorld(void*, uint32_t, uint32_t, CDataStore* msg) {
+    PendingWorld read;
+    msg->Get(read.mapId);
+    msg->Get(read.position.x, read.position.y, read.position.z, read.facing);
+    if (msg->IsOverrun() || ClntObjMgrGetCurrent() == nullptr || read.mapId == ClntObjMgrGetMapID()) {
+        return 1;
+    }
+    if (!MapDirectory(read.mapId, read.directory, sizeof read.directory)) {
+        ConsoleWrite("Bad SMSG_NEW_WORLD zoneID\n", COLOR_T(0));
+        return 0;
+    }
+    s_pending = read;
+    LoadNewWorld(0);
+    return 1;
+}
+
+int TransferPendingHandler(void*, uint32_t, uint32_t, CDataStore* msg) {
+    int32_t mapId = 0;
+    msg->Get(mapId);
+    if (msg->Remaining() != 0) {
+        uint32_t entry = 0;
+        int32_t value = -1;
+        msg->Get(entry, value);
+    }
+    ConsoleWrite("World transfer pending...", COLOR_T(0));
+    return 1;
+}
+
+int TransferAbortedHandler(void*, uint32_t, uint32_t, CDataStore*) {
+    ConsoleWrite("World transfer aborted...", COLOR_T(0));
+    return 1;
+}
+
+struct HANDLERROW {
+    uint32_t        id;
+    MESSAGE_HANDLER handler;
+};
+// The client's world messages, in registration order. Those of the debug
+// tools (47, 3) wait for the game interface.
+const HANDLERROW kHandlers[] = {
+    {5, ReceiveObjectPosition}, {7, ReceiveObjectRotation}, {196, MovementLoggingHandler},
+    {200, MovementFallLoggingHandler}, {62, NewWorldHandler}, {457, NotifyHandler},
+    {459, PlayedTimeHandler}, {63, TransferPendingHandler}, {64, TransferAbortedHandler},
+    {564, ClientVerifyWorld},
+};
+const uint32_t kClearedHandlers[] = {5, 7, 150, 259, 47, 3, 196, 200, 62, 457, 459, 63, 64, 153, 155, 564};
+
+// Game entry, in order. A row without a function is the place of a
+// subsystem still to come.
+const CLIENTSTEP kGameStart[] = {
+    {"GxMasterEnableSet", [] {
+        if (g_theGxDevicePtr != nullptr) {
+            GxMasterEnableSet(GxMasterEnable_Fog, 1);
+        }
+    }},
+    {"g_playerKillingAllowed", [] { g_playerKillingAllowed = ClientServices_GetSelectedRealm()->type; }},
+    {"AccountDataInitialize", [] { AccountDataInitialize(); }},
+    {"ClntObjMgrInitializeShared", [] { ClntObjMgrInitializeShared(); }},
+    {"ClntObjMgrCreate", [] { CreateObjectManager(); }},
+    {"ClntObjMgrSetMapID", [] { ClntObjMgrSetMapID(s_startMapId); }},
+    {"CGUnit_C::ClientInitialize", nullptr},
+    {"SndInterfaceWorldInitialize", nullptr},
+    {"CGGameUI::InitializeGame", nullptr},
+    {"CGWorldFrame::GetActiveCamera", nullptr},
+    {"PlayerNameInitialize", nullptr},
+    {"WeaponTrailsInitialize", nullptr},
+    {"CGObject_C::Initialize", [] { CGObject_C::Initialize(); }},
+    {"SpellTableInitialize", nullptr},
+    {"CGUnit_C::Initialize", nullptr},
+    {"CGGameObject_C::Initialize", nullptr},
+    {"PlayerClientInitialize", nullptr},
+    {"CGPlayer_C::Initialize", [] { CGPlayer_C::Initialize(); }},
+    {"CGItem_C::Initialize", nullptr},
+    {"CGContainer_C::Initialize", nullptr},
+    {"CGCorpse_C::Initialize", nullptr},
+    {"CGDynamicObject_C::Initialize", nullptr},
+    {"LootInitialize", nullptr},
+    {"TaxiMapInitialize", nullptr},
+    {"FriendList::Initialize", nullptr},
+    {"SmartScreenRectClearAllGrids", nullptr},
+    {"Trade_C_Initialize", nullptr},
+    {"MovementInitialize", [] { StartMovement(); }},
+    {"MovementIdleMoveUnits", nullptr},
+    {"ClientIdle", [] { EventRegisterEx(EVENT_ID_IDLE, ClientIdle, nullptr, 0.0f); }},
+    {"ClientInitializeGameTime", nullptr},
+    {"InstallGameConsoleCommands", nullptr},
+    {"ClientServices_SetMessageHandler", [] {
+        for (const HANDLERROW& row : kHandlers) {
+            ClientServices_SetMessageHandler(row.id, row.handler, nullptr);
+        }
+    }},
+    {"ViolenceLevelsInitialize", [] {
+        CVar::Register("violenceLevel", "Sets the violence level of the game", 0, "2", nullptr, 5, false,
+                       nullptr);
+    }},
+    {"CWorld::LoadMap", [] { LoadMapAt(s_startMapId, s_startPosition); }},
+};
+
+// Game exit, in order.
+const CLIENTSTEP kGameStop[] = {
+    {"ClientIdle", [] { EventUnregister(EVENT_ID_IDLE, ClientIdle); }},
+    {"ClientServices_ClearMessageHandler", [] {
+        for (uint32_t id : kClearedHandlers) {
+            ClientServices_ClearMessageHandler(id);
+        }
+    }},
+    {"UninstallGameConsoleCommands", nullptr},
+    {"Trade_C_Destroy", nullptr},
+    {"FriendList::Destroy", nullptr},
+    {"TaxiMapShutdown", nullptr},
+    {"AreaListShutdown", nullptr},
+    {"WorldTextClearStrings", nullptr},
+    {"CGItem_C::Shutdown", nullptr},
+    {"CGPlayer_C::Shutdown", [] { CGPlayer_C::Shutdown(); }},
+    {"PlayerClientShutdown", nullptr},
+    {"LootDestroy", nullptr},
+    {"SpellTableDestroy", nullptr},
+    {"CGUnit_C::Shutdown", nullptr},
+    {"CGGameObject_C::Shutdown", nullptr},
+    {"CGObject_C::Shutdown", [] { CGObject_C::Shutdown(); }},
+    {"ClntObjMgrDestroy", [] { ClntObjMgrDestroy(); }},
+    {"MovementDestroy", [] { MovementDestroy(); }},
+    {"MovementIdleMoveUnits", nullptr},
+    {"CGUnit_C::PostShutdown", nullptr},
+    {"ViolenceLevelsShutdown", nullptr},
+    {"ClientDestroyGameTime", [] { ClientDestroyGameTime(); }},
+    {"CWorld::UnloadMap", [] { CWorld::UnloadMap(); }},
+    {"WeaponTrailsShutdown", nullptr},
+    {"PlayerNameShutdown", nullptr},
+    {"CGGameUI::ShutdownGame", nullptr},
+    {"SndInterfaceWorldDestroy", nullptr},
+    {"ClntObjMgrDestruct", [] { ClntObjMgrDestruct(ClntObjMgrGetCurrent()); }},
+    {"ClntObjMgrDestroyShared", [] { ClntObjMgrDestroyShared(); }},
+    {"AccountDataDestroy", [] { AccountDataDestroy(); }},
+};
+
+}  // namespace
+
+const CLIENTSTEP* ClientGameStartSteps(uint32_t* count) {
+    *count = sizeof kGameStart / sizeof kGameStart[0];
+    return kGameStart;
+}
+
+const CLIENTSTEP* ClientGameStopSteps(uint32_t* count) {
+    *count = sizeof kGameStop / sizeof kGameStop[0];
+    return kGameStop;
+}
+
+/// Enters the world on a map at a position.
+bool ClientInitializeGame(uint32_t mapId, const NVeltrax::C3Vector& position) {
+    if (s_gameLoaded || ClientServices_GetSelectedRealm() == nullptr || ClientServices_GetCurrent() == nullptr) {
+        return false;
+    }
+    s_startMapId = mapId;
+    s_startPosition = position;
+    ClientRunSteps("ClientInitializeGame", kGameStart, sizeof kGameStart / sizeof kGameStart[0]);
+    s_gameLoaded = true;
+    return true;
+}
+
+/// Leaves the world.
+void ClientDestroyGame(int, int, int) {
+    if (!s_gameLoaded) {
+        return;
+    }
+    ClientRunSteps("ClientDestroyGame", kGameStop, sizeof kGameStop / sizeof kGameStop[0]);
+    s_gameLoaded = false;
+}
+
+bool ClientIsGameLoaded() {
+    return s_gameLoaded;
+}
+
+/// The game clock's tick on every idle event.
+int ClientIdle(const void* data, void* param) {
+    ClientGameTimeTickHandler(data, param);
+    return 1;
+}
+
+/// Rebuilds the object manager, the movement module and the map on the
+/// pending world.
+void LoadNewWorld(int acknowledge) {
+    ClientServices_CharacterSetInGame(0);
+    CWorld::UnloadMap();
+    MovementDestroy();
+    ClntObjMgrDestroy();
+    ClntObjMgrDestruct(ClntObjMgrGetCurrent());
+    CreateObjectManager();
+    StartMovement();
+    ClntObjMgrSetMapID(s_pending.mapId);
+    CWorld::LoadMap(s_pending.directory, int32_t(s_pending.mapId), s_pending.position, nullptr);
+    if (acknowledge) {
+        CDataStore msg;
+        msg.Put(uint32_t(220));
+        msg.Finalize();
+        ClientServices_Send(&msg);
+    }
+}

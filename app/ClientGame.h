@@ -1,0 +1,31 @@
+#ifndef APP_CLIENTGAME_H
+#define APP_CLIENTGAME_H
+
+// Entering and leaving the game world: the object manager for the world
+// connection, the per-game subsystems in their fixed order (one table that
+// the subsystems still to come fill at their rows), the client's own world
+// messages, the map; and world transfers, which rebuild the object
+// manager, the movement module and the map.
+
+#include <cstdint>
+
+#include "app/ClientInit.h"
+#include "math/Math.h"
+
+// The steps of game entry, in order; rows without a function belong to
+// subsystems not built yet.
+const CLIENTSTEP* ClientGameStartSteps(uint32_t* count);
+const CLIENTSTEP* ClientGameStopSteps(uint32_t* count);
+
+//                      interface
+// Enters the world on a map at a position; false when the selected realm
+// or the connection is missing (nothing is started then).
+bool        ClientInitializeGame(uint32_t mapId, const NVeltrax::C3Vector& position);
+// Leaves the world; nothing when no game is loaded.
+void        ClientDestroyGame(int toCharacterSelection, int resume, int idle);
+bool        ClientIsGameLoaded();
+int         ClientIdle(const void* data, void* param);
+// Rebuilds the world on the pending map (world transfer).
+void        LoadNewWorld(int acknowledge);
+
+#endif

@@ -1,0 +1,385 @@
+// Field-change handlers: registration on a type or one object, saving the
+// previous values before a values part is applied, and calling the handlers
+// of the ranges that changed.
+
+#include <cstring>
+#include <vector>
+
+#include "objects/ObjMgrInternal.h"
+#include "objects/Player_C.h"
+
+namespace {
+
+// One list per type id and word of that type's own block.
+MIRRORHANDLERLIST s_typeHandlers[NUM_CLIENT_OBJECT_TYPES][PLAYER_BLOCK_WORDS];
+// Per block, the words whose type list is not empty (rebuilt when changed).
+std::vector<uint16_t> s_typeWords[NUM_CLIENT_OBJECT_TYPES];
+bool s_typeWordsDirty[NUM_CLIENT_OBJECT_TYPES];
+uint32_t s_typeHandlerCount[NUM_CLIENT_OBJECT_TYPES];
+
+using RUNNINGLIST = TQExplicitList<CMirrorHandler, QLIST_OFFSET_UNSET>;
+
+void UpdateTypeHasHandlers();
+
+const std::vector<uint16_t>& TypeWords(uint32_t block) {
+    if (s_typeWordsDirty[block]) {
+        s_typeWords[block].clear();
+        for (uint32_t i = 0; i < BlockWords(block); ++i) {
+            if (s_typeHandlers[block][i].Head() != nullptr) {
+                s_typeWords[block].push_back(uint16_t(i));
+            }
+        }
+        s_typeWordsDirty[block] = false;
+    }
+    return s_typeWords[block];
+}
+
+CMirrorHandler* Assign(MIRRORHANDLERLIST* list, uint32_t dataOffset, uint32_t savedOffset,
+                       uint32_t length, MIRRORHANDLER handler, void* param, uint32_t priority) {
+    CMirrorHandler* record = new CMirrorHandler();
+    record->handler = handler;
+    record->param = param;
+    record->dataOffset = dataOffset;
+    record->savedOffset = savedOffset;
+    record->length = length;
+    record->priority = priority;
+    list->LinkNode(record, LINK_BEFORE, nullptr);
+    return record;
+}
+
+// Removes the first record with the handler and parameter; one being
+// called is only marked and goes after its call.
+bool Unassign(MIRRORHANDLERLIST* list, MIRRORHANDLER handler, void* param) {
+    for (CMirrorHandler* r = list->Head(); r != nullptr; r = list->Next(r)) {
+        if (r->handler == handler && r->param == param) {
+            if (r->inCall) {
+                r->removeMark = 1;
+            } else {
+                r->m_link.Unlink();
+                r->m_runLink.Unlink();
+                delete r;
+            }
+            return true;
+        }
+    }
+    return false;
+}
+
+// Every word of a watched range must keep a previous value, in consecutive
+// slots, so the range's saved copy is one run of bytes.
+void CheckRange(uint32_t block, uint32_t offset, uint32_t length) {
+    uint32_t first = offset / 4;
+    uint32_t last = (offset + (length ? length : 1) - 1) / 4;
+    int32_t base = BlockSavedIndex(block, first);
+    for (uint32_t w = first; w <= last && base >= 0; ++w) {
+        if (BlockSavedIndex(block, w) != base + int32_t(w - first)) {
+            QErrDisplayErrorFmt(QERR_ASSERTION, "MirrorHandlers", __LINE__, false, 1,
+                                "Mirror handler attempted to reference data not marked as mirrored "
+                                "(block %u, index %u)",
+                                block, w);
+            return;
+        }
+    }
+}
+
+uint32_t BlockOfType(uint32_t typeId) {
+    return typeId < NUM_CLIENT_OBJECT_TYPES ? typeId : ID_OBJECT;
+}
+
+// Whether a record's saved copy lies inside the object's saved area.
+bool SavedFits(const CGObject_C* object, const CMirrorHandler* r) {
+    bool active = object->GetTypeID() == ID_PLAYER &&
+                  static_cast<const CGPlayer_C*>(object)->IsActivePlayer();
+    return r->savedOffset + r->length <= 4 * ObjectSavedCount(object->GetTypeID(), active);
+}
+
+bool ObjectFieldCountOf(const CGObject_C* object, uint32_t& count) {
+    bool active = object->GetTypeID() == ID_PLAYER &&
+                  static_cast<const CGPlayer_C*>(object)->IsActivePlayer();
+    count = ObjectFieldCount(object->GetType(), active);
+    return count != 0;
+}
+
+void SaveList(CGObject_C* object, MIRRORHANDLERLIST* list) {
+    if (list == nullptr) {
+        return;
+    }
+    uint8_t* data = reinterpret_cast<uint8_t*>(object->m_objectData);
+    uint8_t* saved = reinterpret_cast<uint8_t*>(object->m_savedData);
+    for (CMirrorHandler* r = list->Head(); r != nullptr; r = list->Next(r)) {
+        if (SavedFits(object, r) && r->dataOffset + r->length <= 4 * MAX_FIELD_COUNT) {
+            std::memmove(saved + r->savedOffset, data + r->dataOffset, r->length);
+        }
+    }
+}
+
+}  // namespace
+
+/// The handler list of one word of one of an object's blocks, or null.
+MIRRORHANDLERLIST* CGObject_C::GetMirrorHandlers(uint32_t block, uint32_t index) {
+    if (!IsA(ObjectTypeMask(block) & ~uint32_t(TYPE_OBJECT)) && block != ID_OBJECT) {
+        return nullptr;
+    }
+    switch (block) {
+    case ID_OBJECT:
+        return index < OBJECT_BLOCK_WORDS ? &m_fieldHandlers[index] : nullptr;
+    case ID_ITEM:
+        return index < ITEM_BLOCK_WORDS ? &static_cast<CGItem_C*>(this)->m_blockHandlers[index] : nullptr;
+    case ID_CONTAINER:
+        return index < CONTAINER_BLOCK_WORDS
+                   ? &static_cast<CGContainer_C*>(this)->m_containerHandlers[index]
+                   : nullptr;
+    case ID_UNIT:
+        return index < UNIT_BLOCK_WORDS ? &static_cast<CGUnit_C*>(this)->m_unitHandlers[index] : nullptr;
+    case ID_PLAYER: {
+        CGPlayer_C* player = static_cast<CGPlayer_C*>(this);
+        if (index < PLAYER_REMOTE_WORDS) {
+            return &player->m_playerHandlers[index];
+        }
+        return (player->m_activeHandlers != nullptr && index < PLAYER_BLOCK_WORDS)
+                   ? &player->m_activeHandlers[index - PLAYER_REMOTE_WORDS]
+                   : nullptr;
+    }
+    case ID_GAMEOBJECT:
+        return index < GAMEOBJECT_BLOCK_WORDS ? &static_cast<CGGameObject_C*>(this)->m_blockHandlers[index]
+                                              : nullptr;
+    case ID_DYNAMICOBJECT:
+        return index < DYNAMICOBJECT_BLOCK_WORDS
+                   ? &static_cast<CGDynamicObject_C*>(this)->m_blockHandlers[index]
+                   : nullptr;
+    case ID_CORPSE:
+        return index < CORPSE_BLOCK_WORDS ? &static_cast<CGCorpse_C*>(this)->m_blockHandlers[index]
+                                          : nullptr;
+    default: return nullptr;
+    }
+}
+
+/// Registers a handler of a byte range of every object of a type.
+void ClntObjMgrSetTypeMirrorHandler(uint32_t typeId, uint32_t offset, uint32_t length,
+                                    MIRRORHANDLER handler, void* param, HANDLER_PRIORITY priority) {
+    QASSERT(typeId < NUM_CLIENT_OBJECT_TYPES && "type < NUM_CLIENT_OBJECT_TYPES");
+    uint32_t block = BlockOfType(typeId);
+    if (offset / 4 >= BlockWords(block)) {
+        QASSERT(!"blockId < block words");
+        return;
+    }
+    uint32_t saved = GetSavedDataOffsetRel(typeId, offset);
+    CheckRange(block, offset, length);
+    Assign(&s_typeHandlers[block][offset / 4], offset + 4 * BlockStartWord(block), saved, length, handler,
+           param, priority);
+    ++s_typeHandlerCount[block];
+    s_typeWordsDirty[block] = true;
+    UpdateTypeHasHandlers();
+}
+
+void ClntObjMgrUnsetTypeMirrorHandler(uint32_t typeId, uint32_t offset, MIRRORHANDLER handler, void* param) {
+    QASSERT(typeId < NUM_CLIENT_OBJECT_TYPES && "type < NUM_CLIENT_OBJECT_TYPES");
+    uint32_t block = BlockOfType(typeId);
+    if (offset / 4 < BlockWords(block) && Unassign(&s_typeHandlers[block][offset / 4], handler, param)) {
+        --s_typeHandlerCount[block];
+        s_typeWordsDirty[block] = true;
+        UpdateTypeHasHandlers();
+    }
+}
+
+/// Registers a handler on one active object; nothing for a GUID not active.
+void ClntObjMgrSetObjMirrorHandler(uint64_t guid, uint32_t typeId, uint32_t offset, uint32_t length,
+                                   MIRRORHANDLER handler, void* param, HANDLER_PRIORITY priority) {
+    if (s_curMgr == nullptr) {
+        return;
+    }
+    CGObject_C* object = ObjMgrFind(s_curMgr, guid);
+    if (object == nullptr) {
+        return;
+    }
+    QASSERT(typeId < NUM_OBJECT_TYPES && "identity < NUM_OBJECT_TYPES");
+    uint32_t block = BlockOfType(typeId);
+    QASSERT(object->IsA(ObjectTypeMask(block)) && "object->IsA(type)");
+    MIRRORHANDLERLIST* list = object->GetMirrorHandlers(block, offset / 4);
+    QASSERT(list && "handlerList");
+    if (list == nullptr) {
+        return;
+    }
+    uint32_t dataOffset = offset + 4 * BlockStartWord(block);
+    CheckRange(block, offset, length);
+    Assign(list, dataOffset, GetSavedDataOffset(object->GetTypeID(), dataOffset), length, handler, param,
+           priority);
+    ++object->m_objHandlerCount;
+}
+
+void ClntObjMgrUnsetObjMirrorHandler(uint64_t guid, uint32_t typeId, uint32_t offset,
+                                     MIRRORHANDLER handler, void* param) {
+    if (s_curMgr == nullptr) {
+        return;
+    }
+    CGObject_C* object = ObjMgrFind(s_curMgr, guid);
+    if (object == nullptr) {
+        return;
+    }
+    uint32_t block = BlockOfType(typeId);
+    MIRRORHANDLERLIST* list = object->GetMirrorHandlers(block, offset / 4);
+    if (list != nullptr && Unassign(list, handler, param) && object->m_objHandlerCount > 0) {
+        --object->m_objHandlerCount;
+    }
+}
+
+/// Frees every per-object handler of an object. A record being called is
+/// only taken off its list and marked; the walk calling it frees it after
+/// its call.
+void ClearObjectMirrorHandlers(CGObject_C* object) {
+    if (object->m_objHandlerCount == 0) {
+        return;
+    }
+    uint32_t mask = object->GetType();
+    for (uint32_t block = ID_OBJECT; block < NUM_CLIENT_OBJECT_TYPES; block = IncTypeId(mask, block)) {
+        for (uint32_t i = 0; i < BlockWords(block); ++i) {
+            MIRRORHANDLERLIST* list = object->GetMirrorHandlers(block, i);
+            if (list == nullptr) {
+                continue;
+            }
+            while (CMirrorHandler* r = list->Head()) {
+                r->m_link.Unlink();
+                if (r->inCall) {
+                    r->removeMark = 1;
+                } else {
+                    r->m_runLink.Unlink();
+                    delete r;
+                }
+            }
+        }
+    }
+    object->m_objHandlerCount = 0;
+}
+
+/// Frees every type handler (shared shutdown).
+void DestroyTypeMirrorHandlers() {
+    for (uint32_t t = 0; t < NUM_CLIENT_OBJECT_TYPES; ++t) {
+        for (MIRRORHANDLERLIST& list : s_typeHandlers[t]) {
+            while (CMirrorHandler* r = list.Head()) {
+                r->m_link.Unlink();
+                r->m_runLink.Unlink();
+                delete r;
+            }
+        }
+        s_typeHandlerCount[t] = 0;
+        s_typeWordsDirty[t] = true;
+    }
+    UpdateTypeHasHandlers();
+}
+
+namespace {
+
+// Whether any type handler applies to objects of a type id (kept with the
+// registrations).
+bool s_typeHasHandlers[NUM_CLIENT_OBJECT_TYPES];
+
+void UpdateTypeHasHandlers() {
+    for (uint32_t t = 0; t < NUM_CLIENT_OBJECT_TYPES; ++t) {
+        uint32_t mask = ObjectTypeMask(t);
+        bool any = false;
+        for (uint32_t block = ID_OBJECT; block < NUM_CLIENT_OBJECT_TYPES; block = IncTypeId(mask, block)) {
+            any = any || s_typeHandlerCount[block] != 0;
+        }
+        s_typeHasHandlers[t] = any;
+    }
+}
+
+}  // namespace
+
+bool ObjectHasMirrorHandlers(const CGObject_C* object) {
+    return object->m_objHandlerCount != 0 || s_typeHasHandlers[object->GetTypeID() & 7];
+}
+
+/// Saves the previous value of every watched range of the object, type
+/// handlers first, then its own.
+void SavePreviousValues(CGObject_C* object, uint32_t fieldCount) {
+    uint32_t mask = object->GetType();
+    for (uint32_t block = ID_OBJECT; block < NUM_CLIENT_OBJECT_TYPES; block = IncTypeId(mask, block)) {
+        uint32_t start = BlockStartWord(block);
+        for (uint16_t i : TypeWords(block)) {
+            if (start + i < fieldCount) {
+                SaveList(object, &s_typeHandlers[block][i]);
+            }
+        }
+        if (object->m_objHandlerCount != 0) {
+            for (uint32_t i = 0; i < BlockWords(block) && start + i < fieldCount; ++i) {
+                SaveList(object, object->GetMirrorHandlers(block, i));
+            }
+        }
+    }
+}
+
+/// Calls the handlers whose watched bytes changed, each at most once: a
+/// record joins the running list at its first word (priority 1 at the
+/// front) and stays for the words its range touches; the list is called at
+/// every word of the mask (every word for a full update).
+void CallMirrorHandlersForObject(CGObject_C* object, const uint32_t* mask, uint32_t maskWords,
+                                 bool fullUpdate) {
+    if (!ObjectHasMirrorHandlers(object)) {
+        return;
+    }
+    uint32_t fieldCount = 0;
+    if (!ObjectFieldCountOf(object, fieldCount)) {
+        return;
+    }
+    uint64_t guid = object->GetGUID();
+    uint32_t typeMask = object->GetType();
+    RUNNINGLIST running;
+    running.ChangeLinkOffset(OBJ_LINK_OFFSET(CMirrorHandler, m_runLink));
+    uint32_t block = ID_OBJECT;
+    uint32_t blockEnd = BlockWords(ID_OBJECT);
+    uint32_t index = 0;
+    const uint8_t* data = reinterpret_cast<const uint8_t*>(object->m_objectData);
+    const uint8_t* saved = reinterpret_cast<const uint8_t*>(object->m_savedData);
+    for (uint32_t j = 0; j < fieldCount; ++j, ++index) {
+        if (j == blockEnd) {
+            block = IncTypeId(typeMask, block);
+            if (block >= NUM_CLIENT_OBJECT_TYPES) {
+                break;
+            }
+            blockEnd = BlockStartWord(block) + BlockWords(block);
+            index = 0;
+        }
+        for (CMirrorHandler* r = running.Head(); r != nullptr;) {
+            CMirrorHandler* next = running.Next(r);
+            if (--r->wordsToWalk == 0) {
+                r->m_runLink.Unlink();
+            }
+            r = next;
+        }
+        MIRRORHANDLERLIST* lists[2] = {&s_typeHandlers[block][index], object->GetMirrorHandlers(block, index)};
+        for (MIRRORHANDLERLIST* list : lists) {
+            if (list == nullptr) {
+                continue;
+            }
+            for (CMirrorHandler* r = list->Head(); r != nullptr; r = list->Next(r)) {
+                r->m_runLink.Unlink();
+                running.LinkNode(r, r->priority == HANDLER_PRIORITY_HIGH ? LINK_AFTER : LINK_BEFORE, nullptr);
+                r->wordsToWalk = ((r->dataOffset % 4) + r->length + 3) / 4;
+            }
+        }
+        bool set = fullUpdate || (j / 32 < maskWords && mask != nullptr && (mask[j / 32] >> (j % 32)) & 1u);
+        if (!set) {
+            continue;
+        }
+        uint32_t blockStartByte = 4 * BlockStartWord(block);
+        for (CMirrorHandler* r = running.Head(); r != nullptr;) {
+            r->inCall = 1;
+            r->wordsToWalk = 1;
+            if (SavedFits(object, r) &&
+                std::memcmp(data + r->dataOffset, saved + r->savedOffset, r->length) != 0 && r->handler) {
+                r->handler(guid, r->dataOffset - blockStartByte, r->length, saved + r->savedOffset, r->param);
+            }
+            CMirrorHandler* next = running.Next(r);
+            if (r->removeMark) {
+                r->m_link.Unlink();
+                r->m_runLink.Unlink();
+                delete r;
+            } else {
+                r->inCall = 0;
+            }
+            r = next;
+        }
+    }
+    running.UnlinkAll();
+}

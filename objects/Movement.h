@@ -1,0 +1,199 @@
+#ifndef OBJECTS_MOVEMENT_H
+#define OBJECTS_MOVEMENT_H
+
+// Movement: the movement status record and the move update of the wire,
+// each unit's movement record with the application of a received move
+// update, and the movement module's state (its two logs, the movers in
+// motion and the times of the movement passes), one per object manager.
+
+#include <cstdint>
+#include <cstdio>
+
+#include "base/Quarn.h"
+#include "math/Math.h"
+
+class CDataStore;
+
+enum MOVEFLAGS : uint32_t {
+    MOVEFLAG_FORWARD = 0x1, MOVEFLAG_BACKWARD = 0x2, MOVEFLAG_STRAFE_LEFT = 0x4,
+    MOVEFLAG_STRAFE_RIGHT = 0x8, MOVEFLAG_TURN_LEFT = 0x10, MOVEFLAG_TURN_RIGHT = 0x20,
+    MOVEFLAG_PITCH_UP = 0x40, MOVEFLAG_PITCH_DOWN = 0x80, MOVEFLAG_WALK_MODE = 0x100,
+    MOVEFLAG_IMMOBILIZED = 0x200, MOVEFLAG_NO_COLLISION = 0x400, MOVEFLAG_ROOT = 0x800,
+    MOVEFLAG_FALLING = 0x1000, MOVEFLAG_FALLING_FAR = 0x2000, MOVEFLAG_PENDING_STOP = 0x4000,
+    MOVEFLAG_PENDING_STRAFE_STOP = 0x8000, MOVEFLAG_PENDING_FORWARD = 0x10000,
+    MOVEFLAG_PENDING_BACKWARD = 0x20000, MOVEFLAG_PENDING_STRAFE_LEFT = 0x40000,
+    MOVEFLAG_PENDING_STRAFE_RIGHT = 0x80000, MOVEFLAG_SWIMMING = 0x100000,
+    MOVEFLAG_SPLINE = 0x200000, MOVEFLAG_SPEED_DIRTY = 0x400000, MOVEFLAG_AIR_MOVE_START = 0x800000,
+    MOVEFLAG_ONTRANSPORT = 0x1000000, MOVEFLAG_STEPPING_UP = 0x2000000,
+    MOVEFLAG_AWAITING_LOAD = 0x4000000, MOVEFLAG_WATER_WALK = 0x8000000,
+    MOVEFLAG_FEATHER_FALL = 0x10000000, MOVEFLAG_HOVER = 0x20000000,
+};
+// Motion, turning, pitching and falling: a mover with any of them is simulated.
+constexpr uint32_t MOVEFLAG_MOTION_MASK = 0x10FF;
+// The flags the client sends, and those it takes from a received record
+// (the rest it keeps).
+constexpr uint32_t MOVEFLAG_SEND_MASK = 0x82DFF5FF;
+constexpr uint32_t MOVEFLAG_RECEIVE_MASK = 0xBADFC5FF;
+constexpr uint32_t MOVEFLAG_KEEP_MASK = 0x45203A00;
+
+enum : uint32_t {
+    SPLINEFLAG_FACE_POINT = 0x00010000, SPLINEFLAG_FACE_TARGET = 0x00020000,
+    SPLINEFLAG_FACE_ANGLE = 0x00040000,
+};
+// No map reaches this far from the origin: a path point beyond it is not
+// taken (its lengths would not fit a float).
+constexpr float MOVE_COORD_LIMIT = 1.0e6f;
+// The points one spline block may carry: a block's points must fit the
+// message, and no message is larger than the frame layer's 8 MiB.
+constexpr uint32_t MOVE_SPLINE_MAX_POINTS = (8u << 20) / 12;
+
+// A snapshot of one mover, as every movement message carries it.
+struct CMovementStatus {
+    uint32_t            time = 0;
+    uint64_t            transport = 0;
+    uint32_t            flags = 0;
+    NVeltrax::C3Vector  transportPosition;
+    float               transportFacing = 0.0f;
+    NVeltrax::C3Vector  position;
+    float               facing = 0.0f;
+    float               pitch = 0.0f;
+    uint32_t            timeFallen = 0;
+    float               jumpVelocity = 0.0f;
+    float               jumpCosAngle = 0.0f;
+    float               jumpSinAngle = 0.0f;
+    float               jumpXYSpeed = 0.0f;
+    float               stepUpStartElevation = 0.0f;
+};
+
+struct SplineFaceData {
+    NVeltrax::C3Vector  point;
+    uint64_t            target = 0;
+    float               angle = 0.0f;
+};
+
+// The movement block of an object update: a status record, the six speeds
+// and an optional server spline.
+struct CClientMoveUpdate {
+    CMovementStatus     status;
+    float               walkSpeed = 0.0f;
+    float               runSpeed = 0.0f;
+    float               runBackSpeed = 0.0f;
+    float               swimSpeed = 0.0f;
+    float               swimBackSpeed = 0.0f;
+    float               turnRate = 0.0f;
+    uint32_t            splineFlags = 0;
+    SplineFaceData      faceData;
+    uint32_t            splineStartTime = 0;
+    uint32_t            splineTime = 0;
+    NVeltrax::C3Spline_CatmullRom spline;
+
+    //                  interface
+    // Passes over one block without decoding it; false when the block does
+    // not fit the store (the store is then overrun).
+    static bool         Skip(CDataStore* msg);
+};
+
+//                      interface: the wire records
+// True for a position on some map (every coordinate a number within
+// MOVE_COORD_LIMIT); a received place that is not is not taken.
+bool        MovePlaceUsable(const NVeltrax::C3Vector& p);
+CDataStore& operator<<(CDataStore& msg, const CMovementStatus& status);
+CDataStore& operator>>(CDataStore& msg, CMovementStatus& status);
+// Reads a whole block; a spline block whose point count does not fit the
+// rest of the store leaves the spline empty and the store overrun.
+CDataStore& operator>>(CDataStore& msg, CClientMoveUpdate& update);
+
+// A server-driven path of a mover.
+struct CMoveSpline {
+    uint32_t            flags = 0;
+    SplineFaceData      faceData;
+    uint32_t            startTime = 0;
+    uint32_t            duration = 0;
+    NVeltrax::C3Spline_CatmullRom path;
+};
+
+struct CMovementGlobals;
+
+// The movement record of a unit (the unit's m_move).
+class CMovementData {
+public:
+    //                  interface
+    CMovementData(const NVeltrax::C3Vector& position, float facing, const uint64_t& owner);
+    ~CMovementData();
+    CMovementData(const CMovementData&) = delete;
+    CMovementData& operator=(const CMovementData&) = delete;
+    // Applies a move update (the create block's or a movement block's).
+    void                SetUpdateInfo(uint32_t time, const CClientMoveUpdate& update, bool activeMover);
+    // Applies a status record at once.
+    void                UpdateStatus(uint32_t time, const CMovementStatus& status);
+    // Applies a record; 0 when it is not due yet (it then waits for its pass).
+    int                 UpdateStatusInternal(uint32_t eventTime, const CMovementStatus& status,
+                                             int32_t* timeDelta, bool applyNow);
+    // Puts the mover in or out of the movers list by its motion flags.
+    void                SetIdleUpdates();
+    // Stops moving and forgets the spline and the list links (out of range).
+    void                Disable();
+    void                LogUpdateInfo(const CClientMoveUpdate& update);
+    NVeltrax::C3Vector  GetPosition() const { return m_position; }
+    float               GetFacing() const { return m_facing; }
+    uint64_t            Owner() const { return m_owner; }
+    bool                IsInMoversList() const { return m_moverLink.IsLinked(); }
+
+    const uint64_t&     m_owner;
+    NVeltrax::C3Vector  m_position;
+    float               m_facing;
+    float               m_pitch = 0.0f;
+    uint32_t            m_moveFlags = 0;
+    NVeltrax::C3Vector  m_anchorPosition;
+    float               m_anchorFacing;
+    float               m_anchorPitch = 0.0f;
+    uint32_t            m_timeMoved = 0;
+    uint32_t            m_timeFallen = 0;
+    float               m_fallStartElevation = 0.0f;
+    float               m_stepUpStartElevation = 0.0f;
+    float               m_jumpVelocity = 0.0f;
+    float               m_walkSpeed = 0.0f;
+    float               m_runSpeed = 0.0f;
+    float               m_runBackSpeed = 0.0f;
+    float               m_swimSpeed = 0.0f;
+    float               m_swimBackSpeed = 0.0f;
+    float               m_turnRate = 0.0f;
+    uint64_t            m_transport = 0;
+    uint32_t            m_lastStatusLocalTime = 0;
+    uint32_t            m_lastStatusServerTime = 0;
+    CMoveSpline*        m_spline = nullptr;
+    TQLink<CMovementData> m_moverLink;
+};
+
+// The movement module's state.
+struct CMovementGlobals {
+    FILE*               moveLog = nullptr;
+    FILE*               fallLog = nullptr;
+    char                logFileName[260] = {};
+    TQExplicitList<CMovementData, QLIST_OFFSET_UNSET> movers;
+    uint32_t            currUpdateTime = 0;
+    uint32_t            lastUpdateTime = 0;
+    bool                initialized = false;
+};
+
+//                      interface: the module
+// The log file name: the registry's "MoveLogFile" (stored as
+// "ClientMovement.txt" when missing), its extension replaced by the process
+// id as "%04d.txt". False when the name has no extension.
+bool        MovementBuildLogFileName(char* out, uint32_t size);
+// Starts the module in the current object manager; false when it runs.
+bool        MovementInitialize(const char* logFileName);
+void        MovementDestroy();
+CMovementGlobals* MovementGetGlobals();
+// The fall log's name for a log file name ("a.b.txt" gives "a.b__fall.txt").
+void        MovementFallLogName(const char* logFileName, char* out, uint32_t size);
+// Toggles a log; returns whether it is open afterwards (0 when the module is
+// not running).
+int         MovementToggleLogging();
+int         MovementToggleFallLogging();
+// Log writers: our own formats only, never text from outside as a format.
+void        MovementLogWrite(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void        MovementFallLogWrite(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void        MovementBothLogWrite(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+#endif

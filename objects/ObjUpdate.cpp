@@ -1,0 +1,557 @@
+// The object update (169), compressed update (500) and destroy (170)
+// messages. An update is first walked whole with the skip readers; a message
+// that does not hold together is refused with one console line before
+// anything is applied. Then a leading out-of-range block, up to three passes
+// over the blocks, and the objects that came back get PostReenable.
+
+#include <cstring>
+#include <vector>
+
+#include "archive/Archive.h"
+#include "net/NetClient.h"
+#include "objects/ObjMgrInternal.h"
+#include "objects/Player_C.h"
+#include "screen/Screen.h"
+
+namespace {
+
+enum : uint8_t {
+    UPDATETYPE_VALUES = 0, UPDATETYPE_MOVEMENT = 1, UPDATETYPE_CREATE = 2, UPDATETYPE_OUT_OF_RANGE = 3,
+    UPDATETYPE_NEAR_OBJECTS = 4,
+};
+
+uint32_t s_localPlayerUpdates = 0;
+uint32_t s_refused = 0;
+
+// A read position over the message's bytes. The message is checked whole
+// before it is applied, so the applying passes never read past its end; the
+// reads still stop there.
+struct Cursor {
+    const uint8_t* p;
+    const uint8_t* end;
+
+    size_t   Left() const { return size_t(end - p); }
+    bool     Has(size_t n) const { return Left() >= n; }
+    uint8_t  U8() { uint8_t v = Has(1) ? *p : 0; Skip(1); return v; }
+    uint32_t U32() { uint32_t v = Has(4) ? QLoadU32(p) : 0; Skip(4); return v; }
+    uint64_t U64() { uint64_t v = Has(8) ? QLoadU64(p) : 0; Skip(8); return v; }
+    void     Skip(size_t n) { p += n < Left() ? n : Left(); }
+};
+
+// A values part's mask; only the first `count` words are meaningful.
+struct Mask {
+    uint32_t count;
+    uint32_t words[MAX_UPDATE_MASK_WORDS];
+    uint32_t bits;
+};
+
+inline uint32_t BitCount(uint32_t v) {
+    v = v - ((v >> 1) & 0x55555555u);
+    v = (v & 0x33333333u) + ((v >> 2) & 0x33333333u);
+    return (((v + (v >> 4)) & 0x0F0F0F0Fu) * 0x01010101u) >> 24;
+}
+
+// Reads a mask; false for more than 27 words or a cut-off mask.
+bool ReadMask(Cursor& c, Mask& m) {
+    m.count = 0;
+    m.bits = 0;
+    if (!c.Has(1)) {
+        return false;
+    }
+    m.count = c.U8();
+    if (m.count > MAX_UPDATE_MASK_WORDS || !c.Has(4 * size_t(m.count))) {
+        return false;
+    }
+    m.bits = 0;
+    for (uint32_t i = 0; i < m.count; ++i) {
+        m.words[i] = QLoadU32(c.p + 4 * i);
+        m.bits += BitCount(m.words[i]);
+    }
+    c.Skip(4 * size_t(m.count));
+    return true;
+}
+
+// Passes over a values part: every set bit carries one word.
+bool SkipValues(Cursor& c) {
+    Mask m;
+    if (!ReadMask(c, m) || !c.Has(4 * size_t(m.bits))) {
+        return false;
+    }
+    c.Skip(4 * size_t(m.bits));
+    return true;
+}
+
+bool SkipMove(Cursor& c) {
+    CDataStore view(c.p, uint32_t(c.Left()));
+    if (!CClientMoveUpdate::Skip(&view)) {
+        return false;
+    }
+    c.Skip(view.Tell());
+    return true;
+}
+
+bool ReadMove(Cursor& c, CClientMoveUpdate& move) {
+    CDataStore view(c.p, uint32_t(c.Left()));
+    view >> move;
+    if (view.IsOverrun()) {
+        return false;
+    }
+    c.Skip(view.Tell());
+    return true;
+}
+
+// The create record after the type byte; false when cut off.
+bool ReadCreate(Cursor& c, CClientObjCreate& create) {
+    if (!ReadMove(c, create.move) || !c.Has(20)) {
+        return false;
+    }
+    create.flags = c.U32();
+    create.unused1 = c.U32();
+    create.unused2 = c.U32();
+    create.attackTarget = c.U64();
+    if (create.flags & 2) {
+        if (!c.Has(4)) {
+            return false;
+        }
+        create.time = c.U32();
+    }
+    return true;
+}
+
+bool SkipCreateRest(Cursor& c) {
+    if (!SkipMove(c) || !c.Has(20)) {
+        return false;
+    }
+    uint32_t flags = c.U32();
+    size_t rest = (flags & 2) ? 20 : 16;
+    if (!c.Has(rest)) {
+        return false;
+    }
+    c.Skip(rest);
+    return true;
+}
+
+bool SkipGuidList(Cursor& c) {
+    if (!c.Has(4)) {
+        return false;
+    }
+    uint32_t count = c.U32();
+    if (count == 0 || c.Left() / 8 < count) {
+        return false;
+    }
+    c.Skip(8 * size_t(count));
+    return true;
+}
+
+// The whole-message check: every block's length by the skip readers, known
+// block types, type ids 1 to 7, an out-of-range block only first, non-empty
+// GUID lists. Returns null when the message holds together, else why not.
+const char* CheckMessage(Cursor c, uint32_t blockCount, uint32_t* badBlock) {
+    for (uint32_t i = 0; i < blockCount; ++i) {
+        *badBlock = i;
+        if (!c.Has(1)) {
+            return "more blocks than bytes";
+        }
+        uint8_t type = c.U8();
+        switch (type) {
+        case UPDATETYPE_VALUES:
+            if (!c.Has(8)) return "cut-off block";
+            c.Skip(8);
+            if (!SkipValues(c)) return "bad values part";
+            break;
+        case UPDATETYPE_MOVEMENT:
+            if (!c.Has(8)) return "cut-off block";
+            c.Skip(8);
+            if (!SkipMove(c)) return "bad movement record";
+            break;
+        case UPDATETYPE_CREATE: {
+            if (!c.Has(9)) return "cut-off block";
+            if (c.U64() == 0) return "create block for GUID 0";
+            uint8_t typeId = c.U8();
+            if (typeId < ID_ITEM || typeId > ID_CORPSE) return "bad object type";
+            if (!SkipCreateRest(c)) return "bad create record";
+            if (!SkipValues(c)) return "bad values part";
+            break;
+        }
+        case UPDATETYPE_OUT_OF_RANGE:
+            if (i != 0) return "out-of-range block not first";
+            if (!SkipGuidList(c)) return "bad GUID list";
+            break;
+        case UPDATETYPE_NEAR_OBJECTS:
+            if (!SkipGuidList(c)) return "bad GUID list";
+            break;
+        default:
+            return "unknown block type";
+        }
+    }
+    return nullptr;
+}
+
+bool IsActiveMover(uint64_t guid) {
+    return guid != 0 && guid == CGUnit_C::m_activeMover;
+}
+
+uint32_t FieldCountOf(const CGObject_C* object) {
+    bool active = object->GetTypeID() == ID_PLAYER &&
+                  static_cast<const CGPlayer_C*>(object)->IsActivePlayer();
+    return ObjectFieldCount(object->GetType(), active);
+}
+
+enum class Apply { Creation, Update, UpdateClearAbsent };
+
+// Applies a values part to a field block: every set bit consumes one word,
+// and only words below the field count are stored. The type word always
+// keeps the object's own type.
+void ApplyValues(Cursor& c, uint32_t* fields, uint32_t fieldCount, uint32_t typeId, Apply mode,
+                 CGObject_C* object) {
+    Mask m;
+    ReadMask(c, m);
+    if (mode != Apply::Creation && object != nullptr && ObjectHasMirrorHandlers(object)) {
+        SavePreviousValues(object, fieldCount);
+    }
+    if (mode == Apply::UpdateClearAbsent) {
+        std::memset(fields, 0, 4 * size_t(fieldCount));
+    }
+    for (uint32_t w = 0; w < m.count; ++w) {
+        uint32_t bits = m.words[w];
+        while (bits != 0) {
+            uint32_t j = 32 * w + uint32_t(__builtin_ctz(bits));
+            bits &= bits - 1;
+            uint32_t value = c.U32();
+            if (j < fieldCount) {
+                fields[j] = value;
+            }
+        }
+    }
+    CGObject_C::SetTypeID(fields, typeId);
+}
+
+void Warn(const char* what, uint64_t guid) {
+    ConsoleWriteA("%s (0x%016llX); block skipped", COLOR_T(3), what, (unsigned long long)guid);
+}
+
+bool OtherPass(uint64_t guid, bool firstPass) {
+    return ClntObjMgrIsFirstPass(guid) != firstPass;
+}
+
+void UpdateObjectBlock(Cursor& c, bool firstPass) {
+    ClntObjMgr* mgr = s_curMgr;
+    uint64_t guid = c.U64();
+    if (OtherPass(guid, firstPass)) {
+        SkipValues(c);
+        return;
+    }
+    SysMsgAdd("Updating unit data", SYSMSG_INFO, SYSMSG_CAT_OBJECTS);
+    if (guid == mgr->activePlayer) {
+        ++s_localPlayerUpdates;
+    }
+    mgr->updatingGuid = guid;
+    bool cameBack = false;
+    CGObject_C* object = GetUpdateObject(guid, &cameBack);
+    if (object == nullptr) {
+        SkipValues(c);
+        Warn("Failed to update object data: object unknown to client", guid);
+        return;
+    }
+    ApplyValues(c, object->m_objectData, FieldCountOf(object), object->GetTypeID(), Apply::Update, object);
+    if (cameBack) {
+        object->Reenable();
+    }
+}
+
+void UpdateMovementBlock(Cursor& c, bool firstPass, uint32_t time) {
+    if (firstPass) {
+        c.Skip(8);
+        SkipMove(c);
+        return;
+    }
+    ClntObjMgr* mgr = s_curMgr;
+    SysMsgAdd("Updating unit movement", SYSMSG_INFO, 0xA0);
+    uint64_t guid = c.U64();
+    mgr->updatingGuid = guid;
+    CClientMoveUpdate move;
+    ReadMove(c, move);
+    if (IsActiveMover(guid)) {
+        return;
+    }
+    bool cameBack = false;
+    CGObject_C* object = GetUpdateObject(guid, &cameBack);
+    if (object == nullptr) {
+        Warn("Failed to update object movement: object unknown to client", guid);
+        return;
+    }
+    if (object->IsA(TYPE_UNIT)) {
+        static_cast<CGUnit_C*>(object)->UpdateMoveInfo(time, move);
+    } else {
+        Warn("Movement for an object that is not a unit", guid);
+    }
+    if (cameBack) {
+        object->Reenable();
+    }
+}
+
+void CreateObjectBlock(Cursor& c, bool firstPass, uint32_t time) {
+    ClntObjMgr* mgr = s_curMgr;
+    uint64_t guid = c.U64();
+    uint8_t typeId = c.U8();
+    if (OtherPass(guid, firstPass)) {
+        SkipCreateRest(c);
+        SkipValues(c);
+        return;
+    }
+    mgr->updatingGuid = guid;
+    bool cameBack = false;
+    CGObject_C* object = GetUpdateObject(guid, &cameBack);
+    if (object != nullptr) {
+        // An object that exists already is updated in place, as its own type.
+        SysMsgAdd("Updating unit data", SYSMSG_INFO, SYSMSG_CAT_OBJECTS);
+        if (object->IsA(TYPE_UNIT)) {
+            CClientObjCreate create;
+            ReadCreate(c, create);
+            static_cast<CGUnit_C*>(object)->SetClientInitData(time, create, guid == mgr->activePlayer);
+        } else {
+            SkipCreateRest(c);
+        }
+        ApplyValues(c, object->m_objectData, FieldCountOf(object), object->GetTypeID(),
+                    Apply::UpdateClearAbsent, object);
+        if (cameBack) {
+            object->Reenable();
+        }
+        return;
+    }
+    CClientObjCreate create;
+    ReadCreate(c, create);
+    // Only a player can be the active player, and only while there is none.
+    if ((create.flags & 1) && typeId == ID_PLAYER && mgr->activePlayer == 0) {
+        mgr->activePlayer = guid;
+    }
+    NEWOBJECTRECORD rec;
+    rec.storage.guid = guid;
+    if (!AllocateNewObject(guid, typeId, rec)) {
+        SkipValues(c);
+        Warn("No memory for a new object", guid);
+        if (mgr->activePlayer == guid) {
+            mgr->activePlayer = 0;
+        }
+        return;
+    }
+    ApplyValues(c, rec.storage.fields, rec.fieldCount, typeId, Apply::Creation, nullptr);
+    object = InitObject(time, rec, create);
+    InsertActive(object);
+    CreateMessage(typeId);
+}
+
+void NearObjectsBlock(Cursor& c, bool firstPass) {
+    ClntObjMgr* mgr = s_curMgr;
+    uint32_t count = c.U32();
+    for (uint32_t i = 0; i < count; ++i) {
+        uint64_t guid = c.U64();
+        if (guid == mgr->activePlayer || OtherPass(guid, firstPass)) {
+            continue;
+        }
+        mgr->updatingGuid = guid;
+        bool cameBack = false;
+        CGObject_C* object = GetUpdateObject(guid, &cameBack);
+        if (object != nullptr && cameBack) {
+            object->Reenable();
+            InRangeMessage(guid);
+        }
+    }
+}
+
+void RunPass(Cursor c, uint32_t first, uint32_t blockCount, bool firstPass, uint32_t time) {
+    for (uint32_t i = first; i < blockCount; ++i) {
+        switch (c.U8()) {
+        case UPDATETYPE_VALUES: UpdateObjectBlock(c, firstPass); break;
+        case UPDATETYPE_MOVEMENT: UpdateMovementBlock(c, firstPass, time); break;
+        case UPDATETYPE_CREATE: CreateObjectBlock(c, firstPass, time); break;
+        case UPDATETYPE_NEAR_OBJECTS: NearObjectsBlock(c, firstPass); break;
+        default: SkipGuidList(c); break;
+        }
+    }
+}
+
+void ThirdPass(Cursor c, uint32_t blockCount, uint32_t time) {
+    ClntObjMgr* mgr = s_curMgr;
+    for (uint32_t i = 0; i < blockCount; ++i) {
+        switch (c.U8()) {
+        case UPDATETYPE_VALUES: {
+            CGObject_C* object = ObjMgrFind(mgr, c.U64());
+            Mask m;
+            Cursor values = c;
+            SkipValues(c);
+            if (object != nullptr) {
+                ReadMask(values, m);
+                CallMirrorHandlersForObject(object, m.words, m.count, false);
+            }
+            break;
+        }
+        case UPDATETYPE_MOVEMENT:
+            c.Skip(8);
+            SkipMove(c);
+            break;
+        case UPDATETYPE_CREATE: {
+            uint64_t guid = c.U64();
+            c.Skip(1);
+            CClientObjCreate create;
+            ReadCreate(c, create);
+            SkipValues(c);
+            // Not built in this message (its pass did not run): nothing to do.
+            CGObject_C* object = ObjMgrFind(mgr, guid);
+            if (object == nullptr) {
+                break;
+            }
+            if (object->IsPostInited()) {
+                CallMirrorHandlersForObject(object, nullptr, 0, true);
+            } else {
+                RunPostInit(object, time, create);
+            }
+            break;
+        }
+        default: SkipGuidList(c); break;
+        }
+    }
+}
+
+// Takes the GUIDs of a leading out-of-range block out of range: ordinary
+// objects first, then the first-pass ones; never the active player.
+void UpdateOutOfRangeObjects(Cursor& c) {
+    ClntObjMgr* mgr = s_curMgr;
+    uint32_t count = c.U32();
+    Cursor list = c;
+    bool anyFirstPass = false;
+    for (uint32_t i = 0; i < count; ++i) {
+        uint64_t guid = c.U64();
+        if (ClntObjMgrIsFirstPass(guid)) {
+            anyFirstPass = true;
+        } else if (guid != mgr->activePlayer) {
+            ClntObjMgrObjectOutOfRange(guid);
+        }
+    }
+    if (anyFirstPass) {
+        for (uint32_t i = 0; i < count; ++i) {
+            uint64_t guid = list.U64();
+            if (ClntObjMgrIsFirstPass(guid) && guid != mgr->activePlayer) {
+                ClntObjMgrObjectOutOfRange(guid);
+            }
+        }
+    }
+}
+
+// Reads the rest of a message so the network layer sees it read.
+void ConsumeRest(CDataStore* msg) {
+    const void* at = nullptr;
+    if (msg->Remaining() != 0) {
+        msg->GetDataInSitu(at, msg->Remaining());
+    }
+}
+
+void Refuse(uint32_t msgId, const char* why, uint32_t block) {
+    ++s_refused;
+    ConsoleWriteA("Object update %u refused: %s (block %u); nothing applied", COLOR_T(3), msgId, why, block);
+}
+
+void ApplyUpdate(const uint8_t* bytes, uint32_t size, uint32_t msgId, uint32_t time) {
+    ClntObjMgr* mgr = s_curMgr;
+    Cursor c{bytes, bytes + size};
+    if (mgr == nullptr) {
+        return;
+    }
+    if (!c.Has(5)) {
+        Refuse(msgId, "no header", 0);
+        return;
+    }
+    uint32_t blockCount = c.U32();
+    uint8_t firstPassFlag = c.U8();
+    uint32_t badBlock = 0;
+    if (const char* why = CheckMessage(c, blockCount, &badBlock)) {
+        Refuse(msgId, why, badBlock);
+        return;
+    }
+    if (blockCount == 0) {
+        return;
+    }
+    Cursor blocks = c;
+    uint32_t start = 0;
+    if (*c.p == UPDATETYPE_OUT_OF_RANGE) {
+        c.Skip(1);
+        UpdateOutOfRangeObjects(c);
+        start = 1;
+    }
+    s_localPlayerUpdates = 0;
+    uint64_t activePlayer = mgr->activePlayer;
+    if (firstPassFlag != 0) {
+        RunPass(c, start, blockCount, true, time);
+    }
+    RunPass(c, start, blockCount, false, time);
+    mgr->updatingGuid = 0;
+    mgr->inPass3 = true;
+    ThirdPass(blocks, blockCount, time);
+    mgr->inPass3 = false;
+    // Out-of-range requests made by handlers run now that the pass is over.
+    for (uint32_t i = 0; i < mgr->deferredOutOfRange.Count(); ++i) {
+        ClntObjMgrObjectOutOfRange(mgr->deferredOutOfRange[i]);
+    }
+    mgr->deferredOutOfRange.Clear();
+    while (CGObject_C* object = mgr->reenabled.Head()) {
+        object->m_reenableLink.Unlink();
+        object->PostReenable();
+    }
+    (void)activePlayer;  // the party's member list joins with the game interface
+}
+
+}  // namespace
+
+uint32_t ClntObjMgrRefusedMessages() {
+    return s_refused;
+}
+
+/// Message 169.
+int ObjectUpdateHandler(void*, uint32_t msgId, uint32_t time, CDataStore* msg) {
+    const uint8_t* bytes = msg->Buffer() + msg->Tell();
+    uint32_t size = msg->Remaining();
+    ConsumeRest(msg);
+    ApplyUpdate(bytes, size, msgId, time);
+    return 1;
+}
+
+/// Message 500: the declared size is capped and must be what inflates.
+int ObjectCompressedUpdateHandler(void*, uint32_t msgId, uint32_t time, CDataStore* msg) {
+    uint32_t origSize = 0;
+    msg->Get(origSize);
+    const uint8_t* source = msg->Buffer() + (msg->IsOverrun() ? 0 : msg->Tell());
+    uint32_t sourceSize = msg->Remaining();
+    ConsumeRest(msg);
+    if (msg->IsOverrun() || sourceSize == 0 || origSize == 0 || origSize > OBJ_UPDATE_MAX_INFLATED ||
+        uint64_t(origSize) > uint64_t(sourceSize) * OBJ_UPDATE_MAX_RATIO) {
+        Refuse(msgId, "bad compressed size", 0);
+        return 1;
+    }
+    std::vector<uint8_t> body(origSize);
+    uint32_t destSize = origSize;
+    if (zlib_uncompress(body.data(), &destSize, source, sourceSize) != 0 || destSize != origSize) {
+        Refuse(msgId, "bad compressed body", 0);
+        return 1;
+    }
+    ApplyUpdate(body.data(), destSize, msgId, time);
+    return 1;
+}
+
+/// Message 170: out of range, then destroyed; a locked object only becomes
+/// disable pending, and the active player is never destroyed this way.
+int OnObjectDestroy(void*, uint32_t, uint32_t, CDataStore* msg) {
+    uint64_t guid = 0;
+    msg->Get(guid);
+    ClntObjMgr* mgr = s_curMgr;
+    if (msg->IsOverrun() || mgr == nullptr || guid == 0 || guid == mgr->activePlayer) {
+        return 1;
+    }
+    ClntObjMgrObjectOutOfRange(guid);
+    if (CGObject_C* object = ObjMgrFindWaiting(mgr, guid)) {
+        object->m_slotLink.Unlink();
+        object->m_nodeLink.Unlink();
+        object->m_listLink.Unlink();
+        DestroyObject(object);
+    }
+    return 1;
+}

@@ -1,0 +1,325 @@
+// The base object class: storage, type, fade and render scale, highlight,
+// model and world entity, and the default virtual operations.
+
+#include "objects/Object_C.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "events/Events.h"
+#include "model/IModel.h"
+#include "objects/ObjMgr.h"
+#include "objects/Unit_C.h"
+#include "screen/Screen.h"
+#include "world/World.h"
+
+using namespace NVeltrax;
+
+namespace {
+
+constexpr uint32_t kScaleEaseMs = 2000;
+
+}  // namespace
+
+/// An object over its storage (the field block holds its first values).
+CGObject_C::CGObject_C(uint32_t, const CClientObjCreate*, const CGObjectStorage& storage)
+    : m_guid(storage.guid), m_objectData(storage.fields), m_savedData(storage.saved),
+      m_typeID(storage.typeId) {}
+
+CGObject_C::CGObject_C() : m_guid(0), m_objectData(nullptr), m_savedData(nullptr), m_typeID(0) {}
+
+/// Clears what the object holds: its world entity, its model, its handler
+/// lists and its manager links. Sends nothing.
+CGObject_C::~CGObject_C() {
+    RemoveWorldObject();
+    if (m_model != nullptr) {
+        ModelRemoveAllAnimCallbacks(m_model, 1);
+        HandleClose(reinterpret_cast<HOBJECT__*>(m_model));
+        m_model = nullptr;
+    }
+    for (MIRRORHANDLERLIST& list : m_fieldHandlers) {
+        list.UnlinkAll();
+    }
+    m_listLink.Unlink();
+    m_reenableLink.Unlink();
+    m_slotLink.Unlink();
+    m_nodeLink.Unlink();
+}
+
+/// Writes a type id's mask into OBJECT_FIELD_TYPE.
+void CGObject_C::SetTypeID(uint32_t* fields, uint32_t typeId) {
+    fields[OBJECT_FIELD_TYPE] = ObjectTypeMask(typeId);
+}
+
+/// Once the whole message is applied: post-initialised, fade in, scale set.
+void CGObject_C::PostInit(uint32_t, const CClientObjCreate&) {
+    m_objectFlags |= OBJFLAG_POST_INITED;
+    m_scaleModifier = 1.0f;
+    if (m_fadeTargetAlpha != 255) {
+        DoFade(255, ShouldFadeIn() ? 2000 : 0);
+    }
+    m_renderScale = GetScale();
+    m_scaleChangeTime = 0;
+}
+
+/// Registers the selection-circle variables and the scale handler.
+void CGObject_C::Initialize() {
+    CVar::Register("ObjectSelectionCircle", nullptr, 0, "1", nullptr, 5, false, nullptr);
+    CVar::Register("DebugTargetPath", nullptr, 0, "0", nullptr, 5, false, nullptr);
+    ClntObjMgrSetTypeMirrorHandler(ID_OBJECT, 4 * OBJECT_FIELD_SCALE_X, 4, ScaleUpdateHandler, nullptr,
+                                   HANDLER_PRIORITY_LOW);
+}
+
+void CGObject_C::Shutdown() {
+    ClntObjMgrUnsetTypeMirrorHandler(ID_OBJECT, 4 * OBJECT_FIELD_SCALE_X, ScaleUpdateHandler, nullptr);
+}
+
+/// Leaves range: no highlight, not animated, disabled, transparent, no entity.
+void CGObject_C::Disable() {
+    m_highlightTypes = 0;
+    m_objectFlags = (m_objectFlags & ~OBJFLAG_ANIMATED) | OBJFLAG_DISABLED;
+    m_fadeTargetAlpha = 0;
+    m_alpha = 0;
+    RemoveWorldObject();
+}
+
+/// Comes back: enabled, in re-enable until PostReenable, scale reset, fade in.
+void CGObject_C::Reenable() {
+    m_objectFlags = (m_objectFlags & ~OBJFLAG_DISABLED) | OBJFLAG_IN_REENABLE;
+    m_renderScale = GetScale();
+    m_scaleChangeTime = 0;
+    DoFade(255, ShouldFadeIn() ? 2000 : 0);
+}
+
+void CGObject_C::PostReenable() {
+    m_objectFlags &= ~OBJFLAG_IN_REENABLE;
+}
+
+void* CGObject_C::GetBag() { return nullptr; }
+C3Vector CGObject_C::GetPosition() const { return C3Vector(0.0f, 0.0f, 0.0f); }
+float CGObject_C::GetFacing() const { return 0.0f; }
+float CGObject_C::GetScale() const { return FieldFloat(m_objectData, OBJECT_FIELD_SCALE_X); }
+C3Vector CGObject_C::GetGroundNormal() const { return C3Vector(0.0f, 0.0f, 1.0f); }
+const char* CGObject_C::GetModelFileName() const { return nullptr; }
+float CGObject_C::GetRenderFacing() const { return GetFacing(); }
+bool CGObject_C::ShouldFadeIn() const { return true; }
+bool CGObject_C::IsReadyToDraw() const { return true; }
+
+/// Another reference on the model; the caller closes it.
+HMODEL__* CGObject_C::GetCharacterModel() {
+    return m_model ? reinterpret_cast<HMODEL__*>(HandleDuplicate(reinterpret_cast<HOBJECT__*>(m_model)))
+                   : nullptr;
+}
+
+/// Notices a loaded model once: height from its extents, entity updated.
+int CGObject_C::UpdateModelLoadStatus() {
+    if ((m_objectFlags & OBJFLAG_MODEL_LOADED) || m_model == nullptr || !ModelIsLoaded(m_model, 0)) {
+        return 0;
+    }
+    m_objectFlags |= OBJFLAG_MODEL_LOADED;
+    CAaBox box;
+    if (ModelGetExtents(m_model, &box)) {
+        m_objectHeight = box.t.z - box.b.z;
+    }
+    UpdateWorldObject();
+    return 1;
+}
+
+int CGObject_C::UpdateAttachmentLoadStatus() {
+    if ((m_objectFlags & OBJFLAG_ATTACHMENTS_LOADED) || m_model == nullptr || !ModelIsLoaded(m_model, 1)) {
+        return 0;
+    }
+    m_objectFlags |= OBJFLAG_ATTACHMENTS_LOADED;
+    return 1;
+}
+
+/// The fade and the render-scale ease of a frame.
+void CGObject_C::PreAnimate() {
+    uint32_t now = OsGetAsyncTimeMsPrecise();
+    uint8_t value = m_fadeTargetAlpha;
+    if (m_fadeStartTime != 0 && m_fadeDuration != 0) {
+        int32_t elapsed = int32_t(now - m_fadeStartTime);
+        if (elapsed > int32_t(m_fadeDuration)) {
+            m_fadeStartTime = 0;
+        } else {
+            float t = float(elapsed < 0 ? 0 : elapsed) / float(m_fadeDuration);
+            float v = (float(m_fadeStartAlpha) + t * (float(m_fadeTargetAlpha) - float(m_fadeStartAlpha))) / 255.0f;
+            v = v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v);
+            value = uint8_t(v * 255.0f);
+        }
+    }
+    uint8_t alpha = value < m_maxAlpha ? value : m_maxAlpha;
+    if (alpha != m_alpha) {
+        if (m_model != nullptr) {
+            ModelSetVertexAlpha(m_model, float(alpha) / 255.0f, 2, 1);
+        }
+        m_alpha = alpha;
+    }
+    if (m_scaleChangeTime != 0 && int32_t(now - m_scaleChangeTime) >= 0) {
+        uint32_t elapsed = now - m_scaleChangeTime;
+        if (elapsed >= kScaleEaseMs) {
+            m_renderScale = GetScale();
+            m_scaleChangeTime = 0;
+        } else {
+            float c = std::cos(float(elapsed) / float(kScaleEaseMs) * 3.14159265f);
+            float w = 0.5f - 0.5f * c;
+            m_renderScale = m_scaleChangeFrom + w * (GetScale() - m_scaleChangeFrom);
+        }
+    }
+}
+
+void CGObject_C::SetObjectLocked(bool locked) {
+    m_objectFlags = locked ? (m_objectFlags | OBJFLAG_LOCKED) : (m_objectFlags & ~OBJFLAG_LOCKED);
+}
+
+
+void CGObject_C::SetAnimated(int animated) {
+    m_objectFlags = animated ? (m_objectFlags | OBJFLAG_ANIMATED) : (m_objectFlags & ~OBJFLAG_ANIMATED);
+}
+
+/// Starts a fade to an alpha over ms; the alpha already aimed at changes nothing.
+void CGObject_C::DoFade(uint8_t alpha, uint32_t ms) {
+    if (alpha == m_fadeTargetAlpha) {
+        return;
+    }
+    m_fadeTargetAlpha = alpha;
+    m_fadeStartTime = OsGetAsyncTimeMsPrecise();
+    m_fadeDuration = ms;
+    m_fadeStartAlpha = m_alpha;
+}
+
+void CGObject_C::ShowHighlightType(HIGHLIGHTTYPE kind) {
+    if (kind < NUM_HIGHLIGHTTYPES) {
+        m_highlightTypes |= 1u << kind;
+    }
+}
+
+void CGObject_C::HideHighlightType(HIGHLIGHTTYPE kind) {
+    if (kind < NUM_HIGHLIGHTTYPES) {
+        m_highlightTypes &= ~(1u << kind);
+    }
+}
+
+/// The model from the class's model file name; none for an empty name.
+void CGObject_C::CreateModel(uint32_t flags) {
+    const char* name = GetModelFileName();
+    if (name == nullptr || name[0] == 0) {
+        return;
+    }
+    m_model = ObjectModelCreate(name, GetType(), flags);
+    if (m_model != nullptr) {
+        ModelSetSequence(m_model, 0, 0);
+    }
+}
+
+/// Registers the model's entity in the world map (the interactive client only).
+void CGObject_C::AddWorldObject() {
+    if (ClntObjMgrGetPlayerType() != PLAYER_NORMAL) {
+        return;
+    }
+    if (m_worldObject != nullptr) {
+        char text[64];
+        std::snprintf(text, sizeof text, "OBJECTALREADYACTIVE|0x%016llX", (unsigned long long)GetGUID());
+        SysMsgAdd(text, SYSMSG_WARNING, SYSMSG_CAT_WORLD);
+        return;
+    }
+    uint32_t flags = 0;
+    if (IsA(TYPE_GAMEOBJECT)) flags = 3;
+    if (IsA(TYPE_DYNAMICOBJECT)) flags |= 2;
+    m_worldObject = CWorld::AddObject(GetGUID(), 0, m_model, flags);
+    UpdateWorldObject();
+}
+
+/// Moves the entity to the object's place, facing and scale.
+void CGObject_C::UpdateWorldObject() {
+    if (m_worldObject == nullptr) {
+        return;
+    }
+    CAaBox box;
+    if (m_model != nullptr) {
+        ModelGetExtents(m_model, &box);
+    }
+    C3Vector p = GetPosition();
+    C44Matrix m;
+    m.Translate(p);
+    m.Rotate(IsA(TYPE_UNIT) ? static_cast<const CGUnit_C*>(this)->GetDisplayFacing() : GetFacing(), C3Vector(0.0f, 0.0f, 1.0f), true);
+    m.Scale(m_renderScale);
+    CWorld::UpdateObject(reinterpret_cast<CMapBaseObj*>(m_worldObject), m, box);
+}
+
+/// Removes the entity; 1 when there was one.
+int CGObject_C::RemoveWorldObject() {
+    if (m_worldObject == nullptr) {
+        return 0;
+    }
+    CWorld::RemoveObject(reinterpret_cast<CMapBaseObj*>(m_worldObject));
+    m_worldObject = nullptr;
+    return 1;
+}
+
+/// Replaces the model (and its entity).
+void CGObject_C::SetObjectModel(HMODEL__* model) {
+    RemoveWorldObject();
+    if (m_model != nullptr) {
+        HandleClose(reinterpret_cast<HOBJECT__*>(m_model));
+    }
+    m_model = model;
+    if (model != nullptr) {
+        AddWorldObject();
+    }
+    m_objectFlags &= ~OBJFLAG_MODEL_LOADED;
+}
+
+/// Every shown object's entity follows its object again.
+void CGObject_C::UpdateAllWorldObjects() {
+    ClntObjMgrEnumVisibleObjects(
+        [](uint64_t guid, void*) {
+            if (CGObject_C* object = ClntObjMgrObjectPtr(guid, __FILE__, __LINE__)) {
+                object->UpdateWorldObject();
+            }
+            return 1;
+        },
+        nullptr);
+}
+
+/// The ease of OBJECT_FIELD_SCALE_X starts from its previous value.
+int ScaleUpdateHandler(uint64_t guid, uint32_t, uint32_t, const void* previous, void*) {
+    if (CGObject_C* object = ClntObjMgrObjectPtr(guid, __FILE__, __LINE__)) {
+        object->m_scaleChangeTime = OsGetAsyncTimeMsPrecise();
+        std::memcpy(&object->m_scaleChangeFrom, previous, 4);
+    }
+    return 1;
+}
+
+/// A model for an object; a failed file gives the default model. The
+/// sequence, bone and camera name lists join with the animation tables.
+HMODEL__* ObjectModelCreate(const char* fileName, uint32_t typeMask, uint32_t flags) {
+    if (fileName == nullptr || fileName[0] == 0) {
+        return nullptr;
+    }
+    CStatus status;
+    CModelCreate create = {};
+    create.loadFlags = flags | 0x202A;
+    (void)typeMask;
+    HMODEL__* model = ModelCreate(fileName, &create, &status);
+    SysMsgAdd(status, SYSMSG_CAT_MODELS);
+    return model;
+}
+
+C3Vector CGGameObject_C::GetPosition() const {
+    return C3Vector(FieldFloat(m_block, GAMEOBJECT_POS_X), FieldFloat(m_block, GAMEOBJECT_POS_Y),
+                    FieldFloat(m_block, GAMEOBJECT_POS_Z));
+}
+float CGGameObject_C::GetFacing() const { return FieldFloat(m_block, GAMEOBJECT_FACING); }
+
+C3Vector CGDynamicObject_C::GetPosition() const {
+    return C3Vector(FieldFloat(m_block, DYNAMICOBJECT_POS_X), FieldFloat(m_block, DYNAMICOBJECT_POS_Y),
+                    FieldFloat(m_block, DYNAMICOBJECT_POS_Z));
+}
+float CGDynamicObject_C::GetFacing() const { return FieldFloat(m_block, DYNAMICOBJECT_FACING); }
+
+C3Vector CGCorpse_C::GetPosition() const {
+    return C3Vector(FieldFloat(m_block, CORPSE_FIELD_POS_X), FieldFloat(m_block, CORPSE_FIELD_POS_Y),
+                    FieldFloat(m_block, CORPSE_FIELD_POS_Z));
+}
+float CGCorpse_C::GetFacing() const { return FieldFloat(m_block, CORPSE_FIELD_FACING); }

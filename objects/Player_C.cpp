@@ -1,0 +1,82 @@
+// The player object: the player's block and handler lists, the inventory
+// view, and the active player's extension area.
+
+#include "objects/Player_C.h"
+
+#include <new>
+
+#include "net/NetClient.h"
+#include "objects/ObjMgr.h"
+
+/// A player over its storage; the active player's 634 private handler
+/// lists are built in the record's extension area.
+CGPlayer_C::CGPlayer_C(uint32_t time, const CClientObjCreate* create, const CGObjectStorage& storage)
+    : CGUnit_C(time, create, storage), m_playerData(storage.fields + BlockStartWord(ID_PLAYER)),
+      m_playerSaved(storage.saved + BlockSavedBase(ID_PLAYER)), m_activeHandlers(storage.extension) {
+    bool active = m_activeHandlers != nullptr;
+    m_inventory.slotCount = active ? 69 : 23;
+    m_inventory.slots = m_playerData + PLAYER_FIELD_INV_SLOT_HEAD;
+    m_inventory.owner = GetGUID();
+    m_inventory.flag = 1;
+    MovementLogWrite("Creating player guid (0x%016llX)\n", (unsigned long long)GetGUID());
+    if (active) {
+        for (uint32_t i = 0; i < PLAYER_LOCAL_WORDS; ++i) {
+            new (&m_activeHandlers[i]) MIRRORHANDLERLIST();
+        }
+    }
+}
+
+/// Clears the player's lists; the extension area's lists are unlinked and
+/// ended (the area itself is the record's).
+CGPlayer_C::~CGPlayer_C() {
+    if (m_activeHandlers != nullptr) {
+        for (uint32_t i = 0; i < PLAYER_LOCAL_WORDS; ++i) {
+            m_activeHandlers[i].UnlinkAll();
+            m_activeHandlers[i].~MIRRORHANDLERLIST();
+        }
+        m_activeHandlers = nullptr;
+    }
+    for (MIRRORHANDLERLIST& list : m_playerHandlers) {
+        list.UnlinkAll();
+    }
+}
+
+void CGPlayer_C::PostInit(uint32_t time, const CClientObjCreate& create) {
+    CGUnit_C::PostInit(time, create);
+    if (IsActivePlayer() && ClntObjMgrGetPlayerType() == PLAYER_NORMAL) {
+        // The active player moves by this client's hand, and the character
+        // is in the game once it stands in the world.
+        m_activeMover = GetGUID();
+        if (ClientServices_GetCurrent() != nullptr) {
+            ClientServices_CharacterSetInGame(1);
+        }
+    }
+}
+
+void CGPlayer_C::Disable() {
+    CGUnit_C::Disable();
+}
+
+void CGPlayer_C::Reenable() {
+    CGUnit_C::Reenable();
+}
+
+void CGPlayer_C::PostReenable() {
+    CGUnit_C::PostReenable();
+}
+
+/// A player word; the active player's private words read 0 on others.
+uint32_t CGPlayer_C::GetPlayerField(uint32_t index) const {
+    if (index >= PLAYER_BLOCK_WORDS || (index >= PLAYER_REMOTE_WORDS && !IsActivePlayer())) {
+        return 0;
+    }
+    return m_playerData[index];
+}
+
+uint64_t CGPlayer_C::GetActive() {
+    return ClntObjMgrGetActivePlayer();
+}
+
+void CGPlayer_C::Initialize() {}
+
+void CGPlayer_C::Shutdown() {}

@@ -1,0 +1,57 @@
+#ifndef OBJECTS_PLAYER_C_H
+#define OBJECTS_PLAYER_C_H
+
+// CGPlayer_C: every player character, the active player among them. The
+// active player's field block is larger (856 words) and carries, in its
+// record's extension area, one handler list per private player word.
+
+#include <cstdint>
+
+#include "objects/Unit_C.h"
+
+// The inventory slot view of a player.
+struct CGBag_C {
+    uint32_t        slotCount = 0;
+    const uint32_t* slots = nullptr;  // the slot GUIDs, two words each
+    uint64_t        owner = 0;
+    uint8_t         flag = 0;
+
+    //                  interface
+    uint64_t        GetItemGUID(uint32_t slot) const {
+        return slot < slotCount ? FieldGUID(slots, 2 * slot) : 0;
+    }
+};
+
+class CGPlayer_C : public CGUnit_C {
+public:
+    //                  interface
+                        CGPlayer_C(uint32_t time, const CClientObjCreate* create,
+                                   const CGObjectStorage& storage);
+                        ~CGPlayer_C();
+    void                PostInit(uint32_t time, const CClientObjCreate& create);
+    void                Disable() override;
+    void                Reenable() override;
+    void                PostReenable() override;
+    void*               GetBag() override { return &m_inventory; }
+    bool                IsActivePlayer() const { return m_activeHandlers != nullptr; }
+    uint32_t            GetPlayerField(uint32_t index) const;
+    static uint64_t     GetActive();
+    static void         Initialize();
+    static void         Shutdown();
+
+    //                  members, in declaration order
+    uint32_t*           m_playerData;
+    uint32_t*           m_playerSaved;
+    MIRRORHANDLERLIST   m_playerHandlers[PLAYER_REMOTE_WORDS];
+    MIRRORHANDLERLIST*  m_activeHandlers;  // PLAYER_LOCAL_WORDS lists; the active player only
+    uint32_t            m_playerFlags = 0;
+    int32_t             m_craftActivators[4] = {};
+    uint32_t            m_nextIdleEmoteTime = 0;
+    int32_t             m_pendingItemLoads = 0;
+    uint8_t             m_readyToDraw = 0;
+    uint64_t            m_unitBeingLooted = 0;
+    uint64_t            m_lootSource = 0;
+    CGBag_C             m_inventory;
+};
+
+#endif

@@ -1,0 +1,164 @@
+// The unit object: construction from the create block, post-initialisation,
+// move updates, re-applied create blocks and destruction.
+
+#include "objects/Unit_C.h"
+
+#include <cmath>
+
+#include "model/IModel.h"
+#include "objects/ObjMgr.h"
+#include "world/World.h"
+
+using namespace NVeltrax;
+
+uint64_t CGUnit_C::m_activeMover = 0;
+
+namespace {
+
+constexpr float kTwoPi = 6.2831855f;
+
+// The footstep sequences of a unit's model: walk, run, run right, run left, sprint.
+const uint32_t kFootstepSequences[] = {4, 5, 92, 93, 143};
+
+// A facing brought below 2 pi; one that is not a number, or so large that
+// taking 2 pi away changes nothing, becomes its remainder or 0.
+float FacingBelowTwoPi(float facing) {
+    if (!std::isfinite(facing)) {
+        return 0.0f;
+    }
+    if (facing >= kTwoPi) {
+        facing = facing - kTwoPi < kTwoPi ? facing - kTwoPi : std::fmod(facing, kTwoPi);
+    }
+    return facing;
+}
+
+}  // namespace
+
+/// A unit over its storage: the movement record from the create block's
+/// position and facing, its members at their initial values, the combat
+/// target and the move update applied, the model and world entity made.
+CGUnit_C::CGUnit_C(uint32_t time, const CClientObjCreate* create, const CGObjectStorage& storage)
+    : CGObject_C(time, create, storage), m_unit(storage.fields + BlockStartWord(ID_UNIT)),
+      m_unitSaved(storage.saved + BlockSavedBase(ID_UNIT)),
+      m_move(create->move.status.position, create->move.status.facing, m_guid),
+      m_displayFacing(create->move.status.facing) {
+    m_sheathed = (m_unit[UNIT_FIELD_FLAGS] & 0x40000000u) ? 1 : 0;
+    m_nativeDisplayID = int32_t(m_unit[UNIT_FIELD_DISPLAYID]);
+    m_combat.SetClientInitData(*create);
+    m_move.SetUpdateInfo(OsGetAsyncTimeMsPrecise(), create->move, GetGUID() == m_activeMover);
+    CreateModel(IsA(TYPE_PLAYER) ? 0x100800 : 0x100A00);
+    AddWorldObject();
+    // Badly wounded: below a fifth of its health, alive, not a ghost, and
+    // with a blood record to show it.
+    int32_t health = int32_t(m_unit[UNIT_FIELD_HEALTH]);
+    uint32_t maxHealth = m_unit[UNIT_FIELD_MAXHEALTH];
+    bool ghost = IsA(TYPE_PLAYER) &&
+                 (FieldByte(storage.fields + BlockStartWord(ID_PLAYER), PLAYER_BYTES_2, 0) & 0x10);
+    if (maxHealth != 0 && float(health) / float(maxHealth) < 0.2f && health >= 1 && !ghost &&
+        m_bloodRec != nullptr) {
+        m_stateFlags |= UNITSTATE_BADLY_WOUNDED;
+    }
+    if (m_model != nullptr) {
+        for (uint32_t seq : kFootstepSequences) {
+            ModelMarkFootstepSequence(m_model, seq);
+        }
+    }
+    m_displayedHealth = health;
+}
+
+/// Clears what the unit holds; sends nothing (a local target is simply
+/// forgotten).
+CGUnit_C::~CGUnit_C() {
+    if (GetGUID() == m_activeMover) {
+        m_activeMover = 0;
+    }
+    for (HMODEL__*& model : {std::ref(m_rangedModel), std::ref(m_tempCharModel), std::ref(m_interactIcon),
+                             std::ref(m_weaponTrails[0]), std::ref(m_weaponTrails[1])}) {
+        if (model != nullptr) {
+            HandleClose(reinterpret_cast<HOBJECT__*>(model));
+            model = nullptr;
+        }
+    }
+    for (UNITATTACHMENT& slot : m_attachments) {
+        if (slot.worldObject != nullptr) {
+            CWorld::RemoveObject(reinterpret_cast<CMapBaseObj*>(slot.worldObject));
+        }
+        if (slot.model != nullptr) {
+            HandleClose(reinterpret_cast<HOBJECT__*>(slot.model));
+        }
+        slot = UNITATTACHMENT();
+    }
+    m_localTarget = 0;
+    for (MIRRORHANDLERLIST& list : m_unitHandlers) {
+        list.UnlinkAll();
+    }
+}
+
+/// Third pass of the message that created the unit.
+void CGUnit_C::PostInit(uint32_t time, const CClientObjCreate& create) {
+    CGObject_C::PostInit(time, create);
+    // Stealthed or invisible units fade in to a third of their alpha.
+    uint8_t alpha = 255;
+    if (FieldByte(m_unit, UNIT_FIELD_BYTES_1, 3) & 0x3) {
+        alpha = 255 / 3;
+    }
+    DoFade(alpha, 1000);
+    int32_t health = int32_t(m_unit[UNIT_FIELD_HEALTH]);
+    if (health <= 0 || (m_unit[UNIT_FIELD_FLAGS] & 0x4000)) {
+        if (health <= 0) {
+            m_animFlags |= 0x48;
+            m_deathTime = time;
+            if (m_unit[UNIT_DYNAMIC_FLAGS] & 0x1) {
+                m_stateFlags &= ~uint32_t(UNITSTATE_LOOT_ART);
+            }
+        }
+    }
+    m_smoothFacing = FacingBelowTwoPi(GetFacing());
+}
+
+/// A create block for a unit that exists: the combat target always, the
+/// movement unless it is the active player.
+void CGUnit_C::SetClientInitData(uint32_t, const CClientObjCreate& create, bool activePlayer) {
+    m_combat.SetClientInitData(create);
+    if (!activePlayer) {
+        m_move.SetUpdateInfo(OsGetAsyncTimeMsPrecise(), create.move, GetGUID() == m_activeMover);
+        m_displayFacing = m_move.GetFacing();
+    }
+}
+
+/// A movement block.
+void CGUnit_C::UpdateMoveInfo(uint32_t, const CClientMoveUpdate& update) {
+    m_move.SetUpdateInfo(OsGetAsyncTimeMsPrecise(), update, GetGUID() == m_activeMover);
+    m_displayFacing = m_move.GetFacing();
+    UpdateWorldObject();
+}
+
+/// The entity follows the unit; the ground type under it is kept.
+void CGUnit_C::UpdateWorldObject() {
+    CGObject_C::UpdateWorldObject();
+    uint32_t ground = 0;
+    m_groundType = (m_worldObject != nullptr && CWorld::QueryGroundType(m_worldObject, ground))
+                       ? int32_t(ground)
+                       : -1;
+}
+
+/// Out of range: the movement stops too.
+void CGUnit_C::Disable() {
+    CGObject_C::Disable();
+    m_move.Disable();
+}
+
+/// The unit's model file comes with its display records.
+const char* CGUnit_C::GetModelFileName() const {
+    return nullptr;
+}
+
+uint64_t CGUnit_C::GetOwnerGUID() const {
+    uint64_t charmedBy = GetCharmedBy();
+    return charmedBy != 0 ? charmedBy : GetCreatedBy();
+}
+
+bool CGUnit_C::IsClientLocked() const {
+    uint32_t flags = GetUnitFlags();
+    return !(flags & 0x2) && (flags & 0x00C00004);
+}

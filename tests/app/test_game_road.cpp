@@ -1,0 +1,206 @@
+// The whole road over loopback against our own servers: log on, realm,
+// character list, enter the world, the world server's stream of object
+// messages (the active player, a creature, a game object and an item, then
+// value changes, movement, out-of-range and destroy), and leaving the world
+// with nothing left alive.
+
+#include "../net/NetFixture.h"
+#include "../net/NetTestServers.h"
+
+#include "app/ClientGame.h"
+#include "objects/Objects.h"
+#include "tools/objwrite/ObjWriter.h"
+
+using namespace nettest;
+
+namespace {
+
+constexpr uint64_t kHero = 0x0000000000002A11ull;
+constexpr uint64_t kBoar = 0xF130000000003B22ull;
+constexpr uint64_t kLantern = 0xF110000000004C33ull;
+constexpr uint64_t kBuckle = 0x4000000000005D44ull;
+constexpr uint32_t kNext = 600;  // asks our server for the second part of the stream
+
+Bytes Frame169(const objwrite::UpdateWriter& w) {
+    return ServerMsg(169, w.Update());
+}
+
+std::vector<objwrite::Field> Base(uint64_t guid, uint32_t typeMask, std::vector<objwrite::Field> more) {
+    std::vector<objwrite::Field> f = objwrite::GuidField("OBJECT_FIELD_GUID", guid);
+    f.push_back({"OBJECT_FIELD_TYPE", typeMask});
+    f.push_back({"OBJECT_FIELD_SCALE_X", objwrite::FloatBits(1.0f)});
+    f.insert(f.end(), more.begin(), more.end());
+    return f;
+}
+
+struct Seen {
+    uint64_t guid;
+    uint32_t previous;
+};
+std::vector<Seen> s_health;
+
+int HealthHandler(uint64_t guid, uint32_t, uint32_t, const void* previous, void*) {
+    uint32_t v;
+    std::memcpy(&v, previous, 4);
+    s_health.push_back({guid, v});
+    return 1;
+}
+
+class GameRoad : public NetFixture {
+protected:
+    static void SetUpTestSuite() { ObjectAllocInitialize(); }
+    // The movement log name is kept in the registry, which ends with the test.
+    void TearDown() override {
+        NetFixture::TearDown();
+        QRegDestroy();
+    }
+};
+
+TEST_F(GameRoad, EnterTheWorldFollowTheObjectsAndLeave) {
+    WorldServerConfig wc;
+    wc.characters = {{kHero, "Tamsin", 12}};
+    objwrite::Movement heroAt;
+    heroAt.x = 100.0f; heroAt.y = 200.0f; heroAt.z = 30.0f; heroAt.facing = 1.0f;
+    objwrite::Movement boarAt;
+    boarAt.x = 110.0f; boarAt.y = 205.0f; boarAt.z = 31.0f;
+    {
+        objwrite::UpdateWriter w;
+        w.Create(4, kHero, heroAt,
+                 Base(kHero, 25, {{"UNIT_FIELD_HEALTH", 250}, {"UNIT_FIELD_MAXHEALTH", 300},
+                                  {"UNIT_FIELD_LEVEL", 12}, {"UNIT_FIELD_DISPLAYID", 4101},
+                                  {"PLAYER_FIELD_COINAGE", 1234}, {"PLAYER_XP", 77}}),
+                 1);
+        w.Create(3, kBoar, boarAt,
+                 Base(kBoar, 9, {{"UNIT_FIELD_HEALTH", 90}, {"UNIT_FIELD_MAXHEALTH", 90},
+                                 {"UNIT_FIELD_DISPLAYID", 5150}}));
+        w.Create(5, kLantern, objwrite::Movement{},
+                 Base(kLantern, 33, {{"GAMEOBJECT_DISPLAYID", 61}, {"GAMEOBJECT_POS_X", objwrite::FloatBits(104.0f)},
+                                     {"GAMEOBJECT_STATE", 1}}));
+        w.Create(1, kBuckle, objwrite::Movement{},
+                 Base(kBuckle, 3, {{"ITEM_FIELD_STACK_COUNT", 3}}));
+        // The client's own world messages: played time, a notification and a
+        // new-world message with a byte too many (refused, nothing changes).
+        Bytes played;
+        PutU32(played, 90061);
+        PutU32(played, 3725);
+        Bytes note;
+        PutStr(note, "Storm over the harbour");
+        Bytes badWorld;
+        PutU32(badWorld, 1);
+        for (int i = 0; i < 4; ++i) PutU32(badWorld, 0);
+        PutU8(badWorld, 7);
+        wc.replies[61] = {Frame169(w), ServerMsg(459, played), ServerMsg(457, note), ServerMsg(62, badWorld)};
+    }
+    {
+        objwrite::UpdateWriter changes;
+        changes.Values(3, kBoar, {{"UNIT_FIELD_HEALTH", 45}});
+        changes.Values(4, kHero, {{"UNIT_FIELD_HEALTH", 240}});
+        objwrite::Movement run = boarAt;
+        run.flags = 0x1;
+        run.x = 120.0f;
+        run.facing = 2.0f;
+        changes.Move(kBoar, run);
+        objwrite::UpdateWriter away;
+        away.OutOfRange({kLantern});
+        wc.replies[kNext] = {ServerMsg(500, changes.Compressed()), Frame169(away),
+                             ServerMsg(170, objwrite::UpdateWriter::Destroy(kBuckle))};
+    }
+    WorldServer theWorld(wc);
+    RedirectServer theRedirect("127.0.0.1:" + std::to_string(theWorld.Port()));
+    LoginServerConfig lc;
+    lc.realms = {RealmEntry{1, 0, "Test Realm", "127.0.0.1:" + std::to_string(theRedirect.Port()), 0}};
+    LoginServer theLogin(lc);
+    theWorld.SetKeyFrom(&theLogin.State());
+
+    // Log on, realm, authentication, character list.
+    Herald::ClientLink::SetPortForTests(theLogin.Port());
+    ClientServices_Logon("player", "secret");
+    ASSERT_TRUE(Pump([] { return Reported(LOGIN_STATE_DISCONNECTED); }));
+    ClientServices_SelectRealm("Test Realm", 0);
+    ClientServices_Connect();
+    ASSERT_TRUE(Pump([] { return ClientServices_GetCurrent()->StatusComplete() &&
+                                 ClientServices_IsConnected(); }));
+    ClientServices_AccountLogin("player", "x", 0, 0);
+    ASSERT_TRUE(Pump([] { return ClientServices_GetCurrent()->StatusOp() == COP_AUTHENTICATE &&
+                                 ClientServices_GetCurrent()->StatusComplete(); }));
+    ClientServices_GetCharacterList();
+    ASSERT_TRUE(Pump([] { return ClientServices_GetCurrent()->StatusOp() == COP_GET_CHARACTERS &&
+                                 ClientServices_GetCurrent()->StatusComplete(); }));
+    ASSERT_EQ(ClientServices_GetCurrent()->CharacterCount(), 1u);
+
+    // Enter the world: the object manager first, then the login request.
+    const CHARACTER_INFO* hero = ClientServices_GetCurrent()->Character(0);
+    ASSERT_TRUE(ClientInitializeGame(hero->map, NVeltrax::C3Vector(hero->position[0], hero->position[1],
+                                                                    hero->position[2])));
+    EXPECT_TRUE(ClientIsGameLoaded());
+    ASSERT_NE(ClntObjMgrGetCurrent(), nullptr);
+    EXPECT_EQ(ClntObjMgrGetMapID(), hero->map);
+    ClntObjMgrSetTypeMirrorHandler(ID_UNIT, 4 * UNIT_FIELD_HEALTH, 4, HealthHandler, nullptr,
+                                   HANDLER_PRIORITY_LOW);
+    ClientServices_CharacterLogin(kHero, 0, nullptr);
+    ASSERT_TRUE(Pump([] { return ClntObjMgrActiveCount() == 4; }));
+
+    // The active player as sent, a creature and a game object in the tables.
+    EXPECT_EQ(ClntObjMgrGetActivePlayer(), kHero);
+    auto* player = static_cast<CGPlayer_C*>(OBJECT_PTR(kHero));
+    ASSERT_NE(player, nullptr);
+    EXPECT_TRUE(player->IsActivePlayer());
+    EXPECT_EQ(player->GetUnitField(UNIT_FIELD_HEALTH), 250u);
+    EXPECT_EQ(player->GetUnitField(UNIT_FIELD_LEVEL), 12u);
+    EXPECT_EQ(player->GetPlayerField(PLAYER_FIELD_COINAGE), 1234u);
+    EXPECT_EQ(player->GetPlayerField(PLAYER_XP), 77u);
+    EXPECT_FLOAT_EQ(player->GetPosition().x, 100.0f);
+    EXPECT_EQ(CGUnit_C::m_activeMover, kHero);
+    EXPECT_TRUE(ClientServices_CharacterIsInGame());
+    auto* boar = static_cast<CGUnit_C*>(OBJECT_PTR(kBoar));
+    ASSERT_NE(boar, nullptr);
+    EXPECT_EQ(boar->GetUnitField(UNIT_FIELD_DISPLAYID), 5150u);
+    CGObject_C* lantern = OBJECT_PTR(kLantern);
+    ASSERT_NE(lantern, nullptr);
+    EXPECT_FLOAT_EQ(lantern->GetPosition().x, 104.0f);
+    EXPECT_NE(OBJECT_PTR(kBuckle), nullptr);
+    ASSERT_TRUE(Pump([] { return ConsoleSaid("Bad SMSG_NEW_WORLD"); }));
+    EXPECT_TRUE(ConsoleSaid("Total: 1d 1h 1m 1s"));
+    EXPECT_TRUE(ConsoleSaid("Level: 0d 1h 2m 5s"));
+    EXPECT_TRUE(ConsoleSaid("Notification received: Storm over the harbour"));
+
+    // Value changes (compressed), movement, out of range and destroy.
+    CDataStore next;
+    next.Put(kNext);
+    next.Finalize();
+    ClientServices_Send(&next);
+    ASSERT_TRUE(Pump([] { return ClntObjMgrActiveCount() == 2 && !ClntObjMgrIsWaiting(kBuckle) &&
+                                 s_health.size() == 2; }));
+    EXPECT_EQ(s_health[0].guid, kBoar);
+    EXPECT_EQ(s_health[0].previous, 90u);
+    EXPECT_EQ(s_health[1].guid, kHero);
+    EXPECT_EQ(s_health[1].previous, 250u);
+    boar = static_cast<CGUnit_C*>(OBJECT_PTR(kBoar));
+    ASSERT_NE(boar, nullptr);
+    EXPECT_EQ(boar->GetUnitField(UNIT_FIELD_HEALTH), 45u);
+    EXPECT_FLOAT_EQ(boar->m_move.m_position.x, 120.0f);
+    EXPECT_FLOAT_EQ(boar->GetFacing(), 2.0f);
+    EXPECT_TRUE(boar->m_move.m_moveFlags & MOVEFLAG_FORWARD);
+    EXPECT_EQ(OBJECT_PTR(kLantern), nullptr);
+    EXPECT_TRUE(ClntObjMgrIsWaiting(kLantern));
+    EXPECT_EQ(OBJECT_PTR(kBuckle), nullptr);
+    EXPECT_EQ(ClntObjMgrRefusedMessages(), 0u);
+
+    // Leave the world by logging out: the network's logout-complete leaves
+    // the game from inside its dispatch; nothing is left alive (the
+    // sanitizer build checks).
+    ClntObjMgrUnsetTypeMirrorHandler(ID_UNIT, 4 * UNIT_FIELD_HEALTH, HealthHandler, nullptr);
+    NETIMPORTS imports = NetImports();
+    imports.destroyGame = ClientDestroyGame;
+    NetSetImports(&imports);
+    ClientServices_CharacterLogout(false);
+    ASSERT_TRUE(Pump([] { return !ClientIsGameLoaded(); }));
+    EXPECT_EQ(ClntObjMgrGetCurrent(), nullptr);
+    EXPECT_EQ(CGUnit_C::m_activeMover, 0u);
+    ClientDestroyGame(0, 0, 0);  // a second leave does nothing
+    // The connection stays the client services' own after the game.
+    EXPECT_NE(ClientServices_GetCurrent(), nullptr);
+    ClientServices_Disconnect();
+}
+
+}  // namespace

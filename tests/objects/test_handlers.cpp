@@ -1,0 +1,245 @@
+// Field-change handlers and lifetime rules over messages made by the object
+// message writer: call order by priority and kind, handlers that unset
+// themselves or clear their object's handlers while called, an out-of-range
+// asked for by a handler, a create block for an object that exists (a full
+// update), the oldest waiting object of a type freed for a new one, and the
+// byte order of GUID and two-short fields.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "base/Quarn.h"
+#include "events/Events.h"
+#include "net/NetClient.h"
+#include "objects/Objects.h"
+#include "tools/objwrite/ObjWriter.h"
+
+namespace {
+
+using objwrite::Field;
+
+constexpr uint64_t kWolf = 0xF130000000000101ull;
+constexpr uint64_t kOwl = 0xF130000000000202ull;
+
+std::vector<std::string> s_log;
+
+std::vector<Field> Base(uint64_t guid, uint32_t mask, std::vector<Field> more = {}) {
+    std::vector<Field> f = objwrite::GuidField("OBJECT_FIELD_GUID", guid);
+    f.push_back({"OBJECT_FIELD_TYPE", mask});
+    f.push_back({"OBJECT_FIELD_SCALE_X", objwrite::FloatBits(1.0f)});
+    f.insert(f.end(), more.begin(), more.end());
+    return f;
+}
+
+int Named(const char* name) {
+    s_log.push_back(name);
+    return 1;
+}
+int TypeLow1(uint64_t, uint32_t, uint32_t, const void*, void*) { return Named("type-low-1"); }
+int TypeLow2(uint64_t, uint32_t, uint32_t, const void*, void*) { return Named("type-low-2"); }
+int TypeHigh1(uint64_t, uint32_t, uint32_t, const void*, void*) { return Named("type-high-1"); }
+int TypeHigh2(uint64_t, uint32_t, uint32_t, const void*, void*) { return Named("type-high-2"); }
+int ObjLow(uint64_t, uint32_t, uint32_t, const void*, void*) { return Named("obj-low"); }
+int Level(uint64_t, uint32_t, uint32_t, const void*, void*) { return Named("level"); }
+
+int UnsetSelf(uint64_t guid, uint32_t, uint32_t, const void*, void*) {
+    ClntObjMgrUnsetObjMirrorHandler(guid, ID_UNIT, 4 * UNIT_FIELD_HEALTH, UnsetSelf, nullptr);
+    return Named("unset-self");
+}
+
+int ClearMine(uint64_t guid, uint32_t, uint32_t, const void*, void*) {
+    ClearObjectMirrorHandlers(ClntObjMgrObjectPtr(guid, __FILE__, __LINE__));
+    return Named("clear");
+}
+
+int SendAway(uint64_t guid, uint32_t, uint32_t, const void*, void*) {
+    ClntObjMgrObjectOutOfRange(guid);
+    // The object stays until the pass is over.
+    s_log.push_back(ClntObjMgrObjectPtr(guid, __FILE__, __LINE__) ? "still-here" : "gone");
+    return 1;
+}
+
+class Handlers : public testing::Test {
+protected:
+    static void SetUpTestSuite() { ObjectAllocInitialize(); }
+    void SetUp() override {
+        ClntObjMgrInitializeShared();
+        m_mgr = ClntObjMgrCreate(PLAYER_BOT, nullptr);
+        ClntObjMgrSetCurrent(m_mgr);
+        MovementInitialize("handlers_move.txt");
+        s_log.clear();
+        objwrite::UpdateWriter w;
+        w.Create(3, kWolf, objwrite::Movement{}, Base(kWolf, 9, {{"UNIT_FIELD_HEALTH", 100}, {"UNIT_FIELD_LEVEL", 3}}));
+        w.Create(3, kOwl, objwrite::Movement{}, Base(kOwl, 9, {{"UNIT_FIELD_HEALTH", 50}}));
+        Apply(w.Update());
+    }
+    void TearDown() override {
+        MovementDestroy();
+        ClntObjMgrDestroy();
+        ClntObjMgrDestruct(m_mgr);
+        ClntObjMgrDestroyShared();
+    }
+    void Apply(const objwrite::Bytes& m) {
+        CDataStore store(m.data(), uint32_t(m.size()));
+        ObjectUpdateHandler(nullptr, 169, 1000, &store);
+    }
+    void Health(uint64_t guid, uint32_t value, std::vector<Field> more = {}) {
+        objwrite::UpdateWriter w;
+        std::vector<Field> f = {{"UNIT_FIELD_HEALTH", value}};
+        f.insert(f.end(), more.begin(), more.end());
+        w.Values(3, guid, f);
+        Apply(w.Update());
+    }
+    CGUnit_C* Unit(uint64_t guid) { return static_cast<CGUnit_C*>(ClntObjMgrObjectPtr(guid, __FILE__, __LINE__)); }
+
+    ClntObjMgr* m_mgr = nullptr;
+};
+
+TEST_F(Handlers, OrderByPriorityKindAndRegistration) {
+    const uint32_t at = 4 * UNIT_FIELD_HEALTH;
+    ClntObjMgrSetObjMirrorHandler(kWolf, ID_UNIT, at, 4, ObjLow, nullptr, HANDLER_PRIORITY_LOW);
+    ClntObjMgrSetTypeMirrorHandler(ID_UNIT, at, 4, TypeLow1, nullptr, HANDLER_PRIORITY_LOW);
+    ClntObjMgrSetTypeMirrorHandler(ID_UNIT, at, 4, TypeHigh1, nullptr, HANDLER_PRIORITY_HIGH);
+    ClntObjMgrSetTypeMirrorHandler(ID_UNIT, at, 4, TypeLow2, nullptr, HANDLER_PRIORITY_LOW);
+    ClntObjMgrSetTypeMirrorHandler(ID_UNIT, at, 4, TypeHigh2, nullptr, HANDLER_PRIORITY_HIGH);
+    ClntObjMgrSetTypeMirrorHandler(ID_UNIT, 4 * UNIT_FIELD_LEVEL, 4, Level, nullptr, HANDLER_PRIORITY_LOW);
+    Health(kWolf, 90, {{"UNIT_FIELD_LEVEL", 4}});
+    std::vector<std::string> want = {"type-high-2", "type-high-1", "type-low-1", "type-low-2", "obj-low",
+                                     "level"};
+    EXPECT_EQ(s_log, want);
+    // The same values again: nothing changed, nothing is called.
+    s_log.clear();
+    Health(kWolf, 90, {{"UNIT_FIELD_LEVEL", 4}});
+    EXPECT_TRUE(s_log.empty());
+    // Type handlers reach the other creature; the wolf's own does not.
+    Health(kOwl, 49);
+    EXPECT_EQ(s_log, (std::vector<std::string>{"type-high-2", "type-high-1", "type-low-1", "type-low-2"}));
+    for (auto h : {TypeLow1, TypeLow2, TypeHigh1, TypeHigh2}) {
+        ClntObjMgrUnsetTypeMirrorHandler(ID_UNIT, at, h, nullptr);
+    }
+    ClntObjMgrUnsetTypeMirrorHandler(ID_UNIT, 4 * UNIT_FIELD_LEVEL, Level, nullptr);
+}
+
+TEST_F(Handlers, UnsetAndClearWhileCalled) {
+    const uint32_t at = 4 * UNIT_FIELD_HEALTH;
+    ClntObjMgrSetObjMirrorHandler(kWolf, ID_UNIT, at, 4, UnsetSelf, nullptr, HANDLER_PRIORITY_LOW);
+    ClntObjMgrSetObjMirrorHandler(kWolf, ID_UNIT, at, 4, UnsetSelf, nullptr, HANDLER_PRIORITY_LOW);
+    Health(kWolf, 80);
+    Health(kWolf, 70);
+    // Each call removed the first matching record: one call per update.
+    EXPECT_EQ(s_log, (std::vector<std::string>{"unset-self", "unset-self"}));
+    s_log.clear();
+    Health(kWolf, 60);
+    EXPECT_TRUE(s_log.empty());
+    // A handler that clears its object's handlers (itself among them).
+    ClntObjMgrSetObjMirrorHandler(kWolf, ID_UNIT, at, 4, ClearMine, nullptr, HANDLER_PRIORITY_LOW);
+    ClntObjMgrSetObjMirrorHandler(kWolf, ID_UNIT, at, 4, ObjLow, nullptr, HANDLER_PRIORITY_LOW);
+    Health(kWolf, 50);
+    EXPECT_EQ(s_log, (std::vector<std::string>{"clear"}));
+    s_log.clear();
+    Health(kWolf, 40);
+    EXPECT_TRUE(s_log.empty());
+}
+
+TEST_F(Handlers, OutOfRangeAskedDuringHandlersWaitsForThePassEnd) {
+    ClntObjMgrSetObjMirrorHandler(kWolf, ID_UNIT, 4 * UNIT_FIELD_HEALTH, 4, SendAway, nullptr,
+                                  HANDLER_PRIORITY_LOW);
+    objwrite::UpdateWriter w;
+    w.Values(3, kWolf, {{"UNIT_FIELD_HEALTH", 10}});
+    w.Values(3, kOwl, {{"UNIT_FIELD_HEALTH", 11}});
+    Apply(w.Update());
+    EXPECT_EQ(s_log, (std::vector<std::string>{"still-here"}));
+    EXPECT_EQ(Unit(kWolf), nullptr);
+    EXPECT_TRUE(ClntObjMgrIsWaiting(kWolf));
+    EXPECT_EQ(Unit(kOwl)->GetUnitField(UNIT_FIELD_HEALTH), 11u);
+}
+
+TEST_F(Handlers, CreateForAnExistingObjectIsAFullUpdate) {
+    ClntObjMgrSetTypeMirrorHandler(ID_UNIT, 4 * UNIT_FIELD_LEVEL, 4, Level, nullptr, HANDLER_PRIORITY_LOW);
+    // Level is absent from the new create block: it becomes 0 and is reported.
+    objwrite::UpdateWriter w;
+    objwrite::Movement m;
+    m.x = 42.0f;
+    w.Create(3, kWolf, m, Base(kWolf, 9, {{"UNIT_FIELD_HEALTH", 100}}));
+    Apply(w.Update());
+    EXPECT_EQ(s_log, (std::vector<std::string>{"level"}));
+    EXPECT_EQ(Unit(kWolf)->GetUnitField(UNIT_FIELD_LEVEL), 0u);
+    EXPECT_FLOAT_EQ(Unit(kWolf)->GetPosition().x, 42.0f);
+    ClntObjMgrUnsetTypeMirrorHandler(ID_UNIT, 4 * UNIT_FIELD_LEVEL, Level, nullptr);
+}
+
+TEST_F(Handlers, OldestWaitingObjectOfItsTypeIsFreed) {
+    const uint64_t rings[3] = {0x4000000000000011ull, 0x4000000000000012ull, 0x4000000000000013ull};
+    objwrite::UpdateWriter w;
+    for (uint64_t r : rings) {
+        w.Create(1, r, objwrite::Movement{}, Base(r, 3));
+    }
+    Apply(w.Update());
+    objwrite::UpdateWriter away;
+    away.OutOfRange({rings[0], rings[1], rings[2]});
+    Apply(away.Update());
+    EXPECT_EQ(ClntObjMgrWaitingCount(), 3u);
+    // A new creature frees no item; a new item frees the ring that left first.
+    objwrite::UpdateWriter more;
+    more.Create(3, 0xF130000000000303ull, objwrite::Movement{}, Base(0xF130000000000303ull, 9));
+    Apply(more.Update());
+    EXPECT_EQ(ClntObjMgrWaitingCount(), 3u);
+    objwrite::UpdateWriter item;
+    item.Create(1, 0x4000000000000014ull, objwrite::Movement{}, Base(0x4000000000000014ull, 3));
+    Apply(item.Update());
+    EXPECT_FALSE(ClntObjMgrIsWaiting(rings[0]));
+    EXPECT_TRUE(ClntObjMgrIsWaiting(rings[1]));
+    EXPECT_TRUE(ClntObjMgrIsWaiting(rings[2]));
+}
+
+TEST_F(Handlers, FieldWordsKeepTheirBytes) {
+    objwrite::UpdateWriter w;
+    w.Values(3, kWolf, {{"UNIT_FIELD_TARGET", 0x04030201, 0}, {"UNIT_FIELD_TARGET", 0x08070605, 1},
+                        {"UNIT_TRAINING_POINTS", 0x04030201}, {"UNIT_FIELD_BYTES_0", 0x04030201}});
+    Apply(w.Update());
+    CGUnit_C* wolf = Unit(kWolf);
+    EXPECT_EQ(wolf->GetUnitGUID(UNIT_FIELD_TARGET), 0x0807060504030201ull);
+    uint16_t shorts[2];
+    std::memcpy(shorts, &wolf->m_unit[UNIT_TRAINING_POINTS], 4);
+    EXPECT_EQ(shorts[0], 0x0201);
+    EXPECT_EQ(shorts[1], 0x0403);
+    EXPECT_EQ(FieldByte(wolf->m_unit, UNIT_FIELD_BYTES_0, 0), 0x01);
+    EXPECT_EQ(FieldByte(wolf->m_unit, UNIT_FIELD_BYTES_0, 3), 0x04);
+}
+
+TEST_F(Handlers, VisibleListAndObjUsage) {
+    static std::vector<uint64_t> seen;
+    seen.clear();
+    auto collect = [](uint64_t guid, void*) {
+        seen.push_back(guid);
+        return 1;
+    };
+    EXPECT_EQ(ClntObjMgrEnumVisibleObjects(collect, nullptr), 1);
+    EXPECT_EQ(seen, (std::vector<uint64_t>{kWolf, kOwl}));
+    ClntObjMgrHideObject(kWolf);
+    ClntObjMgrHideObject(kWolf);  // not shown: nothing changes
+    ClntObjMgrShowObject(kOwl);   // shown already: stays once
+    seen.clear();
+    ClntObjMgrEnumVisibleObjects(collect, nullptr);
+    EXPECT_EQ(seen, (std::vector<uint64_t>{kOwl}));
+    seen.clear();
+    EXPECT_EQ(ClntObjMgrEnumVisibleObjects([](uint64_t g, void*) { seen.push_back(g); return 0; }, nullptr), 0);
+    EXPECT_EQ(seen.size(), 1u);
+    static std::vector<std::string> lines;
+    lines.clear();
+    ConsoleSetOutput([](const char* text, COLOR_T) { lines.push_back(text); });
+    ConsoleCommandInitialize();
+    ClntObjMgrInitializeShared();  // registers "ObjUsage" on the console
+    ConsoleCommandExecute("ObjUsage", 0);
+    ConsoleCommandDestroy();
+    ConsoleSetOutput(nullptr);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0], "Object manager list status:");
+    EXPECT_EQ(lines[1], "    Active objects:              2 objects (1 visible)");
+    EXPECT_EQ(lines[2], "    Objects waiting to be freed: 0 objects");
+}
+
+}  // namespace

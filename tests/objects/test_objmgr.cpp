@@ -1,0 +1,427 @@
+// The object manager against hand-written update messages: creation of
+// every type, values with their field-change handlers and previous values,
+// movement, leaving range and coming back, destroy, the active player's
+// rules, and a table of malformed messages that leave everything as it was.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "base/Quarn.h"
+#include "net/NetClient.h"
+#include "objects/ObjMgrInternal.h"
+#include "objects/Objects.h"
+#include "archive/Archive.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+void U8(Bytes& b, uint8_t v) { b.push_back(v); }
+void U32(Bytes& b, uint32_t v) { for (int i = 0; i < 4; ++i) b.push_back(uint8_t(v >> (8 * i))); }
+void U64(Bytes& b, uint64_t v) { for (int i = 0; i < 8; ++i) b.push_back(uint8_t(v >> (8 * i))); }
+void F32(Bytes& b, float f) { uint32_t v; std::memcpy(&v, &f, 4); U32(b, v); }
+
+// A values part from (word, value) pairs in ascending word order.
+void Values(Bytes& b, const std::vector<std::pair<uint32_t, uint32_t>>& fields) {
+    uint32_t words = 0;
+    for (auto& f : fields) words = std::max(words, f.first / 32 + 1);
+    std::vector<uint32_t> mask(words, 0);
+    for (auto& f : fields) mask[f.first / 32] |= 1u << (f.first % 32);
+    U8(b, uint8_t(words));
+    for (uint32_t m : mask) U32(b, m);
+    for (auto& f : fields) U32(b, f.second);
+}
+
+// A movement record at a place, standing, with the six speeds.
+void Move(Bytes& b, float x, float y, float z, float facing, uint32_t flags = 0) {
+    U32(b, flags);
+    U32(b, 1000);
+    F32(b, x); F32(b, y); F32(b, z); F32(b, facing);
+    for (float s : {2.5f, 7.0f, 4.5f, 4.7f, 2.5f, 3.14f}) F32(b, s);
+}
+
+Bytes Message(uint32_t blocks, const Bytes& body, uint8_t firstPass = 0) {
+    Bytes m;
+    U32(m, blocks);
+    U8(m, firstPass);
+    m.insert(m.end(), body.begin(), body.end());
+    return m;
+}
+
+void CreateBlock(Bytes& b, uint64_t guid, uint8_t type, const std::vector<std::pair<uint32_t, uint32_t>>& fields,
+                 uint32_t createFlags = 0, float x = 1.0f) {
+    U8(b, 2);
+    U64(b, guid);
+    U8(b, type);
+    Move(b, x, 2.0f, 3.0f, 0.5f);
+    U32(b, createFlags);
+    U32(b, 0); U32(b, 0);
+    U64(b, 0);
+    Values(b, fields);
+}
+
+std::vector<std::pair<uint32_t, uint32_t>> GuidFields(uint64_t guid, uint32_t type,
+                                                      std::vector<std::pair<uint32_t, uint32_t>> more = {}) {
+    std::vector<std::pair<uint32_t, uint32_t>> f = {{0, uint32_t(guid)}, {1, uint32_t(guid >> 32)},
+                                                    {2, type}, {4, 0x3F800000}};
+    f.insert(f.end(), more.begin(), more.end());
+    return f;
+}
+
+constexpr uint64_t kPlayer = 0x0000000000000101ull;
+constexpr uint64_t kBeast = 0xF130000000000A01ull;   // an ordinary creature GUID
+constexpr uint64_t kChest = 0xF110000000000B02ull;
+constexpr uint64_t kRing = 0x4000000000000C03ull;
+constexpr uint32_t kHealth = 6 + UNIT_FIELD_HEALTH;
+
+struct HandlerCall {
+    uint64_t guid;
+    uint32_t offset;
+    uint32_t previous;
+};
+std::vector<HandlerCall> s_calls;
+
+int RecordHandler(uint64_t guid, uint32_t offset, uint32_t, const void* previous, void*) {
+    uint32_t v;
+    std::memcpy(&v, previous, 4);
+    s_calls.push_back({guid, offset, v});
+    return 1;
+}
+
+class ObjMgrTest : public testing::Test {
+protected:
+    static void SetUpTestSuite() { ObjectAllocInitialize(); }
+
+    void SetUp() override {
+        ClntObjMgrInitializeShared();
+        m_mgr = ClntObjMgrCreate(PLAYER_BOT, nullptr);
+        ClntObjMgrSetCurrent(m_mgr);
+        MovementInitialize("objtest_move.txt");
+        s_calls.clear();
+    }
+    void TearDown() override {
+        MovementDestroy();
+        ClntObjMgrDestroy();
+        ClntObjMgrDestruct(m_mgr);
+        ClntObjMgrDestroyShared();
+    }
+
+    void Send169(const Bytes& m) {
+        CDataStore store(m.data(), uint32_t(m.size()));
+        ObjectUpdateHandler(nullptr, 169, 5000, &store);
+        EXPECT_TRUE(store.IsRead());
+    }
+    void Destroy(uint64_t guid) {
+        Bytes b;
+        U64(b, guid);
+        CDataStore store(b.data(), uint32_t(b.size()));
+        OnObjectDestroy(nullptr, 170, 5000, &store);
+    }
+    CGObject_C* Obj(uint64_t guid) { return ClntObjMgrObjectPtr(guid, __FILE__, __LINE__); }
+
+    // The player (active), a creature, a chest and a ring.
+    void CreateWorld() {
+        Bytes b;
+        CreateBlock(b, kPlayer, ID_PLAYER, GuidFields(kPlayer, 25, {{kHealth, 80}, {6 + UNIT_FIELD_MAXHEALTH, 100}}), 1);
+        CreateBlock(b, kBeast, ID_UNIT, GuidFields(kBeast, 9, {{kHealth, 40}, {6 + UNIT_FIELD_DISPLAYID, 77}}), 0, 9.0f);
+        CreateBlock(b, kChest, ID_GAMEOBJECT, GuidFields(kChest, 33, {{6 + GAMEOBJECT_POS_X, 0x41200000}}));
+        CreateBlock(b, kRing, ID_ITEM, GuidFields(kRing, 3, {{6 + ITEM_FIELD_STACK_COUNT, 2}}));
+        Send169(Message(4, b));
+    }
+
+    ClntObjMgr* m_mgr = nullptr;
+};
+
+TEST_F(ObjMgrTest, FieldBlockLayouts) {
+    struct Row { uint32_t mask; uint32_t fields; uint32_t typeId; uint32_t saved; };
+    const Row rows[] = {{1, 6, 0, 3}, {3, 46, 1, 31}, {7, 88, 2, 71}, {9, 164, 3, 127},
+                        {0x21, 22, 5, 5}, {0x41, 16, 6, 3}, {0x81, 36, 7, 5}};
+    for (const Row& r : rows) {
+        EXPECT_EQ(ObjectFieldCount(r.mask, false), r.fields) << r.mask;
+        EXPECT_EQ(ObjectSavedCount(r.typeId, false), r.saved) << r.mask;
+        EXPECT_NE(MirrorGetObjDataDescriptor(r.mask, r.fields - 1), nullptr);
+        EXPECT_EQ(MirrorGetObjDataDescriptor(r.mask, r.fields), nullptr);
+    }
+    EXPECT_EQ(ObjectFieldCount(0x19, false), 222u);
+    EXPECT_EQ(ObjectFieldCount(0x19, true), 856u);
+    EXPECT_EQ(ObjectSavedCount(ID_PLAYER, false), 179u);
+    EXPECT_EQ(ObjectSavedCount(ID_PLAYER, true), 669u);
+    // Saved slots: health 15, the first pack slot 179, the scale at byte 4.
+    EXPECT_EQ(GetSavedDataOffsetRel(ID_UNIT, 4 * UNIT_FIELD_HEALTH), 4u * 15);
+    EXPECT_EQ(GetSavedDataOffsetRel(ID_PLAYER, 4 * PLAYER_FIELD_PACK_SLOT_1), 4u * 179);
+    EXPECT_EQ(GetSavedDataOffsetRel(ID_OBJECT, 4 * OBJECT_FIELD_SCALE_X), 4u);
+    // Every word of a multi-word field carries the field's row.
+    const OBJDATADESCRIPTOR* d = MirrorGetObjDataDescriptor(0x19, 164 + 13);
+    ASSERT_NE(d, nullptr);
+    EXPECT_STREQ(d->name, "PLAYER_FIELD_INV_SLOT_HEAD");
+    EXPECT_EQ(d->kind, MIRROR_GUID);
+    EXPECT_STREQ(MirrorGetObjDataDescriptor(0x09, 6 + UNIT_FIELD_BASE_MANA)->name, "UNIT_FIELD_BASE_MANA");
+}
+
+TEST_F(ObjMgrTest, CreatesEveryKindWithItsFieldBlock) {
+    CreateWorld();
+    EXPECT_EQ(ClntObjMgrActiveCount(), 4u);
+    EXPECT_EQ(ClntObjMgrGetActivePlayer(), kPlayer);
+    auto* player = static_cast<CGPlayer_C*>(Obj(kPlayer));
+    ASSERT_NE(player, nullptr);
+    EXPECT_TRUE(player->IsActivePlayer());
+    EXPECT_TRUE(player->m_generalHeap);
+    EXPECT_EQ(player->m_inventory.slotCount, 69u);
+    EXPECT_EQ(player->GetUnitField(UNIT_FIELD_HEALTH), 80u);
+    EXPECT_TRUE(player->IsPostInited());
+    auto* beast = static_cast<CGUnit_C*>(Obj(kBeast));
+    ASSERT_NE(beast, nullptr);
+    EXPECT_EQ(beast->GetTypeID(), uint32_t(ID_UNIT));
+    EXPECT_EQ(beast->GetUnitField(UNIT_FIELD_HEALTH), 40u);
+    EXPECT_EQ(beast->m_nativeDisplayID, 77);
+    EXPECT_FLOAT_EQ(beast->GetPosition().x, 9.0f);
+    EXPECT_FLOAT_EQ(beast->m_move.m_runSpeed, 7.0f);
+    CGObject_C* chest = Obj(kChest);
+    ASSERT_NE(chest, nullptr);
+    EXPECT_FLOAT_EQ(chest->GetPosition().x, 10.0f);
+    EXPECT_EQ(static_cast<CGItem_C*>(Obj(kRing))->m_block[ITEM_FIELD_STACK_COUNT], 2u);
+    // The saved area starts as a copy of the first values.
+    EXPECT_EQ(beast->m_unitSaved[15 - 3], 40u);
+}
+
+TEST_F(ObjMgrTest, ValuesReachHandlersWithPreviousValues) {
+    CreateWorld();
+    ClntObjMgrSetTypeMirrorHandler(ID_UNIT, 4 * UNIT_FIELD_HEALTH, 4, RecordHandler, nullptr, HANDLER_PRIORITY_LOW);
+    Bytes b;
+    U8(b, 0);
+    U64(b, kBeast);
+    Values(b, {{kHealth, 25}});
+    U8(b, 0);
+    U64(b, kPlayer);
+    Values(b, {{kHealth, 80}});  // the same value: no call
+    Send169(Message(2, b));
+    ASSERT_EQ(s_calls.size(), 1u);
+    EXPECT_EQ(s_calls[0].guid, kBeast);
+    EXPECT_EQ(s_calls[0].offset, 4u * UNIT_FIELD_HEALTH);
+    EXPECT_EQ(s_calls[0].previous, 40u);
+    EXPECT_EQ(static_cast<CGUnit_C*>(Obj(kBeast))->GetUnitField(UNIT_FIELD_HEALTH), 25u);
+    ClntObjMgrUnsetTypeMirrorHandler(ID_UNIT, 4 * UNIT_FIELD_HEALTH, RecordHandler, nullptr);
+}
+
+TEST_F(ObjMgrTest, MovementReachesTheMovementData) {
+    CreateWorld();
+    Bytes b;
+    U8(b, 1);
+    U64(b, kBeast);
+    Move(b, 20.0f, 21.0f, 22.0f, 1.5f, MOVEFLAG_FORWARD);
+    U8(b, 1);
+    U64(b, kChest);  // not a unit: skipped
+    Move(b, 5.0f, 5.0f, 5.0f, 0.0f);
+    Send169(Message(2, b));
+    auto* beast = static_cast<CGUnit_C*>(Obj(kBeast));
+    EXPECT_FLOAT_EQ(beast->m_move.m_position.x, 20.0f);
+    EXPECT_FLOAT_EQ(beast->GetFacing(), 1.5f);
+    EXPECT_EQ(beast->m_move.m_moveFlags & MOVEFLAG_FORWARD, uint32_t(MOVEFLAG_FORWARD));
+    EXPECT_TRUE(beast->m_move.IsInMoversList());
+    EXPECT_FLOAT_EQ(Obj(kChest)->GetPosition().x, 10.0f);
+}
+
+TEST_F(ObjMgrTest, OutOfRangeComesBackAndDestroy) {
+    CreateWorld();
+    Bytes b;
+    U8(b, 3);
+    U32(b, 3);
+    U64(b, kBeast);
+    U64(b, kPlayer);  // never the active player
+    U64(b, kRing);
+    Send169(Message(1, b));
+    EXPECT_EQ(Obj(kBeast), nullptr);
+    EXPECT_TRUE(ClntObjMgrIsWaiting(kBeast));
+    EXPECT_NE(Obj(kPlayer), nullptr);
+    EXPECT_EQ(ClntObjMgrWaitingCount(), 2u);
+    // A near-objects block brings the creature back; PostReenable follows the pass.
+    Bytes n;
+    U8(n, 4);
+    U32(n, 1);
+    U64(n, kBeast);
+    Send169(Message(1, n));
+    CGObject_C* beast = Obj(kBeast);
+    ASSERT_NE(beast, nullptr);
+    EXPECT_FALSE(beast->IsDisabled());
+    EXPECT_FALSE(beast->IsInReenable());
+    // Destroy: the ring waits and goes; the active player stays.
+    Destroy(kRing);
+    EXPECT_FALSE(ClntObjMgrIsWaiting(kRing));
+    Destroy(kPlayer);
+    EXPECT_NE(Obj(kPlayer), nullptr);
+    Destroy(kBeast);
+    EXPECT_EQ(Obj(kBeast), nullptr);
+    EXPECT_EQ(ClntObjMgrWaitingCount(), 0u);
+    // A locked object only becomes disable pending.
+    ClntObjMgrLockObject(kChest);
+    Destroy(kChest);
+    EXPECT_NE(Obj(kChest), nullptr);
+    ClntObjMgrUnlockObject(kChest);
+    EXPECT_EQ(Obj(kChest), nullptr);
+    EXPECT_TRUE(ClntObjMgrIsWaiting(kChest));
+}
+
+TEST_F(ObjMgrTest, ActivePlayerRules) {
+    Bytes b;
+    // Create flag 1 on a creature makes no active player.
+    CreateBlock(b, kBeast, ID_UNIT, GuidFields(kBeast, 9), 1);
+    Send169(Message(1, b));
+    EXPECT_EQ(ClntObjMgrGetActivePlayer(), 0u);
+    Bytes p;
+    CreateBlock(p, kPlayer, ID_PLAYER, GuidFields(kPlayer, 25), 1);
+    Send169(Message(1, p));
+    EXPECT_EQ(ClntObjMgrGetActivePlayer(), kPlayer);
+    // A second player with flag 1 while there is one: an ordinary player.
+    Bytes q;
+    CreateBlock(q, 0x202, ID_PLAYER, GuidFields(0x202, 25), 1);
+    Send169(Message(1, q));
+    EXPECT_EQ(ClntObjMgrGetActivePlayer(), kPlayer);
+    auto* other = static_cast<CGPlayer_C*>(Obj(0x202));
+    ASSERT_NE(other, nullptr);
+    EXPECT_FALSE(other->IsActivePlayer());
+    EXPECT_EQ(other->m_inventory.slotCount, 23u);
+    EXPECT_EQ(other->GetPlayerField(PLAYER_FIELD_PACK_SLOT_1), 0u);
+}
+
+TEST_F(ObjMgrTest, EveryMaskBitConsumesAWord) {
+    CreateWorld();
+    // A bit beyond the game object's 22 words, then health of the creature:
+    // the following block must still read where it starts.
+    Bytes b;
+    U8(b, 0);
+    U64(b, kChest);
+    Values(b, {{6 + GAMEOBJECT_STATE, 1}, {60, 0xDEAD}});
+    U8(b, 0);
+    U64(b, kBeast);
+    Values(b, {{kHealth, 33}});
+    Send169(Message(2, b));
+    EXPECT_EQ(static_cast<CGGameObject_C*>(Obj(kChest))->m_block[GAMEOBJECT_STATE], 1u);
+    EXPECT_EQ(static_cast<CGUnit_C*>(Obj(kBeast))->GetUnitField(UNIT_FIELD_HEALTH), 33u);
+    EXPECT_EQ(ClntObjMgrRefusedMessages(), 0u);
+}
+
+TEST_F(ObjMgrTest, MalformedMessagesChangeNothing) {
+    CreateWorld();
+    auto values = [](uint64_t guid, uint32_t health) {
+        Bytes b;
+        U8(b, 0);
+        U64(b, guid);
+        Values(b, {{kHealth, health}});
+        return b;
+    };
+    struct Case { const char* name; Bytes message; };
+    std::vector<Case> cases;
+    {
+        Bytes b = values(kBeast, 1);
+        U8(b, 9);  // unknown block type after a good block
+        cases.push_back({"unknown block type", Message(2, b)});
+    }
+    {
+        Bytes b = values(kBeast, 1);
+        b[9] = 28;  // mask count above 27
+        cases.push_back({"mask count", Message(1, b)});
+    }
+    {
+        Bytes b;
+        CreateBlock(b, 0x999, 9, GuidFields(0x999, 9));  // type id outside 1-7
+        cases.push_back({"type id", Message(1, b)});
+    }
+    {
+        Bytes b = values(kBeast, 1);
+        cases.push_back({"count above bytes", Message(5, b)});
+    }
+    {
+        Bytes b = values(kBeast, 1);
+        b.resize(b.size() - 2);  // cut-off value
+        cases.push_back({"cut-off values", Message(1, b)});
+    }
+    {
+        Bytes b = values(kBeast, 1);
+        U8(b, 3);
+        U32(b, 1);
+        U64(b, kBeast);  // out-of-range block not first
+        cases.push_back({"late out of range", Message(2, b)});
+    }
+    {
+        Bytes b;
+        U8(b, 4);
+        U32(b, 0);  // an empty near-objects block
+        cases.push_back({"empty list", Message(1, b)});
+    }
+    {
+        Bytes b;
+        U8(b, 3);
+        U32(b, 0x40000000);  // more GUIDs than bytes
+        U64(b, kBeast);
+        cases.push_back({"huge list", Message(1, b)});
+    }
+    {
+        Bytes b;
+        U8(b, 1);
+        U64(b, kBeast);
+        Move(b, 1, 1, 1, 1, MOVEFLAG_SPLINE);
+        U32(b, 0);
+        U32(b, 0); U32(b, 0); U32(b, 0xFFFFFFF);  // spline points beyond the message
+        cases.push_back({"spline count", Message(1, b)});
+    }
+    {
+        Bytes b;
+        CreateBlock(b, 0, ID_UNIT, GuidFields(0, 9));  // no object has GUID 0
+        cases.push_back({"GUID 0", Message(1, b)});
+    }
+    uint32_t refused = ClntObjMgrRefusedMessages();
+    for (const Case& c : cases) {
+        Send169(c.message);
+        EXPECT_EQ(ClntObjMgrRefusedMessages(), ++refused) << c.name;
+        EXPECT_EQ(static_cast<CGUnit_C*>(Obj(kBeast))->GetUnitField(UNIT_FIELD_HEALTH), 40u) << c.name;
+        EXPECT_FLOAT_EQ(Obj(kBeast)->GetPosition().x, 9.0f) << c.name;
+        EXPECT_EQ(ClntObjMgrActiveCount(), 4u) << c.name;
+    }
+    // Blocks naming unknown GUIDs are skipped; the rest of the message applies.
+    Bytes b = values(0x12345, 5);
+    Bytes more = values(kBeast, 7);
+    b.insert(b.end(), more.begin(), more.end());
+    Send169(Message(2, b));
+    EXPECT_EQ(static_cast<CGUnit_C*>(Obj(kBeast))->GetUnitField(UNIT_FIELD_HEALTH), 7u);
+}
+
+TEST_F(ObjMgrTest, CompressedUpdateChecksItsSizes) {
+    Bytes body;
+    CreateBlock(body, kBeast, ID_UNIT, GuidFields(kBeast, 9, {{kHealth, 40}}));
+    Bytes plain = Message(1, body);
+    Bytes packed(plain.size() + 64);
+    uint32_t packedSize = uint32_t(packed.size());
+    ASSERT_EQ(zlib_compress(packed.data(), &packedSize, plain.data(), uint32_t(plain.size()), 6), 0);
+    packed.resize(packedSize);
+    auto send = [&](uint32_t declared) {
+        Bytes m;
+        U32(m, declared);
+        m.insert(m.end(), packed.begin(), packed.end());
+        CDataStore store(m.data(), uint32_t(m.size()));
+        ObjectCompressedUpdateHandler(nullptr, 500, 5000, &store);
+    };
+    uint32_t refused = ClntObjMgrRefusedMessages();
+    send(uint32_t(plain.size()) + 1);  // inflates to less than declared
+    send(OBJ_UPDATE_MAX_INFLATED + 1);
+    send(packedSize * OBJ_UPDATE_MAX_RATIO + 1);
+    EXPECT_EQ(ClntObjMgrRefusedMessages(), refused + 3);
+    EXPECT_EQ(Obj(kBeast), nullptr);
+    send(uint32_t(plain.size()));
+    ASSERT_NE(Obj(kBeast), nullptr);
+    EXPECT_EQ(static_cast<CGUnit_C*>(Obj(kBeast))->GetUnitField(UNIT_FIELD_HEALTH), 40u);
+}
+
+TEST_F(ObjMgrTest, LookupGuardDuringAnUpdate) {
+    CreateWorld();
+    s_curMgr->updatingGuid = kBeast;
+    EXPECT_EQ(Obj(kChest), nullptr);  // another ordinary object: refused, no crash
+    EXPECT_EQ(Obj(0), nullptr);
+    EXPECT_NE(Obj(kBeast), nullptr);
+    s_curMgr->updatingGuid = 0;
+    EXPECT_NE(Obj(kChest), nullptr);
+}
+
+}  // namespace

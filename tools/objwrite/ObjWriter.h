@@ -1,0 +1,66 @@
+#ifndef TOOLS_OBJWRITE_OBJWRITER_H
+#define TOOLS_OBJWRITE_OBJWRITER_H
+
+// Writes the world server's object messages from a description by field
+// name: the update (169) with create, values, movement, out-of-range and
+// near-objects blocks, its compressed form (500) and the destroy (170).
+// Field places come from this writer's own table of the blocks.
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace objwrite {
+
+using Bytes = std::vector<uint8_t>;
+
+// A field by name; word picks a word of a multi-word field.
+struct Field {
+    std::string name;
+    uint32_t    value = 0;
+    uint32_t    word = 0;
+};
+
+struct Movement {
+    uint32_t    flags = 0;
+    uint32_t    time = 0;
+    float       x = 0.0f, y = 0.0f, z = 0.0f, facing = 0.0f;
+    float       speeds[6] = {2.5f, 7.0f, 4.5f, 4.72f, 2.5f, 3.14159f};
+    // A spline block is written when points are given (flags gain 0x200000).
+    std::vector<float> splinePoints;  // x, y, z per point
+    uint32_t    splineDuration = 1000;
+    int32_t     splineElapsed = 0;
+};
+
+// The absolute word of a field in a type's field block, or -1.
+int32_t     FieldWord(uint32_t typeId, const std::string& name);
+// A GUID field's two words.
+std::vector<Field> GuidField(const std::string& name, uint64_t guid);
+uint32_t    FloatBits(float f);
+
+class UpdateWriter {
+public:
+    void    Create(uint32_t typeId, uint64_t guid, const Movement& move, const std::vector<Field>& fields,
+                   uint32_t createFlags = 0);
+    void    Values(uint32_t typeId, uint64_t guid, const std::vector<Field>& fields);
+    void    Move(uint64_t guid, const Movement& move);
+    void    OutOfRange(const std::vector<uint64_t>& guids);
+    void    Near(const std::vector<uint64_t>& guids);
+    // The message body after its id.
+    Bytes   Update(bool firstPass = false) const;
+    Bytes   Compressed(bool firstPass = false) const;
+    static Bytes Destroy(uint64_t guid);
+    uint32_t Blocks() const { return m_blocks; }
+
+private:
+    void    ValuesPart(uint32_t typeId, const std::vector<Field>& fields);
+    void    MovementRecord(const Movement& move);
+
+    Bytes       m_body;
+    uint32_t    m_blocks = 0;
+};
+
+}  // namespace objwrite
+
+#endif
