@@ -230,7 +230,6 @@ inline bool NetClient::BindObjMgr() {
     if (!m_objMgr || !imp.objMgrGetCurrent || !imp.objMgrSetCurrent) {
         return false;
     }
-    }
     QASSERT(!m_saveObjMgr);
     m_saveObjMgr = imp.objMgrGetCurrent();
     m_boundObjMgr = m_objMgr;
@@ -476,7 +475,8 @@ NetClient::NetClient()
     : m_redirectLen(0), m_netState(NS_UNINITIALIZED), m_netEventQueue(nullptr),
       m_serverConnection(nullptr), m_refCount(0), m_deleted(false), m_pingTime(0),
       m_pingSequence(0), m_latencyOldest(0), m_latencyNext(0), m_bytesSent(0),
-      m_bytesReceived(0), m_connectTime(0), m_objMgr(nullptr), m_saveObjMgr(nullptr), m_boundObjMgr(nullptr),
+      m_bytesReceived(0), m_connectTime(0), m_objMgr(nullptr), m_saveObjMgr(nullptr),
+      m_boundObjMgr(nullptr),
       m_redirect(nullptr) {
     m_redirectText[0] = 0;
     std::memset(m_handlers, 0, sizeof m_handlers);
