@@ -478,7 +478,11 @@ void StreamingCache::ExpireLocked(uint32_t limit) {
     if (m_totalBytes.load() <= limit) {
         return;
     }
-    if (m_nextExpiry != 0 && static_cast<int32_t>(now - m_nextExpiry) < 0) {
+    // At most one expiry a second, unless the loaded bytes run half as far
+    // again past the limit (many files starting at once): the budget holds
+    // whatever the pace of the reads.
+    const bool overCeiling = m_totalBytes.load() - limit > limit / 2;
+    if (m_nextExpiry != 0 && static_cast<int32_t>(now - m_nextExpiry) < 0 && !overCeiling) {
         return;
     }
     m_nextExpiry = now + kExpiryPeriodMs;
