@@ -107,6 +107,8 @@ public:
     static int32_t      ActiveInCategory(int32_t category);
     // Whether a pointer names a live sound.
     static bool         IsActive(const Sound* sound);
+    // The sound created last that still lives, or null.
+    static Sound*       Newest();
 
 private:
     static void         Destroy(Sound* sound);

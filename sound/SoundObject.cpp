@@ -496,6 +496,10 @@ void Sound::ReapSounds() {
     }
 }
 
+Sound* Sound::Newest() {
+    return s_sound.tail;
+}
+
 uint32_t Sound::ActiveCount() {
     return s_sound.count;
 }
