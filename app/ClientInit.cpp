@@ -5,6 +5,7 @@
 
 #include <cstdio>
 
+#include "app/GameTime.h"
 #include "app/Shell.h"
 #include "base/Quarn.h"
 #include "db/ClientDB.h"
@@ -13,6 +14,7 @@
 #include "model/IModel.h"
 #include "net/NetClient.h"
 #include "screen/Screen.h"
+#include "sound/Sound.h"
 #include "textures/Textures.h"
 #include "world/World.h"
 
@@ -54,6 +56,34 @@ void ReportConsoleFont() {
         std::fprintf(stderr, "Console screen: cannot open the font %s; the console is not drawn.\n",
                      state.fontPath != nullptr ? state.fontPath : "");
     }
+}
+
+// The game clock for the sound's day and night.
+bool SoundGameTime(int32_t* hour, int32_t* minute) {
+    const ZynTime& time = g_gameTime.Time();
+    *hour = time.m_hour;
+    *minute = time.m_minute;
+    return time.m_hour >= 0 && time.m_minute >= 0;
+}
+
+// The console command "mixer": the sound mixer's table of inputs.
+int MixerCommand(const char* /*command*/, const char* /*arguments*/) {
+    SoundDumpMixer();
+    return 1;
+}
+
+void StartSound() {
+    SOUNDIMPORTS imports = {};
+    imports.gameTime = SoundGameTime;
+    SoundSetImports(&imports);
+    SndInterfaceInitialize();
+    ConsoleCommandRegister("mixer", MixerCommand, CATEGORY_SOUND, "shows the sound mixer's inputs");
+}
+
+void StopSound() {
+    ConsoleCommandUnregister("mixer");
+    SndInterfaceDestroy();
+    SoundSetImports(nullptr);
 }
 
 // The client context's own start, around the client subsystems. The screen
@@ -112,6 +142,8 @@ const CLIENTSTEP kClientStart[] = {
         QOutputDebugString("ClientDBInitialize: %u of %u tables loaded\n", LoadedStartupTables(),
                            NUM_STARTUP_TABLES);
     }},
+    // The sound settings always; with `nosound` nothing else of the sound.
+    {"SndInterfaceInitialize", [] { StartSound(); }},
     {"ClientServices_Initialize", [] { ClientServices_Initialize(nullptr); }},
     {"DBCache_RegisterHandlers", [] { DBCache_RegisterHandlers(); }},
     {"DBCache_Initialize", [] { DBCache_Initialize(); }},
@@ -138,6 +170,7 @@ const CLIENTSTEP kClientStop[] = {
     // The seven cache files are written here, while the file layer and the
     // system messages still stand.
     {"DBCache_Destroy", [] { DBCache_Destroy(); }},
+    {"SndInterfaceDestroy", [] { StopSound(); }},
     {"ZynSysMessageOutput::Shutdown", [] { ZynSysMessageOutput::Shutdown(); }},
     {"ClientDBShutdown", [] { ClientDBShutdown(); }},
     {"SysMsgShutdown", [] { SysMsgShutdown(); }},
