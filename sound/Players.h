@@ -56,8 +56,8 @@ public:
 
 private:
     static long         Supply(void* self, float** data);
-    // Pulls `frames` source frames and converts them into m_input.
-    bool                Pull(uint32_t frames);
+    // Pulls `frames` source frames and converts them into `into`.
+    bool                Pull(uint32_t frames, float* into);
 
     SOUNDPCMCALLBACK    m_callback;
     void*               m_arg;

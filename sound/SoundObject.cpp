@@ -321,7 +321,7 @@ void Sound::UpdateSinglePosition() {
     azimuth -= yaw;
     d = d > m_minDistance ? d : m_minDistance;
     if (std::fabs(d - m_lastDistance) > 0.01f || std::fabs(azimuth - m_lastAzimuth) > 0.01f ||
-        std::fabs(polar - m_lastPolar) > 0.01f || std::isinf(m_lastDistance)) {
+        std::fabs(polar - m_lastPolar) > 0.01f) {
         m_player->Set3DPositionSpherical(d, azimuth, polar);
         m_lastDistance = d;
         m_lastAzimuth = azimuth;

@@ -267,7 +267,7 @@ StreamingCache::StreamingCache() = default;
 StreamingCache::~StreamingCache() {
     std::lock_guard<std::mutex> lock(m_lock);
     m_nextExpiry = 0;
-    ExpireLocked(0);
+    ExpireLocked(0, true);
     for (auto& entry : m_table) {
         FreeNode(entry.second);
     }
@@ -473,16 +473,22 @@ void StreamingCache::Expire(uint32_t limit) {
 // first and released only after the render pass running at that moment
 // has ended, so a chunk the render thread checked out just before it was
 // unlinked is never freed under it.
-void StreamingCache::ExpireLocked(uint32_t limit) {
+void StreamingCache::Purge() {
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_nextExpiry = 0;
+    ExpireLocked(0, true);
+}
+
+void StreamingCache::ExpireLocked(uint32_t limit, bool always) {
     const uint32_t now = OsGetAsyncTimeMsPrecise();
-    if (m_totalBytes.load() <= limit) {
+    if (m_totalBytes.load() <= limit && !always) {
         return;
     }
     // At most one expiry a second, unless the loaded bytes run half as far
     // again past the limit (many files starting at once): the budget holds
     // whatever the pace of the reads.
-    const bool overCeiling = m_totalBytes.load() - limit > limit / 2;
-    if (m_nextExpiry != 0 && static_cast<int32_t>(now - m_nextExpiry) < 0 && !overCeiling) {
+    const bool overCeiling = m_totalBytes.load() > limit && m_totalBytes.load() - limit > limit / 2;
+    if (!always && m_nextExpiry != 0 && static_cast<int32_t>(now - m_nextExpiry) < 0 && !overCeiling) {
         return;
     }
     m_nextExpiry = now + kExpiryPeriodMs;
@@ -521,7 +527,7 @@ void StreamingCache::ExpireLocked(uint32_t limit) {
     });
     std::vector<uint8_t*> freed;
     for (const EXPIREDATA& e : candidates) {
-        if (m_totalBytes.load() <= limit) {
+        if (m_totalBytes.load() <= limit && !always) {
             break;
         }
         CACHECHUNK& c = e.node->chunks[e.index];

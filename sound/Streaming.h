@@ -148,9 +148,12 @@ public:
     bool                ChunkLoaded(const char* name, uint32_t index);
     // Lets the next expiry run at once (tests).
     void                AllowExpiry() { m_nextExpiry = 0; }
+    // Frees every chunk and file that nothing holds, whatever the budget.
+    void                Purge();
 
 private:
-    void                ExpireLocked(uint32_t limit);
+    // `always`: whatever the budget and the time of the last expiry.
+    void                ExpireLocked(uint32_t limit, bool always = false);
     void                FreeNode(CacheData* node);
 
     std::mutex          m_lock;

@@ -123,22 +123,23 @@ FormatConverterNode::~FormatConverterNode() {
     }
 }
 
-// Converts `frames` source frames (8-bit unsigned or 16-bit signed) to floats.
-bool FormatConverterNode::Pull(uint32_t frames) {
+// Converts `frames` source frames (8-bit unsigned or 16-bit signed) to
+// floats in `into`.
+bool FormatConverterNode::Pull(uint32_t frames, float* into) {
     const uint32_t samples = frames * m_channels;
     bool silent = false;
     m_callback(m_arg, m_pcm, samples * m_bytesPerSample, &silent);
     if (silent) {
-        std::memset(m_input, 0, samples * sizeof(float));
+        std::memset(into, 0, samples * sizeof(float));
         return false;
     }
     if (m_bytesPerSample == 1) {
         for (uint32_t i = 0; i < samples; ++i) {
-            m_input[i] = (static_cast<float>(m_pcm[i]) - 128.0f) * (1.0f / 128.0f);
+            into[i] = (static_cast<float>(m_pcm[i]) - 128.0f) * (1.0f / 128.0f);
         }
     } else {
         for (uint32_t i = 0; i < samples; ++i) {
-            m_input[i] = static_cast<float>(static_cast<int16_t>(Load16(m_pcm + 2 * i))) * (1.0f / 32768.0f);
+            into[i] = static_cast<float>(static_cast<int16_t>(Load16(m_pcm + 2 * i))) * (1.0f / 32768.0f);
         }
     }
     return true;
@@ -147,7 +148,7 @@ bool FormatConverterNode::Pull(uint32_t frames) {
 long FormatConverterNode::Supply(void* self, float** data) {
     FormatConverterNode* node = static_cast<FormatConverterNode*>(self);
     const uint32_t frames = AUDIO_RENDER_BLOCK / 2;
-    node->Pull(frames);
+    node->Pull(frames, node->m_input);
     *data = node->m_input;
     return frames;
 }
@@ -157,11 +158,7 @@ bool FormatConverterNode::Render(float* out, uint32_t frames) {
         frames = AUDIO_RENDER_BLOCK;
     }
     if (m_resampler == nullptr) {
-        if (!Pull(frames)) {
-            return false;
-        }
-        std::memcpy(out, m_input, static_cast<size_t>(frames) * m_channels * sizeof(float));
-        return true;
+        return Pull(frames, out);
     }
     const double ratio = static_cast<double>(AUDIO_GRAPH_RATE) / static_cast<double>(m_rate);
     const long got = src_callback_read(m_resampler, ratio, static_cast<long>(frames), out);
