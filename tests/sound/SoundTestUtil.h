@@ -26,6 +26,12 @@ namespace soundtest {
 inline uint32_t g_now = 0;
 inline uint32_t Clock() { return g_now; }
 
+// The settings a test registered go with it (each setting is also a command).
+inline void ForgetSettings() {
+    CVar::Destroy();
+    ConsoleCommandDestroy();
+}
+
 class SoundTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -51,6 +57,7 @@ protected:
         Sound::Shutdown();
         EventSetClock(nullptr);
         QFile::Destroy();
+        ForgetSettings();
         m_dir.reset();
     }
     virtual bool UseLoaderThread() const { return false; }

@@ -41,6 +41,7 @@ TEST(SoundStartup, NosoundRegistersTheSettingsAndStartsNothingElse) {
     EXPECT_FALSE(SndInterfaceEnabled());
     EXPECT_EQ(Sound::Play2D(SOUNDCATEGORY_0, "Sound\\a.wav", 0, false), nullptr);
     SndInterfaceDestroy();
+    soundtest::ForgetSettings();
     QCmdReset();
     OsSetCommandLine("");
 }
@@ -94,6 +95,7 @@ TEST(SoundStartup, TheSettingsDriveTheEngineAndTheDevicePullsTheMixer) {
     EXPECT_FALSE(Sound::Initialized());
     EXPECT_FALSE(LoaderThread::Running());
     QFile::Destroy();
+    soundtest::ForgetSettings();
     QCmdReset();
     OsSetCommandLine("");
 }
