@@ -18,7 +18,9 @@ namespace {
 
 std::string s_dir;
 
-bool Init() {
+void PlayOnce(const uint8_t* data, size_t size);
+
+void Init() {
     char templ[] = "/tmp/fuzzwavXXXXXX";
     const char* dir = mkdtemp(templ);
     if (dir == nullptr) {
@@ -34,28 +36,10 @@ bool Init() {
     SoundUseOutputDevice(false);
     SoundUseLoaderThread(false);
     Sound::Initialize();
-    return true;
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static bool s_ready = Init();
-    (void)s_ready;
-    if (size > (1u << 20)) {
-        return 0;
-    }
-    // The parser alone, over the header bytes the cache would read.
-    const uint32_t header = static_cast<uint32_t>(size < 1024 ? size : 1024);
-    uint32_t offset = 0;
-    uint32_t dataSize = 0;
-    tWAVEFORMATEX format;
-    if (WAV::sfx_find_data(data, header, static_cast<uint32_t>(size), &offset, &dataSize, &format)) {
-        if (offset > size || dataSize > size - offset) {
-            std::abort();
-        }
-    }
-    // The whole road, from the file on disk.
+// The whole road, from the file on disk.
+void PlayOnce(const uint8_t* data, size_t size) {
     FILE* f = std::fopen((s_dir + "/Sound/f.wav").c_str(), "wb");
     if (f == nullptr) {
         std::abort();
@@ -75,5 +59,32 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     SoundRunLoaderPass();
     g_streamingCache->Purge();
+    // The file layer's folder table goes with each input.
+    QFile::Destroy();
+    QFile::SetBasePath((s_dir + "/").c_str());
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
+    Init();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size > (1u << 20)) {
+        return 0;
+    }
+    // The parser alone, over the header bytes the cache would read.
+    const uint32_t header = static_cast<uint32_t>(size < 1024 ? size : 1024);
+    uint32_t offset = 0;
+    uint32_t dataSize = 0;
+    tWAVEFORMATEX format;
+    if (WAV::sfx_find_data(data, header, static_cast<uint32_t>(size), &offset, &dataSize, &format)) {
+        if (offset > size || dataSize > size - offset) {
+            std::abort();
+        }
+    }
+    PlayOnce(data, size);
     return 0;
 }
