@@ -323,22 +323,55 @@ void Mixer::Render(float* out, uint32_t frames, uint32_t channels) {
         }
         for (uint32_t done = 0; done < frames;) {
             const uint32_t n = frames - done < AUDIO_RENDER_BLOCK ? frames - done : AUDIO_RENDER_BLOCK;
-            if (node->Render(m_scratch, n)) {
-                float* dst = out + static_cast<size_t>(done) * channels;
+            const int16_t* pcm = nullptr;
+            const int direct = channels == 2 ? node->RenderPcm16(n, &pcm) : -1;
+            if (direct >= 0) {
+                // 16-bit samples converted while they are added.
+                if (direct > 0) {
+                    float* __restrict dst = out + static_cast<size_t>(done) * channels;
+                    const int16_t* __restrict src = pcm;
+                    const float k = 1.0f / 32768.0f;
+                    if (srcChannels == 1) {
+                        const float gl = gain[0][0] * k;
+                        const float gr = gain[0][1] * k;
+                        for (uint32_t f = 0; f < n; ++f) {
+                            const float s = static_cast<float>(src[f]);
+                            dst[2 * f] += s * gl;
+                            dst[2 * f + 1] += s * gr;
+                        }
+                    } else {
+                        const float ll = gain[0][0] * k;
+                        const float rl = gain[1][0] * k;
+                        const float lr = gain[0][1] * k;
+                        const float rr = gain[1][1] * k;
+                        for (uint32_t f = 0; f < n; ++f) {
+                            const float l = static_cast<float>(src[2 * f]);
+                            const float r = static_cast<float>(src[2 * f + 1]);
+                            dst[2 * f] += l * ll + r * rl;
+                            dst[2 * f + 1] += r * rr + l * lr;
+                        }
+                    }
+                }
+            } else if (node->Render(m_scratch, n)) {
+                // Restricted views, so the sums run in vector registers.
+                float* __restrict dst = out + static_cast<size_t>(done) * channels;
+                const float* __restrict src = m_scratch;
                 if (srcChannels == 1 && channels == 2) {
                     const float gl = gain[0][0];
                     const float gr = gain[0][1];
                     for (uint32_t f = 0; f < n; ++f) {
-                        const float s = m_scratch[f];
+                        const float s = src[f];
                         dst[2 * f] += s * gl;
                         dst[2 * f + 1] += s * gr;
                     }
                 } else if (srcChannels == 2 && channels == 2) {
-                    const float gl = gain[0][0];
-                    const float gr = gain[1][1];
+                    const float ll = gain[0][0];
+                    const float rl = gain[1][0];
+                    const float lr = gain[0][1];
+                    const float rr = gain[1][1];
                     for (uint32_t f = 0; f < n; ++f) {
-                        dst[2 * f] += m_scratch[2 * f] * gl + m_scratch[2 * f + 1] * gain[1][0];
-                        dst[2 * f + 1] += m_scratch[2 * f + 1] * gr + m_scratch[2 * f] * gain[0][1];
+                        dst[2 * f] += src[2 * f] * ll + src[2 * f + 1] * rl;
+                        dst[2 * f + 1] += src[2 * f + 1] * rr + src[2 * f] * lr;
                     }
                 } else {
                     for (uint32_t f = 0; f < n; ++f) {

@@ -36,6 +36,10 @@ public:
     virtual uint32_t    Channels() const = 0;
     // Fills `frames` frames; false when the node is silent (out untouched).
     virtual bool        Render(float* out, uint32_t frames) = 0;
+    // A node whose frames are 16-bit samples at the graph's rate may hand
+    // them over unconverted (the mixer converts while it adds): 1 with
+    // *samples set, 0 when silent, -1 when the node cannot.
+    virtual int         RenderPcm16(uint32_t /*frames*/, const int16_t** /*samples*/) { return -1; }
 };
 
 // A status that must be AUDIO_NOERR; anything else ends the program with

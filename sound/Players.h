@@ -53,6 +53,7 @@ public:
                         ~FormatConverterNode() override;
     uint32_t            Channels() const override { return m_channels; }
     bool                Render(float* out, uint32_t frames) override;
+    int                 RenderPcm16(uint32_t frames, const int16_t** samples) override;
 
 private:
     static long         Supply(void* self, float** data);
@@ -65,7 +66,9 @@ private:
     uint32_t            m_bytesPerSample;
     uint32_t            m_rate;
     SRC_STATE_tag*      m_resampler = nullptr;
-    uint8_t             m_pcm[AUDIO_RENDER_BLOCK * 4];
+    // The source's bytes; 16-bit samples are little-endian, as on the hosts
+    // we build for, so they are read in place as 16-bit values.
+    alignas(16) int16_t m_pcm[AUDIO_RENDER_BLOCK * 2];
     float               m_input[AUDIO_RENDER_BLOCK * 2];
 };
 

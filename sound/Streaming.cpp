@@ -272,6 +272,40 @@ StreamingCache::~StreamingCache() {
         FreeNode(entry.second);
     }
     m_table.clear();
+    for (const SPARE& spare : m_spare) {
+        delete[] spare.data;
+    }
+    m_spare.clear();
+}
+
+// A kept buffer of at least `bytes` (and not twice as big), or a new one.
+uint8_t* StreamingCache::TakeBuffer(uint32_t bytes, uint32_t* capacity) {
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        for (size_t i = 0; i < m_spare.size(); ++i) {
+            if (m_spare[i].capacity >= bytes && m_spare[i].capacity / 2 < bytes) {
+                uint8_t* data = m_spare[i].data;
+                *capacity = m_spare[i].capacity;
+                m_spareBytes -= m_spare[i].capacity;
+                m_spare[i] = m_spare.back();
+                m_spare.pop_back();
+                return data;
+            }
+        }
+    }
+    *capacity = bytes;
+    return new uint8_t[bytes];
+}
+
+// Keeps a buffer for reuse while the kept ones stay within a quarter of
+// the budget, more than one expiry frees (called with the lock held).
+void StreamingCache::GiveBuffer(uint8_t* data, uint32_t capacity) {
+    if (m_spareBytes + capacity <= kLimit / 4) {
+        m_spare.push_back({data, capacity});
+        m_spareBytes += capacity;
+        return;
+    }
+    delete[] data;
 }
 
 // Closes a node's file and frees it with its header and chunk table (its
@@ -416,7 +450,8 @@ bool StreamingCache::Load(CacheData* item, uint32_t index, std::atomic<int32_t>*
         QFile::SetFilePointer(item->file, static_cast<int32_t>(offset), nullptr, 0);
     }
     const uint32_t len = std::min(item->chunkSize, item->streamSize - index * item->chunkSize);
-    uint8_t* data = new uint8_t[len];
+    uint32_t capacity = 0;
+    uint8_t* data = TakeBuffer(len, &capacity);
     uint32_t got = 0;
     const int ok = QFile::Read(item->file, data, len, &got, nullptr, nullptr);
     if (!ok || got != len) {
@@ -434,6 +469,7 @@ bool StreamingCache::Load(CacheData* item, uint32_t index, std::atomic<int32_t>*
     std::lock_guard<std::mutex> lock(m_lock);
     ExpireLocked(kLimit);
     chunk.size.store(len);
+    chunk.capacity = capacity;
     chunk.lastUse.store(OsGetAsyncTimeMsPrecise());
     chunk.data.store(data, std::memory_order_release);
     return true;
@@ -484,10 +520,10 @@ void StreamingCache::ExpireLocked(uint32_t limit, bool always) {
     if (m_totalBytes.load() <= limit && !always) {
         return;
     }
-    // At most one expiry a second, unless the loaded bytes run half as far
-    // again past the limit (many files starting at once): the budget holds
-    // whatever the pace of the reads.
-    const bool overCeiling = m_totalBytes.load() > limit && m_totalBytes.load() - limit > limit / 2;
+    // At most one expiry a second, unless the loaded bytes run an eighth
+    // past the limit (a stream read faster than it plays, many files at
+    // once): the budget holds whatever the pace of the reads.
+    const bool overCeiling = m_totalBytes.load() > limit && m_totalBytes.load() - limit > limit / 8;
     if (!always && m_nextExpiry != 0 && static_cast<int32_t>(now - m_nextExpiry) < 0 && !overCeiling) {
         return;
     }
@@ -525,7 +561,7 @@ void StreamingCache::ExpireLocked(uint32_t limit, bool always) {
     std::sort(candidates.begin(), candidates.end(), [](const EXPIREDATA& a, const EXPIREDATA& b) {
         return static_cast<int32_t>(a.lastUse - b.lastUse) < 0;
     });
-    std::vector<uint8_t*> freed;
+    std::vector<SPARE> freed;
     for (const EXPIREDATA& e : candidates) {
         if (m_totalBytes.load() <= limit && !always) {
             break;
@@ -533,13 +569,13 @@ void StreamingCache::ExpireLocked(uint32_t limit, bool always) {
         CACHECHUNK& c = e.node->chunks[e.index];
         uint8_t* data = c.data.exchange(nullptr);
         m_totalBytes.fetch_sub(c.size.exchange(0));
-        freed.push_back(data);
+        freed.push_back({data, c.capacity});
     }
     if (!freed.empty() || !deadNodes.empty()) {
         GlobalAUGraph::UpdateStable();
     }
-    for (uint8_t* data : freed) {
-        delete[] data;
+    for (const SPARE& f : freed) {
+        GiveBuffer(f.data, f.capacity);
     }
     for (CacheData* node : deadNodes) {
         FreeNode(node);

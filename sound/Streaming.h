@@ -96,6 +96,7 @@ private:
 // One chunk of a cached file.
 struct CACHECHUNK {
     std::atomic<uint8_t*> data{nullptr};
+    uint32_t              capacity = 0;  // bytes allocated for data
     std::atomic<uint32_t> size{0};
     std::atomic<uint32_t> lastUse{0};
     std::atomic<int32_t>  acquireCount{0};
@@ -155,6 +156,18 @@ private:
     // `always`: whatever the budget and the time of the last expiry.
     void                ExpireLocked(uint32_t limit, bool always = false);
     void                FreeNode(CacheData* node);
+    // Chunk buffers: expired ones are kept for the next loads, up to a
+    // quarter of the budget, so streaming does not allocate (and fill) a new
+    // block for every chunk.
+    uint8_t*            TakeBuffer(uint32_t bytes, uint32_t* capacity);
+    void                GiveBuffer(uint8_t* data, uint32_t capacity);
+
+    struct SPARE {
+        uint8_t* data;
+        uint32_t capacity;
+    };
+    std::vector<SPARE>  m_spare;            // guarded by m_lock
+    uint32_t            m_spareBytes = 0;
 
     std::mutex          m_lock;
     std::map<std::string, CacheData*, SoundNameLess> m_table;

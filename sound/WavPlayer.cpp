@@ -1,10 +1,13 @@
 #include <samplerate.h>
 
+#include <bit>
 #include <cstdio>
 #include <cstring>
 
 #include "base/Quarn.h"
 #include "sound/Players.h"
+
+static_assert(std::endian::native == std::endian::little, "16-bit samples are read in place");
 
 namespace {
 
@@ -128,18 +131,23 @@ FormatConverterNode::~FormatConverterNode() {
 bool FormatConverterNode::Pull(uint32_t frames, float* into) {
     const uint32_t samples = frames * m_channels;
     bool silent = false;
-    m_callback(m_arg, m_pcm, samples * m_bytesPerSample, &silent);
+    uint8_t* bytes = reinterpret_cast<uint8_t*>(m_pcm);
+    m_callback(m_arg, bytes, samples * m_bytesPerSample, &silent);
     if (silent) {
         std::memset(into, 0, samples * sizeof(float));
         return false;
     }
+    // Restricted views, so the conversion runs in vector registers.
+    float* __restrict dst = into;
     if (m_bytesPerSample == 1) {
-        for (uint32_t i = 0; i < samples; ++i) {
-            into[i] = (static_cast<float>(m_pcm[i]) - 128.0f) * (1.0f / 128.0f);
+        const uint8_t* __restrict src = bytes;
+        for (size_t i = 0; i < samples; ++i) {
+            dst[i] = (static_cast<float>(src[i]) - 128.0f) * (1.0f / 128.0f);
         }
     } else {
-        for (uint32_t i = 0; i < samples; ++i) {
-            into[i] = static_cast<float>(static_cast<int16_t>(Load16(m_pcm + 2 * i))) * (1.0f / 32768.0f);
+        const int16_t* __restrict src = m_pcm;
+        for (size_t i = 0; i < samples; ++i) {
+            dst[i] = static_cast<float>(src[i]) * (1.0f / 32768.0f);
         }
     }
     return true;
@@ -151,6 +159,16 @@ long FormatConverterNode::Supply(void* self, float** data) {
     node->Pull(frames, node->m_input);
     *data = node->m_input;
     return frames;
+}
+
+int FormatConverterNode::RenderPcm16(uint32_t frames, const int16_t** samples) {
+    if (m_resampler != nullptr || m_bytesPerSample != 2 || frames > AUDIO_RENDER_BLOCK) {
+        return -1;
+    }
+    bool silent = false;
+    m_callback(m_arg, reinterpret_cast<uint8_t*>(m_pcm), frames * m_channels * 2, &silent);
+    *samples = m_pcm;
+    return silent ? 0 : 1;
 }
 
 bool FormatConverterNode::Render(float* out, uint32_t frames) {

@@ -190,9 +190,9 @@ TEST_F(LoaderThreadTest, ALongFileStreamsWhileItsChunksExpire) {
     }
     EXPECT_LT(early, 4u);
     // Streamed faster than it plays, the once-a-second expiry is helped by
-    // the ceiling at half the budget again.
+    // the ceiling an eighth past the budget.
     EXPECT_GT(peak, StreamingCache::kLimit);
-    EXPECT_LE(peak, StreamingCache::kLimit + StreamingCache::kLimit / 2 + chunkFrames * 4u);
+    EXPECT_LE(peak, StreamingCache::kLimit + StreamingCache::kLimit / 8 + 2u * chunkFrames * 4u);
     Sound::KillSound(sound);
 }
 
