@@ -45,15 +45,15 @@ Scene& TheScene() {
     Sound::SetListenerAttributes(NVeltrax::C3Vector(), nullptr, NVeltrax::C3Vector(1.0f, 0.0f, 0.0f),
                                  NVeltrax::C3Vector(0.0f, 0.0f, 1.0f));
     for (uint32_t v = 0; v < kVoices; ++v) {
-        WAVSPEC spec;
-        spec.wave = WAVSPEC::NOISE;
-        spec.seed = v + 1;
-        spec.frames = 10 * 44100;
-        const std::vector<uint8_t> samples = WavSamples(spec);
+        WAVFORM form;
+        form.wave = WAVFORM::NOISE;
+        form.seed = v + 1;
+        form.frames = 10 * 44100;
+        const std::vector<uint8_t> samples = WavSamples(form);
         const std::string name = "Sound\\voice" + std::to_string(v) + ".wav";
-        WavWriteFile(dir + "/Sound/voice" + std::to_string(v) + ".wav", WavFileOf(spec, samples));
-        std::vector<int16_t> pcm(spec.frames);
-        for (uint32_t i = 0; i < spec.frames; ++i) {
+        WavWriteFile(dir + "/Sound/voice" + std::to_string(v) + ".wav", WavFileOf(form, samples));
+        std::vector<int16_t> pcm(form.frames);
+        for (uint32_t i = 0; i < form.frames; ++i) {
             pcm[i] = static_cast<int16_t>(samples[2 * i] | (samples[2 * i + 1] << 8));
         }
         scene.sources.push_back(std::move(pcm));

@@ -25,11 +25,11 @@ const std::string& File() {
         const std::string dir = mkdtemp(templ);
         mkdir((dir + "/Sound").c_str(), 0755);
         QFile::SetBasePath((dir + "/").c_str());
-        WAVSPEC spec;
-        spec.wave = WAVSPEC::NOISE;
-        spec.channels = 2;
-        spec.frames = 10u * 1024u * 1024u / 4u;
-        WavWriteFile(dir + "/Sound/long.wav", WavFile(spec));
+        WAVFORM form;
+        form.wave = WAVFORM::NOISE;
+        form.channels = 2;
+        form.frames = 10u * 1024u * 1024u / 4u;
+        WavWriteFile(dir + "/Sound/long.wav", WavFile(form));
         name = "Sound\\long.wav";
         SoundUseOutputDevice(false);
         SoundUseLoaderThread(false);

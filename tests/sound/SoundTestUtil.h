@@ -67,7 +67,7 @@ protected:
         EXPECT_TRUE(WavWriteFile(m_dir->Path() + "/Sound/" + name, bytes));
         return "Sound\\" + name;
     }
-    std::string PutWav(const std::string& name, const WAVSPEC& spec) { return Put(name, WavFile(spec)); }
+    std::string PutWav(const std::string& name, const WAVFORM& form) { return Put(name, WavFile(form)); }
 
     // Moves the clock and runs the heartbeat.
     void Advance(uint32_t ms) {

@@ -114,10 +114,10 @@ protected:
         SoundTest::SetUp();
         CVar::Register("MasterSoundEffects", "", 0, "1", nullptr, CATEGORY_SOUND, false, nullptr);
         CVar::Register("EnableErrorSpeech", "", 0, "1", nullptr, CATEGORY_SOUND, false, nullptr);
-        WAVSPEC spec;
-        spec.frames = 4410;
+        WAVFORM form;
+        form.frames = 4410;
         for (const char* f : {"a.wav", "b.wav", "n1.wav", "y1.wav", "y2.wav", "ui.wav"}) {
-            PutWav(f, spec);
+            PutWav(f, form);
         }
     }
     void TearDown() override {

@@ -47,11 +47,11 @@ class LoopsTest : public SoundTest {
 protected:
     void SetUp() override {
         SoundTest::SetUp();
-        WAVSPEC spec;
-        spec.frames = 44100;
+        WAVFORM form;
+        form.frames = 44100;
         std::vector<SoundEntriesRec> rows;
         for (int i = 1; i <= 6; ++i) {
-            PutWav("loop" + std::to_string(i) + ".wav", spec);
+            PutWav("loop" + std::to_string(i) + ".wav", form);
         }
         static const char* const kFiles[6] = {"loop1.wav", "loop2.wav", "loop3.wav", "loop4.wav", "loop5.wav",
                                               "loop6.wav"};

@@ -38,13 +38,13 @@ class MixerTableTest : public SoundTest {};
 TEST_F(MixerTableTest, EachRowMatchesThePlainReferenceMix) {
     for (const MIXCASE& c : kCases) {
         SCOPED_TRACE(c.name);
-        WAVSPEC spec;
-        spec.wave = WAVSPEC::NOISE;
-        spec.channels = c.channels;
-        spec.frames = 3 * 44100;
-        spec.amplitude = 0.6f;
-        const std::vector<uint8_t> samples = WavSamples(spec);
-        const std::string file = Put(std::string("mix") + std::to_string(&c - kCases) + ".wav", WavFileOf(spec, samples));
+        WAVFORM form;
+        form.wave = WAVFORM::NOISE;
+        form.channels = c.channels;
+        form.frames = 3 * 44100;
+        form.amplitude = 0.6f;
+        const std::vector<uint8_t> samples = WavSamples(form);
+        const std::string file = Put(std::string("mix") + std::to_string(&c - kCases) + ".wav", WavFileOf(form, samples));
 
         Sound* sound = c.is3D ? Sound::Play3D(SOUNDCATEGORY_0, file.c_str(), 0, true)
                               : Sound::Play2D(SOUNDCATEGORY_0, file.c_str(), 0, true);
@@ -112,9 +112,9 @@ TEST_F(MixerTableTest, EachRowMatchesThePlainReferenceMix) {
 // A mono source to the listener's left is louder on the left channel, one
 // to the right on the right, in proportion to the equal-power pan.
 TEST_F(MixerTableTest, PanningPutsASourceOnItsSide) {
-    WAVSPEC spec;
-    spec.frames = 44100;
-    const std::string file = PutWav("pan.wav", spec);
+    WAVFORM form;
+    form.frames = 44100;
+    const std::string file = PutWav("pan.wav", form);
     const C3Vector sides[2] = {C3Vector(0.0f, 3.0f, 0.0f), C3Vector(0.0f, -3.0f, 0.0f)};
     for (int side = 0; side < 2; ++side) {
         Sound* sound = Sound::Play3D(SOUNDCATEGORY_0, file.c_str(), 0, true);

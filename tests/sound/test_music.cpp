@@ -54,9 +54,9 @@ protected:
     void SetUp() override {
         SoundTest::SetUp();
         mkdir((m_dir->Path() + "/Sound/Music").c_str(), 0755);
-        WAVSPEC track;
+        WAVFORM track;
         track.frames = 44100;
-        WAVSPEC loop;
+        WAVFORM loop;
         loop.frames = 44100;
         for (const char* f : {"day1.wav", "day2.wav", "night1.wav", "ghost1.wav", "other1.wav"}) {
             PutWav(std::string("Music/") + f, track);

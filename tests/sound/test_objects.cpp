@@ -14,9 +14,9 @@ namespace {
 class ObjectsTest : public SoundTest {
 protected:
     std::string Tone(const std::string& name, uint32_t frames = 22050) {
-        WAVSPEC spec;
-        spec.frames = frames;
-        return PutWav(name, spec);
+        WAVFORM form;
+        form.frames = frames;
+        return PutWav(name, form);
     }
 };
 

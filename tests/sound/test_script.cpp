@@ -28,9 +28,9 @@ protected:
         for (uint32_t i = 0; i < count; ++i) {
             lua_register(L, functions[i].name, functions[i].function);
         }
-        WAVSPEC spec;
-        spec.frames = 44100;
-        PutWav("file.wav", spec);
+        WAVFORM form;
+        form.frames = 44100;
+        PutWav("file.wav", form);
     }
     void TearDown() override {
         lua_close(L);

@@ -68,10 +68,10 @@ TEST(SoundStartup, TheSettingsDriveTheEngineAndTheDevicePullsTheMixer) {
 
     // A sound on the device: the device's thread plays it to its end, and
     // the heartbeat reaps it (waiting for the thread, not for a time).
-    WAVSPEC spec;
-    spec.frames = 2205;
+    WAVFORM form;
+    form.frames = 2205;
     mkdir((dir.Path() + "/Sound").c_str(), 0755);
-    ASSERT_TRUE(WavWriteFile(dir.Path() + "/Sound/dev.wav", WavFile(spec)));
+    ASSERT_TRUE(WavWriteFile(dir.Path() + "/Sound/dev.wav", WavFile(form)));
     Sound* sound = Sound::Play2D(SOUNDCATEGORY_0, "Sound\\dev.wav", 0, false);
     ASSERT_NE(sound, nullptr);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);

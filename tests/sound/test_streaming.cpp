@@ -17,9 +17,9 @@ namespace {
 class CacheTest : public SoundTest {};
 
 TEST_F(CacheTest, TwoHoldersShareOneFileAndOneCopyOfEachChunk) {
-    WAVSPEC spec;
-    spec.frames = 44100;
-    const std::string name = PutWav("shared.wav", spec);
+    WAVFORM form;
+    form.frames = 44100;
+    const std::string name = PutWav("shared.wav", form);
     uint32_t size1 = 0;
     uint32_t size2 = 0;
     const uint8_t* h1 = nullptr;
@@ -76,11 +76,11 @@ TEST_F(CacheTest, AHeaderLongerThanTheFileLeavesNoNode) {
 // stay; a second one within the same second frees nothing. Chunks still
 // held are never freed.
 TEST_F(CacheTest, ExpiryFreesTheOldestUnheldChunksDownToTheLimit) {
-    WAVSPEC spec;
-    spec.wave = WAVSPEC::NOISE;
-    spec.channels = 2;
-    spec.frames = 1024 * 1024;  // 4 MiB of samples
-    const std::string name = PutWav("big.wav", spec);
+    WAVFORM form;
+    form.wave = WAVFORM::NOISE;
+    form.channels = 2;
+    form.frames = 1024 * 1024;  // 4 MiB of samples
+    const std::string name = PutWav("big.wav", form);
     uint32_t size = 0;
     CacheData* item = g_streamingCache->Acquire(name.c_str(), &size, nullptr, 0);
     ASSERT_NE(item, nullptr);
@@ -149,12 +149,12 @@ protected:
 // it: every sample arrives as written, old chunks expire on the way, and
 // the loaded bytes stay near the budget.
 TEST_F(LoaderThreadTest, ALongFileStreamsWhileItsChunksExpire) {
-    WAVSPEC spec;
-    spec.wave = WAVSPEC::NOISE;
-    spec.channels = 2;
-    spec.frames = 17 * 44100;
-    const std::vector<uint8_t> samples = WavSamples(spec);
-    const std::string name = Put("long.wav", WavFileOf(spec, samples));
+    WAVFORM form;
+    form.wave = WAVFORM::NOISE;
+    form.channels = 2;
+    form.frames = 17 * 44100;
+    const std::vector<uint8_t> samples = WavSamples(form);
+    const std::string name = Put("long.wav", WavFileOf(form, samples));
     Sound* sound = Sound::Play2D(SOUNDCATEGORY_0, name.c_str(), 0, false);
     ASSERT_NE(sound, nullptr);
     WAVPlayer* player = static_cast<WAVPlayer*>(sound->GetPlayer());
@@ -168,11 +168,11 @@ TEST_F(LoaderThreadTest, ALongFileStreamsWhileItsChunksExpire) {
     };
     uint32_t peak = 0;
     double worst = 0.0;
-    const uint32_t chunks = (spec.frames + chunkFrames - 1) / chunkFrames;
+    const uint32_t chunks = (form.frames + chunkFrames - 1) / chunkFrames;
     std::vector<float> out(static_cast<size_t>(chunkFrames) * 2);
     for (uint32_t c = 0; c < chunks; ++c) {
         waitFor(c);
-        const uint32_t frames = std::min(chunkFrames, spec.frames - c * chunkFrames);
+        const uint32_t frames = std::min(chunkFrames, form.frames - c * chunkFrames);
         SoundRenderOutput(out.data(), frames);
         for (uint32_t f = 0; f < frames; ++f) {
             const size_t at = static_cast<size_t>(c) * chunkFrames + f;

@@ -14,12 +14,12 @@ namespace {
 TEST(WavReader, FindsTheDataOfGoodFiles) {
     for (uint16_t bits : {8, 16}) {
         for (uint16_t channels : {1, 2}) {
-            WAVSPEC spec;
-            spec.bits = bits;
-            spec.channels = channels;
-            spec.frames = 1000;
-            spec.rate = 22050;
-            const std::vector<uint8_t> file = WavFile(spec);
+            WAVFORM form;
+            form.bits = bits;
+            form.channels = channels;
+            form.frames = 1000;
+            form.rate = 22050;
+            const std::vector<uint8_t> file = WavFile(form);
             uint32_t offset = 0;
             uint32_t size = 0;
             tWAVEFORMATEX format;
@@ -100,9 +100,9 @@ TEST_F(WavPlayerTest, DamagedFilesAreRefusedWithAMessage) {
 
 // A file shorter than the 1024 header bytes still plays.
 TEST_F(WavPlayerTest, ShortFilesPlay) {
-    WAVSPEC spec;
-    spec.frames = 200;
-    const std::string name = PutWav("tiny.wav", spec);
+    WAVFORM form;
+    form.frames = 200;
+    const std::string name = PutWav("tiny.wav", form);
     Sound* sound = Sound::Play2D(SOUNDCATEGORY_0, name.c_str(), 0, false);
     const std::vector<float> out = Render(256);
     EXPECT_GT(soundtest::Energy(out, 0, 200, 2, 0), 0.1);
@@ -115,14 +115,14 @@ TEST_F(WavPlayerTest, ShortFilesPlay) {
 // 8-bit samples are unsigned: a constant byte of 128 is silence, 255 the
 // top; the rendered level follows (b - 128) / 128.
 TEST_F(WavPlayerTest, EightBitSamplesAreUnsigned) {
-    WAVSPEC spec;
-    spec.bits = 8;
-    spec.frames = 4096;
+    WAVFORM form;
+    form.bits = 8;
+    form.frames = 4096;
     std::vector<uint8_t> samples(4096, 128);
     for (size_t i = 2048; i < samples.size(); ++i) {
         samples[i] = 255;
     }
-    const std::string name = Put("u8.wav", WavFileOf(spec, samples));
+    const std::string name = Put("u8.wav", WavFileOf(form, samples));
     Sound::Play2D(SOUNDCATEGORY_0, name.c_str(), 0, false);
     const std::vector<float> out = Render(4096);
     const float gain = 0.70710678f;  // centre pan
@@ -133,10 +133,10 @@ TEST_F(WavPlayerTest, EightBitSamplesAreUnsigned) {
 // A 1-second 22,050 Hz 16-bit mono file streams in five chunks of 250 ms
 // (the last one 4 bytes); loop count 3 plays it three times.
 TEST_F(WavPlayerTest, ChunksAndLoops) {
-    WAVSPEC spec;
-    spec.rate = 22050;
-    spec.frames = 22050;
-    const std::string name = PutWav("sec.wav", spec);
+    WAVFORM form;
+    form.rate = 22050;
+    form.frames = 22050;
+    const std::string name = PutWav("sec.wav", form);
     Sound* sound = Sound::Play2DLooped(SOUNDCATEGORY_0, name.c_str(), 0, 3, false);
     SoundRunLoaderPass();
     WAVPlayer* player = static_cast<WAVPlayer*>(sound->GetPlayer());

@@ -87,32 +87,32 @@ std::vector<uint8_t> Build(const FMT& fmt, const std::vector<uint8_t>& samples, 
 
 }  // namespace
 
-std::vector<uint8_t> WavSamples(const WAVSPEC& spec) {
+std::vector<uint8_t> WavSamples(const WAVFORM& form) {
     std::vector<uint8_t> out;
-    const uint32_t bytes = spec.bits == 8 ? 1u : 2u;
-    out.reserve(static_cast<size_t>(spec.frames) * spec.channels * bytes);
-    uint32_t noise = spec.seed;
+    const uint32_t bytes = form.bits == 8 ? 1u : 2u;
+    out.reserve(static_cast<size_t>(form.frames) * form.channels * bytes);
+    uint32_t noise = form.seed;
     const double twoPi = 6.283185307179586;
-    for (uint32_t f = 0; f < spec.frames; ++f) {
-        for (uint32_t c = 0; c < spec.channels; ++c) {
+    for (uint32_t f = 0; f < form.frames; ++f) {
+        for (uint32_t c = 0; c < form.channels; ++c) {
             double v = 0.0;
-            switch (spec.wave) {
-            case WAVSPEC::TONE: {
-                const double hz = c == 0 ? spec.frequency : spec.frequency * 1.5;
-                v = std::sin(twoPi * hz * f / spec.rate);
+            switch (form.wave) {
+            case WAVFORM::TONE: {
+                const double hz = c == 0 ? form.frequency : form.frequency * 1.5;
+                v = std::sin(twoPi * hz * f / form.rate);
                 break;
             }
-            case WAVSPEC::NOISE:
+            case WAVFORM::NOISE:
                 v = (static_cast<double>(NextNoise(noise) & 0xFFFF) / 32767.5) - 1.0;
                 break;
-            case WAVSPEC::RAMP:
+            case WAVFORM::RAMP:
                 v = 2.0 * static_cast<double>(f % 256) / 255.0 - 1.0;
                 break;
-            case WAVSPEC::SILENCE:
+            case WAVFORM::SILENCE:
                 v = 0.0;
                 break;
             }
-            v *= spec.amplitude;
+            v *= form.amplitude;
             if (bytes == 1) {
                 const long s = std::lround(v * 127.0) + 128;
                 out.push_back(static_cast<uint8_t>(s < 0 ? 0 : (s > 255 ? 255 : s)));
@@ -125,22 +125,22 @@ std::vector<uint8_t> WavSamples(const WAVSPEC& spec) {
     return out;
 }
 
-std::vector<uint8_t> WavFileOf(const WAVSPEC& spec, const std::vector<uint8_t>& samples) {
+std::vector<uint8_t> WavFileOf(const WAVFORM& form, const std::vector<uint8_t>& samples) {
     FMT fmt;
-    fmt.channels = spec.channels;
-    fmt.rate = spec.rate;
-    fmt.bits = spec.bits;
-    return Build(fmt, samples, spec.padBytes, true, true);
+    fmt.channels = form.channels;
+    fmt.rate = form.rate;
+    fmt.bits = form.bits;
+    return Build(fmt, samples, form.padBytes, true, true);
 }
 
-std::vector<uint8_t> WavFile(const WAVSPEC& spec) {
-    return WavFileOf(spec, WavSamples(spec));
+std::vector<uint8_t> WavFile(const WAVFORM& form) {
+    return WavFileOf(form, WavSamples(form));
 }
 
 std::vector<uint8_t> WavDamaged(WAVDAMAGE damage) {
-    WAVSPEC spec;
-    spec.frames = 4410;
-    std::vector<uint8_t> samples = WavSamples(spec);
+    WAVFORM form;
+    form.frames = 4410;
+    std::vector<uint8_t> samples = WavSamples(form);
     FMT fmt;
     switch (damage) {
     case WAVDAMAGE_NOT_RIFF: {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-struct WAVSPEC {
+struct WAVFORM {
     enum Wave { TONE, NOISE, RAMP, SILENCE };
     Wave     wave = TONE;
     uint32_t rate = 44100;
@@ -41,10 +41,10 @@ enum WAVDAMAGE {
 
 //                      interface
 // The sample bytes of a signal (little-endian 16-bit or unsigned 8-bit, interleaved).
-std::vector<uint8_t> WavSamples(const WAVSPEC& spec);
+std::vector<uint8_t> WavSamples(const WAVFORM& form);
 // A whole file around the samples.
-std::vector<uint8_t> WavFile(const WAVSPEC& spec);
-std::vector<uint8_t> WavFileOf(const WAVSPEC& spec, const std::vector<uint8_t>& samples);
+std::vector<uint8_t> WavFile(const WAVFORM& form);
+std::vector<uint8_t> WavFileOf(const WAVFORM& form, const std::vector<uint8_t>& samples);
 std::vector<uint8_t> WavDamaged(WAVDAMAGE damage);
 const char*          WavDamageName(WAVDAMAGE damage);
 bool                 WavWriteFile(const std::string& path, const std::vector<uint8_t>& bytes);

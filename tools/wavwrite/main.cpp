@@ -38,13 +38,13 @@ int main(int argc, char** argv) {
     const std::string out = argv[1];
     const std::string kind = argv[2];
     if (kind == "corpus") {
-        WAVSPEC spec;
-        spec.frames = 2000;
-        bool ok = Write(out + "/tone16m.wav", WavFile(spec));
-        spec.bits = 8;
-        spec.channels = 2;
-        spec.wave = WAVSPEC::NOISE;
-        ok = Write(out + "/noise8s.wav", WavFile(spec)) && ok;
+        WAVFORM form;
+        form.frames = 2000;
+        bool ok = Write(out + "/tone16m.wav", WavFile(form));
+        form.bits = 8;
+        form.channels = 2;
+        form.wave = WAVFORM::NOISE;
+        ok = Write(out + "/noise8s.wav", WavFile(form)) && ok;
         for (int d = 0; d < NUM_WAVDAMAGES; ++d) {
             const WAVDAMAGE damage = static_cast<WAVDAMAGE>(d);
             ok = Write(out + "/" + WavDamageName(damage) + ".wav", WavDamaged(damage)) && ok;
@@ -65,29 +65,29 @@ int main(int argc, char** argv) {
     if (argc < 7) {
         return Usage();
     }
-    WAVSPEC spec;
+    WAVFORM form;
     if (kind == "tone") {
-        spec.wave = WAVSPEC::TONE;
+        form.wave = WAVFORM::TONE;
     } else if (kind == "noise") {
-        spec.wave = WAVSPEC::NOISE;
+        form.wave = WAVFORM::NOISE;
     } else if (kind == "ramp") {
-        spec.wave = WAVSPEC::RAMP;
+        form.wave = WAVFORM::RAMP;
     } else if (kind == "silence") {
-        spec.wave = WAVSPEC::SILENCE;
+        form.wave = WAVFORM::SILENCE;
     } else {
         return Usage();
     }
-    spec.rate = static_cast<uint32_t>(std::strtoul(argv[3], nullptr, 10));
-    spec.bits = static_cast<uint16_t>(std::strtoul(argv[4], nullptr, 10));
-    spec.channels = static_cast<uint16_t>(std::strtoul(argv[5], nullptr, 10));
+    form.rate = static_cast<uint32_t>(std::strtoul(argv[3], nullptr, 10));
+    form.bits = static_cast<uint16_t>(std::strtoul(argv[4], nullptr, 10));
+    form.channels = static_cast<uint16_t>(std::strtoul(argv[5], nullptr, 10));
     const uint64_t ms = std::strtoull(argv[6], nullptr, 10);
     if (argc > 7) {
-        spec.frequency = static_cast<float>(std::atof(argv[7]));
+        form.frequency = static_cast<float>(std::atof(argv[7]));
     }
-    if (spec.rate == 0 || (spec.bits != 8 && spec.bits != 16) || (spec.channels != 1 && spec.channels != 2) ||
+    if (form.rate == 0 || (form.bits != 8 && form.bits != 16) || (form.channels != 1 && form.channels != 2) ||
         ms > 600000) {
         return Usage();
     }
-    spec.frames = static_cast<uint32_t>(ms * spec.rate / 1000);
-    return Write(out, WavFile(spec)) ? 0 : 1;
+    form.frames = static_cast<uint32_t>(ms * form.rate / 1000);
+    return Write(out, WavFile(form)) ? 0 : 1;
 }
