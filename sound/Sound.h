@@ -184,6 +184,10 @@ void        SoundUseLoaderThread(bool use);
 void        SoundRunLoaderPass();
 // The mixer table on standard output (the console command "mixer").
 void        SoundDumpMixer();
+// The soundtrack of the movie that plays, as the movie layer decodes it:
+// interleaved stereo frames at `rate`; no frames end it. Installed as the
+// movie layer's sink while the engine runs.
+void        SoundMovieAudio(const float* frames, uint32_t count, uint32_t rate);
 
 //                      interface: sound entries (by id)
 bool        SndInterfacePlaySound(int32_t soundId);

@@ -117,6 +117,10 @@ void        DoodadSoundDestroy();
 int         WaterHandler(const void* data, void* param);
 int         DoodadLoopHandler(const void* data, void* param);
 
+// The movie soundtrack's sink (SoundMovie.cpp), with the engine.
+void        SoundMovieAudioInitialize();
+void        SoundMovieAudioShutdown();
+
 // Start-up (SoundSettings.cpp): whether `nosound` switched the engine off.
 bool        SoundSwitchedOff();
 

@@ -431,6 +431,7 @@ int Sound::Initialize() {
     if (s_sound.useLoaderThread) {
         LoaderThread::Initialize();
     }
+    SoundMovieAudioInitialize();
     if (EventGetCurrentContext() != nullptr) {
         EventRegister(EVENT_ID_IDLE, Heartbeat);
         s_sound.heartbeatRegistered = true;
@@ -452,6 +453,7 @@ void Sound::Shutdown() {
     if (!s_sound.initialized) {
         return;
     }
+    SoundMovieAudioShutdown();
     Recycler::Clear();
     LoaderThread::CleanUp();
     GlobalAUGraph::Destroy();
