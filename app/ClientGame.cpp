@@ -12,6 +12,7 @@
 #include "net/NetClient.h"
 #include "objects/Objects.h"
 #include "screen/Screen.h"
+#include "sound/Sound.h"
 #include "world/World.h"
 
 int32_t g_playerKillingAllowed = 0;
@@ -226,7 +227,7 @@ const CLIENTSTEP kGameStart[] = {
     {"ClntObjMgrCreate", [] { CreateObjectManager(); }},
     {"ClntObjMgrSetMapID", [] { ClntObjMgrSetMapID(s_startMapId); }},
     {"CGUnit_C::ClientInitialize", nullptr},
-    {"SndInterfaceWorldInitialize", nullptr},
+    {"SndInterfaceWorldInitialize", [] { SndInterfaceWorldInitialize(); }},
     {"CGGameUI::InitializeGame", nullptr},
     {"CGWorldFrame::GetActiveCamera", nullptr},
     {"PlayerNameInitialize", nullptr},
@@ -295,7 +296,7 @@ const CLIENTSTEP kGameStop[] = {
     {"WeaponTrailsShutdown", nullptr},
     {"PlayerNameShutdown", nullptr},
     {"CGGameUI::ShutdownGame", nullptr},
-    {"SndInterfaceWorldDestroy", nullptr},
+    {"SndInterfaceWorldDestroy", [] { SndInterfaceWorldDestroy(); }},
     {"ClntObjMgrDestruct", [] { ClntObjMgrDestruct(ClntObjMgrGetCurrent()); }},
     {"ClntObjMgrDestroyShared", [] { ClntObjMgrDestroyShared(); }},
     {"AccountDataDestroy", [] { AccountDataDestroy(); }},

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "app/ClientGame.h"
+#include "app/GameTime.h"
 #include "app/Shell.h"
 #include "base/Quarn.h"
 #include "db/ClientDB.h"
@@ -14,6 +15,7 @@
 #include "model/IModel.h"
 #include "net/NetClient.h"
 #include "screen/Screen.h"
+#include "sound/Sound.h"
 #include "textures/Textures.h"
 #include "ui/FrameScript.h"
 #include "world/World.h"
@@ -61,6 +63,34 @@ void ReportConsoleFont() {
 // A character name by the rules of the language the tables are read in.
 int ValidateNameForNet(const char* name) {
     return ValidateCharacterName(int32_t(CURRENT_LANGUAGE), name);
+}
+
+// The game clock for the sound's day and night.
+bool SoundGameTime(int32_t* hour, int32_t* minute) {
+    const ZynTime& time = g_gameTime.Time();
+    *hour = time.m_hour;
+    *minute = time.m_minute;
+    return time.m_hour >= 0 && time.m_minute >= 0;
+}
+
+// The console command "mixer": the sound mixer's table of inputs.
+int MixerCommand(const char* /*command*/, const char* /*arguments*/) {
+    SoundDumpMixer();
+    return 1;
+}
+
+void StartSound() {
+    SOUNDIMPORTS imports = {};
+    imports.gameTime = SoundGameTime;
+    SoundSetImports(&imports);
+    SndInterfaceInitialize();
+    ConsoleCommandRegister("mixer", MixerCommand, CATEGORY_SOUND, "shows the sound mixer's inputs");
+}
+
+void StopSound() {
+    ConsoleCommandUnregister("mixer");
+    SndInterfaceDestroy();
+    SoundSetImports(nullptr);
 }
 
 // The client context's own start, around the client subsystems. The screen
@@ -119,6 +149,8 @@ const CLIENTSTEP kClientStart[] = {
         QOutputDebugString("ClientDBInitialize: %u of %u tables loaded\n", LoadedStartupTables(),
                            NUM_STARTUP_TABLES);
     }},
+    // The sound settings always; with `nosound` nothing else of the sound.
+    {"SndInterfaceInitialize", [] { StartSound(); }},
     // The interface engine's script state and its frame kinds.
     {"FrameScript_Initialize", [] { FrameScript_Initialize(); }},
     {"FrameXML_RegisterDefault", [] { FrameXML_RegisterDefault(); }},
@@ -155,6 +187,7 @@ const CLIENTSTEP kClientStop[] = {
     {"SimpleRegionsShutdown", [] { SimpleRegionsShutdown(); }},
     {"FrameXML_ClearFactories", [] { FrameXML_ClearFactories(); }},
     {"FrameScript_Destroy", [] { FrameScript_Destroy(); }},
+    {"SndInterfaceDestroy", [] { StopSound(); }},
     {"ZynSysMessageOutput::Shutdown", [] { ZynSysMessageOutput::Shutdown(); }},
     {"ClientDBShutdown", [] { ClientDBShutdown(); }},
     {"SysMsgShutdown", [] { SysMsgShutdown(); }},

@@ -3,8 +3,8 @@
 # time, any link to a folder that is not below it in the stack.
 
 set(CLIENT_LAYERS
-  platform base events math archive gx textures screen db net dbcache
-  model map world objects ui gameui glue sound app)
+  platform base events math archive gx textures screen db sound net dbcache
+  model map world objects ui gameui glue app)
 
 function(client_layer_rank name out)
   list(FIND CLIENT_LAYERS ${name} rank)

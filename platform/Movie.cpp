@@ -10,9 +10,13 @@ extern "C" {
 #include <dlfcn.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <mutex>
+#include <vector>
 
 namespace {
+
+std::atomic<PLATFORMMOVIEAUDIO> s_audioSink{nullptr};
 
 // The movie libraries are opened when the first movie plays, not at process
 // start: resolving them costs the dynamic linker tens of milliseconds that a
@@ -109,7 +113,76 @@ struct PlatformMovie {
     int64_t          frameIndex = 0;
     double           frameDuration = 0.0;
     bool             draining = false;
+    // The soundtrack, when a sink takes it.
+    AVCodecContext*  audioCodec = nullptr;
+    AVFrame*         audioFrame = nullptr;
+    int              audioStream = -1;
+    PLATFORMMOVIEAUDIO audioSink = nullptr;
+    std::vector<float> audioBuffer;
 };
+
+void PlatformMovieSetAudioSink(PLATFORMMOVIEAUDIO sink) {
+    s_audioSink.store(sink);
+}
+
+namespace {
+
+// The soundtrack's first audio stream, when it has one the decoder takes.
+void OpenSoundtrack(const MovieLibraries& av, PlatformMovie* m) {
+    m->audioSink = s_audioSink.load();
+    if (m->audioSink == nullptr) {
+        return;
+    }
+    const AVCodec* decoder = nullptr;
+    const int stream = av.av_find_best_stream(m->format, AVMEDIA_TYPE_AUDIO, -1, -1, &decoder, 0);
+    if (stream < 0 || decoder == nullptr) {
+        return;
+    }
+    m->audioCodec = av.avcodec_alloc_context3(decoder);
+    if (m->audioCodec == nullptr ||
+        av.avcodec_parameters_to_context(m->audioCodec, m->format->streams[stream]->codecpar) < 0 ||
+        av.avcodec_open2(m->audioCodec, decoder, nullptr) < 0) {
+        av.avcodec_free_context(&m->audioCodec);
+        return;
+    }
+    m->audioFrame = av.av_frame_alloc();
+    m->audioStream = stream;
+}
+
+// One sample of a decoded frame as a float (the formats decoders give).
+float SampleOf(const AVFrame* f, int channel, int index) {
+    switch (f->format) {
+    case AV_SAMPLE_FMT_FLTP: return reinterpret_cast<const float*>(f->extended_data[channel])[index];
+    case AV_SAMPLE_FMT_FLT: return reinterpret_cast<const float*>(f->extended_data[0])[index * f->ch_layout.nb_channels + channel];
+    case AV_SAMPLE_FMT_S16P: return reinterpret_cast<const int16_t*>(f->extended_data[channel])[index] / 32768.0f;
+    case AV_SAMPLE_FMT_S16:
+        return reinterpret_cast<const int16_t*>(f->extended_data[0])[index * f->ch_layout.nb_channels + channel] / 32768.0f;
+    default: return 0.0f;
+    }
+}
+
+// Decodes a soundtrack packet and hands its frames to the sink as stereo.
+void DecodeSoundtrack(const MovieLibraries& av, PlatformMovie* m, const AVPacket* packet) {
+    if (av.avcodec_send_packet(m->audioCodec, packet) < 0) {
+        return;
+    }
+    while (av.avcodec_receive_frame(m->audioCodec, m->audioFrame) == 0) {
+        const AVFrame* f = m->audioFrame;
+        const int channels = f->ch_layout.nb_channels;
+        if (channels >= 1 && f->nb_samples > 0 && f->sample_rate > 0) {
+            m->audioBuffer.resize(static_cast<size_t>(f->nb_samples) * 2);
+            for (int i = 0; i < f->nb_samples; ++i) {
+                const float l = SampleOf(f, 0, i);
+                m->audioBuffer[2 * static_cast<size_t>(i)] = l;
+                m->audioBuffer[2 * static_cast<size_t>(i) + 1] = channels > 1 ? SampleOf(f, 1, i) : l;
+            }
+            m->audioSink(m->audioBuffer.data(), static_cast<uint32_t>(f->nb_samples), static_cast<uint32_t>(f->sample_rate));
+        }
+        av.av_frame_unref(m->audioFrame);
+    }
+}
+
+}  // namespace
 
 /// Opens the first video stream of a movie file.
 PlatformMovie* PlatformMovieOpen(const char* path, int32_t* status) {
@@ -152,6 +225,7 @@ PlatformMovie* PlatformMovieOpen(const char* path, int32_t* status) {
     m->frameDuration = rate.num > 0 ? double(rate.den) / double(rate.num) : 1.0 / 25.0;
     m->frame = av.av_frame_alloc();
     m->packet = av.av_packet_alloc();
+    OpenSoundtrack(av, m);
     return m;
 }
 
@@ -161,6 +235,11 @@ void PlatformMovieClose(PlatformMovie* m) {
         return;
     }
     const MovieLibraries& av = Libraries();
+    if (m->audioStream >= 0 && m->audioSink != nullptr) {
+        m->audioSink(nullptr, 0, 0);
+    }
+    av.av_frame_free(&m->audioFrame);
+    av.avcodec_free_context(&m->audioCodec);
     av.sws_freeContext(m->scale);
     av.av_frame_free(&m->frame);
     av.av_packet_free(&m->packet);
@@ -194,6 +273,8 @@ bool PlatformMovieNextFrame(PlatformMovie* m, uint32_t* pixels, double* seconds)
         }
         if (m->packet->stream_index == m->stream) {
             av.avcodec_send_packet(m->codec, m->packet);
+        } else if (m->packet->stream_index == m->audioStream && m->audioStream >= 0) {
+            DecodeSoundtrack(av, m, m->packet);
         }
         av.av_packet_unref(m->packet);
     }

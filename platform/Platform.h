@@ -13,6 +13,7 @@
 #include "platform/GLContext.h"
 #include "platform/Display.h"
 #include "platform/Movie.h"
+#include "platform/Audio.h"
 
 #include "platform/Clipboard.h"
 #include "platform/MessageBox.h"

@@ -177,6 +177,7 @@ TEST_F(BootTest, StartsAndStopsInOrder) {
         "ZynClientInit: ZynSysMessageOutput::Initialize",
         "ZynClientInit: ClientDBInitialize",
         "ClientDBInitialize: 128 of 128 tables loaded",
+        "ZynClientInit: SndInterfaceInitialize",
         "ZynClientInit: FrameScript_Initialize",
         "ZynClientInit: FrameXML_RegisterDefault",
         "ZynClientInit: SimpleRegionsInitialize",
@@ -197,6 +198,7 @@ TEST_F(BootTest, StartsAndStopsInOrder) {
         "ZynClientDestroy: SimpleRegionsShutdown",
         "ZynClientDestroy: FrameXML_ClearFactories",
         "ZynClientDestroy: FrameScript_Destroy",
+        "ZynClientDestroy: SndInterfaceDestroy",
         "ZynClientDestroy: ZynSysMessageOutput::Shutdown",
         "ZynClientDestroy: ClientDBShutdown",
         "ZynClientDestroy: SysMsgShutdown",
@@ -266,9 +268,13 @@ TEST_F(BootTest, StartsAndStopsInOrder) {
     for (const char* line : {"SET gxRefresh \"60\"\n", "SET gxWindow \"1\"\n"}) {
         EXPECT_NE(config.find(line), std::string::npos) << line << config;
     }
-    // The world's settings register after the client's own and come last.
+    // The world's settings register after the client's own and come last;
+    // the sound settings register with the sound, after the tables.
     EXPECT_NE(config.find("SET hwDetect \"0\"\nSET ErrorFileLog \"0\"\n"
-                          "SET weapontrails \"1\"\nSET realmList \"127.0.0.1\"\nSET lod \"1\"\n"),
+                          "SET weapontrails \"1\"\nSET SoundBufferSize \"100\"\n"),
+              std::string::npos) << config;
+    EXPECT_NE(config.find("SET MasterSoundEffects \"1\"\nSET EnableMusic \"1\"\n"
+                          "SET realmList \"127.0.0.1\"\nSET lod \"1\"\n"),
               std::string::npos) << config;
     EXPECT_TRUE(config.ends_with("SET triangleStrips \"1\"\n")) << config;
 

@@ -1,0 +1,97 @@
+// Streaming a 10 MiB WAV file through the sound cache (chunks of 250 ms
+// loaded, handed to the render side and expired within the 2 MiB budget,
+// the file opened once as the cache keeps it) against reading the same file
+// through the file layer in the same chunk sizes.
+
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "BenchRatio.h"
+#include "archive/Archive.h"
+#include "sound/Sound.h"
+#include "sound/Streaming.h"
+#include "tools/wavwrite/WavWriter.h"
+
+namespace {
+
+constexpr uint32_t kChunk = 44100;  // 250 ms of 16-bit stereo at 44.1 kHz
+
+const std::string& File() {
+    static std::string name;
+    if (name.empty()) {
+        char templ[] = "/tmp/benchstreamXXXXXX";
+        const std::string dir = mkdtemp(templ);
+        mkdir((dir + "/Sound").c_str(), 0755);
+        QFile::SetBasePath((dir + "/").c_str());
+        WAVFORM form;
+        form.wave = WAVFORM::NOISE;
+        form.channels = 2;
+        form.frames = 10u * 1024u * 1024u / 4u;
+        WavWriteFile(dir + "/Sound/long.wav", WavFile(form));
+        name = "Sound\\long.wav";
+        SoundUseOutputDevice(false);
+        SoundUseLoaderThread(false);
+        Sound::Initialize();
+    }
+    return name;
+}
+
+void StreamOurs(benchmark::State& state) {
+    const std::string& name = File();
+    uint64_t sum = 0;
+    for (auto _ : state) {
+        uint32_t size = 0;
+        const uint8_t* header = nullptr;
+        CacheData* item = g_streamingCache->Acquire(name.c_str(), &size, &header, 1024);
+        g_streamingCache->SetCacheParameters(item, 44, size - 44, kChunk);
+        const uint32_t chunks = g_streamingCache->GetTotalChunks(item);
+        for (uint32_t c = 0; c < chunks; ++c) {
+            std::atomic<int32_t>* held = nullptr;
+            g_streamingCache->Load(item, c, &held);
+            const uint8_t* data = nullptr;
+            uint32_t bytes = 0;
+            std::atomic<int32_t>* ref = nullptr;
+            if (g_streamingCache->Stream(item, c, &data, &bytes, &ref)) {
+                sum += data[bytes - 1];
+                SoundCheckIn(*ref);
+            }
+            SoundCheckIn(*held);
+        }
+        // The cache stays as streaming leaves it, as it does in the client:
+        // the next pass over the file finds its chunks long expired.
+        g_streamingCache->Release(item);
+    }
+    benchmark::DoNotOptimize(sum);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * 10 * 1024 * 1024);
+}
+
+void StreamReference(benchmark::State& state) {
+    const std::string& name = File();
+    std::vector<uint8_t> buffer(kChunk);
+    uint64_t sum = 0;
+    for (auto _ : state) {
+        QFile* file = nullptr;
+        QFile::Open(name.c_str(), &file);
+        uint32_t header = 0;
+        std::vector<uint8_t> head(1024);
+        QFile::Read(file, head.data(), 1024, &header, nullptr, nullptr);
+        QFile::SetFilePointer(file, 44, nullptr, 0);
+        for (;;) {
+            uint32_t got = 0;
+            QFile::Read(file, buffer.data(), kChunk, &got, nullptr, nullptr);
+            if (got == 0) {
+                break;
+            }
+            sum += buffer[got - 1];
+        }
+        QFile::Close(file);
+    }
+    benchmark::DoNotOptimize(sum);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * 10 * 1024 * 1024);
+}
+
+CLIENT_BENCH_PAIR("sound/stream_10mib", 1.3, StreamOurs, StreamReference);
+
+}  // namespace

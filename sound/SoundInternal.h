@@ -1,0 +1,127 @@
+#ifndef SOUND_SOUNDINTERNAL_H
+#define SOUND_SOUNDINTERNAL_H
+
+// State and helpers shared by the sound interface's source files. Not for
+// other folders.
+
+#include <cstdint>
+
+#include "sound/Sound.h"
+
+struct SoundEntriesRec;
+
+constexpr uint32_t SOUND_ENTRY_MAX_FILES = 10;
+constexpr uint32_t SOUNDENTRY_FLAG_UNIQUE = 0x20;
+constexpr uint32_t SOUNDENTRY_FLAG_LOOPING = 0x200;
+constexpr uint32_t SOUNDENTRY_FLAG_RANDOM_PITCH = 0x400;
+constexpr uint32_t SOUNDENTRY_FLAG_RANDOM_VOLUME = 0x800;
+
+// The in-memory form of one sound entry.
+struct SOUNDDEFINITION {
+    struct FILE {
+        const char* name;
+        int32_t     currentWeight;
+        int32_t     frequency;
+    };
+
+    FILE        m_files[SOUND_ENTRY_MAX_FILES];
+    float       m_volume;
+    uint32_t    m_flags;
+    float       m_minDistance;
+    float       m_cutoffDistance;
+    int32_t     m_totalFrequency;
+    int32_t     m_reverbId;
+    int32_t     m_lastIndex;
+    int32_t     m_numFiles;
+
+    const char* GetRandomFileName(bool sequential, int32_t* outIndex, int32_t forcedIndex);
+    void        SetFrequencyAndVolume(Sound* sound, float volumeScale, bool noRandomVolume) const;
+    void        Set3DParams(Sound* sound, const NVeltrax::C3Vector& position) const;
+    void        SetReverbProperties(Sound* sound) const;
+};
+
+// The per-sound reverb of a sample-preferences row.
+struct OSSOUND_REVERB_CHANNELPROPERTIES {
+    int32_t  direct, directHF, room, roomHF, obstruction;
+    float    obstructionLFRatio;
+    int32_t  occlusion;
+    float    occlusionLFRatio, occlusionRoomRatio, occlusionDirectRatio;
+    int32_t  exclusion;
+    float    exclusionLFRatio;
+    int32_t  outsideVolumeHF;
+    float    dopplerFactor, rolloffFactor, roomRolloffFactor, airAbsorptionFactor;
+    uint32_t flags;
+};
+
+// The listener's reverb of a provider-preferences row.
+struct OSSOUND_REVERB_PROPERTIES {
+    uint32_t environment;
+    float    environmentSize, environmentDiffusion;
+    int32_t  room, roomHF, roomLF;
+    float    decayTime, decayHFRatio, decayLFRatio;
+    int32_t  reflections;
+    float    reflectionsDelay, reflectionsPan[3];
+    int32_t  reverb;
+    float    reverbDelay, reverbPan[3];
+    float    echoTime, echoDepth, modulationTime, modulationDepth, airAbsorptionHF;
+    float    hfReference, lfReference, roomRolloffFactor, diffusion, density;
+    uint32_t flags;
+};
+
+// Player-state switches: -1 until first set, then 0 or 1.
+extern int32_t g_underWater;
+extern int32_t g_isGhost;
+extern int32_t g_currentAmbience;  // 0 day, 1 night
+
+const SOUNDIMPORTS& SoundImports();
+
+// The file layer's rule for names from data and scripts.
+bool        SoundFileNameIsSafe(const char* name);
+// Whether a console variable exists and is not 0.
+bool        SoundCVarOn(const char* name);
+
+// Sound entries (SoundEntries.cpp).
+void                    ISndInterfaceInitialize();
+void                    ISndInterfaceShutdown();
+SOUNDDEFINITION*        ISndInterfaceGetSndEntry(int32_t id);
+const SoundEntriesRec*  SoundEntryRow(int32_t id);
+bool                    InternalPlaySound(SOUNDCATEGORIES category, int32_t id, int32_t fileIndex);
+bool                    InternalPlaySound(SOUNDCATEGORIES category, int32_t id, const NVeltrax::C3Vector& position,
+                                          int32_t fileIndex, float volumeScale);
+Sound*                  PlayLooped2DSound(int32_t id, bool ambience, bool ignoreMaster);
+bool                    SoundInsideCutoffDistance(const NVeltrax::C3Vector& position, float cutoff);
+void                    ProviderPrefsShutdown();
+void                    SoundIDInitialize();
+const OSSOUND_REVERB_CHANNELPROPERTIES* GetReverbType(int32_t reverbId);
+const OSSOUND_REVERB_PROPERTIES* SoundListenerReverb();
+
+// Interface sounds and speech (SoundVocal.cpp).
+void        InitializeUISounds();
+void        ShutdownUISounds();
+void        SoundVocalClearFlags();
+
+// Music and ambience (SoundMusic.cpp).
+void        GlueMusicInitialize();
+void        GlueMusicShutdown();
+void        AmbienceUnderwaterChanged();
+// The ambience paused state: -1 not yet set, 0 running, 1 paused.
+int32_t     SoundAmbiencePausedState();
+
+// Water and shared loops (SoundLoops.cpp).
+void        WaterInitializeAmbiences();
+void        WaterShutdownAmbiences();
+void        WaterAmbiencesUnderwaterChanged();
+void        WaterSetPaused(bool paused);
+void        DoodadSoundInitialize();
+void        DoodadSoundDestroy();
+int         WaterHandler(const void* data, void* param);
+int         DoodadLoopHandler(const void* data, void* param);
+
+// The movie soundtrack's sink (SoundMovie.cpp), with the engine.
+void        SoundMovieAudioInitialize();
+void        SoundMovieAudioShutdown();
+
+// Start-up (SoundSettings.cpp): whether `nosound` switched the engine off.
+bool        SoundSwitchedOff();
+
+#endif

@@ -1,0 +1,243 @@
+// Sound entries: the file choice (weighted shuffle, order, forced index),
+// the entry's volume, pitch, distances and name rules, interface sounds by
+// name, and error speech (four normal lines, then the annoyed one).
+
+#include "SoundTestUtil.h"
+#include "db/DbTestUtil.h"
+#include "sound/Players.h"
+#include "sound/SoundInternal.h"
+
+using NVeltrax::C3Vector;
+using soundtest::SoundTest;
+
+namespace {
+
+SoundEntriesRec Entry(int32_t id, const char* name, std::vector<const char*> files,
+                      std::vector<int32_t> weights = {}, uint32_t flags = 0, int32_t type = 0) {
+    SoundEntriesRec e{};
+    e.m_ID = id;
+    e.m_SoundType = type;
+    e.m_Name = name;
+    for (size_t i = 0; i < files.size(); ++i) {
+        e.m_FileName[i] = files[i];
+    }
+    for (size_t i = 0; i < weights.size(); ++i) {
+        e.m_FileWeight[i] = weights[i];
+    }
+    e.m_FolderName = "Sound";
+    e.m_Volume = 0.8f;
+    e.m_Flags = flags;
+    e.m_MinDistance = 3.0f;
+    e.m_CutoffDistance = 40.0f;
+    e.m_SamplePreferencesID = -1;
+    return e;
+}
+
+SOUNDDEFINITION Definition(const std::vector<int32_t>& weights) {
+    static const char* const kNames[10] = {"f0", "f1", "f2", "f3", "f4", "f5", "f6", "f7", "f8", "f9"};
+    SOUNDDEFINITION def{};
+    def.m_numFiles = static_cast<int32_t>(weights.size());
+    def.m_lastIndex = -1;
+    for (size_t i = 0; i < weights.size(); ++i) {
+        const int32_t w = weights[i] < 1 ? 1 : weights[i];
+        def.m_files[i] = {kNames[i], w, w};
+        def.m_totalFrequency += w;
+    }
+    return def;
+}
+
+int32_t Pick(SOUNDDEFINITION& def, bool sequential = false, int32_t forced = -1) {
+    int32_t index = -99;
+    def.GetRandomFileName(sequential, &index, forced);
+    return index;
+}
+
+TEST(FileChoice, TwoFilesAlternateWhateverTheirWeights) {
+    g_rndSeed.SetSeed(11);
+    SOUNDDEFINITION def = Definition({1, 3});
+    int32_t last = Pick(def);
+    for (int i = 0; i < 200; ++i) {
+        const int32_t next = Pick(def);
+        ASSERT_NE(next, last) << "draw " << i;
+        last = next;
+    }
+}
+
+// Files come back only once the others have had their turn, so none plays
+// twice in a row and each keeps a fair share whatever its weight.
+TEST(FileChoice, NoFilePlaysTwiceInARow) {
+    g_rndSeed.SetSeed(5);
+    SOUNDDEFINITION def = Definition({1, 2, 7, 0});  // a weight of 0 counts as 1
+    std::vector<int32_t> counts(4, 0);
+    int32_t last = -1;
+    for (int i = 0; i < 4000; ++i) {
+        const int32_t next = Pick(def);
+        ASSERT_NE(next, last);
+        ++counts[static_cast<size_t>(next)];
+        last = next;
+    }
+    for (int32_t c : counts) {
+        EXPECT_GT(c, 700);
+    }
+}
+
+// The first draw of a cycle follows the weights: over 2000 fresh entries
+// the file of weight 8 among weights 1, 1, 8 comes first about 80% of the time.
+TEST(FileChoice, TheFirstDrawFollowsTheWeights) {
+    g_rndSeed.SetSeed(1234);
+    int heavyFirst = 0;
+    for (int i = 0; i < 2000; ++i) {
+        SOUNDDEFINITION def = Definition({1, 1, 8});
+        heavyFirst += Pick(def) == 2 ? 1 : 0;
+    }
+    EXPECT_GT(heavyFirst, 1528);
+    EXPECT_LT(heavyFirst, 1672);
+}
+
+TEST(FileChoice, OrderForcedIndexAndSingleFiles) {
+    SOUNDDEFINITION def = Definition({1, 1, 1});
+    EXPECT_EQ(Pick(def, true), 0);
+    EXPECT_EQ(Pick(def, true), 1);
+    EXPECT_EQ(Pick(def, true), 2);
+    EXPECT_EQ(Pick(def, true), 0);
+    EXPECT_STREQ(def.GetRandomFileName(false, nullptr, 7), "f2");
+    EXPECT_STREQ(def.GetRandomFileName(false, nullptr, -5), "f0");
+    SOUNDDEFINITION one = Definition({4});
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(Pick(one), 0);
+    }
+}
+
+class EntriesTest : public SoundTest {
+protected:
+    void SetUp() override {
+        SoundTest::SetUp();
+        CVar::Register("MasterSoundEffects", "", 0, "1", nullptr, CATEGORY_SOUND, false, nullptr);
+        CVar::Register("EnableErrorSpeech", "", 0, "1", nullptr, CATEGORY_SOUND, false, nullptr);
+        WAVFORM form;
+        form.frames = 4410;
+        for (const char* f : {"a.wav", "b.wav", "n1.wav", "y1.wav", "y2.wav", "ui.wav"}) {
+            PutWav(f, form);
+        }
+    }
+    void TearDown() override {
+        ISndInterfaceShutdown();
+        g_soundEntriesDB.Free();
+        g_vocalUISoundsDB.Free();
+        SoundTest::TearDown();
+    }
+    void Load(const std::vector<SoundEntriesRec>& rows) {
+        Reload(g_soundEntriesDB, rows);
+        ISndInterfaceInitialize();
+    }
+    // Lets the newest sound finish and be reaped.
+    void Finish() {
+        for (int i = 0; i < 3; ++i) {
+            Render(4410);
+        }
+        Advance(51);
+    }
+};
+
+TEST_F(EntriesTest, APlayTakesTheEntrysFileVolumePitchAndDistances) {
+    Load({Entry(3, "Pitched", {"a.wav"}, {}, SOUNDENTRY_FLAG_RANDOM_PITCH | SOUNDENTRY_FLAG_RANDOM_VOLUME),
+          Entry(4, "Plain", {"b.wav"})});
+    ASSERT_TRUE(SndInterfacePlaySound(4));
+    Sound* plain = Sound::Newest();
+    EXPECT_FLOAT_EQ(plain->GetVolume(), 0.8f);
+    for (int i = 0; i < 50; ++i) {
+        ASSERT_TRUE(SndInterfacePlaySound(3, C3Vector(1.0f, 0.0f, 0.0f), -1, 1.2f));
+        Sound* s = Sound::Newest();
+        EXPECT_GE(s->GetVolume(), 0.0f);
+        EXPECT_LE(s->GetVolume(), 1.0f);
+        SoundRunLoaderPass();
+        const uint32_t hz = static_cast<WAVPlayer*>(s->GetPlayer())->Frequency();
+        EXPECT_GE(hz, 22050u * 85 / 100);
+        EXPECT_LE(hz, 22050u * 115 / 100);
+        Sound::KillSound(s);
+    }
+    // At exactly the cutoff distance: reported played, nothing made.
+    const uint32_t before = Sound::ActiveCount();
+    EXPECT_TRUE(SndInterfacePlaySound(4, C3Vector(40.0f, 0.0f, 0.0f), -1, 1.0f));
+    EXPECT_EQ(Sound::ActiveCount(), before);
+    EXPECT_FALSE(SndInterfacePlaySound(99));
+    EXPECT_EQ(SoundIDPickSound(99), -1);
+}
+
+// Names from the table go through the file layer's rules; entries that
+// share a file (in any letter case) share its stored name.
+TEST_F(EntriesTest, FileNamesFollowTheNameRules) {
+    SoundEntriesRec evil = Entry(5, "Evil", {"..\\..\\secret.wav", "a.wav"});
+    SoundEntriesRec rooted = Entry(6, "Rooted", {"x.wav"});
+    rooted.m_FolderName = "\\etc";
+    SoundEntriesRec upper = Entry(7, "Upper", {"A.WAV"});
+    Load({evil, rooted, upper});
+    EXPECT_EQ(SndInterfaceEntryFileCount(5), 1u);
+    EXPECT_EQ(SndInterfaceEntryFileCount(6), 0u);
+    EXPECT_FALSE(SndInterfacePlaySound(6));
+    EXPECT_EQ(ISndInterfaceGetSndEntry(5)->m_files[0].name, ISndInterfaceGetSndEntry(7)->m_files[0].name);
+    EXPECT_STREQ(ISndInterfaceGetSndEntry(5)->m_files[0].name, "Sound\\a.wav");
+}
+
+TEST_F(EntriesTest, InterfaceSoundsPlayByNameUnlessSuppressed) {
+    Load({Entry(8, "igMainMenuOpen", {"ui.wav"}, {}, 0, 2), Entry(9, "IGMAINMENUOPEN", {"a.wav"}, {}, 0, 2),
+          Entry(10, "NotInterface", {"b.wav"}, {}, 0, 1)});
+    SndInterfacePlayInterfaceSound("igmainmenuopen");
+    ASSERT_EQ(Sound::ActiveCount(), 1u);
+    SoundRunLoaderPass();
+    EXPECT_STREQ(Sound::Newest()->GetFileName(), "Sound\\a.wav");  // the later row of the name
+    SndInterfacePlayInterfaceSound("NotInterface");
+    EXPECT_EQ(Sound::ActiveCount(), 1u);
+    SoundInterfaceAddSuppressUISoundCount();
+    SndInterfacePlayInterfaceSound("igMainMenuOpen");
+    EXPECT_EQ(Sound::ActiveCount(), 1u);
+    SoundInterfaceSubSuppressUISoundCount();
+    CVar::Lookup("MasterSoundEffects")->Set("0", true, false, false);
+    SndInterfacePlayInterfaceSound("igMainMenuOpen");
+    EXPECT_EQ(Sound::ActiveCount(), 1u);
+    CVar::Lookup("MasterSoundEffects")->Set("1", true, false, false);
+    SndInterfacePlayInterfaceSound("igMainMenuOpen");
+    EXPECT_EQ(Sound::ActiveCount(), 2u);
+}
+
+// The same error five times, each line heard to its end: the normal line
+// four times, then the annoyed line's first file; then normal again. A
+// line asked while one still sounds is refused (category 1 holds one).
+TEST_F(EntriesTest, ErrorSpeechTurnsAnnoyedOnTheFifthTime) {
+    Load({Entry(20, "Normal", {"n1.wav"}), Entry(21, "Annoyed", {"y1.wav", "y2.wav"})});
+    VocalUISoundsRec row{};
+    row.m_ID = 1;
+    row.m_VocalUISound = 12;
+    row.m_RaceID = 4;
+    row.m_SoundID[0] = 20;
+    row.m_RepeatSoundID[0] = 21;
+    VocalUISoundsRec other = row;
+    other.m_ID = 2;
+    other.m_RaceID = 5;
+    other.m_SoundID[0] = 21;
+    Reload(g_vocalUISoundsDB, {row, other});
+    SndInterfaceInitializeVocalUISounds(4, 0);
+    std::vector<std::string> heard;
+    for (int i = 0; i < 6; ++i) {
+        const uint32_t before = Sound::ActiveCount();
+        SndInterfacePlayVocalUISound(0, 12);
+        ASSERT_EQ(Sound::ActiveCount(), before + 1) << "call " << i;
+        SoundRunLoaderPass();
+        heard.push_back(Sound::Newest()->GetFileName());
+        if (i == 1) {
+            // Asked again while the line sounds: refused, nothing counted.
+            SndInterfacePlayVocalUISound(0, 12);
+            EXPECT_EQ(Sound::ActiveCount(), before + 1);
+        }
+        Finish();
+    }
+    const std::vector<std::string> expected = {"Sound\\n1.wav", "Sound\\n1.wav", "Sound\\n1.wav",
+                                               "Sound\\n1.wav", "Sound\\y1.wav", "Sound\\n1.wav"};
+    EXPECT_EQ(heard, expected);
+    // Another error starts a fresh count; a sex other than 0 or 1 says nothing.
+    SndInterfacePlayVocalUISound(0, 13);
+    SndInterfacePlayVocalUISound(2, 12);
+    EXPECT_EQ(Sound::ActiveCount(), 0u);
+}
+
+}  // namespace

@@ -1,0 +1,137 @@
+// The mixer from one table: each row plays one source through the whole
+// engine (sound object, WAV player, streaming cache, converter, 3D mixer)
+// and compares the rendered samples with a plain reference mix computed
+// here from the row.
+
+#include "SoundTestUtil.h"
+
+using NVeltrax::C3Vector;
+using soundtest::SoundTest;
+
+namespace {
+
+struct MIXCASE {
+    const char* name;
+    uint16_t    channels;
+    bool        is3D;
+    C3Vector    position;
+    float       volume;
+    float       fadeSeconds;   // > 0: a fade-in to `volume` over this time
+    int         pitchFactor2;  // frequency = rate x pitchFactor2 / 2 (2: unchanged)
+};
+
+const MIXCASE kCases[] = {
+    {"2D mono at full volume", 1, false, C3Vector(), 1.0f, 0.0f, 2},
+    {"2D mono at half volume", 1, false, C3Vector(), 0.5f, 0.0f, 2},
+    {"2D stereo", 2, false, C3Vector(), 0.8f, 0.0f, 2},
+    {"3D to the left, near", 1, true, C3Vector(0.0f, 2.0f, 0.0f), 1.0f, 0.0f, 2},
+    {"3D to the right, far", 1, true, C3Vector(0.0f, -20.0f, 0.0f), 1.0f, 0.0f, 2},
+    {"3D ahead and above", 1, true, C3Vector(3.0f, 0.0f, 4.0f), 0.7f, 0.0f, 2},
+    {"3D behind to the left", 1, true, C3Vector(-6.0f, 3.0f, 0.0f), 0.9f, 0.0f, 2},
+    {"fading in", 1, false, C3Vector(), 1.0f, 0.5f, 2},
+    {"an octave up", 1, false, C3Vector(), 1.0f, 0.0f, 4},
+    {"an octave down", 1, false, C3Vector(), 1.0f, 0.0f, 1},
+};
+
+class MixerTableTest : public SoundTest {};
+
+TEST_F(MixerTableTest, EachRowMatchesThePlainReferenceMix) {
+    for (const MIXCASE& c : kCases) {
+        SCOPED_TRACE(c.name);
+        WAVFORM form;
+        form.wave = WAVFORM::NOISE;
+        form.channels = c.channels;
+        form.frames = 3 * 44100;
+        form.amplitude = 0.6f;
+        const std::vector<uint8_t> samples = WavSamples(form);
+        const std::string file = Put(std::string("mix") + std::to_string(&c - kCases) + ".wav", WavFileOf(form, samples));
+
+        Sound* sound = c.is3D ? Sound::Play3D(SOUNDCATEGORY_0, file.c_str(), 0, true)
+                              : Sound::Play2D(SOUNDCATEGORY_0, file.c_str(), 0, true);
+        ASSERT_NE(sound, nullptr);
+        sound->SetVolume(c.volume);
+        if (c.fadeSeconds > 0.0f) {
+            sound->SetFadeIn(c.fadeSeconds, c.volume);
+        }
+        if (c.pitchFactor2 != 2) {
+            sound->SetFrequency(44100 * c.pitchFactor2 / 2);
+        }
+        if (c.is3D) {
+            sound->SetPosition(c.position);
+        }
+        ASSERT_TRUE(sound->SetPaused(false));
+
+        float metres = 1.0f;
+        float azimuth = 0.0f;
+        float elevation = 0.0f;
+        if (c.is3D) {
+            soundtest::ReferencePlacement(c.position, 0.01f, &metres, &azimuth, &elevation);
+        }
+        // Ten blocks of 50 ms, each after a heartbeat.
+        const uint32_t block = 2205;
+        const uint32_t fadeStart = soundtest::g_now;
+        double position = 0.0;
+        const double step = static_cast<double>(c.pitchFactor2) / 2.0;
+        double worst = 0.0;
+        double energy = 0.0;
+        for (int b = 0; b < 10; ++b) {
+            Advance(51);
+            std::vector<float> got = Render(block);
+            float volume = c.volume;
+            if (c.fadeSeconds > 0.0f) {
+                const float t = static_cast<float>(soundtest::g_now - fadeStart) / (1000.0f * c.fadeSeconds);
+                volume = t < 1.0f ? t * c.volume : c.volume;
+            }
+            std::vector<float> want(got.size(), 0.0f);
+            if (c.channels == 1) {
+                const soundtest::REFGAINS g = soundtest::ReferenceGains(volume, metres, azimuth, elevation);
+                for (uint32_t f = 0; f < block; ++f) {
+                    const float s = soundtest::Sample16(samples, static_cast<size_t>(position + step * f));
+                    want[2 * f] = s * g.left;
+                    want[2 * f + 1] = s * g.right;
+                }
+            } else {
+                // A stereo source at the centre keeps both channels at full level.
+                const float level = std::pow(10.0f, 10.0f * std::log2(volume) / 20.0f);
+                for (uint32_t f = 0; f < block; ++f) {
+                    const size_t frame = static_cast<size_t>(position + step * f);
+                    want[2 * f] = soundtest::Sample16(samples, 2 * frame) * level;
+                    want[2 * f + 1] = soundtest::Sample16(samples, 2 * frame + 1) * level;
+                }
+            }
+            position += step * block;
+            worst = std::max(worst, soundtest::MaxDifference(got, want));
+            energy += soundtest::Energy(got, 0, block, 2, 0) + soundtest::Energy(got, 0, block, 2, 1);
+        }
+        EXPECT_LT(worst, 1e-4);
+        EXPECT_GT(energy, 1.0);  // the source was heard
+        Sound::KillSound(sound);
+    }
+}
+
+// A mono source to the listener's left is louder on the left channel, one
+// to the right on the right, in proportion to the equal-power pan.
+TEST_F(MixerTableTest, PanningPutsASourceOnItsSide) {
+    WAVFORM form;
+    form.frames = 44100;
+    const std::string file = PutWav("pan.wav", form);
+    const C3Vector sides[2] = {C3Vector(0.0f, 3.0f, 0.0f), C3Vector(0.0f, -3.0f, 0.0f)};
+    for (int side = 0; side < 2; ++side) {
+        Sound* sound = Sound::Play3D(SOUNDCATEGORY_0, file.c_str(), 0, true);
+        ASSERT_NE(sound, nullptr);
+        sound->SetPosition(sides[side]);
+        ASSERT_TRUE(sound->SetPaused(false));
+        Advance(51);
+        const std::vector<float> out = Render(4410);
+        const double left = soundtest::Energy(out, 0, 4410, 2, 0);
+        const double right = soundtest::Energy(out, 0, 4410, 2, 1);
+        if (side == 0) {
+            EXPECT_GT(left, 100.0 * right);
+        } else {
+            EXPECT_GT(right, 100.0 * left);
+        }
+        Sound::KillSound(sound);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,116 @@
+// The sound start-up and settings: with `nosound` only the settings exist;
+// otherwise the engine starts, the handlers reach it, and the output device
+// (SDL's silent driver here) pulls the mixer on its own thread.
+
+#include <chrono>
+#include <thread>
+
+#include "SoundTestUtil.h"
+#include "base/Quarn.h"
+#include "sound/AudioGraph.h"
+#include "sound/Streaming.h"
+
+namespace {
+
+const char* const kSettings[17][2] = {
+    {"SoundBufferSize", "100"}, {"SoundOutputSystem", "-1"}, {"SoundDriver", "-1"}, {"SoundMixer", "-1"},
+    {"SoundMinHardwareChannels", "-1"}, {"SoundMaxHardwareChannels", "12"}, {"SoundMixRate", "44100"},
+    {"SoundSoftwareChannels", "12"}, {"SoundInitFlags", "128"}, {"SoundMemoryCache", "4"},
+    {"SoundRolloffFactor", "4"}, {"SoundSpeakerMode", "0"}, {"MusicVolume", "0.6"}, {"SoundVolume", "1.0"},
+    {"MasterVolume", "1.0"}, {"MasterSoundEffects", "1"}, {"EnableMusic", "1"},
+};
+
+void CommandLine(const char* line) {
+    QCmdReset();
+    CmdLineRegisterShellOptions();
+    OsSetCommandLine(line);
+    ASSERT_EQ(CmdLineProcess(), 1);
+}
+
+TEST(SoundStartup, NosoundRegistersTheSettingsAndStartsNothingElse) {
+    CommandLine("client -nosound");
+    SndInterfaceInitialize();
+    for (const auto& setting : kSettings) {
+        CVar* var = CVar::Lookup(setting[0]);
+        ASSERT_NE(var, nullptr) << setting[0];
+        EXPECT_STREQ(var->GetString(), setting[1]);
+    }
+    EXPECT_FALSE(Sound::Initialized());
+    EXPECT_FALSE(GlobalAUGraph::Exists());
+    EXPECT_FALSE(LoaderThread::Running());
+    EXPECT_FALSE(SndInterfaceEnabled());
+    EXPECT_EQ(Sound::Play2D(SOUNDCATEGORY_0, "Sound\\a.wav", 0, false), nullptr);
+    SndInterfaceDestroy();
+    soundtest::ForgetSettings();
+    QCmdReset();
+    OsSetCommandLine("");
+}
+
+TEST(SoundStartup, TheSettingsDriveTheEngineAndTheDevicePullsTheMixer) {
+    CommandLine("client");
+    testsupport::TempFolder dir("soundstart");
+    QFile::SetBasePath((dir.Path() + "/").c_str());
+    SoundUseOutputDevice(true);
+    SoundUseLoaderThread(true);
+    SndInterfaceInitialize();
+    ASSERT_TRUE(Sound::Initialized());
+    EXPECT_TRUE(LoaderThread::Running());
+    EXPECT_TRUE(GlobalAUGraph::DeviceOpen());
+    EXPECT_EQ(SoundOutputChannels(), 2u);
+    EXPECT_FLOAT_EQ(Sound::MusicVolume(), 0.6f);
+
+    CVar::Lookup("MusicVolume")->Set("1.5", true, false, false);
+    EXPECT_FLOAT_EQ(Sound::MusicVolume(), 1.5f);  // passed on unclamped
+    CVar::Lookup("MasterSoundEffects")->Set("0", true, false, false);
+    EXPECT_FLOAT_EQ(Sound::SoundVolume(), 0.0f);
+    CVar::Lookup("MasterSoundEffects")->Set("1", true, false, false);
+    EXPECT_FLOAT_EQ(Sound::SoundVolume(), 1.0f);
+
+    // A sound on the device: the device's thread plays it to its end, and
+    // the heartbeat reaps it (waiting for the thread, not for a time).
+    WAVFORM form;
+    form.frames = 2205;
+    mkdir((dir.Path() + "/Sound").c_str(), 0755);
+    ASSERT_TRUE(WavWriteFile(dir.Path() + "/Sound/dev.wav", WavFile(form)));
+    Sound* sound = Sound::Play2D(SOUNDCATEGORY_0, "Sound\\dev.wav", 0, false);
+    ASSERT_NE(sound, nullptr);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (Sound::ActiveCount() != 0 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        soundtest::g_now += 60;
+        EventSetClock(soundtest::Clock);
+        Sound::Heartbeat(nullptr, nullptr);
+    }
+    EXPECT_EQ(Sound::ActiveCount(), 0u);
+    EventSetClock(nullptr);
+
+    // Speaker modes: surround has six channels, stereo two again.
+    CVar::Lookup("SoundSpeakerMode")->Set("2", true, false, false);
+    EXPECT_TRUE(SoundOutputChannels() == 6u || GlobalAUGraph::SpeakerMode() == 0);
+    CVar::Lookup("SoundSpeakerMode")->Set("0", true, false, false);
+    EXPECT_EQ(SoundOutputChannels(), 2u);
+    EXPECT_TRUE(GlobalAUGraph::DeviceOpen());
+
+    SndInterfaceDestroy();
+    EXPECT_FALSE(Sound::Initialized());
+    EXPECT_FALSE(LoaderThread::Running());
+    QFile::Destroy();
+    soundtest::ForgetSettings();
+    QCmdReset();
+    OsSetCommandLine("");
+}
+
+// Without a device the same mixer renders into the caller's buffer, in
+// 5.1 for the surround mode.
+TEST(SoundStartup, SurroundRendersSixChannels) {
+    SoundUseOutputDevice(false);
+    SoundUseLoaderThread(false);
+    Sound::SetSpeakerMode(2);
+    ASSERT_EQ(Sound::Initialize(), 0);
+    EXPECT_EQ(SoundOutputChannels(), 6u);
+    Sound::SetSpeakerMode(0);
+    EXPECT_EQ(SoundOutputChannels(), 2u);
+    Sound::Shutdown();
+}
+
+}  // namespace

@@ -1,0 +1,164 @@
+// The WAV reader: good files of every width and channel count play, and
+// every damaged file is refused with its message, the chunk walk never
+// leaving the header bytes read from the file.
+
+#include <cstdio>
+
+#include "SoundTestUtil.h"
+#include "sound/Players.h"
+
+using soundtest::SoundTest;
+
+namespace {
+
+TEST(WavReader, FindsTheDataOfGoodFiles) {
+    for (uint16_t bits : {8, 16}) {
+        for (uint16_t channels : {1, 2}) {
+            WAVFORM form;
+            form.bits = bits;
+            form.channels = channels;
+            form.frames = 1000;
+            form.rate = 22050;
+            const std::vector<uint8_t> file = WavFile(form);
+            uint32_t offset = 0;
+            uint32_t size = 0;
+            tWAVEFORMATEX format;
+            ASSERT_TRUE(WAV::sfx_find_data(file.data(), static_cast<uint32_t>(file.size()), &offset, &size, &format));
+            EXPECT_EQ(offset, 44u);
+            EXPECT_EQ(size, 1000u * channels * (bits / 8u));
+            EXPECT_EQ(format.nChannels, channels);
+            EXPECT_EQ(format.wBitsPerSample, bits);
+            EXPECT_EQ(format.nSamplesPerSec, 22050u);
+        }
+    }
+}
+
+// Each damage refused by the reader itself or by the player's checks.
+TEST(WavReader, RefusesDamagedImagesWithoutReadingPastThem) {
+    for (int d = 0; d < NUM_WAVDAMAGES; ++d) {
+        const WAVDAMAGE damage = static_cast<WAVDAMAGE>(d);
+        SCOPED_TRACE(WavDamageName(damage));
+        const std::vector<uint8_t> file = WavDamaged(damage);
+        // A copy of exactly the header bytes, so a read past them is seen by
+        // the sanitizer builds.
+        const uint32_t header = static_cast<uint32_t>(std::min<size_t>(file.size(), 1024));
+        std::vector<uint8_t> image(file.begin(), file.begin() + header);
+        uint32_t offset = 0;
+        uint32_t size = 0;
+        tWAVEFORMATEX format;
+        const bool found = WAV::sfx_find_data(image.data(), header, static_cast<uint32_t>(file.size()), &offset, &size,
+                                              &format);
+        const bool playable = found && size != 0 && (format.wBitsPerSample == 8 || format.wBitsPerSample == 16) &&
+                              (format.nChannels == 1 || format.nChannels == 2) && format.nSamplesPerSec >= 1000;
+        EXPECT_FALSE(playable);
+    }
+}
+
+class WavPlayerTest : public SoundTest {};
+
+// The player prints the reason and the sound is reaped; the message names
+// the file.
+TEST_F(WavPlayerTest, DamagedFilesAreRefusedWithAMessage) {
+    struct EXPECTATION {
+        WAVDAMAGE   damage;
+        const char* text;
+    };
+    const EXPECTATION kCases[] = {
+        {WAVDAMAGE_NOT_RIFF, "could not be parsed; probably it's corrupt."},
+        {WAVDAMAGE_NO_FMT, "could not be parsed"},
+        {WAVDAMAGE_SHORT_FMT, "could not be parsed"},
+        {WAVDAMAGE_NO_DATA, "could not be parsed"},
+        {WAVDAMAGE_DATA_TOO_LONG, "could not be parsed"},
+        {WAVDAMAGE_HUGE_CHUNK, "could not be parsed"},
+        {WAVDAMAGE_FMT_BEYOND_1K, "could not be parsed"},
+        {WAVDAMAGE_24BIT, "says it is 24-bit, which is preposterous."},
+        {WAVDAMAGE_3CHANNEL, "says it is 3-channel, which we don't support."},
+        {WAVDAMAGE_ZERO_RATE, "Hz, which we don't support."},
+        {WAVDAMAGE_EMPTY_DATA, "could not be parsed"},
+        {WAVDAMAGE_TRUNCATED, "could not be parsed"},
+    };
+    for (const EXPECTATION& c : kCases) {
+        SCOPED_TRACE(WavDamageName(c.damage));
+        const std::string name = Put(std::string(WavDamageName(c.damage)) + ".wav", WavDamaged(c.damage));
+        Sound* sound = Sound::Play2D(SOUNDCATEGORY_0, name.c_str(), 0, false);
+        ASSERT_NE(sound, nullptr);
+        testing::internal::CaptureStdout();
+        SoundRunLoaderPass();
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_NE(out.find(name), std::string::npos) << out;
+        EXPECT_NE(out.find(c.text), std::string::npos) << out;
+        Advance(51);
+        EXPECT_FALSE(Sound::IsActive(sound));
+    }
+    Sound* missing = Sound::Play2D(SOUNDCATEGORY_0, "Sound\\none.wav", 0, false);
+    ASSERT_NE(missing, nullptr);
+    testing::internal::CaptureStdout();
+    SoundRunLoaderPass();
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("WAVPlayer::SetWAVSourceImmediate: Failed to open [Sound\\none.wav]"),
+              std::string::npos);
+}
+
+// A file shorter than the 1024 header bytes still plays.
+TEST_F(WavPlayerTest, ShortFilesPlay) {
+    WAVFORM form;
+    form.frames = 200;
+    const std::string name = PutWav("tiny.wav", form);
+    Sound* sound = Sound::Play2D(SOUNDCATEGORY_0, name.c_str(), 0, false);
+    const std::vector<float> out = Render(256);
+    EXPECT_GT(soundtest::Energy(out, 0, 200, 2, 0), 0.1);
+    EXPECT_EQ(soundtest::Energy(out, 200, 256, 2, 0), 0.0);
+    Render(16);
+    Advance(51);
+    EXPECT_FALSE(Sound::IsActive(sound));
+}
+
+// 8-bit samples are unsigned: a constant byte of 128 is silence, 255 the
+// top; the rendered level follows (b - 128) / 128.
+TEST_F(WavPlayerTest, EightBitSamplesAreUnsigned) {
+    WAVFORM form;
+    form.bits = 8;
+    form.frames = 4096;
+    std::vector<uint8_t> samples(4096, 128);
+    for (size_t i = 2048; i < samples.size(); ++i) {
+        samples[i] = 255;
+    }
+    const std::string name = Put("u8.wav", WavFileOf(form, samples));
+    Sound::Play2D(SOUNDCATEGORY_0, name.c_str(), 0, false);
+    const std::vector<float> out = Render(4096);
+    const float gain = 0.70710678f;  // centre pan
+    EXPECT_NEAR(out[2 * 100], 0.0f, 1e-6f);
+    EXPECT_NEAR(out[2 * 3000], gain * 127.0f / 128.0f, 1e-4f);
+}
+
+// A 1-second 22,050 Hz 16-bit mono file streams in five chunks of 250 ms
+// (the last one 4 bytes); loop count 3 plays it three times.
+TEST_F(WavPlayerTest, ChunksAndLoops) {
+    WAVFORM form;
+    form.rate = 22050;
+    form.frames = 22050;
+    const std::string name = PutWav("sec.wav", form);
+    Sound* sound = Sound::Play2DLooped(SOUNDCATEGORY_0, name.c_str(), 0, 3, false);
+    SoundRunLoaderPass();
+    WAVPlayer* player = static_cast<WAVPlayer*>(sound->GetPlayer());
+    EXPECT_EQ(player->ChunkSize(), 11024u);
+    EXPECT_EQ(player->TotalChunks(), 5u);
+    // Three seconds at 44.1 kHz in blocks of 0.1 s, each after a loader pass.
+    uint32_t audible = 0;
+    uint32_t lastAudible = 0;
+    for (uint32_t i = 0; i < 40; ++i) {
+        const std::vector<float> out = Render(4410);
+        if (soundtest::Energy(out, 0, 4410, 2, 0) > 1.0) {
+            ++audible;
+            lastAudible = i;
+        }
+    }
+    EXPECT_EQ(audible, 30u);
+    EXPECT_EQ(lastAudible, 29u);
+    EXPECT_STREQ(GlobalAUGraph::GetMixer().InputState(
+                     static_cast<uint32_t>(GlobalAUGraph::GetMixer().FindInput(player->Node()))),
+                 "OVER");
+    Advance(51);
+    EXPECT_FALSE(Sound::IsActive(sound));
+}
+
+}  // namespace
