@@ -7,6 +7,8 @@
 // The reader guarantees a proper tree of bounded depth whose face lists and
 // vertex indices lie inside the group's arrays, so the walks index freely.
 
+#include <cmath>
+
 #include "map/AaBspDigest.h"
 #include "map/CMapObj.h"
 
@@ -41,6 +43,7 @@ inline void MarkTested(CMapObjGroup& g, uint16_t face) {
 struct SegmentQuery {
     CMapObjGroup* group;
     CAaBox        whole;  // the box of the whole segment
+    CAaBox        reach;  // where a hit nearer than maxDist can lie, with a margin
     float*        hitT;
     float         tEntry;
     C3Ray         ray;
@@ -49,7 +52,36 @@ struct SegmentQuery {
     uint32_t      mask;
 };
 
+// The box of the ray from its origin to maxDist, grown by a margin wider
+// than the facet test's tolerances: the plane test takes an origin within
+// 0.01 of the plane as a hit at 0, and a hit point lies in the triangle's
+// projection, so it is never farther from the triangle's box than that
+// (over the major axis's cosine, at least 1/sqrt(3)) plus rounding.
+void SetReach(SegmentQuery& q) {
+    C3Vector end = q.ray.origin + q.ray.dir * q.maxDist;
+    C3Vector lo = C3Vector::Min(q.ray.origin, end);
+    C3Vector hi = C3Vector::Max(q.ray.origin, end);
+    float size = std::fmax(std::fmax(std::fabs(lo.x), std::fabs(hi.x)),
+                           std::fmax(std::fmax(std::fabs(lo.y), std::fabs(hi.y)),
+                                     std::fmax(std::fabs(lo.z), std::fabs(hi.z))));
+    float margin = 0.05f + 1e-4f * size;
+    C3Vector m(margin, margin, margin);
+    q.reach = CAaBox(lo - m, hi + m);
+}
+
+// Whether the triangle lies wholly beyond one face of the reach box: such a
+// triangle cannot pass the full facet test.
+inline bool OutOfReach(const SegmentQuery& q, const C3Vector& a, const C3Vector& b, const C3Vector& c) {
+    const CAaBox& r = q.reach;
+    return (a.x < r.b.x && b.x < r.b.x && c.x < r.b.x) || (a.x > r.t.x && b.x > r.t.x && c.x > r.t.x) ||
+           (a.y < r.b.y && b.y < r.b.y && c.y < r.b.y) || (a.y > r.t.y && b.y > r.t.y && c.y > r.t.y) ||
+           (a.z < r.b.z && b.z < r.b.z && c.z < r.b.z) || (a.z > r.t.z && b.z > r.t.z && c.z > r.t.z);
+}
+
 void SegmentHit(SegmentQuery& q, uint16_t face, const C3Vector& a, const C3Vector& b, const C3Vector& c) {
+    if (OutOfReach(q, a, b, c)) {
+        return;
+    }
     if (C3Vector::Cross(b - a, c - a).Mag() <= 1.1920929e-07f) {
         return;  // no area, no plane: cannot be hit
     }
@@ -58,6 +90,7 @@ void SegmentHit(SegmentQuery& q, uint16_t face, const C3Vector& a, const C3Vecto
     float e = 0.0f;
     if (Intersect(q.ray, facet, &e, nullptr, 0.01f) && e >= 0.0f && e <= q.maxDist) {
         q.maxDist = e;
+        SetReach(q);
         BspQuery::hitFaces[0] = face;
         BspQuery::hitFaceSub = 1;
         float f = e * q.invLength;
@@ -71,10 +104,8 @@ void SegmentFace(SegmentQuery& q, uint16_t face) {
         return;
     }
     MarkTested(g, face);
-    const C3Vector& a = g.vertices[g.indices[3 * face]];
-    const C3Vector& b = g.vertices[g.indices[3 * face + 1]];
-    const C3Vector& c = g.vertices[g.indices[3 * face + 2]];
-    SegmentHit(q, face, a, b, c);
+    const uint16_t* idx = &g.indices[3 * face];
+    SegmentHit(q, face, g.vertices[idx[0]], g.vertices[idx[1]], g.vertices[idx[2]]);
 }
 
 // Vertex codes of a digest: one bit per box face the vertex lies beyond
@@ -297,6 +328,7 @@ void BspQuerySegment(CMapObjGroup& group, const C3Segment& seg, float& t, uint32
     q.maxDist = length * t;
     q.mask = mask | 0x80;
     q.whole = CAaBox(C3Vector::Min(seg.start, seg.end), C3Vector::Max(seg.start, seg.end));
+    SetReach(q);
     SegmentWalk(q, 0, seg.start, seg.end, group.bsp.box);
 }
 
