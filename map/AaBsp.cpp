@@ -50,6 +50,7 @@ struct SegmentQuery {
     const CAaBspFaceBox* faceBoxes;  // the face lists' bounds, null: none
     C3Vector      reachEnd;    // the ray's point at maxDist
     float         planeSlack;  // the plane distance within which a triangle is tested
+    float         margin;      // the reach box's margin
     float*        hitT;
     float         tEntry;
     C3Ray         ray;
@@ -75,17 +76,44 @@ void SetReach(SegmentQuery& q) {
     q.reach = CAaBox(lo - m, hi + m);
     q.reachEnd = end;
     q.planeSlack = 0.02f + 1e-5f * size;
+    q.margin = margin;
 }
 
-// Whether the ray's reach lies wholly on one side of the triangle's plane,
-// farther from it at both ends than the facet test's plane tolerance (0.01)
-// plus rounding: the facet test cannot take such a triangle. `n` is the
-// triangle's unnormalised normal.
-inline bool OffPlane(const SegmentQuery& q, const C3Vector& n, const C3Vector& a) {
+// Whether the facet test surely misses the triangle (`n` its unnormalised
+// normal), by two cheaper tests with room for its tolerances and rounding:
+// - the ray's reach lies wholly on one side of the triangle's plane, farther
+//   from it at both ends than the plane tolerance (0.01) and rounding;
+// - the ray starts off the plane by more than that and crosses it within
+//   reach at a point beyond the triangle's box by more than the margin (the
+//   facet test's hit point is that same crossing, and it lies inside the
+//   triangle's projection, so inside its box up to rounding).
+inline bool SurelyMissed(const SegmentQuery& q, const C3Vector& n, const C3Vector& a, const C3Vector& b,
+                         const C3Vector& c) {
     float ds = C3Vector::Dot(n, q.ray.origin - a);
     float de = C3Vector::Dot(n, q.reachEnd - a);
     float slack = q.planeSlack * q.planeSlack * C3Vector::Dot(n, n);
-    return (ds > 0.0f) == (de > 0.0f) && ds * ds > slack && de * de > slack;
+    bool offStart = ds * ds > slack;
+    if ((ds > 0.0f) == (de > 0.0f) && offStart && de * de > slack) {
+        return true;
+    }
+    if (!offStart || !((ds > 0.0f && de < 0.0f) || (ds < 0.0f && de > 0.0f))) {
+        return false;
+    }
+    const float f = ds / (ds - de);
+    const float m = q.margin;
+    for (uint32_t k = 0; k < 3; ++k) {
+        float o = Axis(q.ray.origin, k);
+        float x = o + (Axis(q.reachEnd, k) - o) * f;
+        float va = Axis(a, k), vb = Axis(b, k), vc = Axis(c, k);
+        float lo = va < vb ? va : vb;
+        lo = vc < lo ? vc : lo;
+        float hi = va > vb ? va : vb;
+        hi = vc > hi ? vc : hi;
+        if (x < lo - m || x > hi + m) {
+            return true;
+        }
+    }
+    return false;
 }
 
 // Whether the triangle lies wholly beyond one face of the reach box: such a
@@ -101,7 +129,7 @@ inline bool OutOfReach(const SegmentQuery& q, const C3Vector& a, const C3Vector&
 // The facet test of a triangle within reach.
 void SegmentHit(SegmentQuery& q, uint16_t face, const C3Vector& a, const C3Vector& b, const C3Vector& c) {
     const C3Vector n = C3Vector::Cross(b - a, c - a);
-    if (OffPlane(q, n, a)) {
+    if (SurelyMissed(q, n, a, b, c)) {
         return;
     }
     if (n.Mag() <= 1.1920929e-07f) {
