@@ -151,8 +151,8 @@ void SegmentHit(SegmentQuery& q, uint16_t face, const C3Vector& a, const C3Vecto
 // The group's face list bounds, made again when the group's data was
 // replaced; null for data the loader did not stamp (nothing says when such
 // data changes), whose triangles are then read through the indices. A
-// triangle with a coordinate that is not a number gets a box no reach
-// passes over.
+// triangle with a coordinate that is not a number gets an unbounded box, so
+// it always goes on to the facet test as before.
 const CAaBspFaceBox* FaceBoxes(CMapObjGroup& g) {
     const CAaBsp& bsp = g.bsp;
     if (g.dataStamp == 0 || bsp.faces == nullptr) {
