@@ -2,10 +2,15 @@
 // box and a frustum (every face that touches the volume). Each face tested
 // in one group query is marked with bit 0x80 of its polygon flags and listed
 // in BspQuery::testFaces, so a face listed by several leaves is tested once;
-// BspClearMarks takes the marks off again from that list.
+// BspClearMarks takes the marks off again from that list. The segment walk
+// reads a leaf's faces through the group's face list bounds (made from the
+// loaded data on first use) and passes over those out of the ray's reach
+// before any per-face record is read.
 //
 // The reader guarantees a proper tree of bounded depth whose face lists and
 // vertex indices lie inside the group's arrays, so the walks index freely.
+
+#include <cmath>
 
 #include "map/AaBspDigest.h"
 #include "map/CMapObj.h"
@@ -41,6 +46,11 @@ inline void MarkTested(CMapObjGroup& g, uint16_t face) {
 struct SegmentQuery {
     CMapObjGroup* group;
     CAaBox        whole;  // the box of the whole segment
+    CAaBox        reach;  // where a hit nearer than maxDist can lie, with a margin
+    const CAaBspFaceBox* faceBoxes;  // the face lists' bounds, null: none
+    C3Vector      reachEnd;    // the ray's point at maxDist
+    float         planeSlack;  // the plane distance within which a triangle is tested
+    float         margin;      // the reach box's margin
     float*        hitT;
     float         tEntry;
     C3Ray         ray;
@@ -49,8 +59,80 @@ struct SegmentQuery {
     uint32_t      mask;
 };
 
+// The box of the ray from its origin to maxDist, grown by a margin wider
+// than the facet test's tolerances: the plane test takes an origin within
+// 0.01 of the plane as a hit at 0, and a hit point lies in the triangle's
+// projection, so it is never farther from the triangle's box than that
+// (over the major axis's cosine, at least 1/sqrt(3)) plus rounding.
+void SetReach(SegmentQuery& q) {
+    C3Vector end = q.ray.origin + q.ray.dir * q.maxDist;
+    C3Vector lo = C3Vector::Min(q.ray.origin, end);
+    C3Vector hi = C3Vector::Max(q.ray.origin, end);
+    float size = std::fmax(std::fmax(std::fabs(lo.x), std::fabs(hi.x)),
+                           std::fmax(std::fmax(std::fabs(lo.y), std::fabs(hi.y)),
+                                     std::fmax(std::fabs(lo.z), std::fabs(hi.z))));
+    float margin = 0.05f + 1e-4f * size;
+    C3Vector m(margin, margin, margin);
+    q.reach = CAaBox(lo - m, hi + m);
+    q.reachEnd = end;
+    q.planeSlack = 0.02f + 1e-5f * size;
+    q.margin = margin;
+}
+
+// Whether the facet test surely misses the triangle (`n` its unnormalised
+// normal), by two cheaper tests with room for its tolerances and rounding:
+// - the ray's reach lies wholly on one side of the triangle's plane, farther
+//   from it at both ends than the plane tolerance (0.01) and rounding;
+// - the ray starts off the plane by more than that and crosses it within
+//   reach at a point beyond the triangle's box by more than the margin (the
+//   facet test's hit point is that same crossing, and it lies inside the
+//   triangle's projection, so inside its box up to rounding).
+inline bool SurelyMissed(const SegmentQuery& q, const C3Vector& n, const C3Vector& a, const C3Vector& b,
+                         const C3Vector& c) {
+    float ds = C3Vector::Dot(n, q.ray.origin - a);
+    float de = C3Vector::Dot(n, q.reachEnd - a);
+    float slack = q.planeSlack * q.planeSlack * C3Vector::Dot(n, n);
+    bool offStart = ds * ds > slack;
+    if ((ds > 0.0f) == (de > 0.0f) && offStart && de * de > slack) {
+        return true;
+    }
+    if (!offStart || !((ds > 0.0f && de < 0.0f) || (ds < 0.0f && de > 0.0f))) {
+        return false;
+    }
+    const float f = ds / (ds - de);
+    const float m = q.margin;
+    for (uint32_t k = 0; k < 3; ++k) {
+        float o = Axis(q.ray.origin, k);
+        float x = o + (Axis(q.reachEnd, k) - o) * f;
+        float va = Axis(a, k), vb = Axis(b, k), vc = Axis(c, k);
+        float lo = va < vb ? va : vb;
+        lo = vc < lo ? vc : lo;
+        float hi = va > vb ? va : vb;
+        hi = vc > hi ? vc : hi;
+        if (x < lo - m || x > hi + m) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Whether the triangle lies wholly beyond one face of the reach box: such a
+// triangle cannot pass the full facet test.
+inline bool OutOfReach(const SegmentQuery& q, const C3Vector& a, const C3Vector& b, const C3Vector& c) {
+    // Without branches: the compares of random triangles predict badly.
+    const CAaBox& r = q.reach;
+    return ((a.x < r.b.x) & (b.x < r.b.x) & (c.x < r.b.x)) | ((a.x > r.t.x) & (b.x > r.t.x) & (c.x > r.t.x)) |
+           ((a.y < r.b.y) & (b.y < r.b.y) & (c.y < r.b.y)) | ((a.y > r.t.y) & (b.y > r.t.y) & (c.y > r.t.y)) |
+           ((a.z < r.b.z) & (b.z < r.b.z) & (c.z < r.b.z)) | ((a.z > r.t.z) & (b.z > r.t.z) & (c.z > r.t.z));
+}
+
+// The facet test of a triangle within reach.
 void SegmentHit(SegmentQuery& q, uint16_t face, const C3Vector& a, const C3Vector& b, const C3Vector& c) {
-    if (C3Vector::Cross(b - a, c - a).Mag() <= 1.1920929e-07f) {
+    const C3Vector n = C3Vector::Cross(b - a, c - a);
+    if (SurelyMissed(q, n, a, b, c)) {
+        return;
+    }
+    if (n.Mag() <= 1.1920929e-07f) {
         return;  // no area, no plane: cannot be hit
     }
     CFacet facet;
@@ -58,10 +140,77 @@ void SegmentHit(SegmentQuery& q, uint16_t face, const C3Vector& a, const C3Vecto
     float e = 0.0f;
     if (Intersect(q.ray, facet, &e, nullptr, 0.01f) && e >= 0.0f && e <= q.maxDist) {
         q.maxDist = e;
+        SetReach(q);
         BspQuery::hitFaces[0] = face;
         BspQuery::hitFaceSub = 1;
         float f = e * q.invLength;
         *q.hitT = f < q.tEntry ? f : q.tEntry;
+    }
+}
+
+// The group's face list bounds, made again when the group's data was
+// replaced; null for data the loader did not stamp (nothing says when such
+// data changes), whose triangles are then read through the indices. A
+// triangle with a coordinate that is not a number gets an unbounded box, so
+// it always goes on to the facet test as before.
+const CAaBspFaceBox* FaceBoxes(CMapObjGroup& g) {
+    const CAaBsp& bsp = g.bsp;
+    if (g.dataStamp == 0 || bsp.faces == nullptr) {
+        return nullptr;
+    }
+    if (g.bspFaceBoxesStamp != g.dataStamp || g.bspFaceBoxes.size() != bsp.faceCount) {
+        g.bspFaceBoxes.resize(bsp.faceCount);
+        for (uint32_t i = 0; i < bsp.faceCount; ++i) {
+            CAaBspFaceBox& box = g.bspFaceBoxes[i];
+            const uint16_t face = bsp.faces[i];
+            const uint16_t* idx = &g.indices[3 * face];
+            const C3Vector* p[3] = {&g.vertices[idx[0]], &g.vertices[idx[1]], &g.vertices[idx[2]]};
+            bool number = true;
+            for (uint32_t k = 0; k < 3; ++k) {
+                float lo = Axis(*p[0], k), hi = lo;
+                for (int v = 0; v < 3; ++v) {
+                    float x = Axis(*p[v], k);
+                    number = number && x == x;
+                    lo = x < lo ? x : lo;
+                    hi = x > hi ? x : hi;
+                }
+                box.lo[k] = lo;
+                box.hi[k] = hi;
+            }
+            if (!number) {
+                for (uint32_t k = 0; k < 3; ++k) {
+                    box.lo[k] = -INFINITY;
+                    box.hi[k] = INFINITY;
+                }
+            }
+            box.face = face;
+        }
+        g.bspFaceBoxesStamp = g.dataStamp;
+    }
+    return g.bspFaceBoxes.data();
+}
+
+// A leaf's faces by their bounds. A triangle out of reach (its box wholly
+// beyond one face of the reach box, so all three vertices are) is passed
+// over before its face's flags are read: it stays out of reach for the rest
+// of the query (the reach only shrinks), so it is never tested.
+void SegmentLeafBoxes(SegmentQuery& q, const CAaBspNode& node) {
+    CMapObjGroup& g = *q.group;
+    const CAaBspFaceBox* boxes = q.faceBoxes + node.faceStart;
+    for (uint32_t i = 0; i < node.nFaces; ++i) {
+        const CAaBspFaceBox& fb = boxes[i];
+        const CAaBox& r = q.reach;
+        if ((fb.hi[0] < r.b.x) | (fb.lo[0] > r.t.x) | (fb.hi[1] < r.b.y) | (fb.lo[1] > r.t.y) |
+            (fb.hi[2] < r.b.z) | (fb.lo[2] > r.t.z)) {
+            continue;
+        }
+        const uint16_t face = uint16_t(fb.face);
+        if (Excluded(g, face, q.mask) || BspQuery::testFaceSub >= BspQuery::MAX_FACES) {
+            continue;
+        }
+        MarkTested(g, face);
+        const uint16_t* idx = &g.indices[3 * face];
+        SegmentHit(q, face, g.vertices[idx[0]], g.vertices[idx[1]], g.vertices[idx[2]]);
     }
 }
 
@@ -71,10 +220,13 @@ void SegmentFace(SegmentQuery& q, uint16_t face) {
         return;
     }
     MarkTested(g, face);
-    const C3Vector& a = g.vertices[g.indices[3 * face]];
-    const C3Vector& b = g.vertices[g.indices[3 * face + 1]];
-    const C3Vector& c = g.vertices[g.indices[3 * face + 2]];
-    SegmentHit(q, face, a, b, c);
+    const uint16_t* idx = &g.indices[3 * face];
+    const C3Vector& a = g.vertices[idx[0]];
+    const C3Vector& b = g.vertices[idx[1]];
+    const C3Vector& c = g.vertices[idx[2]];
+    if (!OutOfReach(q, a, b, c)) {
+        SegmentHit(q, face, a, b, c);
+    }
 }
 
 // Vertex codes of a digest: one bit per box face the vertex lies beyond
@@ -112,12 +264,25 @@ bool SegmentLeafCached(SegmentQuery& q, const CAaBspNode& node) {
     return true;
 }
 
-void SegmentWalk(SegmentQuery& q, uint16_t index, const C3Vector& s, const C3Vector& e,
-                 const CAaBox& box) {
+// The walk's points and boxes as arrays, indexed by the node's axis.
+struct WalkPoint {
+    float v[3];
+};
+struct WalkBox {
+    float lo[3];
+    float hi[3];
+};
+
+void SegmentWalk(SegmentQuery& q, uint16_t index, const WalkPoint& s, const WalkPoint& e,
+                 const WalkBox& box) {
     const CAaBsp& bsp = q.group->bsp;
     const CAaBspNode& node = bsp.nodes[index];
     if (node.flags & CAaBspNode::Flag_Leaf) {
         if (SegmentLeafCached(q, node)) {
+            return;
+        }
+        if (q.faceBoxes) {
+            SegmentLeafBoxes(q, node);
             return;
         }
         for (uint32_t i = 0; i < node.nFaces; ++i) {
@@ -125,39 +290,48 @@ void SegmentWalk(SegmentQuery& q, uint16_t index, const C3Vector& s, const C3Vec
         }
         return;
     }
-    const uint32_t a = node.flags & CAaBspNode::Flag_AxisMask;
+    uint32_t a = node.flags & CAaBspNode::Flag_AxisMask;
+    a = a > 2 ? 2 : a;  // axis 3 reads as z
     const float p = node.planeDist;
-    const float sa = Axis(s, a);
-    const float ea = Axis(e, a);
-    if ((sa < Axis(box.b, a) && ea < Axis(box.b, a)) || (sa > Axis(box.t, a) && ea > Axis(box.t, a))) {
+    const float sa = s.v[a];
+    const float ea = e.v[a];
+    if ((sa < box.lo[a] && ea < box.lo[a]) || (sa > box.hi[a] && ea > box.hi[a])) {
         return;
     }
-    CAaBox posBox = box;
-    SetAxis(posBox.b, a, p);
-    CAaBox negBox = box;
-    SetAxis(negBox.t, a, p);
-    const float ts = sa - p;
-    const float te = ea - p;
-    auto visit = [&](uint16_t child, const C3Vector& from, const C3Vector& to, const CAaBox& b) {
-        if (child != kNone) {
-            SegmentWalk(q, child, from, to, b);
+    // The child boxes are made only for the children walked.
+    auto visitPos = [&](const WalkPoint& from, const WalkPoint& to) {
+        if (node.posChild != kNone) {
+            WalkBox b = box;
+            b.lo[a] = p;
+            SegmentWalk(q, node.posChild, from, to, b);
         }
     };
+    auto visitNeg = [&](const WalkPoint& from, const WalkPoint& to) {
+        if (node.negChild != kNone) {
+            WalkBox b = box;
+            b.hi[a] = p;
+            SegmentWalk(q, node.negChild, from, to, b);
+        }
+    };
+    const float ts = sa - p;
+    const float te = ea - p;
     if (ts == 0.0f || te == 0.0f) {
-        visit(node.posChild, s, e, posBox);
-        visit(node.negChild, s, e, negBox);
+        visitPos(s, e);
+        visitNeg(s, e);
     } else if (ts > 0.0f && te > 0.0f) {
-        visit(node.posChild, s, e, posBox);
+        visitPos(s, e);
     } else if (ts < 0.0f && te < 0.0f) {
-        visit(node.negChild, s, e, negBox);
+        visitNeg(s, e);
     } else {
-        const C3Vector split = s + (e - s) * (ts / (ts - te));
+        const float f = ts / (ts - te);
+        WalkPoint split;
+        for (int k = 0; k < 3; ++k) split.v[k] = s.v[k] + (e.v[k] - s.v[k]) * f;
         if (ts > 0.0f) {
-            visit(node.posChild, s, split, posBox);
-            visit(node.negChild, split, e, negBox);
+            visitPos(s, split);
+            visitNeg(split, e);
         } else {
-            visit(node.negChild, s, split, negBox);
-            visit(node.posChild, split, e, posBox);
+            visitNeg(s, split);
+            visitPos(split, e);
         }
     }
 }
@@ -297,7 +471,13 @@ void BspQuerySegment(CMapObjGroup& group, const C3Segment& seg, float& t, uint32
     q.maxDist = length * t;
     q.mask = mask | 0x80;
     q.whole = CAaBox(C3Vector::Min(seg.start, seg.end), C3Vector::Max(seg.start, seg.end));
-    SegmentWalk(q, 0, seg.start, seg.end, group.bsp.box);
+    SetReach(q);
+    q.faceBoxes = FaceBoxes(group);
+    const CAaBox& root = group.bsp.box;
+    const WalkPoint s{{seg.start.x, seg.start.y, seg.start.z}};
+    const WalkPoint e{{seg.end.x, seg.end.y, seg.end.z}};
+    const WalkBox box{{root.b.x, root.b.y, root.b.z}, {root.t.x, root.t.y, root.t.z}};
+    SegmentWalk(q, 0, s, e, box);
 }
 
 /// Every face that touches the box.

@@ -170,6 +170,14 @@ struct CAaBspNode {
     float    planeDist;
 };
 
+// A BSP face list entry's triangle bounds, kept in face list order so the
+// segment walk reads a leaf's bounds from one run of memory.
+struct CAaBspFaceBox {
+    float    lo[3];
+    float    hi[3];
+    uint32_t face;
+};
+
 // One vertex of a group liquid: either two signed 16-bit texture coordinates
 // (units of 1/256) or four bytes read by the renderer (byte 0 the depth),
 // then the height.
@@ -301,6 +309,8 @@ public:
     std::vector<uint16_t>            bspFaces;
     std::vector<NVeltrax::CImVector> colors;
     CAaBsp                           bsp;
+    std::vector<CAaBspFaceBox>       bspFaceBoxes;           // made by the first segment query
+    uint32_t                         bspFaceBoxesStamp = 0;  // the dataStamp they were made from
 
     // liquid
     NVeltrax::C2iVector              liquidVerts;

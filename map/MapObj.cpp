@@ -546,6 +546,9 @@ void CMapObjGroup::Clear() {
     vertexDataSize = indexDataSize = 0;
     loaded = false;
     dataStamp = 0;
+    bspFaceBoxes.clear();
+    bspFaceBoxes.shrink_to_fit();
+    bspFaceBoxesStamp = 0;
 }
 
 /// The kind of the first tile that holds liquid, LIQUID_NONE when none does.

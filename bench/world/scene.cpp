@@ -233,8 +233,11 @@ void FrameOurs(benchmark::State& state) {
         OurFrame(now += 16);
     }
     s_drawCalls = GxPerfCounter(GxPerf_Batches);
+    // Noted from a measured run's last frame: the single-iteration estimate
+    // runs just after the load, while the chunks around the visible ones are
+    // still being made (a few per frame, within the chunk budget).
     static bool s_noted = false;
-    if (!s_noted && s_drawCalls != 0) {
+    if (!s_noted && s_drawCalls != 0 && state.iterations() > 1) {
         s_noted = true;
         ClientBenchNote("world/frame draw calls",
                         std::to_string(s_drawCalls) + " per frame, " +

@@ -204,6 +204,59 @@ TEST_F(BspQueryTest, SegmentsMatchTheBruteForceLoop) {
     }
 }
 
+// The segment walk keeps each face list entry's triangle bounds; they are
+// made from the group's data and made again when the data is replaced (a
+// new data stamp): a triangle moved into the segment's way is then hit.
+TEST_F(BspQueryTest, SegmentFaceBoundsFollowTheGroupData) {
+    // One leaf holding both triangles: every segment walks both.
+    WmoDesc d;
+    d.materials.resize(1);
+    WmoGroupDesc desc;
+    desc.name = "Pair";
+    desc.leafFaces = 64;
+    WmoTri low;  // at z = -5 under the origin
+    low.p[0] = WmoVec{-2, -2, -5};
+    low.p[1] = WmoVec{2, -2, -5};
+    low.p[2] = WmoVec{0, 3, -5};
+    WmoTri aside = low;  // 20 yards off along x
+    for (auto& p : aside.p) p.x += 20.0f;
+    desc.tris = {low, aside};
+    d.groups.push_back(desc);
+    Install(d, "Pair.wmo");
+    CMapObj* obj = LoadAll("Pair.wmo");
+    CMapObjGroup* g = obj->GetGroup(0, 1);
+    ASSERT_NE(g, nullptr);
+    ASSERT_NE(g->dataStamp, 0u);
+    EXPECT_TRUE(g->bspFaceBoxes.empty());  // made by the first segment query only
+
+    const C3Segment seg(C3Vector(0.0f, 0.0f, 10.0f), C3Vector(0.0f, 0.0f, -10.0f));
+    auto query = [&](float& t) {
+        t = 1.0f;
+        CWTriData::Reset();
+        CWTriData result;
+        return obj->GetTris(result, seg, t, nullptr, &kIdentity, 0x100);
+    };
+    float t = 1.0f;
+    ASSERT_TRUE(query(t));
+    EXPECT_NEAR(t, 0.75f, 1e-5f);  // the low triangle at z = -5
+    ASSERT_EQ(g->bspFaceBoxes.size(), g->bsp.faceCount);
+    EXPECT_EQ(g->bspFaceBoxesStamp, g->dataStamp);
+
+    // New data: the triangle aside moved over the origin at z = 5.
+    uint16_t asideFace = CWTriData::triIndices[0] == 0 ? 1 : 0;
+    for (int k = 0; k < 3; ++k) {
+        C3Vector& v = g->vertices[g->indices[3 * asideFace + k]];
+        v.x -= 20.0f;
+        v.z = 5.0f;
+    }
+    g->dataStamp += 1000;
+    ASSERT_TRUE(query(t));
+    EXPECT_NEAR(t, 0.25f, 1e-5f);
+    EXPECT_EQ(CWTriData::triIndices[0], asideFace);
+    EXPECT_EQ(g->bspFaceBoxesStamp, g->dataStamp);
+    CMapObj::Delete(obj);
+}
+
 TEST_F(BspQueryTest, FrustaMatchTheBruteForceLoop) {
     Install(Soup(9, 500), "Soup.wmo");
     CMapObj* obj = LoadAll("Soup.wmo");
