@@ -271,9 +271,10 @@ void CSimpleFrame::SetFrameStrata(int32_t strata) {
     }
 }
 
-/// Moves the frame to a level; a negative level is refused.
+/// Moves the frame to a level; a negative level, or one above the highest a
+/// stratum holds, is refused.
 void CSimpleFrame::SetFrameLevel(int32_t level, int shiftChildren) {
-    if (level < 0 || level == m_level) {
+    if (level < 0 || level > kMaxFrameLevel || level == m_level) {
         return;
     }
     int32_t delta = level - m_level;

@@ -49,6 +49,10 @@ enum ORIENTATION : int32_t {
     ORIENTATION_VERTICAL   = 1,
 };
 
+// The highest level a frame may take: levels come from documents and
+// scripts, and each level of a stratum is a record of its own.
+constexpr int32_t kMaxFrameLevel = 10000;
+
 // Priority that stands for the frame's level in input registrations.
 constexpr uint32_t FRAME_PRIORITY_LEVEL = 0xFFFFFFFFu;
 

@@ -73,9 +73,12 @@ TEST(Strata, LevelsRaisingWalksAndDeletion) {
         delete again;
         top->OnLayerUpdate(0.0f);
         EXPECT_TRUE(top->m_deleteList.empty());
-        // A negative level is refused.
+        // A negative level, or one past the highest, is refused.
         lone->SetFrameLevel(-3, 0);
         EXPECT_EQ(lone->GetFrameLevel(), 0);
+        lone->SetFrameLevel(1 << 30, 0);
+        EXPECT_EQ(lone->GetFrameLevel(), 0);
+        EXPECT_LE(top->Strata(FRAME_STRATA_MEDIUM)->m_levels.size(), size_t(kMaxFrameLevel) + 1);
     };
     uitest::RunUISession(session);
 }
