@@ -181,7 +181,7 @@ void FrameLayoutApply(const PLACEDFRAME& block, CSimpleTop* top) {
     if (!movable && !resizable) {
         return;
     }
-    if (block.level >= 0 && block.level < 10000) {
+    if (block.level >= 0 && block.level <= kMaxFrameLevel) {
         frame->SetFrameLevel(block.level, 1);
     }
     // Values far outside any window are refused (they come from a file).

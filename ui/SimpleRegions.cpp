@@ -13,23 +13,11 @@ void DestroyBackdrop(CBackdropGenerator* backdrop) {
     delete backdrop;
 }
 
-/// The Layer's region kinds: read, then put into the Layer's draw layer with
-/// the shown state the element left.
-template <CSimpleRegion* (*LOAD)(const XMLNode*, CSimpleFrame*, CStatus*)>
-CSimpleRegion* LoadIntoLayer(const XMLNode* node, CSimpleFrame* frame, uint32_t drawlayer,
-                             CStatus* status) {
-    CSimpleRegion* region = LOAD(node, frame, status);
-    if (region && frame) {
-        region->SetFrame(frame, drawlayer, region->IsShown() ? 1 : 0);
-    }
-    return region;
-}
-
 }  // namespace
 
 void SimpleRegionsInitialize() {
-    FrameXML_RegisterRegionLoader("Texture", LoadIntoLayer<LoadXML_Texture>);
-    FrameXML_RegisterRegionLoader("FontString", LoadIntoLayer<LoadXML_String>);
+    FrameXML_RegisterRegionLoader("Texture", LoadXML_Texture);
+    FrameXML_RegisterRegionLoader("FontString", LoadXML_String);
     FrameXML_RegisterBackdropLoader(LoadXML_Backdrop);
     CSimpleFrame::s_highlightFactory = CreateHighlightTexture;
     CSimpleFrame::s_backdropOps = {GenerateBackdrop, DestroyBackdrop};
