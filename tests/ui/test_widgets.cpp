@@ -454,3 +454,136 @@ TEST_F(WidgetTest, EditBoxWindowFollowsTheCursor) {
         FreeTrees();
     });
 }
+
+namespace {
+
+const char kGauges[] = R"(<Ui>
+  <Slider name="Tide" orientation="HORIZONTAL" minValue="0" maxValue="10" defaultValue="5">
+    <Size><AbsDimension x="200" y="20"/></Size><Anchors><Anchor point="CENTER"/></Anchors>
+    <ThumbTexture file="Interface\FrameXML\HarbourEmblem.tga"><Size><AbsDimension x="20" y="20"/></Size></ThumbTexture>
+    <Scripts><OnValueChanged>Log("tide", arg1)</OnValueChanged></Scripts>
+  </Slider>
+  <Slider name="Depth" minValue="0" valueStep="2" defaultValue="3">
+    <Size><AbsDimension x="20" y="200"/></Size><Anchors><Anchor point="LEFT"/></Anchors>
+    <ThumbTexture file="Interface\FrameXML\HarbourEmblem.tga"><Size><AbsDimension x="20" y="20"/></Size></ThumbTexture>
+  </Slider>
+  <StatusBar name="Hull" minValue="0" maxValue="100" defaultValue="25">
+    <Size><AbsDimension x="200" y="20"/></Size><Anchors><Anchor point="TOP"/></Anchors>
+    <BarColor r="1" g="0" b="0"/>
+    <BarTexture file="Interface\FrameXML\HarbourBackground.tga"/>
+    <Scripts><OnValueChanged>Log("hull", arg1)</OnValueChanged></Scripts>
+  </StatusBar>
+</Ui>)";
+
+}  // namespace
+
+TEST_F(WidgetTest, SliderAndStatusBarValuesAndThumbs) {
+    struct CALL {
+        const char* script;
+        const char* logged;
+    };
+    const CALL calls[] = {
+        {"Log(Tide:GetValue(), Tide:GetMinMaxValues())", "5 0 10"},
+        {"Tide:SetValue(5)", ""},
+        {"Tide:SetValue(20) Log(Tide:GetValue())", "tide 10 10"},
+        {"Tide:SetValueStep(0.5) Tide:SetValue(0.74) Log(Tide:GetValue())", "tide 0.5 0.5"},
+        {"Tide:SetValue(0.75) Log(Tide:GetValue())", "tide 1 1"},
+        {"Tide:SetValueStep(3) Tide:SetValue(10) Log(Tide:GetValue(), Tide:GetValueStep())", "tide 0 tide 9 9 3"},
+        {"Tide:SetValueStep(0) Tide:SetMinMaxValues(2, 4) Log(Tide:GetValue())", "tide 4 4"},
+        {"Tide:SetMinMaxValues(5, 1)", "error Usage: SetMinMaxValues(min, max)"},
+        {"Tide:SetValueStep(-1)", "error Usage: SetValueStep(value)"},
+        {"Tide:SetValue('x')", "error Usage: SetValue(value)"},
+        // No maximum in the document: no range, so no step and no value.
+        {"Log(Depth:GetValue(), Depth:GetValueStep()) Depth:SetValue(3) Log(Depth:GetValue())", "0 0 0"},
+        {"Log(Hull:GetValue(), Hull:GetMinMaxValues())", "25 0 100"},
+        {"Hull:SetValue(25)", ""},
+        {"Hull:SetMinMaxValues(0, 50) Hull:SetValue(80) Log(Hull:GetValue())", "hull 25 hull 50 50"},
+        {"Hull:SetMinMaxValues(0, 200) Log(Hull:GetValue())", "hull 50 50"},
+        {"Hull:SetStatusBarColor(0, 1, 0)", ""},
+        {"Hull:SetValue()", "error Usage: SetValue(value)"},
+    };
+    uitest::RunDrawSession([&] {
+        CStatus status;
+        std::vector<CSimpleFrame*> frames = Load(kGauges, status);
+        ASSERT_EQ(frames.size(), 3u) << Messages(status);
+        auto* tide = dynamic_cast<CSimpleSlider*>(frames[0]);
+        auto* depth = dynamic_cast<CSimpleSlider*>(frames[1]);
+        auto* hull = dynamic_cast<CSimpleStatusBar*>(frames[2]);
+        ASSERT_TRUE(tide && depth && hull);
+        // A BarColor before the BarTexture colours nothing.
+        NVeltrax::CImVector color;
+        hull->GetBarTexture()->GetVertexColor(color);
+        EXPECT_EQ(color.value, 0xFFFFFFFFu);
+        for (const CALL& call : calls) {
+            std::vector<std::string> lines = RunScript(call.script);
+            std::string joined;
+            for (const std::string& line : lines) {
+                joined += (joined.empty() ? "" : " ") + line;
+            }
+            if (std::strncmp(call.logged, "error ", 6) == 0) {
+                EXPECT_NE(joined.find(call.logged + 6), std::string::npos) << call.script << ": " << joined;
+            } else {
+                EXPECT_EQ(joined, call.logged) << call.script;
+            }
+        }
+        // Thumbs from a table of values: horizontal from the left, vertical
+        // from the top, both over the track less the thumb.
+        struct THUMB {
+            float value;
+            float fraction;
+        };
+        const THUMB thumbs[] = {{0.0f, 0.0f}, {1.0f, 0.25f}, {3.0f, 0.75f}, {4.0f, 1.0f}};
+        CRect slider;
+        ASSERT_TRUE(tide->GetRect(&slider));
+        for (const THUMB& t : thumbs) {
+            tide->SetMinMaxValues(0.0f, 4.0f);
+            tide->SetValue(t.value);
+            tide->OnLayerUpdate(0.0f);
+            CLayoutFrame::ResizeAllPending();
+            CRect thumb;
+            ASSERT_TRUE(tide->GetThumb()->GetRect(&thumb));
+            float track = (slider.maxx - slider.minx) - (thumb.maxx - thumb.minx);
+            EXPECT_NEAR(thumb.minx - slider.minx, track * t.fraction, 1e-5f) << t.value;
+        }
+        // A press moves the value to the press point at once: the middle.
+        Log().clear();
+        CMouseEvent press;
+        press.data.button = MOUSE_BUTTON_LEFT;
+        press.data.x = (slider.minx + slider.maxx) / 2;
+        press.data.y = (slider.miny + slider.maxy) / 2;
+        tide->OnLayerMouseDown(press);
+        EXPECT_NEAR(tide->GetValue(), 2.0f, 1e-4f);
+        press.data.x = slider.maxx;
+        tide->OnLayerTrackUpdate(press);
+        EXPECT_FLOAT_EQ(tide->GetValue(), 4.0f);
+        tide->OnLayerMouseUp(press);
+        press.data.x = slider.minx;
+        tide->OnLayerTrackUpdate(press);
+        EXPECT_FLOAT_EQ(tide->GetValue(), 4.0f);  // released: no more dragging
+        // Vertical: the minimum at the top.
+        depth->SetMinMaxValues(0.0f, 10.0f);
+        depth->SetValueStep(0.0f);
+        depth->SetValue(0.0f);
+        depth->OnLayerUpdate(0.0f);
+        CLayoutFrame::ResizeAllPending();
+        CRect column;
+        CRect knob;
+        ASSERT_TRUE(depth->GetRect(&column));
+        ASSERT_TRUE(depth->GetThumb()->GetRect(&knob));
+        EXPECT_NEAR(knob.maxy, column.maxy, 1e-5f);
+        // The bar's fill: its right texture coordinate and drawn width follow
+        // the fraction.
+        const THUMB fills[] = {{0.0f, 0.0f}, {50.0f, 0.25f}, {200.0f, 1.0f}};
+        CRect bar;
+        ASSERT_TRUE(hull->GetRect(&bar));
+        for (const THUMB& f : fills) {
+            hull->SetMinMaxValues(0.0f, 200.0f);
+            hull->SetValue(f.value);
+            hull->OnLayerUpdate(0.0f);
+            CLayoutFrame::ResizeAllPending();
+            EXPECT_FLOAT_EQ(hull->GetAnimValue(), f.fraction);
+            EXPECT_NEAR(hull->GetBarTexture()->m_texCoord[2].x, f.fraction, 1e-6f) << f.value;
+        }
+        FreeTrees();
+    });
+}

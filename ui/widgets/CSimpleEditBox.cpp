@@ -10,6 +10,7 @@
 
 #include "base/Quarn.h"
 #include "base/os/System.h"
+#include "gx/Gx.h"
 #include "textures/Font.h"
 #include "ui/CSimpleFontString.h"
 #include "ui/CSimpleTexture.h"
@@ -61,6 +62,15 @@ const char* const kChunkNames[NUM_EDITBOXHANDLERS] = {
 
 }  // namespace
 
+/// A solid colour on one of the box's textures. Without a graphics device
+/// (a headless run) there is nothing to draw it with, and the texture stays
+/// without an image.
+void EditBoxSolidColor(CSimpleTexture* texture, const CImVector& color) {
+    if (g_theGxDevicePtr != nullptr) {
+        texture->SetTexture(color);
+    }
+}
+
 CSimpleFrame* Create_SimpleEditBox(CSimpleFrame* parent) {
     return new CSimpleEditBox(parent);
 }
@@ -73,10 +83,10 @@ CSimpleEditBox::CSimpleEditBox(CSimpleFrame* parent) : CSimpleFrame(parent) {
     SetMultiLine(0);
     for (CSimpleTexture*& texture : m_highlight) {
         texture = new CSimpleTexture(this, DRAWLAYER_ARTWORK, 0);
-        texture->SetTexture(CImVector(0xFF606060u));
+        EditBoxSolidColor(texture, CImVector(0xFF606060u));
     }
     m_cursor = new CSimpleTexture(this, DRAWLAYER_OVERLAY, 0);
-    m_cursor->SetTexture(CImVector(0xFFFFFFFFu));
+    EditBoxSolidColor(m_cursor, CImVector(0xFFFFFFFFu));
     EnableEvent(SIMPLE_EVENT_CHAR, 0xFFFFFFFFu);
     EnableEvent(SIMPLE_EVENT_KEY, 0xFFFFFFFFu);
     EnableEvent(SIMPLE_EVENT_MOUSE, 0xFFFFFFFFu);
@@ -145,12 +155,12 @@ void CSimpleEditBox::LoadXML(const XMLNode* node, CStatus* status) {
             }
             CImVector color;
             m_string->GetVertexColor(color);
-            m_cursor->SetTexture(color);
+            EditBoxSolidColor(m_cursor, color);
         } else if (!QStrCmpI(name, "HighlightColor")) {
             CImVector color;
             if (LoadXML_Color(child, color, status)) {
                 for (CSimpleTexture* texture : m_highlight) {
-                    texture->SetTexture(color);
+                    EditBoxSolidColor(texture, color);
                 }
             }
         } else if (!QStrCmpI(name, "TextInsets")) {
@@ -886,7 +896,7 @@ int CSimpleEditBox::OnLayerIme(const CImeEvent& event) {
         if ((flags & OS_IME_COMPOSE_CURSOR) && OsIMEGetClauseInfo(&clauseStart, &clauseEnd, &cursor)) {
             if (m_composition == nullptr) {
                 m_composition = new CSimpleTexture(this, DRAWLAYER_OVERLAY, 1);
-                m_composition->SetTexture(CImVector(0xFF202010u));
+                EditBoxSolidColor(m_composition, CImVector(0xFF202010u));
                 m_composition->SetBlendMode(GxBlend_Add);
                 m_composition->SetHeight(m_string->GetTextHeight());
             }

@@ -184,6 +184,7 @@ private:
 };
 
 CSimpleFrame* Create_SimpleEditBox(CSimpleFrame* parent);
+void          EditBoxSolidColor(CSimpleTexture* texture, const NVeltrax::CImVector& color);
 
 // The most history lines a box keeps; larger requests are limited to it.
 constexpr int32_t kEditBoxMaxHistory = 1024;

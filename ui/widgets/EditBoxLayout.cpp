@@ -79,7 +79,7 @@ void CSimpleEditBox::OnFrameSizeChanged(const CRect& rect) {
 
 void CSimpleEditBox::SetTextColor(const NVeltrax::CImVector& color) {
     m_string->SetVertexColor(color);
-    m_cursor->SetTexture(color);
+    EditBoxSolidColor(m_cursor, color);
 }
 
 // The text shown: one asterisk per byte in password mode.

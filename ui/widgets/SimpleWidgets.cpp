@@ -10,16 +10,23 @@ void SimpleWidgetsRegisterFactoriesBeforeFrame() {
     FrameXML_RegisterFactory("EditBox", Create_SimpleEditBox);
 }
 
-void SimpleWidgetsRegisterFactoriesAfterFrame() {}
+void SimpleWidgetsRegisterFactoriesAfterFrame() {
+    FrameXML_RegisterFactory("Slider", Create_SimpleSlider);
+    FrameXML_RegisterFactory("StatusBar", Create_SimpleStatusBar);
+}
 
 void RegisterSimpleWidgetScriptMethods() {
     CSimpleButton::RegisterScriptMethods();
     CSimpleCheckbox::RegisterScriptMethods();
     CSimpleEditBox::RegisterScriptMethods();
+    CSimpleSlider::RegisterScriptMethods();
+    CSimpleStatusBar::RegisterScriptMethods();
 }
 
 void UnregisterSimpleWidgetScriptMethods() {
     CSimpleButton::UnregisterScriptMethods();
     CSimpleCheckbox::UnregisterScriptMethods();
     CSimpleEditBox::UnregisterScriptMethods();
+    CSimpleSlider::UnregisterScriptMethods();
+    CSimpleStatusBar::UnregisterScriptMethods();
 }

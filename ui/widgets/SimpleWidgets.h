@@ -2,10 +2,11 @@
 #define UI_WIDGETS_SIMPLEWIDGETS_H
 
 // The widget frame kinds built on the frame: buttons, check buttons and
-// edit boxes, with their XML readers and script methods.
+// edit boxes, sliders and status bars, with their XML readers and script methods.
 
 #include "ui/widgets/CSimpleButton.h"
 #include "ui/widgets/CSimpleEditBox.h"
+#include "ui/widgets/CSimpleSlider.h"
 
 //                      interface
 // Registers the widget kinds with the frame loader, in their order around
