@@ -129,7 +129,7 @@ int Button_SetHighlightTexture(lua_State* L) {
         StringToBlendMode(lua_tostring(L, 3), blend);
     }
     CSimpleTexture* texture = new CSimpleTexture(nullptr, DRAWLAYER_HIGHLIGHT, 1);
-    texture->SetTexture(lua_tostring(L, 2), 0);
+    WidgetSetTextureFile(texture, lua_tostring(L, 2));
     texture->SetBlendMode(blend);
     texture->SetAllPoints(button, 1);
     texture->SetFrame(button, DRAWLAYER_HIGHLIGHT, 1);

@@ -6,6 +6,7 @@
 #include <lua.hpp>
 
 #include "base/Quarn.h"
+#include "gx/Gx.h"
 #include "ui/CSimpleFontString.h"
 #include "ui/CSimpleTexture.h"
 #include "ui/CSimpleTop.h"
@@ -41,7 +42,7 @@ uint8_t ColorByte(lua_State* L, int index) {
 // frame once it moves there.
 CSimpleTexture* NewFileTexture(CSimpleFrame* frame, uint32_t layer, const char* file) {
     CSimpleTexture* texture = new CSimpleTexture(nullptr, layer, 1);
-    texture->SetTexture(file, 0);
+    WidgetSetTextureFile(texture, file);
     texture->SetAllPoints(frame, 1);
     return texture;
 }
@@ -55,6 +56,24 @@ CImVector WidgetScriptColor(lua_State* L, int first) {
     }
     return CImVector((uint32_t(a) << 24) | (uint32_t(ColorByte(L, first)) << 16) |
                      (uint32_t(ColorByte(L, first + 1)) << 8) | ColorByte(L, first + 2));
+}
+
+bool WidgetCanDraw() {
+    return g_theGxDevicePtr != nullptr;
+}
+
+CSimpleRegion* WidgetLoadTexture(const XMLNode* node, CSimpleFrame* frame, CStatus* status) {
+    return WidgetCanDraw() ? LoadXML_Texture(node, frame, status) : nullptr;
+}
+
+CSimpleRegion* WidgetLoadString(const XMLNode* node, CSimpleFrame* frame, CStatus* status) {
+    return WidgetCanDraw() ? LoadXML_String(node, frame, status) : nullptr;
+}
+
+void WidgetSetTextureFile(CSimpleTexture* texture, const char* file) {
+    if (WidgetCanDraw()) {
+        texture->SetTexture(file, 0);
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -116,21 +135,21 @@ void CSimpleButton::LoadXML(const XMLNode* node, CStatus* status) {
             state = BUTTONSTATE_DISABLED;
         }
         if (state != NUM_BUTTONSTATES) {
-            if (CSimpleTexture* texture = static_cast<CSimpleTexture*>(LoadXML_Texture(child, this, status))) {
+            if (CSimpleTexture* texture = static_cast<CSimpleTexture*>(WidgetLoadTexture(child, this, status))) {
                 SetStateTexture(state, texture);
             }
         } else if (!QStrCmpI(name, "HighlightTexture")) {
-            if (CSimpleRegion* texture = LoadXML_Texture(child, this, status)) {
+            if (CSimpleRegion* texture = WidgetLoadTexture(child, this, status)) {
                 texture->SetFrame(this, DRAWLAYER_HIGHLIGHT, 1);
             }
         } else if (!QStrCmpI(name, "NormalText")) {
-            ReplaceText(m_normalText, static_cast<CSimpleFontString*>(LoadXML_String(child, this, status)),
+            ReplaceText(m_normalText, static_cast<CSimpleFontString*>(WidgetLoadString(child, this, status)),
                         DRAWLAYER_ARTWORK);
         } else if (!QStrCmpI(name, "HighlightText")) {
-            ReplaceText(m_highlightText, static_cast<CSimpleFontString*>(LoadXML_String(child, this, status)),
+            ReplaceText(m_highlightText, static_cast<CSimpleFontString*>(WidgetLoadString(child, this, status)),
                         DRAWLAYER_HIGHLIGHT);
         } else if (!QStrCmpI(name, "DisabledText")) {
-            ReplaceText(m_disabledText, static_cast<CSimpleFontString*>(LoadXML_String(child, this, status)),
+            ReplaceText(m_disabledText, static_cast<CSimpleFontString*>(WidgetLoadString(child, this, status)),
                         DRAWLAYER_ARTWORK);
         } else if (!QStrCmpI(name, "PushedTextOffset")) {
             float x = 0.0f;
@@ -360,7 +379,7 @@ int CSimpleButton::SetStateTexture(CSimpleButtonState state, const char* file) {
         return 0;
     }
     if (m_textures[state] != nullptr) {
-        m_textures[state]->SetTexture(file, 0);
+        WidgetSetTextureFile(m_textures[state], file);
         return 1;
     }
     SetStateTexture(state, NewFileTexture(this, DRAWLAYER_ARTWORK, file));
@@ -421,7 +440,7 @@ void CSimpleCheckbox::LoadXML(const XMLNode* node, CStatus* status) {
         if (slot == nullptr) {
             continue;
         }
-        if (CSimpleTexture* texture = static_cast<CSimpleTexture*>(LoadXML_Texture(child, this, status))) {
+        if (CSimpleTexture* texture = static_cast<CSimpleTexture*>(WidgetLoadTexture(child, this, status))) {
             delete *slot;
             *slot = texture;
             texture->SetFrame(this, DRAWLAYER_OVERLAY, 0);
@@ -457,7 +476,7 @@ void CSimpleCheckbox::SetChecked(int checked, int force) {
 
 int CSimpleCheckbox::SetCheckTexture(CSimpleTexture*& slot, const char* file) {
     if (slot != nullptr) {
-        slot->SetTexture(file, 0);
+        WidgetSetTextureFile(slot, file);
         return 1;
     }
     CSimpleTexture* texture = NewFileTexture(this, DRAWLAYER_OVERLAY, file);

@@ -120,4 +120,11 @@ CSimpleFrame* Create_SimpleCheckButton(CSimpleFrame* parent);
 // after them (1 when not a number).
 NVeltrax::CImVector WidgetScriptColor(lua_State* L, int first);
 
+// Images and fonts need a graphics device: a headless run (no device) makes
+// the widgets' regions without images and reads no region elements.
+bool                WidgetCanDraw();
+CSimpleRegion*      WidgetLoadTexture(const XMLNode* node, CSimpleFrame* frame, CStatus* status);
+CSimpleRegion*      WidgetLoadString(const XMLNode* node, CSimpleFrame* frame, CStatus* status);
+void                WidgetSetTextureFile(CSimpleTexture* texture, const char* file);
+
 #endif

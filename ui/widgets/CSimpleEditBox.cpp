@@ -17,6 +17,7 @@
 #include "ui/CSimpleTop.h"
 #include "ui/FrameScript.h"
 #include "ui/XMLTree.h"
+#include "ui/widgets/CSimpleButton.h"
 
 using NVeltrax::CImVector;
 
@@ -66,7 +67,7 @@ const char* const kChunkNames[NUM_EDITBOXHANDLERS] = {
 /// (a headless run) there is nothing to draw it with, and the texture stays
 /// without an image.
 void EditBoxSolidColor(CSimpleTexture* texture, const CImVector& color) {
-    if (g_theGxDevicePtr != nullptr) {
+    if (WidgetCanDraw()) {
         texture->SetTexture(color);
     }
 }
@@ -148,6 +149,9 @@ void CSimpleEditBox::LoadXML(const XMLNode* node, CStatus* status) {
     for (const XMLNode* child = node->GetChild(); child != nullptr; child = child->GetSibling()) {
         const char* name = child->GetName();
         if (!QStrCmpI(name, "FontString")) {
+            if (!WidgetCanDraw()) {
+                continue;
+            }
             m_string->LoadXML(child, status);
             m_string->SetStringFlags((m_string->GetStringFlags() & ~FONTSTRING_JUSTIFYH_MASK) | 1u);
             if (m_string->m_fixedCapacity > 0) {

@@ -69,7 +69,7 @@ void CSimpleSlider::LoadXML(const XMLNode* node, CStatus* status) {
         if (QStrCmpI(child->GetName(), "ThumbTexture") != 0) {
             continue;
         }
-        if (auto* thumb = static_cast<CSimpleTexture*>(LoadXML_Texture(child, this, status))) {
+        if (auto* thumb = static_cast<CSimpleTexture*>(WidgetLoadTexture(child, this, status))) {
             if (thumb != m_thumb) {
                 delete m_thumb;
             }
@@ -262,7 +262,7 @@ void CSimpleStatusBar::LoadXML(const XMLNode* node, CStatus* status) {
     }
     for (const XMLNode* child = node->GetChild(); child != nullptr; child = child->GetSibling()) {
         if (!QStrCmpI(child->GetName(), "BarTexture")) {
-            if (auto* bar = static_cast<CSimpleTexture*>(LoadXML_Texture(child, this, status))) {
+            if (auto* bar = static_cast<CSimpleTexture*>(WidgetLoadTexture(child, this, status))) {
                 if (bar != m_bar) {
                     delete m_bar;
                 }
@@ -338,11 +338,11 @@ float CSimpleStatusBar::GetAnimValue() const {
 
 int CSimpleStatusBar::SetBarTexture(const char* file, uint32_t drawlayer) {
     if (m_bar != nullptr) {
-        m_bar->SetTexture(file, 0);
+        WidgetSetTextureFile(m_bar, file);
         return 1;
     }
     auto* bar = new CSimpleTexture(nullptr, drawlayer, 1);
-    bar->SetTexture(file, 0);
+    WidgetSetTextureFile(bar, file);
     bar->SetAllPoints(this, 1);
     bar->SetFrame(this, drawlayer, 1);
     bar->SetCutToTexCoords(1);
