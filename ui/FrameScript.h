@@ -20,6 +20,7 @@
 #include "ui/XMLTree.h"
 #include "ui/FrameXML.h"
 #include "ui/SimpleRegions.h"
+#include "ui/widgets/SimpleWidgets.h"
 
 //                      interface: the engine's start and stop in the client
 // Method tables of the engine's classes, filled after every set-up of the

@@ -14,6 +14,7 @@
 #include "ui/CSimpleFrame.h"
 #include "ui/AddOns.h"
 #include "ui/FrameScriptHost.h"
+#include "ui/widgets/SimpleWidgets.h"
 #include "ui/SimpleRegistry.h"
 
 namespace {
@@ -214,7 +215,9 @@ int FrameXML_RegisterFactory(const char* name, FRAMEFACTORY factory) {
 
 /// The built-in frame kinds of the engine itself.
 int FrameXML_RegisterDefault() {
+    SimpleWidgetsRegisterFactoriesBeforeFrame();
     FrameXML_RegisterFactory("Frame", Create_SimpleFrame);
+    SimpleWidgetsRegisterFactoriesAfterFrame();
     return 1;
 }
 

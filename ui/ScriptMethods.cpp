@@ -5,6 +5,7 @@
 #include "ui/CSimpleFrame.h"
 #include "ui/CSimpleTop.h"
 #include "ui/FrameScript.h"
+#include "ui/widgets/SimpleWidgets.h"
 
 namespace {
 
@@ -179,10 +180,12 @@ void CSimpleFrame::UnregisterScriptMethods() {
 void RegisterSimpleFrameScriptMethods() {
     CSimpleFrame::RegisterScriptMethods();
     RegisterSimpleRegionScriptMethods();
+    RegisterSimpleWidgetScriptMethods();
 }
 
 /// Empties them (before the state is flushed).
 void UnregisterSimpleFrameScriptMethods() {
     CSimpleFrame::UnregisterScriptMethods();
     UnregisterSimpleRegionScriptMethods();
+    UnregisterSimpleWidgetScriptMethods();
 }

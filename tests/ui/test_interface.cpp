@@ -28,37 +28,6 @@ constexpr int kWidth = 800;
 constexpr int kHeight = 600;
 constexpr int kCell = 8;  // reference cells of 8 x 8 pixels
 
-// A frame kind of the test: a frame that runs its OnClick script when a
-// mouse button goes up over it (the widget layer's buttons are not part of
-// the engine).
-class TestButton : public CSimpleFrame {
-public:
-    explicit TestButton(CSimpleFrame* parent) : CSimpleFrame(parent) {}
-    ~TestButton() override {
-        if (m_onClick > 0) {
-            FrameScript_ReleaseFunction(m_onClick);
-        }
-    }
-    void LoadXML_Scripts(const XMLNode* node, CStatus* status) override {
-        CSimpleFrame::LoadXML_Scripts(node, status);
-        if (const XMLNode* click = node->GetChildByName("OnClick")) {
-            FrameScript_Object::SetEventScript(m_onClick, click->GetBody(), "HarbourCounter:OnClick");
-        }
-    }
-    int OnLayerMouseUp(const CMouseEvent& event) override {
-        CSimpleFrame::OnLayerMouseUp(event);
-        if (m_onClick > 0 && TestHitRect(C2Vector(event.data.x, event.data.y))) {
-            FrameScript_Execute(m_onClick, this, "%s", FrameMouseButtonName(event.data.button));
-        }
-        return 1;
-    }
-    int32_t m_onClick = FRAMESCRIPT_NOHANDLER;
-};
-
-CSimpleFrame* CreateTestButton(CSimpleFrame* parent) {
-    return new TestButton(parent);
-}
-
 struct Pixels {
     std::vector<uint32_t> argb;  // rows from the top
     uint32_t At(int x, int y) const { return argb[size_t(y) * kWidth + size_t(x)]; }
@@ -216,7 +185,6 @@ class InterfaceTest : public uitest::DrawTest {};
 TEST_F(InterfaceTest, TheTestInterfaceLoadsDrawsAndAnswersInput) {
     static Observed seen;
     uitest::RunDrawSession([] {
-        FrameXML_RegisterFactory("Button", CreateTestButton);
         CStatus status;
         seen.loaded = FrameXML_CreateFrames("Interface\\FrameXML\\FrameXML.toc", &status) != 0;
         ADDONIMPORTS imports = {};

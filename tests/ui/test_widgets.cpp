@@ -1,0 +1,589 @@
+// Widgets on a UI root with the test install's images and a fixed-advance
+// font: buttons and check buttons (states, textures, texts, clicks, script
+// methods) and edit boxes (typing, limits, links, history, numeric boxes,
+// compositions, the visible window).
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "DrawFixture.h"
+
+using uitest::Log;
+
+namespace {
+
+class WidgetTest : public uitest::DrawTest {};
+
+std::vector<XMLTree*>& Trees() {
+    static std::vector<XMLTree*> s_trees;
+    return s_trees;
+}
+
+std::vector<CSimpleFrame*> Load(const char* xml, CStatus& status) {
+    std::vector<CSimpleFrame*> frames;
+    XMLTree* tree = XMLTree_Load(xml, uint32_t(std::strlen(xml)));
+    EXPECT_NE(tree, nullptr) << xml;
+    if (!tree) {
+        return frames;
+    }
+    for (const XMLNode* n = XMLTree_GetRoot(tree)->GetChild(); n; n = n->GetSibling()) {
+        if (CSimpleFrame* f = FrameXML_CreateFrame(n, nullptr, &status)) {
+            frames.push_back(f);
+        }
+    }
+    CLayoutFrame::ResizeAllPending();
+    Trees().push_back(tree);
+    return frames;
+}
+
+void FreeTrees() {
+    for (XMLTree* tree : Trees()) {
+        XMLTree_Free(tree);
+    }
+    Trees().clear();
+}
+
+std::string Messages(const CStatus& status) {
+    char text[4096];
+    status.GetErrorStr(text, sizeof(text), STATUS_INFO);
+    return text;
+}
+
+// Runs script lines and returns what they logged.
+std::vector<std::string> RunScript(const char* script) {
+    Log().clear();
+    FrameScript_Execute(script, "widgets");
+    return Log();
+}
+
+CMouseEvent Mouse(uint32_t button, float x, float y) {
+    CMouseEvent event;
+    event.data.button = button;
+    event.data.x = x;
+    event.data.y = y;
+    return event;
+}
+
+const char kButtons[] = R"(<Ui>
+  <Button name="Anchor" text="ANCHOR_LABEL">
+    <Size><AbsDimension x="100" y="30"/></Size>
+    <Anchors><Anchor point="CENTER"/></Anchors>
+    <NormalTexture file="Interface\FrameXML\HarbourBackground.tga"/>
+    <PushedTexture file="Interface\FrameXML\HarbourEmblem.tga"/>
+    <NormalText name="$parentText" font="Fonts\DejaVuSansMono.ttf"><FontHeight><AbsValue val="12"/></FontHeight></NormalText>
+    <HighlightText name="$parentLit" font="Fonts\DejaVuSansMono.ttf"><FontHeight><AbsValue val="12"/></FontHeight></HighlightText>
+    <DisabledText name="$parentGrey" font="Fonts\DejaVuSansMono.ttf"><FontHeight><AbsValue val="12"/></FontHeight></DisabledText>
+    <PushedTextOffset><AbsDimension x="2" y="-2"/></PushedTextOffset>
+    <Scripts>
+      <OnMouseDown>Log("down", arg1, this:GetButtonState())</OnMouseDown>
+      <OnMouseUp>Log("up", arg1, this:GetButtonState())</OnMouseUp>
+      <OnClick>Log("click", arg1, this:GetButtonState())</OnClick>
+    </Scripts>
+  </Button>
+  <CheckButton name="Tick">
+    <Size><AbsDimension x="20" y="20"/></Size>
+    <Anchors><Anchor point="TOPLEFT"/></Anchors>
+    <CheckedTexture file="Interface\FrameXML\HarbourEmblem.tga" alphaMode="BLEND"/>
+    <DisabledCheckedTexture file="Interface\FrameXML\HarbourEdge.tga"/>
+    <Scripts><OnClick>Log("tick", this:GetChecked())</OnClick></Scripts>
+  </CheckButton>
+</Ui>)";
+
+}  // namespace
+
+TEST_F(WidgetTest, ButtonStatesTexturesTextsAndClicks) {
+    uitest::RunDrawSession([] {
+        FrameScript_Execute("ANCHOR_LABEL = 'Cast off'", "test");
+        CStatus status;
+        std::vector<CSimpleFrame*> frames = Load(kButtons, status);
+        ASSERT_EQ(frames.size(), 2u) << Messages(status);
+        auto* button = dynamic_cast<CSimpleButton*>(frames[0]);
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(button->GetButtonState(), BUTTONSTATE_NORMAL);
+        CSimpleTexture* normal = button->GetStateTexture(BUTTONSTATE_NORMAL);
+        CSimpleTexture* pushed = button->GetStateTexture(BUTTONSTATE_PUSHED);
+        ASSERT_NE(normal, nullptr);
+        ASSERT_NE(pushed, nullptr);
+        EXPECT_TRUE(normal->IsShown());
+        EXPECT_FALSE(pushed->IsShown());
+        // The text attribute goes through the localised texts to all three.
+        EXPECT_STREQ(button->GetNormalText()->GetText(), "Cast off");
+        EXPECT_STREQ(button->GetDisabledText()->GetText(), "Cast off");
+        EXPECT_TRUE(button->GetNormalText()->IsShown());
+        EXPECT_FALSE(button->GetHighlightText()->IsShown());
+
+        CRect rect;
+        ASSERT_TRUE(button->GetRect(&rect));
+        float cx = (rect.minx + rect.maxx) / 2;
+        float cy = (rect.miny + rect.maxy) / 2;
+        // Default mask: pushed on the press, the click on the release after
+        // OnMouseUp, before the button looks normal again.
+        Log().clear();
+        EXPECT_EQ(button->OnLayerMouseDown(Mouse(MOUSE_BUTTON_LEFT, cx, cy)), 1);
+        EXPECT_EQ(button->GetButtonState(), BUTTONSTATE_PUSHED);
+        EXPECT_TRUE(pushed->IsShown());
+        EXPECT_FALSE(normal->IsShown());
+        EXPECT_EQ(button->GetNormalText()->m_justificationOffset.x, button->GetPushedTextOffset().x);
+        EXPECT_GT(button->GetPushedTextOffset().x, 0.0f);
+        EXPECT_EQ(button->OnLayerMouseUp(Mouse(MOUSE_BUTTON_LEFT, cx, cy)), 1);
+        std::vector<std::string> expected = {"down LeftButton PUSHED"};
+        expected = {"down LeftButton NORMAL", "up LeftButton PUSHED", "click LeftButton PUSHED"};
+        EXPECT_EQ(Log(), expected);
+        EXPECT_EQ(button->GetButtonState(), BUTTONSTATE_NORMAL);
+        EXPECT_EQ(button->GetNormalText()->m_justificationOffset.x, 0.0f);
+        // A right press does nothing; a release outside gives no click.
+        Log().clear();
+        EXPECT_EQ(button->OnLayerMouseDown(Mouse(MOUSE_BUTTON_RIGHT, cx, cy)), 0);
+        EXPECT_EQ(button->GetButtonState(), BUTTONSTATE_NORMAL);
+        button->OnLayerMouseDown(Mouse(MOUSE_BUTTON_LEFT, cx, cy));
+        button->OnLayerMouseUp(Mouse(MOUSE_BUTTON_LEFT, rect.maxx + 0.1f, cy));
+        expected = {"down RightButton NORMAL", "down LeftButton NORMAL", "up LeftButton PUSHED"};
+        EXPECT_EQ(Log(), expected);
+        EXPECT_EQ(button->GetButtonState(), BUTTONSTATE_NORMAL);
+        // Clicks on the press: OnClick before the button is drawn pushed.
+        RunScript("Anchor:RegisterForClicks('LeftButtonDown')");
+        Log().clear();
+        button->OnLayerMouseDown(Mouse(MOUSE_BUTTON_LEFT, cx, cy));
+        button->OnLayerMouseUp(Mouse(MOUSE_BUTTON_LEFT, cx, cy));
+        expected = {"down LeftButton NORMAL", "click LeftButton NORMAL", "up LeftButton PUSHED"};
+        EXPECT_EQ(Log(), expected);
+        // Highlight: the highlight text replaces the normal one.
+        button->OnLayerCursorEnter();
+        EXPECT_TRUE(button->GetHighlightText()->IsShown());
+        EXPECT_FALSE(button->GetNormalText()->IsShown());
+        button->OnLayerCursorExit(1);
+        EXPECT_TRUE(button->GetNormalText()->IsShown());
+        // Disabled: the disabled text, the normal texture stays (no disabled
+        // texture), no highlight, no click.
+        RunScript("Anchor:Disable()");
+        EXPECT_TRUE(button->GetDisabledText()->IsShown());
+        EXPECT_FALSE(button->GetNormalText()->IsShown());
+        EXPECT_TRUE(normal->IsShown());
+        button->OnLayerCursorEnter();
+        EXPECT_FALSE(button->IsDrawLayerEnabled(DRAWLAYER_HIGHLIGHT));
+        Log().clear();
+        EXPECT_EQ(button->OnLayerMouseDown(Mouse(MOUSE_BUTTON_LEFT, cx, cy)), 0);
+        FrameScript_Execute("Anchor:Click()", "test");
+        expected = {"down LeftButton DISABLED"};
+        EXPECT_EQ(Log(), expected);
+        // Locked pushed state survives presses and releases, not Disable.
+        RunScript("Anchor:Enable() Anchor:RegisterForClicks('LeftButtonUp') Anchor:SetButtonState('pushed', 1)");
+        button->OnLayerMouseDown(Mouse(MOUSE_BUTTON_LEFT, cx, cy));
+        button->OnLayerMouseUp(Mouse(MOUSE_BUTTON_LEFT, cx, cy));
+        button->OnLayerHide();
+        EXPECT_EQ(button->GetButtonState(), BUTTONSTATE_PUSHED);
+        RunScript("Anchor:Enable()");
+        EXPECT_EQ(button->GetButtonState(), BUTTONSTATE_PUSHED);
+        RunScript("Anchor:Disable()");
+        EXPECT_EQ(button->GetButtonState(), BUTTONSTATE_DISABLED);
+        // The press flag is up only during a mouse click.
+        EXPECT_EQ(CSimpleButton::HandlingPress(), 0);
+
+        // The check button flips on every click, the handler sees the new value.
+        auto* tick = dynamic_cast<CSimpleCheckbox*>(frames[1]);
+        ASSERT_NE(tick, nullptr);
+        EXPECT_EQ(tick->GetCheckedTexture()->GetBlendMode(), GxBlend_Alpha);
+        EXPECT_FALSE(tick->GetCheckedTexture()->IsShown());
+        expected = {"tick 1", "tick nil"};
+        EXPECT_EQ(RunScript("Tick:Click() Tick:Click()"), expected);
+        RunScript("Tick:SetChecked(2)");
+        EXPECT_EQ(tick->GetChecked(), 2);
+        EXPECT_TRUE(tick->GetCheckedTexture()->IsShown());
+        RunScript("Tick:Disable()");
+        EXPECT_TRUE(tick->GetDisabledCheckedTexture()->IsShown());
+        EXPECT_FALSE(tick->GetCheckedTexture()->IsShown());
+        // Click on a disabled check button flips without a handler.
+        EXPECT_TRUE(RunScript("Tick:Click()").empty());
+        EXPECT_EQ(tick->GetChecked(), 0);
+        FreeTrees();
+    });
+}
+
+// One table of method calls per kind: each line's log against the expected.
+TEST_F(WidgetTest, ScriptMethodsOfEachKind) {
+    struct CALL {
+        const char* script;
+        const char* logged;
+    };
+    const CALL calls[] = {
+        {"Log(Anchor:IsEnabled(), Anchor:GetButtonState())", "1 NORMAL"},
+        {"Anchor:SetText('Moor') Log(Anchor:GetText())", "Moor"},
+        {"Log(tostring(Anchor:GetTextWidth() > 0), tostring(Anchor:GetTextHeight() > 0))", "true true"},
+        {"Anchor:Disable() Log(Anchor:IsEnabled(), Anchor:GetButtonState()) Anchor:Enable()", "0 DISABLED"},
+        {"Anchor:SetButtonState('SIDEWAYS')", "error Usage: SetButtonState(\"state\", lock)"},
+        {"Anchor:SetText()", "error Usage: SetText(\"text\")"},
+        {"Anchor:SetNormalTexture(nil) Log(Anchor:GetButtonState())", "NORMAL"},
+        {"Anchor:RegisterForClicks() Anchor:Click('MiddleButton')", "click MiddleButton NORMAL"},
+        {"Anchor:Click('Pedal')", "click UNKNOWN NORMAL"},
+        {"Anchor:LockHighlight() Log(Anchor:GetName()) Anchor:UnlockHighlight()", "Anchor"},
+        {"Tick:SetChecked(1) Log(Tick:GetChecked()) Tick:SetChecked() Log(Tick:GetChecked())", "1 nil"},
+        {"Tick:SetCheckedTexture(4)", "error Usage: SetCheckedTexture(\"texture\")"},
+        {"Tick:SetCheckedTexture('Interface\\\\FrameXML\\\\HarbourEdge.tga') Log(Tick:IsEnabled())", "1"},
+        {"Ledger:SetText('a|b') Log(Ledger:GetText())", "a|b"},
+        {"Ledger:SetText('') Ledger:Insert('ab') Log(Ledger:GetText())", "char ab ab"},
+        {"Ledger:SetText()", "error Usage: SetText(\"text\")"},
+        {"Ledger:SetMaxLetters(2) Ledger:SetText('abcd') Log(Ledger:GetText()) Ledger:SetMaxLetters(0)", "ab"},
+        {"Ledger:SetMaxBytes(3) Ledger:SetText('abcd') Log(Ledger:GetText()) Ledger:SetMaxBytes(0)", "abc"},
+        {"Ledger:SetMaxLetters()", "error Usage: SetMaxLetters(max)"},
+        {"Ledger:AddHistoryLine()", "error Usage: AddHistoryLine(\"text\")"},
+        {"Ledger:SetTextInsets(1, 2)", "error Usage: SetTextInsets(l, r, t, b)"},
+        {"Ledger:SetTextInsets(1, 2, 3, 4) Ledger:SetTextColor(1, 0, 0) Ledger:HighlightText() Log('ok')", "ok"},
+        {"Ledger:SetFocus() Ledger:ClearFocus()", "gained lost"},
+    };
+    uitest::RunDrawSession([&] {
+        CStatus status;
+        std::vector<CSimpleFrame*> frames = Load(kButtons, status);
+        ASSERT_EQ(frames.size(), 2u) << Messages(status);
+        const char ledger[] = R"(<Ui><EditBox name="Ledger" autoFocus="false">
+            <Size><AbsDimension x="200" y="20"/></Size><Anchors><Anchor point="BOTTOM"/></Anchors>
+            <FontString font="Fonts\DejaVuSansMono.ttf"><FontHeight><AbsValue val="12"/></FontHeight></FontString>
+            <Scripts><OnChar>Log("char", arg1)</OnChar>
+              <OnEditFocusGained>Log("gained")</OnEditFocusGained><OnEditFocusLost>Log("lost")</OnEditFocusLost>
+            </Scripts></EditBox></Ui>)";
+        ASSERT_EQ(Load(ledger, status).size(), 1u) << Messages(status);
+        for (const CALL& call : calls) {
+            std::vector<std::string> lines = RunScript(call.script);
+            std::string joined;
+            for (const std::string& line : lines) {
+                joined += (joined.empty() ? "" : " ") + line;
+            }
+            if (std::strncmp(call.logged, "error ", 6) == 0) {
+                // A usage error reaches the error handler with its chunk and line.
+                EXPECT_NE(joined.find(call.logged + 6), std::string::npos) << call.script << ": " << joined;
+                EXPECT_EQ(joined.rfind("error ", 0), 0u) << call.script;
+            } else {
+                EXPECT_EQ(joined, call.logged) << call.script;
+            }
+        }
+        FreeTrees();
+    });
+}
+
+namespace {
+
+// Input of an edit box case: plain characters are typed; {NAME} is a key
+// with optional prefixes S- (shift) and C- (control); {IME:text} composes
+// text, {IME=text} commits it.
+struct EDITCASE {
+    const char* name;
+    const char* start;
+    int32_t     maxBytes;
+    int32_t     maxLetters;
+    const char* flags;  // letters: n numeric, m multi-line, p password, h history of 3
+    const char* input;
+    const char* text;
+    int32_t     cursor;
+    int32_t     highlightStart;
+    int32_t     highlightEnd;
+    int32_t     changed;  // OnTextChanged runs after the input's update
+};
+
+void Feed(CSimpleEditBox* box, const char* input) {
+    for (const char* p = input; *p != '\0';) {
+        if (*p != '{') {
+            int bytes = 0;
+            uint32_t c = sgetu8(reinterpret_cast<const uint8_t*>(p), &bytes);
+            CCharEvent event;
+            event.data.ch = int32_t(c);
+            box->OnLayerChar(event);
+            p += bytes > 0 ? bytes : 1;
+            continue;
+        }
+        const char* end = std::strchr(p, '}');
+        std::string token(p + 1, end);
+        p = end + 1;
+        if (token.rfind("IME", 0) == 0) {
+            CImeEvent ime;
+            ime.data.action = 1;
+            box->OnLayerIme(ime);
+            std::string text = token.substr(4);
+            if (token[3] == ':') {
+                IOsIMETextEditing(text.c_str(), 0, 1);
+                ime.data.action = 2;
+                ime.data.param1 = OS_IME_COMPOSE_STRING;
+            } else {
+                IOsIMETextInput(text.c_str());
+                ime.data.action = 2;
+                ime.data.param1 = OS_IME_COMPOSE_RESULT;
+            }
+            box->OnLayerIme(ime);
+            if (token[3] == '=') {
+                ime.data.action = 6;
+                box->OnLayerIme(ime);
+            }
+            continue;
+        }
+        CKeyEvent key;
+        while (token.size() > 2 && token[1] == '-') {
+            key.data.metaKeyState |= token[0] == 'S' ? EVENT_MODIFIER_SHIFT : EVENT_MODIFIER_CTRL;
+            token = token.substr(2);
+        }
+        key.data.key = token.size() == 1 ? KEY(token[0]) : KeyFromName(token.c_str());
+        box->OnLayerKeyDown(key);
+    }
+}
+
+const EDITCASE kEditCases[] = {
+    {"typing", "", 0, 0, "", "abc", "abc", 3, 0, 0, 1},
+    {"bar doubled", "", 0, 0, "", "a|b", "a||b", 4, 0, 0, 1},
+    {"tab is four blanks", "", 0, 0, "", "a\tb", "a    b", 6, 0, 0, 1},
+    {"control bytes refused", "", 0, 0, "", "a\x01\x1b\x7f\xc2\x85z", "az", 2, 0, 0, 1},
+    {"line feed single-line", "", 0, 0, "", "a\nb", "ab", 2, 0, 0, 1},
+    {"line feed multi-line", "", 0, 0, "m", "a\nb", "a\nb", 3, 0, 0, 1},
+    {"enter multi-line", "ab", 0, 0, "m", "{LEFT}{ENTER}", "a\nb", 2, 0, 0, 1},
+    {"numeric", "", 0, 0, "n", "1a2\t3", "12    3", 7, 0, 0, 1},
+    {"byte limit drops from the end", "abcde", 5, 0, "", "{HOME}X", "Xabcd", 1, 0, 0, 1},
+    {"byte limit keeps sequences whole", "", 4, 0, "", "ab\xc3\xa9\xc3\xa9", "ab\xc3\xa9", 4, 0, 0, 1},
+    {"letter limit counts letters", "", 0, 3, "", "\xe2\x82\xac\xe2\x82\xac\xe2\x82\xac\xe2\x82\xac",
+     "\xe2\x82\xac\xe2\x82\xac\xe2\x82\xac", 9, 0, 0, 1},
+    {"letter limit keeps a bar whole", "", 0, 2, "", "a||", "a||", 3, 0, 0, 1},
+    {"letter limit on a link", "|Hitem:7|h[Oar]|h", 0, 7, "", "{END}xyz", "|Hitem:7|h[Oar]|hxy", 19, 0, 0, 1},
+    {"link is one step", "a|Hitem:7|h[Oar]|hb", 0, 0, "", "{END}{LEFT}{LEFT}", "a|Hitem:7|h[Oar]|hb", 1, 0, 0, 0},
+    {"backspace takes a link whole", "a|Hitem:7|h[Oar]|h", 0, 0, "", "{END}{BACKSPACE}", "a", 1, 0, 0, 1},
+    {"no typing inside a link", "|Hitem:7|h[Oar]|h", 0, 0, "", "{HOME}{RIGHT}", "|Hitem:7|h[Oar]|h", 17, 0, 0, 0},
+    {"colour codes go with letters", "|cFFFF0000red|r", 0, 0, "", "{END}{BACKSPACE}", "|cFFFF0000re", 12, 0, 0, 1},
+    {"shift right highlights", "abcdefg", 0, 0, "", "{HOME}{RIGHT}{RIGHT}{S-RIGHT}{S-RIGHT}{S-RIGHT}{S-LEFT}",
+     "abcdefg", 4, 2, 4, 0},
+    {"typing replaces the highlight", "abcdef", 0, 0, "", "{HOME}{RIGHT}{S-RIGHT}{S-RIGHT}Z", "aZdef", 2, 0, 0, 1},
+    {"ctrl-a and delete", "abc", 0, 0, "", "{C-A}{DELETE}", "", 0, 0, 0, 1},
+    {"ctrl-w word before", "hello world  ", 0, 0, "", "{C-W}", "hello ", 6, 0, 0, 1},
+    {"ctrl-k to the end", "abcdef", 0, 0, "", "{HOME}{RIGHT}{RIGHT}{C-K}", "ab", 2, 0, 0, 1},
+    {"ctrl-u to the start", "abcdef", 0, 0, "", "{HOME}{RIGHT}{RIGHT}{C-U}", "cdef", 0, 0, 0, 1},
+    {"ctrl-left word start", "one two", 0, 0, "", "{END}{C-LEFT}", "one two", 4, 0, 0, 0},
+        // Each key first brings the display up to date: one OnTextChanged per recall.
+    {"history up up up up", "", 0, 0, "h", "{UP}{UP}{UP}{UP}", "C", 1, 0, 0, 4},
+    {"history up up down", "", 0, 0, "h", "{UP}{UP}{DOWN}", "C", 1, 0, 0, 3},
+    {"composition stays highlighted", "ab", 0, 0, "", "{IME:\xe3\x81\x8b}", "ab\xe3\x81\x8b", 5, 2, 5, 1},
+    {"composition result replaces it", "ab", 0, 0, "", "{IME:\xe3\x81\x8b}{IME=\xe5\xb7\x9d}",
+     "ab\xe5\xb7\x9d", 5, 0, 0, 1},
+    {"no change, no handler", "abc", 0, 0, "", "{LEFT}", "abc", 2, 0, 0, 0},
+};
+
+const char kLedgerDoc[] = R"(<Ui><EditBox name="Ledger">
+    <Size><AbsDimension x="300" y="20"/></Size><Anchors><Anchor point="CENTER"/></Anchors>
+    <FontString font="Fonts\DejaVuSansMono.ttf"><FontHeight><AbsValue val="12"/></FontHeight></FontString>
+    <Scripts><OnTextChanged>changed = changed + 1</OnTextChanged></Scripts>
+  </EditBox></Ui>)";
+
+}  // namespace
+
+TEST_F(WidgetTest, EditBoxInputTable) {
+    uitest::RunDrawSession([] {
+        CStatus status;
+        std::vector<CSimpleFrame*> frames = Load(kLedgerDoc, status);
+        ASSERT_EQ(frames.size(), 1u) << Messages(status);
+        auto* box = dynamic_cast<CSimpleEditBox*>(frames[0]);
+        ASSERT_NE(box, nullptr);
+        box->UpdateDirtyBits();
+        for (const EDITCASE& c : kEditCases) {
+            SCOPED_TRACE(c.name);
+            box->SetMultiLine(std::strchr(c.flags, 'm') != nullptr);
+            box->SetFlag(EDITBOX_NUMERIC, std::strchr(c.flags, 'n') != nullptr);
+            box->SetMaxBytes(c.maxBytes);
+            box->SetMaxLetters(c.maxLetters);
+            box->SetHistoryLines(0);
+            if (std::strchr(c.flags, 'h')) {
+                box->SetHistoryLines(3);
+                for (const char* line : {"A", "B", "C"}) {
+                    box->AddHistoryLine(line);
+                }
+            }
+            box->SetText(c.start);
+            box->HighlightText(0, 0);
+            // Moves to the end as a player would see a fresh box.
+            CKeyEvent end;
+            end.data.key = KEY_END;
+            box->OnLayerKeyDown(end);
+            box->UpdateDirtyBits();
+            FrameScript_Execute("changed = 0", "test");
+            Feed(box, c.input);
+            box->UpdateDirtyBits();
+            EXPECT_EQ(std::string(box->GetText()), c.text);
+            EXPECT_EQ(box->GetCursorPosition(), c.cursor);
+            EXPECT_EQ(box->GetHighlightStart(), c.highlightStart);
+            EXPECT_EQ(box->GetHighlightEnd(), c.highlightEnd);
+            EXPECT_EQ(uitest::Global("changed"), std::to_string(c.changed));
+        }
+        FreeTrees();
+    });
+}
+
+TEST_F(WidgetTest, EditBoxWindowFollowsTheCursor) {
+    uitest::RunDrawSession([] {
+        CStatus status;
+        std::vector<CSimpleFrame*> frames = Load(kLedgerDoc, status);
+        ASSERT_EQ(frames.size(), 1u) << Messages(status);
+        auto* box = dynamic_cast<CSimpleEditBox*>(frames[0]);
+        std::string text(200, 'w');
+        box->SetText(text.c_str());
+        CKeyEvent home;
+        home.data.key = KEY_HOME;
+        box->OnLayerKeyDown(home);
+        box->UpdateDirtyBits();
+        // Every character has the same advance: the window holds a fixed count.
+        int32_t shown = box->GetVisibleLen();
+        ASSERT_GT(shown, 10);
+        ASSERT_LT(shown, 200);
+        EXPECT_EQ(box->GetVisiblePos(), 0);
+        CKeyEvent end;
+        end.data.key = KEY_END;
+        box->OnLayerKeyDown(end);
+        box->UpdateDirtyBits();
+        // Past the right end: the cursor sits about three quarters across.
+        int32_t across = box->GetCursorPosition() - box->GetVisiblePos();
+        EXPECT_NEAR(double(across), 0.75 * shown, 1.5);
+        EXPECT_TRUE(box->GetCursorTexture()->IsShown());
+        // Before the left end: about one quarter across.
+        CKeyEvent left;
+        left.data.key = KEY_LEFT;
+        int32_t target = box->GetVisiblePos() - 1;
+        while (box->GetCursorPosition() > target) {
+            box->OnLayerKeyDown(left);
+        }
+        box->UpdateDirtyBits();
+        across = box->GetCursorPosition() - box->GetVisiblePos();
+        EXPECT_NEAR(double(across), 0.25 * shown, 1.5);
+        // A password box shows one asterisk per byte and never scrolls.
+        box->SetFlag(EDITBOX_PASSWORD, 1);
+        box->SetText("\xc3\xa9t\xc3\xa9");
+        box->UpdateDirtyBits();
+        EXPECT_STREQ(box->GetFontString()->GetText(), "*****");
+        FreeTrees();
+    });
+}
+
+namespace {
+
+const char kGauges[] = R"(<Ui>
+  <Slider name="Tide" orientation="HORIZONTAL" minValue="0" maxValue="10" defaultValue="5">
+    <Size><AbsDimension x="200" y="20"/></Size><Anchors><Anchor point="CENTER"/></Anchors>
+    <ThumbTexture file="Interface\FrameXML\HarbourEmblem.tga"><Size><AbsDimension x="20" y="20"/></Size></ThumbTexture>
+    <Scripts><OnValueChanged>Log("tide", arg1)</OnValueChanged></Scripts>
+  </Slider>
+  <Slider name="Depth" minValue="0" valueStep="2" defaultValue="3">
+    <Size><AbsDimension x="20" y="200"/></Size><Anchors><Anchor point="LEFT"/></Anchors>
+    <ThumbTexture file="Interface\FrameXML\HarbourEmblem.tga"><Size><AbsDimension x="20" y="20"/></Size></ThumbTexture>
+  </Slider>
+  <StatusBar name="Hull" minValue="0" maxValue="100" defaultValue="25">
+    <Size><AbsDimension x="200" y="20"/></Size><Anchors><Anchor point="TOP"/></Anchors>
+    <BarColor r="1" g="0" b="0"/>
+    <BarTexture file="Interface\FrameXML\HarbourBackground.tga"/>
+    <Scripts><OnValueChanged>Log("hull", arg1)</OnValueChanged></Scripts>
+  </StatusBar>
+</Ui>)";
+
+}  // namespace
+
+TEST_F(WidgetTest, SliderAndStatusBarValuesAndThumbs) {
+    struct CALL {
+        const char* script;
+        const char* logged;
+    };
+    const CALL calls[] = {
+        {"Log(Tide:GetValue(), Tide:GetMinMaxValues())", "5 0 10"},
+        {"Tide:SetValue(5)", ""},
+        {"Tide:SetValue(20) Log(Tide:GetValue())", "tide 10 10"},
+        {"Tide:SetValueStep(0.5) Tide:SetValue(0.74) Log(Tide:GetValue())", "tide 0.5 0.5"},
+        {"Tide:SetValue(0.75) Log(Tide:GetValue())", "tide 1 1"},
+        {"Tide:SetValueStep(3) Tide:SetValue(10) Log(Tide:GetValue(), Tide:GetValueStep())", "tide 0 tide 9 9 3"},
+        {"Tide:SetValueStep(0) Tide:SetMinMaxValues(2, 4) Log(Tide:GetValue())", "tide 4 4"},
+        {"Tide:SetMinMaxValues(5, 1)", "error Usage: SetMinMaxValues(min, max)"},
+        {"Tide:SetValueStep(-1)", "error Usage: SetValueStep(value)"},
+        {"Tide:SetValue('x')", "error Usage: SetValue(value)"},
+        // No maximum in the document: no range, so no step and no value.
+        {"Log(Depth:GetValue(), Depth:GetValueStep()) Depth:SetValue(3) Log(Depth:GetValue())", "0 0 0"},
+        {"Log(Hull:GetValue(), Hull:GetMinMaxValues())", "25 0 100"},
+        {"Hull:SetValue(25)", ""},
+        {"Hull:SetMinMaxValues(0, 50) Hull:SetValue(80) Log(Hull:GetValue())", "hull 25 hull 50 50"},
+        {"Hull:SetMinMaxValues(0, 200) Log(Hull:GetValue())", "hull 50 50"},
+        {"Hull:SetStatusBarColor(0, 1, 0)", ""},
+        {"Hull:SetValue()", "error Usage: SetValue(value)"},
+    };
+    uitest::RunDrawSession([&] {
+        CStatus status;
+        std::vector<CSimpleFrame*> frames = Load(kGauges, status);
+        ASSERT_EQ(frames.size(), 3u) << Messages(status);
+        auto* tide = dynamic_cast<CSimpleSlider*>(frames[0]);
+        auto* depth = dynamic_cast<CSimpleSlider*>(frames[1]);
+        auto* hull = dynamic_cast<CSimpleStatusBar*>(frames[2]);
+        ASSERT_TRUE(tide && depth && hull);
+        // A BarColor before the BarTexture colours nothing.
+        NVeltrax::CImVector color;
+        hull->GetBarTexture()->GetVertexColor(color);
+        EXPECT_EQ(color.value, 0xFFFFFFFFu);
+        for (const CALL& call : calls) {
+            std::vector<std::string> lines = RunScript(call.script);
+            std::string joined;
+            for (const std::string& line : lines) {
+                joined += (joined.empty() ? "" : " ") + line;
+            }
+            if (std::strncmp(call.logged, "error ", 6) == 0) {
+                EXPECT_NE(joined.find(call.logged + 6), std::string::npos) << call.script << ": " << joined;
+            } else {
+                EXPECT_EQ(joined, call.logged) << call.script;
+            }
+        }
+        // Thumbs from a table of values: horizontal from the left, vertical
+        // from the top, both over the track less the thumb.
+        struct THUMB {
+            float value;
+            float fraction;
+        };
+        const THUMB thumbs[] = {{0.0f, 0.0f}, {1.0f, 0.25f}, {3.0f, 0.75f}, {4.0f, 1.0f}};
+        CRect slider;
+        ASSERT_TRUE(tide->GetRect(&slider));
+        for (const THUMB& t : thumbs) {
+            tide->SetMinMaxValues(0.0f, 4.0f);
+            tide->SetValue(t.value);
+            tide->OnLayerUpdate(0.0f);
+            CLayoutFrame::ResizeAllPending();
+            CRect thumb;
+            ASSERT_TRUE(tide->GetThumb()->GetRect(&thumb));
+            float track = (slider.maxx - slider.minx) - (thumb.maxx - thumb.minx);
+            EXPECT_NEAR(thumb.minx - slider.minx, track * t.fraction, 1e-5f) << t.value;
+        }
+        // A press moves the value to the press point at once: the middle.
+        Log().clear();
+        CMouseEvent press;
+        press.data.button = MOUSE_BUTTON_LEFT;
+        press.data.x = (slider.minx + slider.maxx) / 2;
+        press.data.y = (slider.miny + slider.maxy) / 2;
+        tide->OnLayerMouseDown(press);
+        EXPECT_NEAR(tide->GetValue(), 2.0f, 1e-4f);
+        press.data.x = slider.maxx;
+        tide->OnLayerTrackUpdate(press);
+        EXPECT_FLOAT_EQ(tide->GetValue(), 4.0f);
+        tide->OnLayerMouseUp(press);
+        press.data.x = slider.minx;
+        tide->OnLayerTrackUpdate(press);
+        EXPECT_FLOAT_EQ(tide->GetValue(), 4.0f);  // released: no more dragging
+        // Vertical: the minimum at the top.
+        depth->SetMinMaxValues(0.0f, 10.0f);
+        depth->SetValueStep(0.0f);
+        depth->SetValue(0.0f);
+        depth->OnLayerUpdate(0.0f);
+        CLayoutFrame::ResizeAllPending();
+        CRect column;
+        CRect knob;
+        ASSERT_TRUE(depth->GetRect(&column));
+        ASSERT_TRUE(depth->GetThumb()->GetRect(&knob));
+        EXPECT_NEAR(knob.maxy, column.maxy, 1e-5f);
+        // The bar's fill: its right texture coordinate and drawn width follow
+        // the fraction.
+        const THUMB fills[] = {{0.0f, 0.0f}, {50.0f, 0.25f}, {200.0f, 1.0f}};
+        CRect bar;
+        ASSERT_TRUE(hull->GetRect(&bar));
+        for (const THUMB& f : fills) {
+            hull->SetMinMaxValues(0.0f, 200.0f);
+            hull->SetValue(f.value);
+            hull->OnLayerUpdate(0.0f);
+            CLayoutFrame::ResizeAllPending();
+            EXPECT_FLOAT_EQ(hull->GetAnimValue(), f.fraction);
+            EXPECT_NEAR(hull->GetBarTexture()->m_texCoord[2].x, f.fraction, 1e-6f) << f.value;
+        }
+        FreeTrees();
+    });
+}

@@ -1,0 +1,141 @@
+// Script methods of the edit box.
+
+#include <lua.hpp>
+
+#include "ui/CSimpleFontString.h"
+#include "ui/Coordinate.h"
+#include "ui/FrameScript.h"
+#include "ui/widgets/CSimpleButton.h"
+#include "ui/widgets/CSimpleEditBox.h"
+
+namespace {
+
+CSimpleEditBox* This(lua_State* L) {
+    return FrameScript_GetObjectThis<CSimpleEditBox>(L);
+}
+
+float ToLayoutUnits(double length) {
+    return NDCToDDCWidth(float(length)) / (1024.0f * CoordinateGetAspectCompensation());
+}
+
+int32_t ScriptInteger(double value) {
+    if (!(value > -2147483648.0)) {
+        return INT32_MIN;
+    }
+    if (!(value < 2147483647.0)) {
+        return INT32_MAX;
+    }
+    return int32_t(value);
+}
+
+int EditBox_Insert(lua_State* L) {
+    CSimpleEditBox* box = This(L);
+    if (lua_type(L, 2) == LUA_TSTRING || lua_type(L, 2) == LUA_TNUMBER) {
+        box->Insert(lua_tostring(L, 2), 1, 0);
+    }
+    return 0;
+}
+
+int EditBox_SetText(lua_State* L) {
+    CSimpleEditBox* box = This(L);
+    if (lua_gettop(L) != 2 || !(lua_isstring(L, 2) || lua_isnil(L, 2))) {
+        FrameScript_DisplayError(L, "Usage: SetText(\"text\")");
+    }
+    box->SetText(lua_isnil(L, 2) ? "" : lua_tostring(L, 2));
+    return 0;
+}
+
+int EditBox_GetText(lua_State* L) {
+    lua_pushstring(L, This(L)->GetText());
+    return 1;
+}
+
+int EditBox_HighlightText(lua_State* L) {
+    CSimpleEditBox* box = This(L);
+    int32_t start = lua_isnumber(L, 2) ? ScriptInteger(lua_tonumber(L, 2)) : 0;
+    int32_t end = lua_isnumber(L, 3) ? ScriptInteger(lua_tonumber(L, 3)) : -1;
+    box->HighlightText(start, end);
+    return 0;
+}
+
+int EditBox_SetTextColor(lua_State* L) {
+    This(L)->SetTextColor(WidgetScriptColor(L, 2));
+    return 0;
+}
+
+int EditBox_AddHistoryLine(lua_State* L) {
+    CSimpleEditBox* box = This(L);
+    if (lua_gettop(L) != 2 || !lua_isstring(L, 2)) {
+        FrameScript_DisplayError(L, "Usage: AddHistoryLine(\"text\")");
+    }
+    box->AddHistoryLine(lua_tostring(L, 2));
+    return 0;
+}
+
+int EditBox_SetTextInsets(lua_State* L) {
+    CSimpleEditBox* box = This(L);
+    for (int i = 2; i <= 5; ++i) {
+        if (!lua_isnumber(L, i)) {
+            FrameScript_DisplayError(L, "Usage: SetTextInsets(l, r, t, b)");
+        }
+    }
+    box->SetEditTextInsets(ToLayoutUnits(lua_tonumber(L, 2)), ToLayoutUnits(lua_tonumber(L, 3)),
+                           ToLayoutUnits(lua_tonumber(L, 4)), ToLayoutUnits(lua_tonumber(L, 5)));
+    return 0;
+}
+
+int EditBox_SetFocus(lua_State* L) {
+    CSimpleEditBox::SetKeyboardFocus(This(L));
+    return 0;
+}
+
+int EditBox_ClearFocus(lua_State* L) {
+    CSimpleEditBox::ClearKeyboardFocus(This(L));
+    return 0;
+}
+
+int EditBox_SetMaxLetters(lua_State* L) {
+    CSimpleEditBox* box = This(L);
+    if (lua_gettop(L) != 2 || !lua_isnumber(L, 2)) {
+        FrameScript_DisplayError(L, "Usage: SetMaxLetters(max)");
+    }
+    box->SetMaxLetters(ScriptInteger(lua_tonumber(L, 2)));
+    return 0;
+}
+
+int EditBox_SetMaxBytes(lua_State* L) {
+    CSimpleEditBox* box = This(L);
+    if (lua_gettop(L) != 2 || !lua_isnumber(L, 2)) {
+        FrameScript_DisplayError(L, "Usage: SetMaxBytes(max)");
+    }
+    // The box keeps its own limit; its font string sizes its buffer itself,
+    // so the capacity can change while text is shown.
+    box->SetMaxBytes(ScriptInteger(lua_tonumber(L, 2)));
+    return 0;
+}
+
+const FrameScript_Method kEditBoxMethods[] = {
+    {"Insert", EditBox_Insert},
+    {"SetText", EditBox_SetText},
+    {"GetText", EditBox_GetText},
+    {"HighlightText", EditBox_HighlightText},
+    {"SetTextColor", EditBox_SetTextColor},
+    {"AddHistoryLine", EditBox_AddHistoryLine},
+    {"SetTextInsets", EditBox_SetTextInsets},
+    {"SetFocus", EditBox_SetFocus},
+    {"ClearFocus", EditBox_ClearFocus},
+    {"SetMaxLetters", EditBox_SetMaxLetters},
+    {"SetMaxBytes", EditBox_SetMaxBytes},
+};
+
+}  // namespace
+
+void CSimpleEditBox::RegisterScriptMethods() {
+    FrameScript_Object::FillScriptMethodTable(kEditBoxMethods,
+                                              int(sizeof kEditBoxMethods / sizeof kEditBoxMethods[0]),
+                                              s_scriptMethods);
+}
+
+void CSimpleEditBox::UnregisterScriptMethods() {
+    FrameScript_Object::EmptyScriptMethodTable(s_scriptMethods);
+}

@@ -1,0 +1,32 @@
+// Registration of the widget kinds and their method tables.
+
+#include "ui/widgets/SimpleWidgets.h"
+
+#include "ui/FrameXML.h"
+
+void SimpleWidgetsRegisterFactoriesBeforeFrame() {
+    FrameXML_RegisterFactory("Button", Create_SimpleButton);
+    FrameXML_RegisterFactory("CheckButton", Create_SimpleCheckButton);
+    FrameXML_RegisterFactory("EditBox", Create_SimpleEditBox);
+}
+
+void SimpleWidgetsRegisterFactoriesAfterFrame() {
+    FrameXML_RegisterFactory("Slider", Create_SimpleSlider);
+    FrameXML_RegisterFactory("StatusBar", Create_SimpleStatusBar);
+}
+
+void RegisterSimpleWidgetScriptMethods() {
+    CSimpleButton::RegisterScriptMethods();
+    CSimpleCheckbox::RegisterScriptMethods();
+    CSimpleEditBox::RegisterScriptMethods();
+    CSimpleSlider::RegisterScriptMethods();
+    CSimpleStatusBar::RegisterScriptMethods();
+}
+
+void UnregisterSimpleWidgetScriptMethods() {
+    CSimpleButton::UnregisterScriptMethods();
+    CSimpleCheckbox::UnregisterScriptMethods();
+    CSimpleEditBox::UnregisterScriptMethods();
+    CSimpleSlider::UnregisterScriptMethods();
+    CSimpleStatusBar::UnregisterScriptMethods();
+}

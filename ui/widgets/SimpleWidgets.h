@@ -1,0 +1,20 @@
+#ifndef UI_WIDGETS_SIMPLEWIDGETS_H
+#define UI_WIDGETS_SIMPLEWIDGETS_H
+
+// The widget frame kinds built on the frame: buttons, check buttons and
+// edit boxes, sliders and status bars, with their XML readers and script methods.
+
+#include "ui/widgets/CSimpleButton.h"
+#include "ui/widgets/CSimpleEditBox.h"
+#include "ui/widgets/CSimpleSlider.h"
+
+//                      interface
+// Registers the widget kinds with the frame loader, in their order around
+// the plain frame: the kinds before "Frame", then those after it.
+void    SimpleWidgetsRegisterFactoriesBeforeFrame();
+void    SimpleWidgetsRegisterFactoriesAfterFrame();
+// The widgets' method tables, filled and emptied with the frame's.
+void    RegisterSimpleWidgetScriptMethods();
+void    UnregisterSimpleWidgetScriptMethods();
+
+#endif
