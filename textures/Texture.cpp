@@ -781,7 +781,7 @@ void UpdateTgaTexture(EGxTexCommand command, uint32_t width, uint32_t height, ui
     switch (command) {
     case GxTex_Lock: {
         QASSERT(texture->mipBits == 0);
-        texture->mipBits = g_textureMipBits;
+        texture->mipBits = SharedMipBits();
         uint32_t w = 0;
         uint32_t h = 0;
         if (!LoadTgaMips(texture->name, texture->mipBits, &w, &h, nullptr, nullptr, nullptr,
@@ -811,7 +811,7 @@ void UpdateZtxTextureAsync(EGxTexCommand command, uint32_t width, uint32_t heigh
             break;
         }
         QOutputDebugString("UpdateZtxTextureAsync(): GxTex_Lock loading: %s\n", texture->name);
-        texture->mipBits = g_textureMipBits;
+        texture->mipBits = SharedMipBits();
         uint32_t w = 0;
         uint32_t h = 0;
         PIXEL_FORMAT format = PIXEL_PALETTE;
