@@ -42,6 +42,62 @@ public:
     virtual int         RenderPcm16(uint32_t /*frames*/, const int16_t** /*samples*/) { return -1; }
 };
 
+// Stereo float frames passed from one writer thread to the render thread:
+// the writer adds what fits, the reader takes what is there and hears
+// silence for the rest. Positions only grow, so full and empty differ.
+class StereoRing {
+public:
+    explicit            StereoRing(uint32_t frames) : m_frames(frames), m_samples(new float[size_t(frames) * 2]) {}
+                        ~StereoRing() { delete[] m_samples; }
+                        StereoRing(const StereoRing&) = delete;
+    StereoRing&         operator=(const StereoRing&) = delete;
+
+    // Frames the writer may add now.
+    uint64_t            Room() const { return m_frames - (m_written.load() - m_read.load(std::memory_order_acquire)); }
+    // Adds up to `count` frames; returns how many fitted.
+    uint64_t            Write(const float* frames, uint64_t count) {
+        const uint64_t written = m_written.load();
+        const uint64_t room = Room();
+        const uint64_t n = count < room ? count : room;
+        for (uint64_t f = 0; f < n; ++f) {
+            const size_t at = static_cast<size_t>((written + f) % m_frames) * 2;
+            m_samples[at] = frames[2 * f];
+            m_samples[at + 1] = frames[2 * f + 1];
+        }
+        m_written.store(written + n, std::memory_order_release);
+        return n;
+    }
+    // Fills `frames` frames, silence past what was written; returns the
+    // frames taken from the ring.
+    uint64_t            Read(float* out, uint32_t frames) {
+        const uint64_t read = m_read.load();
+        const uint64_t available = m_written.load(std::memory_order_acquire) - read;
+        const uint64_t n = available < frames ? available : frames;
+        for (uint64_t f = 0; f < n; ++f) {
+            const size_t at = static_cast<size_t>((read + f) % m_frames) * 2;
+            out[2 * f] = m_samples[at];
+            out[2 * f + 1] = m_samples[at + 1];
+        }
+        for (uint64_t i = 2 * n; i < uint64_t(frames) * 2; ++i) {
+            out[i] = 0.0f;
+        }
+        m_read.store(read + n, std::memory_order_release);
+        return n;
+    }
+    bool                Drained() const { return m_read.load() == m_written.load(); }
+    // Empties the ring (neither side running).
+    void                Clear() {
+        m_written.store(0);
+        m_read.store(0);
+    }
+
+private:
+    const uint32_t        m_frames;
+    float*                m_samples;
+    std::atomic<uint64_t> m_written{0};
+    std::atomic<uint64_t> m_read{0};
+};
+
 // A status that must be AUDIO_NOERR; anything else ends the program with
 // the failed expression and the status.
 void SoundCheckStatus(int32_t err, const char* expr, const char* file, int line);

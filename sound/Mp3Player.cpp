@@ -46,13 +46,10 @@ off_t SeekThroughFileLayer(void* handle, off_t offset, int whence) {
 
 }  // namespace
 
-MP3Player::MP3Player() {
-    m_ring = new float[static_cast<size_t>(kRingFrames) * 2];
-}
+MP3Player::MP3Player() = default;
 
 MP3Player::~MP3Player() {
     Reset();
-    delete[] m_ring;
 }
 
 void MP3Player::CloseDecoder() {
@@ -139,8 +136,7 @@ void MP3Player::Start() {
     m_started.store(false);
     GlobalAUGraph::UpdateStable();
     mpg123_seek(m_decoder, 0, SEEK_SET);
-    m_written.store(0);
-    m_read.store(0);
+    m_ring.Clear();
     m_played.store(0);
     m_decodeEnded.store(false);
     Decode();
@@ -178,8 +174,7 @@ void MP3Player::Reset() {
     m_source[0] = '\0';
     m_volume.store(1.0f);
     m_decodeEnded.store(false);
-    m_written.store(0);
-    m_read.store(0);
+    m_ring.Clear();
 }
 
 int32_t MP3Player::MovieVolume() const {
@@ -199,7 +194,7 @@ bool MP3Player::IsPlaying() {
     if (m_source[0] == '\0') {
         return false;
     }
-    return !(m_decodeEnded.load() && m_read.load() == m_written.load());
+    return !(m_decodeEnded.load() && m_ring.Drained());
 }
 
 // Decodes until the ring is full or the file ends (lock held).
@@ -208,21 +203,14 @@ void MP3Player::Decode() {
         return;
     }
     for (;;) {
-        const uint64_t written = m_written.load();
-        const uint64_t free = kRingFrames - (written - m_read.load());
-        if (free < 1152) {
+        if (m_ring.Room() < 1152) {
             return;
         }
         float block[1152 * 2];
         size_t done = 0;
         const int err = mpg123_read(m_decoder, block, sizeof block, &done);
         const uint64_t frames = done / (2 * sizeof(float));
-        for (uint64_t f = 0; f < frames; ++f) {
-            const size_t at = static_cast<size_t>((written + f) % kRingFrames) * 2;
-            m_ring[at] = block[2 * f];
-            m_ring[at + 1] = block[2 * f + 1];
-        }
-        m_written.store(written + frames, std::memory_order_release);
+        m_ring.Write(block, frames);
         if (err == MPG123_DONE || (err != MPG123_OK && err != MPG123_NEW_FORMAT)) {
             m_decodeEnded.store(true);
             return;
@@ -242,18 +230,7 @@ bool MP3Player::Render(float* out, uint32_t frames) {
     if (!m_started.load(std::memory_order_acquire)) {
         return false;
     }
-    const uint64_t read = m_read.load();
-    const uint64_t available = m_written.load(std::memory_order_acquire) - read;
-    const uint64_t n = available < frames ? available : frames;
-    for (uint64_t f = 0; f < n; ++f) {
-        const size_t at = static_cast<size_t>((read + f) % kRingFrames) * 2;
-        out[2 * f] = m_ring[at];
-        out[2 * f + 1] = m_ring[at + 1];
-    }
-    if (n < frames) {
-        std::memset(out + 2 * n, 0, static_cast<size_t>(frames - n) * 2 * sizeof(float));
-    }
-    m_read.store(read + n, std::memory_order_release);
+    const uint64_t n = m_ring.Read(out, frames);
     m_played.fetch_add(n);
     return n != 0;
 }

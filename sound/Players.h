@@ -183,9 +183,7 @@ private:
     bool                m_connected = false;
     std::atomic<bool>   m_started{false};
     std::atomic<bool>   m_decodeEnded{false};
-    float*              m_ring = nullptr;       // kRingFrames stereo frames
-    std::atomic<uint64_t> m_written{0};
-    std::atomic<uint64_t> m_read{0};
+    StereoRing          m_ring{kRingFrames};
     std::atomic<uint64_t> m_played{0};
 };
 

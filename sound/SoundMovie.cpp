@@ -16,42 +16,16 @@ class MovieAudioNode : public AudioNode {
 public:
     static constexpr uint32_t kRingFrames = 2 * AUDIO_GRAPH_RATE;
 
-    MovieAudioNode() : m_ring(static_cast<size_t>(kRingFrames) * 2, 0.0f) {}
+    MovieAudioNode() : m_ring(kRingFrames) {}
     uint32_t Channels() const override { return 2; }
 
-    bool Render(float* out, uint32_t frames) override {
-        const uint64_t read = m_read.load();
-        const uint64_t available = m_written.load(std::memory_order_acquire) - read;
-        const uint64_t n = available < frames ? available : frames;
-        for (uint64_t f = 0; f < n; ++f) {
-            const size_t at = static_cast<size_t>((read + f) % kRingFrames) * 2;
-            out[2 * f] = m_ring[at];
-            out[2 * f + 1] = m_ring[at + 1];
-        }
-        if (n < frames) {
-            std::memset(out + 2 * n, 0, static_cast<size_t>(frames - n) * 2 * sizeof(float));
-        }
-        m_read.store(read + n, std::memory_order_release);
-        return n != 0;
-    }
+    bool Render(float* out, uint32_t frames) override { return m_ring.Read(out, frames) != 0; }
 
     // Main thread: frames at the graph's rate; what does not fit is dropped.
-    void Push(const float* frames, uint32_t count) {
-        const uint64_t written = m_written.load();
-        const uint64_t room = kRingFrames - (written - m_read.load(std::memory_order_acquire));
-        const uint64_t n = count < room ? count : room;
-        for (uint64_t f = 0; f < n; ++f) {
-            const size_t at = static_cast<size_t>((written + f) % kRingFrames) * 2;
-            m_ring[at] = frames[2 * f];
-            m_ring[at + 1] = frames[2 * f + 1];
-        }
-        m_written.store(written + n, std::memory_order_release);
-    }
+    void Push(const float* frames, uint32_t count) { m_ring.Write(frames, count); }
 
 private:
-    std::vector<float>    m_ring;
-    std::atomic<uint64_t> m_written{0};
-    std::atomic<uint64_t> m_read{0};
+    StereoRing m_ring;
 };
 
 struct MOVIESOUND {
