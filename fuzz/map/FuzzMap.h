@@ -16,6 +16,7 @@
 #include <string>
 
 #include "archive/Archive.h"
+#include "fuzz/FuzzFolder.h"
 #include "map/MapDefs.h"
 #include "textures/Textures.h"
 
@@ -27,11 +28,11 @@ inline std::string& Folder() {
     return s_dir;
 }
 
-// Starts the file layer on the target's folder (created with `sub` below
+// Starts the file layer on the process's own folder (with `sub` made below
 // it), the loader, textures and the map; everything is released at exit,
 // the folder removed, so only real leaks are reported.
-inline bool Start(const char* target, const char* sub) {
-    Folder() = std::string("/tmp/") + target + "_" + std::to_string(getpid()) + "/";
+inline bool Start(const char* sub) {
+    Folder() = FuzzFolder();
     const std::string& dir = Folder();
     std::error_code ec;
     std::filesystem::create_directories(dir + sub, ec);

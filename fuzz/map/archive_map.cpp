@@ -6,7 +6,7 @@
 #include "FuzzMap.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static bool s_ready = fuzzmap::Start("fuzz_map_archive_map", "Data");
+    static bool s_ready = fuzzmap::Start("Data");
     if (!s_ready || size > (1u << 22)) {
         return 0;
     }

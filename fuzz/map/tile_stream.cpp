@@ -8,7 +8,7 @@
 #include "FuzzMap.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static bool s_ready = fuzzmap::Start("fuzz_map_tile_stream", "World/Maps/Fuzz");
+    static bool s_ready = fuzzmap::Start("World/Maps/Fuzz");
     if (!s_ready || size < 1 || size > (1u << 22)) {
         return 0;
     }

@@ -11,7 +11,7 @@
 #include "base/Bytes.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static bool s_ready = fuzzmap::Start("fuzz_map_whole_map", "World/Maps/Fuzz");
+    static bool s_ready = fuzzmap::Start("World/Maps/Fuzz");
     if (!s_ready || size < 4 || size > (1u << 22)) {
         return 0;
     }

@@ -10,15 +10,13 @@
 #include <string>
 #include <unistd.h>
 
-#include "archive/Archive.h"
-#include "events/Events.h"
+#include "fuzz/ui/FuzzUI.h"
 #include "ui/FrameScript.h"
 
 namespace {
 
 const uint8_t* s_data = nullptr;
 size_t s_size = 0;
-uint32_t s_now = 0;
 bool s_ran = false;
 
 struct Reader {
@@ -157,21 +155,8 @@ extern "C" const char* __asan_default_options() {
 }
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    static char folder[] = "/tmp/fuzz_ui_edit_boxXXXXXX";
-    if (mkdtemp(folder) != nullptr) {
-        QFile::SetBasePath(folder);
-    }
-    QFile::RebuildHash();
-    std::atexit([] {
-        QFile::Destroy();
-        rmdir(folder);
-    });
-    static const OSINPUTSOURCE source = {
-        [](uint32_t, void*) { return false; }, nullptr, nullptr,
-        [](int* w, int* h, void*) { *w = 1024; *h = 768; }, nullptr, nullptr};
-    OsInputSetSource(&source);
-    EventSetClock([] { return s_now; });
-    EventSetWaitHook([](uint32_t ms) { s_now += ms == 0xFFFFFFFFu ? 1 : ms; });
+    // The documents Include and Script ask for are missing from the folder.
+    fuzzui::StartHeadless();
     return 0;
 }
 

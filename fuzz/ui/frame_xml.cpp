@@ -13,15 +13,13 @@
 #include <cstdlib>
 #include <unistd.h>
 
-#include "archive/Archive.h"
-#include "events/Events.h"
+#include "fuzz/ui/FuzzUI.h"
 #include "ui/FrameScript.h"
 
 namespace {
 
 const uint8_t* s_data = nullptr;
 size_t s_size = 0;
-uint32_t s_now = 0;
 uint32_t s_instructions = 0;
 bool s_ran = false;
 
@@ -67,30 +65,13 @@ int Start(const void*, void*) {
 
 }  // namespace
 
-// The scheduler's arrays of locks carry an array cookie that the base
-// library's delete[] fills as part of the block.
 extern "C" const char* __asan_default_options() {
     return "poison_array_cookie=0";
 }
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    // The file layer looks in an empty install folder (the documents it is
-    // asked for by Include and Script are missing) and is freed at exit.
-    static char folder[] = "/tmp/fuzz_ui_frame_xmlXXXXXX";
-    if (mkdtemp(folder) != nullptr) {
-        QFile::SetBasePath(folder);
-    }
-    QFile::RebuildHash();
-    std::atexit([] {
-        QFile::Destroy();
-        rmdir(folder);
-    });
-    static const OSINPUTSOURCE source = {
-        [](uint32_t, void*) { return false; }, nullptr, nullptr,
-        [](int* w, int* h, void*) { *w = 1024; *h = 768; }, nullptr, nullptr};
-    OsInputSetSource(&source);
-    EventSetClock([] { return s_now; });
-    EventSetWaitHook([](uint32_t ms) { s_now += ms == 0xFFFFFFFFu ? 1 : ms; });
+    // The documents Include and Script ask for are missing from the folder.
+    fuzzui::StartHeadless();
     return 0;
 }
 

@@ -178,6 +178,20 @@ bool IModelTestCollisionVolumes(CModelComplex* complex, CModelShared* shared, fl
     return hit;
 }
 
+// The pivot of the attachment object a linked model stands at, or null when
+// the point names none.
+const C3Vector* LinkPivot(CModelBase* data, CModelShared* shared, uint32_t point) {
+    if (data->m_anim == nullptr) {
+        return nullptr;
+    }
+    CAnimData* anim = AnimFromHandle(data->m_anim)->Data();
+    if (anim == nullptr || point >= anim->modelObjs.Count()) {
+        return nullptr;
+    }
+    uint32_t obj = anim->modelObjs[point].objIndex;
+    return obj < shared->m_pivots.Count() ? &shared->m_pivots[obj] : nullptr;
+}
+
 }  // namespace
 
 int ModelGetBounds(HMODEL__* model, CAaSphere* sphere) {
@@ -227,15 +241,8 @@ int ModelTestSphere(HMODEL__* model, const C44Matrix& matrix, float scale, int r
     int result = 0;
     for (uint32_t i = 0; i < snap.models.Count() && !result; ++i) {
         C44Matrix m = matrix;
-        if (data->m_anim != nullptr) {
-            CAnimData* anim = AnimFromHandle(data->m_anim)->Data();
-            uint32_t point = snap.points[i];
-            if (anim != nullptr && point < anim->modelObjs.Count()) {
-                uint32_t obj = anim->modelObjs[point].objIndex;
-                if (obj < shared->m_pivots.Count()) {
-                    m.Translate(shared->m_pivots[obj]);
-                }
-            }
+        if (const C3Vector* pivot = LinkPivot(data, shared, snap.points[i])) {
+            m.Translate(*pivot);
         }
         result = ModelTestSphere(snap.models[i], m, scale, 1);
     }
@@ -274,15 +281,8 @@ int ModelTestSphere(HMODEL__* model, const C3Vector& position, float angle, cons
     int result = 0;
     for (uint32_t i = 0; i < snap.models.Count() && !result; ++i) {
         C3Vector at = position;
-        if (data->m_anim != nullptr) {
-            CAnimData* anim = AnimFromHandle(data->m_anim)->Data();
-            uint32_t point = snap.points[i];
-            if (anim != nullptr && point < anim->modelObjs.Count()) {
-                uint32_t obj = anim->modelObjs[point].objIndex;
-                if (obj < shared->m_pivots.Count()) {
-                    at = at + shared->m_pivots[obj];
-                }
-            }
+        if (const C3Vector* pivot = LinkPivot(data, shared, snap.points[i])) {
+            at = at + *pivot;
         }
         result = ModelTestSphere(snap.models[i], at, angle, axis, scale, 1);
     }
