@@ -339,13 +339,15 @@ TEST(CritSect, IsRecursiveAndExcludesOtherThreads) {
 }
 
 TEST(CritSect, InitCritSectIsMadeByItsFirstEnterOnly) {
-    static QInitCritSect s_crit;  // zero storage, no constructor
-    EXPECT_TRUE(s_crit.Enter());
-    EXPECT_FALSE(s_crit.Enter());  // recursive, and already made
-    s_crit.Leave();
-    s_crit.Leave();
-    EXPECT_FALSE(s_crit.Enter());
-    s_crit.Leave();
+    // Fresh all-zero storage on every run, as a static has before its first use
+    // (a static of the test itself would be made already on a repeated run).
+    QInitCritSect crit{};
+    EXPECT_TRUE(crit.Enter());
+    EXPECT_FALSE(crit.Enter());  // recursive, and already made
+    crit.Leave();
+    crit.Leave();
+    EXPECT_FALSE(crit.Enter());
+    crit.Leave();
 }
 
 TEST(RWLock, ReadersShareAndAWriterWaitsForThemAll) {
