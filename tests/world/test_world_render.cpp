@@ -620,30 +620,35 @@ TEST_F(WorldRender, NoonOverTheHillWithPixelShaders) {
     EXPECT_LT(MeanDiff(onePass, fixed), 12.0);
 }
 
-// With "specular" on as well, the terrain takes the specular programs; the
-// highlight brightens the lit slopes over the plain shader frame.
+// With "specular" on as well, the terrain takes the specular programs: the
+// sun's highlight, weighted by each layer's gloss, brightens the slopes that
+// face it. The client draws the world with lighting on (the device's default
+// state), which the highlight needs; the plain shader frame of the same lit
+// view is the frame without the feature.
 TEST_F(WorldRender, NoonOverTheHillWithSpecularTerrain) {
     using namespace shader_test;
+    const C3Vector eye(16400.0f, 16400.0f, 120.0f);
     SetVar("pixelShaders", "1");
     SetVar("specular", "1");
-    Image specular = Draw(kHillEye, kHillTarget, 0.5f, nullptr, 0.0f, [] {
+    Image specular = Draw(eye, kHillTarget, 0.5f, [] { GxRsSet(GxRs_Lighting, 1); }, 0.0f, [] {
         EXPECT_EQ(CMap::enableSpecularTerrain, 1);
         ExpectChunkTextures(true);
     });
     SetVar("specular", "0");
+    Image plain = Draw(eye, kHillTarget, 0.5f, [] { GxRsSet(GxRs_Lighting, 1); });
     SetVar("pixelShaders", "0");
+    GxRsSet(GxRs_Lighting, 0);
     Compare("noon_hill_specular", specular);
-    uint64_t sum = 0;
-    for (uint8_t v : specular.rgb) {
-        sum += v;
-    }
-    std::vector<uint8_t> plain;
-    ASSERT_TRUE(ReadFileBytes(RefPath("noon_hill_shader"), plain));
-    uint64_t plainSum = 0;
-    for (uint8_t v : plain) {
-        plainSum += v;
+    // The highlight only adds light: the frame is brighter on the whole, and
+    // clearly so on the lit ground in the lower half of the view.
+    uint64_t sum = 0, plainSum = 0;
+    for (size_t i = 0; i < specular.rgb.size(); ++i) {
+        sum += specular.rgb[i];
+        plainSum += plain.rgb[i];
     }
     EXPECT_GT(sum, plainSum);
+    const Region ground{0, kRefH / 2, kRefW, kRefH};
+    EXPECT_GT(RegionDiff(specular, plain, ground), 10.0);
 }
 
 // Dusk over the water with shaders and specular on: the ocean and river
