@@ -57,8 +57,18 @@ LightGroup FixtureLights() {
     for (float fogEnd : {250.0f, 400.0f, 600.0f, 350.0f}) {
         item.fogValues.push_back(C2Vector(fogEnd, 0.4f));
     }
-    group.lights[0].items[2] = item;   // under water: same tracks, shorter fog
-    for (C2Vector& v : group.lights[0].items[2].fogValues) {
+    // Under water: a short fog of murky teal and a dimmer light.
+    LightDataItem& water = group.lights[0].items[2];
+    water = item;
+    for (LightKey& key : water.tracks[7]) {
+        key.color = CImVector(0xFF1E4A5Au);
+    }
+    for (uint32_t t : {0u, 1u}) {
+        for (LightKey& key : water.tracks[t]) {
+            key.color = CImVector(0xFF305050u);
+        }
+    }
+    for (C2Vector& v : water.fogValues) {
         v = C2Vector(60.0f, 0.1f);
     }
     return group;
@@ -508,11 +518,32 @@ TEST_F(WorldRender, DecalOnTheHill) {
     Compare("decal_hill", image);
 }
 
+// Under the ocean, looking out to sea: the under-water light's short fog
+// (6 to 60 yards) in its murky colour closes the view. The far sea floor is
+// the fog colour of the frame, which is the under-water item's own (the dry
+// fog is a pale blue ending at 600 yards, under which the floor stays green).
 TEST_F(WorldRender, UnderTheOcean) {
-    Image image = Draw(C3Vector(17050.0f, 16800.0f, 12.9f), C3Vector(16990.0f, 16760.0f, 11.0f),
-                       0.5f);
+    static CImVector s_fog;
+    Image image = Draw(C3Vector(17050.0f, 16800.0f, 12.9f), C3Vector(17150.0f, 16800.0f, 11.0f),
+                       0.5f, [] { GxRsSet(GxRs_Lighting, 1); }, 0.0f,
+                       [] { s_fog = DayNightGetInfo()->fogColor; });
+    GxRsSet(GxRs_Lighting, 0);
     EXPECT_EQ(CWorldScene::camLiquid & 3u, 1u);   // in the ocean
     Compare("under_water", image);
+    // Murky teal: blue and green well above red.
+    EXPECT_GT(int(s_fog.b()), int(s_fog.r()) + 40);
+    EXPECT_LT(int(s_fog.r()) + int(s_fog.g()) + int(s_fog.b()), 3 * 110);
+    // The band where the floor passes 60 yards is the fog colour itself.
+    double far = 0.0;
+    int n = 0;
+    for (int y = 64; y < 84; ++y) {
+        for (int x = 40; x < 160; ++x) {
+            const uint8_t* p = &image.rgb[size_t(y * kRefW + x) * 3];
+            far += std::abs(p[0] - s_fog.r()) + std::abs(p[1] - s_fog.g()) + std::abs(p[2] - s_fog.b());
+            ++n;
+        }
+    }
+    EXPECT_LT(far / (3.0 * n), 6.0);
 }
 
 // The fixture's hole in the terrain (the middle of chunk 5, 3 of the first
