@@ -119,6 +119,24 @@ private:
 using QCritSectLock = TQScopedLock<QCritSect>;
 using CCritSectLock = TQScopedLock<CCritSect>;
 
+// The other side of a scoped lock: leaves a held critical section for the
+// rest of its scope (a callback that must run unlocked) and enters it again
+// on every way out.
+template <class LOCK>
+class TQScopedUnlock {
+public:
+    explicit        TQScopedUnlock(LOCK& lock) : m_lock(lock) { m_lock.Leave(); }
+                    ~TQScopedUnlock() { m_lock.Enter(); }
+
+                    TQScopedUnlock(const TQScopedUnlock&) = delete;
+    TQScopedUnlock& operator=(const TQScopedUnlock&) = delete;
+
+private:
+    LOCK&           m_lock;
+};
+using QCritSectUnlock = TQScopedUnlock<QCritSect>;
+using CCritSectUnlock = TQScopedUnlock<CCritSect>;
+
 // Base of every waitable object.
 class QSyncObject {
 public:

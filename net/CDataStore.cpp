@@ -27,7 +27,7 @@ ZPools s_pools;
 QInitCritSect s_poolInitLock;
 
 void EnsurePools() {
-    s_poolInitLock.Enter();
+    TQScopedLock<QInitCritSect> locked(s_poolInitLock);
     if (!s_pools.initialized) {
         s_pools.smallHeap = ObjectAllocAddHeap(POOL_HEADER + ZDataStore::SMALL_BUFFER_SIZE, 1024,
                                                "ZDataStoreSmallBuffer");
@@ -35,7 +35,6 @@ void EnsurePools() {
                                                "ZDataStoreLargeBuffer");
         s_pools.initialized = true;
     }
-    s_poolInitLock.Leave();
 }
 
 // A pooled element of the heap serving size (768 or 16384), or null.

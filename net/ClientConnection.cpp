@@ -133,17 +133,15 @@ void ClientConnection::Destroy() {
 }
 
 void ClientConnection::SetLoginData(const LoginData& data) {
-    m_loginDataLock.Enter();
+    QCritSectLock locked(m_loginDataLock);
     explicit_bzero(&m_loginData, sizeof m_loginData);
     m_loginData = data;
     m_loginData.accountName[sizeof m_loginData.accountName - 1] = 0;
-    m_loginDataLock.Leave();
 }
 
 void ClientConnection::GetLoginData(LoginData* out) {
-    m_loginDataLock.Enter();
+    QCritSectLock locked(m_loginDataLock);
     *out = m_loginData;
-    m_loginDataLock.Leave();
 }
 
 const REALM_INFO* ClientConnection::Realm(uint32_t index) const {

@@ -72,9 +72,8 @@ void LoginResponseAdapter::UpdateStatus(LOGIN_STATE state, LOGIN_RESULT result,
     r.state = state;
     r.result = result;
     QStrCopy(r.text, text ? text : "", sizeof r.text);
-    m_lock.Enter();
+    QCritSectLock locked(m_lock);
     m_reports.push_back(r);
-    m_lock.Leave();
 }
 
 void LoginResponseAdapter::FileData(const uint8_t* bytes, uint32_t count) {
@@ -85,10 +84,11 @@ void LoginResponseAdapter::FileData(const uint8_t* bytes, uint32_t count) {
 }
 
 void LoginResponseAdapter::Drain() {
-    m_lock.Enter();
     std::vector<Report> reports;
-    reports.swap(m_reports);
-    m_lock.Leave();
+    {
+        QCritSectLock locked(m_lock);
+        reports.swap(m_reports);
+    }
     for (const Report& r : reports) {
         if (r.state == LOGIN_STATE_AUTHENTICATED && s_services.login &&
             s_services.clientConnection) {

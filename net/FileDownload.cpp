@@ -64,11 +64,10 @@ void FileDownload::PartialPath(char* out, uint32_t size) const {
 
 uint32_t FileDownload::GetStatus() {
     if (m_status == DOWNLOAD_RUNNING && m_file && m_trailer.total == m_trailer.received) {
-        DownloadLock().Enter();
+        QCritSectLock locked(DownloadLock());
         uint8_t sum[16];
         CalculateMD5(m_file, m_trailer.total, sum);
         m_status = std::memcmp(sum, m_trailer.md5, 16) == 0 ? DOWNLOAD_COMPLETE : DOWNLOAD_FAILED;
-        DownloadLock().Leave();
     }
     return m_status;
 }
@@ -231,35 +230,36 @@ bool FileDownload::Initialize(const char* folder, const char* name, const uint8_
 
 void FileDownload::Proceed(const uint8_t* bytes, uint32_t count) {
     bool failed = false;
-    DownloadLock().Enter();
-    if (!m_file || m_status != DOWNLOAD_RUNNING) {
-        failed = true;
-    } else if (count > m_trailer.total - m_trailer.received) {
-        // More than was announced: nothing is written past the total.
-        m_status = DOWNLOAD_FAILED;
-        m_error = DOWNLOAD_ERR_FILE;
-    } else if (count && !m_file->Write(bytes, int64_t(m_trailer.received), count)) {
-        failed = true;
-    } else {
-        m_trailer.received += count;
-        m_receivedHere += count;
-        if (m_receivedHere >= kTrailerEvery || m_trailer.received == m_trailer.total) {
-            if (!WriteTrailer()) {
-                m_status = DOWNLOAD_FAILED;
-                m_error = DOWNLOAD_ERR_FILE;
+    {
+        QCritSectLock locked(DownloadLock());
+        if (!m_file || m_status != DOWNLOAD_RUNNING) {
+            failed = true;
+        } else if (count > m_trailer.total - m_trailer.received) {
+            // More than was announced: nothing is written past the total.
+            m_status = DOWNLOAD_FAILED;
+            m_error = DOWNLOAD_ERR_FILE;
+        } else if (count && !m_file->Write(bytes, int64_t(m_trailer.received), count)) {
+            failed = true;
+        } else {
+            m_trailer.received += count;
+            m_receivedHere += count;
+            if (m_receivedHere >= kTrailerEvery || m_trailer.received == m_trailer.total) {
+                if (!WriteTrailer()) {
+                    m_status = DOWNLOAD_FAILED;
+                    m_error = DOWNLOAD_ERR_FILE;
+                }
             }
+            // The whole-file MD5 is left to GetStatus, on the caller's (main)
+            // thread: the network thread only writes.
         }
-        // The whole-file MD5 is left to GetStatus, on the caller's (main)
-        // thread: the network thread only writes.
     }
-    DownloadLock().Leave();
     if (failed) {
         m_status = DOWNLOAD_FAILED;
     }
 }
 
 void FileDownload::StopDownload() {
-    DownloadLock().Enter();
+    QCritSectLock locked(DownloadLock());
     m_status = DOWNLOAD_FAILED;
     m_error = DOWNLOAD_ERR_STOPPED;
     if (m_file) {
@@ -268,11 +268,10 @@ void FileDownload::StopDownload() {
         }
         Close(false, false);
     }
-    DownloadLock().Leave();
 }
 
 void FileDownload::Close(bool deleteFile, bool finish) {
-    DownloadLock().Enter();
+    QCritSectLock locked(DownloadLock());
     if (m_file) {
         m_file->Release();
         m_file = nullptr;
@@ -294,7 +293,6 @@ void FileDownload::Close(bool deleteFile, bool finish) {
             }
         }
     }
-    DownloadLock().Leave();
 }
 
 void FileDownload::Destroy(bool deleteFile) {

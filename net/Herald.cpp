@@ -74,23 +74,19 @@ uint32_t ClientLink::TimerProc(void* arg) {
 }
 
 ClientLink::State ClientLink::GetState() {
-    m_lock.Enter();
-    State s = m_state;
-    m_lock.Leave();
-    return s;
+    QCritSectLock locked(m_lock);
+    return m_state;
 }
 
 void ClientLink::SetState(State state) {
-    m_lock.Enter();
+    QCritSectLock locked(m_lock);
     m_state = state;
-    m_lock.Leave();
 }
 
 void ClientLink::EnterState(State state) {
-    m_lock.Enter();
+    QCritSectLock locked(m_lock);
     m_state = state;
     m_expect = 0;
-    m_lock.Leave();
 }
 
 // The server's 16 version bytes sit inside the receive buffer; the owner gets its own copy.
@@ -100,16 +96,32 @@ void ClientLink::AskVersionProof(const void* version) {
     m_response->GetVersionProof(challenge);
 }
 
+void ClientLink::SetExpect(uint32_t expect) {
+    QCritSectLock locked(m_lock);
+    m_expect = expect;
+}
+
+void ClientLink::ClearExpect(uint32_t expect) {
+    QCritSectLock locked(m_lock);
+    m_expect &= ~expect;
+}
+
+ZynConnection* ClientLink::TakeConnection() {
+    QCritSectLock locked(m_lock);
+    ZynConnection* conn = m_conn;
+    m_conn = nullptr;
+    return conn;
+}
+
 void ClientLink::ForceStateForTests(State state, uint32_t expectFlags) {
-    m_lock.Enter();
+    QCritSectLock locked(m_lock);
     m_state = state;
     m_expect = expectFlags;
     m_xferLeft = ~uint64_t(0);
-    m_lock.Leave();
 }
 
 void ClientLink::Call() {
-    m_lock.Enter();
+    QCritSectLock locked(m_lock);
     if (m_state == STATE_CONNECTED) {
         m_response->GetLogonMethod();
     } else if (m_state == STATE_AUTHENTICATED) {
@@ -117,24 +129,24 @@ void ClientLink::Call() {
             Disconnect();
         }
     }
-    m_lock.Leave();
 }
 
 // --- the owner's operations ---------------------------------------------------
 
 void ClientLink::Connect(const char* host) {
-    m_lock.Enter();
-    if (m_state != STATE_DISCONNECTED) {
-        m_lock.Leave();
-        return;
+    ZynConnection* conn;
+    {
+        QCritSectLock locked(m_lock);
+        if (m_state != STATE_DISCONNECTED) {
+            return;
+        }
+        m_state = STATE_RESOLVING;
+        m_expect = 0;
+        m_conn = ZynConnection::Create(this, __FILE__, __LINE__);
+        m_conn->SetType(ZYNC_TYPE_STREAM);
+        conn = m_conn;
+        conn->AddRef();
     }
-    m_state = STATE_RESOLVING;
-    m_expect = 0;
-    m_conn = ZynConnection::Create(this, __FILE__, __LINE__);
-    m_conn->SetType(ZYNC_TYPE_STREAM);
-    ZynConnection* conn = m_conn;
-    conn->AddRef();
-    m_lock.Leave();
     // The lookup runs on the connection layer's resolver; an unknown host
     // comes back as WCCantConnect.
     conn->Connect(host ? host : "", s_port, 5000);
@@ -142,20 +154,16 @@ void ClientLink::Connect(const char* host) {
 }
 
 void ClientLink::Disconnect() {
-    m_lock.Enter();
+    QCritSectLock locked(m_lock);
     if (m_conn) {
         m_conn->Disconnect();
     }
-    m_lock.Leave();
 }
 
 // Takes the connection from the link; detaching waits for a callback running
 // on another thread, so it happens outside the lock.
 void ClientLink::DropConnection() {
-    m_lock.Enter();
-    ZynConnection* conn = m_conn;
-    m_conn = nullptr;
-    m_lock.Leave();
+    ZynConnection* conn = TakeConnection();
     if (conn) {
         conn->Disconnect();
         conn->SetResponse(nullptr);
@@ -168,11 +176,10 @@ void ClientLink::SendStore(CDataStore& store) {
     const uint8_t* data = nullptr;
     uint32_t size = 0;
     store.GetBufferParams(&data, &size, nullptr);
-    m_lock.Enter();
+    QCritSectLock locked(m_lock);
     if (m_conn && size) {
         m_conn->SendRaw(data, size);
     }
-    m_lock.Leave();
 }
 
 void ClientLink::SetAccount(const char* account) {
@@ -193,7 +200,7 @@ void ClientLink::PackLogon(CDataStore& store, const Logon& logon) {
 }
 
 void ClientLink::LogonNewSession(const Logon& logon) {
-    m_lock.Enter();
+    QCritSectLock locked(m_lock);
     m_state = STATE_AUTHENTICATING;
     m_expect = EXPECT_LOGON_CHALLENGE;
     SetAccount(logon.account);
@@ -212,11 +219,10 @@ void ClientLink::LogonNewSession(const Logon& logon) {
     msg.Put(uint8_t(CMD_AUTH_LOGON_CHALLENGE)).Put(uint8_t(0));
     PackLogon(msg, logon);
     SendStore(msg);
-    m_lock.Leave();
 }
 
 void ClientLink::LogonStoredSession(const Logon& logon) {
-    m_lock.Enter();
+    QCritSectLock locked(m_lock);
     m_state = STATE_AUTHENTICATING;
     m_expect = EXPECT_RECONNECT_CHALLENGE;
     SetAccount(logon.account);
@@ -230,11 +236,10 @@ void ClientLink::LogonStoredSession(const Logon& logon) {
     msg.Put(uint8_t(CMD_AUTH_RECONNECT_CHALLENGE)).Put(uint8_t(0));
     PackLogon(msg, logon);
     SendStore(msg);
-    m_lock.Leave();
 }
 
 void ClientLink::ProveVersion(const uint8_t proof[20]) {
-    m_lock.Enter();
+    QCritSectLock locked(m_lock);
     if (m_state == STATE_CONNECT_VERSION && !(m_expect & EXPECT_LOGON_PROOF)) {
         CDataStoreCache<1024> msg;
         msg.Put(uint8_t(CMD_AUTH_LOGON_PROOF));
@@ -267,23 +272,21 @@ void ClientLink::ProveVersion(const uint8_t proof[20]) {
         m_expect = EXPECT_RECONNECT_PROOF;
         SendStore(msg);
     }
-    m_lock.Leave();
 }
 
 void ClientLink::GetRealmList() {
-    m_lock.Enter();
+    QCritSectLock locked(m_lock);
     if (m_state == STATE_AUTHENTICATED) {
         CDataStoreCache<1024> msg;
         msg.Put(uint8_t(CMD_REALM_LIST)).Put(uint32_t(0));
         m_expect |= EXPECT_REALM_LIST;
         SendStore(msg);
     }
-    m_lock.Leave();
 }
 
 void ClientLink::FileStatus(bool accept, uint64_t offset) {
     CDataStoreCache<1024> msg;
-    m_lock.Enter();
+    QCritSectLock locked(m_lock);
     if (!accept) {
         msg.Put(uint8_t(CMD_XFER_CANCEL));
         m_expect &= ~uint32_t(EXPECT_XFER_DATA);
@@ -297,16 +300,14 @@ void ClientLink::FileStatus(bool accept, uint64_t offset) {
         m_expect |= EXPECT_XFER_DATA;
     }
     SendStore(msg);
-    m_lock.Leave();
 }
 
 void ClientLink::FileComplete() {
     CDataStoreCache<1024> msg;
-    m_lock.Enter();
+    QCritSectLock locked(m_lock);
     msg.Put(uint8_t(CMD_XFER_CANCEL));
     m_expect &= ~uint32_t(EXPECT_XFER_DATA);
     SendStore(msg);
-    m_lock.Leave();
 }
 
 // --- connection callbacks (worker thread) -------------------------------------
@@ -314,14 +315,16 @@ void ClientLink::FileComplete() {
 void ClientLink::WCMessageReady(ZynConnection*, uint32_t, CDataStore*) {}
 
 void ClientLink::WCConnected(ZynConnection*, ZynConnection*, uint32_t, const NETCONNADDR* addr) {
-    m_lock.Enter();
-    m_state = STATE_CONNECTED;
-    m_expect = 0;
-    bool keep = m_response->Connected(addr->peer);
-    const uint8_t* self = addr->self.bytes + 4;
-    m_localAddress = uint32_t(self[0]) << 24 | uint32_t(self[1]) << 16 | uint32_t(self[2]) << 8 |
-                     self[3];
-    m_lock.Leave();
+    bool keep;
+    {
+        QCritSectLock locked(m_lock);
+        m_state = STATE_CONNECTED;
+        m_expect = 0;
+        keep = m_response->Connected(addr->peer);
+        const uint8_t* self = addr->self.bytes + 4;
+        m_localAddress = uint32_t(self[0]) << 24 | uint32_t(self[1]) << 16 |
+                         uint32_t(self[2]) << 8 | self[3];
+    }
     if (!keep) {
         Disconnect();
     }
@@ -424,9 +427,7 @@ bool ClientLink::Process(CDataStore& store, uint32_t* consumed) {
 
 void ClientLink::Fail(uint8_t result) {
     SetState(STATE_CONNECTED);
-    m_lock.Enter();
-    m_expect = result == RESULT_PATCH ? uint32_t(EXPECT_XFER_INITIATE) : 0u;
-    m_lock.Leave();
+    SetExpect(result == RESULT_PATCH ? uint32_t(EXPECT_XFER_INITIATE) : 0u);
     m_response->LogonResult(MapResult(result), nullptr, 0);
 }
 
@@ -481,9 +482,7 @@ int ClientLink::CmdAuthLogonProof(CDataStore& msg) {
     if (result != 0) {
         m_srp.Wipe();
         if (result == RESULT_PATCH) {
-            m_lock.Enter();
-            m_expect = EXPECT_XFER_INITIATE;
-            m_lock.Leave();
+            SetExpect(EXPECT_XFER_INITIATE);
         } else {
             Fail(result);
         }
@@ -569,9 +568,7 @@ int ClientLink::CmdRealmList(CDataStore& msg) {
     if (msg.IsOverrun() || msg.Tell() - bodyStart != size) {
         return CMD_ERROR;
     }
-    m_lock.Enter();
-    m_expect &= ~uint32_t(EXPECT_REALM_LIST);
-    m_lock.Leave();
+    ClearExpect(EXPECT_REALM_LIST);
     const uint8_t* data = nullptr;
     msg.GetBufferParams(&data, nullptr, nullptr);
     CDataStore view;
@@ -599,10 +596,11 @@ int ClientLink::CmdXferInitiate(CDataStore& msg) {
     if (msg.IsOverrun() || std::strlen(name) != n || !BareFileName(name)) {
         return CMD_ERROR;
     }
-    m_lock.Enter();
-    m_expect &= ~uint32_t(EXPECT_XFER_INITIATE);
-    m_xferLeft = size;
-    m_lock.Leave();
+    {
+        QCritSectLock locked(m_lock);
+        m_expect &= ~uint32_t(EXPECT_XFER_INITIATE);
+        m_xferLeft = size;
+    }
     uint8_t sum[16];
     std::memcpy(sum, md5, 16);
     m_response->GetFileStatus(name, size, sum);

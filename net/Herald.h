@@ -145,6 +145,9 @@ private:
     void            DropConnection();
     void            SetState(State state);
     void            EnterState(State state);   // sets the state and awaits no command
+    void            SetExpect(uint32_t expect);    // the commands awaited, under the lock
+    void            ClearExpect(uint32_t expect);  // stops awaiting these commands
+    ZynConnection*  TakeConnection();              // detaches the connection from the link
     void            AskVersionProof(const void* version);
     void            Fail(uint8_t result);
     static uint32_t TimerProc(void* arg);

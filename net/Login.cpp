@@ -51,14 +51,14 @@ public:
         : m_connection(connection), m_link(nullptr), m_done(false), m_loginResponse(response) {
         m_loginData = data;
         m_link = new (__FILE__, __LINE__) Herald::ClientLink(this);
-        Queries().lock.Enter();
+        QCritSectLock locked(Queries().lock);
         Queries().live.push_back(this);
-        Queries().lock.Leave();
     }
     ~RealmList() override {
-        Queries().lock.Enter();
-        std::erase(Queries().live, this);
-        Queries().lock.Leave();
+        {
+            QCritSectLock locked(Queries().lock);
+            std::erase(Queries().live, this);
+        }
         explicit_bzero(&m_loginData, sizeof m_loginData);
     }
 
@@ -134,18 +134,16 @@ public:
 
 private:
     void Notify(int32_t kind, CDataStore* store) {
-        Queries().lock.Enter();
+        QCritSectLock locked(Queries().lock);
         if (m_connection) {
             m_connection->RealmEnumCallback(kind, store);
         }
-        Queries().lock.Leave();
     }
     void Report(LOGIN_STATE state, const char* text) {
-        Queries().lock.Enter();
+        QCritSectLock locked(Queries().lock);
         if (m_loginResponse) {
             m_loginResponse->UpdateStatus(state, LOGIN_OK, text);
         }
-        Queries().lock.Leave();
     }
 
     ClientConnection*   m_connection;
@@ -182,13 +180,12 @@ void LoginFillLogon(Herald::ClientLink::Logon* logon, const char* account,
 }
 
 void RealmListOrphan(ClientConnection* connection) {
-    Queries().lock.Enter();
+    QCritSectLock locked(Queries().lock);
     for (RealmList* query : Queries().live) {
         if (query->Connection() == connection) {
             query->Orphan();
         }
     }
-    Queries().lock.Leave();
 }
 
 void RealmListBegin(ClientConnection* connection, const LoginData& loginData,
@@ -218,19 +215,18 @@ Login::~Login() {
 }
 
 void Login::WipePassword() {
-    m_lock.Enter();
+    QCritSectLock locked(m_lock);
     if (m_password) {
         explicit_bzero(m_password, m_passwordLen + 1);
         QFREE(m_password);
         m_password = nullptr;
         m_passwordLen = 0;
     }
-    m_lock.Leave();
 }
 
 void Login::SetLogonCreds(const char* account, const char* password) {
     WipePassword();
-    m_lock.Enter();
+    QCritSectLock locked(m_lock);
     QStrCopy(m_accountName, account ? account : "", sizeof m_accountName);
     size_t len = password ? std::strlen(password) : 0;
     m_passwordLen = uint32_t(len);
@@ -239,7 +235,6 @@ void Login::SetLogonCreds(const char* account, const char* password) {
         std::memcpy(m_password, password, len);
     }
     m_password[len] = 0;
-    m_lock.Leave();
 }
 
 void Login::Report(LOGIN_STATE state, LOGIN_RESULT result, const char* text) {
@@ -271,20 +266,18 @@ void Login::FileComplete(bool) {
 }
 
 void Login::GetLoginData(LoginData* out) {
-    m_lock.Enter();
+    QCritSectLock locked(m_lock);
     std::memset(out, 0, sizeof *out);
     // The name as the player typed it; only the login link's own messages
     // carry it upper-cased.
     QStrCopy(out->accountName, m_accountName, sizeof out->accountName);
     out->proofValue = m_proofValue;
     std::memcpy(out->sessionKey, m_sessionKey, sizeof out->sessionKey);
-    m_lock.Leave();
 }
 
 uint64_t Login::PatchSize() {
-    m_lock.Enter();
+    QCritSectLock locked(m_lock);
     uint64_t v = m_patchSize;
-    m_lock.Leave();
     return v;
 }
 
@@ -326,17 +319,17 @@ bool Login::OnlineIdle() {
 }
 
 void Login::GetLogonMethod() {
-    m_lock.Enter();
-    if (!m_password) {
-        m_lock.Leave();
-        return;
+    {
+        QCritSectLock locked(m_lock);
+        if (!m_password) {
+            return;
+        }
+        Report(LOGIN_STATE_AUTHENTICATING, LOGIN_OK, nullptr);
+        Herald::ClientLink::Logon logon;
+        LoginFillLogon(&logon, m_accountName, reinterpret_cast<const uint8_t*>(m_password),
+                       m_passwordLen);
+        m_link->LogonNewSession(logon);
     }
-    Report(LOGIN_STATE_AUTHENTICATING, LOGIN_OK, nullptr);
-    Herald::ClientLink::Logon logon;
-    LoginFillLogon(&logon, m_accountName, reinterpret_cast<const uint8_t*>(m_password),
-                   m_passwordLen);
-    m_link->LogonNewSession(logon);
-    m_lock.Leave();
     // The proof no longer needs the password.
     WipePassword();
 }
@@ -350,23 +343,25 @@ void Login::GetVersionProof(const uint8_t challenge[16]) {
 }
 
 void Login::GetFileStatus(const char* name, uint64_t size, const uint8_t md5[16]) {
-    m_lock.Enter();
-    m_patchSize = size;
-    QStrCopy(m_patchName, name, sizeof m_patchName);
-    std::memcpy(m_patchMD5, md5, sizeof m_patchMD5);
-    m_lock.Leave();
+    {
+        QCritSectLock locked(m_lock);
+        m_patchSize = size;
+        QStrCopy(m_patchName, name, sizeof m_patchName);
+        std::memcpy(m_patchMD5, md5, sizeof m_patchMD5);
+    }
     Report(LOGIN_STATE_PATCH_REQUIRED, LOGIN_OK, nullptr);
 }
 
 void Login::LogonResult(uint8_t result, const uint8_t* key, uint32_t keyLen) {
     if (result == 0) {
-        m_lock.Enter();
-        std::memset(m_sessionKey, 0, sizeof m_sessionKey);
-        if (key) {
-            std::memcpy(m_sessionKey, key, keyLen < 40 ? keyLen : 40);
+        {
+            QCritSectLock locked(m_lock);
+            std::memset(m_sessionKey, 0, sizeof m_sessionKey);
+            if (key) {
+                std::memcpy(m_sessionKey, key, keyLen < 40 ? keyLen : 40);
+            }
+            m_proofValue = m_link->ProofValue();
         }
-        m_proofValue = m_link->ProofValue();
-        m_lock.Leave();
         Report(LOGIN_STATE_AUTHENTICATED, LOGIN_OK, nullptr);
         return;
     }

@@ -173,7 +173,7 @@ void NETEVENTQUEUE::AddRun(uint32_t time, const uint8_t* frames, uint32_t bytes,
     }
     const uint32_t need = uint32_t(sizeof(Header)) + Padded(bytes);
     const Header h = {kEventFrames, time, bytes, count};
-    m_lock.Enter();
+    QCritSectLock locked(m_lock);
     Reserve(need);
     uint8_t* at = m_data + m_size;
     std::memcpy(at, &h, sizeof h);
@@ -182,12 +182,11 @@ void NETEVENTQUEUE::AddRun(uint32_t time, const uint8_t* frames, uint32_t bytes,
     m_queued.store(true, std::memory_order_relaxed);
     // Each frame is one event, released by the poll.
     QInterlockedExchangeAdd(&m_owner->m_refCount, int32_t(count));
-    m_lock.Leave();
 }
 
 void NETEVENTQUEUE::AddEvent(uint32_t event, const void* bytes, uint32_t count) {
     uint32_t need = uint32_t(sizeof(Header)) + Padded(count);
-    m_lock.Enter();
+    QCritSectLock locked(m_lock);
     Reserve(need);
     Header h = {event, NetGetTime(), count, 0};
     std::memcpy(m_data + m_size, &h, sizeof h);
@@ -197,7 +196,6 @@ void NETEVENTQUEUE::AddEvent(uint32_t event, const void* bytes, uint32_t count) 
     m_size += need;
     m_queued.store(true, std::memory_order_relaxed);
     m_owner->AddRef();
-    m_lock.Leave();
 }
 
 // Makes the client's object manager current around a link event and puts
@@ -300,7 +298,7 @@ void NETEVENTQUEUE::Poll() {
     uint32_t alloc = 0;
     bool swapped = m_queued.load(std::memory_order_acquire);
     if (swapped) {
-        m_lock.Enter();
+        QCritSectLock locked(m_lock);
         data = m_data;
         size = m_size;
         alloc = m_alloc;
@@ -310,7 +308,6 @@ void NETEVENTQUEUE::Poll() {
         m_spare = nullptr;
         m_spareAlloc = 0;
         m_queued.store(false, std::memory_order_relaxed);
-        m_lock.Leave();
     }
 
     bool deleteSeen = false;
@@ -396,12 +393,11 @@ void NETEVENTQUEUE::Poll() {
     // Keep the larger block for the next swap, so that a steady stream
     // reuses warm memory instead of growing new blocks.
     if (swapped) {
-        m_lock.Enter();
+        QCritSectLock locked(m_lock);
         if (!m_spare || m_spareAlloc < alloc) {
             std::swap(m_spare, data);
             std::swap(m_spareAlloc, alloc);
         }
-        m_lock.Leave();
     }
     if (data) {
         QFREE(data);
@@ -620,7 +616,7 @@ bool NetClient::HasMessageHandler(uint32_t msgId) const {
 }
 
 void NetClient::GetNetStats(float& inKBps, float& outKBps, uint32_t& latencyMs) {
-    m_lock.Enter();
+    QCritSectLock locked(m_lock);
     float seconds = float(NetGetTime() - m_connectTime) / 1000.0f;
     if (seconds <= 0.0f) {
         seconds = 0.001f;
@@ -634,13 +630,11 @@ void NetClient::GetNetStats(float& inKBps, float& outKBps, uint32_t& latencyMs) 
         ++n;
     }
     latencyMs = n ? uint32_t(sum / n) : 0;
-    m_lock.Leave();
 }
 
 uint32_t NetClient::GetLatencySampleCount() {
-    m_lock.Enter();
+    QCritSectLock locked(m_lock);
     uint32_t n = (m_latencyNext + NET_LATENCY_SLOTS - m_latencyOldest) % NET_LATENCY_SLOTS;
-    m_lock.Leave();
     return n;
 }
 
@@ -672,13 +666,14 @@ void NetClient::AddEvent(uint32_t event, const void* bytes, uint32_t count) {
 // --- callbacks (worker thread) ---------------------------------------------
 
 void NetClient::WCConnected(ZynConnection*, ZynConnection*, uint32_t time, const NETCONNADDR*) {
-    m_lock.Enter();
-    m_connectTime = time;
-    m_bytesReceived = 0;
-    m_bytesSent = 0;
-    m_latencyOldest = m_latencyNext = 0;
-    m_pingTime = NetGetTime();
-    m_lock.Leave();
+    {
+        QCritSectLock locked(m_lock);
+        m_connectTime = time;
+        m_bytesReceived = 0;
+        m_bytesSent = 0;
+        m_latencyOldest = m_latencyNext = 0;
+        m_pingTime = NetGetTime();
+    }
     AddEvent(NETEVENT_CONNECT, nullptr, 0);
 }
 
@@ -733,18 +728,18 @@ void NetClient::HandlePong(const uint8_t* bytes, uint32_t size) {
         return;
     }
     uint32_t sequence = QLoadU32(bytes + 4);
-    m_lock.Enter();
-    if (sequence == m_pingSequence) {
-        m_latency[m_latencyNext] = NetGetTime() - m_pingTime;
-        m_latencyNext = (m_latencyNext + 1) % NET_LATENCY_SLOTS;
-        if (m_latencyNext == m_latencyOldest) {
-            m_latencyOldest = (m_latencyOldest + 1) % NET_LATENCY_SLOTS;
+    {
+        QCritSectLock locked(m_lock);
+        if (sequence == m_pingSequence) {
+            m_latency[m_latencyNext] = NetGetTime() - m_pingTime;
+            m_latencyNext = (m_latencyNext + 1) % NET_LATENCY_SLOTS;
+            if (m_latencyNext == m_latencyOldest) {
+                m_latencyOldest = (m_latencyOldest + 1) % NET_LATENCY_SLOTS;
+            }
+            return;
         }
-        m_lock.Leave();
-    } else {
-        m_lock.Leave();
-        ConsolePrintf("Received pong with old sequence");
     }
+    ConsolePrintf("Received pong with old sequence");
 }
 
 // --- main thread ------------------------------------------------------------
@@ -791,16 +786,16 @@ int NetClient::HandlePrivate(const uint8_t*, uint32_t) {
 
 void NetClient::HandleIdle() {
     uint32_t now = NetGetTime();
-    m_lock.Enter();
-    if (int32_t(now - m_pingTime) < int32_t(NET_PING_PERIOD_MS)) {
-        m_lock.Leave();
-        return;
-    }
-    m_pingTime = now;
-    ++m_pingSequence;
     CDataStoreCache<16> ping;
-    ping.Put(uint32_t(CMSG_PING)).Put(m_pingSequence);
-    ping.Finalize();
-    m_lock.Leave();
+    {
+        QCritSectLock locked(m_lock);
+        if (int32_t(now - m_pingTime) < int32_t(NET_PING_PERIOD_MS)) {
+            return;
+        }
+        m_pingTime = now;
+        ++m_pingSequence;
+        ping.Put(uint32_t(CMSG_PING)).Put(m_pingSequence);
+        ping.Finalize();
+    }
     Send(&ping);
 }

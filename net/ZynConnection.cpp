@@ -146,9 +146,8 @@ int32_t ZynConnection::Release() {
 }
 
 void ZynConnection::SetType(ZYNC_TYPE type) {
-    m_lock.Enter();
+    QCritSectLock locked(m_lock);
     m_type = type;
-    m_lock.Leave();
 }
 
 void ZynConnection::SetState(ZYN_CONN_STATE state) {
@@ -160,39 +159,35 @@ void ZynConnection::SetState(ZYN_CONN_STATE state) {
 
 void ZynConnection::SetResponse(ZynConnectionResponse* response) {
     for (;;) {
-        m_responseLock.Enter();
-        if (m_responseRef != 0 && m_responseTaker != QGetCurrentThreadId()) {
-            m_responseLock.Leave();
-            OsSleep(5);
-            continue;
+        {
+            QCritSectLock locked(m_responseLock);
+            if (m_responseRef == 0 || m_responseTaker == QGetCurrentThreadId()) {
+                m_response = response;
+                return;
+            }
         }
-        m_response = response;
-        m_responseLock.Leave();
-        return;
+        OsSleep(5);
     }
 }
 
 ZynConnectionResponse* ZynConnection::TakeResponse() {
-    m_responseLock.Enter();
+    QCritSectLock locked(m_responseLock);
     QASSERT(m_responseRef == 0 || GetState() == ZYNC_LISTENING);
     ++m_responseRef;
     m_responseTaker = QGetCurrentThreadId();
-    ZynConnectionResponse* response = m_response;
-    m_responseLock.Leave();
-    return response;
+    return m_response;
 }
 
 void ZynConnection::GiveResponse() {
-    m_responseLock.Enter();
+    QCritSectLock locked(m_responseLock);
     QASSERT(m_responseRef > 0);
     --m_responseRef;
-    m_responseLock.Leave();
 }
 
 // --- connecting -------------------------------------------------------------
 
 int ZynConnection::Connect(const char* host, uint16_t port, int) {
-    m_lock.Enter();
+    QCritSectLock locked(m_lock);
     uint32_t generation = ++m_connectGeneration;
     CloseSocketLocked();
     ClearBuffersLocked();
@@ -202,27 +197,24 @@ int ZynConnection::Connect(const char* host, uint16_t port, int) {
     ZynConnectionNet* net = ZynNetInstance();
     if (!net || !host) {
         FailConnect();
-        m_lock.Leave();
         return 1;
     }
     SetState(ZYNC_CONNECTING);
     net->Resolve(this, generation, host, port);
-    m_lock.Leave();
     return 1;
 }
 
 int ZynConnection::Connect(uint32_t addrNet, uint16_t port, int) {
-    m_lock.Enter();
+    QCritSectLock locked(m_lock);
     uint32_t generation = ++m_connectGeneration;
     m_remoteAddr = addrNet;
     m_remotePort = port;
     StartConnect(generation);
-    m_lock.Leave();
     return 1;
 }
 
 int ZynConnection::Listen(uint32_t addrNet, uint16_t port) {
-    m_lock.Enter();
+    QCritSectLock locked(m_lock);
     ++m_connectGeneration;
     CloseSocketLocked();
     ClearBuffersLocked();
@@ -231,7 +223,6 @@ int ZynConnection::Listen(uint32_t addrNet, uint16_t port) {
     int sock = PlatSocketListenTcp(addrNet, OsNetPortToNet(port), 16);
     if (sock < 0) {
         SetState(ZYNC_CLOSED);
-        m_lock.Leave();
         return 0;
     }
     m_sock = sock;
@@ -240,7 +231,6 @@ int ZynConnection::Listen(uint32_t addrNet, uint16_t port) {
     if (ZynConnectionNet* net = ZynNetInstance()) {
         net->Add(this);
     }
-    m_lock.Leave();
     return 1;
 }
 
@@ -254,18 +244,20 @@ uint16_t ZynConnection::ListenPort() const {
 }
 
 void ZynConnection::ConnectResolvedForTests(const uint32_t* addrs, uint32_t count, uint16_t port) {
-    m_lock.Enter();
-    uint32_t generation = ++m_connectGeneration;
-    CloseSocketLocked();
-    m_remotePort = port;
-    SetState(ZYNC_CONNECTING);
-    m_lock.Leave();
+    uint32_t generation;
+    {
+        QCritSectLock locked(m_lock);
+        generation = ++m_connectGeneration;
+        CloseSocketLocked();
+        m_remotePort = port;
+        SetState(ZYNC_CONNECTING);
+    }
     ResolveDone(generation, addrs, count);
 }
 
 // The resolver's answer for a Connect by name; stale answers are ignored.
 void ZynConnection::ResolveDone(uint32_t generation, const uint32_t* addrs, uint32_t count) {
-    m_lock.Enter();
+    QCritSectLock locked(m_lock);
     if (generation == m_connectGeneration && m_state == ZYNC_CONNECTING && m_sock < 0) {
         if (count == 0) {
             FailConnect();
@@ -274,7 +266,6 @@ void ZynConnection::ResolveDone(uint32_t generation, const uint32_t* addrs, uint
             StartConnect(generation);
         }
     }
-    m_lock.Leave();
 }
 
 // Main lock held. Every outcome reaches the owner: a socket that cannot be
@@ -345,11 +336,10 @@ void ZynConnection::FreeSendList() {
 }
 
 void ZynConnection::Disconnect() {
-    m_lock.Enter();
+    QCritSectLock locked(m_lock);
     if (m_sock >= 0 && m_state == ZYNC_CONNECTED) {
         SetState(ZYNC_CLOSING);
     }
-    m_lock.Leave();
 }
 
 // --- sending ----------------------------------------------------------------
@@ -399,191 +389,168 @@ int ZynConnection::Send(CDataStore* msg, uint32_t) {
     if (size > MAX_PAYLOAD || (size && !payload)) {
         return 2;
     }
-    m_lock.Enter();
+    QCritSectLock locked(m_lock);
     if (m_state != ZYNC_CONNECTED) {
-        m_lock.Leave();
         return 2;
     }
     QASSERT(m_sock >= 0);
     uint8_t header[3];
     uint32_t headerLen = FrameHeader(size, header);
-    int result;
-    if (!m_sendHead) {
-        // The whole frame in one write, the payload straight from the
-        // message; only what the socket did not take is copied (queued).
-        uint32_t frameLen = headerLen + size;
-        long w = PlatSocketSendPair(m_sock, header, headerLen, payload, size);
-        if (w == long(frameLen)) {
-            m_lock.Leave();
-            return 0;
-        }
-        if (w == PLATSOCK_FAILED) {
-            SetState(ZYNC_CLOSING);
-            m_lock.Leave();
-            return 2;
-        }
-        result = QueueFrameLocked(header, headerLen, payload, size, w > 0 ? uint32_t(w) : 0);
-    } else {
-        result = QueueFrameLocked(header, headerLen, payload, size, 0);
+    if (m_sendHead) {
+        return QueueFrameLocked(header, headerLen, payload, size, 0);
     }
-    m_lock.Leave();
-    return result;
+    // The whole frame in one write, the payload straight from the message;
+    // only what the socket did not take is copied (queued).
+    uint32_t frameLen = headerLen + size;
+    long w = PlatSocketSendPair(m_sock, header, headerLen, payload, size);
+    if (w == long(frameLen)) {
+        return 0;
+    }
+    if (w == PLATSOCK_FAILED) {
+        SetState(ZYNC_CLOSING);
+        return 2;
+    }
+    return QueueFrameLocked(header, headerLen, payload, size, w > 0 ? uint32_t(w) : 0);
 }
 
 int ZynConnection::SendRaw(const void* bytes, uint32_t count) {
-    m_lock.Enter();
+    QCritSectLock locked(m_lock);
     if (m_state != ZYNC_CONNECTED) {
-        m_lock.Leave();
         return 2;
     }
     QASSERT(m_sock >= 0);
-    int result;
-    if (!m_sendHead) {
-        long w = count ? PlatSocketSend(m_sock, bytes, count) : 0;
-        if (w == long(count)) {
-            m_lock.Leave();
-            return 0;
-        }
-        if (w == PLATSOCK_FAILED) {
-            SetState(ZYNC_CLOSING);
-            m_lock.Leave();
-            return 2;
-        }
-        result = QueueFrameLocked(nullptr, 0, static_cast<const uint8_t*>(bytes), count,
-                                  w > 0 ? uint32_t(w) : 0);
-    } else {
-        result = QueueFrameLocked(nullptr, 0, static_cast<const uint8_t*>(bytes), count, 0);
+    const uint8_t* data = static_cast<const uint8_t*>(bytes);
+    if (m_sendHead) {
+        return QueueFrameLocked(nullptr, 0, data, count, 0);
     }
-    m_lock.Leave();
-    return result;
+    long w = count ? PlatSocketSend(m_sock, bytes, count) : 0;
+    if (w == long(count)) {
+        return 0;
+    }
+    if (w == PLATSOCK_FAILED) {
+        SetState(ZYNC_CLOSING);
+        return 2;
+    }
+    return QueueFrameLocked(nullptr, 0, data, count, w > 0 ? uint32_t(w) : 0);
 }
 
 // --- worker entry points -----------------------------------------------------
 
 void ZynConnection::DoWrites() {
     AddRef();
-    m_lock.Enter();
-    if (m_state == ZYNC_CONNECTING) {
-        CheckConnect();
-    } else if (!m_sendHead) {
-        SetState(m_state);
-    } else if (m_sock >= 0) {
-        bool failed = false;
-        while (m_sendHead) {
-            ZynSendBuffer* head = m_sendHead;
-            uint32_t left = head->frameLen - head->written;
-            uint32_t writeLen = left < kWriteChunk ? left : kWriteChunk;
-            QASSERT(writeLen > 0);
-            long w = PlatSocketSend(m_sock, head->Bytes() + head->written, writeLen);
-            if (w == long(writeLen)) {
-                head->written += writeLen;
-                if (head->written == head->frameLen) {
-                    m_sendHead = head->next;
-                    if (!m_sendHead) {
-                        m_sendTail = nullptr;
+    {
+        QCritSectLock locked(m_lock);
+        if (m_state == ZYNC_CONNECTING) {
+            CheckConnect();
+        } else if (!m_sendHead) {
+            SetState(m_state);
+        } else if (m_sock >= 0) {
+            bool failed = false;
+            while (m_sendHead) {
+                ZynSendBuffer* head = m_sendHead;
+                uint32_t left = head->frameLen - head->written;
+                uint32_t writeLen = left < kWriteChunk ? left : kWriteChunk;
+                QASSERT(writeLen > 0);
+                long w = PlatSocketSend(m_sock, head->Bytes() + head->written, writeLen);
+                if (w == long(writeLen)) {
+                    head->written += writeLen;
+                    if (head->written == head->frameLen) {
+                        m_sendHead = head->next;
+                        if (!m_sendHead) {
+                            m_sendTail = nullptr;
+                        }
+                        --m_sendDepth;
+                        m_sendDepthBytes -= int32_t(head->frameLen);
+                        QASSERT(m_sendDepthBytes >= 0);
+                        QASSERT(m_sendDepth >= 0);
+                        ZDataStore::FreeBuffer(head, head->allocSize);
                     }
-                    --m_sendDepth;
-                    m_sendDepthBytes -= int32_t(head->frameLen);
-                    QASSERT(m_sendDepthBytes >= 0);
-                    QASSERT(m_sendDepth >= 0);
-                    ZDataStore::FreeBuffer(head, head->allocSize);
+                    continue;
                 }
-                continue;
-            }
-            if (w > 0) {
-                head->written += uint32_t(w);
+                if (w > 0) {
+                    head->written += uint32_t(w);
+                    break;
+                }
+                failed = w == PLATSOCK_FAILED;
                 break;
             }
-            failed = w == PLATSOCK_FAILED;
-            break;
-        }
-        if (failed) {
-            ZynConnectionResponse* response = TakeResponse();
-            CloseSocketLocked();
-            SetState(ZYNC_CLOSED);
-            m_lock.Leave();
-            if (response) {
-                response->WCDisconnected(this, OsGetAsyncTimeMsPrecise(), &m_addr);
+            if (failed) {
+                ZynConnectionResponse* response = TakeResponse();
+                CloseSocketLocked();
+                SetState(ZYNC_CLOSED);
+                ReportUnlocked(response, [&](ZynConnectionResponse* r) {
+                    r->WCDisconnected(this, OsGetAsyncTimeMsPrecise(), &m_addr);
+                });
+            } else if (m_writeReadyWanted && !m_sendHead) {
+                m_writeReadyWanted = false;
+                ReportUnlocked(TakeResponse(),
+                               [&](ZynConnectionResponse* r) { r->WCWriteReady(this); });
+            } else {
+                SetState(m_state);
             }
-            m_lock.Enter();
-            GiveResponse();
-        } else if (m_writeReadyWanted && !m_sendHead) {
-            m_writeReadyWanted = false;
-            ZynConnectionResponse* response = TakeResponse();
-            m_lock.Leave();
-            if (response) {
-                response->WCWriteReady(this);
-            }
-            m_lock.Enter();
-            GiveResponse();
-        } else {
-            SetState(m_state);
         }
     }
-    m_lock.Leave();
     Release();
 }
 
 void ZynConnection::DoReads() {
     AddRef();
-    m_lock.Enter();
-    if (m_state == ZYNC_LISTENING && m_sock >= 0) {
-        CheckAccept();
-    } else if (m_state == ZYNC_CONNECTED && m_sock >= 0) {
-        if (m_type == ZYNC_TYPE_MESSAGE) {
-            DoMessageReads();
-        } else if (m_type == ZYNC_TYPE_STREAM) {
-            DoStreamReads();
+    {
+        QCritSectLock locked(m_lock);
+        if (m_state == ZYNC_LISTENING && m_sock >= 0) {
+            CheckAccept();
+        } else if (m_state == ZYNC_CONNECTED && m_sock >= 0) {
+            if (m_type == ZYNC_TYPE_MESSAGE) {
+                DoMessageReads();
+            } else if (m_type == ZYNC_TYPE_STREAM) {
+                DoStreamReads();
+            }
         }
     }
-    m_lock.Leave();
     Release();
 }
 
 void ZynConnection::DoExceptions() {
     AddRef();
-    m_lock.Enter();
-    if (m_state == ZYNC_CONNECTING) {
-        CheckConnect();
+    {
+        QCritSectLock locked(m_lock);
+        if (m_state == ZYNC_CONNECTING) {
+            CheckConnect();
+        }
     }
-    m_lock.Leave();
     Release();
 }
 
 void ZynConnection::DoDisconnect() {
     AddRef();
-    m_lock.Enter();
-    bool hadSocket = m_sock >= 0;
-    CloseSocketLocked();
-    SetState(ZYNC_CLOSED);
-    ZynConnectionResponse* response = TakeResponse();
-    m_lock.Leave();
-    if (response && hadSocket) {
-        response->WCDisconnected(this, OsGetAsyncTimeMsPrecise(), &m_addr);
+    {
+        QCritSectLock locked(m_lock);
+        bool hadSocket = m_sock >= 0;
+        CloseSocketLocked();
+        SetState(ZYNC_CLOSED);
+        ReportUnlocked(TakeResponse(), [&](ZynConnectionResponse* r) {
+            if (hadSocket) {
+                r->WCDisconnected(this, OsGetAsyncTimeMsPrecise(), &m_addr);
+            }
+        });
     }
-    m_lock.Enter();
-    GiveResponse();
-    m_lock.Leave();
     Release();
 }
 
 void ZynConnection::DoReportCantConnect() {
     AddRef();
-    m_lock.Enter();
-    if (m_state == ZYNC_CONNECT_FAILED && m_reportCantConnect) {
-        m_reportCantConnect = false;
-        if (ZynConnectionNet* net = ZynNetInstance()) {
-            net->Remove(this);
+    {
+        QCritSectLock locked(m_lock);
+        if (m_state == ZYNC_CONNECT_FAILED && m_reportCantConnect) {
+            m_reportCantConnect = false;
+            if (ZynConnectionNet* net = ZynNetInstance()) {
+                net->Remove(this);
+            }
+            ReportUnlocked(TakeResponse(), [&](ZynConnectionResponse* r) {
+                r->WCCantConnect(this, OsGetAsyncTimeMsPrecise(), &m_addr);
+            });
         }
-        ZynConnectionResponse* response = TakeResponse();
-        m_lock.Leave();
-        if (response) {
-            response->WCCantConnect(this, OsGetAsyncTimeMsPrecise(), &m_addr);
-        }
-        m_lock.Enter();
-        GiveResponse();
     }
-    m_lock.Leave();
     Release();
 }
 
@@ -594,26 +561,20 @@ void ZynConnection::CheckConnect() {
         return;
     }
     AddRef();
-    ZynConnectionResponse* response;
     if (error != 0) {
         CloseSocketLocked();
         SetState(ZYNC_CLOSED);
-        response = TakeResponse();
-        m_lock.Leave();
-        if (response) {
-            response->WCCantConnect(this, OsGetAsyncTimeMsPrecise(), &m_addr);
-        }
+        ReportUnlocked(TakeResponse(), [&](ZynConnectionResponse* r) {
+            r->WCCantConnect(this, OsGetAsyncTimeMsPrecise(), &m_addr);
+        });
     } else {
         SetState(ZYNC_CONNECTED);
-        response = TakeResponse();
+        ZynConnectionResponse* response = TakeResponse();
         FillAddr(m_sock, &m_addr);
-        m_lock.Leave();
-        if (response) {
-            response->WCConnected(this, nullptr, OsGetAsyncTimeMsPrecise(), &m_addr);
-        }
+        ReportUnlocked(response, [&](ZynConnectionResponse* r) {
+            r->WCConnected(this, nullptr, OsGetAsyncTimeMsPrecise(), &m_addr);
+        });
     }
-    m_lock.Enter();
-    GiveResponse();
     Release();
 }
 
@@ -632,18 +593,20 @@ void ZynConnection::CheckAccept() {
         accepted->m_sock = fd;
         accepted->SetState(ZYNC_CONNECTED);
         FillAddr(fd, &accepted->m_addr);
-        m_lock.Leave();
-        if (response) {
-            // Held across the report, so an owner that lets go of it at
-            // once does not free it under the registration.
-            accepted->AddRef();
-            response->WCConnected(this, accepted, OsGetAsyncTimeMsPrecise(), &accepted->m_addr);
-            if (ZynConnectionNet* net = ZynNetInstance()) {
-                net->Add(accepted);
+        {
+            QCritSectUnlock unlocked(m_lock);
+            if (response) {
+                // Held across the report, so an owner that lets go of it at
+                // once does not free it under the registration.
+                accepted->AddRef();
+                response->WCConnected(this, accepted, OsGetAsyncTimeMsPrecise(),
+                                      &accepted->m_addr);
+                if (ZynConnectionNet* net = ZynNetInstance()) {
+                    net->Add(accepted);
+                }
             }
+            accepted->Release();
         }
-        accepted->Release();
-        m_lock.Enter();
         GiveResponse();
     }
     Release();
@@ -655,11 +618,12 @@ void ZynConnection::EndOnReadError() {
     bool hadSocket = m_sock >= 0;
     CloseSocketLocked();
     SetState(ZYNC_CLOSED);
-    m_lock.Leave();
-    if (response && hadSocket) {
-        response->WCDisconnected(this, OsGetAsyncTimeMsPrecise(), &m_addr);
+    {
+        QCritSectUnlock unlocked(m_lock);
+        if (response && hadSocket) {
+            response->WCDisconnected(this, OsGetAsyncTimeMsPrecise(), &m_addr);
+        }
     }
-    m_lock.Enter();
     m_readBytes = 0;
     GiveResponse();
 }
@@ -682,17 +646,18 @@ void ZynConnection::DoMessageReads() {
         uint32_t headerLen = 0, payload = 0;
         if (ZynFrameAt(m_readBuffer, held, &headerLen, &payload) == ZYNFRAME_COMPLETE) {
             ZynConnectionResponse* response = TakeResponse();
-            m_lock.Leave();
-            if (response) {
-                start = response->WCMessagesReady(this, OsGetAsyncTimeMsPrecise(), m_readBuffer,
-                                                  held);
-            } else {
-                while (ZynFrameAt(m_readBuffer + start, held - start, &headerLen, &payload) ==
-                       ZYNFRAME_COMPLETE) {
-                    start += headerLen + payload;
+            {
+                QCritSectUnlock unlocked(m_lock);
+                if (response) {
+                    start = response->WCMessagesReady(this, OsGetAsyncTimeMsPrecise(),
+                                                      m_readBuffer, held);
+                } else {
+                    while (ZynFrameAt(m_readBuffer + start, held - start, &headerLen, &payload) ==
+                           ZYNFRAME_COMPLETE) {
+                        start += headerLen + payload;
+                    }
                 }
             }
-            m_lock.Enter();
             GiveResponse();
             // A response never takes more than it was given.
             start = start < held ? start : held;
@@ -743,13 +708,9 @@ void ZynConnection::DoStreamReads() {
             EndOnReadError();
             return;
         }
-        ZynConnectionResponse* response = TakeResponse();
-        m_lock.Leave();
-        if (response) {
-            response->WCDataReady(this, OsGetAsyncTimeMsPrecise(), buffer, uint32_t(n));
-        }
-        m_lock.Enter();
-        GiveResponse();
+        ReportUnlocked(TakeResponse(), [&](ZynConnectionResponse* r) {
+            r->WCDataReady(this, OsGetAsyncTimeMsPrecise(), buffer, uint32_t(n));
+        });
         if (m_state != ZYNC_CONNECTED || m_sock < 0) {
             return;
         }

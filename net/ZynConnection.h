@@ -179,6 +179,18 @@ private:
 
     ZynConnectionResponse* TakeResponse();
     void            GiveResponse();
+    // Main lock held: runs `report` on a response taken with TakeResponse,
+    // with the main lock left for the call, then gives the response back.
+    template <class REPORT>
+    void            ReportUnlocked(ZynConnectionResponse* response, REPORT&& report) {
+        {
+            QCritSectUnlock unlocked(m_lock);
+            if (response) {
+                report(response);
+            }
+        }
+        GiveResponse();
+    }
     void            FreeSendList();
 
     volatile int32_t    m_refCount;

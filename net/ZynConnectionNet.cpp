@@ -88,14 +88,15 @@ ZynConnectionNet::ZynConnectionNet(int workers, ZYNTHREADSTART threadStart)
       m_lookupHead(nullptr), m_lookupTail(nullptr) {}
 
 ZynConnectionNet::~ZynConnectionNet() {
-    m_registryLock.Enter();
-    while (m_head) {
-        ZynConnection* c = m_head;
-        m_head = c->m_regNext;
-        c->m_regPrev = c->m_regNext = nullptr;
-        c->m_registered = false;
+    {
+        QCritSectLock locked(m_registryLock);
+        while (m_head) {
+            ZynConnection* c = m_head;
+            m_head = c->m_regNext;
+            c->m_regPrev = c->m_regNext = nullptr;
+            c->m_registered = false;
+        }
     }
-    m_registryLock.Leave();
     while (m_lookupHead) {
         Lookup* l = m_lookupHead;
         m_lookupHead = l->next;
@@ -158,7 +159,7 @@ void ZynConnectionNet::Stop() {
 // --- registry ---------------------------------------------------------------
 
 void ZynConnectionNet::Add(ZynConnection* conn) {
-    m_registryLock.Enter();
+    QCritSectLock locked(m_registryLock);
     if (!conn->m_registered) {
         conn->m_registered = true;
         conn->m_regPrev = nullptr;
@@ -172,33 +173,32 @@ void ZynConnectionNet::Add(ZynConnection* conn) {
         }
         Wake();
     }
-    m_registryLock.Leave();
 }
 
 void ZynConnectionNet::Remove(ZynConnection* conn) {
-    m_registryLock.Enter();
-    if (conn->m_registered) {
-        if (conn->m_regPrev) {
-            conn->m_regPrev->m_regNext = conn->m_regNext;
-        } else {
-            m_head = conn->m_regNext;
+    {
+        QCritSectLock locked(m_registryLock);
+        if (conn->m_registered) {
+            if (conn->m_regPrev) {
+                conn->m_regPrev->m_regNext = conn->m_regNext;
+            } else {
+                m_head = conn->m_regNext;
+            }
+            if (conn->m_regNext) {
+                conn->m_regNext->m_regPrev = conn->m_regPrev;
+            }
+            conn->m_regPrev = conn->m_regNext = nullptr;
+            conn->m_registered = false;
         }
-        if (conn->m_regNext) {
-            conn->m_regNext->m_regPrev = conn->m_regPrev;
-        }
-        conn->m_regPrev = conn->m_regNext = nullptr;
-        conn->m_registered = false;
     }
-    m_registryLock.Leave();
     Wake();
 }
 
 void ZynConnectionNet::Delete(ZynConnection* conn) {
-    m_registryLock.Enter();
+    QCritSectLock locked(m_registryLock);
     if (conn->m_refCount == 0) {
         delete conn;
     }
-    m_registryLock.Leave();
 }
 
 void ZynConnectionNet::Wake() {
@@ -225,46 +225,47 @@ void ZynConnectionNet::RunPoll() {
         fds.clear();
         fds.push_back({m_pipe[0], PLATPOLL_IN, 0});
         int timeout = kPollTimeoutMs;
-        m_registryLock.Enter();
-        for (ZynConnection* c = m_head; c; c = c->m_regNext) {
-            // A connection whose owner let go is never revived by the pass.
-            if (c->m_serviceCount != 0 || c->m_refCount <= 0) {
-                continue;
-            }
-            uint32_t events = 0;
-            switch (c->m_state) {
-            case ZYNC_CONNECTING:
-                events = c->m_sock >= 0 ? uint32_t(PLATPOLL_OUT) : 0u;
-                break;
-            case ZYNC_LISTENING:
-                events = PLATPOLL_IN;
-                break;
-            case ZYNC_CONNECTED:
-                events = PLATPOLL_IN;
-                if (c->m_sendHead || c->m_writeReadyWanted) {
-                    events |= PLATPOLL_OUT;
-                }
-                break;
-            case ZYNC_CLOSING:
-                timeout = 0;
-                break;
-            case ZYNC_CONNECT_FAILED:
-                if (!c->m_reportCantConnect) {
+        {
+            QCritSectLock locked(m_registryLock);
+            for (ZynConnection* c = m_head; c; c = c->m_regNext) {
+                // A connection whose owner let go is never revived by the pass.
+                if (c->m_serviceCount != 0 || c->m_refCount <= 0) {
                     continue;
                 }
-                timeout = 0;
-                break;
-            default:
-                continue;
+                uint32_t events = 0;
+                switch (c->m_state) {
+                case ZYNC_CONNECTING:
+                    events = c->m_sock >= 0 ? uint32_t(PLATPOLL_OUT) : 0u;
+                    break;
+                case ZYNC_LISTENING:
+                    events = PLATPOLL_IN;
+                    break;
+                case ZYNC_CONNECTED:
+                    events = PLATPOLL_IN;
+                    if (c->m_sendHead || c->m_writeReadyWanted) {
+                        events |= PLATPOLL_OUT;
+                    }
+                    break;
+                case ZYNC_CLOSING:
+                    timeout = 0;
+                    break;
+                case ZYNC_CONNECT_FAILED:
+                    if (!c->m_reportCantConnect) {
+                        continue;
+                    }
+                    timeout = 0;
+                    break;
+                default:
+                    continue;
+                }
+                if (events == 0 && c->m_state != ZYNC_CLOSING && c->m_state != ZYNC_CONNECT_FAILED) {
+                    continue;
+                }
+                c->AddRef();
+                taken.push_back(c);
+                fds.push_back({events ? c->m_sock : -1, events, 0});
             }
-            if (events == 0 && c->m_state != ZYNC_CLOSING && c->m_state != ZYNC_CONNECT_FAILED) {
-                continue;
-            }
-            c->AddRef();
-            taken.push_back(c);
-            fds.push_back({events ? c->m_sock : -1, events, 0});
         }
-        m_registryLock.Leave();
 
         int rc = PlatPoll(fds.data(), uint32_t(fds.size()), timeout);
         if (rc < 0) {
@@ -311,15 +312,19 @@ void ZynConnectionNet::SignalWorker(ZynConnection* conn, uint32_t flags) {
     int i = 0;
     for (; i < m_numWorkers; ++i) {
         Worker& w = m_workers[i];
-        w.lock.Enter();
-        QASSERT(w.serviceConn != conn);
-        if (!w.serviceConn) {
-            w.serviceConn = conn;
-            w.lock.Leave();
+        bool handed = false;
+        {
+            QCritSectLock locked(w.lock);
+            QASSERT(w.serviceConn != conn);
+            if (!w.serviceConn) {
+                w.serviceConn = conn;
+                handed = true;
+            }
+        }
+        if (handed) {
             w.wake.Set();
             break;
         }
-        w.lock.Leave();
     }
     QASSERT(i < m_numWorkers);
 }
@@ -341,14 +346,16 @@ void ZynConnectionNet::RunWorker(int id) {
     // A connection handed over just before the stop is not serviced, but the
     // reference the poll thread gave with it is returned.
     auto dropPending = [&w] {
-        w.lock.Enter();
-        ZynConnection* pending = w.serviceConn;
-        w.serviceConn = nullptr;
-        if (pending) {
-            pending->m_pendingFlags = 0;
-            QInterlockedDecrement(&pending->m_serviceCount);
+        ZynConnection* pending;
+        {
+            QCritSectLock locked(w.lock);
+            pending = w.serviceConn;
+            w.serviceConn = nullptr;
+            if (pending) {
+                pending->m_pendingFlags = 0;
+                QInterlockedDecrement(&pending->m_serviceCount);
+            }
         }
-        w.lock.Leave();
         if (pending) {
             pending->Release();
         }
@@ -374,16 +381,16 @@ void ZynConnectionNet::RunWorker(int id) {
             if (flags & ZYNFLAG_EXCEPTION) conn->DoExceptions();
             if (flags & ZYNFLAG_DISCONNECT) conn->DoDisconnect();
             if (flags & ZYNFLAG_CANTCONNECT) conn->DoReportCantConnect();
-            m_registryLock.Enter();
+            QCritSectLock locked(m_registryLock);
             flags = conn->m_pendingFlags;
             conn->m_pendingFlags = 0;
-            m_registryLock.Leave();
         }
         QASSERT(conn->m_serviceCount == 1);
-        w.lock.Enter();
-        QInterlockedDecrement(&conn->m_serviceCount);
-        w.serviceConn = nullptr;
-        w.lock.Leave();
+        {
+            QCritSectLock locked(w.lock);
+            QInterlockedDecrement(&conn->m_serviceCount);
+            w.serviceConn = nullptr;
+        }
         conn->Release();
         m_freeWorkers->Signal(1);
         Wake();
@@ -403,20 +410,33 @@ void ZynConnectionNet::Resolve(ZynConnection* conn, uint32_t generation, const c
     l->host = static_cast<char*>(QALLOC(uint32_t(len + 1)));
     std::memcpy(l->host, host, len + 1);
     conn->AddRef();
-    m_lookupLock.Enter();
-    if (m_lookupTail) {
-        m_lookupTail->next = l;
-    } else {
-        m_lookupHead = l;
+    {
+        QCritSectLock locked(m_lookupLock);
+        if (m_lookupTail) {
+            m_lookupTail->next = l;
+        } else {
+            m_lookupHead = l;
+        }
+        m_lookupTail = l;
     }
-    m_lookupTail = l;
-    m_lookupLock.Leave();
     m_resolverWake.Set();
 }
 
 uint32_t ZynConnectionNet::ResolverThreadProc(void* arg) {
     static_cast<ZynConnectionNet*>(arg)->RunResolver();
     return 0;
+}
+
+ZynConnectionNet::Lookup* ZynConnectionNet::PopLookup() {
+    QCritSectLock locked(m_lookupLock);
+    Lookup* l = m_lookupHead;
+    if (l) {
+        m_lookupHead = l->next;
+        if (!m_lookupHead) {
+            m_lookupTail = nullptr;
+        }
+    }
+    return l;
 }
 
 void ZynConnectionNet::RunResolver() {
@@ -426,15 +446,7 @@ void ZynConnectionNet::RunResolver() {
     for (;;) {
         m_resolverWake.Wait(1000);
         for (;;) {
-            m_lookupLock.Enter();
-            Lookup* l = m_lookupHead;
-            if (l) {
-                m_lookupHead = l->next;
-                if (!m_lookupHead) {
-                    m_lookupTail = nullptr;
-                }
-            }
-            m_lookupLock.Leave();
+            Lookup* l = PopLookup();
             if (!l) {
                 break;
             }

@@ -64,6 +64,7 @@ private:
     void            RunPoll();
     void            RunWorker(int id);
     void            RunResolver();
+    Lookup*         PopLookup();  // the oldest waiting lookup, or null
     void            SignalWorker(ZynConnection* conn, uint32_t flags);
 
     QThread             m_pollThread;

@@ -338,6 +338,42 @@ TEST(CritSect, IsRecursiveAndExcludesOtherThreads) {
     EXPECT_EQ(s.taken, 1);
 }
 
+// A scoped unlock leaves a held section for its scope and takes it back on
+// the way out, also when the scope is left early.
+TEST(CritSect, ScopedUnlockLeavesForItsScopeAndEntersAgain) {
+    struct Shared {
+        QCritSect crit;
+        volatile int32_t taken = -1;
+    } s;
+    auto tryFromOther = [](void* arg) -> uint32_t {
+        Shared* sh = static_cast<Shared*>(arg);
+        bool got = sh->crit.TryEnter();
+        if (got) {
+            sh->crit.Leave();
+        }
+        QInterlockedExchange(&sh->taken, got ? 1 : 0);
+        return 0;
+    };
+    auto probe = [&]() {
+        QThread t;
+        EXPECT_TRUE(QThread::Create(tryFromOther, &s, &t, "other"));
+        EXPECT_EQ(t.Wait(kLong), QWAIT_OBJECT_0);
+        return s.taken;
+    };
+    {
+        QCritSectLock locked(s.crit);
+        for (int pass = 0; pass < 2; ++pass) {
+            QCritSectUnlock unlocked(s.crit);
+            EXPECT_EQ(probe(), 1);  // free while unlocked
+            if (pass == 0) {
+                continue;  // an early way out of the scope
+            }
+        }
+        EXPECT_EQ(probe(), 0);  // held again after the scope
+    }
+    EXPECT_EQ(probe(), 1);
+}
+
 TEST(CritSect, InitCritSectIsMadeByItsFirstEnterOnly) {
     // Fresh all-zero storage on every run, as a static has before its first use
     // (a static of the test itself would be made already on a repeated run).
