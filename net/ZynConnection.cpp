@@ -344,16 +344,17 @@ void ZynConnection::Disconnect() {
 
 // --- sending ----------------------------------------------------------------
 
-// Main lock held: appends the unwritten rest of a frame to the queue; 1, or 2
-// once the queue limit is reached.
-int ZynConnection::QueueFrameLocked(const uint8_t* header, uint32_t headerLen,
-                                    const uint8_t* payload, uint32_t payloadLen, uint32_t written) {
+// Main lock held: appends the unwritten rest of a frame to the queue; queued,
+// or failed once the queue limit is reached.
+ZYNSEND ZynConnection::QueueFrameLocked(const uint8_t* header, uint32_t headerLen,
+                                        const uint8_t* payload, uint32_t payloadLen,
+                                        uint32_t written) {
     uint32_t frameLen = headerLen + payloadLen;
     uint32_t allocSize = uint32_t(sizeof(ZynSendBuffer)) + frameLen;
     ZynSendBuffer* buf = static_cast<ZynSendBuffer*>(ZDataStore::AllocBuffer(allocSize));
     if (!buf) {
         SetState(ZYNC_CLOSING);
-        return 2;
+        return ZYNSEND_FAILED;
     }
     buf->next = nullptr;
     buf->frameLen = frameLen;
@@ -375,23 +376,23 @@ int ZynConnection::QueueFrameLocked(const uint8_t* header, uint32_t headerLen,
     m_sendDepthBytes += int32_t(frameLen);
     if (m_sendDepth >= SEND_QUEUE_LIMIT) {
         SetState(ZYNC_CLOSING);
-        return 2;
+        return ZYNSEND_FAILED;
     }
     SetState(m_state);  // wakes the poll thread to watch for writability
-    return 1;
+    return ZYNSEND_QUEUED;
 }
 
-int ZynConnection::Send(CDataStore* msg, uint32_t) {
+ZYNSEND ZynConnection::Send(CDataStore* msg, uint32_t) {
     uint32_t size = msg->Remaining();
     const void* in = nullptr;
     msg->GetDataInSitu(in, size);
     const uint8_t* payload = static_cast<const uint8_t*>(in);
     if (size > MAX_PAYLOAD || (size && !payload)) {
-        return 2;
+        return ZYNSEND_FAILED;
     }
     QCritSectLock locked(m_lock);
     if (m_state != ZYNC_CONNECTED) {
-        return 2;
+        return ZYNSEND_FAILED;
     }
     QASSERT(m_sock >= 0);
     uint8_t header[3];
@@ -404,19 +405,19 @@ int ZynConnection::Send(CDataStore* msg, uint32_t) {
     uint32_t frameLen = headerLen + size;
     long w = PlatSocketSendPair(m_sock, header, headerLen, payload, size);
     if (w == long(frameLen)) {
-        return 0;
+        return ZYNSEND_WRITTEN;
     }
     if (w == PLATSOCK_FAILED) {
         SetState(ZYNC_CLOSING);
-        return 2;
+        return ZYNSEND_FAILED;
     }
     return QueueFrameLocked(header, headerLen, payload, size, w > 0 ? uint32_t(w) : 0);
 }
 
-int ZynConnection::SendRaw(const void* bytes, uint32_t count) {
+ZYNSEND ZynConnection::SendRaw(const void* bytes, uint32_t count) {
     QCritSectLock locked(m_lock);
     if (m_state != ZYNC_CONNECTED) {
-        return 2;
+        return ZYNSEND_FAILED;
     }
     QASSERT(m_sock >= 0);
     const uint8_t* data = static_cast<const uint8_t*>(bytes);
@@ -425,11 +426,11 @@ int ZynConnection::SendRaw(const void* bytes, uint32_t count) {
     }
     long w = count ? PlatSocketSend(m_sock, bytes, count) : 0;
     if (w == long(count)) {
-        return 0;
+        return ZYNSEND_WRITTEN;
     }
     if (w == PLATSOCK_FAILED) {
         SetState(ZYNC_CLOSING);
-        return 2;
+        return ZYNSEND_FAILED;
     }
     return QueueFrameLocked(nullptr, 0, data, count, w > 0 ? uint32_t(w) : 0);
 }

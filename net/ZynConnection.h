@@ -66,6 +66,13 @@ public:
 };
 
 enum ZYNFRAME : int32_t { ZYNFRAME_PARTIAL = 0, ZYNFRAME_COMPLETE = 1 };
+
+// What became of a send.
+enum ZYNSEND : int {
+    ZYNSEND_WRITTEN = 0,  // the socket took all of it
+    ZYNSEND_QUEUED = 1,   // the rest waits in the send queue
+    ZYNSEND_FAILED = 2,   // not connected, or the connection is now closing
+};
 // Reads the frame header at bytes (held bytes there): its length and the
 // payload's, and whether the whole frame is held.
 inline ZYNFRAME ZynFrameAt(const uint8_t* bytes, uint32_t held, uint32_t* headerLen,
@@ -123,9 +130,8 @@ public:
     int             Listen(uint32_t addrNet, uint16_t port);
     // The port a listening connection took (host order), 0 otherwise.
     uint16_t        ListenPort() const;
-    // 0 written at once, 1 queued, 2 not connected or now closing.
-    int             Send(CDataStore* msg, uint32_t headerSpace);
-    int             SendRaw(const void* bytes, uint32_t count);
+    ZYNSEND         Send(CDataStore* msg, uint32_t headerSpace);
+    ZYNSEND         SendRaw(const void* bytes, uint32_t count);
     void            Disconnect();
     // Waits while another thread is inside a callback of this connection.
     void            SetResponse(ZynConnectionResponse* response);
@@ -162,7 +168,7 @@ private:
     void            FailConnect();
     void            CloseSocketLocked();
     void            ClearBuffersLocked();
-    int             QueueFrameLocked(const uint8_t* header, uint32_t headerLen,
+    ZYNSEND         QueueFrameLocked(const uint8_t* header, uint32_t headerLen,
                                      const uint8_t* payload, uint32_t payloadLen,
                                      uint32_t written);
 
