@@ -61,11 +61,6 @@ uint64_t KeyOf(uint32_t id, uint32_t key) {
     return (uint64_t(id) << 32) | key;
 }
 
-bool Overlap(const CAaBox& a, const CAaBox& b) {
-    return a.b.x <= b.t.x && a.b.y <= b.t.y && a.b.z <= b.t.z && a.t.x >= b.b.x &&
-           a.t.y >= b.b.y && a.t.z >= b.b.z;
-}
-
 void LinkChild(MAPCHILDLIST& list, CMapBaseObj* parent, CMapBaseObj* owner) {
     CMapBaseObjLink* link = CMap::AllocBaseObjLink(owner);
     link->parent = parent;
@@ -307,7 +302,7 @@ bool CMapDoodadDef::LinkToMapObjs() {
     const C3Vector start = position + C3Vector(0.0f, 0.0f, 1.5f);
     const C3Vector end = start - C3Vector(0.0f, 0.0f, 1000.0f);
     for (CMapObjDef* def : CMapObjDef::All()) {
-        if (!def->mapObj || !Overlap(def->aaBox, aaBox)) continue;
+        if (!def->mapObj || !def->aaBox.Overlaps(aaBox)) continue;
         CAaBox local;
         CWorldMath::TransformAABox(def->invMat, aaBox, local);
         const C3Vector l0 = start * def->invMat, l1 = end * def->invMat;
