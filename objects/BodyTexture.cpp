@@ -48,6 +48,14 @@ uint16_t Blend(uint16_t dst, uint16_t src, uint32_t a) {
     return uint16_t(out);
 }
 
+// A texel of a source level: levels of 2565 chains follow each other at odd
+// sizes, so their texels may sit at odd addresses.
+uint16_t Texel(const uint8_t* level, uint32_t k) {
+    uint16_t v;
+    std::memcpy(&v, level + 2 * size_t(k), 2);
+    return v;
+}
+
 uint32_t Side(uint32_t size, uint32_t level) {
     const uint32_t v = level < 32 ? size >> level : 0;
     return v != 0 ? v : 1;
@@ -100,17 +108,17 @@ bool CCharacterComponent::Paste(const MipBits* source, int32_t mode, int32_t dst
         if (srcY + bh > sh) bh = sh - srcY;
         if (dstX + bw > dw) bw = dw - dstX;
         if (dstY + bh > dw) bh = dw - dstY;
-        const uint16_t* colours = reinterpret_cast<const uint16_t*>(MipLevel(src, level));
+        const uint8_t* colours = MipLevel(src, level);
         uint16_t* dst = ComposeLevel(level);
         if (bw > 0 && bh > 0 && colours != nullptr && dst != nullptr) {
             const uint32_t texels = uint32_t(sw) * uint32_t(sh);
-            const uint8_t* alpha = reinterpret_cast<const uint8_t*>(colours + texels);
+            const uint8_t* alpha = colours + 2 * size_t(texels);
             const uint32_t alphaBytes = texels < 4 ? 1 : texels / 4;
             for (int32_t y = 0; y < bh; ++y) {
                 const uint32_t srow = uint32_t(srcY + y) * uint32_t(sw) + uint32_t(srcX);
                 uint16_t* drow = dst + uint32_t(dstY + y) * uint32_t(dw) + uint32_t(dstX);
                 if (mode == 0) {
-                    std::memcpy(drow, colours + srow, size_t(bw) * 2);
+                    std::memcpy(drow, colours + 2 * size_t(srow), size_t(bw) * 2);
                     continue;
                 }
                 for (int32_t x = 0; x < bw; ++x) {
@@ -120,9 +128,9 @@ bool CCharacterComponent::Paste(const MipBits* source, int32_t mode, int32_t dst
                         continue;
                     }
                     if (mode == 1 || a == 3) {
-                        drow[x] = colours[k];
+                        drow[x] = Texel(colours, k);
                     } else {
-                        drow[x] = Blend(drow[x], colours[k], a);
+                        drow[x] = Blend(drow[x], Texel(colours, k), a);
                     }
                 }
             }

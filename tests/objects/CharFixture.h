@@ -17,11 +17,14 @@
 #include "model/IModel.h"
 #include "objects/Objects.h"
 #include "textures/Textures.h"
+#include "tools/mdlwrite/MdlWriter.h"
 #include "tools/ztx/ZtxWriter.h"
 
 namespace chartest {
 
 constexpr int32_t kRace = 3;          // our race "Fenwalker"
+constexpr int32_t kPlayerDisplay = 401, kMossback = 402, kMossbackPale = 403, kMossbackElder = 404,
+                  kNoModelDisplay = 405, kKeeper = 406;
 constexpr int32_t kShirt = 701, kBelt = 702, kLegs = 703, kRobe = 704, kGloves = 705, kBoots = 706;
 
 // An image of size w x h whose colour follows the seed and whose alpha
@@ -84,6 +87,39 @@ inline ItemDisplayInfoRec Item(int32_t id, std::vector<const char*> textures, in
     return r;
 }
 
+// A flat 256 x 256 quad in the x-y plane (window pixels) drawn with one
+// replaceable texture; attachment points 1, 2 and 11 for hand items and helms.
+inline std::string QuadModel(uint32_t replaceable) {
+    return "version 800\n"
+           "model Quad\n"
+           "bounds 182 0 0 0 256 256 1\n"
+           "sequence Stand 0 1000 radius=182 min=0,0,0 max=256,256,1\n"
+           "texture " + std::to_string(replaceable) + " - 0\n"
+           "material 0\n"
+           "layer filter=0 shading=1 texture=0\n"
+           "geoset material=0 group=0 radius=182 min=0,0,0 max=256,256,1\n"
+           "vertex 0 0 0 n=0,0,1 uv=0,1 w=255,0,0,0 b=0,0,0,0\n"
+           "vertex 256 0 0 n=0,0,1 uv=1,1 w=255,0,0,0 b=0,0,0,0\n"
+           "vertex 0 256 0 n=0,0,1 uv=0,0 w=255,0,0,0 b=0,0,0,0\n"
+           "vertex 256 256 0 n=0,0,1 uv=1,0 w=255,0,0,0 b=0,0,0,0\n"
+           "batch 3 0 1 2 2 1 3\n"
+           "bone Root geoset=0\n"
+           "pivot 0 0 0\n";
+}
+
+inline void PutModel(const std::string& root, const std::string& path, const std::string& description) {
+    for (size_t i = 0; i < path.size(); ++i) {
+        if (path[i] == '/') {
+            mkdir((root + path.substr(0, i)).c_str(), 0755);
+        }
+    }
+    MDLDATA data;
+    std::string error;
+    ASSERT_TRUE(MdlDescParse(description, &data, &error)) << error;
+    const std::vector<uint8_t> bytes = MdlWriteBinary(data);
+    WriteFileBytes(root + path, bytes);
+}
+
 class CharSuite : public GxDeviceTest {
 protected:
     static void SetUpTestSuite() {
@@ -107,6 +143,12 @@ protected:
                     Image(128, uint32_t(kH[s]), seed++, true), 8);
             }
         }
+        PutModel(d, "Character/Fenwalker/Male.mdx", QuadModel(1));
+        PutModel(d, "Creature/Mossback/Mossback.mdx", QuadModel(11) + "");
+        for (const char* skin : {"MossSkinA", "MossSkinB", "MossSkinC", "PaleSkin"}) {
+            Put(d, std::string("Creature/Mossback/") + skin + ".ztx", Image(64, 64, 30, false), 0);
+        }
+        Put(d, "Textures/BakedNpcTextures/Keeper.ztx", Image(256, 256, 31, false), 0);
         QFile::SetBasePath(d.c_str());
         QFile::RebuildHash();
         AsyncFileReadInitialize();
@@ -137,6 +179,52 @@ protected:
                 Section(3, 1, 0, 0, "Char\\FaceLower.ztx", "Char\\FaceUpper.ztx", ""),
                 Section(4, 3, 0, 0, "", "Char\\ScalpLower.ztx", ""),
                 Section(5, 4, 0, 0, "Char\\UnderLegs.ztx", "Char\\UnderTorso.ztx", "")});
+        race.m_MaleDisplayID = kPlayerDisplay;
+        Reload(g_chrRacesDB, {race});
+        auto model = [](int32_t id, uint32_t flags, const char* path, int32_t blood) {
+            CreatureModelDataRec r{};
+            r.m_ID = id;
+            r.m_Flags = flags;
+            r.m_ModelName = path;
+            r.m_BloodID = blood;
+            r.m_FootprintTextureID = 5;
+            r.m_FootprintSizeX = 72.0f;
+            r.m_FootprintSizeY = 36.0f;
+            r.m_FootstepEffectScale = 1.5f;
+            return r;
+        };
+        Reload(g_creatureModelDataDB, {model(21, 0x4, "Character\\Fenwalker\\Male.mdx", 0),
+                                       model(22, 0, "Creature\\Mossback\\Mossback.mdx", 0),
+                                       model(23, 0, "Creature\\Mossback\\Mossback.mdx", 0)});
+        auto display = [](int32_t id, int32_t model, int32_t extra, int32_t blood, const char* skin) {
+            CreatureDisplayInfoRec r{};
+            r.m_ID = id;
+            r.m_ModelID = model;
+            r.m_ExtendedDisplayInfoID = extra;
+            r.m_CreatureModelAlpha = 255;
+            r.m_BloodID = blood;
+            r.m_SizeClass = -1;
+            r.m_TextureVariation[0] = skin;
+            r.m_TextureVariation[1] = skin[0] ? "MossSkinB" : "";
+            r.m_TextureVariation[2] = skin[0] ? "MossSkinC" : "";
+            return r;
+        };
+        Reload(g_creatureDisplayInfoDB, {display(kPlayerDisplay, 21, 0, 0, ""),
+                                         display(kMossback, 22, 0, 0, "MossSkinA"),
+                                         display(kMossbackPale, 22, 0, 0, "PaleSkin"),
+                                         display(kMossbackElder, 23, 0, 2, "MossSkinA"),
+                                         display(kNoModelDisplay, 99, 0, 0, ""),
+                                         display(kKeeper, 21, 501, 0, "")});
+        CreatureDisplayInfoExtraRec extra{};
+        extra.m_ID = 501;
+        extra.m_DisplayRaceID = kRace;
+        extra.m_NPCItemDisplay[3] = kRobe;
+        extra.m_BakeName = "Keeper.ztx";
+        Reload(g_creatureDisplayInfoExtraDB, {extra});
+        UnitBloodLevelsRec blood1{}, blood2{};
+        blood1.m_ID = 1;
+        blood2.m_ID = 2;
+        Reload(g_unitBloodLevelsDB, {blood1, blood2});
         Reload(g_itemDisplayInfoDB,
                {Item(kShirt, {"Shirt", "Shirt", "", "Shirt", "Shirt"}, 0, 2),
                 Item(kBelt, {"", "", "", "", "", "Belt"}),

@@ -57,13 +57,14 @@ void RefPaste(Levels& buffer, const char* file, PIXEL_FORMAT format, const Rect&
         const int dx = s.x >> level, dy = s.y >> level;
         const int sx = fromSection ? dx : 0, sy = fromSection ? dy : 0;
         const int side = 256 >> level;
-        const uint16_t* src = reinterpret_cast<const uint16_t*>(MipLevel(bits, level));
-        const uint8_t* plane = reinterpret_cast<const uint8_t*>(src + sw * sh);
+        const uint8_t* src = MipLevel(bits, level);  // may sit at an odd address
+        const uint8_t* plane = src + 2 * sw * sh;
         for (int y = 0; y < bh; ++y) {
             for (int x = 0; x < bw; ++x) {
                 const int k = (sy + y) * sw + sx + x;
                 uint16_t& d = buffer[level][size_t((dy + y) * side + dx + x)];
-                const uint16_t c = src[k];
+                uint16_t c;
+                std::memcpy(&c, src + 2 * k, 2);
                 int a = alpha && info.alphaBits != 0 ? (plane[k / 4] >> (2 * (k % 4))) & 3 : 3;
                 if (info.alphaBits == 1 && a != 0) {
                     a = 3;
@@ -257,9 +258,9 @@ TEST(BodyPaste, BlendWeights) {
         MippedImgSet(PIXEL_ARGB2565, 4, 4, bits);
         for (uint32_t level = 0; level < 3; ++level) {
             const uint32_t n = (4u >> level) * (4u >> level);
-            uint16_t* texels = reinterpret_cast<uint16_t*>(MipLevel(bits, level));
-            for (uint32_t i = 0; i < n; ++i) texels[i] = c.src;
-            std::memset(texels + n, int(c.alpha * 0x55), n < 4 ? 1 : n / 4);
+            uint8_t* texels = MipLevel(bits, level);
+            for (uint32_t i = 0; i < n; ++i) std::memcpy(texels + 2 * i, &c.src, 2);
+            std::memset(texels + 2 * n, int(c.alpha * 0x55), n < 4 ? 1 : n / 4);
         }
         TEXTUREINFO info{4, 4, PIXEL_ARGB2565, 3, 0, 8};
         uint16_t* dst = CCharacterComponent::ComposeLevel(0);
