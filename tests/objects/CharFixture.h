@@ -25,7 +25,7 @@ namespace chartest {
 constexpr int32_t kRace = 3;          // our race "Fenwalker"
 constexpr int32_t kPlayerDisplay = 401, kMossback = 402, kMossbackPale = 403, kMossbackElder = 404,
                   kNoModelDisplay = 405, kKeeper = 406;
-constexpr int32_t kShirt = 701, kBelt = 702, kLegs = 703, kRobe = 704, kGloves = 705, kBoots = 706;
+constexpr int32_t kShirt = 701, kBelt = 702, kLegs = 703, kRobe = 704, kGloves = 705, kBoots = 706, kTunic = 707;
 
 // An image of size w x h whose colour follows the seed and whose alpha
 // cycles through 0, 1/3, 2/3 and 1 (when `alpha`) in bands.
@@ -137,7 +137,7 @@ protected:
                                    "TorsoLowerTexture", "LegUpperTexture", "LegLowerTexture", "FootTexture"};
         const int kH[8] = {64, 64, 32, 64, 32, 64, 64, 32};
         uint32_t seed = 10;
-        for (const char* name : {"Shirt", "Belt", "Legs", "Robe", "Gloves", "Boots"}) {
+        for (const char* name : {"Shirt", "Belt", "Legs", "Robe", "Gloves", "Boots", "Tunic"}) {
             for (int s = 0; s < 8; ++s) {
                 Put(d, std::string("Item/TextureComponents/") + kFolders[s] + "/" + name + "_U.ztx",
                     Image(128, uint32_t(kH[s]), seed++, true), 8);
@@ -231,7 +231,8 @@ protected:
                 Item(kLegs, {"", "", "", "", "", "Legs", "Legs"}, 1, 2),
                 Item(kRobe, {"Robe", "Robe", "", "Robe", "Robe", "Robe", "Robe"}, 0, 0, 1),
                 Item(kGloves, {"", "Gloves", "Gloves"}, 2),
-                Item(kBoots, {"", "", "", "", "", "", "Boots", "Boots"}, 3)});
+                Item(kBoots, {"", "", "", "", "", "", "Boots", "Boots"}, 3),
+                Item(kTunic, {"Tunic", "Tunic", "", "Tunic", "Tunic"})});
     }
     // A box model standing in for the character model (one reference).
     static HMODEL__* Box() {
