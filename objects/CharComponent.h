@@ -9,6 +9,7 @@
 // composes and uploads in one uninterrupted call.
 
 #include <cstdint>
+#include <vector>
 
 #include "gx/Gx.h"
 #include "textures/Textures.h"
@@ -139,6 +140,7 @@ public:
     void                AddItemBySlot(INVENTORY_SLOTS slot, int32_t displayId);
     void                RemoveItemBySlot(INVENTORY_SLOTS slot);
     void                GeosRenderPrep();
+    std::vector<int32_t> ChooseGeosets() const;
     static int32_t      AddHandItem(HMODEL__* model, const ItemDisplayInfoRec* rec, int32_t slot,
                                     int32_t sheathe, bool sheathed, bool isShield,
                                     bool rangedInRightHand);

@@ -87,10 +87,7 @@ HTEXTURE__* CreateItemTexture(const char* path) {
 
 int32_t Group(const ItemDisplayInfoRec* rec, int32_t i) { return rec != nullptr ? rec->m_GeosetGroup[i] : 0; }
 
-void Show(HMODEL__* model, int32_t id) { ModelHideGeosets(model, uint32_t(id), 0); }
-void Hide(HMODEL__* model, int32_t first, int32_t last) {
-    ModelHideGeosetsRange(model, uint32_t(first), uint32_t(last), 1);
-}
+constexpr int32_t kMaxGeoset = 1700;
 
 // Finger objects of a hand (0 right: 8 to 12, 1 left: 13 to 17).
 int32_t FirstFinger(int32_t hand) { return hand == 0 ? 8 : 13; }
@@ -557,18 +554,19 @@ HMODEL__* CCharacterComponent::MakeAmmoHModel(const ItemDisplayInfoRec* rec, uin
     return model;
 }
 
-/// Chooses the visible geosets from the base set and the worn items; only
-/// when something changed and once the model has loaded.
-void CCharacterComponent::GeosRenderPrep() {
-    HMODEL__* model = m_data.hModel;
-    if (!m_geosetsDirty || model == nullptr || !ModelIsLoaded(model, 0)) {
-        return;
-    }
-    const uint32_t alpha = ModelGetVertexAlpha(model);
-    Hide(model, 0, 1700);
-    Show(model, 0);
+/// The geosets shown for the base set and the worn items, in rising order:
+/// every id from 0 to 1700 starts hidden, then the rules show and hide.
+std::vector<int32_t> CCharacterComponent::ChooseGeosets() const {
+    std::vector<uint8_t> shown(kMaxGeoset + 1, 0);
+    auto show = [&shown](int32_t id) {
+        if (id >= 0 && id <= kMaxGeoset) shown[size_t(id)] = 1;
+    };
+    auto hide = [&shown](int32_t first, int32_t last) {
+        for (int32_t id = first; id <= last; ++id) shown[size_t(id)] = 0;
+    };
+    show(0);
     for (int32_t id : m_data.geosets) {
-        Show(model, id);
+        show(id);
     }
     const ItemDisplayInfoRec* shirt = m_itemDisplay[ITEMSLOT_SHIRT];
     const ItemDisplayInfoRec* chest = m_itemDisplay[ITEMSLOT_CHEST];
@@ -578,43 +576,62 @@ void CCharacterComponent::GeosRenderPrep() {
     const ItemDisplayInfoRec* tabard = m_itemDisplay[ITEMSLOT_TABARD];
     const ItemDisplayInfoRec* cape = m_itemDisplay[ITEMSLOT_CAPE];
     if (Group(gloves, 0) != 0) {
-        Hide(model, 401, 499);
-        Show(model, 401 + Group(gloves, 0));
+        hide(401, 499);
+        show(401 + Group(gloves, 0));
     } else if (Group(chest, 0) != 0) {
-        Show(model, 801 + Group(chest, 0));
+        show(801 + Group(chest, 0));
     }
     bool sleeve = false;
     for (int32_t layer = 1; layer <= 6; ++layer) {
         sleeve = sleeve || m_sectionDisplay[SECTION_AL].texture[layer] != nullptr;
     }
     if (!sleeve && Group(shirt, 0) != 0) {
-        Show(model, 801 + Group(shirt, 0));
+        show(801 + Group(shirt, 0));
     }
     if (Group(chest, 2) != 0 || Group(legs, 2) != 0) {
-        Hide(model, 501, 599);
-        Hide(model, 902, 999);
-        Hide(model, 1100, 1199);
-        Hide(model, 1300, 1399);
-        Show(model, 1301 + (Group(chest, 2) != 0 ? Group(chest, 2) : Group(legs, 2)));
+        hide(501, 599);
+        hide(902, 999);
+        hide(1100, 1199);
+        hide(1300, 1399);
+        show(1301 + (Group(chest, 2) != 0 ? Group(chest, 2) : Group(legs, 2)));
     } else if (Group(boots, 0) != 0) {
-        Hide(model, 501, 599);
-        Show(model, 901);
-        Show(model, 501 + Group(boots, 0));
+        hide(501, 599);
+        show(901);
+        show(501 + Group(boots, 0));
     } else {
-        Show(model, Group(legs, 1) != 0 ? 901 + Group(legs, 1) : 901);
+        show(Group(legs, 1) != 0 ? 901 + Group(legs, 1) : 901);
     }
     if (m_tabardPurchase) {
-        Show(model, 1202);
+        show(1202);
     } else if (Group(chest, 2) == 0 && Group(legs, 2) == 0 && Group(tabard, 0) != 0) {
-        Show(model, 1201 + Group(tabard, 0));
+        show(1201 + Group(tabard, 0));
     }
     if (Group(chest, 2) == 0 && Group(tabard, 0) == 0) {
-        if (Group(shirt, 1) != 0) Show(model, 1001 + Group(shirt, 1));
-        if (Group(legs, 0) != 0) Show(model, 1101 + Group(legs, 0));
+        if (Group(shirt, 1) != 0) show(1001 + Group(shirt, 1));
+        if (Group(legs, 0) != 0) show(1101 + Group(legs, 0));
     }
     if (Group(cape, 0) != 0) {
-        Hide(model, 1500, 1599);
-        Show(model, 1501 + Group(cape, 0));
+        hide(1500, 1599);
+        show(1501 + Group(cape, 0));
+    }
+    std::vector<int32_t> out;
+    for (int32_t id = 0; id <= kMaxGeoset; ++id) {
+        if (shown[size_t(id)]) out.push_back(id);
+    }
+    return out;
+}
+
+/// Shows the chosen geosets on the model and lets it merge them; only when
+/// something changed and once the model has loaded.
+void CCharacterComponent::GeosRenderPrep() {
+    HMODEL__* model = m_data.hModel;
+    if (!m_geosetsDirty || model == nullptr || !ModelIsLoaded(model, 0)) {
+        return;
+    }
+    const uint32_t alpha = ModelGetVertexAlpha(model);
+    ModelHideGeosetsRange(model, 0, uint32_t(kMaxGeoset), 1);
+    for (int32_t id : ChooseGeosets()) {
+        ModelHideGeosets(model, uint32_t(id), 0);
     }
     ModelOptimizeVisibleGeosets(model);
     m_geosetsDirty = 0;

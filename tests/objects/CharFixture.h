@@ -25,7 +25,7 @@ namespace chartest {
 constexpr int32_t kRace = 3;          // our race "Fenwalker"
 constexpr int32_t kPlayerDisplay = 401, kMossback = 402, kMossbackPale = 403, kMossbackElder = 404,
                   kNoModelDisplay = 405, kKeeper = 406;
-constexpr int32_t kShirt = 701, kBelt = 702, kLegs = 703, kRobe = 704, kGloves = 705, kBoots = 706, kTunic = 707;
+constexpr int32_t kShirt = 701, kBelt = 702, kLegs = 703, kRobe = 704, kGloves = 705, kBoots = 706, kTunic = 707, kCap = 708;
 
 // An image of size w x h whose colour follows the seed and whose alpha
 // cycles through 0, 1/3, 2/3 and 1 (when `alpha`) in bands.
@@ -118,6 +118,16 @@ inline void PutModel(const std::string& root, const std::string& path, const std
     ASSERT_TRUE(MdlDescParse(description, &data, &error)) << error;
     const std::vector<uint8_t> bytes = MdlWriteBinary(data);
     WriteFileBytes(root + path, bytes);
+}
+
+inline ItemDisplayInfoRec Cap() {
+    ItemDisplayInfoRec r = Item(kCap, {});
+    r.m_ModelName[0] = "Cap.mdx";
+    r.m_ModelName[1] = "";
+    r.m_ModelTexture[0] = "";
+    r.m_ModelTexture[1] = "";
+    r.m_HelmetGeosetVisID[0] = 1;
+    return r;
 }
 
 class CharSuite : public GxDeviceTest {
@@ -232,7 +242,24 @@ protected:
                 Item(kRobe, {"Robe", "Robe", "", "Robe", "Robe", "Robe", "Robe"}, 0, 0, 1),
                 Item(kGloves, {"", "Gloves", "Gloves"}, 2),
                 Item(kBoots, {"", "", "", "", "", "", "Boots", "Boots"}, 3),
-                Item(kTunic, {"Tunic", "Tunic", "", "Tunic", "Tunic"})});
+                Item(kTunic, {"Tunic", "Tunic", "", "Tunic", "Tunic"}), Cap()});
+        // Hair style 0 shows geoset 5; facial hair style 0 its groups 1 to 3;
+        // the cap hides the hair and group 7 of our race.
+        CharHairGeosetsRec hair{};
+        hair.m_ID = 1;
+        hair.m_RaceID = kRace;
+        hair.m_GeosetID = 5;
+        Reload(g_charHairGeosetsDB, {hair});
+        CharacterFacialHairStylesRec beard{};
+        beard.m_RaceID = kRace;
+        beard.m_Geoset[0] = 1;
+        beard.m_Geoset[2] = 2;
+        Reload(g_characterFacialHairStylesDB, {beard});
+        HelmetGeosetVisDataRec vis{};
+        vis.m_ID = 1;
+        vis.m_HideGeoset[0] = 1 << kRace;
+        vis.m_HideGeoset[4] = 1 << kRace;
+        Reload(g_helmetGeosetVisDataDB, {vis});
     }
     // A box model standing in for the character model (one reference).
     static HMODEL__* Box() {

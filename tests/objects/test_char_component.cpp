@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -296,6 +297,54 @@ TEST(BodyPaste, ImagesThatDoNotFitAreClippedOrRefused) {
         uint32_t changed = 0;
         for (int i = 0; i < 256 * 256; ++i) changed += dst[i] != 0;
         EXPECT_EQ(changed, c.wantChanged);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+using chartest::kCap;
+
+// The visible geosets from one table: (items worn) -> geosets shown, over
+// hair style 0 (geoset 5) and facial hair style 0 (101, 202, 300).
+TEST_F(BodyTexture, GeosetRules) {
+    const std::vector<int32_t> kBare = {0, 5, 101, 202, 300, 401, 501, 601, 702, 801, 901, 1001, 1101, 1201, 1301, 1401, 1501};
+    auto with = [&kBare](std::vector<int32_t> drop, std::vector<int32_t> add) {
+        std::vector<int32_t> out;
+        for (int32_t id : kBare) {
+            if (std::find(drop.begin(), drop.end(), id) == drop.end()) out.push_back(id);
+        }
+        out.insert(out.end(), add.begin(), add.end());
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    struct Case { const char* name; std::vector<std::pair<ITEM_SLOT, int32_t>> items; std::vector<int32_t> want; } cases[] = {
+        {"bare", {}, kBare},
+        {"gloves of group 2 replace the hands", {{ITEMSLOT_GLOVES, kGloves}}, with({401}, {403})},
+        {"a robe hides legs and boots and shows its skirt", {{ITEMSLOT_CHEST, kRobe}, {ITEMSLOT_PANTS, kLegs}},
+         with({501, 1101, 1301}, {1302})},
+        {"boots of group 3", {{ITEMSLOT_BOOTS, kBoots}}, with({501}, {504})},
+        {"legs of groups 1 and 2", {{ITEMSLOT_PANTS, kLegs}}, with({}, {903, 1102})},
+        {"a shirt's second group", {{ITEMSLOT_SHIRT, kShirt}}, with({}, {1003})},
+        {"a cap hides the hair and group 7", {{ITEMSLOT_HELM, kCap}}, with({5, 702}, {1, 701})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CCharacterComponent* component = CCharacterComponent::AllocComponent();
+        ComponentData data;
+        data.race = kRace;
+        data.hModel = Box();
+        ASSERT_EQ(component->Init(&data), 1);
+        for (const auto& item : c.items) {
+            component->AddItem(item.first, item.second);
+        }
+        EXPECT_EQ(component->ChooseGeosets(), c.want);
+        if (!c.items.empty() && c.items[0].first == ITEMSLOT_HELM) {
+            component->RemoveItem(ITEMSLOT_HELM);
+            EXPECT_EQ(component->ChooseGeosets(), kBare);
+        }
+        CCharacterComponent::FreeComponent(component);
     }
 }
 
