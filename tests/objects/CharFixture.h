@@ -154,7 +154,14 @@ protected:
             }
         }
         PutModel(d, "Character/Fenwalker/Male.mdx", QuadModel(1));
-        PutModel(d, "Creature/Mossback/Mossback.mdx", QuadModel(11) + "");
+        // The creature has a spine (object 4) and a head (object 6) to turn.
+        std::string bones;
+        for (int i = 1; i <= 6; ++i) {
+            bones += "bone Joint" + std::to_string(i) + " parent=Root geoset=0\npivot 0 0 0\n"
+                     "track rotation linear\nkey 0 0,0,0,1\n";
+        }
+        bones += "attachment Hand id=1 parent=Root\npivot 0 0 0\n";
+        PutModel(d, "Creature/Mossback/Mossback.mdx", QuadModel(11) + bones);
         for (const char* skin : {"MossSkinA", "MossSkinB", "MossSkinC", "PaleSkin"}) {
             Put(d, std::string("Creature/Mossback/") + skin + ".ztx", Image(64, 64, 30, false), 0);
         }

@@ -192,4 +192,57 @@ TEST_F(UnitDisplay, ADisplayChangeRebuildsOnlyForAnotherModelOrSound) {
     HandleClose(reinterpret_cast<HOBJECT__*>(first));
 }
 
+// The body is drawn behind the smooth facing by what the spine and head
+// turn; the turn allowance of the time since the turn stopped is taken off
+// once.
+TEST_F(UnitDisplay, BodyFacingLagsByWhatTheSpineTurns) {
+    constexpr float kDeg = 3.14159265f / 180.0f;
+    struct Case { const char* name; bool activeMover; uint32_t renderFlags; float delta; uint32_t stopTime, now;
+                  float turnRate; float wantLag; } cases[] = {
+        {"the active mover turning in place by 30 degrees", true, 0x1, 30 * kDeg, 0, 5000, 3.14159265f, 30 * kDeg},
+        {"by 50 degrees the spine stops at 40", true, 0x1, 50 * kDeg, 0, 5000, 3.14159265f, 40 * kDeg},
+        {"the turn stopped 100 ms ago: 36 degrees allowed, 14 left", true, 0, 50 * kDeg, 4900, 5000,
+         3.14159265f, 14 * kDeg},
+        {"another unit: the allowance covers the whole turn", false, 0, 50 * kDeg, 0, 5000, 3.14159265f, 0},
+    };
+    CGUnit_C* beast = MakeCreature(kBeast, kMossback);
+    ASSERT_NE(beast, nullptr);
+    ModelWaitForLoad(beast->m_model, 0);
+    ModelAnimate(beast->m_model, C44Matrix(), 1.0f, C3Vector(), C3Vector(0, 1, 0), 0xFFFFFFFFu);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CGUnit_C::m_activeMover = c.activeMover ? kBeast : 0;
+        beast->m_renderFlags = c.renderFlags;
+        beast->m_turnStopTime = c.stopTime;
+        beast->m_move.m_turnRate = c.turnRate;
+        beast->m_smoothFacing = 1.0f + c.delta;
+        beast->m_displayFacing = 1.0f;
+        beast->UpdateDisplayFacing(c.now);
+        EXPECT_NEAR(beast->m_smoothFacing - beast->m_displayFacing, c.wantLag, 1e-4f);
+    }
+    CGUnit_C::m_activeMover = 0;
+}
+
+// A flash holds its colour for its duration and fades back to white over
+// as long again; the model's tint is only sent when it changes.
+TEST_F(UnitDisplay, FlashTintAndSelectionColours) {
+    CGUnit_C* beast = MakeCreature(kBeast, kMossback);
+    ASSERT_NE(beast, nullptr);
+    beast->m_flashStart = 1000;
+    beast->m_flashDuration = 500;
+    beast->m_flashColor = 0xFFFF0000u;
+    struct Step { uint32_t now; uint32_t want; } steps[] = {{1200, 0xFFFF0000u}, {1750, 0xFFFF7F7Fu}, {2100, 0xFFFFFFFFu}};
+    for (const Step& s : steps) {
+        beast->UpdateVertexColor(s.now);
+        EXPECT_EQ(beast->m_lastVertexColor & 0xFFFFFF, s.want & 0xFFFFFF) << s.now;
+    }
+    EXPECT_EQ(beast->m_flashStart, 0u);
+    CImVector colour;
+    EXPECT_EQ(beast->GetSelectionHighlightColor(&colour), 1);
+    CGUnit_C* dead = MakeCreature(kBeast + 7, kMossback, 0);
+    ASSERT_NE(dead, nullptr);
+    EXPECT_EQ(dead->GetSelectionHighlightColor(&colour), 1);
+    EXPECT_EQ(colour.value, 0xFF7F7F7Fu);
+}
+
 }  // namespace
