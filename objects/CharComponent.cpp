@@ -465,3 +465,27 @@ const CharacterFacialHairStylesRec* GetFacialHairGeos(const ComponentData* data)
     }
     return nullptr;
 }
+
+const CreatureModelDataRec* Player_C_GetModelName(int32_t race, int32_t sex) {
+    const ChrRacesRec* rec = g_chrRacesDB.GetRecord(race);
+    if (rec == nullptr) {
+        ConsolePrintf("Error, race %d not found in race table!", race);
+        return nullptr;
+    }
+    if (sex != 0 && sex != 1) {
+        ConsolePrintf("Error, unrecognized sex code %d!", sex);
+        return nullptr;
+    }
+    const int32_t displayId = sex == 0 ? rec->m_MaleDisplayID : rec->m_FemaleDisplayID;
+    const CreatureDisplayInfoRec* display = g_creatureDisplayInfoDB.GetRecord(displayId);
+    if (display == nullptr) {
+        ConsolePrintf("Error, unknown displayInfo %d specified for player race %d sex %d!", displayId, race, sex);
+        return nullptr;
+    }
+    const CreatureModelDataRec* model = g_creatureModelDataDB.GetRecord(display->m_ModelID);
+    if (model == nullptr) {
+        ConsolePrintf("Error, unknown model record %d specified for player race %d sex %d!", display->m_ModelID,
+                      race, sex);
+    }
+    return model;
+}

@@ -152,6 +152,20 @@ public:
                                 const char* texturePath, int32_t itemVisual);
     static HMODEL__*    MakeAmmoHModel(const ItemDisplayInfoRec* rec, uint32_t inventoryType);
 
+    //                  interface: guild tabards
+    // The design's background, border and emblem in torso layers 2 to 4.
+    void                ApplyGuildColor(int32_t emblemStyle, int32_t emblemColor, int32_t borderStyle,
+                                        int32_t borderColor, int32_t backgroundColor);
+    void                SetGuildTabardPurchase();
+    void                TurnOffGuildTabardPurchase();
+    bool                IsTabardPurchase() const { return m_tabardPurchase != 0; }
+    static void         GetTabardBackgroundFileName(int32_t section, int32_t backgroundColor, char* buffer,
+                                                    int32_t size);
+    static void         GetTabardEmblemFileName(int32_t section, int32_t emblemStyle, int32_t emblemColor,
+                                                char* buffer, int32_t size);
+    static void         GetTabardBorderFileName(int32_t section, int32_t borderStyle, int32_t borderColor,
+                                                char* buffer, int32_t size);
+
     //                  interface: queries
     const ComponentData& Data() const { return m_data; }
     HMODEL__*           Model() const { return m_data.hModel; }
@@ -184,6 +198,7 @@ private:
     void                AddShoulders();
     void                AddCape();
     void                PutModelTexture(uint32_t slot, const char* path);
+    void                ClearGuildLayers();
     bool                IsPlayerSkin() const;
 
     static const CompSectionInfo s_sectionInfo[NUM_COMPONENT_SECTIONS];
@@ -211,5 +226,9 @@ private:
 int32_t GetHairGeos(const ComponentData* data);
 // The facial-hair row of the data's race, sex and style, or null.
 const CharacterFacialHairStylesRec* GetFacialHairGeos(const ComponentData* data);
+// The model record of a race's player model for a sex (0 male, 1 female);
+// null with a message for a race, sex, display or model without a record
+// (the caller then shows the default model).
+const CreatureModelDataRec* Player_C_GetModelName(int32_t race, int32_t sex);
 
 #endif

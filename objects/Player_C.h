@@ -50,6 +50,14 @@ public:
     // The hand item of virtual slot 0 to 2 as a creature's two-word entry
     // (class, subclass, inventory type, sheathe type) and its display id.
     bool                GetHandItem(uint32_t slot, uint32_t entry[2], int32_t* displayId) const;
+    // The worn guild tabard shows the guild's design once the guild cache has it.
+    void                ApplyGuildTabard();
+    static void         TabardDrawCallback(int32_t guildId, const uint64_t& guid, void* userArg, bool success);
+    // Saves a design at a tabard vendor (message 495); 0 when sent, else the
+    // game error that refuses it (287 colours, 288 no guild, 289 a design
+    // already, 290 not the guild master, 31 not enough money).
+    int32_t             SaveTabard(int32_t emblemStyle, int32_t emblemColor, int32_t borderStyle,
+                                   int32_t borderColor, int32_t backgroundColor, uint64_t vendor) const;
 
     //                  members, in declaration order
     uint32_t*           m_playerData;

@@ -337,6 +337,7 @@ void CGPlayer_C::EquipItem(CGItem_C* item) {
             const ItemDisplayInfoRec* display = g_itemDisplayInfoDB.GetRecord(rec->m_displayInfoID);
             if (display != nullptr && (display->m_Flags & 0x1)) {
                 component->AddItemBySlot(INVSLOT_TABARD, rec->m_displayInfoID);
+                ApplyGuildTabard();
             }
             break;
         }

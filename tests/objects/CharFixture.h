@@ -25,7 +25,7 @@ namespace chartest {
 constexpr int32_t kRace = 3;          // our race "Fenwalker"
 constexpr int32_t kPlayerDisplay = 401, kMossback = 402, kMossbackPale = 403, kMossbackElder = 404,
                   kNoModelDisplay = 405, kKeeper = 406;
-constexpr int32_t kShirt = 701, kBelt = 702, kLegs = 703, kRobe = 704, kGloves = 705, kBoots = 706, kTunic = 707, kCap = 708;
+constexpr int32_t kShirt = 701, kBelt = 702, kLegs = 703, kRobe = 704, kGloves = 705, kBoots = 706, kTunic = 707, kCap = 708, kTabard = 709;
 
 // An image of size w x h whose colour follows the seed and whose alpha
 // cycles through 0, 1/3, 2/3 and 1 (when `alpha`) in bands.
@@ -130,6 +130,13 @@ inline ItemDisplayInfoRec Cap() {
     return r;
 }
 
+// A guild tabard (flag 0x1) with its own torso images.
+inline ItemDisplayInfoRec GuildTabard() {
+    ItemDisplayInfoRec r = Item(kTabard, {"", "", "", "Shirt", "Shirt"});
+    r.m_Flags = 0x1;
+    return r;
+}
+
 class CharSuite : public GxDeviceTest {
 protected:
     static void SetUpTestSuite() {
@@ -166,6 +173,12 @@ protected:
             Put(d, std::string("Creature/Mossback/") + skin + ".ztx", Image(64, 64, 30, false), 0);
         }
         Put(d, "Textures/BakedNpcTextures/Keeper.ztx", Image(256, 256, 31, false), 0);
+        for (const char* half : {"TU", "TL"}) {
+            const uint32_t h = half[1] == 'U' ? 64 : 32;
+            Put(d, std::string("Textures/GuildEmblems/Emblem_07_03_") + half + "_U.ztx", Image(128, h, 40, true), 8);
+            Put(d, std::string("Textures/GuildEmblems/Border_02_05_") + half + "_U.ztx", Image(128, h, 41, true), 8);
+            Put(d, std::string("Textures/GuildEmblems/Background_11_") + half + "_U.ztx", Image(128, h, 42, false), 0);
+        }
         QFile::SetBasePath(d.c_str());
         QFile::RebuildHash();
         AsyncFileReadInitialize();
@@ -249,7 +262,7 @@ protected:
                 Item(kRobe, {"Robe", "Robe", "", "Robe", "Robe", "Robe", "Robe"}, 0, 0, 1),
                 Item(kGloves, {"", "Gloves", "Gloves"}, 2),
                 Item(kBoots, {"", "", "", "", "", "", "Boots", "Boots"}, 3),
-                Item(kTunic, {"Tunic", "Tunic", "", "Tunic", "Tunic"}), Cap()});
+                Item(kTunic, {"Tunic", "Tunic", "", "Tunic", "Tunic"}), Cap(), GuildTabard()});
         // Hair style 0 shows geoset 5; facial hair style 0 its groups 1 to 3;
         // the cap hides the hair and group 7 of our race.
         CharHairGeosetsRec hair{};

@@ -349,3 +349,80 @@ TEST_F(BodyTexture, GeosetRules) {
 }
 
 }  // namespace
+
+namespace {
+
+// Race, sex and colour values from the server or scripts that the tables do
+// not hold make no appearance (the model keeps its display's look) and
+// index nothing; the player model of a bad race or sex is none, with a
+// message, so the default model shows.
+TEST_F(BodyTexture, BadRaceSexOrSkinMakeNoAppearance) {
+    struct Case { int32_t race, sex, skin; } cases[] = {
+        {-1, 0, 0}, {99, 0, 0}, {1 << 30, 0, 0}, {kRace, 2, 0}, {kRace, -1, 0}, {kRace, 0, 7}, {kRace, 0, -3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.race << "/" << c.sex << "/" << c.skin);
+        CCharacterComponent* component = CCharacterComponent::AllocComponent();
+        ComponentData data;
+        data.race = c.race;
+        data.sex = c.sex;
+        data.skinColor = c.skin;
+        data.hModel = Box();
+        EXPECT_EQ(component->Init(&data), 0);
+        CCharacterComponent::FreeComponent(component);
+        EXPECT_EQ(Player_C_GetModelName(c.race, c.sex) == nullptr, c.race != kRace || c.sex < 0 || c.sex > 1);
+    }
+    ASSERT_NE(Player_C_GetModelName(kRace, 0), nullptr);
+    EXPECT_EQ(Player_C_GetModelName(kRace, 0)->m_ID, 21);
+    EXPECT_EQ(Player_C_GetModelName(kRace, 1), nullptr);  // no female display
+}
+
+}  // namespace
+
+namespace {
+
+using chartest::kTabard;
+
+// A guild design takes torso layers 2 to 4: the emblem replaces the
+// tabard's own image, the shirt below stays; turning the design preview off
+// empties the three layers again.
+TEST_F(BodyTexture, GuildDesignOverTheTabard) {
+    char name[260];
+    CCharacterComponent::GetTabardEmblemFileName(SECTION_TL, 7, 3, name, sizeof name);
+    EXPECT_STREQ(name, "Textures\\GuildEmblems\\Emblem_07_03_TL_U");
+    CCharacterComponent::GetTabardBackgroundFileName(SECTION_TU, 50, name, sizeof name);
+    EXPECT_STREQ(name, "Textures\\GuildEmblems\\Background_50_TU_U");
+    CCharacterComponent::GetTabardEmblemFileName(SECTION_LU, 7, 3, name, sizeof name);
+    EXPECT_STREQ(name, "");
+
+    CCharacterComponent* component = CCharacterComponent::AllocComponent();
+    ComponentData data;
+    data.race = kRace;
+    data.hModel = Box();
+    ASSERT_EQ(component->Init(&data), 1);
+    component->AddItem(ITEMSLOT_SHIRT, kShirt);
+    component->AddItem(ITEMSLOT_TABARD, kTabard);
+    ASSERT_EQ(component->RenderPrep(1), 1);
+    HMIPPEDTEXTURE__* shirt = component->SectionImage(SECTION_TU, 0);
+    ASSERT_NE(shirt, nullptr);
+    ASSERT_NE(component->SectionImage(SECTION_TU, 4), nullptr);
+    component->ApplyGuildColor(7, 3, 2, 5, 11);
+    EXPECT_EQ(component->DirtySections() & 0x3FF, (1u << SECTION_TU) | (1u << SECTION_TL));
+    for (int32_t section : {SECTION_TU, SECTION_TL}) {
+        for (int32_t layer = 2; layer <= 4; ++layer) {
+            EXPECT_NE(component->SectionImage(section, layer), nullptr) << section << "/" << layer;
+        }
+    }
+    EXPECT_EQ(component->SectionImage(SECTION_TU, 0), shirt);
+    const Levels before = Snapshot();
+    ASSERT_EQ(component->RenderPrep(1), 1);
+    EXPECT_NE(Snapshot()[0], before[0]);
+    component->TurnOffGuildTabardPurchase();
+    for (int32_t layer = 2; layer <= 4; ++layer) {
+        EXPECT_EQ(component->SectionImage(SECTION_TU, layer), nullptr);
+    }
+    EXPECT_EQ(component->SectionImage(SECTION_TU, 0), shirt);
+    CCharacterComponent::FreeComponent(component);
+}
+
+}  // namespace

@@ -10,6 +10,7 @@
 
 #include "CharFixture.h"
 #include "model/build/Model.h"
+#include "dbcache/DBCache.h"
 #include "net/NetClient.h"
 #include "tools/objwrite/ObjWriter.h"
 
@@ -243,6 +244,43 @@ TEST_F(UnitDisplay, FlashTintAndSelectionColours) {
     ASSERT_NE(dead, nullptr);
     EXPECT_EQ(dead->GetSelectionHighlightColor(&colour), 1);
     EXPECT_EQ(colour.value, 0xFF7F7F7Fu);
+}
+
+// Saving a design: every refusal by its game error, in the order of the
+// checks; a player other than the active one has no money to pay with.
+TEST_F(UnitDisplay, SaveTabardRefusals) {
+    constexpr int32_t kGuild = 61;
+    objwrite::UpdateWriter w;
+    w.Create(4, kHero, objwrite::Movement{},
+             Base(kHero, 0x19, {{"UNIT_FIELD_HEALTH", 100}, {"UNIT_FIELD_DISPLAYID", uint32_t(kPlayerDisplay)},
+                                {"UNIT_FIELD_BYTES_0", uint32_t(kRace)}, {"PLAYER_GUILDID", uint32_t(kGuild)},
+                                {"PLAYER_GUILDRANK", 1}}));
+    Apply(w);
+    auto* hero = static_cast<CGPlayer_C*>(ClntObjMgrObjectPtr(kHero, __FILE__, __LINE__));
+    ASSERT_NE(hero, nullptr);
+    EXPECT_EQ(hero->SaveTabard(169, 16, 5, 16, 50, 0), 288);  // in range; the guild record is not there
+    auto guild = [](int32_t emblem) {
+        GuildStats_C rec{};
+        rec.Preset();
+        rec.m_guildId = kGuild;
+        rec.m_emblemStyle = emblem;
+        g_guildInfoCache.AddItem(std::move(rec), kGuild);
+    };
+    guild(4);
+    struct Case { int32_t values[5]; int32_t want; } cases[] = {
+        {{170, 0, 0, 0, 0}, 287}, {{0, 17, 0, 0, 0}, 287}, {{0, 0, 6, 0, 0}, 287}, {{0, 0, 0, 17, 0}, 287},
+        {{0, 0, 0, 0, 51}, 287}, {{-1, 0, 0, 0, 0}, 287}, {{169, 16, 5, 16, 50}, 289},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(hero->SaveTabard(c.values[0], c.values[1], c.values[2], c.values[3], c.values[4], 0), c.want);
+    }
+    guild(-1);
+    EXPECT_EQ(hero->SaveTabard(1, 1, 1, 1, 1, 0), 290);  // not the guild master
+    objwrite::UpdateWriter rank;
+    rank.Values(4, kHero, {{"PLAYER_GUILDRANK", 0}});
+    Apply(rank);
+    EXPECT_EQ(hero->SaveTabard(1, 1, 1, 1, 1, 0), 31);   // not the active player: no money
+    g_guildInfoCache.Clear();
 }
 
 }  // namespace
