@@ -56,6 +56,20 @@ uint16_t Texel(const uint8_t* level, uint32_t k) {
     return v;
 }
 
+// Whether every image of layers 0 to 6 of the displays has loaded (waiting
+// for them when asked).
+bool AllLoaded(const ComponentDisplay* displays, int32_t count, int wait) {
+    for (int32_t i = 0; i < count; ++i) {
+        for (int32_t layer = 0; layer < 7; ++layer) {
+            TEXTUREINFO info;
+            if (displays[i].texture[layer] != nullptr && !TextureCacheGetInfo(displays[i].texture[layer], info, wait)) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
 uint32_t Side(uint32_t size, uint32_t level) {
     const uint32_t v = level < 32 ? size >> level : 0;
     return v != 0 ? v : 1;
@@ -193,13 +207,8 @@ int CCharacterComponent::VariationsLoaded(int wait) {
     if (!m_variationsPending && !m_fullRefresh) {
         return 1;
     }
-    for (const ComponentDisplay& d : m_variationDisplay) {
-        for (int32_t layer = 0; layer < 7; ++layer) {
-            TEXTUREINFO info;
-            if (d.texture[layer] != nullptr && !TextureCacheGetInfo(d.texture[layer], info, wait)) {
-                return 0;
-            }
-        }
+    if (!AllLoaded(m_variationDisplay, NUM_COMPONENT_VARIATIONS, wait)) {
+        return 0;
     }
     m_variationsPending = 0;
     return 1;
@@ -209,15 +218,7 @@ int CCharacterComponent::ItemsLoaded(int wait) {
     if ((m_dirtySections & 0x3FF) == 0 && !m_fullRefresh) {
         return 1;
     }
-    for (const ComponentDisplay& d : m_sectionDisplay) {
-        for (int32_t layer = 0; layer < 7; ++layer) {
-            TEXTUREINFO info;
-            if (d.texture[layer] != nullptr && !TextureCacheGetInfo(d.texture[layer], info, wait)) {
-                return 0;
-            }
-        }
-    }
-    return 1;
+    return AllLoaded(m_sectionDisplay, NUM_COMPONENT_SECTIONS, wait) ? 1 : 0;
 }
 
 /// Geosets, then the dirty sections composed and each uploaded at once; 0

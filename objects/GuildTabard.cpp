@@ -26,39 +26,37 @@ const char* TabardHalf(int32_t section) {
 
 }  // namespace
 
-void CCharacterComponent::GetTabardBackgroundFileName(int32_t section, int32_t backgroundColor, char* buffer,
-                                                      int32_t size) {
+// Writes "Textures\GuildEmblems\<kind>_<numbers>_<half>_U" for the torso
+// sections, an empty name for the others.
+static void DesignFileName(int32_t section, const char* kind, const char* numbers, char* buffer, int32_t size) {
     if (buffer == nullptr || size <= 0) {
         return;
     }
     buffer[0] = 0;
     if (const char* half = TabardHalf(section)) {
-        std::snprintf(buffer, size_t(size), "Textures\\GuildEmblems\\Background_%02d_%s_U", backgroundColor, half);
+        std::snprintf(buffer, size_t(size), "Textures\\GuildEmblems\\%s_%s_%s_U", kind, numbers, half);
     }
+}
+
+void CCharacterComponent::GetTabardBackgroundFileName(int32_t section, int32_t backgroundColor, char* buffer,
+                                                      int32_t size) {
+    char numbers[16];
+    std::snprintf(numbers, sizeof numbers, "%02d", backgroundColor);
+    DesignFileName(section, "Background", numbers, buffer, size);
 }
 
 void CCharacterComponent::GetTabardEmblemFileName(int32_t section, int32_t emblemStyle, int32_t emblemColor,
                                                   char* buffer, int32_t size) {
-    if (buffer == nullptr || size <= 0) {
-        return;
-    }
-    buffer[0] = 0;
-    if (const char* half = TabardHalf(section)) {
-        std::snprintf(buffer, size_t(size), "Textures\\GuildEmblems\\Emblem_%02d_%02d_%s_U", emblemStyle, emblemColor,
-                      half);
-    }
+    char numbers[32];
+    std::snprintf(numbers, sizeof numbers, "%02d_%02d", emblemStyle, emblemColor);
+    DesignFileName(section, "Emblem", numbers, buffer, size);
 }
 
 void CCharacterComponent::GetTabardBorderFileName(int32_t section, int32_t borderStyle, int32_t borderColor,
                                                   char* buffer, int32_t size) {
-    if (buffer == nullptr || size <= 0) {
-        return;
-    }
-    buffer[0] = 0;
-    if (const char* half = TabardHalf(section)) {
-        std::snprintf(buffer, size_t(size), "Textures\\GuildEmblems\\Border_%02d_%02d_%s_U", borderStyle, borderColor,
-                      half);
-    }
+    char numbers[32];
+    std::snprintf(numbers, sizeof numbers, "%02d_%02d", borderStyle, borderColor);
+    DesignFileName(section, "Border", numbers, buffer, size);
 }
 
 void CCharacterComponent::ClearGuildLayers() {

@@ -18,6 +18,7 @@
 #include "objects/Objects.h"
 #include "textures/Textures.h"
 #include "tools/mdlwrite/MdlWriter.h"
+#include "tools/objwrite/ObjWriter.h"
 #include "tools/ztx/ZtxWriter.h"
 
 namespace chartest {
@@ -85,6 +86,15 @@ inline ItemDisplayInfoRec Item(int32_t id, std::vector<const char*> textures, in
     r.m_GeosetGroup[1] = g2;
     r.m_GeosetGroup[2] = g3;
     return r;
+}
+
+// The object fields every create block starts with, then `more`.
+inline std::vector<objwrite::Field> Base(uint64_t guid, uint32_t mask, std::vector<objwrite::Field> more) {
+    std::vector<objwrite::Field> f = objwrite::GuidField("OBJECT_FIELD_GUID", guid);
+    f.push_back({"OBJECT_FIELD_TYPE", mask});
+    f.push_back({"OBJECT_FIELD_SCALE_X", objwrite::FloatBits(1.0f)});
+    f.insert(f.end(), more.begin(), more.end());
+    return f;
 }
 
 // A flat 256 x 256 quad in the x-y plane (window pixels) drawn with one

@@ -24,13 +24,6 @@ constexpr uint64_t kHero = 0x0000000000000311ull;
 
 std::string s_console;
 
-std::vector<Field> Base(uint64_t guid, uint32_t mask, std::vector<Field> more) {
-    std::vector<Field> f = objwrite::GuidField("OBJECT_FIELD_GUID", guid);
-    f.push_back({"OBJECT_FIELD_TYPE", mask});
-    f.push_back({"OBJECT_FIELD_SCALE_X", objwrite::FloatBits(1.0f)});
-    f.insert(f.end(), more.begin(), more.end());
-    return f;
-}
 
 // The texture in a replaceable slot of a loaded model, by its name.
 std::string SlotTexture(HMODEL__* model, uint32_t replaceable) {

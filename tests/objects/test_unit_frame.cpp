@@ -59,13 +59,6 @@ const Worn kDressed[] = {{3, kShirt, 4}, {4, kRobe, 20}, {5, kBelt, 6},
                          {6, kLegs, 7},  {7, kBoots, 8}, {9, kGloves, 10}};
 const Worn kBackpack = {23, kTunic, 5};
 
-std::vector<Field> Base(uint64_t guid, uint32_t mask, std::vector<Field> more) {
-    std::vector<Field> f = objwrite::GuidField("OBJECT_FIELD_GUID", guid);
-    f.push_back({"OBJECT_FIELD_TYPE", mask});
-    f.push_back({"OBJECT_FIELD_SCALE_X", objwrite::FloatBits(1.0f)});
-    f.insert(f.end(), more.begin(), more.end());
-    return f;
-}
 
 std::vector<Field> SlotField(int32_t slot, uint64_t guid) {
     return {{"PLAYER_FIELD_INV_SLOT_HEAD", uint32_t(guid), uint32_t(2 * slot)},
