@@ -203,9 +203,13 @@ protected:
         ModelDestroy();
         AsyncFileReadDestroy();
         TextureDestroy();
+        QFile::Destroy();
         delete s_dir;
         CVar::Destroy();
-        GxDeviceTest::TearDownTestSuite();
+        // The device stays until the program ends: destroying it here lets
+        // SDL unload the GL driver, whose own strings LSan then reports as
+        // leaked from an unknown module.
+        QRegDestroy();
     }
     static void LoadTables() {
         ChrRacesRec race{};
