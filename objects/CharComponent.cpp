@@ -142,6 +142,11 @@ void CCharacterComponent::FreeComponent(CCharacterComponent* c) {
     if (c == nullptr) {
         return;
     }
+    // The model lets go of the body texture first: the texture's device
+    // callback names this component, which the pool hands out again.
+    if (c->m_baseTexture != nullptr && c->m_data.hModel != nullptr) {
+        ModelReplaceTexture(c->m_data.hModel, 1, nullptr, 0);
+    }
     CloseHandle(c->m_baseTexture);
     c->m_baseTexture = nullptr;
     CloseHandle(c->m_data.hModel);

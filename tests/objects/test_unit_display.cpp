@@ -276,4 +276,22 @@ TEST_F(UnitDisplay, SaveTabardRefusals) {
     g_guildInfoCache.Clear();
 }
 
+// A freed component takes its body texture off a model that lives on: the
+// texture's device callback names the component, which the pool reuses.
+TEST_F(UnitDisplay, AFreedComponentLeavesNoTextureOnTheModel) {
+    CStatus status;
+    HMODEL__* model = ModelCreate("Character\\Fenwalker\\Male.mdx", nullptr, &status);
+    ASSERT_NE(model, nullptr);
+    ModelWaitForLoad(model, 0);
+    CCharacterComponent* component = CCharacterComponent::AllocComponent();
+    ComponentData data;
+    data.race = kRace;
+    data.hModel = reinterpret_cast<HMODEL__*>(HandleDuplicate(reinterpret_cast<HOBJECT__*>(model)));
+    ASSERT_EQ(component->Init(&data), 1);
+    EXPECT_EQ(SlotTexture(model, 1), "CharacterBaseSkin");
+    CCharacterComponent::FreeComponent(component);
+    EXPECT_EQ(SlotTexture(model, 1), "<none>");
+    HandleClose(reinterpret_cast<HOBJECT__*>(model));
+}
+
 }  // namespace
