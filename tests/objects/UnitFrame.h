@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -139,6 +140,13 @@ inline Frame DrawUnit(CGUnit_C* unit) {
     ModelWaitForLoad(model, 1);
     CCharacterComponent* component = unit->GetCharComponent();
     EXPECT_NE(component, nullptr);
+    // Where a player-coloured face is transparent the head sections keep what
+    // the shared compose buffer held; a clean buffer keeps the frame free of
+    // whatever was composed before.
+    for (uint32_t level = 0; level < 9; ++level) {
+        const size_t side = size_t(256) >> level;
+        std::memset(CCharacterComponent::ComposeLevel(level), 0, side * side * 2);
+    }
     if (component != nullptr) {
         EXPECT_EQ(component->RenderPrep(1), 1);
     }
