@@ -104,16 +104,8 @@ TEST_F(UnitRoad, TheWorldServersDressedPlayerAndTheChestSwap) {
     LoginServer theLogin(lc);
     theWorld.SetKeyFrom(&theLogin.State());
 
-    Herald::ClientLink::SetPortForTests(theLogin.Port());
-    ClientServices_Logon("player", "secret");
-    ASSERT_TRUE(Pump([] { return Reported(LOGIN_STATE_DISCONNECTED); }));
-    ClientServices_SelectRealm("Test Realm", 0);
-    ClientServices_Connect();
-    ASSERT_TRUE(Pump([] { return ClientServices_GetCurrent()->StatusComplete() && ClientServices_IsConnected(); }));
-    ClientServices_AccountLogin("player", "x", 0, 0);
-    ASSERT_TRUE(Pump([] { return OpDone(COP_AUTHENTICATE); }));
-    ClientServices_GetCharacterList();
-    ASSERT_TRUE(Pump([] { return OpDone(COP_GET_CHARACTERS); }));
+    EnterCharacterList(theLogin.Port());
+    ASSERT_FALSE(HasFatalFailure());
     const CHARACTER_INFO* hero = ClientServices_GetCurrent()->Character(0);
     ASSERT_NE(hero, nullptr);
     ASSERT_TRUE(ClientInitializeGame(hero->map, NVeltrax::C3Vector(hero->position[0], hero->position[1],
