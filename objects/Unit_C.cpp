@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "model/IModel.h"
+#include "objects/CharComponent.h"
 #include "objects/ObjMgr.h"
 #include "world/World.h"
 
@@ -89,6 +90,8 @@ CGUnit_C::~CGUnit_C() {
         slot = UNITATTACHMENT();
     }
     m_localTarget = 0;
+    CCharacterComponent::FreeComponent(GetCharComponent());
+    m_component = nullptr;
     for (MIRRORHANDLERLIST& list : m_unitHandlers) {
         list.UnlinkAll();
     }
@@ -97,12 +100,12 @@ CGUnit_C::~CGUnit_C() {
 /// Third pass of the message that created the unit.
 void CGUnit_C::PostInit(uint32_t time, const CClientObjCreate& create) {
     CGObject_C::PostInit(time, create);
-    // Stealthed or invisible units fade in to a third of their alpha.
-    uint8_t alpha = 255;
-    if (FieldByte(m_unit, UNIT_FIELD_BYTES_1, 3) & 0x3) {
-        alpha = 255 / 3;
-    }
-    DoFade(alpha, 1000);
+    RefreshDataPointers();
+    CCharacterComponent::ReplaceMonsterSkin(m_model, m_displayInfo, m_modelData);
+    // Stealthed or invisible units fade in to a third of their display's opacity.
+    DoFade(GetDisplayOpacity(), 1000);
+    InitializeComponent();
+    InitializeComponentItems();
     int32_t health = int32_t(m_unit[UNIT_FIELD_HEALTH]);
     if (health <= 0 || (m_unit[UNIT_FIELD_FLAGS] & 0x4000)) {
         if (health <= 0) {
@@ -146,11 +149,6 @@ void CGUnit_C::UpdateWorldObject() {
 void CGUnit_C::Disable() {
     CGObject_C::Disable();
     m_move.Disable();
-}
-
-/// The unit's model file comes with its display records.
-const char* CGUnit_C::GetModelFileName() const {
-    return nullptr;
 }
 
 uint64_t CGUnit_C::GetOwnerGUID() const {
