@@ -96,6 +96,10 @@ C44Matrix BillboardMatrix(const C3Vector& at, const C3Vector& facing) {
     return C44Matrix(r.x, r.y, r.z, 0.0f, u.x, u.y, u.z, 0.0f, f.x, f.y, f.z, 0.0f, at.x, at.y, at.z, 1.0f);
 }
 
+bool ObjectExists(uint64_t guid) {
+    return guid != 0 && OBJECT_PTR(guid) != nullptr;
+}
+
 void ReleaseWorldText(HWORLDTEXT__*& text) {
     if (text != nullptr) {
         HandleClose(reinterpret_cast<HOBJECT__*>(text));
@@ -135,8 +139,13 @@ const char* PlayerNameText(const char* key) {
 }
 
 /// The font, the name mode and the masks' variables (each mask bit follows
-/// its variable from the start).
+/// its variable from the start); floating texts follow their objects while
+/// the object manager knows them.
 void PlayerNameInitialize() {
+    WORLDTEXTIMPORTS textImports;
+    textImports.objectExists = ObjectExists;
+    textImports.project = s_names.imports.screenCoordinates;
+    WorldTextSetImports(textImports);
     if (s_names.font != nullptr) {
         GxuFontDestroyFont(s_names.font);
     }
@@ -166,6 +175,7 @@ void PlayerNameInitialize() {
 }
 
 void PlayerNameShutdown() {
+    WorldTextSetImports({});
     if (s_names.font != nullptr) {
         GxuFontDestroyFont(s_names.font);
     }
@@ -281,7 +291,12 @@ void PLAYERNAMEDESC::UpdateWorldPos() {
     const uint32_t now = OsGetAsyncTimeMsPrecise();
     const int32_t elapsed = int32_t(now - m_lastUpdateMs);
     const float seconds = elapsed > 0 ? float(elapsed) * 0.001f : 0.0f;
-    const C44Matrix matrix;
+    // The pivot's place came relative to the camera: the world frame's
+    // matrix puts it back in the world.
+    C44Matrix matrix;
+    matrix.m30 = CWorldScene::camPos.x;
+    matrix.m31 = CWorldScene::camPos.y;
+    matrix.m32 = CWorldScene::camPos.z;
     for (HWORLDTEXT__*& text : m_worldText) {
         if (text == nullptr) {
             continue;

@@ -194,7 +194,12 @@ void UpdatePosition(WORLDTEXTSTRING& t, const C44Matrix& matrix, const C3Vector*
     }
     C3Vector base;
     if (object) {
-        base = basePosition != nullptr ? *basePosition : C3Vector(matrix.m30, matrix.m31, matrix.m32);
+        // The object's anchor is given in the caller's frame (the world
+        // frame's matrix, relative to the camera); without one, the origin.
+        const C3Vector p = basePosition != nullptr ? *basePosition : C3Vector(0.0f, 0.0f, 0.0f);
+        base = C3Vector(p.x * matrix.m00 + p.y * matrix.m10 + p.z * matrix.m20 + matrix.m30,
+                        p.x * matrix.m01 + p.y * matrix.m11 + p.z * matrix.m21 + matrix.m31,
+                        p.x * matrix.m02 + p.y * matrix.m12 + p.z * matrix.m22 + matrix.m32);
     } else {
         base = *basePosition;
         base.z += p.heightOffset;

@@ -120,9 +120,9 @@ HWORLDTEXT__* WorldTextCreate(WORLDTEXTTYPE type, const char* text, uint64_t gui
                               const NVeltrax::CImVector* color);
 // Advances a text by a frame: its life, size, colour, rise and its place on
 // the screen (free of the texts placed before it this frame). With an
-// object the base is `basePosition` (the matrix's origin without one);
-// without an object it is `basePosition` raised by the kind's height offset
-// (nothing happens without either).
+// object the base is `basePosition` (the origin without one) placed by the
+// matrix; without an object it is `basePosition` in the world raised by the
+// kind's height offset (nothing happens without either).
 void        WorldTextUpdate(HWORLDTEXT__* handle, float seconds, const NVeltrax::C44Matrix& matrix,
                             const NVeltrax::C3Vector* basePosition);
 void        WorldTextShow(HWORLDTEXT__* handle, int show);

@@ -118,6 +118,9 @@ protected:
                                    std::filesystem::copy_options::overwrite_existing);
         QFile::RebuildHash();
         ASSERT_NE(GxuFontInitialize(), 0);
+        // The world started before the fonts: its texts take their fonts now.
+        WorldTextShutdown();
+        WorldTextInitialize();
         ObjectAllocInitialize();
     }
     static void TearDownTestSuite() {
@@ -218,6 +221,8 @@ TEST_F(UnitFrame, NamesAboveAndShadowsBelow) {
         PlayerNameUpdateLate();
         return Capture();
     };
+    // A floating text on the creature rises from its name's place.
+    PlayerNameCreateText(units[1]->m_playerName, WORLDTEXT_DAMAGE, "12", nullptr);
     const Image bare = draw(false, false);
     const Image full = draw(true, true);
     const Image namesOnly = draw(true, false);
@@ -241,6 +246,18 @@ TEST_F(UnitFrame, NamesAboveAndShadowsBelow) {
         EXPECT_GT(shadow, 3.0) << std::hex << u->GetGUID() << ": the shadow at the feet";
         std::printf("unit %llx: head (%d, %d) name %.2f, feet (%d, %d) shadow %.2f\n",
                     (unsigned long long)u->GetGUID(), hx, hy, name, fx, fy, shadow);
+    }
+    {
+        HWORLDTEXT__* text = PlayerNameRecord(units[1]->m_playerName)->m_worldText[0];
+        ASSERT_NE(text, nullptr);
+        const C3Vector p = units[1]->GetPosition();
+        C2Vector head;
+        ASSERT_TRUE(WorldTextScreenCoordinates(C3Vector(p.x, p.y, p.z + 2.0f), head));
+        const C2Vector size = SmartScreenRectScreenSize();
+        const WORLDTEXTSTRING* t = WorldTextObject(text);
+        EXPECT_NEAR(t->screen.x / size.x, head.x, 0.05f) << "over the creature";
+        EXPECT_GT(t->screen.y / size.y, head.y - 0.01f) << "at or above its name pivot";
+        EXPECT_LT(t->screen.y / size.y, head.y + 0.15f);
     }
     // Names and shadows change the frame only where they are: the sky and
     // the far hills stay as they were.
