@@ -46,7 +46,7 @@ struct UNITNAMEIMPORTS {
     // Normalised screen coordinates of a world position through the world
     // frame's camera (default: the scene camera's projection).
     bool        (*screenCoordinates)(const NVeltrax::C3Vector& position, NVeltrax::C2Vector& out) = nullptr;
-    // The name plate frames (Part of the world frame): made with the world
+    // The name plate frames (the world frame's): made with the world
     // frame as parent, bound to a unit, shown or hidden, their level display
     // refreshed, placed with their top centre at a screen point (screen
     // units, from the world frame's bottom left), their size, and their
