@@ -124,6 +124,7 @@ protected:
         ObjectAllocInitialize();
     }
     static void TearDownTestSuite() {
+        WorldTextShutdown();   // the texts' fonts go before the font library
         GxuFontShutdown();
         WorldSuite::TearDownTestSuite();
     }
