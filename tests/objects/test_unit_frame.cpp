@@ -222,8 +222,9 @@ TEST_F(UnitFrame, NamesAboveAndShadowsBelow) {
         PlayerNameUpdateLate();
         return Capture();
     };
-    // A floating text on the creature rises from its name's place.
-    PlayerNameCreateText(units[1]->m_playerName, WORLDTEXT_DAMAGE, "12", nullptr);
+    // A floating text on the creature stands at its name's place (a kind
+    // that never ends: the frames take wall-clock time).
+    PlayerNameCreateText(units[1]->m_playerName, WORLDTEXT_NAME, "12", nullptr);
     const Image bare = draw(false, false);
     const Image full = draw(true, true);
     const Image namesOnly = draw(true, false);

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,9 +16,11 @@
 #include "dbcache/DBCache.h"
 #include "events/Events.h"
 #include "gx/GxFixture.h"
+#include "gx/GxLeaks.h"
 #include "model/IModel.h"
 #include "net/NetClient.h"
 #include "objects/Objects.h"
+#include "textures/Textures.h"
 #include "tools/objwrite/ObjWriter.h"
 
 using namespace NVeltrax;
@@ -66,6 +69,13 @@ protected:
     static void SetUpTestSuite() {
         GxDeviceTest::SetUpTestSuite();
         ObjectAllocInitialize();
+    }
+    static void TearDownTestSuite() {
+        CVar::Destroy();
+        ConsoleCommandDestroy();
+        TextureDestroy();   // the box models' solid texture
+        GxDeviceTest::TearDownTestSuite();
+        QRegDestroy();   // the device reads its settings from the preferences
     }
     void SetUp() override {
         GxDeviceTest::SetUp();
@@ -129,20 +139,21 @@ protected:
         return out;
     }
 
-    ClntObjMgr* m_mgr = nullptr;
-};
+    // A creature record of the test's own (freed after the units).
+    CreatureStats_C* Stats(const char* name, const char* title) {
+        auto* s = new CreatureStats_C();
+        CDataStore msg;
+        msg.PutString(name).PutString("").PutString("").PutString("").PutString(title ? title : "");
+        msg.Put(uint32_t(0)).Put(int32_t(7)).Put(int32_t(3)).Put(int32_t(0)).Put(int32_t(0)).Put(int32_t(0));
+        msg.Finalize();
+        s->Unpack(msg);
+        m_stats.emplace_back(s);
+        return s;
+    }
 
-CreatureStats_C* Stats(const char* name, const char* title) {
-    static std::vector<CreatureStats_C*> s_kept;
-    auto* s = new CreatureStats_C();
-    CDataStore msg;
-    msg.PutString(name).PutString("").PutString("").PutString("").PutString(title ? title : "");
-    msg.Put(uint32_t(0)).Put(int32_t(7)).Put(int32_t(3)).Put(int32_t(0)).Put(int32_t(0)).Put(int32_t(0));
-    msg.Finalize();
-    s->Unpack(msg);
-    s_kept.push_back(s);
-    return s;
-}
+    ClntObjMgr* m_mgr = nullptr;
+    std::vector<std::unique_ptr<CreatureStats_C>> m_stats;
+};
 
 }  // namespace
 

@@ -33,6 +33,8 @@ protected:
         ASSERT_NE(GxuFontInitialize(), 0);
     }
     static void TearDownTestSuite() {
+        CVar::Destroy();
+        ConsoleCommandDestroy();
         GxuFontShutdown();
         QFile::Destroy();
         QRegDestroy();   // the device reads its settings from the preferences
