@@ -49,8 +49,9 @@ struct UNITNAMEIMPORTS {
     // The name plate frames (the world frame's): made with the world
     // frame as parent, bound to a unit, shown or hidden, their level display
     // refreshed, placed with their top centre at a screen point (screen
-    // units, from the world frame's bottom left), their size, and their
-    // cursor event switched off or on. Without a maker plates have no frame.
+    // units, from the world frame's bottom left), their size, their cursor
+    // event switched off or on, and destroyed when the game ends. Without a
+    // maker plates have no frame.
     void*       (*plateCreate)() = nullptr;
     void        (*plateBind)(void* frame, uint64_t guid) = nullptr;
     void        (*plateShow)(void* frame, bool show) = nullptr;
@@ -58,6 +59,7 @@ struct UNITNAMEIMPORTS {
     void        (*platePlace)(void* frame, float x, float y) = nullptr;
     void        (*plateSize)(void* frame, float& width, float& height) = nullptr;
     void        (*plateDisableEvent)(void* frame, bool disable) = nullptr;
+    void        (*plateDestroy)(void* frame) = nullptr;
 };
 
 // Line bits of the two show masks.

@@ -471,8 +471,12 @@ void CGUnit_C::ClientInitialize() {
 
 void CGUnit_C::NamePlateShutdown() {
     s_plates.layoutPending = false;
+    const UNITNAMEIMPORTS& imports = PlayerNameImports();
     while (NAMEPLATE* p = s_plates.freed.Head()) {
         s_plates.freed.UnlinkNode(p);
+        if (p->frame != nullptr && imports.plateDestroy != nullptr) {
+            imports.plateDestroy(p->frame);
+        }
         delete p;
     }
 }

@@ -363,7 +363,17 @@ TEST_F(UnitNames, NameShowsByMode) {
 // order of their anchor's distance from the sort point (a tie puts the later
 // first); none for own totems while "PetNamePlates" is 0; an anchor that did
 // not move keeps its place unless all are resorted; laid out without overlap.
+namespace {
+int s_framesMade = 0, s_framesDestroyed = 0, s_framesShown = 0;
+}  // namespace
+
 TEST_F(UnitNames, NamePlatesByDistanceAndReach) {
+    s_framesMade = s_framesDestroyed = s_framesShown = 0;
+    UNITNAMEIMPORTS imports = PlayerNameImports();
+    imports.plateCreate = [] { return static_cast<void*>(new int(++s_framesMade)); };
+    imports.plateDestroy = [](void* frame) { ++s_framesDestroyed; delete static_cast<int*>(frame); };
+    imports.plateShow = [](void*, bool show) { s_framesShown += show ? 1 : -1; };
+    PlayerNameSetImports(imports);
     constexpr uint64_t kA = 0xF130000000000A01ull, kB = 0xF130000000000A02ull, kC = 0xF130000000000A03ull;
     constexpr uint64_t kD = 0xF130000000000A04ull, kFar = 0xF130000000000A05ull, kTotem = 0xF130000000000A06ull;
     Creature(kA, 50.0f, 30.0f);
@@ -421,6 +431,16 @@ TEST_F(UnitNames, NamePlatesByDistanceAndReach) {
     w.OutOfRange({kA});
     Apply(w.Update());
     EXPECT_EQ(PlateOrder().size(), 4u);
+    EXPECT_EQ(s_framesShown, 4) << "released frames are hidden";
+    // Every plate released, the game's end destroys each frame once.
+    objwrite::UpdateWriter all;
+    all.OutOfRange({kB, kC, kD, kTotem});
+    Apply(all.Update());
+    EXPECT_TRUE(PlateOrder().empty());
+    CGUnit_C::NamePlateShutdown();
+    EXPECT_EQ(s_framesMade, 5);
+    EXPECT_EQ(s_framesDestroyed, s_framesMade);
+    EXPECT_EQ(s_framesShown, 0);
 }
 
 // The blob's volume: the model's larger horizontal extent around its
