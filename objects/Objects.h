@@ -12,5 +12,6 @@
 #include "objects/Player_C.h"
 #include "objects/ObjMgr.h"
 #include "objects/CharComponent.h"
+#include "objects/PlayerNames.h"
 
 #endif

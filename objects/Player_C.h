@@ -72,6 +72,11 @@ public:
     uint64_t            m_unitBeingLooted = 0;
     uint64_t            m_lootSource = 0;
     CGBag_C             m_inventory;
+
+    //                  names above heads (PlayerNames.cpp)
+    // Appends "<guild>" (after a new line when asked) once the guild record
+    // is cached; 0 when nothing was appended.
+    int                 UpdatePlayerGuildNameText(char* buffer, uint32_t size, int newLine) const;
 };
 
 // The inventory handlers that dress players (unit display module).

@@ -8,6 +8,7 @@
 #include "model/IModel.h"
 #include "objects/CharComponent.h"
 #include "objects/ObjMgr.h"
+#include "objects/PlayerNames.h"
 #include "world/World.h"
 
 using namespace NVeltrax;
@@ -73,6 +74,8 @@ CGUnit_C::~CGUnit_C() {
     if (GetGUID() == m_activeMover) {
         m_activeMover = 0;
     }
+    NamePlateRelease();
+    PlayerNameClose(m_playerName);
     for (HMODEL__*& model : {std::ref(m_rangedModel), std::ref(m_tempCharModel), std::ref(m_interactIcon),
                              std::ref(m_weaponTrails[0]), std::ref(m_weaponTrails[1])}) {
         if (model != nullptr) {
@@ -147,6 +150,7 @@ void CGUnit_C::UpdateWorldObject() {
 
 /// Out of range: the movement stops too.
 void CGUnit_C::Disable() {
+    NamePlateRelease();
     CGObject_C::Disable();
     m_move.Disable();
 }

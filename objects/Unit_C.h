@@ -12,6 +12,8 @@
 #include "objects/Object_C.h"
 
 struct CreatureStats_C;
+struct HPLAYERNAME__;
+struct NAMEPLATE;
 struct CreatureDisplayInfoRec;
 struct CreatureModelDataRec;
 struct CreatureDisplayInfoExtraRec;
@@ -198,6 +200,96 @@ public:
     uint32_t            m_flashDuration = 0;
     uint32_t            m_lastVertexColor = 0xFFFFFFFFu;
     float               m_selectionRadius = 0.0f;
+    // unit names and name plates
+    HPLAYERNAME__*      m_playerName = nullptr;
+    uint32_t            m_petNameAskedStamp = 0;   // the pet-name time stamp last asked again for
+    bool                m_petNameAsked = false;
+    // interaction on click
+    uint32_t            m_deathAnimEndTime = 0;   // when the death animation ended
+
+    //                  unit names and name plates (UnitNames.cpp)
+    // The display name (never null): a player's from the name cache, a pet's
+    // from the pet-name cache while its time stamp matches, else the
+    // creature record's; "Unknown Being" while none is known.
+    const char*         GetUnitName();
+    static void         NameQueryCallback(int32_t id, const uint64_t& guid, void* userData, bool success);
+    const char*         GetUnitTitle() const;
+    int32_t             GetCreatureType() const;
+    int32_t             GetCreatureFamily() const;
+    int32_t             GetCreaturePetPersonality() const;
+    void                UpdateUnitNameText();
+    void                UpdateUnitNameColor();
+    void                UpdatePlayerName();
+    void                PlayerNameVisibilityChanged(bool visible);
+    bool                ShouldRenderUnitName(uint32_t mode) const;
+    // Appends the name lines the masks ask for; returns the line count.
+    uint32_t            UpdateUnitNameString(uint32_t playerMask, uint32_t unitMask, char* buffer,
+                                             uint32_t size) const;
+    int                 UpdateModelLoadStatus() override;
+    void                NamePlateUpdate();
+    void                NamePlateAddOrUpdate();
+    NVeltrax::C2Vector  CalculateScreenSortOrder() const;
+    void                NamePlateRelease();
+    NAMEPLATE*          GetNamePlate() const { return static_cast<NAMEPLATE*>(m_namePlate); }
+    static void         NamePlateShow(bool show);
+    static void         NamePlateSetResortAll(bool resort);
+    static void         NamePlateUpdateLevels(bool update);
+    static void         NamePlateDisableCursorEvent(bool disable);
+    static void         UnitNameplatesReposition();
+    // Whether a layout of the plates was asked for since the last one.
+    static bool         NamePlateLayoutPending();
+    // The console variables of the unit module.
+    static void         ClientInitialize();
+    // Frees the plates kept for reuse.
+    static void         NamePlateShutdown();
+
+    //                  interaction on click (UnitInteract.cpp)
+    void                OnRightClick();
+    bool                CanHighlight() const;
+    bool                CanBeLooted(uint32_t now) const;
+    // The skill a skinner needs for a creature of a level.
+    static int32_t      SkinningRequiredSkill(int32_t level);
+    // The stand state (the one asked locally while it waits for the server).
+    int32_t             GetStandState() const;
+    bool                IsGhost() const;
+    bool                IsMounted() const { return m_unit[UNIT_FIELD_MOUNTDISPLAYID] > 0; }
 };
+
+// What a right click on a unit needs of the layers above (the player's
+// actions, the game interface, the spells, reactions); a missing entry
+// does nothing, a missing reaction counts as neutral (3) and a missing
+// attack test as "cannot attack".
+struct UNITINTERACTIMPORTS {
+    bool        (*canAttack)(const CGUnit_C* attacker, const CGUnit_C* target) = nullptr;
+    int32_t     (*reaction)(const CGUnit_C* from, const CGUnit_C* to) = nullptr;
+    uint64_t    (*possessedUnit)() = nullptr;
+    void        (*petAttack)(uint64_t target) = nullptr;
+    void        (*handleInteraction)(uint64_t unit, int autoInteract) = nullptr;
+    void        (*lootUnit)(uint64_t unit, int autoInteract) = nullptr;
+    void        (*combatModeEnter)(uint64_t unit) = nullptr;
+    // A game error by its number and key, with its text's arguments.
+    void        (*displayError)(uint32_t error, const char* key, const char* text, int32_t value) = nullptr;
+    // The skinning spell the active player knows (0 none), the player's
+    // skill from it, its name, and casting it on a unit.
+    int32_t     (*skinningSpell)() = nullptr;
+    int32_t     (*skinningSkill)(int32_t spell) = nullptr;
+    const char* (*spellName)(int32_t spell) = nullptr;
+    void        (*castSpell)(int32_t spell, uint64_t target) = nullptr;
+};
+void        UnitInteractSetImports(const UNITINTERACTIMPORTS& imports);
+
+// A name plate: bound to one unit while in use, kept for reuse after.
+struct NAMEPLATE {
+    TQLink<NAMEPLATE>   m_link;
+    uint64_t            unit = 0;
+    NVeltrax::C2Vector  screenPos;   // normalised
+    bool                bound = false;
+    void*               frame = nullptr;  // the world frame's plate, when it makes them
+    NVeltrax::C2Vector  placed;          // top centre laid out, screen units
+};
+using NAMEPLATELIST = TQList<NAMEPLATE>;
+// The plates in use in layout order, and those kept for reuse.
+NAMEPLATELIST& NamePlateActiveList();
+NAMEPLATELIST& NamePlateFreeList();
 
 #endif

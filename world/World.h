@@ -22,6 +22,7 @@
 #include "world/WorldQuery.h"
 #include "world/WorldScene.h"
 #include "world/WorldParam.h"
+#include "world/SmartScreenRect.h"
 #include "world/WorldText.h"
 
 class CWorld {
