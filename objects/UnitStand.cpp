@@ -30,6 +30,9 @@ constexpr int32_t kLeaveAnim[UNIT_NUMSTANDSTATES] = {-1, 98, -1, 101, -1, -1, -1
 
 /// The unit a handler's GUID names, or null when it names none.
 CGUnit_C* UnitFromGUID(uint64_t guid) {
+    if (guid == 0) {
+        return nullptr;
+    }
     CGObject_C* object = ClntObjMgrObjectPtr(guid, __FILE__, __LINE__);
     return (object != nullptr && object->IsA(TYPE_UNIT)) ? static_cast<CGUnit_C*>(object) : nullptr;
 }

@@ -56,6 +56,12 @@ enum : uint32_t {
     UNITRENDER_DEATH_ANIM_PLAYED = 0x8, UNITRENDER_PRE_ANIMATED = 0x10, UNITRENDER_DEATH_ANIM_ENDED = 0x40,
     UNITRENDER_MOVE_SUPPRESSED = 0x100,
 };
+// Interaction icons over a unit's head, and the quest-giver statuses that
+// choose them; the talk gestures.
+enum INTERACTICONTYPE : uint32_t { INTERACTICON_NONE = 0, INTERACTICON_NUMITEMS = 7 };
+enum QUEST_GIVER_STATUS : uint32_t { QUEST_GIVER_NUMITEMS = 6 };
+constexpr uint32_t TALKANIM_NUMTALKANIMS = 5;
+enum : uint32_t { UNITSTATE_NO_LINK_29 = 0x100 };
 // One timed emote of a unit's queue.
 struct QUESTGIVEREMOTENODE {
     uint32_t    delay;
@@ -131,6 +137,27 @@ public:
     // The sequence-end handler every model of a unit gets (the unit as param).
     static int          SequenceEndHandler(uint32_t anim, void* unit);
 
+    //                  interface: field-change reactions, module start and queries (unit animation)
+    void                OnFlagChanged(uint32_t previous);
+    void                NPCFlagChanged(uint32_t previous);
+    void                OnChannelSpellChanged(uint32_t previous);
+    void                InitializeChannelVisuals();
+    void                UpdateInteractIcon(INTERACTICONTYPE icon);
+    void                UpdateInteractIcon(QUEST_GIVER_STATUS status);
+    void                RequestTalkEmote(uint32_t talkAnim);
+    const uint32_t*     GetVirtualItem(uint32_t slot, bool ignoreDisarm) const;
+    uint32_t            GetFactionTemplate() const;
+    bool                GetPVPEnabled() const;
+    bool                CanGainXP() const;
+    uint32_t            GetImpactType() const;
+    static void         ClientInitialize();
+    static void         Initialize();
+    static void         Shutdown();
+    static void         PostShutdown();
+    static void         NamePlateShow(bool show);
+    static bool         NamePlatesShown();
+    static int32_t      GetEnvironmentalDamageKit(uint32_t type);
+
     //                  members, in declaration order
     uint32_t*           m_unit;
     uint32_t*           m_unitSaved;
@@ -203,5 +230,13 @@ public:
     int32_t             m_mountFootprintTexture = 0;
     float               m_mountFootprintSize[2] = {};
 };
+
+// The unit module's field-change handlers, interaction icon models and
+// talk emotes (unit animation).
+void        MirrorHandlerInitialize();
+void        MirrorHandlerShutdown();
+void        ClearQuestIconHandles(int load);
+void        InitTalkEmotes();
+void        ViolenceLevelsShutdown();
 
 #endif

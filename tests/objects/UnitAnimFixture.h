@@ -100,11 +100,88 @@ void Reload(ZynClientDB<T>& table, const std::vector<T>& rows) {
         << error;
 }
 
+// The two rigs under a data folder.
+inline void WriteRigs(const std::string& root) {
+    ASSERT_EQ(std::system(("mkdir -p '" + root + "Creature/Split' '" + root + "Creature/Whole'").c_str()), 0);
+    WriteModel(root + "Creature/Split/Split.mdx",
+               RigDescription("Split",
+                              {{"Stand", 1000, false}, {"Walk", 800, false}, {"Run", 600, false},
+                               {"Death", 700, true}, {"Dead", 500, false}, {"SwimIdle", 900, false},
+                               {"Swim", 900, false}, {"AttackUnarmed", 400, true}, {"EmoteTalk", 1200, true},
+                               {"SitGroundDown", 300, true}, {"SitGround", 900, false},
+                               {"SitGroundUp", 300, true}, {"Mount", 900, false}, {"BattleRoar", 700, true},
+                               {"SpellCastDirected", 500, true}, {"Kick", 300, true}, {"EmoteBow", 600, true},
+                               {"Sprint", 500, false}},
+                              true));
+    WriteModel(root + "Creature/Whole/Whole.mdx",
+               RigDescription("Whole",
+                              {{"Stand", 1000, false}, {"Run", 600, false}, {"Death", 700, true},
+                               {"AttackUnarmed", 400, true}, {"Swim", 900, false}, {"MountSpecial", 800, true}},
+                              false));
+}
+
+// Our animation, emote, mount display, sound and form tables.
+inline void LoadAnimTables() {
+    std::vector<AnimationDataRec> anims;
+    for (int32_t id = 0; id <= 169; ++id) {
+        AnimationDataRec r{};
+        r.m_ID = id;
+        r.m_Name = g_AnimationDataStrings[id];
+        for (const AnimRow& row : AnimRows()) {
+            if (row.id == id) {
+                r.m_Flags = row.flags;
+                r.m_Priority = row.priority;
+                r.m_QueueFlags = row.queue;
+            }
+        }
+        anims.push_back(r);
+    }
+    Reload(g_animationDataDB, anims);
+    EmotesRec wave{}, talk{}, bow{}, busy{};
+    wave.m_ID = 3;  talk.m_ID = 1;  bow.m_ID = 2;  busy.m_ID = 7;
+    talk.m_AnimID = 60;
+    bow.m_AnimID = 66;
+    wave.m_AnimID = 16;
+    busy.m_AnimID = 60;
+    busy.m_EmoteType = 1;
+    Reload(g_emotesDB, {talk, bow, wave, busy});
+    CreatureModelDataRec whole{}, empty{};
+    whole.m_ID = 11;
+    whole.m_ModelName = "Creature\\Whole\\Whole.mdx";
+    whole.m_FootprintSizeX = 36.0f;
+    whole.m_FootprintSizeY = 18.0f;
+    whole.m_SoundID = 5;
+    empty.m_ID = 12;
+    empty.m_ModelName = "";
+    Reload(g_creatureModelDataDB, {whole, empty});
+    CreatureDisplayInfoRec strider{}, hollow{};
+    strider.m_ID = 21;
+    strider.m_ModelID = 11;
+    hollow.m_ID = 22;
+    hollow.m_ModelID = 12;
+    Reload(g_creatureDisplayInfoDB, {strider, hollow});
+    CreatureSoundDataRec sound{};
+    sound.m_ID = 5;
+    Reload(g_creatureSoundDataDB, {sound});
+    SpellShapeshiftFormRec cat{}, tree{};
+    cat.m_ID = 1;
+    tree.m_ID = 2;
+    tree.m_Flags = 1;
+    Reload(g_spellShapeshiftFormDB, {cat, tree});
+}
+
+// Dresses a unit in a rig loaded at once (the display records of the unit
+// are not these tests' matter), its sequence ends reaching the unit.
+inline void WearRig(CGUnit_C* unit, const char* rig) {
+    HMODEL__* model = ObjectModelCreate(rig, unit->GetType(), MODEL_LOAD_BLOCKING);
+    EXPECT_TRUE(ModelIsLoaded(model, 0));
+    ModelSetSeqFinishedHandler(model, CGUnit_C::SequenceEndHandler, unit);
+    unit->SetObjectModel(model);
+    unit->SetAnimated(1);
+}
+
 inline uint32_t s_now = 0xFFFFF000u;  // just below the wrap
 inline uint32_t Clock() { return s_now; }
-
-// Messages the client sent (the manager's connection is a recording one).
-inline std::vector<std::vector<uint8_t>> s_sent;
 
 class UnitAnimSuite : public testing::Test {
 protected:
@@ -112,22 +189,7 @@ protected:
         ObjectAllocInitialize();
         s_dir = new testsupport::TempFolder("unitanim");
         const std::string root = s_dir->Path() + "/";
-        ASSERT_EQ(std::system(("mkdir -p '" + root + "Creature/Split' '" + root + "Creature/Whole'").c_str()), 0);
-        WriteModel(root + "Creature/Split/Split.mdx",
-                   RigDescription("Split",
-                                  {{"Stand", 1000, false}, {"Walk", 800, false}, {"Run", 600, false},
-                                   {"Death", 700, true}, {"Dead", 500, false}, {"SwimIdle", 900, false},
-                                   {"Swim", 900, false}, {"AttackUnarmed", 400, true}, {"EmoteTalk", 1200, true},
-                                   {"SitGroundDown", 300, true}, {"SitGround", 900, false},
-                                   {"SitGroundUp", 300, true}, {"Mount", 900, false}, {"BattleRoar", 700, true},
-                                   {"SpellCastDirected", 500, true}, {"Kick", 300, true}, {"EmoteBow", 600, true},
-                                   {"Sprint", 500, false}},
-                                  true));
-        WriteModel(root + "Creature/Whole/Whole.mdx",
-                   RigDescription("Whole",
-                                  {{"Stand", 1000, false}, {"Run", 600, false}, {"Death", 700, true},
-                                   {"AttackUnarmed", 400, true}, {"Swim", 900, false}, {"MountSpecial", 800, true}},
-                                  false));
+        WriteRigs(root);
         QFile::SetBasePath(root.c_str());
         QFile::RebuildHash();
     }
@@ -139,52 +201,7 @@ protected:
         s_now = 0xFFFFF000u;
         EventSetClock(Clock);
         ModelInitialize();
-        std::vector<AnimationDataRec> anims;
-        for (int32_t id = 0; id <= 169; ++id) {
-            AnimationDataRec r{};
-            r.m_ID = id;
-            r.m_Name = g_AnimationDataStrings[id];
-            for (const AnimRow& row : AnimRows()) {
-                if (row.id == id) {
-                    r.m_Flags = row.flags;
-                    r.m_Priority = row.priority;
-                    r.m_QueueFlags = row.queue;
-                }
-            }
-            anims.push_back(r);
-        }
-        Reload(g_animationDataDB, anims);
-        EmotesRec wave{}, talk{}, bow{}, busy{};
-        wave.m_ID = 3;  talk.m_ID = 1;  bow.m_ID = 2;  busy.m_ID = 7;
-        talk.m_AnimID = 60;
-        bow.m_AnimID = 66;
-        wave.m_AnimID = 16;
-        busy.m_AnimID = 60;
-        busy.m_EmoteType = 1;
-        Reload(g_emotesDB, {talk, bow, wave, busy});
-        CreatureModelDataRec whole{}, empty{};
-        whole.m_ID = 11;
-        whole.m_ModelName = "Creature\\Whole\\Whole.mdx";
-        whole.m_FootprintSizeX = 36.0f;
-        whole.m_FootprintSizeY = 18.0f;
-        whole.m_SoundID = 5;
-        empty.m_ID = 12;
-        empty.m_ModelName = "";
-        Reload(g_creatureModelDataDB, {whole, empty});
-        CreatureDisplayInfoRec strider{}, hollow{};
-        strider.m_ID = 21;
-        strider.m_ModelID = 11;
-        hollow.m_ID = 22;
-        hollow.m_ModelID = 12;
-        Reload(g_creatureDisplayInfoDB, {strider, hollow});
-        CreatureSoundDataRec sound{};
-        sound.m_ID = 5;
-        Reload(g_creatureSoundDataDB, {sound});
-        SpellShapeshiftFormRec cat{}, tree{};
-        cat.m_ID = 1;
-        tree.m_ID = 2;
-        tree.m_Flags = 1;
-        Reload(g_spellShapeshiftFormDB, {cat, tree});
+        LoadAnimTables();
 
         ClntObjMgrInitializeShared();
         m_mgr = ClntObjMgrCreate(PLAYER_BOT, nullptr);
@@ -226,11 +243,7 @@ protected:
         if (unit == nullptr) {
             return nullptr;
         }
-        HMODEL__* model = ObjectModelCreate(rig, unit->GetType(), MODEL_LOAD_BLOCKING);
-        EXPECT_TRUE(ModelIsLoaded(model, 0));
-        ModelSetSeqFinishedHandler(model, CGUnit_C::SequenceEndHandler, unit);
-        unit->SetObjectModel(model);
-        unit->SetAnimated(1);
+        WearRig(unit, rig);
         return unit;
     }
 
