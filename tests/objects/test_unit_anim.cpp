@@ -282,6 +282,8 @@ TEST_F(UnitAnim, EmoteQueuePlaysOnTimeAcrossTheWrap) {
     EXPECT_EQ(unit->m_currentAnims[1], 60);  // the talk, 1200 ms
     uint32_t due = s_now + 1200 + 300 + 500;
     EXPECT_EQ(uint32_t(unit->m_emoteQueue[1][0]), due);
+    unit->PreAnimate();  // before the wrap, due after it: not yet
+    EXPECT_NE(unit->m_currentAnims[0], 66);
     s_now = due - 1;  // past the wrap already
     unit->PreAnimate();
     EXPECT_NE(unit->m_currentAnims[0], 66);
