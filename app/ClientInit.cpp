@@ -14,6 +14,7 @@
 #include "gx/Gx.h"
 #include "model/IModel.h"
 #include "net/NetClient.h"
+#include "objects/Objects.h"
 #include "screen/Screen.h"
 #include "sound/Sound.h"
 #include "textures/Textures.h"
@@ -155,6 +156,9 @@ const CLIENTSTEP kClientStart[] = {
     {"FrameScript_Initialize", [] { FrameScript_Initialize(); }},
     {"FrameXML_RegisterDefault", [] { FrameXML_RegisterDefault(); }},
     {"SimpleRegionsInitialize", [] { SimpleRegionsInitialize(); }},
+    // The character appearance's variation index; without the race and
+    // section tables no character is dressed (the message says why).
+    {"CCharacterComponent::Initialize", [] { CCharacterComponent::Initialize(); }},
     {"ClientServices_Initialize", [] {
         NetSetImports(&ClientNetImports());
         ClientServices_Initialize(nullptr);
@@ -184,6 +188,7 @@ const CLIENTSTEP kClientStop[] = {
     // The seven cache files are written here, while the file layer and the
     // system messages still stand.
     {"DBCache_Destroy", [] { DBCache_Destroy(); }},
+    {"CCharacterComponent::Destroy", [] { CCharacterComponent::Destroy(); }},
     {"SimpleRegionsShutdown", [] { SimpleRegionsShutdown(); }},
     {"FrameXML_ClearFactories", [] { FrameXML_ClearFactories(); }},
     {"FrameScript_Destroy", [] { FrameScript_Destroy(); }},
