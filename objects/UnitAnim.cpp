@@ -249,6 +249,7 @@ int CGUnit_C::PlayAnimation(uint32_t anim, int bone) {
         }
     }
     HandleClose(reinterpret_cast<HOBJECT__*>(model));
+    UpdateWeaponVisibility();
     UnitAnimSuppressionChanged(*this);
     if (match != -1) {
         OnSequenceChanged(result);
@@ -303,6 +304,7 @@ int CGUnit_C::SetWholeBodyAnim(HMODEL__* model, uint32_t anim, int priority) {
         m_currentAnims[i] = int32_t(anim);
     }
     OnSequenceChanged(anim);
+    UpdateWeaponVisibility();
     UnitAnimSuppressionChanged(*this);
     return 1;
 }

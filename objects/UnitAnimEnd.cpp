@@ -147,6 +147,7 @@ void CGUnit_C::GenericAnimEndHandler(uint32_t anim) {
             }
         }
         if (AnimEndedMatchBones(anim, mask)) {
+            UpdateWeaponVisibility();
             UnitAnimSuppressionChanged(*this);
         }
         bool handled = false;

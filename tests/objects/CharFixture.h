@@ -205,6 +205,7 @@ protected:
         ModelDestroy();
         AsyncFileReadDestroy();
         TextureDestroy();
+        QFile::Destroy();
         delete s_dir;
         CVar::Destroy();
         GxDeviceTest::TearDownTestSuite();
