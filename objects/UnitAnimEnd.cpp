@@ -95,6 +95,9 @@ void RangedEndHandler(CGUnit_C& unit, uint32_t anim, uint32_t) {
             if (h.ended != h.hold && unit.m_castAnim == int32_t(h.ended)) {
                 unit.m_castAnim = int32_t(h.hold);
             }
+            if (anim == 105) {
+                unit.SetRangedWeaponPullAnim(0);
+            }
             unit.PlayAnimation(h.hold);
             return;
         }

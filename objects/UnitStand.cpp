@@ -238,6 +238,73 @@ void CGUnit_C::DestroyUnitMount() {
     PlayMovementAnim();
 }
 
+/// Puts both hands' weapons away: to the hip (sheathe kinds 3 and 7) or the
+/// back; a hand whose bone cannot play it puts the item away at once.
+void CGUnit_C::StartSheathSeq() {
+    for (uint32_t hand = 0; hand < 2; ++hand) {
+        const uint32_t* info = GetVirtualItem(hand, false);
+        if (info == nullptr) {
+            continue;
+        }
+        int bone = hand == 0 ? ANIMBONE_ARM_R : ANIMBONE_ARM_L;
+        uint8_t sheathe = uint8_t(info[1] & 0xFF);
+        uint32_t anim = (sheathe == 3 || sheathe == 7) ? 90 : 89;
+        int32_t playing = m_currentAnims[bone];
+        if (playing == 89 || playing == 90 || PlayAnimation(anim, bone) == 0) {
+            UpdateHandItem(hand, true);
+        }
+    }
+}
+
+/// The drawn ranged weapon's model while a bow animation plays (a handle of
+/// the caller's own), or null.
+HMODEL__* CGUnit_C::GetRangedWeaponModel() {
+    int32_t upper = m_currentAnims[1];
+    if ((upper != 105 && upper != 109 && upper != 46) || m_model == nullptr) {
+        return nullptr;
+    }
+    const uint32_t* info = GetVirtualItem(2, false);
+    if (info == nullptr) {
+        return nullptr;
+    }
+    uint8_t inventoryType = uint8_t(info[0] >> 24);
+    uint32_t attachment = inventoryType == 26 ? 1 : inventoryType == 15 ? 2 : 0;
+    if (attachment == 0) {
+        return nullptr;
+    }
+    HMODEL__* weapon = nullptr;
+    uint32_t count = 1;
+    if (!ModelGetLinkPoint(m_model, attachment, &weapon, &count) || count == 0) {
+        return nullptr;
+    }
+    return weapon;
+}
+
+/// Draws the ranged weapon back over the pull time (0 lets it go).
+void CGUnit_C::SetRangedWeaponPullAnim(uint32_t pullMs) {
+    static const uint32_t kRangedRoots[] = {46, 49, 105, 106, 107, 109, 110, 111, 112};
+    bool ranged = false;
+    for (uint32_t anim : kRangedRoots) {
+        ranged = ranged || m_currentAnims[0] == int32_t(anim);
+    }
+    HMODEL__* weapon = ranged ? GetRangedWeaponModel() : nullptr;
+    if (weapon == nullptr) {
+        return;
+    }
+    if (pullMs == 0) {
+        ModelSetSequence(weapon, 0, 0);
+    } else if (ModelSetSequence(weapon, 2, 0)) {
+        if (m_rangedModel != nullptr) {
+            ModelAddLink(m_model, 35, m_rangedModel, 1.0f);
+        }
+        uint32_t duration = 0;
+        if (ModelGetSequenceDuration(weapon, 2, &duration)) {
+            ModelSetTimeScale(weapon, float(duration) / float(pullMs), 0);
+        }
+    }
+    HandleClose(reinterpret_cast<HOBJECT__*>(weapon));
+}
+
 /// A queue of timed emotes (at most four; the first is due after its delay).
 void CGUnit_C::SetEmoteQueue(const QUESTGIVEREMOTENODE* nodes, uint32_t count) {
     m_emoteQueue[0][1] = -1;

@@ -130,6 +130,9 @@ public:
     void                OnDeathAnimate();
     void                CreateUnitMount();
     void                DestroyUnitMount();
+    void                StartSheathSeq();
+    HMODEL__*           GetRangedWeaponModel();
+    void                SetRangedWeaponPullAnim(uint32_t pullMs);
     void                SetEmoteQueue(const QUESTGIVEREMOTENODE* nodes, uint32_t count);
     void                ProcessEmoteQueue();
     void                PlayEmoteAnim(uint32_t emote);

@@ -111,7 +111,7 @@ inline void WriteRigs(const std::string& root) {
                                {"SitGroundDown", 300, true}, {"SitGround", 900, false},
                                {"SitGroundUp", 300, true}, {"Mount", 900, false}, {"BattleRoar", 700, true},
                                {"SpellCastDirected", 500, true}, {"Kick", 300, true}, {"EmoteBow", 600, true},
-                               {"Sprint", 500, false}},
+                               {"Sprint", 500, false}, {"Sheath", 300, true}, {"HipSheath", 300, true}},
                               true));
     WriteModel(root + "Creature/Whole/Whole.mdx",
                RigDescription("Whole",

@@ -116,6 +116,36 @@ TEST_F(UnitAnim, StateSelectsAnimationBoneAndFallback) {
     }
 }
 
+// Sheathing: each hand with an item plays its own arm's sheathe, to the
+// hip for sheathe kinds 3 and 7, to the back otherwise; an empty hand
+// plays nothing; a hand already sheathing puts the item away at once.
+TEST_F(UnitAnim, SheathingPlaysEachHandsOwnArm) {
+    struct Case {
+        const char*          name;
+        uint32_t             mainDisplay, offDisplay;
+        uint8_t              mainSheathe, offSheathe;
+        std::vector<int32_t> want;
+    } cases[] = {
+        {"two weapons, back and hip", 501, 502, 1, 3, {0, 0, 89, 90}},
+        {"main hand at the hip", 501, 0, 7, 0, {0, 0, 90, 0}},
+        {"no weapons", 0, 0, 1, 1, {0, 0, 0, 0}},
+    };
+    uint64_t guid = kBoar;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CGUnit_C* unit = Make(++guid, 3, kSplit);
+        uint32_t* f = unit->m_unit;
+        f[UNIT_VIRTUAL_ITEM_SLOT_DISPLAY + 0] = c.mainDisplay;
+        f[UNIT_VIRTUAL_ITEM_SLOT_DISPLAY + 1] = c.offDisplay;
+        f[UNIT_VIRTUAL_ITEM_INFO + 1] = c.mainSheathe;
+        f[UNIT_VIRTUAL_ITEM_INFO + 3] = c.offSheathe;
+        unit->StartSheathSeq();
+        EXPECT_EQ(Anims(unit), c.want);
+        unit->StartSheathSeq();  // already sheathing: nothing new plays
+        EXPECT_EQ(Anims(unit), c.want);
+    }
+}
+
 // Priority 500 holds its bone; a 0x20 animation hurries and makes the
 // request wait, unless the request has queue flag 0x08.
 TEST_F(UnitAnim, PriorityFiveHundredAndHurriedAnimations) {
