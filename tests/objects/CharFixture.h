@@ -208,6 +208,7 @@ protected:
         QFile::Destroy();
         delete s_dir;
         CVar::Destroy();
+        QRegDestroy();  // the device reads its settings from the preferences
         GxDeviceTest::TearDownTestSuite();
     }
     static void LoadTables() {
