@@ -11,6 +11,7 @@
 #include "model/IModel.h"
 #include "net/ClientServices.h"
 #include "objects/ObjMgr.h"
+#include "objects/Player_C.h"
 #include "objects/Unit_C.h"
 #include "objects/UnitAnim.h"
 
@@ -378,7 +379,7 @@ bool CGUnit_C::IsLooting() const {
     if (m_unit[UNIT_FIELD_FLAGS] & 0x400) {
         return true;
     }
-    return false;
+    return IsA(TYPE_PLAYER) && static_cast<const CGPlayer_C*>(this)->m_unitBeingLooted != 0;
 }
 
 /// The stand-state byte changed: the transition plays unless it was this
