@@ -1,7 +1,7 @@
 // Fuzzes a unit's fields as the world server changes them, through the
 // update handler and the unit module's field-change handlers, mixed with
 // animation requests, sequence ends, movement states, stand-state and
-// emote-queue requests and quest-giver statuses: a creature wearing a rig
+// emote-queue requests, quest-giver statuses, sheathing and bow pulls: a creature wearing a rig
 // with a split body (our own model file) over our own animation, emote and
 // mount tables. Each input starts from a fresh creature.
 
@@ -35,6 +35,7 @@ const char* const kFields[] = {
     "UNIT_FIELD_HEALTH", "UNIT_FIELD_MAXHEALTH", "UNIT_FIELD_FLAGS", "UNIT_FIELD_BYTES_1",
     "UNIT_FIELD_MOUNTDISPLAYID", "UNIT_NPC_FLAGS", "UNIT_NPC_EMOTESTATE", "UNIT_DYNAMIC_FLAGS",
     "UNIT_CHANNEL_SPELL", "UNIT_FIELD_DISPLAYID", "OBJECT_FIELD_SCALE_X", "UNIT_FIELD_LEVEL",
+    "UNIT_VIRTUAL_ITEM_SLOT_DISPLAY", "UNIT_VIRTUAL_ITEM_INFO",
 };
 
 std::string Rig() {
@@ -202,7 +203,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     Reader in{data, size};
     for (int step = 0; step < 64 && in.left > 0 && unit != nullptr; ++step) {
-        switch (in.U8() % 10) {
+        switch (in.U8() % 11) {
         case 0: {
             const char* field = kFields[in.U8() % (sizeof kFields / sizeof kFields[0])];
             objwrite::UpdateWriter w;
@@ -238,6 +239,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         case 6: unit->ChangeStandState(in.U8()); break;
         case 7: unit->UpdateInteractIcon(QUEST_GIVER_STATUS(in.U8())); break;
         case 8: unit->RequestTalkEmote(in.U8() % 6); break;
+        case 9:
+            unit->StartSheathSeq();
+            unit->SetRangedWeaponPullAnim(in.U32());
+            break;
         default:
             unit->UpdateStandStateAnimation(in.U8());
             unit->PlaySitStandStateAnim();
