@@ -48,10 +48,6 @@ void UnitInteractSetImports(const UNITINTERACTIMPORTS& imports) {
     s_interact = imports;
 }
 
-int32_t CGUnit_C::GetStandState() const {
-    return m_localStandState != -1 ? m_localStandState : int32_t(FieldByte(m_unit, UNIT_FIELD_BYTES_1, 0));
-}
-
 bool CGUnit_C::IsGhost() const {
     return IsA(TYPE_PLAYER) && (FieldByte(m_objectData + BlockStartWord(ID_PLAYER), PLAYER_BYTES_2, 0) & 0x10);
 }

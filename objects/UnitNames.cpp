@@ -300,6 +300,10 @@ int CGUnit_C::UpdateModelLoadStatus() {
 
 //                      name plates
 
+bool CGUnit_C::NamePlatesShown() {
+    return (s_plates.flags & NAMEPLATES_SHOWN) != 0;
+}
+
 void CGUnit_C::NamePlateShow(bool show) {
     s_plates.flags = show ? (s_plates.flags | NAMEPLATES_SHOWN) : (s_plates.flags & ~uint32_t(NAMEPLATES_SHOWN));
 }
@@ -455,18 +459,6 @@ void CGUnit_C::UnitNameplatesReposition() {
             imports.platePlace(p->frame, p->placed.x, p->placed.y);
         }
     }
-}
-
-/// The unit module's console variables.
-void CGUnit_C::ClientInitialize() {
-    CVar::Register("PetMeleeDamage", "Toggle display of in-world pet melee damage feedback", 0, "1", nullptr,
-                   CATEGORY_GAME, false, nullptr);
-    CVar::Register("PetSpellDamage", "Toggle display of in-world pet spell damage feedback", 0, "1", nullptr,
-                   CATEGORY_GAME, false, nullptr);
-    CVar::Register("AutoInteract", "Toggles auto-move to interact target", 0, "0", nullptr, CATEGORY_GAME, false,
-                   nullptr);
-    CVar::Register("PetNamePlates", "Toggles showing nameplates for your pets, guardians, and totems", 0, "1",
-                   nullptr, CATEGORY_GAME, false, nullptr);
 }
 
 void CGUnit_C::NamePlateShutdown() {

@@ -9,6 +9,7 @@
 #include "objects/CharComponent.h"
 #include "objects/ObjMgr.h"
 #include "objects/PlayerNames.h"
+#include "objects/UnitAnim.h"
 #include "world/World.h"
 
 using namespace NVeltrax;
@@ -58,7 +59,7 @@ CGUnit_C::CGUnit_C(uint32_t time, const CClientObjCreate* create, const CGObject
                  (FieldByte(storage.fields + BlockStartWord(ID_PLAYER), PLAYER_BYTES_2, 0) & 0x10);
     if (maxHealth != 0 && float(health) / float(maxHealth) < 0.2f && health >= 1 && !ghost &&
         m_bloodRec != nullptr) {
-        m_stateFlags |= UNITSTATE_BADLY_WOUNDED;
+        m_displayFlags |= UNITSTATE_BADLY_WOUNDED;
     }
     if (m_model != nullptr) {
         for (uint32_t seq : kFootstepSequences) {
@@ -112,14 +113,15 @@ void CGUnit_C::PostInit(uint32_t time, const CClientObjCreate& create) {
     int32_t health = int32_t(m_unit[UNIT_FIELD_HEALTH]);
     if (health <= 0 || (m_unit[UNIT_FIELD_FLAGS] & 0x4000)) {
         if (health <= 0) {
-            m_animFlags |= 0x48;
+            m_renderFlags |= 0x48;
             m_deathTime = time;
             if (m_unit[UNIT_DYNAMIC_FLAGS] & 0x1) {
-                m_stateFlags &= ~uint32_t(UNITSTATE_LOOT_ART);
+                m_displayFlags &= ~uint32_t(UNITSTATE_LOOT_ART);
             }
         }
     }
     m_smoothFacing = FacingBelowTwoPi(GetFacing());
+    UnitInstallAnimEnd(*this);
 }
 
 /// A create block for a unit that exists: the combat target always, the

@@ -171,10 +171,12 @@ protected:
             }
         }
         PutModel(d, "Character/Fenwalker/Male.mdx", QuadModel(1));
-        // The creature has a spine (object 4) and a head (object 6) to turn.
+        // The creature has a spine (key bone 4) and a head (key bone 6) to
+        // turn: objects named as the key bones are.
         std::string bones;
         for (int i = 1; i <= 6; ++i) {
-            bones += "bone Joint" + std::to_string(i) + " parent=Root geoset=0\npivot 0 0 0\n"
+            std::string name = i == 4 ? "SpineLow" : i == 6 ? "Head" : "Joint" + std::to_string(i);
+            bones += "bone " + name + " parent=Root geoset=0\npivot 0 0 0\n"
                      "track rotation linear\nkey 0 0,0,0,1\n";
         }
         bones += "attachment Hand id=1 parent=Root\npivot 0 0 0\n";
