@@ -300,7 +300,21 @@ HMODEL__* ObjectModelCreate(const char* fileName, uint32_t typeMask, uint32_t fl
     CStatus status;
     CModelCreate create = {};
     create.loadFlags = flags | 0x202A;
-    (void)typeMask;
+    if (typeMask & TYPE_GAMEOBJECT) {
+        create.sequenceNames = g_animationNames;
+        create.numSequenceNames = OBJECT_GAMEOBJECT_SEQUENCES;
+    } else if (typeMask & TYPE_DYNAMICOBJECT) {
+        create.sequenceNames = g_animationNames + OBJECT_GAMEOBJECT_SEQUENCES;
+        create.numSequenceNames = OBJECT_DYNAMICOBJECT_SEQUENCES;
+    } else {
+        create.sequenceNames = g_AnimationDataStrings;
+        create.numSequenceNames = OBJECT_ANIMATION_NAMES;
+        create.loadFlags |= MODEL_LOAD_BONE_NAMES | MODEL_LOAD_CAMERA_NAMES;
+        create.boneNames = g_boneNames;
+        create.numBoneNames = OBJECT_KEY_BONE_NAMES;
+        create.cameraNames = g_boneNames + OBJECT_KEY_BONE_NAMES;
+        create.numCameraNames = 2;
+    }
     HMODEL__* model = ModelCreate(fileName, &create, &status);
     SysMsgAdd(status, SYSMSG_CAT_MODELS);
     return model;

@@ -174,10 +174,19 @@ void CGUnit_C::FootstepAnimEventHit(const C3Vector& position, bool left) {
         return;
     }
     const bool mounted = int32_t(m_unit[UNIT_FIELD_MOUNTDISPLAYID]) > 0;
-    if ((CWorld::enables & kFootprintsEnable) && m_modelData != nullptr && m_modelData->m_FootprintTextureID > 0) {
-        const C2Vector size(m_modelData->m_FootprintSizeX, m_modelData->m_FootprintSizeY);
-        CWorld::NewFootprint(uint32_t(m_modelData->m_FootprintTextureID), size, position, GetFacing(), !left,
-                             uint32_t(m_groundType), GetGUID() == ClntObjMgrGetActivePlayer());
+    if ((CWorld::enables & kFootprintsEnable) && m_modelData != nullptr) {
+        // The mount's print while the unit rides it, else its own (the
+        // table's sizes are in 36ths of a yard).
+        int32_t texture = m_modelData->m_FootprintTextureID;
+        C2Vector size(m_modelData->m_FootprintSizeX / 36.0f, m_modelData->m_FootprintSizeY / 36.0f);
+        if (mounted && (m_stateFlags & UNITSTATE_TEMP_CHAR_MODEL) && m_mountFootprintTexture > 0) {
+            texture = m_mountFootprintTexture;
+            size = C2Vector(m_mountFootprintSize[0], m_mountFootprintSize[1]);
+        }
+        if (texture > 0) {
+            CWorld::NewFootprint(uint32_t(texture), size, position, GetFacing(), !left, uint32_t(m_groundType),
+                                 GetGUID() == ClntObjMgrGetActivePlayer());
+        }
     }
     if (d2 > kParticleReach2 || m_modelData == nullptr) {
         return;

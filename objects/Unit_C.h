@@ -15,6 +15,7 @@
 struct CreatureStats_C;
 struct CreatureDisplayInfoRec;
 struct CreatureModelDataRec;
+struct AnimationDataRec;
 struct CreatureSoundDataRec;
 class CGUnit_C;
 
@@ -67,6 +68,31 @@ enum : uint32_t {
     UNITSTATE_TEMP_CHAR_MODEL = 0x10, UNITSTATE_LOOT_ART = 0x40,
 };
 
+// Unit animation: the largest animation id, the four anim bones (whole
+// body, upper body, right arm, left arm) and the bits of the unit's flag
+// words it reads and writes (m_stateFlags holds the display bits,
+// m_animFlags the render bits).
+constexpr uint32_t MAXID_ANIMATIONDATAENUM = 169;
+enum ANIMBONE : int { ANIMBONE_ROOT = 0, ANIMBONE_UPPER = 1, ANIMBONE_ARM_R = 2, ANIMBONE_ARM_L = 3,
+                      ANIMBONE_ANY = 4 };
+constexpr uint32_t UNIT_NUMSTANDSTATES = 9;
+enum : uint32_t {
+    UNITSTATE_BOW_DRAWN = 0x4, UNITSTATE_LOCKED_TARGET = 0x400,
+    UNITRENDER_DEATH_ANIM_PLAYED = 0x8, UNITRENDER_PRE_ANIMATED = 0x10, UNITRENDER_DEATH_ANIM_ENDED = 0x40,
+    UNITRENDER_MOVE_SUPPRESSED = 0x100,
+};
+// Interaction icons over a unit's head, and the quest-giver statuses that
+// choose them; the talk gestures.
+enum INTERACTICONTYPE : uint32_t { INTERACTICON_NONE = 0, INTERACTICON_NUMITEMS = 7 };
+enum QUEST_GIVER_STATUS : uint32_t { QUEST_GIVER_NUMITEMS = 6 };
+constexpr uint32_t TALKANIM_NUMTALKANIMS = 5;
+enum : uint32_t { UNITSTATE_NO_LINK_29 = 0x100 };
+// One timed emote of a unit's queue.
+struct QUESTGIVEREMOTENODE {
+    uint32_t    delay;
+    uint32_t    emote;
+};
+
 class CGUnit_C : public CGObject_C {
 public:
     //                  interface
@@ -98,6 +124,64 @@ public:
 
     // The unit this client moves itself (0 none).
     static uint64_t     m_activeMover;
+
+    //                  interface: animation selection, stand states, mounts and anim ends (unit animation)
+    // Plays an animation on an anim bone (ANIMBONE_ANY: the animation's own
+    // bone, every bone eligible); 1 when some bone started it.
+    int                 PlayAnimation(uint32_t anim, int bone = ANIMBONE_ANY);
+    uint32_t            GetFallbackAnim(HMODEL__* model, uint32_t anim) const;
+    int                 SetWholeBodyAnim(HMODEL__* model, uint32_t anim, int priority);
+    int                 SetBoneAnimation(HMODEL__* model, int bone, uint32_t anim, int* matchBone);
+    void                OnSequenceChanged(uint32_t anim);
+    void                PlayMovementAnim();
+    void                PlayStandAnimation();
+    bool                ClearAnimation(uint32_t anim);
+    void                ClearRangedStandAnimation();
+    bool                AnimSuppressesMovement() const;
+    uint32_t            GetStandState() const;
+    bool                IsDeadOrGhost() const;
+    bool                IsMounted() const { return int32_t(m_unit[UNIT_FIELD_MOUNTDISPLAYID]) > 0; }
+    bool                IsLooting() const;
+    void                OnSpecialMountAnim();
+    void                PreAnimate() override;
+    HMODEL__*           GetCharacterModel() override;
+    void                ChangeStandState(uint32_t standState);
+    void                UpdateStandStateAnimation(uint32_t previous);
+    void                PlaySitStandStateAnim();
+    void                PlayDeadAnim();
+    void                PlayDeathAnim();
+    void                OnDeathAnimate();
+    void                CreateUnitMount();
+    void                DestroyUnitMount();
+    void                SetEmoteQueue(const QUESTGIVEREMOTENODE* nodes, uint32_t count);
+    void                ProcessEmoteQueue();
+    void                PlayEmoteAnim(uint32_t emote);
+    // The end of a sequence of one of the unit's models.
+    void                GenericAnimEndHandler(uint32_t anim);
+    bool                AnimEndedMatchBones(uint32_t anim, uint32_t mask);
+    // The sequence-end handler every model of a unit gets (the unit as param).
+    static int          SequenceEndHandler(uint32_t anim, void* unit);
+
+    //                  interface: field-change reactions, module start and queries (unit animation)
+    void                OnFlagChanged(uint32_t previous);
+    void                NPCFlagChanged(uint32_t previous);
+    void                OnChannelSpellChanged(uint32_t previous);
+    void                InitializeChannelVisuals();
+    void                UpdateInteractIcon(INTERACTICONTYPE icon);
+    void                UpdateInteractIcon(QUEST_GIVER_STATUS status);
+    void                RequestTalkEmote(uint32_t talkAnim);
+    const uint32_t*     GetVirtualItem(uint32_t slot, bool ignoreDisarm) const;
+    uint32_t            GetFactionTemplate() const;
+    bool                GetPVPEnabled() const;
+    bool                CanGainXP() const;
+    uint32_t            GetImpactType() const;
+    static void         ClientInitialize();
+    static void         Initialize();
+    static void         Shutdown();
+    static void         PostShutdown();
+    static void         NamePlateShow(bool show);
+    static bool         NamePlatesShown();
+    static int32_t      GetEnvironmentalDamageKit(uint32_t type);
 
     //                  members, in declaration order
     uint32_t*           m_unit;
@@ -161,6 +245,15 @@ public:
     int32_t             m_bowStringVibrate = -1;
     int32_t             m_nativeDisplayID = 0;
     void*               m_namePlate = nullptr;
+    // unit animation
+    int32_t             m_queuedAnim = -1;
+    int32_t             m_mountAnim = -1;
+    int32_t             m_castAnim = -1;
+    uint32_t            m_loadBowStart = 0xFFFFFFFFu;
+    uint32_t            m_loadBowDuration = 0;
+    uint32_t            m_deathAnimEndTime = 0;
+    int32_t             m_mountFootprintTexture = 0;
+    float               m_mountFootprintSize[2] = {};
     // unit sounds and animation events
     int32_t             m_creatureLoopSound = 0;
     uint32_t            m_nextRippleTime = 0;
@@ -199,6 +292,14 @@ public:
     // The speed the unit moves at now (0 standing).
     float               GetCurrentSpeed() const;
 };
+
+// The unit module's field-change handlers, interaction icon models and
+// talk emotes (unit animation).
+void        MirrorHandlerInitialize();
+void        MirrorHandlerShutdown();
+void        ClearQuestIconHandles(int load);
+void        InitTalkEmotes();
+void        ViolenceLevelsShutdown();
 
 //                      interface: unit sounds
 // The sound tables of the unit module (death thuds, the per-type cooldowns,

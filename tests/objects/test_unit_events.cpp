@@ -129,8 +129,8 @@ protected:
         m_model = CreatureModelDataRec{};
         m_model.m_SizeClass = 1;
         m_model.m_FootprintTextureID = 2;
-        m_model.m_FootprintSizeX = 0.6f;
-        m_model.m_FootprintSizeY = 1.2f;
+        m_model.m_FootprintSizeX = 21.6f;   // 36ths of a yard
+        m_model.m_FootprintSizeY = 43.2f;
         m_model.m_FootstepEffectScale = 1.0f;
         m_model.m_FoleySoundID = 4;
         m_unit->m_modelData = &m_model;
@@ -342,6 +342,25 @@ TEST_F(UnitEvents, SoundsFollowTheSoundTable) {
     EXPECT_EQ(s_asked[0].id, 123);
     EXPECT_STREQ(s_asked[1].kind, "unloop");
     EXPECT_EQ(m_unit->m_creatureLoopSound, 0);
+
+    // The death flag: the loop stops and the death cry plays; cleared, the
+    // loop comes back.
+    m_unit->m_unit[UNIT_FIELD_HEALTH] = 40;
+    m_unit->CheckLoopSound();
+    s_now += 1;
+    s_asked.clear();
+    const uint32_t before = m_unit->m_unit[UNIT_FIELD_FLAGS];
+    m_unit->m_unit[UNIT_FIELD_FLAGS] = before | 0x4000;
+    m_unit->OnFlagChanged(before);
+    ASSERT_EQ(s_asked.size(), 2u);
+    EXPECT_STREQ(s_asked[0].kind, "unloop");
+    EXPECT_STREQ(s_asked[1].kind, "category");
+    EXPECT_EQ(s_asked[1].id, 106);
+    s_asked.clear();
+    m_unit->m_unit[UNIT_FIELD_FLAGS] = before;
+    m_unit->OnFlagChanged(before | 0x4000);
+    ASSERT_EQ(s_asked.size(), 1u);
+    EXPECT_STREQ(s_asked[0].kind, "loop");
 }
 
 TEST_F(UnitEvents, ARefusedSoundStillPushesItsCooldownBack) {
