@@ -103,8 +103,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         default: LoadRows(g_itemSubClassDB, in, rows); break;
         }
     }
+    // The client's start-up refuses item classes without one weapon class
+    // and one unarmed weapon subclass (a fatal report): such rows go.
     char error[DB_ERROR_SIZE];
-    ClientDBCheckWeaponSubclasses(error, sizeof error);
+    if (!ClientDBCheckWeaponSubclasses(error, sizeof error)) {
+        g_itemClassDB.Free();
+        g_itemSubClassDB.Free();
+        ClientDBCheckWeaponSubclasses(error, sizeof error);
+    }
     InitializeSheatheSounds();
     InitializeUnitCombatSounds();
     FootstepTerrainInitialize();
