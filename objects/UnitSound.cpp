@@ -225,17 +225,18 @@ void CGUnit_C::PlayFoleySound() {
 }
 
 void CGUnit_C::HandlePlayStandSound(uint32_t code, const char* name) {
-    const char* c = reinterpret_cast<const char*>(&code);
-    if (c[3] == 'X') {
+    // The code's fourth character (codes hold their characters low byte first).
+    const char last = char(code >> 24);
+    if (last == 'X') {
         if (GetGUID() != ClntObjMgrGetActivePlayer()) {
             PlayUnitSound(6, 0);
         }
         return;
     }
-    if (name == nullptr || name[0] == '\0' || c[3] < '1' || c[3] > '4') {
+    if (name == nullptr || name[0] == '\0' || last < '1' || last > '4') {
         return;
     }
-    const int32_t id = GetSoundData() != nullptr ? GetSoundData()->m_SoundEventID[c[3] - '1'] : 0;
+    const int32_t id = GetSoundData() != nullptr ? GetSoundData()->m_SoundEventID[last - '1'] : 0;
     if (id != 0) {
         C3Vector p = GetPosition();
         p.z += 2.0f;
