@@ -12,6 +12,7 @@ extern "C" {
 #include <string>
 
 #include "app/SoundScripts.h"
+#include "archive/Archive.h"
 #include "events/Events.h"
 #include "ui/FrameScript.h"
 
@@ -47,6 +48,7 @@ TEST(SoundScripts, TheFourFunctionsComeAndGoWithTheirRegistration) {
     SoundUnregisterScriptFunctions();
     EXPECT_EQ(Chunk("return type(PlaySound)"), "nil");
     FrameScript_Destroy();
+    QFile::Destroy();
     CVar::Destroy();
     ConsoleCommandDestroy();
 }
