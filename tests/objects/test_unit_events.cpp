@@ -59,6 +59,17 @@ const UNITSOUNDCALLS kRecorder = {
     [](int32_t handle) { s_asked.push_back({"unloop", handle, -1, C3Vector()}); },
 };
 
+// The one-shot effects asked for: (effect, by id, z).
+struct EFFECT {
+    int32_t effect;
+    bool    byId;
+    float   z;
+};
+std::vector<EFFECT> s_effects;
+void RecordEffect(CGUnit_C*, int32_t effect, bool byId, const C3Vector* p, float, float, bool) {
+    s_effects.push_back({effect, byId, p != nullptr ? p->z : -1.0f});
+}
+
 uint32_t s_now = 50000;
 uint32_t Clock() { return s_now; }
 
@@ -163,6 +174,7 @@ protected:
         s_now += 1;
     }
     void TearDown() override {
+        UnitSetOneShotEffect(nullptr);
         UnitSoundShutdown();
         UnitSoundSetCalls(nullptr);
         MovementDestroy();
@@ -273,6 +285,44 @@ TEST_F(UnitEvents, AWalkingUnitLeavesFootprintsOnLandAndRipplesInTheRiver) {
     EXPECT_FALSE(m_unit->IsSplashing(C3Vector(kRiver.x, kRiver.y, m_level - 0.67f)));
     EXPECT_FALSE(m_unit->IsSplashing(C3Vector(kRiver.x, kRiver.y, m_level + 0.1f)));
     EXPECT_TRUE(m_unit->IsSplashing(C3Vector(kRiver.x, kRiver.y, m_level - 0.66f)));
+}
+
+TEST_F(UnitEvents, StepsRaiseDustOrSpray) {
+    UnitSetOneShotEffect(RecordEffect);
+    CVar::Register("ShowBreath", "", 0, "1", nullptr, CATEGORY_SOUND, false, nullptr);
+    // Walking on mud: the terrain's slow dust, by id; running: its fast one.
+    PlaceAt(C3Vector(kLand.x, kLand.y, m_ground), MOVEFLAG_FORWARD | MOVEFLAG_WALK_MODE);
+    m_unit->HandleAnimEvent("$FL0", m_unit->GetPosition(), 0);
+    PlaceAt(C3Vector(kLand.x, kLand.y, m_ground), MOVEFLAG_FORWARD);
+    m_unit->m_move.m_runSpeed = 7.0f;
+    m_unit->HandleAnimEvent("$FR0", m_unit->GetPosition(), 0);
+    // Backward: none; beyond 25 yards of the camera: none.
+    PlaceAt(C3Vector(kLand.x, kLand.y, m_ground), MOVEFLAG_BACKWARD);
+    m_unit->HandleAnimEvent("$FL0", m_unit->GetPosition(), 0);
+    PlaceAt(C3Vector(kLand.x, kLand.y, m_ground), MOVEFLAG_FORWARD);
+    CWorldScene::camPos = m_unit->GetPosition() + C3Vector(26.0f, 0.0f, 0.0f);
+    m_unit->HandleAnimEvent("$FL0", m_unit->GetPosition(), 0);
+    // Wading a third of a yard deep: the walking spray on the surface.
+    PlaceAt(C3Vector(kRiver.x, kRiver.y, m_level - 0.3f), MOVEFLAG_FORWARD | MOVEFLAG_WALK_MODE);
+    m_unit->HandleAnimEvent("$FL0", m_unit->GetPosition(), 0);
+    // Deeper than half its height: no spray.
+    PlaceAt(C3Vector(kRiver.x, kRiver.y, m_level - 0.6f), MOVEFLAG_FORWARD);
+    m_unit->HandleAnimEvent("$FL0", m_unit->GetPosition(), 0);
+    ASSERT_EQ(s_effects.size(), 3u);
+    EXPECT_EQ(s_effects[0].effect, 31);
+    EXPECT_TRUE(s_effects[0].byId);
+    EXPECT_EQ(s_effects[1].effect, 32);
+    EXPECT_EQ(s_effects[2].effect, 1);
+    EXPECT_FALSE(s_effects[2].byId);
+    EXPECT_NEAR(s_effects[2].z, m_level, 1e-4f);
+
+    // Breath: a client without a player of its own (this manager's kind)
+    // shows none, even far under water.
+    s_effects.clear();
+    PlaceAt(C3Vector(kRiver.x, kRiver.y, m_level - 6.5f), 0);
+    EXPECT_EQ(m_unit->DetermineBreathEffect(), -1);
+    m_unit->HandleAnimEvent("$BTH", m_unit->GetPosition(), 0);
+    EXPECT_TRUE(s_effects.empty());
 }
 
 TEST_F(UnitEvents, SoundsFollowTheSoundTable) {
