@@ -158,14 +158,6 @@ int32_t GetSoundID(const CreatureSoundDataRec* record, uint32_t soundType) {
     return SoundColumn(*record, kSoundTypes[soundType].column);
 }
 
-SOUNDCATEGORIES UnitSoundCategory(uint32_t soundType) {
-    return soundType < NUM_UNITSOUNDTYPES ? kSoundTypes[soundType].category : SOUNDCATEGORY_0;
-}
-
-uint32_t UnitSoundCooldown(uint32_t soundType) {
-    return soundType < NUM_UNITSOUNDTYPES ? kSoundTypes[soundType].cooldown : 0;
-}
-
 int32_t UnitDeathThudSound(int32_t sizeClass, uint32_t terrainSound, bool inLiquid) {
     if (sizeClass < 0 || sizeClass >= int32_t(kSizeClasses) ||
         terrainSound >= s_unitSound.deathThuds[sizeClass].size()) {

@@ -309,9 +309,6 @@ void        UnitSoundShutdown();
 // Whether a sound type may play now; pushes its cooldown on either way.
 bool        CheckUnitSoundTimer(uint32_t soundType);
 int32_t     GetSoundID(const CreatureSoundDataRec* record, uint32_t soundType);
-// The sound category, cooldown and chance of a type.
-SOUNDCATEGORIES UnitSoundCategory(uint32_t soundType);
-uint32_t    UnitSoundCooldown(uint32_t soundType);
 // The death-thud sound of a size class on a terrain sound (in liquid or on dry ground).
 int32_t     UnitDeathThudSound(int32_t sizeClass, uint32_t terrainSound, bool inLiquid);
 void        UnitSoundSetCalls(const UNITSOUNDCALLS* calls);  // null: the sound interface
