@@ -342,6 +342,9 @@ bool ClientIsGameLoaded() {
 /// The game clock's tick on every idle event.
 int ClientIdle(const void* data, void* param) {
     ClientGameTimeTickHandler(data, param);
+    if (ClntObjMgrGetCurrent() != nullptr) {
+        CGUnit_C::UpdateAllDisplays(OsGetAsyncTimeMsPrecise());
+    }
     return 1;
 }
 

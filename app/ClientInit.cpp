@@ -15,6 +15,7 @@
 #include "gx/Gx.h"
 #include "model/IModel.h"
 #include "net/NetClient.h"
+#include "objects/Objects.h"
 #include "screen/Screen.h"
 #include "sound/Sound.h"
 #include "textures/Textures.h"
@@ -159,6 +160,9 @@ const CLIENTSTEP kClientStart[] = {
     }},
     {"FrameXML_RegisterDefault", [] { FrameXML_RegisterDefault(); }},
     {"SimpleRegionsInitialize", [] { SimpleRegionsInitialize(); }},
+    // The character appearance's variation index; without the race and
+    // section tables no character is dressed (the message says why).
+    {"CCharacterComponent::Initialize", [] { CCharacterComponent::Initialize(); }},
     {"ClientServices_Initialize", [] {
         NetSetImports(&ClientNetImports());
         ClientServices_Initialize(nullptr);
@@ -188,6 +192,7 @@ const CLIENTSTEP kClientStop[] = {
     // The seven cache files are written here, while the file layer and the
     // system messages still stand.
     {"DBCache_Destroy", [] { DBCache_Destroy(); }},
+    {"CCharacterComponent::Destroy", [] { CCharacterComponent::Destroy(); }},
     {"SimpleRegionsShutdown", [] { SimpleRegionsShutdown(); }},
     {"FrameXML_ClearFactories", [] { FrameXML_ClearFactories(); }},
     {"FrameScript_Destroy", [] {

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "events/Events.h"
+#include "gx/Gx.h"
 #include "model/IModel.h"
 #include "objects/ObjMgr.h"
 #include "objects/Unit_C.h"
@@ -294,7 +295,9 @@ int ScaleUpdateHandler(uint64_t guid, uint32_t, uint32_t, const void* previous, 
 /// A model for an object; a failed file gives the default model. The
 /// sequence, bone and camera name lists join with the animation tables.
 HMODEL__* ObjectModelCreate(const char* fileName, uint32_t typeMask, uint32_t flags) {
-    if (fileName == nullptr || fileName[0] == 0) {
+    // Without a graphics device nothing is drawn, and a file that fails would
+    // need one for its default model: objects then stay without models.
+    if (fileName == nullptr || fileName[0] == 0 || g_theGxDevicePtr == nullptr) {
         return nullptr;
     }
     CStatus status;

@@ -113,14 +113,14 @@ bool CGUnit_C::AnimSuppressesMovement() const {
 
 /// Takes the movement-suppressed bit from the root animation now playing.
 void UnitAnimSnapshotSuppression(CGUnit_C& unit) {
-    unit.m_animFlags = unit.AnimSuppressesMovement() ? (unit.m_animFlags | UNITRENDER_MOVE_SUPPRESSED)
-                                                     : (unit.m_animFlags & ~uint32_t(UNITRENDER_MOVE_SUPPRESSED));
+    unit.m_renderFlags = unit.AnimSuppressesMovement() ? (unit.m_renderFlags | UNITRENDER_MOVE_SUPPRESSED)
+                                                     : (unit.m_renderFlags & ~uint32_t(UNITRENDER_MOVE_SUPPRESSED));
 }
 
 /// After a change: true when the root animation's suppression differs from
 /// the snapshot (the active mover's input control re-reads the player then).
 bool UnitAnimSuppressionChanged(const CGUnit_C& unit) {
-    bool before = unit.m_animFlags & UNITRENDER_MOVE_SUPPRESSED;
+    bool before = unit.m_renderFlags & UNITRENDER_MOVE_SUPPRESSED;
     return before != unit.AnimSuppressesMovement() && unit.GetGUID() == CGUnit_C::m_activeMover;
 }
 
@@ -141,7 +141,7 @@ bool CGUnit_C::IsDeadOrGhost() const {
 /// While mounted, the rider's model; else the object's model. A handle of
 /// the caller's own (null without a model).
 HMODEL__* CGUnit_C::GetCharacterModel() {
-    HMODEL__* model = (m_stateFlags & UNITSTATE_TEMP_CHAR_MODEL) ? m_tempCharModel : m_model;
+    HMODEL__* model = (m_displayFlags & UNITSTATE_TEMP_CHAR_MODEL) ? m_tempCharModel : m_model;
     return model != nullptr ? reinterpret_cast<HMODEL__*>(HandleDuplicate(reinterpret_cast<HOBJECT__*>(model)))
                             : nullptr;
 }
@@ -184,7 +184,7 @@ int CGUnit_C::PlayAnimation(uint32_t anim, int bone) {
     const AnimationDataRec& requested = UnitAnimRecord(anim);
     // The mount plays it (a mount display that gave no mount model has none).
     const CreatureModelDataRec* mountData =
-        (IsMounted() && (requested.m_Flags & 0x01) && (m_stateFlags & UNITSTATE_TEMP_CHAR_MODEL))
+        (IsMounted() && (requested.m_Flags & 0x01) && (m_displayFlags & UNITSTATE_TEMP_CHAR_MODEL))
             ? UnitMountModelData(*this)
             : nullptr;
     if (mountData != nullptr) {
@@ -343,7 +343,7 @@ void CGUnit_C::OnSequenceChanged(uint32_t anim) {
     if (anim == 105 && m_model != nullptr && ModelGetSequenceDuration(m_model, 105, &duration)) {
         m_loadBowDuration = duration;
         m_loadBowStart = EventGetTime();
-        m_stateFlags &= ~uint32_t(UNITSTATE_BOW_DRAWN);
+        m_displayFlags &= ~uint32_t(UNITSTATE_BOW_DRAWN);
     } else {
         m_loadBowStart = 0xFFFFFFFFu;
         m_loadBowDuration = 0;
@@ -459,7 +459,7 @@ void CGUnit_C::OnSpecialMountAnim() {
 /// Per frame before the model animates: drawn this frame, the base
 /// object's fade and scale, the emote queue.
 void CGUnit_C::PreAnimate() {
-    m_animFlags |= UNITRENDER_PRE_ANIMATED;
+    m_renderFlags |= UNITRENDER_PRE_ANIMATED;
     CGObject_C::PreAnimate();
     ProcessEmoteQueue();
     CreateRipple(0);

@@ -28,6 +28,9 @@ CGUnit_C*                   UnitFromGUID(uint64_t guid);
 // Death (1), Dead (6), Drown (131) or Drowned (132).
 bool                        UnitAnimIsDeathPose(uint32_t anim);
 
+// Makes the unit's body model report its sequence ends to the unit.
+void                        UnitInstallAnimEnd(CGUnit_C& unit);
+
 // Field-change handlers of the stand state, emote state and mount display.
 int     StandStateUpdateHandler(uint64_t guid, uint32_t offset, uint32_t length, const void* previous,
                                 void* param);

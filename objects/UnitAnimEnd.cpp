@@ -16,12 +16,12 @@ constexpr uint32_t kKeyBones[4] = {26, 4, 3, 2};
 constexpr uint32_t kSpineLow = 4;
 
 void DeathAnimEndHandler(CGUnit_C& unit, uint32_t, uint32_t) {
-    if (!(unit.m_animFlags & UNITRENDER_DEATH_ANIM_ENDED)) {
+    if (!(unit.m_renderFlags & UNITRENDER_DEATH_ANIM_ENDED)) {
         if (int32_t(unit.m_unit[UNIT_FIELD_HEALTH]) <= 0 && (unit.m_unit[UNIT_DYNAMIC_FLAGS] & 0x1)) {
-            unit.m_stateFlags &= ~uint32_t(UNITSTATE_LOOT_ART);
+            unit.m_displayFlags &= ~uint32_t(UNITSTATE_LOOT_ART);
         }
     }
-    unit.m_animFlags |= UNITRENDER_DEATH_ANIM_ENDED;
+    unit.m_renderFlags |= UNITRENDER_DEATH_ANIM_ENDED;
     unit.m_deathAnimEndTime = EventGetTime();
     HMODEL__* model = unit.GetCharacterModel();
     if (model == nullptr) {
@@ -171,7 +171,7 @@ void CGUnit_C::GenericAnimEndHandler(uint32_t anim) {
         }
         return;
     }
-    if (IsMounted() && (m_stateFlags & UNITSTATE_TEMP_CHAR_MODEL) && m_model != nullptr) {
+    if (IsMounted() && (m_displayFlags & UNITSTATE_TEMP_CHAR_MODEL) && m_model != nullptr) {
         // The mount's own sequence ended; the rider is left as it is.
         if (ModelIsSequenceNonLooping(m_model, anim)) {
             PlayMovementAnim();

@@ -111,6 +111,7 @@ void CGUnit_C::HandleAnimEvent(const char* name, const C3Vector& position, uint3
     }
     case Code("$BWR"): case Code("$CSL"): case Code("$CSR"): case Code("$CST"):
         m_bowReleaseTime = EventGetTime();
+        m_displayFlags &= ~uint32_t(UNITSTATE_BOW_DRAWN);
         return;
     case Code("$BTH"):
         if (CVarOn("ShowBreath")) {
@@ -174,12 +175,11 @@ void CGUnit_C::FootstepAnimEventHit(const C3Vector& position, bool left) {
         return;
     }
     const bool mounted = int32_t(m_unit[UNIT_FIELD_MOUNTDISPLAYID]) > 0;
-    if ((CWorld::enables & kFootprintsEnable) && m_modelData != nullptr) {
-        // The mount's print while the unit rides it, else its own (the
-        // table's sizes are in 36ths of a yard).
-        int32_t texture = m_modelData->m_FootprintTextureID;
-        C2Vector size(m_modelData->m_FootprintSizeX / 36.0f, m_modelData->m_FootprintSizeY / 36.0f);
-        if (mounted && (m_stateFlags & UNITSTATE_TEMP_CHAR_MODEL) && m_mountFootprintTexture > 0) {
+    if (CWorld::enables & kFootprintsEnable) {
+        // The mount's print while the unit rides it, else its own.
+        int32_t texture = m_footprintTexture;
+        C2Vector size = m_footprintSize;
+        if (mounted && (m_displayFlags & UNITSTATE_TEMP_CHAR_MODEL) && m_mountFootprintTexture > 0) {
             texture = m_mountFootprintTexture;
             size = C2Vector(m_mountFootprintSize[0], m_mountFootprintSize[1]);
         }
@@ -196,7 +196,7 @@ void CGUnit_C::FootstepAnimEventHit(const C3Vector& position, bool left) {
         return;
     }
     const bool slow = GetCurrentSpeed() <= 2.0f * m_move.m_walkSpeed;
-    const float scale = m_modelData->m_FootstepEffectScale * GetCurrentRenderScale();
+    const float scale = m_footprintScale * GetCurrentRenderScale();
     uint32_t type = 0;
     float level = 0.0f;
     if (QueryUnitLiquid(&type, &level)) {

@@ -92,7 +92,7 @@ void CGUnit_C::UpdateInteractIcon(INTERACTICONTYPE icon) {
         m_interactIcon = ModelDuplicate(s_interactIconModelInfo[icon].model, 0);
         if (m_interactIcon != nullptr) {
             ModelSetSequence(m_interactIcon, 0, 0);
-            bool onMount = (m_stateFlags & UNITSTATE_TEMP_CHAR_MODEL) && !(m_stateFlags & UNITSTATE_NO_LINK_29);
+            bool onMount = (m_displayFlags & UNITSTATE_TEMP_CHAR_MODEL) && !(m_displayFlags & UNITSTATE_NO_LINK_29);
             ModelAddLink(character, onMount ? 29 : 18, m_interactIcon, 1.0f);
         }
     }
@@ -118,9 +118,9 @@ void UnitUpdateLowHealth(CGUnit_C& unit) {
     uint32_t maxHealth = unit.m_unit[UNIT_FIELD_MAXHEALTH];
     float ratio = maxHealth != 0 ? float(health) / float(maxHealth) : 1.0f;
     if (ratio < kLowHealth && !unit.IsDeadOrGhost() && unit.m_bloodRec != nullptr) {
-        unit.m_stateFlags |= UNITSTATE_BADLY_WOUNDED;
+        unit.m_displayFlags |= UNITSTATE_BADLY_WOUNDED;
     } else {
-        unit.m_stateFlags &= ~uint32_t(UNITSTATE_BADLY_WOUNDED);
+        unit.m_displayFlags &= ~uint32_t(UNITSTATE_BADLY_WOUNDED);
     }
 }
 
@@ -139,8 +139,8 @@ int UnitHealthUpdateHandler(uint64_t guid, uint32_t, uint32_t, const void* previ
         unit->m_combat.attackTarget = 0;
         unit->OnDeathAnimate();
     } else if (now > 0 && before <= 0) {
-        unit->m_stateFlags &= ~uint32_t(UNITSTATE_TURN_TO_VICTIM);
-        unit->m_animFlags &= ~uint32_t(UNITRENDER_DEATH_ANIM_PLAYED | UNITRENDER_DEATH_ANIM_ENDED);
+        unit->m_displayFlags &= ~uint32_t(UNITSTATE_TURN_TO_VICTIM);
+        unit->m_renderFlags &= ~uint32_t(UNITRENDER_DEATH_ANIM_PLAYED | UNITRENDER_DEATH_ANIM_ENDED);
         unit->m_queuedAnim = -1;
         for (int i = 0; i < 4; ++i) {
             unit->m_currentAnims[i] = 0;
@@ -194,20 +194,6 @@ int UnitFlagUpdateHandler(uint64_t guid, uint32_t, uint32_t, const void* previou
     return 1;
 }
 
-/// The opacity the unit's display gives it, a third of it while stealthed
-/// or invisible.
-uint8_t UnitDisplayAlpha(const CGUnit_C& unit) {
-    int32_t alpha = 255;
-    if (unit.m_displayInfo != nullptr) {
-        int32_t own = reinterpret_cast<const CreatureDisplayInfoRec*>(unit.m_displayInfo)->m_CreatureModelAlpha;
-        alpha = own < 0 ? 0 : (own > 255 ? 255 : own);
-    }
-    if (FieldByte(unit.m_unit, UNIT_FIELD_BYTES_1, 3) & 0x3) {
-        alpha /= 3;
-    }
-    return uint8_t(alpha);
-}
-
 int UnitVisFlagUpdateHandler(uint64_t guid, uint32_t, uint32_t, const void* previous, void*) {
     CGUnit_C* unit = UnitFromGUID(guid);
     if (unit == nullptr || previous == nullptr) {
@@ -218,7 +204,7 @@ int UnitVisFlagUpdateHandler(uint64_t guid, uint32_t, uint32_t, const void* prev
         unit->PlayMovementAnim();
     }
     if (changed & 0x3) {
-        unit->DoFade(UnitDisplayAlpha(*unit), 1000);
+        unit->DoFade(unit->GetDisplayOpacity(), 1000);
     }
     return 1;
 }
@@ -252,8 +238,8 @@ int DynamicFlagsChangeHandler(uint64_t guid, uint32_t, uint32_t, const void* pre
     }
     uint32_t flags = unit->m_unit[UNIT_DYNAMIC_FLAGS];
     if ((Previous32(previous) ^ flags) & 0x1) {
-        unit->m_stateFlags = (flags & 0x1) ? (unit->m_stateFlags | UNITSTATE_LOOT_ART)
-                                           : (unit->m_stateFlags & ~uint32_t(UNITSTATE_LOOT_ART));
+        unit->m_displayFlags = (flags & 0x1) ? (unit->m_displayFlags | UNITSTATE_LOOT_ART)
+                                           : (unit->m_displayFlags & ~uint32_t(UNITSTATE_LOOT_ART));
     }
     return 1;
 }
@@ -293,16 +279,35 @@ int ChannelSpellChangeHandler(uint64_t guid, uint32_t, uint32_t, const void* pre
     return 1;
 }
 
+/// The display id changed: the display is rebuilt, and its model's
+/// sequence ends reach the unit.
+int DisplayIDUpdateHandler(uint64_t guid, uint32_t, uint32_t, const void*, void*) {
+    if (CGUnit_C* unit = UnitFromGUID(guid)) {
+        unit->UpdateDisplayInfo();
+        UnitInstallAnimEnd(*unit);
+    }
+    return 1;
+}
+
+/// Every model the unit shows as its body reports its sequence ends.
+void UnitInstallAnimEnd(CGUnit_C& unit) {
+    if (HMODEL__* model = unit.GetCharacterModel()) {
+        ModelSetSeqFinishedHandler(model, CGUnit_C::SequenceEndHandler, &unit);
+        HandleClose(reinterpret_cast<HOBJECT__*>(model));
+    }
+}
+
 namespace {
 
 // Every unit's handlers, in registration order; the target, virtual item,
-// aura, level, entry, loyalty, faction, charm, display and pet-name ranges
-// are watched by the modules that own those fields.
+// aura, level, entry, loyalty, faction, charm and pet-name ranges are
+// watched by the modules that own those fields.
 const UnitHandlerRow kUnitHandlers[] = {
     {ID_UNIT, 4 * UNIT_FIELD_HEALTH, 4, UnitHealthUpdateHandler, HANDLER_PRIORITY_LOW},
     {ID_UNIT, 4 * UNIT_FIELD_FLAGS, 4, UnitFlagUpdateHandler, HANDLER_PRIORITY_LOW},
     {ID_UNIT, 4 * UNIT_FIELD_BYTES_1 + 3, 1, UnitVisFlagUpdateHandler, HANDLER_PRIORITY_LOW},
     {ID_UNIT, 4 * UNIT_FIELD_MOUNTDISPLAYID, 4, MountDisplayIDUpdateHandler, HANDLER_PRIORITY_LOW},
+    {ID_UNIT, 4 * UNIT_FIELD_DISPLAYID, 4, DisplayIDUpdateHandler, HANDLER_PRIORITY_HIGH},
     {ID_UNIT, 4 * UNIT_FIELD_BYTES_1, 1, StandStateUpdateHandler, HANDLER_PRIORITY_LOW},
     {ID_UNIT, 4 * UNIT_NPC_FLAGS, 4, NPCFlagsHandler, HANDLER_PRIORITY_LOW},
     {ID_UNIT, 4 * UNIT_NPC_EMOTESTATE, 4, EmoteStateHandler, HANDLER_PRIORITY_LOW},

@@ -109,25 +109,6 @@ int32_t CGUnit_C::GetEnvironmentalDamageKit(uint32_t type) {
     return type < 6 ? s_environmentalKits[type] : 0;
 }
 
-/// The two words of a hand's item shown (0 main hand, 1 off hand, 2
-/// ranged), or null; a disarmed unit shows no weapon in its hands.
-const uint32_t* CGUnit_C::GetVirtualItem(uint32_t slot, bool ignoreDisarm) const {
-    if (slot > 2 || m_unit[UNIT_VIRTUAL_ITEM_SLOT_DISPLAY + slot] == 0) {
-        return nullptr;
-    }
-    const uint32_t* info = m_unit + UNIT_VIRTUAL_ITEM_INFO + 2 * slot;
-    if (!ignoreDisarm && (m_unit[UNIT_FIELD_FLAGS] & 0x200000)) {
-        auto isWeapon = [this](uint32_t hand) {
-            return m_unit[UNIT_VIRTUAL_ITEM_SLOT_DISPLAY + hand] != 0 &&
-                   FieldByte(m_unit, UNIT_VIRTUAL_ITEM_INFO + 2 * hand, 0) == 2;
-        };
-        if ((slot == 0 && isWeapon(0)) || (slot == 1 && !isWeapon(0) && isWeapon(1))) {
-            return nullptr;
-        }
-    }
-    return info;
-}
-
 /// The faction of the unit's owner when the owner is here, else its own.
 uint32_t CGUnit_C::GetFactionTemplate() const {
     if (const CGUnit_C* owner = UnitFromGUID(GetOwnerGUID())) {

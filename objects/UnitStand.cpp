@@ -149,10 +149,10 @@ void CGUnit_C::PlayDeathAnim() {
 
 /// What happens once when the unit's death shows.
 void CGUnit_C::OnDeathAnimate() {
-    if (m_animFlags & UNITRENDER_DEATH_ANIM_PLAYED) {
+    if (m_renderFlags & UNITRENDER_DEATH_ANIM_PLAYED) {
         return;
     }
-    m_animFlags |= UNITRENDER_DEATH_ANIM_PLAYED;
+    m_renderFlags |= UNITRENDER_DEATH_ANIM_PLAYED;
     PlayDeathAnim();
 }
 
@@ -160,7 +160,7 @@ void CGUnit_C::OnDeathAnimate() {
 /// object's model with the rider linked on it. A mount display without a
 /// display or model record leaves the unit unmounted.
 void CGUnit_C::CreateUnitMount() {
-    if (m_stateFlags & UNITSTATE_TEMP_CHAR_MODEL) {
+    if (m_displayFlags & UNITSTATE_TEMP_CHAR_MODEL) {
         PlayMovementAnim();
         return;
     }
@@ -199,7 +199,7 @@ void CGUnit_C::CreateUnitMount() {
         g_creatureDisplayInfoDB.GetRecord(int32_t(m_unit[UNIT_FIELD_MOUNTDISPLAYID]));
     const CreatureSoundDataRec* sound = g_creatureSoundDataDB.GetRecord(display->m_SoundID);
     m_mountSoundData = sound != nullptr ? sound : g_creatureSoundDataDB.GetRecord(modelData->m_SoundID);
-    m_stateFlags |= UNITSTATE_TEMP_CHAR_MODEL;
+    m_displayFlags |= UNITSTATE_TEMP_CHAR_MODEL;
     if (m_tempCharModel != nullptr) {
         HandleClose(reinterpret_cast<HOBJECT__*>(m_tempCharModel));
     }
@@ -210,7 +210,7 @@ void CGUnit_C::CreateUnitMount() {
 
 /// Dismounts: the rider becomes the object's model again.
 void CGUnit_C::DestroyUnitMount() {
-    if (!(m_stateFlags & UNITSTATE_TEMP_CHAR_MODEL)) {
+    if (!(m_displayFlags & UNITSTATE_TEMP_CHAR_MODEL)) {
         return;
     }
     HMODEL__* rider = nullptr;
@@ -224,7 +224,7 @@ void CGUnit_C::DestroyUnitMount() {
         ModelClearLink(m_model, 0);
     }
     SetObjectModel(rider);
-    m_stateFlags &= ~uint32_t(UNITSTATE_TEMP_CHAR_MODEL);
+    m_displayFlags &= ~uint32_t(UNITSTATE_TEMP_CHAR_MODEL);
     if (m_tempCharModel != nullptr) {
         HandleClose(reinterpret_cast<HOBJECT__*>(m_tempCharModel));
         m_tempCharModel = nullptr;

@@ -6,7 +6,9 @@
 #include <cmath>
 
 #include "model/IModel.h"
+#include "objects/CharComponent.h"
 #include "objects/ObjMgr.h"
+#include "objects/UnitAnim.h"
 #include "world/World.h"
 
 using namespace NVeltrax;
@@ -57,7 +59,7 @@ CGUnit_C::CGUnit_C(uint32_t time, const CClientObjCreate* create, const CGObject
                  (FieldByte(storage.fields + BlockStartWord(ID_PLAYER), PLAYER_BYTES_2, 0) & 0x10);
     if (maxHealth != 0 && float(health) / float(maxHealth) < 0.2f && health >= 1 && !ghost &&
         m_bloodRec != nullptr) {
-        m_stateFlags |= UNITSTATE_BADLY_WOUNDED;
+        m_displayFlags |= UNITSTATE_BADLY_WOUNDED;
     }
     if (m_model != nullptr) {
         for (uint32_t seq : kFootstepSequences) {
@@ -91,6 +93,8 @@ CGUnit_C::~CGUnit_C() {
         slot = UNITATTACHMENT();
     }
     m_localTarget = 0;
+    CCharacterComponent::FreeComponent(GetCharComponent());
+    m_component = nullptr;
     for (MIRRORHANDLERLIST& list : m_unitHandlers) {
         list.UnlinkAll();
     }
@@ -99,23 +103,24 @@ CGUnit_C::~CGUnit_C() {
 /// Third pass of the message that created the unit.
 void CGUnit_C::PostInit(uint32_t time, const CClientObjCreate& create) {
     CGObject_C::PostInit(time, create);
-    // Stealthed or invisible units fade in to a third of their alpha.
-    uint8_t alpha = 255;
-    if (FieldByte(m_unit, UNIT_FIELD_BYTES_1, 3) & 0x3) {
-        alpha = 255 / 3;
-    }
-    DoFade(alpha, 1000);
+    RefreshDataPointers();
+    CCharacterComponent::ReplaceMonsterSkin(m_model, m_displayInfo, m_modelData);
+    // Stealthed or invisible units fade in to a third of their display's opacity.
+    DoFade(GetDisplayOpacity(), 1000);
+    InitializeComponent();
+    InitializeComponentItems();
     int32_t health = int32_t(m_unit[UNIT_FIELD_HEALTH]);
     if (health <= 0 || (m_unit[UNIT_FIELD_FLAGS] & 0x4000)) {
         if (health <= 0) {
-            m_animFlags |= 0x48;
+            m_renderFlags |= 0x48;
             m_deathTime = time;
             if (m_unit[UNIT_DYNAMIC_FLAGS] & 0x1) {
-                m_stateFlags &= ~uint32_t(UNITSTATE_LOOT_ART);
+                m_displayFlags &= ~uint32_t(UNITSTATE_LOOT_ART);
             }
         }
     }
     m_smoothFacing = FacingBelowTwoPi(GetFacing());
+    UnitInstallAnimEnd(*this);
     CheckLoopSound();
 }
 
@@ -150,11 +155,6 @@ void CGUnit_C::Disable() {
     KillCreatureLoopSound();
     CGObject_C::Disable();
     m_move.Disable();
-}
-
-/// The unit's model file comes with its display records.
-const char* CGUnit_C::GetModelFileName() const {
-    return nullptr;
 }
 
 uint64_t CGUnit_C::GetOwnerGUID() const {

@@ -16,6 +16,9 @@ struct CreatureStats_C;
 struct CreatureDisplayInfoRec;
 struct CreatureModelDataRec;
 struct AnimationDataRec;
+struct CreatureDisplayInfoExtraRec;
+struct ItemDisplayInfoRec;
+class CCharacterComponent;
 struct CreatureSoundDataRec;
 class CGUnit_C;
 
@@ -70,8 +73,7 @@ enum : uint32_t {
 
 // Unit animation: the largest animation id, the four anim bones (whole
 // body, upper body, right arm, left arm) and the bits of the unit's flag
-// words it reads and writes (m_stateFlags holds the display bits,
-// m_animFlags the render bits).
+// words it reads and writes (m_displayFlags and m_renderFlags).
 constexpr uint32_t MAXID_ANIMATIONDATAENUM = 169;
 enum ANIMBONE : int { ANIMBONE_ROOT = 0, ANIMBONE_UPPER = 1, ANIMBONE_ARM_R = 2, ANIMBONE_ARM_L = 3,
                       ANIMBONE_ANY = 4 };
@@ -170,7 +172,6 @@ public:
     void                UpdateInteractIcon(INTERACTICONTYPE icon);
     void                UpdateInteractIcon(QUEST_GIVER_STATUS status);
     void                RequestTalkEmote(uint32_t talkAnim);
-    const uint32_t*     GetVirtualItem(uint32_t slot, bool ignoreDisarm) const;
     uint32_t            GetFactionTemplate() const;
     bool                GetPVPEnabled() const;
     bool                CanGainXP() const;
@@ -182,6 +183,51 @@ public:
     static void         NamePlateShow(bool show);
     static bool         NamePlatesShown();
     static int32_t      GetEnvironmentalDamageKit(uint32_t type);
+
+    //                  interface: display and artwork (unit display module)
+    // The display chain of UNIT_FIELD_DISPLAYID (first display row for an id
+    // without one) and, for creatures, the creature record.
+    void                RefreshDataPointers();
+    // The display-id field changed: rebuilds the artwork when the new display
+    // names another model or sound record.
+    void                UpdateDisplayInfo();
+    void                CleanupUnitArtwork();
+    void                ReinitializeUnitArtwork();
+    void                InitializeComponent();
+    void                InitializeComponentItems();
+    // Per-frame display work of a unit in the world; the pass over every
+    // shown unit until the world frame's object update runs it.
+    void                UpdateDisplay(uint32_t now);
+    static void         UpdateAllDisplays(uint32_t now);
+    // Opacity of the display (255 without one), a third while stealthed.
+    uint8_t             GetDisplayOpacity() const;
+    CCharacterComponent* GetCharComponent() const { return static_cast<CCharacterComponent*>(m_component); }
+    const CreatureDisplayInfoExtraRec* GetDisplayInfoExtra() const {
+        return static_cast<const CreatureDisplayInfoExtraRec*>(m_displayInfoExtra);
+    }
+    static void         CreatureQueryCallback(int32_t id, const uint64_t& guid, void* userData, bool success);
+
+    //                  interface: rendering (unit display module)
+    void                GetWorldMatrix(NVeltrax::C44Matrix* out);
+    void                UpdateRenderFacing(uint32_t now);
+    void                UpdateDisplayFacing(uint32_t now);
+    void                UpdateVertexColor(uint32_t now);
+    // Always 1; the circle colour by reaction, death and the owner rules.
+    int                 GetSelectionHighlightColor(NVeltrax::CImVector* out) const;
+    void                CheckRendering();
+    // False while bit 0x1 asks for a ready body texture that is not.
+    bool                ShouldRender(uint32_t flags);
+
+    //                  interface: equipment display (unit display module)
+    const uint32_t*     GetVirtualItem(uint32_t slot, bool ignoreDisarm) const;
+    uint32_t            GetVirtualItemDisplayID(uint32_t slot) const;
+    const ItemDisplayInfoRec* GetVirtualItemDisplayRec(uint32_t slot) const;
+    void                UpdateHandItem(uint32_t slot, bool fromSheath);
+    void                UpdateWeaponVisibility();
+    void                ShowRangedEquipment(HMODEL__* model);
+    void                ClearRangedEquipment();
+    void                OnVirtualItemChanged(uint32_t slot);
+    void                SetAmmoDisplay(int32_t displayId, uint32_t kind);
 
     //                  members, in declaration order
     uint32_t*           m_unit;
@@ -245,6 +291,19 @@ public:
     int32_t             m_bowStringVibrate = -1;
     int32_t             m_nativeDisplayID = 0;
     void*               m_namePlate = nullptr;
+    // unit display module
+    int32_t             m_footprintTexture = 0;
+    NVeltrax::C2Vector  m_footprintSize;
+    float               m_footprintScale = 1.0f;
+    int32_t             m_sizeClass = 0;
+    uint32_t            m_renderFlags = 0;
+    uint32_t            m_displayFlags = 0;
+    uint32_t            m_turnStopTime = 0;
+    uint32_t            m_flashStart = 0;
+    uint32_t            m_flashColor = 0xFFFFFFFFu;
+    uint32_t            m_flashDuration = 0;
+    uint32_t            m_lastVertexColor = 0xFFFFFFFFu;
+    float               m_selectionRadius = 0.0f;
     // unit animation
     int32_t             m_queuedAnim = -1;
     int32_t             m_mountAnim = -1;

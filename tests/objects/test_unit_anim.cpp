@@ -174,10 +174,10 @@ TEST_F(UnitAnim, DeathEndsLyingOrHoldingTheLastFrame) {
         unit->m_unit[UNIT_FIELD_HEALTH] = 0;
         unit->OnDeathAnimate();
         EXPECT_EQ(Anims(unit), (std::vector<int32_t>{1, 1, 1, 1}));
-        EXPECT_TRUE(unit->m_animFlags & UNITRENDER_DEATH_ANIM_PLAYED);
+        EXPECT_TRUE(unit->m_renderFlags & UNITRENDER_DEATH_ANIM_PLAYED);
         s_now += 700;
         unit->GenericAnimEndHandler(1);
-        EXPECT_TRUE(unit->m_animFlags & UNITRENDER_DEATH_ANIM_ENDED);
+        EXPECT_TRUE(unit->m_renderFlags & UNITRENDER_DEATH_ANIM_ENDED);
         EXPECT_EQ(unit->m_deathAnimEndTime, s_now);
     }
     EXPECT_EQ(Anims(split), (std::vector<int32_t>{6, 6, 6, 6}));
@@ -231,7 +231,7 @@ TEST_F(UnitAnim, MountsComeAndGo) {
     HMODEL__* cached = ObjectModelCreate(kWhole, TYPE_UNIT, MODEL_LOAD_BLOCKING);
     unit->m_unit[UNIT_FIELD_MOUNTDISPLAYID] = 21;
     unit->CreateUnitMount();
-    ASSERT_TRUE(unit->m_stateFlags & UNITSTATE_TEMP_CHAR_MODEL);
+    ASSERT_TRUE(unit->m_displayFlags & UNITSTATE_TEMP_CHAR_MODEL);
     EXPECT_EQ(unit->m_tempCharModel, rider);
     EXPECT_NE(unit->m_model, rider);
     EXPECT_NE(unit->m_mountSoundData, nullptr);
@@ -246,7 +246,7 @@ TEST_F(UnitAnim, MountsComeAndGo) {
     EXPECT_EQ(unit->m_mountAnim, 94);
     EXPECT_EQ(unit->m_currentAnims[0], 91);
     unit->DestroyUnitMount();
-    EXPECT_FALSE(unit->m_stateFlags & UNITSTATE_TEMP_CHAR_MODEL);
+    EXPECT_FALSE(unit->m_displayFlags & UNITSTATE_TEMP_CHAR_MODEL);
     EXPECT_EQ(unit->m_model, rider);
     EXPECT_EQ(unit->m_tempCharModel, nullptr);
     EXPECT_EQ(unit->m_mountSoundData, nullptr);
@@ -255,7 +255,7 @@ TEST_F(UnitAnim, MountsComeAndGo) {
     for (uint32_t display : {22u, 99u, 0x7FFFFFFFu}) {
         unit->m_unit[UNIT_FIELD_MOUNTDISPLAYID] = display;
         unit->CreateUnitMount();
-        EXPECT_FALSE(unit->m_stateFlags & UNITSTATE_TEMP_CHAR_MODEL) << display;
+        EXPECT_FALSE(unit->m_displayFlags & UNITSTATE_TEMP_CHAR_MODEL) << display;
         EXPECT_EQ(unit->m_model, rider) << display;
         // Animations stay the rider's.
         EXPECT_EQ(unit->PlayAnimation(16), 1) << display;
@@ -282,6 +282,8 @@ TEST_F(UnitAnim, EmoteQueuePlaysOnTimeAcrossTheWrap) {
     EXPECT_EQ(unit->m_currentAnims[1], 60);  // the talk, 1200 ms
     uint32_t due = s_now + 1200 + 300 + 500;
     EXPECT_EQ(uint32_t(unit->m_emoteQueue[1][0]), due);
+    unit->PreAnimate();  // before the wrap, due after it: not yet
+    EXPECT_NE(unit->m_currentAnims[0], 66);
     s_now = due - 1;  // past the wrap already
     unit->PreAnimate();
     EXPECT_NE(unit->m_currentAnims[0], 66);

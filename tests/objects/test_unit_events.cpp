@@ -145,6 +145,9 @@ protected:
         m_model.m_FootstepEffectScale = 1.0f;
         m_model.m_FoleySoundID = 4;
         m_unit->m_modelData = &m_model;
+        m_unit->m_footprintTexture = 2;
+        m_unit->m_footprintSize = C2Vector(0.6f, 1.2f);
+        m_unit->m_footprintScale = 1.0f;
         m_sounds = CreatureSoundDataRec{};
         for (int32_t c = 0; c < 4; ++c) {
             m_sounds.m_SoundEventID[c] = 140 + c;

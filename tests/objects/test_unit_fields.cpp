@@ -145,9 +145,9 @@ TEST_F(UnitFields, ServerChangesReachTheUnitsHandlers) {
     };
     // Health to 0: the death plays once; back above 0: standing again.
     ASSERT_TRUE(step(kDie, [&] { return boar->m_currentAnims[0] == 1; }));
-    EXPECT_TRUE(boar->m_animFlags & UNITRENDER_DEATH_ANIM_PLAYED);
+    EXPECT_TRUE(boar->m_renderFlags & UNITRENDER_DEATH_ANIM_PLAYED);
     ASSERT_TRUE(step(kRevive, [&] { return boar->m_currentAnims[0] == 0; }));
-    EXPECT_FALSE(boar->m_animFlags & UNITRENDER_DEATH_ANIM_PLAYED);
+    EXPECT_FALSE(boar->m_renderFlags & UNITRENDER_DEATH_ANIM_PLAYED);
     EXPECT_EQ(boar->m_queuedAnim, -1);
     // The feign-death flag: dying without dying, and standing up again.
     ASSERT_TRUE(step(kFeign, [&] { return boar->m_currentAnims[0] == 1; }));
@@ -156,15 +156,15 @@ TEST_F(UnitFields, ServerChangesReachTheUnitsHandlers) {
     ASSERT_TRUE(step(kSit, [&] { return boar->m_currentAnims[0] == 96; }));
     // The mount display: the mount comes, with the rider on it, and goes.
     HMODEL__* rider = heron->m_model;
-    ASSERT_TRUE(step(kMount, [&] { return (heron->m_stateFlags & UNITSTATE_TEMP_CHAR_MODEL) != 0; }));
+    ASSERT_TRUE(step(kMount, [&] { return (heron->m_displayFlags & UNITSTATE_TEMP_CHAR_MODEL) != 0; }));
     EXPECT_NE(heron->m_model, rider);
     EXPECT_EQ(heron->m_tempCharModel, rider);
-    ASSERT_TRUE(step(kDismount, [&] { return (heron->m_stateFlags & UNITSTATE_TEMP_CHAR_MODEL) == 0; }));
+    ASSERT_TRUE(step(kDismount, [&] { return (heron->m_displayFlags & UNITSTATE_TEMP_CHAR_MODEL) == 0; }));
     EXPECT_EQ(heron->m_model, rider);
     EXPECT_EQ(heron->m_tempCharModel, nullptr);
     // A mount display whose model record names no file: no mount.
     ASSERT_TRUE(step(kHollowMount, [&] { return heron->GetUnitField(UNIT_FIELD_MOUNTDISPLAYID) == 22; }));
-    EXPECT_FALSE(heron->m_stateFlags & UNITSTATE_TEMP_CHAR_MODEL);
+    EXPECT_FALSE(heron->m_displayFlags & UNITSTATE_TEMP_CHAR_MODEL);
     EXPECT_EQ(heron->m_model, rider);
     ASSERT_TRUE(step(kLevel, [&] { return heron->GetUnitField(UNIT_FIELD_LEVEL) == 4; }));
     EXPECT_EQ(ClntObjMgrRefusedMessages(), 0u);
