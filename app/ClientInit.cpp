@@ -8,6 +8,7 @@
 #include "app/ClientGame.h"
 #include "app/GameTime.h"
 #include "app/Shell.h"
+#include "app/SoundScripts.h"
 #include "base/Quarn.h"
 #include "db/ClientDB.h"
 #include "dbcache/DBCache.h"
@@ -153,7 +154,10 @@ const CLIENTSTEP kClientStart[] = {
     // The sound settings always; with `nosound` nothing else of the sound.
     {"SndInterfaceInitialize", [] { StartSound(); }},
     // The interface engine's script state and its frame kinds.
-    {"FrameScript_Initialize", [] { FrameScript_Initialize(); }},
+    {"FrameScript_Initialize", [] {
+        FrameScript_Initialize();
+        SoundRegisterScriptFunctions();
+    }},
     {"FrameXML_RegisterDefault", [] { FrameXML_RegisterDefault(); }},
     {"SimpleRegionsInitialize", [] { SimpleRegionsInitialize(); }},
     // The character appearance's variation index; without the race and
@@ -191,7 +195,10 @@ const CLIENTSTEP kClientStop[] = {
     {"CCharacterComponent::Destroy", [] { CCharacterComponent::Destroy(); }},
     {"SimpleRegionsShutdown", [] { SimpleRegionsShutdown(); }},
     {"FrameXML_ClearFactories", [] { FrameXML_ClearFactories(); }},
-    {"FrameScript_Destroy", [] { FrameScript_Destroy(); }},
+    {"FrameScript_Destroy", [] {
+        SoundUnregisterScriptFunctions();
+        FrameScript_Destroy();
+    }},
     {"SndInterfaceDestroy", [] { StopSound(); }},
     {"ZynSysMessageOutput::Shutdown", [] { ZynSysMessageOutput::Shutdown(); }},
     {"ClientDBShutdown", [] { ClientDBShutdown(); }},

@@ -464,6 +464,7 @@ void CGUnit_C::PreAnimate() {
     m_renderFlags |= UNITRENDER_PRE_ANIMATED;
     CGObject_C::PreAnimate();
     ProcessEmoteQueue();
+    CreateRipple(0);
 }
 
 /// The mount's model data record, or null when the mount display id names

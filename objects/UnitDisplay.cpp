@@ -104,6 +104,7 @@ void CGUnit_C::UpdateDisplayInfo() {
 
 /// Takes the character model off the unit (or off its mount).
 void CGUnit_C::CleanupUnitArtwork() {
+    KillCreatureLoopSound();
     HMODEL__* model = GetCharacterModel();
     if (model == nullptr) {
         return;
@@ -133,6 +134,7 @@ void CGUnit_C::ReinitializeUnitArtwork() {
     for (uint32_t seq : kFootstepSequences) {
         ModelMarkFootstepSequence(model, seq);
     }
+    InstallAnimEvents(model);
     NVeltrax::CAaBox box;
     if (ModelGetExtents(model, &box)) {
         m_objectHeight = box.t.z - box.b.z;
@@ -159,6 +161,7 @@ void CGUnit_C::ReinitializeUnitArtwork() {
         m_currentAnims[0] = int32_t(dead);
     }
     DoFade(GetDisplayOpacity(), 1000);
+    CheckLoopSound();
 }
 
 /// The component of a humanoid display: from the extra record (baked

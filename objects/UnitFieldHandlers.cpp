@@ -169,11 +169,14 @@ void CGUnit_C::OnFlagChanged(uint32_t previous) {
     }
     if (changed & 0x4000) {
         if (flags & 0x4000) {
+            KillCreatureLoopSound();
+            PlayUnitSound(4, 0);
             if (!UnitAnimIsDeathPose(UnitRootAnim(*this))) {
                 PlayAnimation((m_move.m_moveFlags & MOVEFLAG_SWIMMING) ? 131 : 1);
                 m_queuedAnim = -1;
             }
         } else if (alive) {
+            StartCreatureLoopSound();
             for (int i = 0; i < 4; ++i) {
                 if (m_currentAnims[i] >= 0 && UnitAnimIsDeathPose(uint32_t(m_currentAnims[i]))) {
                     m_currentAnims[i] = 0;

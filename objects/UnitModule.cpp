@@ -59,6 +59,7 @@ void CGUnit_C::ClientInitialize() {
 
 /// The module's start with each game, before any unit exists.
 void CGUnit_C::Initialize() {
+    UnitSoundInitialize();
     MirrorHandlerInitialize();
     ClearQuestIconHandles(1);
     InitTalkEmotes();
@@ -82,6 +83,7 @@ void CGUnit_C::Initialize() {
 void CGUnit_C::Shutdown() {
     MirrorHandlerShutdown();
     ClearQuestIconHandles(0);
+    UnitSoundShutdown();
 }
 
 /// After the objects are gone.

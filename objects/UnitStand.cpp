@@ -188,6 +188,7 @@ void CGUnit_C::CreateUnitMount() {
     m_mountFootprintSize[0] = modelData->m_FootprintSizeX * 0.027777778f;
     m_mountFootprintSize[1] = modelData->m_FootprintSizeY * 0.027777778f;
     ModelSetSeqFinishedHandler(mount, SequenceEndHandler, this);
+    InstallAnimEvents(mount);
     HMODEL__* rider = GetCharacterModel();
     ModelRemoveObjectFaceDir(rider, 4);
     ModelRemoveObjectFaceDir(rider, 6);

@@ -50,6 +50,7 @@ CGUnit_C::CGUnit_C(uint32_t time, const CClientObjCreate* create, const CGObject
     m_combat.SetClientInitData(*create);
     m_move.SetUpdateInfo(OsGetAsyncTimeMsPrecise(), create->move, GetGUID() == m_activeMover);
     CreateModel(IsA(TYPE_PLAYER) ? 0x100800 : 0x100A00);
+    InstallAnimEvents(m_model);
     AddWorldObject();
     // Badly wounded: below a fifth of its health, alive, not a ghost, and
     // with a blood record to show it.
@@ -72,6 +73,7 @@ CGUnit_C::CGUnit_C(uint32_t time, const CClientObjCreate* create, const CGObject
 /// Clears what the unit holds; sends nothing (a local target is simply
 /// forgotten).
 CGUnit_C::~CGUnit_C() {
+    KillCreatureLoopSound();
     if (GetGUID() == m_activeMover) {
         m_activeMover = 0;
     }
@@ -122,6 +124,7 @@ void CGUnit_C::PostInit(uint32_t time, const CClientObjCreate& create) {
     }
     m_smoothFacing = FacingBelowTwoPi(GetFacing());
     UnitInstallAnimEnd(*this);
+    CheckLoopSound();
 }
 
 /// A create block for a unit that exists: the combat target always, the
@@ -153,6 +156,7 @@ void CGUnit_C::UpdateWorldObject() {
 /// Out of range: the movement stops too.
 void CGUnit_C::Disable() {
     NamePlateRelease();
+    KillCreatureLoopSound();
     CGObject_C::Disable();
     m_move.Disable();
 }

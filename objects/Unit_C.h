@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "objects/Object_C.h"
+#include "sound/Sound.h"
 
 struct CreatureStats_C;
 struct HPLAYERNAME__;
@@ -20,6 +21,30 @@ struct AnimationDataRec;
 struct CreatureDisplayInfoExtraRec;
 struct ItemDisplayInfoRec;
 class CCharacterComponent;
+struct CreatureSoundDataRec;
+class CGUnit_C;
+
+// ---- unit sounds and animation events ----
+// Unit sound types; NUM_UNITSOUNDTYPES of them.
+enum UNITSOUNDTYPE : uint32_t { UNITSOUND_FOOTSTEP = 8, UNITSOUND_WING = 10, UNITSOUND_WING_GLIDE = 13,
+                                NUM_UNITSOUNDTYPES = 16 };
+// The calls of the unit code into the sound interface (the interface itself
+// unless a caller puts others in, as the tests do with a recorder).
+struct UNITSOUNDCALLS {
+    bool    (*playSoundCategory)(SOUNDCATEGORIES category, int32_t soundId, const NVeltrax::C3Vector& position,
+                                 int32_t fileIndex, float volumeScale);
+    bool    (*playSound)(int32_t soundId, const NVeltrax::C3Vector& position, int32_t fileIndex, float volumeScale);
+    void    (*playFoley)(int32_t material, const NVeltrax::C3Vector& position);
+    void    (*playFootstep)(int32_t footstepSet, const NVeltrax::C3Vector& position, uint32_t terrainType,
+                            bool splashing, bool large);
+    void    (*playSheathe)(const VirtualItemInfo* item, bool sheathed, const NVeltrax::C3Vector& position);
+    int32_t (*sharedRegister)(int32_t soundId, const NVeltrax::C3Vector& position);
+    void    (*sharedUnregister)(int32_t handle);
+};
+// A one-shot unit effect (dust, spray, breath), played by the unit effect
+// code once it installs its player: by effect kind, or (byId) by effect id.
+using UNITONESHOTEFFECT = void (*)(CGUnit_C* unit, int32_t effect, bool byId, const NVeltrax::C3Vector* position,
+                                   float facing, float scale, bool mounted);
 
 // The melee combat state of a unit.
 struct CCombat {
@@ -299,6 +324,43 @@ public:
     uint32_t            m_loadBowDuration = 0;
     int32_t             m_mountFootprintTexture = 0;
     float               m_mountFootprintSize[2] = {};
+    // unit sounds and animation events
+    int32_t             m_creatureLoopSound = 0;
+    uint32_t            m_nextRippleTime = 0;
+    uint32_t            m_bowReleaseTime = 0;
+
+    // ---- unit sounds and animation events (UnitSound.cpp, UnitAnimEvents.cpp) ----
+    // The model callback of a unit's models (user data: the unit).
+    static void         AnimEventCallback(const char* name, const NVeltrax::C3Vector& position, void* unit,
+                                          uint32_t param);
+    // Installs AnimEventCallback on a model of the unit (its own, its mount).
+    void                InstallAnimEvents(HMODEL__* model);
+    void                HandleAnimEvent(const char* name, const NVeltrax::C3Vector& position, uint32_t param);
+    void                HandleFootfallAnimEvent(const NVeltrax::C3Vector& position);
+    void                FootstepAnimEventHit(const NVeltrax::C3Vector& position, bool left);
+    bool                IsSplashing(const NVeltrax::C3Vector& position) const;
+    // Size class 0 to 4 (a table value out of range is clamped).
+    int32_t             GetUnitSize() const;
+    // 0 each frame, 201 on entering water.
+    void                CreateRipple(int32_t kind);
+    // The breath effect kind, or -1.
+    int32_t             DetermineBreathEffect() const;
+    void                PlayUnitSound(uint32_t soundType, int force);
+    const CreatureSoundDataRec* GetSoundData() const;
+    void                PlayFoleySound();
+    void                HandlePlayStandSound(uint32_t code, const char* name);
+    void                StartCreatureLoopSound();
+    void                KillCreatureLoopSound();
+    void                CheckLoopSound();
+    void                PlayDeathThud();
+    bool                GetWeaponSwingType(bool mainHand, int32_t* type) const;
+    // The displayed item of slot 0 (main hand), 1 (off hand) or 2 (ranged);
+    // false when the slot shows nothing.
+    bool                GetVirtualItemInfo(uint32_t slot, VirtualItemInfo* out) const;
+    // The liquid at the unit's position: its type and level.
+    bool                QueryUnitLiquid(uint32_t* type, float* level) const;
+    // The speed the unit moves at now (0 standing).
+    float               GetCurrentSpeed() const;
 
     //                  unit names and name plates (UnitNames.cpp)
     // The display name (never null): a player's from the name cache, a pet's
@@ -386,5 +448,20 @@ void        MirrorHandlerShutdown();
 void        ClearQuestIconHandles(int load);
 void        InitTalkEmotes();
 void        ViolenceLevelsShutdown();
+
+//                      interface: unit sounds
+// The sound tables of the unit module (death thuds, the per-type cooldowns,
+// "FootstepSounds"); built at every start of the unit module.
+void        UnitSoundInitialize();
+void        UnitSoundShutdown();
+// Whether a sound type may play now; pushes its cooldown on either way.
+bool        CheckUnitSoundTimer(uint32_t soundType);
+int32_t     GetSoundID(const CreatureSoundDataRec* record, uint32_t soundType);
+// The death-thud sound of a size class on a terrain sound (in liquid or on dry ground).
+int32_t     UnitDeathThudSound(int32_t sizeClass, uint32_t terrainSound, bool inLiquid);
+void        UnitSoundSetCalls(const UNITSOUNDCALLS* calls);  // null: the sound interface
+const UNITSOUNDCALLS& UnitSoundCalls();
+void        UnitSetOneShotEffect(UNITONESHOTEFFECT player);  // null: none
+UNITONESHOTEFFECT UnitOneShotEffect();
 
 #endif
