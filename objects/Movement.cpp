@@ -221,6 +221,7 @@ void CMovementData::Disable() {
     m_spline = nullptr;
     m_transport = 0;
     m_moverLink.Unlink();
+    m_moveQueue.DiscardAll();
 }
 
 /// Applies a move update: speeds, spline and the status record. A zero
@@ -410,6 +411,7 @@ void MovementDestroy() {
     if (g->moveLog) std::fclose(g->moveLog);
     if (g->fallLog) std::fclose(g->fallLog);
     g->movers.UnlinkAll();
+    MoveEventPoolDestroy();
     delete g;
     ClntObjMgrSetMovementGlobals(nullptr);
 }
