@@ -729,15 +729,30 @@ WmoDesc WmoMovementCourse() {
     // The floor around the river's channel (x 30..55, y 0..20.8, its bed at
     // z = -2, walls up to the floor).
     const float rx0 = kWmoCourseRiverX, rx1 = kWmoCourseRiverX + 25.0f, ry1 = 5 * 4.1666665f, bed = -2.0f;
-    Quad(g, {-10, -10, 0}, {70, -10, 0}, {70, 0, 0}, {-10, 0, 0}, 0, WmoBatch_Ext, 0);
-    Quad(g, {-10, ry1, 0}, {70, ry1, 0}, {70, 60, 0}, {-10, 60, 0}, 0, WmoBatch_Ext, 0);
-    Quad(g, {-10, 0, 0}, {rx0, 0, 0}, {rx0, ry1, 0}, {-10, ry1, 0}, 0, WmoBatch_Ext, 0);
-    Quad(g, {rx1, 0, 0}, {70, 0, 0}, {70, ry1, 0}, {rx1, ry1, 0}, 0, WmoBatch_Ext, 0);
+    // The floor is laid in tiles of at most 5 x 5, as ground is made of
+    // small triangles.
+    auto floor = [&g](float x0, float y0, float x1, float y1) {
+        int nx = int(std::ceil((x1 - x0) / 5.0f)), ny = int(std::ceil((y1 - y0) / 5.0f));
+        for (int j = 0; j < ny; ++j) {
+            for (int i = 0; i < nx; ++i) {
+                float a = x0 + (x1 - x0) * float(i) / float(nx), b = x0 + (x1 - x0) * float(i + 1) / float(nx);
+                float c = y0 + (y1 - y0) * float(j) / float(ny), e = y0 + (y1 - y0) * float(j + 1) / float(ny);
+                Quad(g, {a, c, 0}, {b, c, 0}, {b, e, 0}, {a, e, 0}, 0, WmoBatch_Ext, 0);
+            }
+        }
+    };
+    floor(-10, -10, 70, 0);
+    floor(-10, ry1, 70, 60);
+    floor(-10, 0, rx0, ry1);
+    floor(rx1, 0, 70, ry1);
     Quad(g, {rx0, 0, bed}, {rx1, 0, bed}, {rx1, ry1, bed}, {rx0, ry1, bed}, 0, WmoBatch_Ext, 0);
     Quad(g, {rx0, 0, bed}, {rx0, ry1, bed}, {rx0, ry1, 0}, {rx0, 0, 0}, 0, WmoBatch_Ext, 0);
     Quad(g, {rx1, ry1, bed}, {rx1, 0, bed}, {rx1, 0, 0}, {rx1, ry1, 0}, 0, WmoBatch_Ext, 0);
     Quad(g, {rx1, 0, bed}, {rx0, 0, bed}, {rx0, 0, 0}, {rx1, 0, 0}, 0, WmoBatch_Ext, 0);
     Quad(g, {rx0, ry1, bed}, {rx1, ry1, bed}, {rx1, ry1, 0}, {rx0, ry1, 0}, 0, WmoBatch_Ext, 0);
+    // The underside of a foundation stone below the bed, out of reach: the
+    // group's bounds (inside which its water answers) reach below the bed.
+    Quad(g, {66, 56, -3}, {66, 58, -3}, {68, 58, -3}, {68, 56, -3}, 0, WmoBatch_Ext, 0);
     // Stairs: five steps of 0.4, each 1.0 deep, then a landing to x = 20.
     for (int i = 0; i < 5; ++i) {
         Block(g, 10.0f + float(i), 0.0f, 20.0f, 4.0f, 0.4f * float(i + 1));
