@@ -269,7 +269,9 @@ TEST_F(MoveGolden, IntoTheRiverAndUpToItsSurface) {
     // Pitched down it dives to the bed; pitched up it rises until three
     // quarters of its height are under the surface (1 - 0.75 x 2).
     c.samples.push_back({2200, kAny, 10, -2.0f, 0.05f, MOVEFLAG_SWIMMING});
-    c.samples.push_back({4000, kAny, 10, kWmoCourseRiverLevel - 1.5f, 0.02f, MOVEFLAG_SWIMMING});
+    for (uint32_t t = 3500; t <= 4000; t += 50) {
+        c.samples.push_back({t, kAny, 10, kWmoCourseRiverLevel - 1.5f, 0.005f, MOVEFLAG_SWIMMING, MOVEFLAG_FALLING});
+    }
     Check(c);
 }
 
