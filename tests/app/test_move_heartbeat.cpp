@@ -38,7 +38,7 @@ float F32At(const Bytes& b, size_t at) {
     return f;
 }
 
-class MoveRoad : public NetFixture {
+class MoveHeartbeat : public NetFixture {
 protected:
     static void SetUpTestSuite() { ObjectAllocInitialize(); }
 
@@ -102,7 +102,7 @@ protected:
     WorldServer* m_world = nullptr;
 };
 
-TEST_F(MoveRoad, MoveMessagesAndTheHeartbeatReachTheWorldServer) {
+TEST_F(MoveHeartbeat, MoveMessagesAndTheHeartbeatReachTheWorldServer) {
     WorldServerConfig wc;
     wc.characters = {{kHero, "Orrin", 9}};
     objwrite::Movement at;
