@@ -47,6 +47,10 @@ constexpr float MOVE_COORD_LIMIT = 1.0e6f;
 // message, and no message is larger than the frame layer's 8 MiB.
 constexpr uint32_t MOVE_SPLINE_MAX_POINTS = (8u << 20) / 12;
 
+// The most a movement log takes before it stops writing (the server
+// switches the logs on; a session may run for days).
+constexpr uint32_t MOVE_LOG_CAP = 32u << 20;
+
 // A snapshot of one mover, as every movement message carries it.
 struct CMovementStatus {
     uint32_t            time = 0;
@@ -163,6 +167,123 @@ public:
     uint32_t            m_lastStatusServerTime = 0;
     CMoveSpline*        m_spline = nullptr;
     TQLink<CMovementData> m_moverLink;
+    // remote movement and server splines
+    float               m_currentSpeed = 0.0f;
+    NVeltrax::C3Vector  m_direction;
+    NVeltrax::C2Vector  m_direction2d;
+    float               m_cosPitch = 1.0f;
+    float               m_sinPitch = 0.0f;
+    NVeltrax::C3Vector  m_groundNormal = NVeltrax::C3Vector(0.0f, 0.0f, 1.0f);
+
+    //                  remote movement and server splines: the operations
+    bool                IsSplineMover() const;
+    bool                IsSplineFlyer() const;
+    // Takes a new server path; false (nothing changed) for a path the spline
+    // cannot follow: fewer than 4 points, a duration of 0, a point off every
+    // map or two interior points in one place.
+    bool                OnSpline(uint32_t startTime, const NVeltrax::C3Vector* points,
+                                 uint32_t count, uint32_t duration, uint32_t flags);
+    // The displacement from the anchor at a time; 0 when the mover was put
+    // on its path directly.
+    int                 PlotUnitSplineMovement(uint32_t time, NVeltrax::C3Vector* out);
+    // One movement-pass step of a spline mover: along its path, and the end
+    // of the path once its time has run out.
+    void                StepSplineMover(uint32_t time);
+    // The end of a path: the mover stands at its destination, facing what
+    // the path asked for.
+    void                FinishSpline();
+    void                TransformSpline(const NVeltrax::C44Matrix& m, float angle);
+    void                RemoveSpline(uint32_t kind);
+    void                OnSplineDoneFace(const NVeltrax::C3Vector& point);
+    void                OnSplineDoneFace(uint64_t target);
+    void                OnSplineDoneFace(float angle);
+    // Faces a world angle at once.
+    void                OnSetFacing(float worldAngle);
+    // Server-driven stops; 1 when the motion changed.
+    int                 OnMoveStop();
+    int                 OnStrafeStop();
+    int                 OnTurnStop();
+    int                 OnPitchStop();
+    void                PlotVertCircularPosition(float seconds, NVeltrax::C3Vector& out);
+    void                PlotSpiralPosition(float seconds, NVeltrax::C3Vector& out);
+
+    // A spline object for the mover (made when it has none); the mover
+    // leaves the movers list.
+    void                AddSpline();
+    // The fall's start height from the time fallen.
+    void                CalcFallStartElevation();
+    // A record that arrived late: the mover is put where it has got to
+    // since, at no more than 60 yards a second.
+    void                CatchUpLateRecord();
+
+    //                  remote movement: the server's events for a unit this
+    //                  client does not move. Each applies the record first;
+    //                  the int results say whether the change happened.
+    int                 ApplyRemote(uint32_t time, const CMovementStatus& s, uint32_t kind);
+    void                OnMoveStart(uint32_t time, const CMovementStatus& s, bool forward);
+    int                 OnMoveStop(uint32_t time, const CMovementStatus& s);
+    void                OnStrafeStart(uint32_t time, const CMovementStatus& s, bool left);
+    int                 OnStrafeStop(uint32_t time, const CMovementStatus& s);
+    int                 OnJump(uint32_t time, const CMovementStatus& s);
+    int                 OnTurnStart(uint32_t time, const CMovementStatus& s, bool left);
+    int                 OnTurnStop(uint32_t time, const CMovementStatus& s);
+    int                 OnPitchStart(uint32_t time, const CMovementStatus& s, bool up);
+    int                 OnPitchStop(uint32_t time, const CMovementStatus& s);
+    void                OnSetRunMode(uint32_t time, const CMovementStatus& s, bool run);
+    void                OnSetFacing(uint32_t time, const CMovementStatus& s);
+    void                OnSetPitch(uint32_t time, const CMovementStatus& s);
+    void                OnSwimStart(uint32_t time, const CMovementStatus& s);
+    void                OnSwimStop(uint32_t time, const CMovementStatus& s);
+    void                EnableCollision(uint32_t time, const CMovementStatus& s);
+    // The six speed changes; a speed of 0 or one that is not a number is
+    // refused with a log line (returns 0).
+    int                 OnRunSpeedChange(uint32_t time, const CMovementStatus& s, float speed);
+    int                 OnRunBackSpeedChange(uint32_t time, const CMovementStatus& s, float speed);
+    int                 OnWalkSpeedChange(uint32_t time, const CMovementStatus& s, float speed);
+    int                 OnSwimSpeedChange(uint32_t time, const CMovementStatus& s, float speed);
+    int                 OnSwimBackSpeedChange(uint32_t time, const CMovementStatus& s, float speed);
+    int                 OnTurnRateChange(uint32_t time, const CMovementStatus& s, float rate);
+    // A launch; refused for a spline flyer and for values that are not numbers.
+    void                OnLaunch(uint32_t time, const CMovementStatus& s, const NVeltrax::C2Vector& dir,
+                                 float xySpeed, float zSpeed);
+    void                OnHover(uint32_t time, const CMovementStatus& s);
+    int                 OnHeartBeat(uint32_t time, const CMovementStatus& s);
+    int                 OnTeleport(uint32_t time, const CMovementStatus& s);
+    void                Root();
+    // Whether the top of the mover is at the water's surface or above it.
+    bool                CloseToWaterSurface() const;
+
+    //                  state changes shared with local movement
+    void                UpdateAnchors();
+    void                CalcDirection();
+    float               CalcCurrentSpeed() const;
+    float               GetCurrentSpeed();
+    void                RefreshCurrentSpeed();
+    int                 StartMove(int forward);
+    int                 StartStrafe(int left);
+    void                ForceStopMove();
+    void                ForceStopStrafe();
+    void                StartFalling();
+    void                StopFalling();
+    void                OnFall();
+    uint32_t            HandlePendingActions();
+    void                Teleport(const NVeltrax::C3Vector& position, float facing);
+    void                StopSwim();
+    void                CollisionStateChanged();
+    void                JoinMovers();
+    void                LeaveMoversAtRest();
+    // The server's forced changes of this client's own mover: applied and
+    // acknowledged at once. A speed of 0 or one that is not a number, and a
+    // launch of a mover on a flying path, are refused with a log line.
+    void                OnRunSpeedChangeLocal(uint32_t time, float speed);
+    void                OnSwimSpeedChangeLocal(uint32_t time, float speed);
+    void                WalkOnWater(uint32_t time, bool on);
+    void                OnFeatherFallLocal(uint32_t time, bool on);
+    void                OnHoverLocal(uint32_t time, bool on);
+    void                OnLaunchLocal(uint32_t time, const NVeltrax::C2Vector& dir, float xySpeed,
+                                      float zSpeed);
+    void                OnTeleportLocal(uint32_t time, const NVeltrax::C3Vector& position, float facing);
+    void                Launch(const NVeltrax::C2Vector& dir, float xySpeed, float zSpeed);
 };
 
 // The movement module's state.
@@ -174,6 +295,12 @@ struct CMovementGlobals {
     uint32_t            currUpdateTime = 0;
     uint32_t            lastUpdateTime = 0;
     bool                initialized = false;
+    // remote movement: nothing sets it; collision then ignores obstacles
+    bool                ignoreObstacles = false;
+    // bytes written to each log since it was opened (bounded by a cap)
+    uint32_t            moveLogBytes = 0;
+    uint32_t            fallLogBytes = 0;
+    uint32_t            logCap = MOVE_LOG_CAP;
 };
 
 //                      interface: the module
