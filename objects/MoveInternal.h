@@ -36,8 +36,5 @@ bool        MovementTransportFrame(uint64_t transport, NVeltrax::C44Matrix& fram
 float       MovementTransportFacing(uint64_t transport);
 // Keeps a position on the map.
 void        MovementClampToMap(NVeltrax::C3Vector& position);
-// Tells the unit of an event applied to it (the unit sends it when it is
-// the active mover).
-void        MovementReportLocalEvent(uint64_t guid, uint32_t time, uint32_t msgId);
 
 #endif

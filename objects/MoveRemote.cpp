@@ -12,11 +12,6 @@ using namespace NVeltrax;
 
 namespace {
 
-constexpr float kJumpVelocity = -7.9555473f;
-constexpr float kSwimJumpVelocity = -9.096748f;
-// The height of a mover's collision volume until units carry their own.
-constexpr float kCollisionHeight = 2.0277779f;
-
 unsigned long long Guid(const CMovementData& m) {
     return (unsigned long long)m.m_owner;
 }
@@ -29,12 +24,15 @@ bool Finite(float v) {
     return std::isfinite(v);
 }
 
-void StartJump(CMovementData& m) {
-    MovementLogWrite("0x%016llX: Jump started from (%g,%g,%g) (%g)\n", Guid(m), double(m.m_position.x),
-                     double(m.m_position.y), double(m.m_position.z), double(m.m_facing));
-    bool swimming = m.m_moveFlags & MOVEFLAG_SWIMMING;
-    m.StartFalling();
-    m.m_jumpVelocity = swimming ? kSwimJumpVelocity : kJumpVelocity;
+/// The top of the mover is within 1/36 of the liquid surface, or above it.
+bool NearWaterSurface(const CMovementData& m) {
+    uint32_t type = 0;
+    float level = 0.0f;
+    C3Vector flow;
+    if (!CWorld::QueryLiquidStatus(m.m_position, type, level, flow)) {
+        return false;
+    }
+    return level - m.m_position.z - m.m_collisionHeight < 0.027777778f;
 }
 
 // A stop with a status record, for the forward/backward or the strafe bits.
@@ -45,7 +43,7 @@ int RemoteStop(CMovementData& m, uint32_t time, const CMovementStatus& s, uint32
     const uint32_t other = strafe ? (MOVEFLAG_FORWARD | MOVEFLAG_BACKWARD)
                                   : (MOVEFLAG_STRAFE_LEFT | MOVEFLAG_STRAFE_RIGHT);
     uint32_t old = m.m_moveFlags;
-    if (!m.ApplyRemote(time, s, kind)) {
+    if (!m.UpdateStatus(time, s, int32_t(kind), 0.0f)) {
         return 0;
     }
     int result;
@@ -62,7 +60,7 @@ int RemoteStop(CMovementData& m, uint32_t time, const CMovementStatus& s, uint32
                                           : uint32_t(MOVEFLAG_PENDING_STOP)));
         m.RefreshCurrentSpeed();
         m.UpdateAnchors();
-        if (!strafe && m.IsSplineMover()) {
+        if (!strafe && m.IsSplineActive()) {
             m.m_spline->flags |= 0x4;
         }
         result = 1;
@@ -77,42 +75,47 @@ int RemoteStop(CMovementData& m, uint32_t time, const CMovementStatus& s, uint32
     return 1;
 }
 
-// A speed change: a valid value is a number away from 0.
-int ChangeSpeed(CMovementData& m, float& dest, float value, const char* name, bool dirty) {
+// A speed change: a valid value is a number away from 0; an invalid one
+// changes nothing, not even the record.
+int SpeedChange(CMovementData& m, uint32_t time, const CMovementStatus& s, int32_t kind,
+                bool (CMovementData::*change)(float), float value, const char* name) {
     if (!Finite(value) || std::fabs(value) < kMoveSpeedEpsilon) {
         MovementLogWrite("0x%016llX: Ignoring a %s of (%g)\n", Guid(m), name, double(value));
         return 0;
     }
-    if (std::fabs(value - dest) < kMoveSpeedEpsilon) {
-        return 0;
-    }
-    MovementLogWrite("0x%016llX: Changing %s from (%g) to (%g)\n", Guid(m), name, double(dest),
-                     double(value));
-    dest = value;
-    if (dirty) {
-        m.m_moveFlags |= MOVEFLAG_SPEED_DIRTY;
-    }
-    m.UpdateAnchors();
-    return 1;
+    return m.UpdateStatus(time, s, kind, value) && (m.*change)(value) ? 1 : 0;
 }
 
 }  // namespace
 
-/// Applies the record; without a queue of its own a record that stands for
-/// a later pass is applied now.
-int CMovementData::ApplyRemote(uint32_t time, const CMovementStatus& s, uint32_t /*kind*/) {
+/// Applies the record when it is due, or queues it with the change (it is
+/// replayed by the movement pass at the time it stands for); 1 when applied.
+int CMovementData::UpdateStatus(uint32_t time, const CMovementStatus& s, int32_t kind, float value) {
     int32_t delta = 0;
-    if (!UpdateStatusInternal(time, s, &delta, false)) {
-        UpdateStatusInternal(time, s, &delta, true);
+    // Events wait behind the ones already queued, in order.
+    if (!m_moveQueue.HasEntries() && UpdateStatusInternal(time, s, &delta, false)) {
+        SetIdleUpdates();
+        return 1;
     }
-    SetIdleUpdates();
-    return 1;
+    AddPlayerMoveEvent(time - uint32_t(delta), kind, value, &s);
+    return 0;
+}
+
+int CMovementData::UpdateStatus(uint32_t time, const CMovementStatus& s, int32_t kind, const C2Vector& dir,
+                                float xySpeed, float zSpeed) {
+    int32_t delta = 0;
+    if (!m_moveQueue.HasEntries() && UpdateStatusInternal(time, s, &delta, false)) {
+        SetIdleUpdates();
+        return 1;
+    }
+    AddPlayerMoveEvent(time - uint32_t(delta), kind, dir, xySpeed, -zSpeed, &s);
+    return 0;
 }
 
 /// Puts a mover whose record arrived late where it has got to since, along
 /// its direction at its current speed (at most 60 yards a second).
 void CMovementData::CatchUpLateRecord() {
-    if (IsSplineMover() || m_timeMoved == 0) {
+    if (IsSplineActive() || m_timeMoved == 0) {
         return;
     }
     float speed = GetCurrentSpeed();
@@ -129,7 +132,7 @@ void CMovementData::CatchUpLateRecord() {
 }
 
 void CMovementData::OnMoveStart(uint32_t time, const CMovementStatus& s, bool forward) {
-    if (ApplyRemote(time, s, forward ? 0 : 1) && StartMove(forward ? 1 : 0)) {
+    if (UpdateStatus(time, s, forward ? 0 : 1, 0.0f) && StartMove(forward ? 1 : 0)) {
         JoinMovers();
     }
 }
@@ -139,7 +142,7 @@ int CMovementData::OnMoveStop(uint32_t time, const CMovementStatus& s) {
 }
 
 void CMovementData::OnStrafeStart(uint32_t time, const CMovementStatus& s, bool left) {
-    if (ApplyRemote(time, s, left ? 3 : 4) && StartStrafe(left ? 1 : 0)) {
+    if (UpdateStatus(time, s, left ? 3 : 4, 0.0f) && StartStrafe(left ? 1 : 0)) {
         JoinMovers();
     }
 }
@@ -149,22 +152,22 @@ int CMovementData::OnStrafeStop(uint32_t time, const CMovementStatus& s) {
 }
 
 int CMovementData::OnJump(uint32_t time, const CMovementStatus& s) {
-    if (!ApplyRemote(time, s, 7)) {
+    if (!UpdateStatus(time, s, 7, 0.0f)) {
         return 0;
     }
     CMovementGlobals* globals = MovementGetGlobals();
-    if ((globals != nullptr && globals->ignoreObstacles) || IsSplineFlyer() ||
+    if ((globals != nullptr && globals->ignoreObstacles) || IsBankingSpline() ||
         (m_moveFlags & (MOVEFLAG_HOVER | MOVEFLAG_FALLING)) ||
-        ((m_moveFlags & MOVEFLAG_SWIMMING) && !CloseToWaterSurface())) {
+        ((m_moveFlags & MOVEFLAG_SWIMMING) && !NearWaterSurface(*this))) {
         return 0;
     }
-    StartJump(*this);
+    Jump();
     JoinMovers();
     return 1;
 }
 
 int CMovementData::OnTurnStart(uint32_t time, const CMovementStatus& s, bool left) {
-    if (!ApplyRemote(time, s, left ? 8 : 9)) {
+    if (!UpdateStatus(time, s, left ? 8 : 9, 0.0f)) {
         return 0;
     }
     MovementLogWrite("0x%016llX: Turn start %s from (%g,%g,%g), (%g)\n", Guid(*this),
@@ -179,7 +182,7 @@ int CMovementData::OnTurnStart(uint32_t time, const CMovementStatus& s, bool lef
 
 int CMovementData::OnTurnStop(uint32_t time, const CMovementStatus& s) {
     uint32_t old = m_moveFlags;
-    if (!ApplyRemote(time, s, 10)) {
+    if (!UpdateStatus(time, s, 10, 0.0f)) {
         return 0;
     }
     int result = 0;
@@ -195,7 +198,7 @@ int CMovementData::OnTurnStop(uint32_t time, const CMovementStatus& s) {
 }
 
 int CMovementData::OnPitchStart(uint32_t time, const CMovementStatus& s, bool up) {
-    if (!ApplyRemote(time, s, up ? 11 : 12)) {
+    if (!UpdateStatus(time, s, up ? 11 : 12, 0.0f)) {
         return 0;
     }
     if (m_moveFlags & MOVEFLAG_SWIMMING) {
@@ -212,7 +215,7 @@ int CMovementData::OnPitchStart(uint32_t time, const CMovementStatus& s, bool up
 
 int CMovementData::OnPitchStop(uint32_t time, const CMovementStatus& s) {
     uint32_t old = m_moveFlags;
-    if (!ApplyRemote(time, s, 13)) {
+    if (!UpdateStatus(time, s, 13, 0.0f)) {
         return 0;
     }
     int result = 0;
@@ -228,7 +231,7 @@ int CMovementData::OnPitchStop(uint32_t time, const CMovementStatus& s) {
 }
 
 void CMovementData::OnSetRunMode(uint32_t time, const CMovementStatus& s, bool run) {
-    if (!ApplyRemote(time, s, run ? 14 : 15)) {
+    if (!UpdateStatus(time, s, run ? 14 : 15, 0.0f)) {
         return;
     }
     if (run) {
@@ -243,7 +246,7 @@ void CMovementData::OnSetRunMode(uint32_t time, const CMovementStatus& s, bool r
 }
 
 void CMovementData::OnSetFacing(uint32_t time, const CMovementStatus& s) {
-    if (!ApplyRemote(time, s, 16)) {
+    if (!UpdateStatus(time, s, 16, s.facing)) {
         return;
     }
     float transportFacing = MovementTransportFacing(m_transport);
@@ -263,7 +266,7 @@ void CMovementData::OnSetFacing(uint32_t time, const CMovementStatus& s) {
 }
 
 void CMovementData::OnSetPitch(uint32_t time, const CMovementStatus& s) {
-    if (!ApplyRemote(time, s, 18)) {
+    if (!UpdateStatus(time, s, 18, s.pitch)) {
         return;
     }
     m_moveFlags &= ~uint32_t(MOVEFLAG_PITCH_UP | MOVEFLAG_PITCH_DOWN);
@@ -271,7 +274,7 @@ void CMovementData::OnSetPitch(uint32_t time, const CMovementStatus& s) {
 }
 
 void CMovementData::OnSwimStart(uint32_t time, const CMovementStatus& s) {
-    if (!ApplyRemote(time, s, 19)) {
+    if (!UpdateStatus(time, s, 19, 0.0f)) {
         return;
     }
     MovementBothLogWrite("0x%016llX: Swim start from (%g,%g,%g), (%g)\n", Guid(*this),
@@ -286,7 +289,7 @@ void CMovementData::OnSwimStart(uint32_t time, const CMovementStatus& s) {
 }
 
 void CMovementData::OnSwimStop(uint32_t time, const CMovementStatus& s) {
-    if (!ApplyRemote(time, s, 20)) {
+    if (!UpdateStatus(time, s, 20, 0.0f)) {
         return;
     }
     StopSwim();
@@ -294,7 +297,7 @@ void CMovementData::OnSwimStop(uint32_t time, const CMovementStatus& s) {
 }
 
 void CMovementData::EnableCollision(uint32_t time, const CMovementStatus& s) {
-    if (!ApplyRemote(time, s, (s.flags & MOVEFLAG_NO_COLLISION) ? 23 : 22)) {
+    if (!UpdateStatus(time, s, (s.flags & MOVEFLAG_NO_COLLISION) ? 23 : 22, 0.0f)) {
         return;
     }
     UpdateAnchors();
@@ -302,30 +305,29 @@ void CMovementData::EnableCollision(uint32_t time, const CMovementStatus& s) {
 }
 
 int CMovementData::OnRunSpeedChange(uint32_t time, const CMovementStatus& s, float speed) {
-    return ApplyRemote(time, s, 24) ? ChangeSpeed(*this, m_runSpeed, speed, "run speed", true) : 0;
+    return SpeedChange(*this, time, s, PMOVE_EVT_RUN_SPEED, &CMovementData::ChangeRunSpeed, speed, "run speed");
 }
 
 int CMovementData::OnRunBackSpeedChange(uint32_t time, const CMovementStatus& s, float speed) {
-    return ApplyRemote(time, s, 25) ? ChangeSpeed(*this, m_runBackSpeed, speed, "run backwards speed", true)
-                                    : 0;
+    return SpeedChange(*this, time, s, PMOVE_EVT_RUN_BACK_SPEED, &CMovementData::ChangeRunBackSpeed, speed,
+                       "run backwards speed");
 }
 
 int CMovementData::OnWalkSpeedChange(uint32_t time, const CMovementStatus& s, float speed) {
-    return ApplyRemote(time, s, 26) ? ChangeSpeed(*this, m_walkSpeed, speed, "walk speed", true) : 0;
+    return SpeedChange(*this, time, s, PMOVE_EVT_WALK_SPEED, &CMovementData::ChangeWalkSpeed, speed, "walk speed");
 }
 
 int CMovementData::OnSwimSpeedChange(uint32_t time, const CMovementStatus& s, float speed) {
-    return ApplyRemote(time, s, 27) ? ChangeSpeed(*this, m_swimSpeed, speed, "swim speed", true) : 0;
+    return SpeedChange(*this, time, s, PMOVE_EVT_SWIM_SPEED, &CMovementData::ChangeSwimSpeed, speed, "swim speed");
 }
 
 int CMovementData::OnSwimBackSpeedChange(uint32_t time, const CMovementStatus& s, float speed) {
-    return ApplyRemote(time, s, 28)
-               ? ChangeSpeed(*this, m_swimBackSpeed, speed, "swim backwards speed", true)
-               : 0;
+    return SpeedChange(*this, time, s, PMOVE_EVT_SWIM_BACK_SPEED, &CMovementData::ChangeSwimBackSpeed, speed,
+                       "swim backwards speed");
 }
 
 int CMovementData::OnTurnRateChange(uint32_t time, const CMovementStatus& s, float rate) {
-    return ApplyRemote(time, s, 29) ? ChangeSpeed(*this, m_turnRate, rate, "turn rate", false) : 0;
+    return SpeedChange(*this, time, s, PMOVE_EVT_TURN_RATE, &CMovementData::ChangeTurnRate, rate, "turn rate");
 }
 
 /// A launch: the mover flies along the direction and stops where it lands.
@@ -334,23 +336,26 @@ void CMovementData::OnLaunch(uint32_t time, const CMovementStatus& s, const C2Ve
     CMovementGlobals* globals = MovementGetGlobals();
     // A launch while obstacles are ignored, of a mover on a flying path, or
     // with values that are not numbers is malformed: the record alone applies.
-    if ((globals != nullptr && globals->ignoreObstacles) || IsSplineFlyer() ||
+    if ((globals != nullptr && globals->ignoreObstacles) || IsBankingSpline() ||
         !MoveLaunchUsable(dir, xySpeed, zSpeed)) {
         MovementLogWrite("0x%016llX: Ignoring a launch\n", Guid(*this));
-        ApplyRemote(time, s, 30);
+        OnHeartBeat(time, s);
         return;
     }
-    if (ApplyRemote(time, s, 30)) {
-        Launch(dir, xySpeed, zSpeed);
+    // The message's vertical speed counts upward, as the knockback's does
+    // (a velocity counts downward): applied now or replayed, it is negated.
+    if (UpdateStatus(time, s, PMOVE_EVT_LAUNCH, dir, xySpeed, zSpeed)) {
+        Launch(dir, xySpeed, -zSpeed);
+        JoinMovers();
     }
 }
 
 void CMovementData::OnHover(uint32_t time, const CMovementStatus& s) {
-    if (!ApplyRemote(time, s, (s.flags & MOVEFLAG_HOVER) ? 33 : 34)) {
+    if (!UpdateStatus(time, s, (s.flags & MOVEFLAG_HOVER) ? 33 : 34, 0.0f)) {
         return;
     }
     if (s.flags & MOVEFLAG_HOVER) {
-        StartJump(*this);
+        Jump();
     } else {
         StartFalling();
     }
@@ -363,11 +368,11 @@ void CMovementData::OnHover(uint32_t time, const CMovementStatus& s) {
 }
 
 int CMovementData::OnHeartBeat(uint32_t time, const CMovementStatus& s) {
-    return ApplyRemote(time, s, 35);
+    return UpdateStatus(time, s, 35, 0.0f);
 }
 
 int CMovementData::OnTeleport(uint32_t time, const CMovementStatus& s) {
-    if (!ApplyRemote(time, s, 36)) {
+    if (!UpdateStatus(time, s, 36, 0.0f)) {
         return 0;
     }
     Teleport(s.position, s.facing);
@@ -377,6 +382,9 @@ int CMovementData::OnTeleport(uint32_t time, const CMovementStatus& s) {
 
 /// Roots the mover: a falling one keeps falling and stops when it lands.
 void CMovementData::Root() {
+    while (m_moveQueue.HasEntries()) {
+        FlushMoveEvent();
+    }
     m_moveFlags |= MOVEFLAG_ROOT;
     if (m_moveFlags & MOVEFLAG_FALLING) {
         if (m_moveFlags & (MOVEFLAG_FORWARD | MOVEFLAG_BACKWARD)) {
@@ -390,14 +398,4 @@ void CMovementData::Root() {
     }
     m_moveFlags &= 0xFFF03F00u;
     m_moverLink.Unlink();
-}
-
-bool CMovementData::CloseToWaterSurface() const {
-    uint32_t type = 0;
-    float level = 0.0f;
-    C3Vector flow;
-    if (!CWorld::QueryLiquidStatus(m_position, type, level, flow)) {
-        return false;
-    }
-    return level - m_position.z - kCollisionHeight < 0.027777778f;
 }

@@ -15,7 +15,6 @@ using namespace NVeltrax;
 namespace {
 
 constexpr uint32_t kSplineDone = 0x1;
-constexpr uint32_t kSplineInactive = 0x4;
 constexpr uint32_t kSplineRun = 0x100;
 constexpr uint32_t kSplineFlyer = 0x200;
 constexpr uint32_t kSplineFrozen = 0x80000000u;
@@ -26,14 +25,6 @@ float Degrees(float radians) {
 }
 
 }  // namespace
-
-bool CMovementData::IsSplineMover() const {
-    return m_spline != nullptr && !(m_spline->flags & kSplineInactive);
-}
-
-bool CMovementData::IsSplineFlyer() const {
-    return IsSplineMover() && (m_spline->flags & kSplineFlyer);
-}
 
 /// Takes a new path: the mover leaves its fall and its other motion and
 /// moves forward along the path from its start time.
@@ -59,16 +50,17 @@ bool CMovementData::OnSpline(uint32_t startTime, const C3Vector* points, uint32_
         }
     }
     StopFalling();
-    CMovementGlobals* globals = MovementGetGlobals();
-    uint32_t now = globals != nullptr ? globals->currUpdateTime : startTime;
     if (OnStrafeStop()) {
-        MovementReportLocalEvent(m_owner, now, 186);
+        ProcessLocalMoveEvent(MSG_MOVE_STOP_STRAFE, 1);
     }
     if (OnTurnStop()) {
-        MovementReportLocalEvent(m_owner, now, 190);
+        ProcessLocalMoveEvent(MSG_MOVE_STOP_TURN, 1);
     }
     if (OnPitchStop()) {
-        MovementReportLocalEvent(m_owner, now, 193);
+        ProcessLocalMoveEvent(MSG_MOVE_STOP_PITCH, 1);
+    }
+    while (m_moveQueue.HasEntries()) {
+        FlushMoveEvent();
     }
     m_moverLink.Unlink();
     if (flags & kSplineRun) {
@@ -91,6 +83,9 @@ bool CMovementData::OnSpline(uint32_t startTime, const C3Vector* points, uint32_
 void CMovementData::AddSpline() {
     if (m_spline == nullptr) {
         m_spline = new CMoveSpline;
+    }
+    while (m_moveQueue.HasEntries()) {
+        FlushMoveEvent();
     }
     m_moverLink.Unlink();
 }
@@ -169,7 +164,7 @@ int CMovementData::PlotUnitSplineMovement(uint32_t time, C3Vector* out) {
         float away = (m_position - at).Mag();
         m_position = at;
         if (m_moveFlags & MOVEFLAG_FALLING) {
-            CalcFallStartElevation();
+            m_fallStartElevation = CalcFallStartElevation(m_timeFallen);
         }
         MovementFallLogWrite("0x%016llX: %g away from path, forcing to (%.7g,%.7g,%.7g)\n",
                              (unsigned long long)m_owner, double(away), double(at.x), double(at.y),
@@ -182,7 +177,7 @@ int CMovementData::PlotUnitSplineMovement(uint32_t time, C3Vector* out) {
 /// One pass step of a spline mover: on along its path; at the end of the
 /// path it stops at the destination.
 void CMovementData::StepSplineMover(uint32_t time) {
-    if (!IsSplineMover()) {
+    if (!IsSplineActive()) {
         return;
     }
     C3Vector offset;
@@ -190,7 +185,7 @@ void CMovementData::StepSplineMover(uint32_t time) {
         m_position = m_anchorPosition + offset;
         MovementClampToMap(m_position);
     }
-    if (IsSplineFlyer()) {
+    if (IsBankingSpline()) {
         UpdateAnchors();
     }
     if (m_spline != nullptr && (m_spline->flags & kSplineDone) &&
@@ -293,7 +288,7 @@ void CMovementData::RemoveSpline(uint32_t kind) {
 }
 
 void CMovementData::OnSplineDoneFace(const C3Vector& point) {
-    if (!IsSplineMover()) {
+    if (!IsSplineActive()) {
         return;
     }
     m_spline->flags |= SPLINEFLAG_FACE_POINT;
@@ -301,7 +296,7 @@ void CMovementData::OnSplineDoneFace(const C3Vector& point) {
 }
 
 void CMovementData::OnSplineDoneFace(uint64_t target) {
-    if (!IsSplineMover()) {
+    if (!IsSplineActive()) {
         return;
     }
     m_spline->flags |= SPLINEFLAG_FACE_TARGET;
@@ -309,7 +304,7 @@ void CMovementData::OnSplineDoneFace(uint64_t target) {
 }
 
 void CMovementData::OnSplineDoneFace(float angle) {
-    if (!IsSplineMover() || !std::isfinite(angle)) {
+    if (!IsSplineActive() || !std::isfinite(angle)) {
         return;
     }
     m_spline->flags |= SPLINEFLAG_FACE_ANGLE;

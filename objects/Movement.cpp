@@ -219,12 +219,17 @@ void CMovementData::Disable() {
     m_spline = nullptr;
     m_transport = 0;
     m_moverLink.Unlink();
+    m_moveQueue.DiscardAll();
 }
 
 /// Applies a move update: speeds, spline and the status record. A zero
 /// speed keeps the speed the record had.
 void CMovementData::SetUpdateInfo(uint32_t /*time*/, const CClientMoveUpdate& u, bool activeMover) {
     uint32_t now = OsGetAsyncTimeMsPrecise();
+    // Events still queued belong to the motion this update replaces.
+    while (m_moveQueue.HasEntries()) {
+        FlushMoveEvent();
+    }
     auto take = [](float& dest, float value) {
         if (std::fabs(value) >= kMoveSpeedEpsilon && std::isfinite(value)) {
             dest = value;
@@ -256,8 +261,12 @@ void CMovementData::SetUpdateInfo(uint32_t /*time*/, const CClientMoveUpdate& u,
     UpdateStatus(now, u.status);
     // A unit left at rest settles onto the ground; the active mover's fall
     // waits for its own movement pass.
-    if ((m_moveFlags & MOVEFLAG_MOTION_MASK) == 0 && !activeMover) {
-        OnFall();
+    if ((m_moveFlags & MOVEFLAG_MOTION_MASK) == 0) {
+        if (activeMover) {
+            OnFallLocal(m_lastStatusLocalTime);
+        } else {
+            OnFall();
+        }
     }
     LogUpdateInfo(u);
 }
@@ -277,7 +286,7 @@ int CMovementData::UpdateStatusInternal(uint32_t eventTime, const CMovementStatu
     if (d < 0) {
         d = 0;
     }
-    if ((m_moveFlags & MOVEFLAG_MOTION_MASK) == 0) {
+    if ((m_moveFlags & MOVEFLAG_MOTION_MASK) == 0 && !m_moveQueue.HasEntries()) {
         if (int32_t(eventTime - m_lastStatusLocalTime) >= 0) {
             m_lastStatusLocalTime = eventTime;
         }
@@ -321,7 +330,7 @@ int CMovementData::UpdateStatusInternal(uint32_t eventTime, const CMovementStatu
     m_transport = 0;
     CalcDirection();
     if (m_moveFlags & MOVEFLAG_FALLING) {
-        CalcFallStartElevation();
+        m_fallStartElevation = CalcFallStartElevation(m_timeFallen);
     }
     if (m_timeMoved != 0) {
         CatchUpLateRecord();
@@ -417,6 +426,7 @@ void MovementDestroy() {
     if (g->moveLog) std::fclose(g->moveLog);
     if (g->fallLog) std::fclose(g->fallLog);
     g->movers.UnlinkAll();
+    MoveEventPoolDestroy();
     delete g;
     ClntObjMgrSetMovementGlobals(nullptr);
 }

@@ -154,16 +154,6 @@ const HANDLERROW kMoveHandlers[] = {
 
 }  // namespace
 
-/// Sends an event applied to the active mover as its movement message.
-void MovementReportLocalEvent(uint64_t guid, uint32_t time, uint32_t msgId) {
-    if (guid == 0 || guid != CGUnit_C::m_activeMover || msgId == 0) {
-        return;
-    }
-    if (CGUnit_C* unit = UnitPtr(guid)) {
-        unit->SendMovementUpdate(time, msgId);
-    }
-}
-
 void CGUnit_C::InitializeMovementMessages() {
     for (const HANDLERROW& row : kMoveHandlers) {
         ClientServices_SetMessageHandler(row.id, row.handler, nullptr);
@@ -183,36 +173,6 @@ void CGUnit_C::ShutdownMovementMessages() {
     for (const HANDLERROW& row : kMoveHandlers) {
         ClientServices_ClearMessageHandler(row.id);
     }
-}
-
-/// The unit's movement as the wire carries it.
-CMovementStatus CGUnit_C::MovementStatus(uint32_t time) const {
-    CMovementStatus s;
-    s.time = time;
-    s.flags = m_move.m_moveFlags & MOVEFLAG_SEND_MASK & ~uint32_t(MOVEFLAG_ONTRANSPORT);
-    s.position = m_move.m_position;
-    s.facing = m_move.m_facing;
-    s.pitch = m_move.m_pitch;
-    s.timeFallen = m_move.m_timeFallen;
-    s.jumpVelocity = m_move.m_jumpVelocity;
-    s.jumpCosAngle = m_move.m_direction2d.x;
-    s.jumpSinAngle = m_move.m_direction2d.y;
-    s.jumpXYSpeed = m_move.m_currentSpeed;
-    s.stepUpStartElevation = m_move.m_stepUpStartElevation;
-    return s;
-}
-
-void CGUnit_C::SendMovementUpdate(uint32_t time, uint32_t msgId) {
-    if (ClientServices_GetCurrent() == nullptr) {
-        return;
-    }
-    CDataStore msg;
-    msg.Put(msgId);
-    msg << MovementStatus(time);
-    msg.Finalize();
-    ClientServices_Send(&msg);
-    m_lastSentFacing = m_move.m_facing;
-    m_lastSentPitch = m_move.m_pitch;
 }
 
 /// One movement event: the record, then the change its id names.

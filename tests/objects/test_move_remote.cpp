@@ -110,7 +110,7 @@ TEST_F(MoveRemote, SplinePositionsOverTime) {
     const uint32_t t0 = 0xFFFFFC00u;  // the path runs across the clock's wrap
     ASSERT_TRUE(m.OnSpline(t0, path.data(), uint32_t(path.size()), 2000, 0x100 | SPLINEFLAG_FACE_ANGLE));
     m.OnSplineDoneFace(1.25f);
-    EXPECT_TRUE(m.IsSplineMover());
+    EXPECT_TRUE(m.IsSplineActive());
     EXPECT_TRUE(m.IsInMoversList());
     EXPECT_TRUE(m.m_moveFlags & MOVEFLAG_FORWARD);
     EXPECT_FALSE(m.m_moveFlags & MOVEFLAG_WALK_MODE);  // the run flag
@@ -130,7 +130,7 @@ TEST_F(MoveRemote, SplinePositionsOverTime) {
     EXPECT_NEAR(m.m_position.x, 10.0f, 0.01f);
     EXPECT_FALSE(m.m_moveFlags & MOVEFLAG_FORWARD);
     EXPECT_FLOAT_EQ(m.m_facing, 1.25f);
-    EXPECT_FALSE(m.IsSplineMover());
+    EXPECT_FALSE(m.IsSplineActive());
     EXPECT_FALSE(m.IsInMoversList());
 }
 
@@ -193,7 +193,7 @@ TEST_F(MoveRemote, FlyersBankIntoTheirTurnsAtMostAQuarterTurn) {
     for (int k = 0; k < 2; ++k) {
         std::vector<C3Vector> p = arc(k == 0 ? 1.0f : -1.0f);
         ASSERT_TRUE(m.OnSpline(kNow, p.data(), uint32_t(p.size()), 4000, 0x200));
-        EXPECT_TRUE(m.IsSplineFlyer());
+        EXPECT_TRUE(m.IsBankingSpline());
         m.StepSplineMover(kNow + 1000);
         C3Vector n = m.m_groundNormal;
         EXPECT_NEAR(n.Mag(), 1.0f, 1e-3f);
@@ -516,15 +516,29 @@ TEST_F(MoveRemote, LaunchesOfFlyersAreRefused) {
     s.flags = MOVEFLAG_FORWARD;
     m.OnLaunch(kNow, s, C2Vector(1, 0), 10.0f, -5.0f);
     EXPECT_FALSE(m.m_moveFlags & MOVEFLAG_FALLING);
+    // A knockback is queued and applied by the movement pass: not for a
+    // flyer; on the ground it throws the mover along its direction.
     m.OnLaunchLocal(kNow, C2Vector(1, 0), 10.0f, -5.0f);
+    m.UpdatePlayerMovement(kNow + 1000);
     EXPECT_FALSE(m.m_moveFlags & MOVEFLAG_FALLING);
-    // On the ground a knockback throws the mover along its direction.
     CMovementData& hero = Unit(kHero)->m_move;
-    hero.OnLaunchLocal(kNow, C2Vector(0, 2), 6.0f, -4.0f);
+    hero.OnLaunchLocal(kNow, C2Vector(0, 1), 6.0f, 4.0f);  // 4 up: a velocity of -4
+    hero.UpdatePlayerMovement(kNow + 1000);
     EXPECT_TRUE(hero.m_moveFlags & MOVEFLAG_FALLING);
     EXPECT_TRUE(hero.m_moveFlags & MOVEFLAG_PENDING_STOP);
     EXPECT_FLOAT_EQ(hero.m_direction2d.y, 1.0f);
     EXPECT_FLOAT_EQ(hero.m_jumpVelocity, -4.0f);
+    // A remote launch counts its vertical speed the same way.
+    CMovementData& wolf = Unit(kWolf)->m_move;
+    s.position = wolf.m_position;
+    s.flags = 0;
+    wolf.OnLaunch(kNow, s, C2Vector(1, 0), 3.0f, 5.0f);
+    if (wolf.m_moveQueue.HasEntries()) {
+        wolf.UpdatePlayerMovement(kNow + 1000);
+    }
+    EXPECT_TRUE(wolf.m_moveFlags & MOVEFLAG_FALLING);
+    EXPECT_FLOAT_EQ(wolf.m_jumpVelocity, -5.0f);
+    EXPECT_FLOAT_EQ(wolf.m_currentSpeed, 3.0f);
 }
 
 TEST_F(MoveRemote, MovementLogsStopAtTheirCap) {
