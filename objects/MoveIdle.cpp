@@ -381,7 +381,8 @@ void CMovement::ApplyMoveEvent(const CPlayerMoveEvent& e) {
 
 /// A received status: flags but the local-only bits, place, facing and pitch.
 void CMovement::HeartBeat(const CPlayerMoveEvent& e) {
-    m_moveFlags = e.flags | (m_moveFlags & MOVEFLAG_KEEP_MASK);
+    // The record's flags may change what the speed is: it is computed again.
+    m_moveFlags = e.flags | (m_moveFlags & MOVEFLAG_KEEP_MASK) | MOVEFLAG_SPEED_DIRTY;
     if (MovePlaceUsable(e.position)) {
         m_position = e.position;
     }

@@ -229,10 +229,12 @@ int CGUnit_C::OnMoveEvent(uint32_t msgId, uint32_t /*time*/, CDataStore* msg) {
     case 195: m.OnSetRunMode(now, s, false); break;
     case 197: m.OnTeleport(now, s); break;
     case 199:
+        // The queued teleport answers with the bare 199 when the movement
+        // pass applies it; answering here as well would acknowledge one
+        // teleport twice.
         if (ClntObjMgrGetPlayerType() == 0) {
             m.OnTeleportLocal(now, s.position, s.facing);
-        }
-        if (ClientServices_GetCurrent() != nullptr) {
+        } else if (ClientServices_GetCurrent() != nullptr) {
             CDataStore ack;
             ack.Put(uint32_t(199));
             ack.Finalize();
