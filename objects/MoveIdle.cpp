@@ -153,7 +153,7 @@ int CMovement::MoveLocalPlayer(uint32_t now, uint32_t last) {
 }
 
 /// One movement step of at most 250 ms.
-void CMovement::ApplyMovement(uint32_t, uint32_t ms) {
+void CMovement::ApplyMovement(uint32_t time, uint32_t ms) {
     if (BogusPosition(m_position)) {
         MovementBothLogWrite("0x%016llX: Bogus position (%g,%g,%g), teleporting\n", G(m_owner), double(m_position.x),
                              double(m_position.y), double(m_position.z));
@@ -166,12 +166,11 @@ void CMovement::ApplyMovement(uint32_t, uint32_t ms) {
     m_timeMoved += ms;
     C3Vector target(0.0f, 0.0f, 0.0f);
     // A server path moves its mover along the path's own plot.
-    if (IsSplineActive()) {
+    bool onSpline = IsSplineActive();
+    if (onSpline ? !PlotUnitSplineMovement(time, &target) : !PlotUnitMovement(m_timeMoved, &target)) {
         return;
     }
-    if (!PlotUnitMovement(m_timeMoved, &target)) {
-        return;
-    }
+    C3Vector expected = m_anchorPosition + target;
     if (!CheckInvalidMove(target, m_timeMoved)) {
         return;
     }
@@ -184,10 +183,22 @@ void CMovement::ApplyMovement(uint32_t, uint32_t ms) {
         MovementFixOutOfBoundsUnit(m_owner);
         return;
     }
+    if (onSpline && (m_position - expected).SquaredMag() > 9.0f) {
+        m_position = expected;
+        if (m_moveFlags & MOVEFLAG_FALLING) {
+            m_fallStartElevation = CalcFallStartElevation(m_timeFallen);
+        }
+        MovementFallLogWrite("0x%016llX: %g away from path, forcing to (%.7g,%.7g,%.7g)\n", G(m_owner),
+                             double((m_position - expected).Mag()), double(expected.x), double(expected.y),
+                             double(expected.z));
+    }
     CMovementGlobals* g = MovementGetGlobals();
     CallMoveEventHandlers(g != nullptr ? g->currUpdateTime : 0u, before, hadJump);
     MovementLogWrite("0x%016llX: Moving for %u ms to (%g,%g,%g)\n", G(m_owner), ms, double(m_position.x),
                      double(m_position.y), double(m_position.z));
+    if (IsBankingSpline()) {
+        UpdateAnchors();
+    }
 }
 
 /// Applies every event due by t; 0 when the queue is empty and the mover rests.
@@ -370,7 +381,8 @@ void CMovement::ApplyMoveEvent(const CPlayerMoveEvent& e) {
 
 /// A received status: flags but the local-only bits, place, facing and pitch.
 void CMovement::HeartBeat(const CPlayerMoveEvent& e) {
-    m_moveFlags = e.flags | (m_moveFlags & MOVEFLAG_KEEP_MASK);
+    // The record's flags may change what the speed is: it is computed again.
+    m_moveFlags = e.flags | (m_moveFlags & MOVEFLAG_KEEP_MASK) | MOVEFLAG_SPEED_DIRTY;
     if (MovePlaceUsable(e.position)) {
         m_position = e.position;
     }
@@ -439,6 +451,9 @@ void CMovement::FlushMoveEvent() {
 /// Reports what a step changed: the moving bits, a fall begun or ended,
 /// the water left.
 void CMovement::CallMoveEventHandlers(uint32_t time, uint32_t before, int hadJump) {
+    if (IsSplineActive() && (m_spline->flags & 0x1) && (m_moveFlags & (MOVEFLAG_FORWARD | MOVEFLAG_BACKWARD))) {
+        FinishSpline();
+    }
     if ((m_moveFlags & 0xF) != (before & 0xF)) {
         OnPendingMoveStateChange(m_owner, GetMoveEventMsgId(before, hadJump), time);
     }

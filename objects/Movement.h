@@ -49,6 +49,10 @@ constexpr float MOVE_COORD_LIMIT = 1.0e6f;
 // message, and no message is larger than the frame layer's 8 MiB.
 constexpr uint32_t MOVE_SPLINE_MAX_POINTS = (8u << 20) / 12;
 
+// The most a movement log takes before it stops writing (the server
+// switches the logs on; a session may run for days).
+constexpr uint32_t MOVE_LOG_CAP = 32u << 20;
+
 // A snapshot of one mover, as every movement message carries it.
 struct CMovementStatus {
     uint32_t            time = 0;
@@ -326,6 +330,83 @@ public:
     uint32_t            HandlePendingActions();
     // The status record the mover sends for a time.
     void                GetMoveStatus(uint32_t time, CMovementStatus& status) const;
+
+    //                  remote movement and server splines (moveremote)
+    // Takes a new server path; false (nothing changed) for a path the spline
+    // cannot follow: fewer than 4 points, a duration of 0, a point off every
+    // map or two interior points in one place.
+    bool                OnSpline(uint32_t startTime, const NVeltrax::C3Vector* points,
+                                 uint32_t count, uint32_t duration, uint32_t flags);
+    // The displacement from the anchor at a time; 0 when the mover was put
+    // on its path directly.
+    int                 PlotUnitSplineMovement(uint32_t time, NVeltrax::C3Vector* out);
+    // One step of a spline mover without collision: along its path, and the
+    // end of the path once its time has run out.
+    void                StepSplineMover(uint32_t time);
+    // The end of a path: the mover stands at its destination, facing what
+    // the path asked for.
+    void                FinishSpline();
+    void                TransformSpline(const NVeltrax::C44Matrix& m, float angle);
+    void                RemoveSpline(uint32_t kind);
+    void                OnSplineDoneFace(const NVeltrax::C3Vector& point);
+    void                OnSplineDoneFace(uint64_t target);
+    void                OnSplineDoneFace(float angle);
+    // Faces a world angle at once.
+    void                OnSetFacing(float worldAngle);
+    // Server-driven stops; 1 when the motion changed.
+    int                 OnMoveStop();
+    int                 OnStrafeStop();
+    int                 OnTurnStop();
+    int                 OnPitchStop();
+    void                PlotVertCircularPosition(float seconds, NVeltrax::C3Vector& out);
+    void                PlotSpiralPosition(float seconds, NVeltrax::C3Vector& out);
+
+    // A spline object for the mover (made when it has none); pending events
+    // are applied and the mover leaves the movers list.
+    void                AddSpline();
+    // A record that arrived late: the mover is put where it has got to
+    // since, at no more than 60 yards a second.
+    void                CatchUpLateRecord();
+
+    //                  remote movement: the server's events for a unit this
+    //                  client does not move. Each applies the record first, or
+    //                  queues it with its change when it is not due yet; the
+    //                  int results say whether the change happened now.
+    int                 UpdateStatus(uint32_t time, const CMovementStatus& s, int32_t kind, float value);
+    int                 UpdateStatus(uint32_t time, const CMovementStatus& s, int32_t kind,
+                                     const NVeltrax::C2Vector& dir, float xySpeed, float zSpeed);
+    void                OnMoveStart(uint32_t time, const CMovementStatus& s, bool forward);
+    int                 OnMoveStop(uint32_t time, const CMovementStatus& s);
+    void                OnStrafeStart(uint32_t time, const CMovementStatus& s, bool left);
+    int                 OnStrafeStop(uint32_t time, const CMovementStatus& s);
+    int                 OnJump(uint32_t time, const CMovementStatus& s);
+    int                 OnTurnStart(uint32_t time, const CMovementStatus& s, bool left);
+    int                 OnTurnStop(uint32_t time, const CMovementStatus& s);
+    int                 OnPitchStart(uint32_t time, const CMovementStatus& s, bool up);
+    int                 OnPitchStop(uint32_t time, const CMovementStatus& s);
+    void                OnSetRunMode(uint32_t time, const CMovementStatus& s, bool run);
+    void                OnSetFacing(uint32_t time, const CMovementStatus& s);
+    void                OnSetPitch(uint32_t time, const CMovementStatus& s);
+    void                OnSwimStart(uint32_t time, const CMovementStatus& s);
+    void                OnSwimStop(uint32_t time, const CMovementStatus& s);
+    void                EnableCollision(uint32_t time, const CMovementStatus& s);
+    // The six speed changes; a speed of 0 or one that is not a number is
+    // refused with a log line (returns 0).
+    int                 OnRunSpeedChange(uint32_t time, const CMovementStatus& s, float speed);
+    int                 OnRunBackSpeedChange(uint32_t time, const CMovementStatus& s, float speed);
+    int                 OnWalkSpeedChange(uint32_t time, const CMovementStatus& s, float speed);
+    int                 OnSwimSpeedChange(uint32_t time, const CMovementStatus& s, float speed);
+    int                 OnSwimBackSpeedChange(uint32_t time, const CMovementStatus& s, float speed);
+    int                 OnTurnRateChange(uint32_t time, const CMovementStatus& s, float rate);
+    // A launch; refused for a spline flyer and for values that are not numbers.
+    void                OnLaunch(uint32_t time, const CMovementStatus& s, const NVeltrax::C2Vector& dir,
+                                 float xySpeed, float zSpeed);
+    void                OnHover(uint32_t time, const CMovementStatus& s);
+    int                 OnHeartBeat(uint32_t time, const CMovementStatus& s);
+    int                 OnTeleport(uint32_t time, const CMovementStatus& s);
+    void                Root();
+    void                LeaveMoversAtRest();
+
 };
 
 // The operations of the movement state machine run on the record itself.
@@ -345,6 +426,10 @@ struct CMovementGlobals {
     TQList<CPlayerMoveEvent> moveEvents;
     uint32_t            pooledEvents = 0;
     bool                ignoreObstacles = false;
+    // moveremote: bytes written to each log since it was opened (bounded by a cap)
+    uint32_t            moveLogBytes = 0;
+    uint32_t            fallLogBytes = 0;
+    uint32_t            logCap = MOVE_LOG_CAP;
 };
 
 //                      interface: the module

@@ -183,6 +183,24 @@ public:
     // Local movement (movelocal): the animation the last movement change
     // asked for.
     int32_t             m_moveAnim = -1;
+    // unit movement messages: the path of the last monster move, for its display
+    NVeltrax::C3Vector  m_monsterMoveStart;
+    TQGrowableArray<NVeltrax::C3Vector> m_debugPath;
+    uint32_t            m_debugPathControlPoints = 0;
+
+    //                  unit movement messages
+    // Registers and clears the world server's movement message handlers.
+    static void         InitializeMovementMessages();
+    static void         ShutdownMovementMessages();
+    // Hands a movement message (its body after the id) to the handler its id
+    // has; 0 for ids that are not movement messages.
+    static int          DispatchMovementMessage(uint32_t msgId, uint32_t time, CDataStore* msg);
+    // A movement event for this unit; 1 when the id is one of its own.
+    int                 OnMoveEvent(uint32_t msgId, uint32_t time, CDataStore* msg);
+    // A server path (the monster move after its GUID); false when refused.
+    bool                OnMonsterMove(CDataStore* msg);
+    // A forced change of this client's own unit.
+    void                OnForceMoveChange(uint32_t time, uint32_t msgId, CDataStore* msg);
 };
 
 //                      interface: the unit side of movement (movelocal), by GUID
