@@ -21,10 +21,6 @@ constexpr float kMovingTurnScale = 0.75f;
 constexpr float kMaxSquaredSpeed = 3600.0f;
 constexpr uint32_t kMaxBumps = 5;
 
-inline unsigned long long G(uint64_t guid) {
-    return (unsigned long long)guid;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -114,7 +110,7 @@ int CMovement::CheckInvalidMove(const C3Vector& offset, uint32_t time) {
         }
         MovementBothLogWrite("0x%016llX: Tried moving bogus distance (%g) in zero time, from (%g,%g,%g), "
                              "teleporting\n",
-                             G(m_owner), double(std::sqrt(q)), double(m_position.x), double(m_position.y),
+                             MoveLogGuid(m_owner), double(std::sqrt(q)), double(m_position.x), double(m_position.y),
                              double(m_position.z));
         MovementFixOutOfBoundsUnit(m_owner);
         return 0;
@@ -123,7 +119,7 @@ int CMovement::CheckInvalidMove(const C3Vector& offset, uint32_t time) {
     if (q / (s * s) <= kMaxSquaredSpeed) {
         return 1;
     }
-    MovementBothLogWrite("0x%016llX: Tried moving bogus speed (%g), from (%g,%g,%g), teleporting\n", G(m_owner),
+    MovementBothLogWrite("0x%016llX: Tried moving bogus speed (%g), from (%g,%g,%g), teleporting\n", MoveLogGuid(m_owner),
                          double(std::sqrt(q) / s), double(m_position.x), double(m_position.y),
                          double(m_position.z));
     MovementFixOutOfBoundsUnit(m_owner);
@@ -164,7 +160,7 @@ void CMovement::RequestMove(uint32_t simTime, const C3Vector& offset) {
 void CMovement::CollideRequestMove(uint32_t time, uint32_t elapsed, const C3Vector& request) {
     MovementFallLogWrite("0x%016llX: ****| Received new move request: elapsed (%u), requested vector "
                          "(%g,%g,%g)\n",
-                         G(m_owner), elapsed, double(request.x), double(request.y), double(request.z));
+                         MoveLogGuid(m_owner), elapsed, double(request.x), double(request.y), double(request.z));
     if (elapsed == 0) {
         return;
     }
@@ -186,7 +182,7 @@ void CMovement::CollideRequestMove(uint32_t time, uint32_t elapsed, const C3Vect
         } else {
             consumed = TraceSurface(time + used, remaining, distance, C2Vector(direction.x, direction.y));
         }
-        MovementFallLogWrite("0x%016llX: move consumed (%d) ms\n", G(m_owner), int(consumed));
+        MovementFallLogWrite("0x%016llX: move consumed (%d) ms\n", MoveLogGuid(m_owner), int(consumed));
         used += consumed;
     }
     SetOrientation();
@@ -241,7 +237,7 @@ uint32_t CMovement::TraceSurface(uint32_t, uint32_t simTime, float distance, con
     }
     MovementFallLogWrite("0x%016llX: ====| Starting new move: from (%.7g,%.7g,%.7g), want to move (%g) in (%g,%g) "
                          "direction, for (%u) ms\n",
-                         G(m_owner), double(m_position.x), double(m_position.y), double(m_position.z),
+                         MoveLogGuid(m_owner), double(m_position.x), double(m_position.y), double(m_position.z),
                          double(distance), double(direction.x), double(direction.y), simTime);
     C3Vector dir(direction.x, direction.y, 0.0f);
     float remaining = distance, used = 0.0f;
@@ -273,7 +269,7 @@ uint32_t CMovement::TraceSurface(uint32_t, uint32_t simTime, float distance, con
         if (dt + kEps20 > 1.0f) {
             bumps = 1;
         } else if (++bumps > kMaxBumps) {
-            MovementFallLogWrite("0x%016llX: Too many simultaneous bumps, stopping move\n", G(m_owner));
+            MovementFallLogWrite("0x%016llX: Too many simultaneous bumps, stopping move\n", MoveLogGuid(m_owner));
             blocked = true;
             break;
         }
@@ -294,7 +290,7 @@ uint32_t CMovement::TraceSurface(uint32_t, uint32_t simTime, float distance, con
         C3Vector v = dir * remaining + push;
         remaining = v.Mag();
         if (remaining < kEps22) {
-            MovementFallLogWrite("0x%016llX: Unable to bump free of obstacles, stopping move\n", G(m_owner));
+            MovementFallLogWrite("0x%016llX: Unable to bump free of obstacles, stopping move\n", MoveLogGuid(m_owner));
             blocked = true;
             break;
         }
@@ -304,14 +300,14 @@ uint32_t CMovement::TraceSurface(uint32_t, uint32_t simTime, float distance, con
             remaining *= (m_stepUpStartElevation + m_collisionScale - m_position.z) / v.z;
             if (std::fabs(remaining) < kEps20) {
                 MovementFallLogWrite("0x%016llX: Failed to reach walkable surface, cancelling step up\n",
-                                     G(m_owner));
+                                     MoveLogGuid(m_owner));
                 fall = true;
                 m_moveFlags &= ~uint32_t(MOVEFLAG_STEPPING_UP);
                 break;
             }
         }
     }
-    MovementFallLogWrite("0x%016llX: ====| Moved (%g) ms to (%g,%g,%g)\n", G(m_owner), double(used),
+    MovementFallLogWrite("0x%016llX: ====| Moved (%g) ms to (%g,%g,%g)\n", MoveLogGuid(m_owner), double(used),
                          double(m_position.x), double(m_position.y), double(m_position.z));
     if (freeMove || fall) {
         StartFalling();
@@ -363,7 +359,7 @@ int CMovement::AttemptStepUp(const C2Vector& direction) {
         return 0;
     }
     C3Vector start = m_position;
-    MovementFallLogWrite("0x%016llX: Attempting step up\n", G(m_owner));
+    MovementFallLogWrite("0x%016llX: Attempting step up\n", MoveLogGuid(m_owner));
     float reach = std::fmax(m_collisionRadius + kSkin, m_collisionScale * kTan50);
     C4Plane touching[7];
     uint32_t count = 0, hit = 0;
@@ -394,14 +390,14 @@ int CMovement::AttemptStepUp(const C2Vector& direction) {
         }
     }
     if (refuse) {
-        MovementFallLogWrite("0x%016llX: Step up not allowed\n", G(m_owner));
+        MovementFallLogWrite("0x%016llX: Step up not allowed\n", MoveLogGuid(m_owner));
         m_position = start;
         return 0;
     }
     m_position = C3Vector(start.x, start.y, start.z + up);
     m_moveFlags |= MOVEFLAG_STEPPING_UP;
     m_stepUpStartElevation = start.z;
-    MovementFallLogWrite("0x%016llX: Stepping up (%g) high over obstacle\n", G(m_owner), double(up));
+    MovementFallLogWrite("0x%016llX: Stepping up (%g) high over obstacle\n", MoveLogGuid(m_owner), double(up));
     return 1;
 }
 
