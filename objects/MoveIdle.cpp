@@ -7,6 +7,7 @@
 
 #include "events/Events.h"
 #include "objects/MoveCollide.h"
+#include "objects/MoveInternal.h"
 #include "objects/Movement.h"
 #include "objects/ObjMgr.h"
 #include "objects/Unit_C.h"
@@ -28,8 +29,15 @@ bool BogusPosition(const C3Vector& p) {
            p.y + kWorldMargin > kWorldExtent || p.z < kLowestZ;
 }
 
+/// Whether the unit of a GUID is the active mover and moved by a player.
+bool IsActivePlayerControlled(const CMovementData& m) {
+    return m.m_owner != 0 && m.m_owner == CGUnit_C::m_activeMover && m.IsPlayerControlled();
+}
+
+}  // namespace
+
 /// The top of the mover is within 1/36 of the liquid surface, or above it.
-bool CloseToWaterSurface(const CMovementData& m) {
+bool MovementCloseToWaterSurface(const CMovementData& m) {
     uint32_t type = 0;
     float level = 0.0f;
     C3Vector flow;
@@ -38,13 +46,6 @@ bool CloseToWaterSurface(const CMovementData& m) {
     }
     return level - m.m_position.z - m.m_collisionHeight < 0.027777778f;
 }
-
-/// Whether the unit of a GUID is the active mover and moved by a player.
-bool IsActivePlayerControlled(const CMovementData& m) {
-    return m.m_owner != 0 && m.m_owner == CGUnit_C::m_activeMover && m.IsPlayerControlled();
-}
-
-}  // namespace
 
 /// Puts a mover found off the map (or at a place that is not a number)
 /// back inside the map's margin, at rest, so that no later step starts from
@@ -249,7 +250,7 @@ void CMovement::ApplyMoveEvent(const CPlayerMoveEvent& e) {
         break;
     case PMOVE_EVT_JUMP:
         if (!ignore && !IsBankingSpline() && !(m_moveFlags & (MOVEFLAG_HOVER | MOVEFLAG_FALLING)) &&
-            (!(m_moveFlags & MOVEFLAG_SWIMMING) || CloseToWaterSurface(*this))) {
+            (!(m_moveFlags & MOVEFLAG_SWIMMING) || MovementCloseToWaterSurface(*this))) {
             Jump();
             report(MSG_MOVE_JUMP);
         }

@@ -278,6 +278,23 @@ void CMovement::EnableCollision(int enable) {
     CollisionStateChanged();
 }
 
+namespace {
+
+/// Collision off (or a banking spline): the fall ends, pending actions run
+/// and the change is reported; a mover left at rest (by `restMask`) with no
+/// queued events leaves the movers list.
+void CollisionOff(CMovementData& m, uint32_t time, uint32_t restMask) {
+    uint32_t before = m.m_moveFlags;
+    m.StopFalling();
+    m.HandlePendingActions();
+    m.CallMoveEventHandlers(time, before, 0);
+    if (!(m.m_moveFlags & restMask) && !m.m_moveQueue.HasEntries()) {
+        m.m_moverLink.Unlink();
+    }
+}
+
+}  // namespace
+
 void CMovement::CollisionStateChangedLocal(uint32_t time) {
     CMovementGlobals* g = MovementGetGlobals();
     bool ignore = g != nullptr && g->ignoreObstacles;
@@ -286,36 +303,17 @@ void CMovement::CollisionStateChangedLocal(uint32_t time) {
             JoinMovers();
             OnCollideFalling(m_owner, time);
         }
-        return;
-    }
-    if (ignore) {
-        return;
-    }
-    uint32_t before = m_moveFlags;
-    StopFalling();
-    HandlePendingActions();
-    CallMoveEventHandlers(time, before, 0);
-    if (!(m_moveFlags & 0xF) && !m_moveQueue.HasEntries()) {
-        m_moverLink.Unlink();
+    } else if (!ignore) {
+        CollisionOff(*this, time, 0xF);
     }
 }
 
 void CMovement::CollisionStateChanged() {
     CMovementGlobals* g = MovementGetGlobals();
-    bool ignore = g != nullptr && g->ignoreObstacles;
     if (!(m_moveFlags & MOVEFLAG_NO_COLLISION) && !IsBankingSpline()) {
         OnFall();
-        return;
-    }
-    if (ignore) {
-        return;
-    }
-    uint32_t before = m_moveFlags;
-    StopFalling();
-    HandlePendingActions();
-    CallMoveEventHandlers(g != nullptr ? g->lastUpdateTime : 0u, before, 0);
-    if (!(m_moveFlags & MOVEFLAG_MOTION_MASK) && !m_moveQueue.HasEntries()) {
-        m_moverLink.Unlink();
+    } else if (!(g != nullptr && g->ignoreObstacles)) {
+        CollisionOff(*this, g != nullptr ? g->lastUpdateTime : 0u, MOVEFLAG_MOTION_MASK);
     }
 }
 
