@@ -74,11 +74,19 @@ int CMovement::PlotUnitMovement(uint32_t timeMoved, C3Vector* offset) {
     default:
         break;
     }
+    // A swimmer pitching while it moves follows a vertical circle, and a
+    // spiral when it also turns.
+    if (shape == 9 || shape == 13) {
+        PlotVertCircularPosition(t, *offset);
+        return 1;
+    }
+    if (shape == 11 || shape == 15) {
+        PlotSpiralPosition(t, *offset);
+        return 1;
+    }
     float speed = GetCurrentSpeed();
     bool arc = (shape & 2) && std::fabs(turnRate) >= kEps22;
     if (!arc) {
-        // Straight, and the vertical circle and spiral of a turning swimmer
-        // taken straight along the heading.
         *offset = m_direction * (t * speed);
         return 1;
     }

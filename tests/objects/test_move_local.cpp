@@ -152,6 +152,20 @@ TEST_F(MoveState, FacingSpeedsAndDirection) {
     EXPECT_NEAR(m.m_direction.y, 0.70710677f, 1e-6f);
     EXPECT_EQ(m.m_direction.z, 0.0f);
 
+    // A swimmer pitching up as it swims forward rises on a vertical circle
+    // (a straight plot would keep it level and carry it the whole way).
+    m.m_moveFlags = MOVEFLAG_SWIMMING | MOVEFLAG_FORWARD | MOVEFLAG_PITCH_UP | MOVEFLAG_SPEED_DIRTY;
+    m.m_swimSpeed = 4.0f;
+    m.m_turnRate = 1.0f;
+    m.m_facing = m.m_pitch = 0.0f;
+    m.UpdateAnchors();
+    C3Vector arc;
+    ASSERT_EQ(m.PlotUnitMovement(1000, &arc), 1);
+    EXPECT_GT(arc.z, 0.5f);
+    EXPECT_LT(arc.x, 4.0f - 0.1f);
+    EXPECT_NEAR(arc.Mag(), 4.0f * std::sin(0.375f) / 0.375f, 0.05f);  // chord of an arc of 0.75 rad
+    m.m_moveFlags = 0;
+
     m.m_runSpeed = 7.0f;
     EXPECT_FALSE(m.ChangeRunSpeed(7.0f + 1e-7f));
     EXPECT_FALSE(m.ChangeRunSpeed(0.0f));  // malformed: ignored
