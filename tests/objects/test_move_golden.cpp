@@ -216,6 +216,34 @@ TEST_F(MoveGolden, WalkingClimbingAndBlocked) {
     EXPECT_GT(ledge[1].x, 21.0f);
 }
 
+TEST_F(MoveGolden, LandingsOffTheLedgesFollowTheDamageRule) {
+    // Off the ledge (5): soft, back to running. Off the high ledge (20)
+    // with 1000 of 1000 health: hard, survived (floor(7 / 57 x 1000) = 122),
+    // the fall animation stays; with 100 of 1000: predicted dead.
+    struct Landing {
+        float y, top;
+        uint32_t health;
+        int32_t anim;
+    };
+    const Landing landings[] = {{kWmoCourseLedgeY, 5.0f, 1000, 5},
+                                {kWmoCourseHighLedgeY, 20.0f, 1000, 40},
+                                {kWmoCourseHighLedgeY, 20.0f, 100, 1}};
+    for (const Landing& l : landings) {
+        Hero()->m_unit[UNIT_FIELD_HEALTH] = l.health;
+        Hero()->m_moveAnim = -1;
+        Place(C3Vector(17, l.y, l.top), 0.0f);
+        Move().OnMoveStartLocal(Now(), 1);
+        for (int i = 0; i < 80 && (Move().m_position.x < 20.5f || (Move().m_moveFlags & MOVEFLAG_FALLING)); ++i) {
+            Run(50, 50);
+        }
+        EXPECT_FALSE(Move().m_moveFlags & MOVEFLAG_FALLING) << l.y;
+        EXPECT_NEAR(Move().m_position.z, 0.0f, 0.02f);
+        EXPECT_EQ(Hero()->m_moveAnim, l.anim) << l.y << " " << l.health;
+        Move().OnMoveStopLocal(Now());
+        Run(50);
+    }
+}
+
 TEST_F(MoveGolden, FallingFollowsTheClosedFormUntilTheFloor) {
     Case c{"free fall", C3Vector(-5, -5, 40), 0.0f, {{0, [](CMovementData& m, uint32_t) { m.StartFalling(); m.JoinMovers(); }}}, {}};
     for (uint32_t t : {200u, 600u, 1000u, 1500u}) {
