@@ -82,6 +82,7 @@ void CGUnit_C::Initialize() {
 /// The module's end, before the objects are destroyed.
 void CGUnit_C::Shutdown() {
     MirrorHandlerShutdown();
+    ShutdownMovementMessages();
     ClearQuestIconHandles(0);
     UnitSoundShutdown();
 }

@@ -76,6 +76,7 @@ CGUnit_C::~CGUnit_C() {
     KillCreatureLoopSound();
     if (GetGUID() == m_activeMover) {
         m_activeMover = 0;
+        StopHeartBeat();
     }
     NamePlateRelease();
     PlayerNameClose(m_playerName);
