@@ -66,6 +66,14 @@ protected:
         ObjectUpdateHandler(nullptr, 169, kNow, &store);
         ASSERT_NE(Unit(kWolf), nullptr);
         ASSERT_NE(Unit(kHero), nullptr);
+        // The movement pass and the units' clocks stand after every record
+        // the tests send: each is due, on time, and applies at once, however
+        // slow the machine.
+        CMovementGlobals* g = MovementGetGlobals();
+        g->lastUpdateTime = g->currUpdateTime = OsGetAsyncTimeMsPrecise() + 100000;
+        for (uint64_t guid : {kHero, kWolf, kHawk}) {
+            Unit(guid)->m_move.m_lastStatusLocalTime = g->lastUpdateTime;
+        }
     }
     void TearDown() override {
         MovementDestroy();
