@@ -1,6 +1,6 @@
 // The movement pass over 300 units flying server paths, against a plain
 // loop that evaluates the same splines: each unit's frame at its time and
-// the frame a second ahead that its banking needs.
+// the place a second ahead that its banking needs.
 
 #include <cstdint>
 #include <vector>
@@ -109,10 +109,11 @@ void PassReference(benchmark::State& state) {
         float u = float(t) / float(kDuration);
         float ahead = float(t + 1000) / float(kDuration);
         for (uint32_t i = 0; i < kUnits; ++i) {
-            NVeltrax::C44Matrix frame, next;
+            NVeltrax::C44Matrix frame;
+            NVeltrax::C3Vector next;
             splines[i].Frame(u, frame, NVeltrax::C3Spline::Eval_Arclength);
-            splines[i].Frame(ahead, next, NVeltrax::C3Spline::Eval_Arclength);
-            at[i] = NVeltrax::C3Vector(frame.m30 + next.m30, frame.m31, frame.m32);
+            splines[i].Pos(ahead, next, NVeltrax::C3Spline::Eval_Arclength);
+            at[i] = NVeltrax::C3Vector(frame.m30 + next.x, frame.m31, frame.m32);
         }
         benchmark::DoNotOptimize(at.data());
         benchmark::ClobberMemory();
