@@ -18,10 +18,6 @@ constexpr float kFallenFarDrop = 0.11111111f;
 constexpr uint32_t kFallenFarMs = 500;
 constexpr uint32_t kMaxBumps = 5;
 
-inline unsigned long long G(uint64_t guid) {
-    return (unsigned long long)guid;
-}
-
 float Terminal(uint32_t flags) {
     return (flags & MOVEFLAG_FEATHER_FALL) ? kFeatherFallVelocity : kTerminalVelocity;
 }
@@ -36,14 +32,14 @@ void CMovement::StartFalling() {
     m_moveFlags = (m_moveFlags | MOVEFLAG_FALLING) & ~uint32_t(MOVEFLAG_SWIMMING);
     m_timeFallen = 0;
     m_fallStartElevation = m_position.z;
-    MovementFallLogWrite("0x%016llX: Started to fall from (%g elevation)\n", G(m_owner), double(m_position.z));
+    MovementFallLogWrite("0x%016llX: Started to fall from (%g elevation)\n", MoveLogGuid(m_owner), double(m_position.z));
 }
 
 void CMovement::StopFalling() {
     if (!(m_moveFlags & MOVEFLAG_FALLING)) {
         return;
     }
-    MovementBothLogWrite("0x%016llX: Landed (%g)\n", G(m_owner), double(m_position.z));
+    MovementBothLogWrite("0x%016llX: Landed (%g)\n", MoveLogGuid(m_owner), double(m_position.z));
     m_moveFlags &= ~uint32_t(MOVEFLAG_FALLING | MOVEFLAG_FALLING_FAR);
     m_moveFlags |= MOVEFLAG_SPEED_DIRTY;
     m_jumpVelocity = 0.0f;
@@ -81,7 +77,7 @@ void ApplyFallenFar(CMovementData& m) {
                                                     : m.m_fallStartElevation - m.m_position.z >= kFallenFarDrop;
     if (far) {
         m.m_moveFlags |= MOVEFLAG_FALLING_FAR;
-        MovementFallLogWrite("0x%016llX: Fallen far\n", G(m.m_owner));
+        MovementFallLogWrite("0x%016llX: Fallen far\n", MoveLogGuid(m.m_owner));
     }
 }
 
@@ -90,22 +86,22 @@ void ApplyFallenFar(CMovementData& m) {
 void RunPendingActions(CMovementData& m) {
     uint32_t f = m.m_moveFlags;
     if (f & MOVEFLAG_PENDING_STOP) {
-        MovementBothLogWrite("0x%016llX: Executing pending stop at (%g,%g,%g)\n", G(m.m_owner),
+        MovementBothLogWrite("0x%016llX: Executing pending stop at (%g,%g,%g)\n", MoveLogGuid(m.m_owner),
                              double(m.m_position.x), double(m.m_position.y), double(m.m_position.z));
         m.ForceStopMove();
     }
     if (f & MOVEFLAG_PENDING_STRAFE_STOP) {
-        MovementBothLogWrite("0x%016llX: Executing pending unstrafe at (%g,%g,%g)\n", G(m.m_owner),
+        MovementBothLogWrite("0x%016llX: Executing pending unstrafe at (%g,%g,%g)\n", MoveLogGuid(m.m_owner),
                              double(m.m_position.x), double(m.m_position.y), double(m.m_position.z));
         m.ForceStopStrafe();
     }
     if (f & (MOVEFLAG_PENDING_FORWARD | MOVEFLAG_PENDING_BACKWARD)) {
-        MovementBothLogWrite("0x%016llX: Executing pending move start at (%g,%g,%g)\n", G(m.m_owner),
+        MovementBothLogWrite("0x%016llX: Executing pending move start at (%g,%g,%g)\n", MoveLogGuid(m.m_owner),
                              double(m.m_position.x), double(m.m_position.y), double(m.m_position.z));
         m.StartMove((f & MOVEFLAG_PENDING_FORWARD) ? 1 : 0);
     }
     if (f & (MOVEFLAG_PENDING_STRAFE_LEFT | MOVEFLAG_PENDING_STRAFE_RIGHT)) {
-        MovementBothLogWrite("0x%016llX: Executing pending strafe start at (%g,%g,%g)\n", G(m.m_owner),
+        MovementBothLogWrite("0x%016llX: Executing pending strafe start at (%g,%g,%g)\n", MoveLogGuid(m.m_owner),
                              double(m.m_position.x), double(m.m_position.y), double(m.m_position.z));
         m.StartStrafe((f & MOVEFLAG_PENDING_STRAFE_LEFT) ? 1 : 0);
     }
@@ -135,7 +131,7 @@ uint32_t CMovement::Fall(uint32_t time, uint32_t simTime, float distance, const 
     }
     MovementFallLogWrite("0x%016llX: ====| Starting new fall: from (%.7g,%.7g,%.7g), time to move (%u), time "
                          "fallen so far (%d)\n",
-                         G(m_owner), double(m_position.x), double(m_position.y), double(m_position.z), simTime,
+                         MoveLogGuid(m_owner), double(m_position.x), double(m_position.y), double(m_position.z), simTime,
                          int(m_timeFallen));
     float terminal = Terminal(m_moveFlags);
     float from = (m_moveFlags & MOVEFLAG_FALLING) ? m_fallStartElevation : m_position.z;
@@ -154,10 +150,10 @@ uint32_t CMovement::Fall(uint32_t time, uint32_t simTime, float distance, const 
         m_position += step;
         m_timeFallen += simTime;
         ApplyFallenFar(*this);
-        MovementFallLogWrite("0x%016llX: No facets to obstruct, falling full distance\n", G(m_owner));
+        MovementFallLogWrite("0x%016llX: No facets to obstruct, falling full distance\n", MoveLogGuid(m_owner));
         consumed = simTime;
     }
-    MovementFallLogWrite("0x%016llX: ====| Fell (%u) ms to (%g,%g,%g)\n", G(m_owner), consumed,
+    MovementFallLogWrite("0x%016llX: ====| Fell (%u) ms to (%g,%g,%g)\n", MoveLogGuid(m_owner), consumed,
                          double(m_position.x), double(m_position.y), double(m_position.z));
     if ((m_moveFlags & MOVEFLAG_HOVER) && !(m_moveFlags & MOVEFLAG_FALLING)) {
         uint32_t hit = MovementMoveFacets().facets.Count();
@@ -194,7 +190,7 @@ uint32_t CMovement::FallDown(uint32_t, uint32_t simTime, float drop, int commit)
             uint32_t ms = uint32_t(std::lrint(float(simTime - used) * fraction));
             if (ms == 0) {
                 if (++bumps > kMaxBumps) {
-                    MovementFallLogWrite("0x%016llX: To many simultaneous bumps, stopping fall\n", G(m_owner));
+                    MovementFallLogWrite("0x%016llX: To many simultaneous bumps, stopping fall\n", MoveLogGuid(m_owner));
                     StopFalling();
                 }
             } else {
@@ -266,7 +262,7 @@ float CMovement::TryFallingDown(C3Vector* move, C2Vector* push, uint64_t* transp
     C3Vector spot = m_position + *move;
     const CFacet& f = facets.facets[hit];
     if (IsWalkable(f.plane.n.z) && WalkableFacetEnclosesPoint(hit, spot)) {
-        MovementFallLogWrite("0x%016llX: Found walkable surface close to apex, landing\n", G(m_owner));
+        MovementFallLogWrite("0x%016llX: Found walkable surface close to apex, landing\n", MoveLogGuid(m_owner));
         StopFalling();
         *transport = 0;
         for (uint32_t i = 0; i < count; ++i) {
@@ -280,7 +276,7 @@ float CMovement::TryFallingDown(C3Vector* move, C2Vector* push, uint64_t* transp
     *transport = 0;
     for (uint32_t i = 0; i < count; ++i) {
         if (std::fabs(touching[i].n.z - 1.0f) < kEps20) {
-            MovementBothLogWrite("0x%016llX: Hit ceiling (%g)\n", G(m_owner), double(m_position.z));
+            MovementBothLogWrite("0x%016llX: Hit ceiling (%g)\n", MoveLogGuid(m_owner), double(m_position.z));
             m_jumpVelocity = 0.0f;
             m_timeFallen = 0;
             m_fallStartElevation = m_position.z;
@@ -292,7 +288,7 @@ float CMovement::TryFallingDown(C3Vector* move, C2Vector* push, uint64_t* transp
         return fraction;
     }
     *push = CalcFallObstaclePush(dir, d, length, hit, touching, count);
-    MovementFallLogWrite("0x%016llX: Fall push (%g,%g) away from obstacle\n", G(m_owner), double(push->x),
+    MovementFallLogWrite("0x%016llX: Fall push (%g,%g) away from obstacle\n", MoveLogGuid(m_owner), double(push->x),
                          double(push->y));
     return fraction;
 }
@@ -421,7 +417,7 @@ uint32_t CMovement::Swim(uint32_t, uint32_t simTime, float distance, C3Vector di
         }
         direction = v / remaining;
     }
-    MovementFallLogWrite("0x%016llX: ====| Swam for (%u) ms to (%.7g,%.7g,%.7g)\n", G(m_owner), simTime,
+    MovementFallLogWrite("0x%016llX: ====| Swam for (%u) ms to (%.7g,%.7g,%.7g)\n", MoveLogGuid(m_owner), simTime,
                          double(m_position.x), double(m_position.y), double(m_position.z));
     if (turned) {
         UpdateAnchors();
@@ -445,11 +441,11 @@ void CMovement::Launch(const C2Vector& direction, float horizontalSpeed, float v
     CMovementGlobals* g = MovementGetGlobals();
     if ((g != nullptr && g->ignoreObstacles) || (IsSplineActive() && (m_spline->flags & 0x200)) ||
         !std::isfinite(horizontalSpeed) || !std::isfinite(verticalVelocity)) {
-        MovementBothLogWrite("0x%016llX: launch refused\n", G(m_owner));
+        MovementBothLogWrite("0x%016llX: launch refused\n", MoveLogGuid(m_owner));
         return;
     }
     if (m_moveFlags & MOVEFLAG_SWIMMING) {
-        MovementBothLogWrite("0x%016llX: Swim stop from (%g,%g,%g), (%g)\n", G(m_owner), double(m_position.x),
+        MovementBothLogWrite("0x%016llX: Swim stop from (%g,%g,%g), (%g)\n", MoveLogGuid(m_owner), double(m_position.x),
                              double(m_position.y), double(m_position.z), double(m_facing));
         m_moveFlags &= ~uint32_t(MOVEFLAG_SWIMMING | MOVEFLAG_PITCH_UP | MOVEFLAG_PITCH_DOWN);
         m_anchorPitch = m_pitch = 0.0f;

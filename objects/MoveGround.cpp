@@ -21,10 +21,6 @@ constexpr float kMovingTurnScale = 0.75f;
 constexpr float kMaxSquaredSpeed = 3600.0f;
 constexpr uint32_t kMaxBumps = 5;
 
-inline unsigned long long G(uint64_t guid) {
-    return (unsigned long long)guid;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -78,11 +74,19 @@ int CMovement::PlotUnitMovement(uint32_t timeMoved, C3Vector* offset) {
     default:
         break;
     }
+    // A swimmer pitching while it moves follows a vertical circle, and a
+    // spiral when it also turns.
+    if (shape == 9 || shape == 13) {
+        PlotVertCircularPosition(t, *offset);
+        return 1;
+    }
+    if (shape == 11 || shape == 15) {
+        PlotSpiralPosition(t, *offset);
+        return 1;
+    }
     float speed = GetCurrentSpeed();
     bool arc = (shape & 2) && std::fabs(turnRate) >= kEps22;
     if (!arc) {
-        // Straight, and the vertical circle and spiral of a turning swimmer
-        // taken straight along the heading.
         *offset = m_direction * (t * speed);
         return 1;
     }
@@ -114,7 +118,7 @@ int CMovement::CheckInvalidMove(const C3Vector& offset, uint32_t time) {
         }
         MovementBothLogWrite("0x%016llX: Tried moving bogus distance (%g) in zero time, from (%g,%g,%g), "
                              "teleporting\n",
-                             G(m_owner), double(std::sqrt(q)), double(m_position.x), double(m_position.y),
+                             MoveLogGuid(m_owner), double(std::sqrt(q)), double(m_position.x), double(m_position.y),
                              double(m_position.z));
         MovementFixOutOfBoundsUnit(m_owner);
         return 0;
@@ -123,7 +127,7 @@ int CMovement::CheckInvalidMove(const C3Vector& offset, uint32_t time) {
     if (q / (s * s) <= kMaxSquaredSpeed) {
         return 1;
     }
-    MovementBothLogWrite("0x%016llX: Tried moving bogus speed (%g), from (%g,%g,%g), teleporting\n", G(m_owner),
+    MovementBothLogWrite("0x%016llX: Tried moving bogus speed (%g), from (%g,%g,%g), teleporting\n", MoveLogGuid(m_owner),
                          double(std::sqrt(q) / s), double(m_position.x), double(m_position.y),
                          double(m_position.z));
     MovementFixOutOfBoundsUnit(m_owner);
@@ -164,7 +168,7 @@ void CMovement::RequestMove(uint32_t simTime, const C3Vector& offset) {
 void CMovement::CollideRequestMove(uint32_t time, uint32_t elapsed, const C3Vector& request) {
     MovementFallLogWrite("0x%016llX: ****| Received new move request: elapsed (%u), requested vector "
                          "(%g,%g,%g)\n",
-                         G(m_owner), elapsed, double(request.x), double(request.y), double(request.z));
+                         MoveLogGuid(m_owner), elapsed, double(request.x), double(request.y), double(request.z));
     if (elapsed == 0) {
         return;
     }
@@ -186,7 +190,7 @@ void CMovement::CollideRequestMove(uint32_t time, uint32_t elapsed, const C3Vect
         } else {
             consumed = TraceSurface(time + used, remaining, distance, C2Vector(direction.x, direction.y));
         }
-        MovementFallLogWrite("0x%016llX: move consumed (%d) ms\n", G(m_owner), int(consumed));
+        MovementFallLogWrite("0x%016llX: move consumed (%d) ms\n", MoveLogGuid(m_owner), int(consumed));
         used += consumed;
     }
     SetOrientation();
@@ -241,7 +245,7 @@ uint32_t CMovement::TraceSurface(uint32_t, uint32_t simTime, float distance, con
     }
     MovementFallLogWrite("0x%016llX: ====| Starting new move: from (%.7g,%.7g,%.7g), want to move (%g) in (%g,%g) "
                          "direction, for (%u) ms\n",
-                         G(m_owner), double(m_position.x), double(m_position.y), double(m_position.z),
+                         MoveLogGuid(m_owner), double(m_position.x), double(m_position.y), double(m_position.z),
                          double(distance), double(direction.x), double(direction.y), simTime);
     C3Vector dir(direction.x, direction.y, 0.0f);
     float remaining = distance, used = 0.0f;
@@ -273,7 +277,7 @@ uint32_t CMovement::TraceSurface(uint32_t, uint32_t simTime, float distance, con
         if (dt + kEps20 > 1.0f) {
             bumps = 1;
         } else if (++bumps > kMaxBumps) {
-            MovementFallLogWrite("0x%016llX: Too many simultaneous bumps, stopping move\n", G(m_owner));
+            MovementFallLogWrite("0x%016llX: Too many simultaneous bumps, stopping move\n", MoveLogGuid(m_owner));
             blocked = true;
             break;
         }
@@ -294,7 +298,7 @@ uint32_t CMovement::TraceSurface(uint32_t, uint32_t simTime, float distance, con
         C3Vector v = dir * remaining + push;
         remaining = v.Mag();
         if (remaining < kEps22) {
-            MovementFallLogWrite("0x%016llX: Unable to bump free of obstacles, stopping move\n", G(m_owner));
+            MovementFallLogWrite("0x%016llX: Unable to bump free of obstacles, stopping move\n", MoveLogGuid(m_owner));
             blocked = true;
             break;
         }
@@ -304,14 +308,14 @@ uint32_t CMovement::TraceSurface(uint32_t, uint32_t simTime, float distance, con
             remaining *= (m_stepUpStartElevation + m_collisionScale - m_position.z) / v.z;
             if (std::fabs(remaining) < kEps20) {
                 MovementFallLogWrite("0x%016llX: Failed to reach walkable surface, cancelling step up\n",
-                                     G(m_owner));
+                                     MoveLogGuid(m_owner));
                 fall = true;
                 m_moveFlags &= ~uint32_t(MOVEFLAG_STEPPING_UP);
                 break;
             }
         }
     }
-    MovementFallLogWrite("0x%016llX: ====| Moved (%g) ms to (%g,%g,%g)\n", G(m_owner), double(used),
+    MovementFallLogWrite("0x%016llX: ====| Moved (%g) ms to (%g,%g,%g)\n", MoveLogGuid(m_owner), double(used),
                          double(m_position.x), double(m_position.y), double(m_position.z));
     if (freeMove || fall) {
         StartFalling();
@@ -363,7 +367,7 @@ int CMovement::AttemptStepUp(const C2Vector& direction) {
         return 0;
     }
     C3Vector start = m_position;
-    MovementFallLogWrite("0x%016llX: Attempting step up\n", G(m_owner));
+    MovementFallLogWrite("0x%016llX: Attempting step up\n", MoveLogGuid(m_owner));
     float reach = std::fmax(m_collisionRadius + kSkin, m_collisionScale * kTan50);
     C4Plane touching[7];
     uint32_t count = 0, hit = 0;
@@ -394,14 +398,14 @@ int CMovement::AttemptStepUp(const C2Vector& direction) {
         }
     }
     if (refuse) {
-        MovementFallLogWrite("0x%016llX: Step up not allowed\n", G(m_owner));
+        MovementFallLogWrite("0x%016llX: Step up not allowed\n", MoveLogGuid(m_owner));
         m_position = start;
         return 0;
     }
     m_position = C3Vector(start.x, start.y, start.z + up);
     m_moveFlags |= MOVEFLAG_STEPPING_UP;
     m_stepUpStartElevation = start.z;
-    MovementFallLogWrite("0x%016llX: Stepping up (%g) high over obstacle\n", G(m_owner), double(up));
+    MovementFallLogWrite("0x%016llX: Stepping up (%g) high over obstacle\n", MoveLogGuid(m_owner), double(up));
     return 1;
 }
 
@@ -425,9 +429,13 @@ int CMovement::WillPassObstacle(const C3Vector& startPosition) {
 void CMovement::SetOrientation() {
     const C3Vector& p = m_position;
     float r = m_collisionRadius, h = m_collisionHeight;
-    const C4Plane box[6] = {C4Plane(C3Vector(1, 0, 0), -p.x - r), C4Plane(C3Vector(-1, 0, 0), p.x - r),
-                            C4Plane(C3Vector(0, 1, 0), -p.y - r), C4Plane(C3Vector(0, -1, 0), p.y - r),
-                            C4Plane(C3Vector(0, 0, 1), -p.z - h), C4Plane(C3Vector(0, 0, -1), p.z)};
+    // The bottom and top first: they are the planes that most often leave
+    // nothing of a facet, and whether anything is left does not depend on
+    // the order.
+    const C4Plane box[6] = {C4Plane(C3Vector(0, 0, -1), p.z), C4Plane(C3Vector(0, 0, 1), -p.z - h),
+                            C4Plane(C3Vector(1, 0, 0), -p.x - r), C4Plane(C3Vector(-1, 0, 0), p.x - r),
+                            C4Plane(C3Vector(0, 1, 0), -p.y - r), C4Plane(C3Vector(0, -1, 0), p.y - r)};
+    const CAaBox boxBounds(C3Vector(p.x - r, p.y - r, p.z), C3Vector(p.x + r, p.y + r, p.z + h));
     CWFacetData& facets = MovementMoveFacets();
     C3Vector sum(0.0f, 0.0f, 0.0f);
     uint32_t counted = 0;
@@ -435,6 +443,10 @@ void CMovement::SetOrientation() {
     for (uint32_t i = 0; i < facets.facets.Count(); ++i) {
         const CFacet& f = facets.facets[i];
         if (f.plane.n.z <= 0.017452406f) {
+            continue;
+        }
+        // A facet wholly beside the box cannot survive its clipping.
+        if (!FacetMeetsBox(f, boxBounds, kSkin)) {
             continue;
         }
         poly.count = 3;

@@ -7,6 +7,7 @@
 
 #include "events/Events.h"
 #include "objects/MoveCollide.h"
+#include "objects/MoveInternal.h"
 #include "objects/Movement.h"
 #include "objects/ObjMgr.h"
 #include "objects/Unit_C.h"
@@ -22,25 +23,10 @@ constexpr float kWorldExtent = 17066.666f;
 constexpr float kWorldMargin = 2.0f;
 constexpr float kLowestZ = -500.0f;
 
-inline unsigned long long G(uint64_t guid) {
-    return (unsigned long long)guid;
-}
-
 bool BogusPosition(const C3Vector& p) {
     return std::isnan(p.x) || std::isnan(p.y) || std::isnan(p.z) || p.x - kWorldMargin < -kWorldExtent ||
            p.x + kWorldMargin > kWorldExtent || p.y - kWorldMargin < -kWorldExtent ||
            p.y + kWorldMargin > kWorldExtent || p.z < kLowestZ;
-}
-
-/// The top of the mover is within 1/36 of the liquid surface, or above it.
-bool CloseToWaterSurface(const CMovementData& m) {
-    uint32_t type = 0;
-    float level = 0.0f;
-    C3Vector flow;
-    if (!CWorld::QueryLiquidStatus(m.m_position, type, level, flow)) {
-        return false;
-    }
-    return level - m.m_position.z - m.m_collisionHeight < 0.027777778f;
 }
 
 /// Whether the unit of a GUID is the active mover and moved by a player.
@@ -49,6 +35,17 @@ bool IsActivePlayerControlled(const CMovementData& m) {
 }
 
 }  // namespace
+
+/// The top of the mover is within 1/36 of the liquid surface, or above it.
+bool MovementCloseToWaterSurface(const CMovementData& m) {
+    uint32_t type = 0;
+    float level = 0.0f;
+    C3Vector flow;
+    if (!CWorld::QueryLiquidStatus(m.m_position, type, level, flow)) {
+        return false;
+    }
+    return level - m.m_position.z - m.m_collisionHeight < 0.027777778f;
+}
 
 /// Puts a mover found off the map (or at a place that is not a number)
 /// back inside the map's margin, at rest, so that no later step starts from
@@ -65,7 +62,7 @@ void MovementFixOutOfBoundsUnit(uint64_t guid) {
     p.x = clamp(p.x);
     p.y = clamp(p.y);
     p.z = std::isfinite(p.z) ? std::fmax(p.z, kLowestZ) : 0.0f;
-    MovementBothLogWrite("0x%016llX: put back on the map at (%g,%g,%g)\n", G(guid), double(p.x), double(p.y),
+    MovementBothLogWrite("0x%016llX: put back on the map at (%g,%g,%g)\n", MoveLogGuid(guid), double(p.x), double(p.y),
                          double(p.z));
     m.m_position = p;
     m.m_moveFlags &= ~uint32_t(MOVEFLAG_MOTION_MASK | MOVEFLAG_FALLING_FAR | 0x000FC000);
@@ -123,7 +120,7 @@ int CMovement::MoveLocalPlayer(uint32_t now, uint32_t last) {
     if (g == nullptr || elapsed == 0) {
         return 0;
     }
-    MovementFallLogWrite("0x%016llX: current time(0x%08X) last update(0x%08X) time elapsed(%u)\n", G(m_owner), now,
+    MovementFallLogWrite("0x%016llX: current time(0x%08X) last update(0x%08X) time elapsed(%u)\n", MoveLogGuid(m_owner), now,
                          last, elapsed);
     uint32_t t = last, used = 0;
     while (used < elapsed) {
@@ -141,7 +138,7 @@ int CMovement::MoveLocalPlayer(uint32_t now, uint32_t last) {
         used += step;
         t = last + used;
         if (!UpdatePlayerMovement(t)) {
-            MovementFallLogWrite("0x%016llX: No more movement and player not in motion\n", G(m_owner));
+            MovementFallLogWrite("0x%016llX: No more movement and player not in motion\n", MoveLogGuid(m_owner));
             break;
         }
     }
@@ -155,7 +152,7 @@ int CMovement::MoveLocalPlayer(uint32_t now, uint32_t last) {
 /// One movement step of at most 250 ms.
 void CMovement::ApplyMovement(uint32_t time, uint32_t ms) {
     if (BogusPosition(m_position)) {
-        MovementBothLogWrite("0x%016llX: Bogus position (%g,%g,%g), teleporting\n", G(m_owner), double(m_position.x),
+        MovementBothLogWrite("0x%016llX: Bogus position (%g,%g,%g), teleporting\n", MoveLogGuid(m_owner), double(m_position.x),
                              double(m_position.y), double(m_position.z));
         MovementFixOutOfBoundsUnit(m_owner);
         return;
@@ -178,7 +175,7 @@ void CMovement::ApplyMovement(uint32_t time, uint32_t ms) {
     int hadJump = m_jumpVelocity != 0.0f;
     RequestMove(ms, target);
     if (BogusPosition(m_position)) {
-        MovementBothLogWrite("0x%016llX: Bogus position (%g,%g,%g), teleporting\n", G(m_owner), double(m_position.x),
+        MovementBothLogWrite("0x%016llX: Bogus position (%g,%g,%g), teleporting\n", MoveLogGuid(m_owner), double(m_position.x),
                              double(m_position.y), double(m_position.z));
         MovementFixOutOfBoundsUnit(m_owner);
         return;
@@ -188,13 +185,13 @@ void CMovement::ApplyMovement(uint32_t time, uint32_t ms) {
         if (m_moveFlags & MOVEFLAG_FALLING) {
             m_fallStartElevation = CalcFallStartElevation(m_timeFallen);
         }
-        MovementFallLogWrite("0x%016llX: %g away from path, forcing to (%.7g,%.7g,%.7g)\n", G(m_owner),
+        MovementFallLogWrite("0x%016llX: %g away from path, forcing to (%.7g,%.7g,%.7g)\n", MoveLogGuid(m_owner),
                              double((m_position - expected).Mag()), double(expected.x), double(expected.y),
                              double(expected.z));
     }
     CMovementGlobals* g = MovementGetGlobals();
     CallMoveEventHandlers(g != nullptr ? g->currUpdateTime : 0u, before, hadJump);
-    MovementLogWrite("0x%016llX: Moving for %u ms to (%g,%g,%g)\n", G(m_owner), ms, double(m_position.x),
+    MovementLogWrite("0x%016llX: Moving for %u ms to (%g,%g,%g)\n", MoveLogGuid(m_owner), ms, double(m_position.x),
                      double(m_position.y), double(m_position.z));
     if (IsBankingSpline()) {
         UpdateAnchors();
@@ -253,7 +250,7 @@ void CMovement::ApplyMoveEvent(const CPlayerMoveEvent& e) {
         break;
     case PMOVE_EVT_JUMP:
         if (!ignore && !IsBankingSpline() && !(m_moveFlags & (MOVEFLAG_HOVER | MOVEFLAG_FALLING)) &&
-            (!(m_moveFlags & MOVEFLAG_SWIMMING) || CloseToWaterSurface(*this))) {
+            (!(m_moveFlags & MOVEFLAG_SWIMMING) || MovementCloseToWaterSurface(*this))) {
             Jump();
             report(MSG_MOVE_JUMP);
         }
@@ -263,7 +260,7 @@ void CMovement::ApplyMoveEvent(const CPlayerMoveEvent& e) {
         bool left = e.kind == PMOVE_EVT_START_TURN_LEFT;
         m_moveFlags = (m_moveFlags | (left ? MOVEFLAG_TURN_LEFT : MOVEFLAG_TURN_RIGHT)) &
                       ~uint32_t(left ? MOVEFLAG_TURN_RIGHT : MOVEFLAG_TURN_LEFT);
-        MovementLogWrite("0x%016llX: Turn start %s from (%g,%g,%g), (%g)\n", G(m_owner), left ? "left" : "right",
+        MovementLogWrite("0x%016llX: Turn start %s from (%g,%g,%g), (%g)\n", MoveLogGuid(m_owner), left ? "left" : "right",
                          double(m_position.x), double(m_position.y), double(m_position.z), double(m_facing));
         UpdateAnchors();
         report(left ? MSG_MOVE_START_TURN_LEFT : MSG_MOVE_START_TURN_RIGHT);
@@ -300,7 +297,7 @@ void CMovement::ApplyMoveEvent(const CPlayerMoveEvent& e) {
         m_moveFlags = walk ? (m_moveFlags | MOVEFLAG_WALK_MODE) : (m_moveFlags & ~uint32_t(MOVEFLAG_WALK_MODE));
         m_moveFlags |= MOVEFLAG_SPEED_DIRTY;
         UpdateAnchors();
-        MovementLogWrite("0x%016llX: Switching to %s mode\n", G(m_owner), walk ? "walk" : "run");
+        MovementLogWrite("0x%016llX: Switching to %s mode\n", MoveLogGuid(m_owner), walk ? "walk" : "run");
         report(walk ? MSG_MOVE_SET_WALK_MODE : MSG_MOVE_SET_RUN_MODE);
         break;
     }

@@ -34,6 +34,8 @@ bool        MovementObjectPosition(uint64_t guid, NVeltrax::C3Vector& out);
 // The transport's frame and facing; false when the GUID names none.
 bool        MovementTransportFrame(uint64_t transport, NVeltrax::C44Matrix& frame, float& facing);
 float       MovementTransportFacing(uint64_t transport);
+// The top of the mover is within 1/36 of the liquid surface, or above it.
+bool        MovementCloseToWaterSurface(const CMovementData& m);
 // Keeps a position on the map.
 void        MovementClampToMap(NVeltrax::C3Vector& position);
 

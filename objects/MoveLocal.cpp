@@ -21,10 +21,6 @@ constexpr float kJumpVelocitySwim = -9.0967484f;
 constexpr float kJumpVelocity = -7.9555473f;
 constexpr float kRadToDeg = 57.29578f;
 
-inline unsigned long long G(uint64_t guid) {
-    return (unsigned long long)guid;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -36,8 +32,8 @@ void CMovement::UpdateAnchors() {
     m_anchorFacing = m_facing;
     m_anchorPitch = m_pitch;
     m_timeMoved = 0;
-    MovementFallLogWrite("0x%016llX: setting move start time\n", G(m_owner));
-    MovementLogWrite("0x%016llX: Updating Anchors, position(%g,%g) facing(%g degrees)\n", G(m_owner),
+    MovementFallLogWrite("0x%016llX: setting move start time\n", MoveLogGuid(m_owner));
+    MovementLogWrite("0x%016llX: Updating Anchors, position(%g,%g) facing(%g degrees)\n", MoveLogGuid(m_owner),
                      double(m_anchorPosition.x), double(m_anchorPosition.y),
                      double(m_anchorFacing * kRadToDeg));
     CalcDirection();
@@ -90,108 +86,95 @@ bool CMovement::IsPlayerControlled() const {
 // ---------------------------------------------------------------------------
 // Starts and stops
 
-/// Starts moving; in the air a mover already moving only records the start.
-int CMovement::StartMove(int forward) {
-    m_moveFlags &= ~uint32_t(MOVEFLAG_PENDING_STOP | MOVEFLAG_PENDING_FORWARD | MOVEFLAG_PENDING_BACKWARD);
-    if (m_moveFlags & MOVEFLAG_FALLING) {
-        if (m_moveFlags & 0xF) {
-            if (forward && !(m_moveFlags & MOVEFLAG_FORWARD)) {
-                m_moveFlags |= MOVEFLAG_PENDING_FORWARD;
-            } else if (!forward && !(m_moveFlags & MOVEFLAG_BACKWARD)) {
-                m_moveFlags |= MOVEFLAG_PENDING_BACKWARD;
+namespace {
+
+// The bits of one axis of motion: forward/backward, or strafe left/right.
+struct MotionAxis {
+    uint32_t    first, second;            // forward / left, backward / right
+    uint32_t    pendingFirst, pendingSecond;
+    uint32_t    pendingStop;
+    const char* what;                     // "Move" or "Strafe"
+    const char* names[2];
+};
+
+const MotionAxis kMoveAxis = {MOVEFLAG_FORWARD, MOVEFLAG_BACKWARD, MOVEFLAG_PENDING_FORWARD,
+                              MOVEFLAG_PENDING_BACKWARD, MOVEFLAG_PENDING_STOP, "Move", {"forward", "backward"}};
+const MotionAxis kStrafeAxis = {MOVEFLAG_STRAFE_LEFT, MOVEFLAG_STRAFE_RIGHT, MOVEFLAG_PENDING_STRAFE_LEFT,
+                                MOVEFLAG_PENDING_STRAFE_RIGHT, MOVEFLAG_PENDING_STRAFE_STOP, "Strafe",
+                                {"left", "right"}};
+
+/// Starts one axis; in the air a mover already moving only records the start.
+int StartAxis(CMovementData& m, const MotionAxis& a, bool first) {
+    m.m_moveFlags &= ~(a.pendingStop | a.pendingFirst | a.pendingSecond);
+    const char* name = a.names[first ? 0 : 1];
+    if (m.m_moveFlags & MOVEFLAG_FALLING) {
+        if (m.m_moveFlags & 0xF) {
+            uint32_t on = first ? a.first : a.second;
+            if (!(m.m_moveFlags & on)) {
+                m.m_moveFlags |= first ? a.pendingFirst : a.pendingSecond;
             }
-            MovementLogWrite("0x%016llX: Move start %s is pending\n", G(m_owner), forward ? "forward" : "backward");
+            MovementLogWrite("0x%016llX: %s start %s is pending\n", MoveLogGuid(m.m_owner), a.what, name);
             return 0;
         }
-        m_moveFlags |= MOVEFLAG_AIR_MOVE_START;
+        m.m_moveFlags |= MOVEFLAG_AIR_MOVE_START;
     }
-    MovementBothLogWrite("0x%016llX: Move start %s from (%g,%g,%g), (%g)\n", G(m_owner),
-                         forward ? "forward" : "backward", double(m_position.x), double(m_position.y),
-                         double(m_position.z), double(m_facing));
-    if (forward) {
-        m_moveFlags = (m_moveFlags | MOVEFLAG_FORWARD) & ~uint32_t(MOVEFLAG_BACKWARD);
-    } else {
-        m_moveFlags = (m_moveFlags | MOVEFLAG_BACKWARD) & ~uint32_t(MOVEFLAG_FORWARD);
-    }
-    m_moveFlags |= MOVEFLAG_SPEED_DIRTY;
-    UpdateAnchors();
+    MovementBothLogWrite("0x%016llX: %s start %s from (%g,%g,%g), (%g)\n", MoveLogGuid(m.m_owner), a.what, name,
+                         double(m.m_position.x), double(m.m_position.y), double(m.m_position.z),
+                         double(m.m_facing));
+    m.m_moveFlags = (m.m_moveFlags | (first ? a.first : a.second)) & ~(first ? a.second : a.first);
+    m.m_moveFlags |= MOVEFLAG_SPEED_DIRTY;
+    m.UpdateAnchors();
     return 1;
+}
+
+/// Stops one axis; in the air the stop waits for the landing. 1 when
+/// something changed now.
+int StopAxis(CMovementData& m, const MotionAxis& a) {
+    if (!(m.m_moveFlags & (a.first | a.second))) {
+        if (m.m_moveFlags & (a.pendingFirst | a.pendingSecond)) {
+            m.m_moveFlags &= ~(a.pendingFirst | a.pendingSecond);
+            return 1;
+        }
+        return 0;
+    }
+    if (m.m_moveFlags & MOVEFLAG_STEPPING_UP) {
+        m.m_moveFlags &= ~uint32_t(MOVEFLAG_STEPPING_UP);
+        m.StartFalling();
+    }
+    if (m.m_moveFlags & MOVEFLAG_FALLING) {
+        MovementLogWrite("0x%016llX: %s stop is pending\n", MoveLogGuid(m.m_owner), a.what);
+        m.m_moveFlags &= ~(a.pendingFirst | a.pendingSecond);
+        m.m_moveFlags |= a.pendingStop;
+        return 0;
+    }
+    if (&a == &kMoveAxis) {
+        m.ForceStopMove();
+    } else {
+        m.ForceStopStrafe();
+    }
+    return 1;
+}
+
+}  // namespace
+
+int CMovement::StartMove(int forward) {
+    return StartAxis(*this, kMoveAxis, forward != 0);
 }
 
 int CMovement::StartStrafe(int left) {
-    m_moveFlags &= ~uint32_t(MOVEFLAG_PENDING_STRAFE_STOP | MOVEFLAG_PENDING_STRAFE_LEFT |
-                             MOVEFLAG_PENDING_STRAFE_RIGHT);
-    if (m_moveFlags & MOVEFLAG_FALLING) {
-        if (m_moveFlags & 0xF) {
-            if (left && !(m_moveFlags & MOVEFLAG_STRAFE_LEFT)) {
-                m_moveFlags |= MOVEFLAG_PENDING_STRAFE_LEFT;
-            } else if (!left && !(m_moveFlags & MOVEFLAG_STRAFE_RIGHT)) {
-                m_moveFlags |= MOVEFLAG_PENDING_STRAFE_RIGHT;
-            }
-            MovementLogWrite("0x%016llX: Strafe start %s is pending\n", G(m_owner), left ? "left" : "right");
-            return 0;
-        }
-        m_moveFlags |= MOVEFLAG_AIR_MOVE_START;
-    }
-    MovementBothLogWrite("0x%016llX: Strafe start %s from (%g,%g,%g), (%g)\n", G(m_owner),
-                         left ? "left" : "right", double(m_position.x), double(m_position.y),
-                         double(m_position.z), double(m_facing));
-    if (left) {
-        m_moveFlags = (m_moveFlags | MOVEFLAG_STRAFE_LEFT) & ~uint32_t(MOVEFLAG_STRAFE_RIGHT);
-    } else {
-        m_moveFlags = (m_moveFlags | MOVEFLAG_STRAFE_RIGHT) & ~uint32_t(MOVEFLAG_STRAFE_LEFT);
-    }
-    m_moveFlags |= MOVEFLAG_SPEED_DIRTY;
-    UpdateAnchors();
-    return 1;
+    return StartAxis(*this, kStrafeAxis, left != 0);
 }
 
 int CMovement::StopMove() {
-    if (!(m_moveFlags & (MOVEFLAG_FORWARD | MOVEFLAG_BACKWARD))) {
-        if (m_moveFlags & (MOVEFLAG_PENDING_FORWARD | MOVEFLAG_PENDING_BACKWARD)) {
-            m_moveFlags &= ~uint32_t(MOVEFLAG_PENDING_FORWARD | MOVEFLAG_PENDING_BACKWARD);
-            return 1;
-        }
-        return 0;
-    }
-    if (m_moveFlags & MOVEFLAG_STEPPING_UP) {
-        m_moveFlags &= ~uint32_t(MOVEFLAG_STEPPING_UP);
-        StartFalling();
-    }
-    if (m_moveFlags & MOVEFLAG_FALLING) {
-        MovementLogWrite("0x%016llX: Move stop is pending\n", G(m_owner));
-        m_moveFlags &= ~uint32_t(MOVEFLAG_PENDING_FORWARD | MOVEFLAG_PENDING_BACKWARD);
-        m_moveFlags |= MOVEFLAG_PENDING_STOP;
-        return 0;
-    }
-    ForceStopMove();
-    return 1;
+    return StopAxis(*this, kMoveAxis);
 }
 
 int CMovement::StopStrafe() {
-    if (!(m_moveFlags & (MOVEFLAG_STRAFE_LEFT | MOVEFLAG_STRAFE_RIGHT))) {
-        if (m_moveFlags & (MOVEFLAG_PENDING_STRAFE_LEFT | MOVEFLAG_PENDING_STRAFE_RIGHT)) {
-            m_moveFlags &= ~uint32_t(MOVEFLAG_PENDING_STRAFE_LEFT | MOVEFLAG_PENDING_STRAFE_RIGHT);
-            return 1;
-        }
-        return 0;
-    }
-    if (m_moveFlags & MOVEFLAG_STEPPING_UP) {
-        m_moveFlags &= ~uint32_t(MOVEFLAG_STEPPING_UP);
-        StartFalling();
-    }
-    if (m_moveFlags & MOVEFLAG_FALLING) {
-        MovementLogWrite("0x%016llX: Strafe stop is pending\n", G(m_owner));
-        m_moveFlags &= ~uint32_t(MOVEFLAG_PENDING_STRAFE_LEFT | MOVEFLAG_PENDING_STRAFE_RIGHT);
-        m_moveFlags |= MOVEFLAG_PENDING_STRAFE_STOP;
-        return 0;
-    }
-    ForceStopStrafe();
-    return 1;
+    return StopAxis(*this, kStrafeAxis);
 }
 
 void CMovement::ForceStopMove() {
-    MovementBothLogWrite("0x%016llX: Move stop at (%g,%g,%g), (%g degrees)\n", G(m_owner), double(m_position.x),
+    MovementBothLogWrite("0x%016llX: Move stop at (%g,%g,%g), (%g degrees)\n", MoveLogGuid(m_owner), double(m_position.x),
                          double(m_position.y), double(m_position.z), double(m_facing * kRadToDeg));
     m_moveFlags &= ~uint32_t(MOVEFLAG_FORWARD | MOVEFLAG_BACKWARD | MOVEFLAG_PENDING_STOP);
     RefreshCurrentSpeed();
@@ -200,7 +183,7 @@ void CMovement::ForceStopMove() {
 }
 
 void CMovement::ForceStopStrafe() {
-    MovementBothLogWrite("0x%016llX: Strafe stop at (%g,%g,%g), (%g degrees)\n", G(m_owner), double(m_position.x),
+    MovementBothLogWrite("0x%016llX: Strafe stop at (%g,%g,%g), (%g degrees)\n", MoveLogGuid(m_owner), double(m_position.x),
                          double(m_position.y), double(m_position.z), double(m_facing * kRadToDeg));
     m_moveFlags &= ~uint32_t(MOVEFLAG_STRAFE_LEFT | MOVEFLAG_STRAFE_RIGHT | MOVEFLAG_PENDING_STRAFE_STOP);
     RefreshCurrentSpeed();
@@ -225,7 +208,7 @@ void CMovement::SetFacing(float facing) {
 void CMovement::SetRawFacing(float facing) {
     if (std::isfinite(facing) && std::fabs(facing - m_facing) >= kAngleEps) {
         MovementBothLogWrite("0x%016llX: Set Facing at (%g,%g,%g), (%g degrees), changed facing to (%g degrees)\n",
-                             G(m_owner), double(m_position.x), double(m_position.y), double(m_position.z),
+                             MoveLogGuid(m_owner), double(m_position.x), double(m_position.y), double(m_position.z),
                              double(m_facing * kRadToDeg), double(facing * kRadToDeg));
         m_facing = facing;
         if (!(m_moveFlags & MOVEFLAG_FALLING)) {
@@ -239,7 +222,7 @@ void CMovement::SetRawFacing(float facing) {
 void CMovement::SetPitch(float pitch) {
     if (std::isfinite(pitch) && std::fabs(pitch - m_pitch) >= kAngleEps) {
         MovementBothLogWrite("0x%016llX: Set Pitch at (%g,%g,%g), (%g degrees), changed facing to (%g degrees)\n",
-                             G(m_owner), double(m_position.x), double(m_position.y), double(m_position.z),
+                             MoveLogGuid(m_owner), double(m_position.x), double(m_position.y), double(m_position.z),
                              double(m_pitch * kRadToDeg), double(pitch * kRadToDeg));
         m_pitch = pitch;
         if (m_moveFlags & MOVEFLAG_SWIMMING) {
@@ -253,7 +236,7 @@ void CMovement::SetPitch(float pitch) {
 }
 
 void CMovement::StartSwim() {
-    MovementBothLogWrite("0x%016llX: Swim start from (%g,%g,%g), (%g)\n", G(m_owner), double(m_position.x),
+    MovementBothLogWrite("0x%016llX: Swim start from (%g,%g,%g), (%g)\n", MoveLogGuid(m_owner), double(m_position.x),
                          double(m_position.y), double(m_position.z), double(m_facing));
     m_moveFlags &= ~uint32_t(MOVEFLAG_STEPPING_UP);
     m_moveFlags |= MOVEFLAG_SWIMMING | MOVEFLAG_SPEED_DIRTY;
@@ -263,7 +246,7 @@ void CMovement::StartSwim() {
 }
 
 void CMovement::StopSwim() {
-    MovementBothLogWrite("0x%016llX: Swim stop from (%g,%g,%g), (%g)\n", G(m_owner), double(m_position.x),
+    MovementBothLogWrite("0x%016llX: Swim stop from (%g,%g,%g), (%g)\n", MoveLogGuid(m_owner), double(m_position.x),
                          double(m_position.y), double(m_position.z), double(m_facing));
     m_moveFlags &= ~uint32_t(MOVEFLAG_SWIMMING | MOVEFLAG_PITCH_UP | MOVEFLAG_PITCH_DOWN);
     m_anchorPitch = m_pitch = 0.0f;
@@ -295,6 +278,23 @@ void CMovement::EnableCollision(int enable) {
     CollisionStateChanged();
 }
 
+namespace {
+
+/// Collision off (or a banking spline): the fall ends, pending actions run
+/// and the change is reported; a mover left at rest (by `restMask`) with no
+/// queued events leaves the movers list.
+void CollisionOff(CMovementData& m, uint32_t time, uint32_t restMask) {
+    uint32_t before = m.m_moveFlags;
+    m.StopFalling();
+    m.HandlePendingActions();
+    m.CallMoveEventHandlers(time, before, 0);
+    if (!(m.m_moveFlags & restMask) && !m.m_moveQueue.HasEntries()) {
+        m.m_moverLink.Unlink();
+    }
+}
+
+}  // namespace
+
 void CMovement::CollisionStateChangedLocal(uint32_t time) {
     CMovementGlobals* g = MovementGetGlobals();
     bool ignore = g != nullptr && g->ignoreObstacles;
@@ -303,36 +303,17 @@ void CMovement::CollisionStateChangedLocal(uint32_t time) {
             JoinMovers();
             OnCollideFalling(m_owner, time);
         }
-        return;
-    }
-    if (ignore) {
-        return;
-    }
-    uint32_t before = m_moveFlags;
-    StopFalling();
-    HandlePendingActions();
-    CallMoveEventHandlers(time, before, 0);
-    if (!(m_moveFlags & 0xF) && !m_moveQueue.HasEntries()) {
-        m_moverLink.Unlink();
+    } else if (!ignore) {
+        CollisionOff(*this, time, 0xF);
     }
 }
 
 void CMovement::CollisionStateChanged() {
     CMovementGlobals* g = MovementGetGlobals();
-    bool ignore = g != nullptr && g->ignoreObstacles;
     if (!(m_moveFlags & MOVEFLAG_NO_COLLISION) && !IsBankingSpline()) {
         OnFall();
-        return;
-    }
-    if (ignore) {
-        return;
-    }
-    uint32_t before = m_moveFlags;
-    StopFalling();
-    HandlePendingActions();
-    CallMoveEventHandlers(g != nullptr ? g->lastUpdateTime : 0u, before, 0);
-    if (!(m_moveFlags & MOVEFLAG_MOTION_MASK) && !m_moveQueue.HasEntries()) {
-        m_moverLink.Unlink();
+    } else if (!(g != nullptr && g->ignoreObstacles)) {
+        CollisionOff(*this, g != nullptr ? g->lastUpdateTime : 0u, MOVEFLAG_MOTION_MASK);
     }
 }
 
@@ -351,13 +332,13 @@ namespace {
 /// A new speed or rate; 0 (or not a number) is malformed and ignored.
 bool ChangeSpeed(CMovementData& m, float& dest, float value, const char* what, bool dirty) {
     if (!std::isfinite(value) || std::fabs(value) < kSpeedEps) {
-        MovementBothLogWrite("0x%016llX: ignoring %s of (%g)\n", G(m.m_owner), what, double(value));
+        MovementBothLogWrite("0x%016llX: ignoring %s of (%g)\n", MoveLogGuid(m.m_owner), what, double(value));
         return false;
     }
     if (std::fabs(value - dest) < kSpeedEps) {
         return false;
     }
-    MovementLogWrite("0x%016llX: Changing %s from (%g) to (%g)\n", G(m.m_owner), what, double(dest), double(value));
+    MovementLogWrite("0x%016llX: Changing %s from (%g) to (%g)\n", MoveLogGuid(m.m_owner), what, double(dest), double(value));
     dest = value;
     if (dirty) {
         m.m_moveFlags |= MOVEFLAG_SPEED_DIRTY;
@@ -384,7 +365,7 @@ bool CMovement::ChangeTurnRate(float v) { return ChangeSpeed(*this, m_turnRate, 
 
 /// A jump from the ground or the water's surface.
 void CMovement::Jump() {
-    MovementBothLogWrite("0x%016llX: Jump started from (%g,%g,%g) (%g)\n", G(m_owner), double(m_position.x),
+    MovementBothLogWrite("0x%016llX: Jump started from (%g,%g,%g) (%g)\n", MoveLogGuid(m_owner), double(m_position.x),
                          double(m_position.y), double(m_position.z), double(m_facing));
     bool swimming = m_moveFlags & MOVEFLAG_SWIMMING;
     StartFalling();
@@ -412,7 +393,7 @@ void CMovement::Hover(uint32_t time, int on) {
 /// velocity it has now.
 void CMovement::SetFeatherFall(int on) {
     if (m_moveFlags & MOVEFLAG_FALLING) {
-        MovementBothLogWrite("0x%016llX: %s feather fall (%g)\n", G(m_owner), on ? "setting" : "unsetting",
+        MovementBothLogWrite("0x%016llX: %s feather fall (%g)\n", MoveLogGuid(m_owner), on ? "setting" : "unsetting",
                              double(m_position.z));
         m_moveFlags &= ~uint32_t(MOVEFLAG_FALLING_FAR);
         m_jumpVelocity = GetCurrentFallVelocity();
@@ -431,7 +412,7 @@ void CMovement::SetFeatherFall(int on) {
 
 /// Puts the mover at a place, at rest, and lets it settle on the ground.
 void CMovement::Teleport(const C3Vector& position, float facing) {
-    MovementBothLogWrite("0x%016llX: Teleporting from (%g,%g,%g) (%g) to (%g,%g,%g)\n", G(m_owner),
+    MovementBothLogWrite("0x%016llX: Teleporting from (%g,%g,%g) (%g) to (%g,%g,%g)\n", MoveLogGuid(m_owner),
                          double(m_position.x), double(m_position.y), double(m_position.z), double(m_facing),
                          double(position.x), double(position.y), double(position.z));
     if (!MovePlaceUsable(position)) {

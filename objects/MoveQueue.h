@@ -26,6 +26,11 @@ enum PMOVE_EVT : int32_t {
     PMOVE_EVT_HEARTBEAT = 35, PMOVE_EVT_TELEPORT = 36, NUM_PMOVE_EVTS = 37,
 };
 
+// Movement log lines begin with the mover's GUID as "0x%016llX: ".
+inline unsigned long long MoveLogGuid(uint64_t guid) {
+    return (unsigned long long)guid;
+}
+
 // The movement messages the active mover sends.
 enum : uint32_t {
     MSG_NULL_ACTION = 0,

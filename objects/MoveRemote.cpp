@@ -24,17 +24,6 @@ bool Finite(float v) {
     return std::isfinite(v);
 }
 
-/// The top of the mover is within 1/36 of the liquid surface, or above it.
-bool NearWaterSurface(const CMovementData& m) {
-    uint32_t type = 0;
-    float level = 0.0f;
-    C3Vector flow;
-    if (!CWorld::QueryLiquidStatus(m.m_position, type, level, flow)) {
-        return false;
-    }
-    return level - m.m_position.z - m.m_collisionHeight < 0.027777778f;
-}
-
 // A stop with a status record, for the forward/backward or the strafe bits.
 int RemoteStop(CMovementData& m, uint32_t time, const CMovementStatus& s, uint32_t kind, bool strafe) {
     const uint32_t bits = strafe ? (MOVEFLAG_STRAFE_LEFT | MOVEFLAG_STRAFE_RIGHT)
@@ -158,7 +147,7 @@ int CMovementData::OnJump(uint32_t time, const CMovementStatus& s) {
     CMovementGlobals* globals = MovementGetGlobals();
     if ((globals != nullptr && globals->ignoreObstacles) || IsBankingSpline() ||
         (m_moveFlags & (MOVEFLAG_HOVER | MOVEFLAG_FALLING)) ||
-        ((m_moveFlags & MOVEFLAG_SWIMMING) && !NearWaterSurface(*this))) {
+        ((m_moveFlags & MOVEFLAG_SWIMMING) && !MovementCloseToWaterSurface(*this))) {
         return 0;
     }
     Jump();

@@ -38,10 +38,6 @@ uint32_t s_heartBeatTimer = 0;
 uint32_t s_lastMoveSendTime = 0;
 bool s_lastMoveSendTimeSet = false;
 
-inline unsigned long long G(uint64_t guid) {
-    return (unsigned long long)guid;
-}
-
 CGUnit_C* UnitOf(uint64_t guid) {
     CGObject_C* obj = guid != 0 ? OBJECT_PTR(guid) : nullptr;
     return obj != nullptr && obj->IsA(TYPE_UNIT) ? static_cast<CGUnit_C*>(obj) : nullptr;
@@ -154,30 +150,32 @@ bool CGUnit_C::IsClientControlled() const {
     return IsActivePlayer() && GetCharmedBy() == 0 && !IsClientLocked() && !IsDisconnected();
 }
 
-void CGUnit_C::OnTurnRateChangeCheat(uint32_t time, float rate) {
-    m_move.OnTurnRateChange(rate);
+namespace {
+
+/// A message of the mover's status at a (guarded) time followed by a value.
+void SendStatusAndValue(const CMovementData& m, uint32_t id, uint32_t time, float value) {
     CMovementStatus status;
-    m_move.GetMoveStatus(GuardMoveSendTime(time), status);
+    m.GetMoveStatus(CGUnit_C::GuardMoveSendTime(time), status);
     CDataStore msg;
-    msg.Put(uint32_t(MSG_MOVE_TURN_RATE_CHEAT));
+    msg.Put(id);
     msg << status;
-    msg.Put(rate);
+    msg.Put(value);
     msg.Finalize();
     ClientServices_Send(&msg);
+}
+
+}  // namespace
+
+void CGUnit_C::OnTurnRateChangeCheat(uint32_t time, float rate) {
+    m_move.OnTurnRateChange(rate);
+    SendStatusAndValue(m_move, MSG_MOVE_TURN_RATE_CHEAT, time, rate);
 }
 
 void CGUnit_C::OnAllSpeedChangeCheat(uint32_t time, float speed) {
     m_move.OnRunSpeedChange(speed);
     m_move.OnWalkSpeedChange(speed);
     m_move.OnSwimSpeedChange(speed);
-    CMovementStatus status;
-    m_move.GetMoveStatus(GuardMoveSendTime(time), status);
-    CDataStore msg;
-    msg.Put(uint32_t(MSG_MOVE_ALL_SPEED_CHEAT));
-    msg << status;
-    msg.Put(speed);
-    msg.Finalize();
-    ClientServices_Send(&msg);
+    SendStatusAndValue(m_move, MSG_MOVE_ALL_SPEED_CHEAT, time, speed);
 }
 
 // ---------------------------------------------------------------------------
@@ -197,7 +195,7 @@ void CGUnit_C::OnMovementInitiated(bool cancelTracking, bool facingOnly) {
 void CGUnit_C::OnMoveStartLocal(uint32_t time, int forward) {
     OnMovementInitiated(true, false);
     if (m_move.m_moveFlags & (MOVEFLAG_IMMOBILIZED | MOVEFLAG_ROOT)) {
-        MovementLogWrite("0x%016llX: Immobilized\n", G(GetGUID()));
+        MovementLogWrite("0x%016llX: Immobilized\n", MoveLogGuid(GetGUID()));
         return;
     }
     m_move.OnMoveStartLocal(time, forward);
@@ -213,7 +211,7 @@ void CGUnit_C::OnStrafeStartLocal(uint32_t time, int left) {
     }
     OnMovementInitiated(true, false);
     if (m_move.m_moveFlags & (MOVEFLAG_IMMOBILIZED | MOVEFLAG_ROOT)) {
-        MovementLogWrite("0x%016llX: Immobilized\n", G(GetGUID()));
+        MovementLogWrite("0x%016llX: Immobilized\n", MoveLogGuid(GetGUID()));
         return;
     }
     m_move.OnStrafeStartLocal(time, left);
@@ -228,7 +226,7 @@ void CGUnit_C::OnStrafeStopLocal(uint32_t time) {
 void CGUnit_C::OnTurnStartLocal(uint32_t time, int left) {
     OnMovementInitiated(true, false);
     if (GetUnitFlags() & 0x40000) {
-        MovementLogWrite("0x%016llX: Stunned\n", G(GetGUID()));
+        MovementLogWrite("0x%016llX: Stunned\n", MoveLogGuid(GetGUID()));
         return;
     }
     m_move.OnTurnStartLocal(time, left);
@@ -249,7 +247,7 @@ void CGUnit_C::OnSetRawFacingLocal(uint32_t time, float facing) {
 void CGUnit_C::OnJumpLocal(uint32_t time) {
     OnMovementInitiated(false, false);
     if (m_move.m_moveFlags & (MOVEFLAG_IMMOBILIZED | MOVEFLAG_ROOT)) {
-        MovementLogWrite("0x%016llX: Immobilized\n", G(GetGUID()));
+        MovementLogWrite("0x%016llX: Immobilized\n", MoveLogGuid(GetGUID()));
         return;
     }
     if (!IsMounted() || (m_move.m_moveFlags & 0xF)) {
