@@ -493,6 +493,7 @@ TEST_F(MoveRemote, MalformedMovementMessagesChangeNothing) {
         {"unknown unit", 181, objwrite::MoveEvent(0xF13000000000FFFFull, StatusAt(60, 60, 0, MOVEFLAG_FORWARD)), kWolf},
         {"not a unit", 181, objwrite::MoveEvent(kCrate, StatusAt(60, 60, 0, MOVEFLAG_FORWARD)), kWolf},
         {"monster move of no points", 221, monster([](auto& c) { c.points.clear(); }), kWolf},
+        {"monster move of no whole points", 221, monster([](auto& c) { c.points.clear(); c.flags = 0x200; }), kWolf},
         {"monster move count past the bytes", 221, monster([](auto& c) { c.countOverride = 3; }), kWolf},
         {"monster move count that wraps", 221, monster([](auto& c) { c.countOverride = 0x40000001; }), kWolf},
         {"whole points past the bytes", 221, monster([](auto& c) { c.flags = 0x200; c.countOverride = 0x15555556; }), kWolf},
