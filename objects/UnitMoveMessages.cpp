@@ -119,7 +119,7 @@ int OnKnockBackActive(void*, uint32_t, uint32_t time, CDataStore* msg) {
     }
     float dx = 0.0f, dy = 0.0f, xy = 0.0f, z = 0.0f;
     msg->Get(dx, dy, xy, z);
-    if (!ReadWhole(msg)) {
+    if (!ReadWhole(msg) || !MoveLaunchUsable(C2Vector(dx, dy), xy, z)) {
         MovementLogWrite("0x%016llX: Ignoring a malformed knockback\n", G(unit->GetGUID()));
         return 1;
     }
