@@ -20,8 +20,25 @@ constexpr uint32_t kSplineFlyer = 0x200;
 constexpr uint32_t kSplineFrozen = 0x80000000u;
 constexpr float kHalfPi = 1.5707964f;
 
+constexpr float kCosEighthTurn = 0.70710677f;
+
 float Degrees(float radians) {
     return radians * 57.29578f;
+}
+
+// The place on the path at arc-length fraction t, as the frame gives it: the
+// first and last control points only shape the ends.
+C3Vector PathPosition(const C3Spline& path, float t) {
+    uint32_t n = path.PointCount();
+    if (t <= 0.0f) {
+        return path.Point(1);
+    }
+    if (t >= 1.0f) {
+        return path.Point(n - 2);
+    }
+    C3Vector p;
+    path.Pos(t, p, C3Spline::Eval_Arclength);
+    return p;
 }
 
 }  // namespace
@@ -133,28 +150,39 @@ int CMovementData::PlotUnitSplineMovement(uint32_t time, C3Vector* out) {
     if (m_moveFlags & MOVEFLAG_SWIMMING) {
         m_pitch = std::asin(CMath::clamp_(tangent.z, -1.0f, 1.0f));
     } else if (s.flags & kSplineFlyer) {
-        // Bank into the turn the path makes over the next second.
+        // Bank into the turn the path makes over the next second: twice the
+        // turn angle, at most a quarter turn, taken from its cosine.
         float ahead = s.duration == 0 ? 1.0f
                                       : CMath::clamp_((float(elapsed) + 1000.0f) / float(s.duration),
                                                       0.0f, 1.0f);
-        C44Matrix next = frame;
-        s.path.Frame(ahead, next, C3Spline::Eval_Arclength);
+        C3Vector next = PathPosition(s.path, ahead);
         C2Vector a(tangent.x, tangent.y);
-        C2Vector b(next.m30 - m_position.x, next.m31 - m_position.y);
-        float bank = 0.0f;
+        C2Vector b(next.x - m_position.x, next.y - m_position.y);
+        float cosBank = 1.0f;
+        float sinBank = 0.0f;
         float la = std::sqrt(a.x * a.x + a.y * a.y);
         float lb = std::sqrt(b.x * b.x + b.y * b.y);
         if (la > kMoveFacingEpsilon && lb > kMoveFacingEpsilon) {
             a = a * (1.0f / la);
             b = b * (1.0f / lb);
             float c = CMath::clamp_(a.x * b.x + a.y * b.y, -1.0f, 1.0f);
-            float turn = (a.x * b.y - a.y * b.x >= 0.0f) ? -std::acos(c) : std::acos(c);
-            bank = CMath::clamp_(2.0f * turn, -kHalfPi, kHalfPi);
+            // A left turn (b to the left of a) banks by a negative angle.
+            float sign = (a.x * b.y - a.y * b.x >= 0.0f) ? -1.0f : 1.0f;
+            if (c < kCosEighthTurn) {
+                cosBank = 0.0f;
+                sinBank = sign;
+            } else {
+                cosBank = 2.0f * c * c - 1.0f;
+                sinBank = sign * 2.0f * c * std::sqrt(std::fmax(0.0f, 1.0f - c * c));
+            }
         }
         C3Vector up(frame.m20, frame.m21, frame.m22);
-        C3Vector axis = tangent;
-        if (axis.SquaredMag() > kMoveFacingEpsilon) {
-            m_groundNormal = up * C44Matrix::Rotation(bank, axis, false);
+        float len = tangent.Mag();
+        if (len > kMoveFacingEpsilon) {
+            // The up vector turned about the direction (Rodrigues).
+            C3Vector k = tangent * (1.0f / len);
+            m_groundNormal = up * cosBank + C3Vector::Cross(k, up) * sinBank +
+                             k * (C3Vector::Dot(k, up) * (1.0f - cosBank));
         } else {
             m_groundNormal = up;
         }

@@ -38,6 +38,9 @@ float MoveAngle(float angle) {
     return std::fabs(angle) > kTwoPi ? std::fmod(angle, kTwoPi) : angle;
 }
 
+// Movement log files open in the process: with none, a log line costs one test.
+int s_openLogs = 0;
+
 // Writes one line unless the log has reached its size; the line that
 // reaches it says so, and nothing follows.
 void WriteLog(FILE* file, uint32_t& written, uint32_t cap, const char* format, va_list args) {
@@ -423,8 +426,12 @@ void MovementDestroy() {
     if (g == nullptr) {
         return;
     }
-    if (g->moveLog) std::fclose(g->moveLog);
-    if (g->fallLog) std::fclose(g->fallLog);
+    for (FILE* f : {g->moveLog, g->fallLog}) {
+        if (f != nullptr) {
+            std::fclose(f);
+            --s_openLogs;
+        }
+    }
     g->movers.UnlinkAll();
     MoveEventPoolDestroy();
     delete g;
@@ -439,9 +446,11 @@ int MovementToggleLogging() {
     if (g->moveLog != nullptr) {
         std::fclose(g->moveLog);
         g->moveLog = nullptr;
+        --s_openLogs;
     } else {
         g->moveLog = std::fopen(g->logFileName, "wt");
         g->moveLogBytes = 0;
+        s_openLogs += g->moveLog != nullptr;
     }
     return g->moveLog != nullptr;
 }
@@ -454,16 +463,21 @@ int MovementToggleFallLogging() {
     if (g->fallLog != nullptr) {
         std::fclose(g->fallLog);
         g->fallLog = nullptr;
+        --s_openLogs;
     } else {
         char name[272];
         MovementFallLogName(g->logFileName, name, sizeof name);
         g->fallLog = std::fopen(name, "wt");
         g->fallLogBytes = 0;
+        s_openLogs += g->fallLog != nullptr;
     }
     return g->fallLog != nullptr;
 }
 
 void MovementLogWrite(const char* format, ...) {
+    if (s_openLogs == 0) {
+        return;
+    }
     CMovementGlobals* g = MovementGetGlobals();
     if (g == nullptr || g->moveLog == nullptr) {
         return;
@@ -475,6 +489,9 @@ void MovementLogWrite(const char* format, ...) {
 }
 
 void MovementFallLogWrite(const char* format, ...) {
+    if (s_openLogs == 0) {
+        return;
+    }
     CMovementGlobals* g = MovementGetGlobals();
     if (g == nullptr || g->fallLog == nullptr) {
         return;
@@ -486,6 +503,9 @@ void MovementFallLogWrite(const char* format, ...) {
 }
 
 void MovementBothLogWrite(const char* format, ...) {
+    if (s_openLogs == 0) {
+        return;
+    }
     CMovementGlobals* g = MovementGetGlobals();
     if (g == nullptr) {
         return;

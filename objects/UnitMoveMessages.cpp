@@ -119,7 +119,7 @@ int OnKnockBackActive(void*, uint32_t, uint32_t time, CDataStore* msg) {
     }
     float dx = 0.0f, dy = 0.0f, xy = 0.0f, z = 0.0f;
     msg->Get(dx, dy, xy, z);
-    if (!ReadWhole(msg)) {
+    if (!ReadWhole(msg) || !MoveLaunchUsable(C2Vector(dx, dy), xy, z)) {
         MovementLogWrite("0x%016llX: Ignoring a malformed knockback\n", G(unit->GetGUID()));
         return 1;
     }
@@ -188,10 +188,9 @@ int CGUnit_C::OnMoveEvent(uint32_t msgId, uint32_t /*time*/, CDataStore* msg) {
     } else if (msgId == 239) {
         msg->Get(launch[0], launch[1], launch[2], launch[3]);
     }
-    // A body cut short, with bytes over, with a place or angle no unit can
-    // take, or with a speed of 0 or one that is not a number is refused whole.
-    bool valueUsable = !speedId || (std::isfinite(value) && std::fabs(value) >= kMoveSpeedEpsilon);
-    if (!ReadWhole(msg) || !StatusUsable(s) || !valueUsable) {
+    // A body cut short, with bytes over, or with a place or angle no unit
+    // can take is refused whole (a speed of 0 is refused by its change).
+    if (!ReadWhole(msg) || !StatusUsable(s)) {
         MovementLogWrite("0x%016llX: Ignoring malformed move (%u)\n", G(m_guid), msgId);
         SkipRest(msg);
         return 0;

@@ -315,6 +315,7 @@ Bytes UpdateWriter::Compressed(bool firstPass) const {
     Bytes packed(size);
     compress2(packed.data(), &size, plain.data(), uLong(plain.size()), 6);
     Bytes m;
+    m.reserve(4 + size_t(size));
     U32(m, uint32_t(plain.size()));
     m.insert(m.end(), packed.begin(), packed.begin() + long(size));
     return m;
@@ -347,8 +348,7 @@ Bytes StatusBytes(const MoveStatus& s) {
 Bytes MoveEvent(uint64_t guid, const MoveStatus& s, const std::vector<float>& extra) {
     Bytes b;
     U64(b, guid);
-    Bytes st = StatusBytes(s);
-    b.insert(b.end(), st.begin(), st.end());
+    for (uint8_t c : StatusBytes(s)) b.push_back(c);
     for (float f : extra) F32(b, f);
     return b;
 }
