@@ -252,6 +252,10 @@ void CGUnit_C::InitializeComponentItems() {
 /// the body texture and geosets made ready before the model is drawn.
 void CGUnit_C::UpdateDisplay(uint32_t now) {
     CheckRendering();
+    // The auto-move tracker walks the active player to its target.
+    if (GetGUID() == m_activeMover && IsAutoTracking()) {
+        HandleFollowTarget();
+    }
     UpdateRenderFacing(now);
     UpdateVertexColor(now);
     ShouldRender(0x1);

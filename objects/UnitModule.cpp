@@ -61,6 +61,7 @@ void CGUnit_C::ClientInitialize() {
 void CGUnit_C::Initialize() {
     UnitSoundInitialize();
     MirrorHandlerInitialize();
+    InitializeMovementMessages();
     ClearQuestIconHandles(1);
     InitTalkEmotes();
     CVar::Register("ShowBreath", "Toggle display of unit/player breath", 0, "1", nullptr, 1, false, nullptr);

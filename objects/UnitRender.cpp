@@ -73,13 +73,7 @@ void CGUnit_C::GetWorldMatrix(C44Matrix* out) {
 }
 
 void CGUnit_C::UpdateRenderFacing(uint32_t now) {
-    // The smooth facing follows the movement's facing at once until the
-    // eased turn of the facing module takes its place.
-    float facing = m_move.GetFacing();
-    if (std::isfinite(facing)) {
-        facing = std::fmod(facing, kTwoPi);
-        m_smoothFacing = facing < 0.0f ? facing + kTwoPi : facing;
-    }
+    UpdateSmoothFacing();
     UpdateDisplayFacing(now);
     SetAnimated(1);
 }

@@ -203,6 +203,8 @@ TEST_F(UnitDisplay, BodyFacingLagsByWhatTheSpineTurns) {
     ASSERT_NE(beast, nullptr);
     ModelWaitForLoad(beast->m_model, 0);
     ModelAnimate(beast->m_model, C44Matrix(), 1.0f, C3Vector(), C3Vector(0, 1, 0), 0xFFFFFFFFu);
+    // Standing: a unit made without ground under it has started to fall.
+    beast->m_move.m_moveFlags = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CGUnit_C::m_activeMover = c.activeMover ? kBeast : 0;
