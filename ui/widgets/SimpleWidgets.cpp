@@ -11,6 +11,9 @@ void SimpleWidgetsRegisterFactoriesBeforeFrame() {
 }
 
 void SimpleWidgetsRegisterFactoriesAfterFrame() {
+    FrameXML_RegisterFactory("MessageFrame", Create_SimpleMessageFrame);
+    FrameXML_RegisterFactory("ScrollFrame", Create_SimpleScrollFrame);
+    FrameXML_RegisterFactory("ScrollingMessageFrame", Create_SimpleScrollingMessageFrame);
     FrameXML_RegisterFactory("Slider", Create_SimpleSlider);
     FrameXML_RegisterFactory("StatusBar", Create_SimpleStatusBar);
 }
@@ -19,6 +22,9 @@ void RegisterSimpleWidgetScriptMethods() {
     CSimpleButton::RegisterScriptMethods();
     CSimpleCheckbox::RegisterScriptMethods();
     CSimpleEditBox::RegisterScriptMethods();
+    CSimpleMessageFrame::RegisterScriptMethods();
+    CSimpleMessageScrollFrame::RegisterScriptMethods();
+    CSimpleScrollFrame::RegisterScriptMethods();
     CSimpleSlider::RegisterScriptMethods();
     CSimpleStatusBar::RegisterScriptMethods();
 }
@@ -27,6 +33,9 @@ void UnregisterSimpleWidgetScriptMethods() {
     CSimpleButton::UnregisterScriptMethods();
     CSimpleCheckbox::UnregisterScriptMethods();
     CSimpleEditBox::UnregisterScriptMethods();
+    CSimpleMessageFrame::UnregisterScriptMethods();
+    CSimpleMessageScrollFrame::UnregisterScriptMethods();
+    CSimpleScrollFrame::UnregisterScriptMethods();
     CSimpleSlider::UnregisterScriptMethods();
     CSimpleStatusBar::UnregisterScriptMethods();
 }

@@ -1,0 +1,381 @@
+// The text and container widgets on a UI root with the test install's
+// images and a fixed-advance font: message frames (rows, insert modes,
+// holding and fading), scrolling message frames (the ring, scrolling,
+// paging, wrapping, fading, hyperlinks), scroll frames (ranges, offsets,
+// handlers), and each kind's XML attributes and script methods.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "WidgetFixture.h"
+
+using uitest::FreeTrees;
+using uitest::Load;
+using uitest::Log;
+using uitest::Messages;
+using uitest::Mouse;
+using uitest::RunScript;
+
+namespace {
+
+class Widget2Test : public uitest::DrawTest {};
+
+#define MONO R"(font="Fonts\DejaVuSansMono.ttf")"
+
+// A frame of rows of 20 units.
+const char kNotices[] = R"(<Ui>
+  <MessageFrame name="Notices" fadeDuration="2">
+    <Size><AbsDimension x="400" y="100"/></Size>
+    <Anchors><Anchor point="CENTER"/></Anchors>
+    <FontString )" MONO R"(><FontHeight><AbsValue val="20"/></FontHeight></FontString>
+  </MessageFrame>
+</Ui>)";
+
+uint32_t Alpha(const CSimpleFontString* string) {
+    NVeltrax::CImVector color;
+    string->GetVertexColor(color);
+    return color.value >> 24;
+}
+
+float Top(CSimpleFontString* string) {
+    CRect rect;
+    return string->GetRect(&rect) ? rect.maxy : -1.0f;
+}
+
+}  // namespace
+
+TEST_F(Widget2Test, MessageFrameRowsHoldAndFade) {
+    uitest::RunDrawSession([] {
+        CStatus status;
+        std::vector<CSimpleFrame*> frames = Load(kNotices, status);
+        ASSERT_EQ(frames.size(), 1u) << Messages(status);
+        auto* notices = dynamic_cast<CSimpleMessageFrame*>(frames[0]);
+        ASSERT_NE(notices, nullptr);
+        // Rows from the text rectangle over the row height (the font's
+        // height as the font layer gave it), also a hair below a whole count.
+        float row = notices->DefaultAttributes().m_textHeight;
+        ASSERT_GT(row, 0.0f);
+        const struct {
+            float   height;
+            int32_t rows;
+        } sizes[] = {{5 * row, 5}, {5 * row * (1.0f - 1e-7f), 5}, {4.99f * row, 4}, {0.5f * row, 0}};
+        for (const auto& size : sizes) {
+            notices->SetHeight(size.height);
+            CLayoutFrame::ResizeAllPending();
+            EXPECT_EQ(notices->GetRows(), size.rows) << size.height / row;
+        }
+        notices->SetHeight(5 * row);
+        CLayoutFrame::ResizeAllPending();
+        ASSERT_EQ(notices->GetRows(), 5);
+        EXPECT_EQ(notices->GetFadeDuration(), 2.0f);
+        EXPECT_EQ(notices->GetInsertMode(), MESSAGEFRAME_INSERT_BOTTOM);
+
+        // Held 1 s at its own colour, then faded over 2 s, then hidden; a
+        // message with hold time 0 stays.
+        RunScript("Notices:AddMessage('Tide turning', 1, 0.5, 0, 0.8, 1) Notices:AddMessage('Harbour open', 0, 1, 0)");
+        EXPECT_EQ(notices->NumPending(), 2u);
+        notices->OnLayerUpdate(0.0f);
+        EXPECT_EQ(notices->NumPending(), 0u);
+        EXPECT_EQ(notices->GetNumVisible(), 2);
+        const CSimpleMessageFrame::Node& kept = notices->SlotNode(0);
+        const CSimpleMessageFrame::Node& fading = notices->SlotNode(1);
+        EXPECT_STREQ(kept.string->GetText(), "Harbour open");
+        EXPECT_STREQ(fading.string->GetText(), "Tide turning");
+        struct STEP {
+            float    elapsed;
+            bool     visible;
+            uint32_t alpha;
+        };
+        const STEP steps[] = {
+            {0.5f, true, 204},   // holding at its own alpha (0.8)
+            {0.75f, true, 204},  // the hold ends; fading starts at the next update
+            {0.5f, true, 191},   // 1.5 s of 2 left
+            {1.0f, true, 63},    // 0.5 s left
+            {0.75f, false, 63},  // the fade ran out
+        };
+        for (const STEP& step : steps) {
+            notices->OnLayerUpdate(step.elapsed);
+            EXPECT_EQ(fading.visible, step.visible) << step.elapsed;
+            EXPECT_EQ(fading.string->IsShown(), step.visible);
+            EXPECT_EQ(Alpha(fading.string), step.alpha) << step.elapsed;
+            EXPECT_TRUE(kept.visible);
+            EXPECT_EQ(Alpha(kept.string), 255u);
+        }
+        EXPECT_EQ(notices->GetNumVisible(), 1);
+
+        // Six messages in five rows: slots hold the newest five, the first fell out.
+        notices->Clear();
+        EXPECT_EQ(notices->GetNumVisible(), 0);
+        for (int i = 1; i <= 6; ++i) {
+            notices->AddMessage(std::to_string(i).c_str(), NVeltrax::CImVector(0xFFFFFFFFu), 0.0f, 0);
+        }
+        notices->OnLayerUpdate(0.0f);
+        ASSERT_EQ(notices->GetNumVisible(), 5);
+        for (int slot = 0; slot < 5; ++slot) {
+            EXPECT_STREQ(notices->SlotNode(slot).string->GetText(), std::to_string(6 - slot).c_str());
+        }
+        // BOTTOM: slot 0 on the bottom row; TOP: on the top row.
+        CLayoutFrame::ResizeAllPending();
+        EXPECT_LT(Top(notices->SlotNode(0).string), Top(notices->SlotNode(1).string));
+        notices->SetInsertMode(MESSAGEFRAME_INSERT_TOP);
+        CLayoutFrame::ResizeAllPending();
+        EXPECT_GT(Top(notices->SlotNode(0).string), Top(notices->SlotNode(1).string));
+        EXPECT_STREQ(notices->SlotNode(0).string->GetText(), "6");
+
+        // A message that wraps to three lines takes three rows.
+        notices->Clear();
+        notices->AddMessage("old", NVeltrax::CImVector(0xFFFFFFFFu), 0.0f, 0);
+        notices->OnLayerUpdate(0.0f);
+        std::string longText(90, 'w');
+        for (size_t i = 30; i < longText.size(); i += 31) {
+            longText[i] = ' ';
+        }
+        notices->AddMessage(longText.c_str(), NVeltrax::CImVector(0xFFFFFFFFu), 0.0f, 0);
+        notices->OnLayerUpdate(0.0f);
+        EXPECT_EQ(notices->SlotNode(0).string->GetText(), longText);
+        EXPECT_FALSE(notices->SlotNode(1).visible);
+        EXPECT_FALSE(notices->SlotNode(2).visible);
+        EXPECT_STREQ(notices->SlotNode(3).string->GetText(), "old");
+
+        // Clear also drops what was not shown yet.
+        notices->AddMessage("late", NVeltrax::CImVector(0xFFFFFFFFu), 0.0f, 0);
+        notices->Clear();
+        notices->OnLayerUpdate(0.0f);
+        EXPECT_EQ(notices->GetNumVisible(), 0);
+        FreeTrees();
+    });
+}
+
+namespace {
+
+// Eight messages of history in a frame three 12-unit lines high.
+const char kLog[] = R"(<Ui>
+  <ScrollingMessageFrame name="Logbook" maxLines="8" fadeDuration="2" displayDuration="4">
+    <Size><AbsDimension x="300" y="45"/></Size>
+    <Anchors><Anchor point="BOTTOMLEFT"/></Anchors>
+    <FontString )" MONO R"(><FontHeight><AbsValue val="12"/></FontHeight></FontString>
+    <Scripts>
+      <OnHyperlinkClick>Log("link", arg1, arg2)</OnHyperlinkClick>
+      <OnHyperlinkEnter>Log("enter", arg1)</OnHyperlinkEnter>
+      <OnMessageScrollChanged>scrolled = (scrolled or 0) + 1</OnMessageScrollChanged>
+    </Scripts>
+  </ScrollingMessageFrame>
+</Ui>)";
+
+// The displayed rows' texts, bottom first.
+std::string Rows(const CSimpleMessageScrollFrame* frame) {
+    std::string rows;
+    for (int32_t i = 0; i < frame->GetNumDisplayed(); ++i) {
+        rows += (i ? "," : "") + std::string(frame->DisplayNodes()[size_t(i)]->string->GetText());
+    }
+    return rows;
+}
+
+}  // namespace
+
+TEST_F(Widget2Test, ScrollingMessageFrameLinesScrollingWrappingAndLinks) {
+    uitest::RunDrawSession([] {
+        CStatus status;
+        std::vector<CSimpleFrame*> frames = Load(kLog, status);
+        ASSERT_EQ(frames.size(), 1u) << Messages(status);
+        auto* log = dynamic_cast<CSimpleMessageScrollFrame*>(frames[0]);
+        ASSERT_NE(log, nullptr);
+        EXPECT_EQ(log->GetMaxLines(), 8);
+        for (int i = 1; i <= 9; ++i) {
+            RunScript(("Logbook:AddMessage('m" + std::to_string(i) + "')").c_str());
+        }
+        // The ninth overwrote the first slot; three rows fit.
+        struct STATE {
+            const char* script;
+            const char* rows;
+            const char* logged;  // GetNumMessages, GetCurrentLine, GetCurrentScroll, AtBottom
+        };
+        const STATE states[] = {
+            {"", "m9,m8,m7", "8 0 0 1"},
+            {"Logbook:ScrollUp()", "m8,m7,m6", "8 0 1 nil"},
+            {"Logbook:AddMessage('m10')", "m8,m7,m6", "8 1 2 nil"},
+            {"Logbook:ScrollToBottom()", "m10,m9,m8", "8 1 0 1"},
+            {"Logbook:PageUp()", "m8,m7,m6", "8 1 2 nil"},
+            // The top view has the oldest message at the bottom row.
+            {"Logbook:ScrollToTop()", "m3", "8 1 7 nil"},
+            {"Logbook:ScrollUp()", "m3", "8 1 7 nil"},
+            {"Logbook:PageDown()", "m4,m3", "8 1 6 nil"},
+            {"Logbook:SetScrollFromBottom(1)", "m9,m8,m7", "8 1 1 nil"},
+            {"Logbook:ScrollDown() Logbook:ScrollDown()", "m10,m9,m8", "8 1 0 1"},
+            {"Logbook:AddMessage('m11')", "m11,m10,m9", "8 2 0 1"},
+        };
+        for (const STATE& state : states) {
+            RunScript(state.script);
+            EXPECT_EQ(Rows(log), state.rows) << state.script;
+            std::vector<std::string> logged = RunScript(
+                "Log(Logbook:GetNumMessages(), Logbook:GetCurrentLine(), Logbook:GetCurrentScroll(), "
+                "Logbook:AtBottom())");
+            ASSERT_EQ(logged.size(), 1u);
+            EXPECT_EQ(logged[0], state.logged) << state.script;
+        }
+        EXPECT_EQ(uitest::Global("scrolled") != "<none>", true);
+
+        // A wrapped message takes one row of two lines; the older rows move up.
+        float oneLine = log->DisplayNodes()[0]->string->GetStringHeight();
+        RunScript("Logbook:AddMessage('a long message that wraps past the width of the log')");
+        EXPECT_EQ(log->GetNumDisplayed(), 2);
+        EXPECT_NEAR(log->DisplayNodes()[0]->string->GetStringHeight(), 2 * oneLine, 0.25f * oneLine);
+
+        // Fading at the bottom: 4 s shown, then 2 s fading, then hidden.
+        CSimpleFontString* newest = log->DisplayNodes()[0]->string;
+        log->OnLayerUpdate(4.5f);
+        EXPECT_EQ(Alpha(newest), 255u);
+        log->OnLayerUpdate(1.0f);
+        EXPECT_EQ(Alpha(newest), 127u);
+        log->OnLayerUpdate(1.5f);
+        EXPECT_FALSE(newest->IsShown());
+        // Scrolling back shows the history opaque again.
+        RunScript("Logbook:ScrollUp() Logbook:ScrollDown()");
+        EXPECT_TRUE(newest->IsShown());
+        EXPECT_EQ(Alpha(newest), 255u);
+
+        // Colours by id: the sixth argument above 1 is the id alone.
+        RunScript("Logbook:AddMessage('hail', 1, 1, 1, 7) Logbook:UpdateColorByID(7, 1, 0, 0)");
+        NVeltrax::CImVector color;
+        log->DisplayNodes()[0]->string->GetVertexColor(color);
+        EXPECT_EQ(color.value, 0xFFFF0000u);
+        RunScript("Logbook:UpdateColorByID(0, 0, 0, 1)");
+        log->DisplayNodes()[0]->string->GetVertexColor(color);
+        EXPECT_EQ(color.value, 0xFFFF0000u);
+
+        // Hyperlinks: one button per link, the link text (never a format) to
+        // the handlers; rebuilding reuses the pooled buttons.
+        RunScript("Logbook:AddMessage('take |Hitem:%s%n:4|h[Driftwood]|h and |Hquest:9|h[Mooring]|h')");
+        ASSERT_EQ(log->ActiveHyperlinks().size(), 2u);
+        CSimpleHyperlinkButton* first = log->ActiveHyperlinks()[0];
+        EXPECT_EQ(first->GetLink(), "item:%s%n:4");
+        EXPECT_EQ(log->ActiveHyperlinks()[1]->GetLink(), "quest:9");
+        CRect rect;
+        ASSERT_TRUE(first->GetRect(&rect));
+        EXPECT_GT(rect.maxx - rect.minx, 0.0f);
+        EXPECT_LT(rect.maxx - rect.minx, 0.3f);
+        CRect line;
+        ASSERT_TRUE(log->DisplayNodes()[0]->string->GetRect(&line));
+        EXPECT_GE(rect.minx, line.minx);
+        EXPECT_GT(rect.minx, line.minx + 0.01f);  // after "take "
+        EXPECT_LE(rect.maxy, line.maxy + 1e-4f);
+        EXPECT_GE(rect.miny, line.miny - 1e-4f);
+        float cx = (rect.minx + rect.maxx) / 2;
+        float cy = (rect.miny + rect.maxy) / 2;
+        Log().clear();
+        first->OnLayerCursorEnter();
+        first->OnLayerMouseDown(Mouse(MOUSE_BUTTON_LEFT, cx, cy));
+        first->OnLayerMouseUp(Mouse(MOUSE_BUTTON_LEFT, cx, cy));
+        first->OnClick(8, 0);
+        first->OnClick(64, 0);
+        std::vector<std::string> expected = {"enter item:%s%n:4", "link item:%s%n:4 LeftButton",
+                                             "link item:%s%n:4 Button4", "link item:%s%n:4 UNKNOWN"};
+        EXPECT_EQ(Log(), expected);
+        size_t buttons = log->NumHyperlinkButtons();
+        for (int i = 0; i < 5; ++i) {
+            log->RefreshHyperlinks();
+        }
+        EXPECT_EQ(log->NumHyperlinkButtons(), buttons);
+        // A faded message's links stop answering.
+        log->OnLayerUpdate(4.5f);
+        log->OnLayerUpdate(2.5f);
+        EXPECT_TRUE(log->ActiveHyperlinks().empty());
+
+        // A message taller than the frame is never displayed.
+        RunScript("Logbook:SetFontHeight(60)");
+        EXPECT_EQ(log->GetNumDisplayed(), 0);
+        EXPECT_TRUE(log->AtBottom());
+        uitest::CALL calls[] = {
+            {"Log(math.floor(Logbook:GetFontHeight() + 0.5))", "60"},
+            {"Logbook:SetFontHeight('big')", "error Usage: SetFontHeight(pixelHeight)"},
+            {"Logbook:SetScrollFromBottom('x') Logbook:UpdateColorByID(1) Log('ok')", "ok"},
+            {"Log(Logbook:GetNumLinesDisplayed())", "0"},
+        };
+        uitest::RunCalls(calls, sizeof calls / sizeof calls[0]);
+        FreeTrees();
+    });
+}
+
+namespace {
+
+// A child 300 units high in a frame 200 high; the child's hidden grandchild
+// reaches further down and widens nothing.
+const char kHold[] = R"(<Ui>
+  <ScrollFrame name="Hold">
+    <Size><AbsDimension x="200" y="200"/></Size>
+    <Anchors><Anchor point="CENTER"/></Anchors>
+    <Scripts>
+      <OnVerticalScroll>Log("vertical", arg1)</OnVerticalScroll>
+      <OnHorizontalScroll>Log("horizontal", arg1)</OnHorizontalScroll>
+      <OnScrollRangeChanged>Log("range", arg1, arg2)</OnScrollRangeChanged>
+    </Scripts>
+    <ScrollChild>
+      <Frame name="Cargo">
+        <Size><AbsDimension x="150" y="300"/></Size>
+        <Frames>
+          <Frame name="Ballast" hidden="true">
+            <Size><AbsDimension x="150" y="100"/></Size>
+            <Anchors><Anchor point="TOP" relativePoint="BOTTOM"/></Anchors>
+          </Frame>
+        </Frames>
+      </Frame>
+    </ScrollChild>
+  </ScrollFrame>
+  <ScrollFrame name="Empty"><ScrollChild/></ScrollFrame>
+</Ui>)";
+
+}  // namespace
+
+TEST_F(Widget2Test, ScrollFrameRangesOffsetsAndHandlers) {
+    uitest::RunDrawSession([] {
+        CStatus status;
+        Log().clear();
+        std::vector<CSimpleFrame*> frames = Load(kHold, status);
+        ASSERT_EQ(frames.size(), 2u) << Messages(status);
+        EXPECT_NE(Messages(status).find("Scroll frame created without scroll child"), std::string::npos);
+        auto* hold = dynamic_cast<CSimpleScrollFrame*>(frames[0]);
+        ASSERT_NE(hold, nullptr);
+        ASSERT_NE(hold->GetScrollChild(), nullptr);
+        EXPECT_STREQ(hold->GetScrollChild()->GetName(), "Cargo");
+        EXPECT_NE(hold->GetScrollChild()->GetFrameFlags() & FRAME_FLAG_BEING_SCROLLED, 0u);
+        // The first update measures (100 down, nothing across) and reports it once.
+        hold->OnLayerUpdate(0.0f);
+        hold->OnLayerUpdate(0.0f);
+        ASSERT_EQ(Log().size(), 1u);
+        EXPECT_EQ(Log()[0].rfind("range 0 ", 0), 0u) << Log()[0];
+        const uitest::CALL calls[] = {
+            {"Log(math.floor(Hold:GetVerticalScrollRange() + 0.5), Hold:GetHorizontalScrollRange())", "100 0"},
+            {"Hold:SetVerticalScroll(50) Log(math.floor(Hold:GetVerticalScroll() + 0.5))", "vertical 50 50"},
+            {"Hold:SetVerticalScroll(500)", "vertical 500"},
+            {"Hold:SetHorizontalScroll(-5)", "horizontal -5"},
+            {"Hold:SetVerticalScroll('up')", "error Usage: SetVerticalScroll(offset)"},
+            {"Hold:SetHorizontalScroll()", "error Usage: SetHorizontalScroll(offset)"},
+            {"Hold:UpdateScrollChildRect() Hold:SetVerticalScroll(50) Hold:SetHorizontalScroll(0)",
+             "vertical 50 horizontal 0"},
+        };
+        uitest::RunCalls(calls, sizeof calls / sizeof calls[0]);
+        EXPECT_NE(Log().size(), 0u);
+        // The child hangs 50 up from the frame's top-left corner.
+        CLayoutFrame::ResizeAllPending();
+        CRect frameRect;
+        CRect childRect;
+        ASSERT_TRUE(hold->GetRect(&frameRect));
+        ASSERT_TRUE(hold->GetScrollChild()->GetRect(&childRect));
+        EXPECT_NEAR(childRect.maxy - frameRect.maxy, PixelsToDDC(50), 1e-5);
+        EXPECT_NEAR(childRect.minx, frameRect.minx, 1e-5);
+        // Measured again on request, the range unchanged: no handler.
+        Log().clear();
+        hold->OnLayerUpdate(0.0f);
+        EXPECT_TRUE(Log().empty());
+        // The grandchild shown widens the range.
+        RunScript("Ballast:Show() Hold:UpdateScrollChildRect()");
+        CLayoutFrame::ResizeAllPending();
+        hold->OnLayerUpdate(0.0f);
+        ASSERT_EQ(Log().size(), 1u);
+        EXPECT_EQ(RunScript("Log(math.floor(Hold:GetVerticalScrollRange() + 0.5))")[0], "200");
+        FreeTrees();
+    });
+}
