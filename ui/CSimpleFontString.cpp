@@ -643,37 +643,3 @@ void CSimpleFontStringAttributes::UpdateString(CSimpleFontString* s, int force) 
         m_changed &= ~0x10u;
     }
 }
-
-// ---------------------------------------------------------------------------
-// Script methods
-
-namespace {
-
-int FontString_SetText(lua_State* L) {
-    CSimpleFontString* s = FrameScript_GetObjectThis<CSimpleFontString>(L);
-    s->SetText(lua_isnoneornil(L, 2) ? nullptr : lua_tostring(L, 2));
-    return 0;
-}
-
-int FontString_GetText(lua_State* L) {
-    CSimpleFontString* s = FrameScript_GetObjectThis<CSimpleFontString>(L);
-    lua_pushstring(L, s->GetText());
-    return 1;
-}
-
-const FrameScript_Method kFontStringMethods[] = {
-    {"SetText", FontString_SetText},
-    {"GetText", FontString_GetText},
-};
-
-}  // namespace
-
-void CSimpleFontString::RegisterScriptMethods() {
-    FrameScript_Object::FillScriptMethodTable(
-        kFontStringMethods, int(sizeof(kFontStringMethods) / sizeof(kFontStringMethods[0])),
-        s_scriptMethods);
-}
-
-void CSimpleFontString::UnregisterScriptMethods() {
-    FrameScript_Object::EmptyScriptMethodTable(s_scriptMethods);
-}

@@ -352,30 +352,3 @@ void CRenderBatch::QueueTexture(CSimpleTexture* texture) {
     quad.colorStride = texture->m_colors.size() < 2 ? 0 : 4;
     QueueQuad(quad);
 }
-
-namespace {
-
-int Texture_GetName(lua_State* L) {
-    CSimpleTexture* t = FrameScript_GetObjectThis<CSimpleTexture>(L);
-    if (t->GetName()) {
-        lua_pushstring(L, t->GetName());
-    } else {
-        lua_pushnil(L);
-    }
-    return 1;
-}
-
-const FrameScript_Method kTextureMethods[] = {
-    {"GetName", Texture_GetName},
-};
-
-}  // namespace
-
-void CSimpleTexture::RegisterScriptMethods() {
-    FrameScript_Object::FillScriptMethodTable(
-        kTextureMethods, int(sizeof(kTextureMethods) / sizeof(kTextureMethods[0])), s_scriptMethods);
-}
-
-void CSimpleTexture::UnregisterScriptMethods() {
-    FrameScript_Object::EmptyScriptMethodTable(s_scriptMethods);
-}

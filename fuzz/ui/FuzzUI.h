@@ -1,9 +1,11 @@
 // What the interface fuzz targets share: an empty install folder of the
 // process's own for the file layer (freed at exit), a window of 1024 x 768
-// without a device, and an event clock that only the scheduler's waits move.
-// Each target also switches off ASan's array cookies: the scheduler's
-// arrays of locks carry one that the base library's delete[] fills as part
-// of the block.
+// without a device, an event clock that only the scheduler's waits move,
+// one event session per input whose start builds the interface (script
+// host, method tables, frame kinds, UI root) and tears it down again. Each
+// target also switches off ASan's array cookies (FUZZUI_ASAN_OPTIONS): the
+// scheduler's arrays of locks carry one that the base library's delete[]
+// fills as part of the block.
 #pragma once
 
 #include <unistd.h>
@@ -15,6 +17,12 @@
 #include "archive/Archive.h"
 #include "events/Events.h"
 #include "fuzz/FuzzFolder.h"
+#include "ui/FrameScript.h"
+
+#define FUZZUI_ASAN_OPTIONS()                                   \
+    extern "C" const char* __asan_default_options() {           \
+        return "poison_array_cookie=0";                         \
+    }
 
 namespace fuzzui {
 
@@ -36,6 +44,37 @@ inline void StartHeadless() {
     OsInputSetSource(&source);
     EventSetClock([] { return Now(); });
     EventSetWaitHook([](uint32_t ms) { Now() += ms == 0xFFFFFFFFu ? 1 : ms; });
+}
+
+// The interface a session's start builds: scripts, method tables, frame
+// kinds and a UI root.
+inline CSimpleTop* BeginInterface() {
+    FrameScript_Initialize();
+    RegisterSimpleFrameScriptMethods();
+    FrameXML_RegisterDefault();
+    return new CSimpleTop();
+}
+
+// Tears it down and ends the session's message loop.
+inline void EndInterface(CSimpleTop* top) {
+    FrameXML_FreeHashNodes();
+    delete top;
+    FrameXML_ClearFactories();
+    UnregisterSimpleFrameScriptMethods();
+    FrameScript_Destroy();
+    OsInputPostEvent(OS_INPUT_CLOSE, 0, 0, 0, 0);
+}
+
+// One event engine for one input: its context starts with `start`, which
+// must run (a start that never ran is a finding).
+inline void RunSession(int (*start)(const void*, void*), const bool& ran) {
+    EventInitialize(1, 0);
+    EventCreateContextEx(1, start, nullptr, 10, 0);
+    EventDoMessageLoop();
+    EventDestroy();
+    if (!ran) {
+        __builtin_trap();
+    }
 }
 
 }  // namespace fuzzui

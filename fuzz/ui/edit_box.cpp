@@ -43,10 +43,7 @@ void Check(CSimpleEditBox* box) {
 
 int Start(const void*, void*) {
     s_ran = true;
-    FrameScript_Initialize();
-    RegisterSimpleFrameScriptMethods();
-    FrameXML_RegisterDefault();
-    CSimpleTop* top = new CSimpleTop();
+    CSimpleTop* top = fuzzui::BeginInterface();
     auto* box = static_cast<CSimpleEditBox*>(Create_SimpleEditBox(nullptr));
     box->SetWidth(0.3f);
     box->SetHeight(0.05f);
@@ -139,20 +136,13 @@ int Start(const void*, void*) {
         Check(box);
     }
     delete box;
-    FrameXML_FreeHashNodes();
-    delete top;
-    FrameXML_ClearFactories();
-    UnregisterSimpleFrameScriptMethods();
-    FrameScript_Destroy();
-    OsInputPostEvent(OS_INPUT_CLOSE, 0, 0, 0, 0);
+    fuzzui::EndInterface(top);
     return 1;
 }
 
 }  // namespace
 
-extern "C" const char* __asan_default_options() {
-    return "poison_array_cookie=0";
-}
+FUZZUI_ASAN_OPTIONS()
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     // The documents Include and Script ask for are missing from the folder.
@@ -167,12 +157,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     s_data = data;
     s_size = size;
     s_ran = false;
-    EventInitialize(1, 0);
-    EventCreateContextEx(1, Start, nullptr, 10, 0);
-    EventDoMessageLoop();
-    EventDestroy();
-    if (!s_ran) {
-        __builtin_trap();
-    }
+    fuzzui::RunSession(Start, s_ran);
     return 0;
 }

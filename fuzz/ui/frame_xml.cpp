@@ -39,11 +39,8 @@ int CollectRoots(CSimpleFrame* frame, void* param) {
 
 int Start(const void*, void*) {
     s_ran = true;
-    FrameScript_Initialize();
-    RegisterSimpleFrameScriptMethods();
-    FrameXML_RegisterDefault();
+    CSimpleTop* top = fuzzui::BeginInterface();
     lua_sethook(FrameScript_GetContext(), Budget, LUA_MASKCOUNT, 1000);
-    CSimpleTop* top = new CSimpleTop();
     CStatus status;
     FrameXML_ProcessBuffer("Interface\\Fuzz\\Fuzz.xml", reinterpret_cast<const char*>(s_data),
                            uint32_t(s_size), &status);
@@ -54,20 +51,13 @@ int Start(const void*, void*) {
         frame->DelayedDelete();
     }
     top->OnLayerUpdate(0.016f);
-    FrameXML_FreeHashNodes();
-    delete top;
-    FrameXML_ClearFactories();
-    UnregisterSimpleFrameScriptMethods();
-    FrameScript_Destroy();
-    OsInputPostEvent(OS_INPUT_CLOSE, 0, 0, 0, 0);
+    fuzzui::EndInterface(top);
     return 1;
 }
 
 }  // namespace
 
-extern "C" const char* __asan_default_options() {
-    return "poison_array_cookie=0";
-}
+FUZZUI_ASAN_OPTIONS()
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     // The documents Include and Script ask for are missing from the folder.
@@ -83,12 +73,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     s_size = size;
     s_instructions = 0;
     s_ran = false;
-    EventInitialize(1, 0);
-    EventCreateContextEx(1, Start, nullptr, 10, 0);
-    EventDoMessageLoop();
-    EventDestroy();
-    if (!s_ran) {
-        __builtin_trap();
-    }
+    fuzzui::RunSession(Start, s_ran);
     return 0;
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "WidgetFixture.h"
+#include "model/IModel.h"
 
 using uitest::FreeTrees;
 using uitest::Load;
@@ -376,6 +377,312 @@ TEST_F(Widget2Test, ScrollFrameRangesOffsetsAndHandlers) {
         hold->OnLayerUpdate(0.0f);
         ASSERT_EQ(Log().size(), 1u);
         EXPECT_EQ(RunScript("Log(math.floor(Hold:GetVerticalScrollRange() + 0.5))")[0], "200");
+        FreeTrees();
+    });
+}
+
+namespace {
+
+// One of each further kind with its attributes.
+const char kKinds[] = R"(<Ui>
+  <ColorSelect name="Palette">
+    <Size><AbsDimension x="200" y="128"/></Size>
+    <Anchors><Anchor point="TOPLEFT"/></Anchors>
+    <ColorWheelTexture name="$parentWheel"><Size><AbsDimension x="128" y="128"/></Size>
+      <Anchors><Anchor point="TOPLEFT"/></Anchors></ColorWheelTexture>
+    <ColorWheelThumbTexture file="Interface\FrameXML\HarbourEmblem.tga"><Size><AbsDimension x="8" y="8"/></Size></ColorWheelThumbTexture>
+    <ColorValueTexture><Size><AbsDimension x="32" y="128"/></Size>
+      <Anchors><Anchor point="TOPRIGHT"/></Anchors></ColorValueTexture>
+    <ColorValueThumbTexture file="Interface\FrameXML\HarbourEmblem.tga"><Size><AbsDimension x="32" y="4"/></Size></ColorValueThumbTexture>
+    <Scripts><OnColorSelect>Log("select", math.floor(arg1 * 255 + 0.5), math.floor(arg2 * 255 + 0.5), math.floor(arg3 * 255 + 0.5))</OnColorSelect></Scripts>
+  </ColorSelect>
+  <MovieFrame name="Voyage">
+    <Layers><Layer><Texture file="Interface\FrameXML\HarbourEmblem.tga"/></Layer></Layers>
+    <Scripts>
+      <OnUpdate>Log("update")</OnUpdate>
+      <OnMovieFinished>Log("finished")</OnMovieFinished>
+    </Scripts>
+  </MovieFrame>
+  <Model name="Figurehead" file="World\Missing\Figurehead.mdx" scale="-2" fogNear="-3" fogFar="40">
+    <Anchors><Anchor point="BOTTOMRIGHT"/></Anchors>
+    <FogColor r="0" g="0.5" b="1"/>
+    <Scripts><OnAnimFinished>Log("anim")</OnAnimFinished></Scripts>
+  </Model>
+</Ui>)";
+
+}  // namespace
+
+TEST_F(Widget2Test, ColorSelectMovieAndModelKindsFromXMLAndTheirMethods) {
+    uitest::RunDrawSession([] {
+        ModelInitialize();
+        CStatus status;
+        Log().clear();
+        std::vector<CSimpleFrame*> frames = Load(kKinds, status);
+        ASSERT_EQ(frames.size(), 3u) << Messages(status);
+        auto* palette = dynamic_cast<CSimpleColorSelect*>(frames[0]);
+        auto* voyage = dynamic_cast<CSimpleMovieFrame*>(frames[1]);
+        auto* figurehead = dynamic_cast<CSimpleModel*>(frames[2]);
+        ASSERT_TRUE(palette && voyage && figurehead);
+        // A missing model file gives no model and one report; a bad scale is
+        // reported and kept out, negative fog distances become 0.
+        std::string messages = Messages(status);
+        size_t bad = messages.find("Bad model file: World\\Missing\\Figurehead.mdx");
+        EXPECT_NE(bad, std::string::npos) << messages;
+        EXPECT_EQ(messages.find("Figurehead.md", bad + 45), std::string::npos) << messages;
+        EXPECT_NE(messages.find("Invalid model scale: -2"), std::string::npos);
+        EXPECT_EQ(figurehead->GetModel(), nullptr);
+        EXPECT_EQ(figurehead->GetModelScale(), 1.0f);
+        EXPECT_EQ(figurehead->GetFogNear(), 0.0f);
+        EXPECT_EQ(figurehead->GetFogFar(), 40.0f);
+        EXPECT_NE(figurehead->GetModelFlags() & CSimpleModel::MODELFRAME_FOG, 0u);
+        EXPECT_EQ(figurehead->GetFogColor().value, 0xFF0080FFu);
+        ASSERT_NE(palette->GetWheelTexture(), nullptr);
+        ASSERT_NE(palette->GetValueTexture(), nullptr);
+        EXPECT_EQ(palette->GetWheelThumb()->GetDrawLayer(), uint32_t(DRAWLAYER_OVERLAY));
+        // The generated wheel: red on the left edge, cyan on the right, the
+        // corners outside the circle transparent.
+        const uint32_t* wheel = CSimpleColorSelect::WheelImage();
+        EXPECT_EQ(wheel[0], 0u);
+        EXPECT_EQ(wheel[64 * 128 + 1] >> 16 & 0xFF, 255u);
+        EXPECT_LT(wheel[64 * 128 + 1] >> 8 & 0xFF, 16u);
+        EXPECT_LT(wheel[64 * 128 + 127] >> 16 & 0xFF, 16u);
+        EXPECT_EQ(wheel[64 * 128 + 127] >> 8 & 0xFF, 255u);
+        EXPECT_GT(wheel[64 * 128 + 127] & 0xFF, 240u);
+
+        const uitest::CALL calls[] = {
+            {"Palette:SetColorRGB(1, 0, 0) Log(Palette:GetColorHSV())", "select 255 0 0 0 1 1"},
+            {"Palette:SetColorRGB(0.5, 0.5, 0.5) local h, s, v = Palette:GetColorHSV() Log(h, s, math.floor(v * 255 + 0.5))",
+             "select 128 128 128 -1 0 128"},
+            {"local r, g, b = Palette:GetColorRGB() Log(tostring(r * 255 - 128 < 1e-9), tostring(g == r), tostring(b == r))", "true true true"},
+            {"Palette:SetColorHSV(90, 1, 0.5)", "select 64 128 0"},
+            {"Palette:SetColorHSV(720, 2, 'x') Log(Palette:GetColorHSV())", "select 0 0 0 0 1 0"},
+            {"Palette:SetColorHSV()", "select 0 0 0"},
+            {"Voyage:StopMovie()", "finished"},
+            {"Log(Figurehead:GetScale(), Figurehead:GetFacing()) Log(Figurehead:GetPosition())", "1 0 0 0 0"},
+            {"Figurehead:SetPosition(1, 'x', 3) Figurehead:SetFacing(1.5) Figurehead:SetScale(2) "
+             "Log(Figurehead:GetPosition()) Log(Figurehead:GetFacing(), Figurehead:GetScale())",
+             "1 0 3 1.5 2"},
+            {"Figurehead:SetModel('World\\\\Missing\\\\Bowsprit.mdx')", "error Invalid model file: World\\Missing\\Bowsprit.mdx"},
+            {"Figurehead:SetModel(7)", "error Usage: SetModel(\"file\")"},
+            {"Figurehead:SetFacing()", "error Usage: SetFacing(facing)"},
+            {"Figurehead:SetSequence('run')", "error Usage: SetSequence(sequence)"},
+            {"Figurehead:SetSequenceTime(1)", "error Usage: SetSequenceTime(sequence, time)"},
+            {"Figurehead:SetCamera()", "error Usage: SetCamera(index)"},
+            {"Figurehead:SetAlpha(300) Log(math.floor(Figurehead:GetAlpha() * 255 + 0.5))", "44"},
+            {"Figurehead:SetAlpha()", "error Usage: SetAlpha(alpha)"},
+            {"Figurehead:SetLight(1, 0, 0, 0)", "error Usage: SetLight(enabled"},
+            {"Figurehead:SetLight(1, 1, 0, 0, 2, 0.5, 1, 0, 0, 0.25) Log('lit')", "lit"},
+            {"Figurehead:SetFogNear('x')", "error Usage: SetFogNear(value)"},
+            {"Figurehead:SetFogFar()", "error Usage: SetFogFar(value)"},
+            {"Figurehead:ClearFog() Figurehead:SetFogNear(5) Figurehead:SetFogFar(9) Figurehead:SetSequence(3) "
+             "Figurehead:AdvanceTime() Figurehead:ClearModel() Figurehead:ReplaceIconTexture('x.tga') Log('ok')",
+             "ok"},
+            {"Figurehead:ReplaceIconTexture()", "error Usage: ReplaceIconTexture(\"texture\")"},
+        };
+        uitest::RunCalls(calls, sizeof calls / sizeof calls[0]);
+        // SetLight: the direction normalised, both colours and intensities.
+        const CGxLight& light = figurehead->GetLight();
+        EXPECT_TRUE(light.m_isEnabled);
+        EXPECT_TRUE(light.m_positional);
+        EXPECT_FLOAT_EQ(light.m_position.z, 1.0f);
+        EXPECT_FLOAT_EQ(light.m_ambIntensity, 0.5f);
+        EXPECT_EQ(light.m_ambColor.value, 0xFFFF0000u);
+        EXPECT_FLOAT_EQ(light.m_dirIntensity, 0.25f);
+        // Fog: SetFogNear alone does not turn it on; SetFogColor does.
+        EXPECT_EQ(figurehead->GetModelFlags() & CSimpleModel::MODELFRAME_FOG, 0u);
+        RunScript("Figurehead:SetFogColor(1, 1, 1)");
+        EXPECT_NE(figurehead->GetModelFlags() & CSimpleModel::MODELFRAME_FOG, 0u);
+
+        // A model frame without a size takes the model's once it has loaded.
+        HMODEL__* box = ModelCreateBox(NVeltrax::CAaBox(NVeltrax::C3Vector(-0.05f, -0.02f, 0.0f),
+                                                        NVeltrax::C3Vector(0.05f, 0.02f, 0.1f)),
+                                       nullptr, 0);
+        ASSERT_NE(box, nullptr);
+        figurehead->SetModel(box);
+        HandleClose(reinterpret_cast<HOBJECT__*>(box));
+        CLayoutFrame::ResizeAllPending();
+        EXPECT_NE(figurehead->GetModelFlags() & CSimpleModel::MODELFRAME_LOADED, 0u);
+        CRect rect;
+        ASSERT_TRUE(figurehead->GetRect(&rect));
+        EXPECT_NEAR(rect.maxx - rect.minx, 0.1f, 1e-5f);
+        EXPECT_NEAR(rect.maxy - rect.miny, 0.04f, 1e-5f);
+        // SetCamera before loading is remembered; after it, asks the model.
+        RunScript("Figurehead:SetCamera(1)");
+        EXPECT_EQ(figurehead->GetModelFlags() & CSimpleModel::MODELFRAME_CAMERA_PENDING, 0u);
+
+        // Colour select dragging: a press inside the wheel starts tracking,
+        // every move runs the handler, a release ends it.
+        CRect wheelRect;
+        ASSERT_TRUE(palette->GetWheelTexture()->GetRect(&wheelRect));
+        Log().clear();
+        float cx = (wheelRect.minx + wheelRect.maxx) / 2;
+        float cy = (wheelRect.miny + wheelRect.maxy) / 2;
+        palette->OnLayerMouseDown(Mouse(MOUSE_BUTTON_LEFT, wheelRect.minx + 0.001f, cy));
+        EXPECT_TRUE(palette->IsTracking());
+        float h = 0, s = 0, v = 0;
+        palette->GetColorHSV(h, s, v);
+        EXPECT_NEAR(h, 0.0f, 1.0f);
+        EXPECT_NEAR(s, 1.0f, 0.02f);
+        // A corner outside the circle gives saturation 1.
+        palette->OnLayerTrackUpdate(Mouse(MOUSE_BUTTON_LEFT, wheelRect.maxx, wheelRect.maxy));
+        palette->GetColorHSV(h, s, v);
+        EXPECT_FLOAT_EQ(s, 1.0f);
+        EXPECT_NEAR(h, 225.0f, 0.5f);
+        palette->OnLayerTrackUpdate(Mouse(MOUSE_BUTTON_LEFT, cx, cy));
+        palette->OnLayerTrackUpdate(Mouse(MOUSE_BUTTON_LEFT, cx, cy));
+        EXPECT_EQ(Log().size(), 4u);
+        palette->OnLayerMouseUp(Mouse(MOUSE_BUTTON_LEFT, cx, cy));
+        EXPECT_FALSE(palette->IsTracking());
+        palette->OnLayerTrackUpdate(Mouse(MOUSE_BUTTON_LEFT, cx, cy));
+        EXPECT_EQ(Log().size(), 4u);
+        // The value bar: a press a quarter up sets the value.
+        CRect valueRect;
+        ASSERT_TRUE(palette->GetValueTexture()->GetRect(&valueRect));
+        palette->OnLayerMouseDown(
+            Mouse(MOUSE_BUTTON_LEFT, (valueRect.minx + valueRect.maxx) / 2,
+                  valueRect.miny + (valueRect.maxy - valueRect.miny) / 4));
+        palette->GetColorHSV(h, s, v);
+        EXPECT_NEAR(v, 0.25f, 1e-4f);
+        palette->OnLayerHide();
+        EXPECT_FALSE(palette->IsTracking());
+        // The value thumb follows the value, the bar shows the full-value colour.
+        RunScript("Palette:SetColorRGB(1, 0, 0)");
+        CLayoutFrame::ResizeAllPending();
+        CRect thumb;
+        ASSERT_TRUE(palette->GetValueThumb()->GetRect(&thumb));
+        EXPECT_NEAR((thumb.miny + thumb.maxy) / 2, valueRect.maxy, 1e-5f);
+        ASSERT_TRUE(palette->GetWheelThumb()->GetRect(&thumb));
+        EXPECT_NEAR((thumb.minx + thumb.maxx) / 2, wheelRect.minx, 1e-5f);
+        EXPECT_EQ(palette->GetValueBarColor().value, 0xFFFF0000u);
+
+        // The movie frame never runs OnUpdate and draws nothing; a movie
+        // that cannot play still finishes once.
+        Log().clear();
+        voyage->OnLayerUpdate(1.0f);
+        CRenderBatch batch;
+        voyage->OnFrameRender(&batch, DRAWLAYER_ARTWORK);
+        batch.Finish();
+        EXPECT_EQ(batch.ItemCount(), 0u);
+        voyage->StartMovie("Movies\\Missing.avi", nullptr, 0);
+        std::vector<std::string> finished = {"finished"};
+        EXPECT_EQ(Log(), finished);
+        FreeTrees();
+        for (CSimpleFrame* frame : frames) {
+            delete frame;
+        }
+        ModelDestroy();
+    });
+}
+
+namespace {
+
+const char kChart[] = R"(<Ui>
+  <SimpleHTML name="Chart">
+    <Size><AbsDimension x="400" y="300"/></Size>
+    <Anchors><Anchor point="TOP"/></Anchors>
+    <FontString )" MONO R"(><FontHeight><AbsValue val="12"/></FontHeight></FontString>
+    <FontStringHeader2 )" MONO R"(><FontHeight><AbsValue val="20"/></FontHeight></FontStringHeader2>
+    <Scripts><OnHyperlinkClick>Log("chart", arg1, arg2)</OnHyperlinkClick></Scripts>
+  </SimpleHTML>
+</Ui>)";
+
+}  // namespace
+
+TEST_F(Widget2Test, SimpleHTMLDocumentsAsRegions) {
+    // Each document: the regions' texts (images as "[img]"), '/'-joined, and
+    // the warnings it gives.
+    struct DOC {
+        const char* text;
+        int         result;
+        const char* regions;
+        const char* warning;
+    };
+    const DOC docs[] = {
+        {"Anchorage", 0, "Anchorage", nullptr},
+        {"<p>not <b>closed</p>", 0, "<p>not <b>closed</p>", nullptr},
+        {"<Chart><P>x</P></Chart>", 0, "<Chart><P>x</P></Chart>", "Unknown element type: Chart (expected HTML)"},
+        {"<html><body><h1>Tides</h1><p align=\"CENTER\">High water</p></body></html>", 1, "Tides/High water", nullptr},
+        {"<html><body><p>one<br/>two</p></body></html>", 1, "one\ntwo", nullptr},
+        {"<html><body><p>Click <a href=\"chart:7\">here</a> now</p></body></html>", 1,
+         "Click |Hchart:7|hhere|hnow", nullptr},
+        {"<html><body><p>Click <a>here</a> now</p></body></html>", 1, "Click now", nullptr},
+        {"<html><body><p>Click <a href=\"a|h|cffff0000\">he|re</a> now</p></body></html>", 1,
+         "Click |Hahcffff0000|hhe||re|hnow", nullptr},
+        {"<html><body><p>x<blink>y</blink></p></body></html>", 1, "x", "Unknown element type: blink"},
+        {"<html><body><p>tail<br/><br/></p></body></html>", 1, "tail\n", nullptr},
+        {"<html><body><br/><img src=\"Interface\\FrameXML\\HarbourEmblem.tga\" width=\"32\" height=\"16\"/>"
+         "<img width=\"32\" height=\"8\" align=\"RIGHT\"/><p>after</p></body></html>",
+         1, "\n/[img]/[img]/after", nullptr},
+        {"<html><head/><body><marquee/></body></html>", 1, "", "Unknown element type: head (expected BODY)"},
+    };
+    uitest::RunDrawSession([&] {
+        CStatus status;
+        std::vector<CSimpleFrame*> frames = Load(kChart, status);
+        ASSERT_EQ(frames.size(), 1u) << Messages(status);
+        auto* chart = dynamic_cast<CSimpleHTML*>(frames[0]);
+        ASSERT_NE(chart, nullptr);
+        for (const DOC& doc : docs) {
+            CStatus warnings;
+            EXPECT_EQ(chart->SetText(doc.text, &warnings), doc.result) << doc.text;
+            std::string regions;
+            for (CSimpleRegion* region : chart->Content()) {
+                auto* string = dynamic_cast<CSimpleFontString*>(region);
+                regions += (regions.empty() && region == chart->Content().front() ? "" : "/") +
+                           std::string(string != nullptr ? string->GetText() : "[img]");
+            }
+            EXPECT_EQ(regions, doc.regions) << doc.text;
+            if (doc.warning != nullptr) {
+                EXPECT_NE(Messages(warnings).find(doc.warning), std::string::npos) << doc.text;
+            }
+        }
+        CLayoutFrame::ResizeAllPending();
+        // The images stack below the line break, the paragraph below both.
+        ASSERT_EQ(chart->SetText(docs[10].text, nullptr), 1);
+        CLayoutFrame::ResizeAllPending();
+        CRect br, first, second, after;
+        ASSERT_TRUE(chart->Content()[0]->GetRect(&br));
+        ASSERT_TRUE(chart->Content()[1]->GetRect(&first));
+        ASSERT_TRUE(chart->Content()[2]->GetRect(&second));
+        ASSERT_TRUE(chart->Content()[3]->GetRect(&after));
+        EXPECT_NEAR(first.maxy, br.miny, 1e-5f);
+        EXPECT_NEAR(second.maxy, first.miny, 1e-5f);
+        EXPECT_NEAR(after.maxy, second.miny, 1e-5f);
+        CRect frame;
+        ASSERT_TRUE(chart->GetRect(&frame));
+        EXPECT_NEAR(first.minx, frame.minx, 1e-5f);
+        EXPECT_NEAR(second.maxx, frame.maxx, 1e-5f);
+        // Without its own style a header takes the body's; H2 has one.
+        // A centred paragraph is centred; the title lies right under nothing.
+        ASSERT_EQ(chart->SetText("<html><body><h1>T</h1><h2>U</h2><p align=\"center\">V</p></body></html>", nullptr),
+                  1);
+        auto* h1 = static_cast<CSimpleFontString*>(chart->Content()[0]);
+        auto* h2 = static_cast<CSimpleFontString*>(chart->Content()[1]);
+        auto* p = static_cast<CSimpleFontString*>(chart->Content()[2]);
+        EXPECT_EQ(h1->GetTextHeight(), p->GetTextHeight());
+        EXPECT_GT(h2->GetTextHeight(), p->GetTextHeight());
+        EXPECT_EQ(p->GetStringFlags() & FONTSTRING_JUSTIFYH_MASK, 2u);
+        EXPECT_EQ(h1->GetStringFlags() & FONTSTRING_JUSTIFYH_MASK, 1u);
+        // A link's button reports the target, not the shown text.
+        ASSERT_EQ(chart->SetText(docs[5].text, nullptr), 1);
+        ASSERT_EQ(chart->ActiveHyperlinks().size(), 1u);
+        Log().clear();
+        chart->ActiveHyperlinks()[0]->OnClick(MOUSE_BUTTON_RIGHT, 0);
+        std::vector<std::string> expected = {"chart chart:7 RightButton"};
+        EXPECT_EQ(Log(), expected);
+        // Script methods; the text colour reaches text added afterwards.
+        const uitest::CALL calls[] = {
+            {"Chart:SetTextColor(1, 0, 0) Chart:SetText('Reef') Log('set')", "set"},
+            {"Chart:SetText(12) Log('number')", "number"},
+        };
+        uitest::RunCalls(calls, 1);
+        NVeltrax::CImVector color;
+        chart->Content()[0]->GetVertexColor(color);
+        EXPECT_EQ(color.value, 0xFFFF0000u);
+        uitest::RunCalls(calls + 1, 1);
+        EXPECT_STREQ(static_cast<CSimpleFontString*>(chart->Content()[0])->GetText(), "12");
+        RunScript("Chart:SetText(nil)");
+        EXPECT_TRUE(chart->Content().empty());
+        EXPECT_TRUE(chart->ActiveHyperlinks().empty());
         FreeTrees();
     });
 }

@@ -3,7 +3,7 @@
 #include "ui/widgets/CSimpleHyperlinkedFrame.h"
 
 #include "base/Quarn.h"
-#include "textures/TextString.h"
+#include "textures/Textures.h"
 #include "ui/CSimpleFontString.h"
 #include "ui/Coordinate.h"
 #include "ui/FrameScript.h"

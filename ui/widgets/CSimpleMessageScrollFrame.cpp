@@ -164,6 +164,8 @@ void CSimpleMessageScrollFrame::AddMessage(const char* text, const CSimpleFontSt
     line.id = attributes != nullptr ? id : 0;
     line.attributes = attributes != nullptr ? *attributes : m_attributes;
     line.attributes.m_changed = 0x1F;
+    line.heightLayout = 0;
+    line.hasLink = QStrStr(text, "|H") != nullptr;
     if (m_atBottom) {
         ScrollMessages(m_newest);
     } else if (overwritesTop) {
@@ -234,8 +236,19 @@ void CSimpleMessageScrollFrame::ScrollMessages(int32_t slot) {
             }
             string->SetTextLength(0);
         }
-        string->Resize(1);
-        float needed = string->m_spacing + string->GetStringHeight();
+        // Rows are laid out by the layout pass, once however many messages
+        // arrive before it; only rows with hyperlinks are laid out now, for
+        // their buttons. A message's height is measured once per layout.
+        float height = 0.0f;
+        if (node.line != nullptr) {
+            if (line.heightLayout != m_layout) {
+                line.height = string->GetStringHeight();
+                line.heightLayout = m_layout;
+            }
+            height = line.height;
+        }
+        string->Resize(node.line != nullptr && line.hasLink ? 1 : 0);
+        float needed = string->m_spacing + height;
         if (available < needed) {
             break;
         }
@@ -392,6 +405,7 @@ void CSimpleMessageScrollFrame::SetFontHeight(float height) {
     }
     ReleaseActiveHyperlinks();
     m_nodes.clear();
+    ++m_layout;
     ScrollMessages(m_current);
 }
 
@@ -406,6 +420,7 @@ void CSimpleMessageScrollFrame::OnFrameSizeChanged(const CRect& rect) {
     if (changed) {
         ReleaseActiveHyperlinks();
         m_nodes.clear();
+        ++m_layout;
         ScrollMessages(m_current);
     }
 }

@@ -22,6 +22,11 @@ public:
         float           displayTime = 0.0f;
         float           fadeTime = 0.0f;
         int32_t         id = 0;
+        // The text's height as last measured, and the layout it was
+        // measured for.
+        float           height = 0.0f;
+        uint32_t        heightLayout = 0;
+        bool            hasLink = false;
     };
     struct DisplayNode {
                         DisplayNode();
@@ -92,6 +97,9 @@ private:
     float               m_insetTop = 0.0f;
     float               m_insetRight = 0.0f;
     std::unique_ptr<Line[]> m_lines;
+    // Changes whenever the rows' width or the font height changes, so every
+    // measured height is taken again.
+    uint32_t            m_layout = 1;
     std::vector<std::unique_ptr<DisplayNode>> m_nodes;
     int32_t             m_onMessageScrollChanged = FRAMESCRIPT_NOHANDLER;
 };
