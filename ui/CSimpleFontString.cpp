@@ -26,6 +26,8 @@ FRAMESCRIPTMETHODTABLE CSimpleFontString::s_scriptMethods;
 namespace {
 
 constexpr uint32_t kNameChars = 1024;
+const SIMPLEREGIONNAMES kNames = {"FontString", SimpleFontStringRegistryGetEntry, SimpleFontStringRegistryAddEntry,
+                                  SimpleFontStringRegistryRemoveEntry};
 constexpr uint32_t kFontNameChars = 128;
 
 bool Near(float a, float b) {
@@ -392,48 +394,22 @@ void CSimpleFontString::Draw(CRenderBatch* batch) {
 }
 
 void CSimpleFontString::ClearFromSimpleRegistry() {
-    if (!m_name) {
-        return;
-    }
-    UnregisterScriptObject(m_name);
-    if (SimpleFontStringRegistryGetEntry(m_name, m_nameContext) == this) {
-        SimpleFontStringRegistryRemoveEntry(m_name, m_nameContext);
-    }
-    QMemFree(m_name, "CSimpleFontString", __LINE__, 0);
-    m_name = nullptr;
+    ClearRegionName(this, m_name, m_nameContext, kNames);
 }
 
 CLayoutFrame* CSimpleFontString::GetLayoutFrameByName(const char* name) {
-    char resolved[kNameChars];
-    CSimpleFrame::ResolveParentName(m_frame, name, resolved, sizeof(resolved));
-    return CLayoutFrame::GetLayoutFrameByName(resolved);
+    return FindLayoutFrame(name);
 }
 
 void CSimpleFontString::SetName(const char* resolved, CStatus* status) {
-    ClearFromSimpleRegistry();
-    if (!resolved || !*resolved) {
-        return;
-    }
-    if (SimpleFontStringRegistryGetEntry(resolved, 0) ||
-        !SimpleFontStringRegistryAddEntry(resolved, this, 0)) {
-        if (status) {
-            status->Add(STATUS_WARNING, "FontString named '%s' already registered", resolved);
-        }
-        return;
-    }
-    m_name = QStrDupA(resolved, "CSimpleFontString", __LINE__);
-    m_nameContext = 0;
-    RegisterScriptObject(m_name);
+    SetRegionName(this, m_name, m_nameContext, resolved, kNames, status);
 }
 
 void CSimpleFontString::PreLoadXML(const XMLNode* node, CStatus* status) {
-    const char* name = node->GetAttributeByName("name");
-    if (!name || !*name) {
-        return;
-    }
     char resolved[kNameChars];
-    CSimpleFrame::ResolveParentName(m_frame, name, resolved, sizeof(resolved));
-    SetName(resolved, status);
+    if (ElementName(node, resolved, sizeof(resolved))) {
+        SetName(resolved, status);
+    }
 }
 
 /// Layout vocabulary, hidden, the font (whose missing height ends the

@@ -3,7 +3,10 @@
 
 #include "ui/CSimpleRegion.h"
 
+#include "base/Quarn.h"
 #include "ui/CSimpleFrame.h"
+#include "ui/FrameScriptHost.h"
+#include "ui/XMLTree.h"
 
 using NVeltrax::CImVector;
 
@@ -190,4 +193,58 @@ void CSimpleRegion::OnRegionChanged() {
     if (m_shown) {
         m_frame->NotifyDrawLayerChanged(m_drawlayer);
     }
+}
+
+// ---------------------------------------------------------------------------
+// Names
+
+namespace {
+
+constexpr uint32_t kRegionNameChars = 1024;
+
+}  // namespace
+
+void CSimpleRegion::ClearRegionName(FrameScript_Object* script, char*& name, uint32_t context,
+                                    const SIMPLEREGIONNAMES& names) {
+    if (!name) {
+        return;
+    }
+    script->UnregisterScriptObject(name);
+    if (names.get(name, context) == this) {
+        names.remove(name, context);
+    }
+    QMemFree(name, "CSimpleRegion", __LINE__, 0);
+    name = nullptr;
+}
+
+void CSimpleRegion::SetRegionName(FrameScript_Object* script, char*& name, uint32_t& context,
+                                  const char* resolved, const SIMPLEREGIONNAMES& names, CStatus* status) {
+    ClearRegionName(script, name, context, names);
+    if (!resolved || !*resolved) {
+        return;
+    }
+    if (names.get(resolved, 0) || !names.add(resolved, this, 0)) {
+        if (status) {
+            status->Add(STATUS_WARNING, "%s named '%s' already registered", names.kind, resolved);
+        }
+        return;
+    }
+    name = QStrDupA(resolved, "CSimpleRegion", __LINE__);
+    context = 0;
+    script->RegisterScriptObject(name);
+}
+
+bool CSimpleRegion::ElementName(const XMLNode* node, char* out, uint32_t size) const {
+    const char* name = node->GetAttributeByName("name");
+    if (!name || !*name) {
+        return false;
+    }
+    CSimpleFrame::ResolveParentName(m_frame, name, out, size);
+    return true;
+}
+
+CLayoutFrame* CSimpleRegion::FindLayoutFrame(const char* name) {
+    char resolved[kRegionNameChars];
+    CSimpleFrame::ResolveParentName(m_frame, name, resolved, sizeof(resolved));
+    return CLayoutFrame::GetLayoutFrameByName(resolved);
 }

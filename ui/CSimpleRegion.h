@@ -16,6 +16,18 @@
 
 class CRenderBatch;
 class CSimpleFrame;
+class CSimpleRegion;
+class CStatus;
+class FrameScript_Object;
+class XMLNode;
+
+// The registry name space of a region kind ("Texture", "FontString").
+struct SIMPLEREGIONNAMES {
+    const char*     kind;
+    CSimpleRegion*  (*get)(const char* name, uint32_t context);
+    int             (*add)(const char* name, CSimpleRegion* region, uint32_t context);
+    void            (*remove)(const char* name, uint32_t context);
+};
 
 class CSimpleRegion : public CLayoutFrame {
 public:
@@ -38,6 +50,18 @@ public:
     CSimpleFrame*       GetFrame() const { return m_frame; }
     uint32_t            GetDrawLayer() const { return m_drawlayer; }
     bool                IsShown() const { return m_shown != 0; }
+    // The naming textures and font strings share: `script` is the region's
+    // script object and `name` (owned) its registered name. A name taken by
+    // another region leaves this one unnamed with a warning.
+    void                ClearRegionName(FrameScript_Object* script, char*& name, uint32_t context,
+                                        const SIMPLEREGIONNAMES& names);
+    void                SetRegionName(FrameScript_Object* script, char*& name, uint32_t& context,
+                                      const char* resolved, const SIMPLEREGIONNAMES& names, CStatus* status);
+    // The element's name with "$parent" resolved from the region's frame.
+    bool                ElementName(const XMLNode* node, char* out, uint32_t size) const;
+    // A frame by name, "$parent" standing for the region's frame's nearest
+    // named frame.
+    CLayoutFrame*       FindLayoutFrame(const char* name);
 
     std::vector<uint8_t>             m_alphas;   // own alpha of each vertex colour
     std::vector<NVeltrax::CImVector> m_colors;   // colours with the frame's alpha

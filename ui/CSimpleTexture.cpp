@@ -23,6 +23,8 @@ FRAMESCRIPTMETHODTABLE CSimpleTexture::s_scriptMethods;
 namespace {
 
 constexpr uint32_t kNameChars = 1024;
+const SIMPLEREGIONNAMES kNames = {"Texture", SimpleTextureRegistryGetEntry, SimpleTextureRegistryAddEntry,
+                                  SimpleTextureRegistryRemoveEntry};
 
 bool FloatEqual(float a, float b) {
     float d = a - b;
@@ -204,48 +206,22 @@ void CSimpleTexture::Draw(CRenderBatch* batch) {
 }
 
 void CSimpleTexture::ClearFromSimpleRegistry() {
-    if (!m_name) {
-        return;
-    }
-    UnregisterScriptObject(m_name);
-    if (SimpleTextureRegistryGetEntry(m_name, m_nameContext) == this) {
-        SimpleTextureRegistryRemoveEntry(m_name, m_nameContext);
-    }
-    QMemFree(m_name, "CSimpleTexture", __LINE__, 0);
-    m_name = nullptr;
+    ClearRegionName(this, m_name, m_nameContext, kNames);
 }
 
 CLayoutFrame* CSimpleTexture::GetLayoutFrameByName(const char* name) {
-    char resolved[kNameChars];
-    CSimpleFrame::ResolveParentName(m_frame, name, resolved, sizeof(resolved));
-    return CLayoutFrame::GetLayoutFrameByName(resolved);
+    return FindLayoutFrame(name);
 }
 
 void CSimpleTexture::SetName(const char* resolved, CStatus* status) {
-    ClearFromSimpleRegistry();
-    if (!resolved || !*resolved) {
-        return;
-    }
-    if (SimpleTextureRegistryGetEntry(resolved, 0) ||
-        !SimpleTextureRegistryAddEntry(resolved, this, 0)) {
-        if (status) {
-            status->Add(STATUS_WARNING, "Texture named '%s' already registered", resolved);
-        }
-        return;
-    }
-    m_name = QStrDupA(resolved, "CSimpleTexture", __LINE__);
-    m_nameContext = 0;
-    RegisterScriptObject(m_name);
+    SetRegionName(this, m_name, m_nameContext, resolved, kNames, status);
 }
 
 void CSimpleTexture::PreLoadXML(const XMLNode* node, CStatus* status) {
-    const char* name = node->GetAttributeByName("name");
-    if (!name || !*name) {
-        return;
-    }
     char resolved[kNameChars];
-    CSimpleFrame::ResolveParentName(m_frame, name, resolved, sizeof(resolved));
-    SetName(resolved, status);
+    if (ElementName(node, resolved, sizeof(resolved))) {
+        SetName(resolved, status);
+    }
 }
 
 /// Layout vocabulary, then hidden, TexCoords, Color, Gradient, file and

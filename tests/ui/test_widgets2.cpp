@@ -686,3 +686,143 @@ TEST_F(Widget2Test, SimpleHTMLDocumentsAsRegions) {
         FreeTrees();
     });
 }
+
+namespace {
+
+const char kDock[] = R"(<Ui>
+  <Frame name="Dock" movable="true">
+    <Size><AbsDimension x="200" y="100"/></Size>
+    <Anchors><Anchor point="CENTER"/></Anchors>
+    <Layers><Layer level="ARTWORK">
+      <Texture name="$parentPlank" file="Interface\FrameXML\HarbourEmblem.tga">
+        <Size><AbsDimension x="32" y="16"/></Size>
+        <Anchors><Anchor point="TOPLEFT"/></Anchors>
+      </Texture>
+      <FontString name="$parentSign" )" MONO R"(>
+        <FontHeight><AbsValue val="12"/></FontHeight>
+        <Anchors><Anchor point="BOTTOM"/></Anchors>
+      </FontString>
+    </Layer></Layers>
+    <Frames>
+      <Frame name="$parentPost" hidden="true">
+        <Size><AbsDimension x="10" y="10"/></Size>
+        <Scripts><OnShow>Log("post shown")</OnShow></Scripts>
+      </Frame>
+    </Frames>
+  </Frame>
+  <Frame name="Buoy"><Size><AbsDimension x="20" y="20"/></Size></Frame>
+</Ui>)";
+
+}  // namespace
+
+TEST_F(Widget2Test, FrameTextureAndFontStringMethods) {
+    const uitest::CALL frameCalls[] = {
+        {"Log(tostring(DockPost:GetParent() == Dock), Buoy:GetParent(), Buoy:GetName())", "true nil Buoy"},
+        {"Dock:SetFrameLevel(7) Log(Dock:GetFrameLevel())", "7"},
+        {"Dock:SetFrameLevel(-3) Log(Dock:GetFrameLevel())", "7"},
+        {"Dock:SetFrameLevel('high')", "error Usage: SetFrameLevel(level)"},
+        {"Dock:RegisterEvent(5)", "error Usage: RegisterEvent(\"event\")"},
+        {"Dock:UnregisterEvent()", "error Usage: UnregisterEvent(\"event\")"},
+        {"Dock:SetAlpha(0.5) Log(Dock:GetAlpha() * 255)", "127"},
+        {"Dock:SetAlpha(1.5)", "error Alpha must be in the range of 0.0 to 1.0"},
+        {"Dock:SetAlpha()", "error Usage: SetAlpha(alpha)"},
+        {"Dock:SetScale(0)", "error Scale must be > 0"},
+        {"Dock:SetScale(2) Log(Dock:GetScale()) Dock:SetScale(1)", "2"},
+        {"Dock:SetID(4.7) Log(Dock:GetID())", "4"},
+        {"Dock:SetID()", "error Usage: SetID(ID)"},
+        {"Dock:EnableDrawLayer('HIGHLIGHT') Dock:DisableDrawLayer('nonsense') Log('layers')", "layers"},
+        {"Dock:Hide() DockPost:Show() Log(DockPost:IsShown(), DockPost:IsVisible())", "1 nil"},
+        {"Dock:Show() Log(DockPost:IsVisible())", "post shown 1"},
+        {"Dock:Lower() Dock:Raise() Log(Dock:IsUserPlaced())", "nil"},
+        {"Dock:SetMinResize(1)", "error Usage: SetMinResize(minWidth, minHeight)"},
+        {"Dock:SetMaxResize(300, 'x')", "error Usage: SetMaxResize(maxWidth, maxHeight)"},
+        {"Buoy:StartMoving()", "error Frame Buoy is not movable"},
+        {"Buoy:StartSizing()", "error Frame Buoy is not resizable"},
+        {"Dock:StartMoving() Log(Dock:IsUserPlaced()) Dock:StopMovingOrSizing()", "1"},
+        {"Log(math.floor(Dock:GetWidth() + 0.5), math.floor(Dock:GetHeight() + 0.5))", "200 100"},
+        {"local x, y = Dock:GetCenter() Log(math.floor(Dock:GetRight() - Dock:GetLeft() + 0.5), "
+         "math.floor(Dock:GetTop() - Dock:GetBottom() + 0.5), math.floor(x - Dock:GetLeft() + 0.5))",
+         "200 100 100"},
+        {"Log(Buoy:GetLeft(), Buoy:GetCenter())", "nil nil nil"},
+        {"Dock:SetWidth('wide')", "error Usage: SetWidth(width)"},
+        {"Dock:SetHeight()", "error Usage: SetHeight(height)"},
+        {"Buoy:SetPoint('TOPLEFT', 'Dock', 10, 20)", "error Unknown frame point"},
+        {"Buoy:SetPoint('SIDEWAYS', 'Dock')", "error Unknown frame point"},
+        {"Buoy:SetPoint('TOPLEFT', 'Nowhere')", "error Couldn't find frame named 'Nowhere'"},
+        {"Buoy:SetPoint('TOPLEFT', 'Buoy')", "error Error: Buoy is anchored to itself"},
+        {"Buoy:SetPoint(1)", "error Usage: SetPoint(\"point\" \"frame\" [, relativePoint] [, offsetX, offsetY])"},
+        {"Buoy:SetPoint('TOPLEFT', 'Dock', 'BOTTOMRIGHT', 10, -20) Layout() Log(math.floor(Buoy:GetLeft() - Dock:GetRight() + "
+         "0.5), math.floor(Dock:GetBottom() - Buoy:GetTop() + 0.5))",
+         "10 20"},
+        {"DockPost:SetPoint('CENTER', '$parent') Layout() Log(math.floor(DockPost:GetLeft() - Dock:GetLeft() + 0.5))", "95"},
+        {"Buoy:ClearAllPoints() Layout() Log(Buoy:GetLeft())", "nil"},
+        {"Buoy:SetAllPoints('Dock') Log(math.floor(Buoy:GetWidth() + 0.5))", "20"},
+        {"Buoy:SetAllPoints(3)", "error Usage: SetAllPoints(\"frame\")"},
+        {"Buoy:EnableMouse('true') Buoy:EnableMouse(0) Buoy:EnableKeyboard(1) Log('input')", "input"},
+        {"Buoy:EnableMouse()", "error Usage: EnableMouse(0|1)"},
+        {"Buoy:EnableKeyboard({})", "error Usage: EnableKeyboard(0|1)"},
+        {"Buoy:RegisterForDrag('LeftButton', 'Button4', 'rightbutton') Buoy:SetBackdropColor(1, 0, 0) "
+         "Buoy:SetBackdropBorderColor(0, 1, 0) Log('drag')",
+         "drag"},
+    };
+    const uitest::CALL regionCalls[] = {
+        {"Log(DockPlank:GetName(), DockPlank:GetAlpha(), DockPlank:IsVisible())", "DockPlank 1 1"},
+        {"DockPlank:SetAlpha(0.5) Log(DockPlank:GetAlpha() * 255)", "127"},
+        {"DockPlank:SetAlpha(1.5) Log(DockPlank:GetAlpha() * 255)", "126"},
+        {"DockPlank:SetVertexColor(1, 0, 0) Log(DockPlank:GetAlpha() * 255)", "126"},
+        {"DockPlank:SetAlpha()", "error Usage: SetAlpha(alpha)"},
+        {"DockPlank:SetGradient('DIAGONAL', 0, 0, 0, 1, 1, 1)",
+         "error Usage: SetGradient(\"orientation\", minR, minG, minB, maxR, maxG, maxB)"},
+        {"DockPlank:SetGradientAlpha(1)", "error Usage: SetGradientAlpha(\"orientation\""},
+        {"DockPlank:SetGradient('VERTICAL', 0, 0, 0, 1, 1, 1) DockPlank:SetGradientAlpha('horizontal', 0, 0, 0, 0, "
+         "1, 1, 1, 1) Log('gradient')",
+         "gradient"},
+        {"DockPlank:Hide() Log(DockPlank:IsVisible()) DockPlank:Show()", "nil"},
+        {"DockPlank:SetTexture(0, 0, 0, 0.5) DockPlank:SetTexture(nil) "
+         "DockPlank:SetTexture('Interface\\\\FrameXML\\\\HarbourEdge.tga') Log('texture')",
+         "texture"},
+        {"DockPlank:SetTexCoord(0, 0.5, 0, 1) Log(math.floor(DockPlank:GetWidth() + 0.5), "
+         "math.floor(DockPlank:GetHeight() + 0.5))",
+         "32 16"},
+        {"DockPlank:SetWidth('x')", "error Usage: SetWidth(width)"},
+        {"DockPlank:SetHeight()", "error Usage: SetHeight(height)"},
+        {"DockPlank:SetPoint('TOPLEFT', '$parent', 'TOPLEFT', 4, -4) "
+         "Log(math.floor(DockPlank:GetWidth() + 0.5)) DockPlank:ClearAllPoints()",
+         "32"},
+        {"DockSign:SetText(5) Log(DockSign:GetText()) DockSign:SetText() Log(DockSign:GetText())", "5 nil"},
+        {"DockSign:SetText('Moor') Log(DockSign:GetName(), DockSign:IsVisible())", "DockSign 1"},
+        {"DockSign:SetVertexColor(1, 0, 0, 0.5) DockSign:SetTextColor(1, 0, 0) Log('colour')", "colour"},
+        {"Log(DockSign:SetAlphaGradient(0, 2), DockSign:SetAlphaGradient(-1, 2))", "1 nil"},
+        {"DockSign:SetAlphaGradient('a')", "error Usage: SetAlphaGradient(start, length)"},
+        {"DockSign:SetTextHeight('big')", "error Usage: SetTextHeight(pixelHeight)"},
+        {"DockSign:SetTextHeight(0) DockSign:SetTextHeight(-4) Log(tostring(DockSign:GetStringWidth() > 0))", "true"},
+        {"DockSign:SetJustifyH('TOP')", ""},
+        {"DockSign:SetJustifyH('SIDEWAYS')", "error Usage(SetJustifyH(\"justify\")"},
+        {"DockSign:SetJustifyV()", "error Usage(SetJustifyV(\"justify\")"},
+        {"DockSign:SetWidth(50) Log(math.floor(DockSign:GetWidth() + 0.5)) DockSign:SetHeight(20) "
+         "Log(math.floor(DockSign:GetHeight() + 0.5))",
+         "50 20"},
+        {"DockSign:SetWidth()", "error Usage: SetWidth(pixelWidth)"},
+        {"DockSign:SetHeight('x')", "error Usage: SetHeight(pixelHeight)"},
+        {"DockSign:SetPoint('CENTER', 'Dock') DockSign:ClearAllPoints() Log('anchors')", "anchors"},
+    };
+    uitest::RunDrawSession([&] {
+        CStatus status;
+        std::vector<CSimpleFrame*> frames = Load(kDock, status);
+        ASSERT_EQ(frames.size(), 2u) << Messages(status);
+        FrameScript_RegisterFunction("Layout", [](lua_State*) {
+            CLayoutFrame::ResizeAllPending();
+            return 0;
+        });
+        uitest::RunCalls(frameCalls, sizeof frameCalls / sizeof frameCalls[0]);
+        uitest::RunCalls(regionCalls, sizeof regionCalls / sizeof regionCalls[0]);
+        auto* sign = dynamic_cast<CSimpleFontString*>(SimpleFontStringRegistryGetEntry("DockSign", 0));
+        ASSERT_NE(sign, nullptr);
+        EXPECT_EQ(sign->GetStringFlags() & FONTSTRING_JUSTIFYH_MASK, 0u);
+        NVeltrax::CImVector color;
+        sign->GetVertexColor(color);
+        EXPECT_EQ(color.value, 0xFFFF0000u);
+        EXPECT_EQ(frames[1]->m_dragButtons, 1u | 4u);
+        FreeTrees();
+    });
+}
