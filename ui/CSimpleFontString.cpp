@@ -25,7 +25,6 @@ FRAMESCRIPTMETHODTABLE CSimpleFontString::s_scriptMethods;
 
 namespace {
 
-constexpr uint32_t kNameChars = 1024;
 const SIMPLEREGIONNAMES kNames = {"FontString", SimpleFontStringRegistryGetEntry, SimpleFontStringRegistryAddEntry,
                                   SimpleFontStringRegistryRemoveEntry};
 constexpr uint32_t kFontNameChars = 128;
@@ -53,7 +52,9 @@ bool HasColorCode(const char* text) {
 }  // namespace
 
 CSimpleFontString::CSimpleFontString(CSimpleFrame* frame, uint32_t drawlayer, int shown)
-    : CSimpleRegion(frame, drawlayer, shown) {}
+    : CSimpleRegion(frame, drawlayer, shown) {
+    SetNameSpace(this, &kNames);
+}
 
 CSimpleFontString::~CSimpleFontString() {
     if (m_text) {
@@ -390,25 +391,6 @@ uint32_t CSimpleFontString::GetNumCharsWithinWidthFromEnd(const char* text, uint
 void CSimpleFontString::Draw(CRenderBatch* batch) {
     if (m_font && m_text && *m_text && m_string) {
         batch->QueueString(TextBlockGetStringPtr(m_string));
-    }
-}
-
-void CSimpleFontString::ClearFromSimpleRegistry() {
-    ClearRegionName(this, m_name, m_nameContext, kNames);
-}
-
-CLayoutFrame* CSimpleFontString::GetLayoutFrameByName(const char* name) {
-    return FindLayoutFrame(name);
-}
-
-void CSimpleFontString::SetName(const char* resolved, CStatus* status) {
-    SetRegionName(this, m_name, m_nameContext, resolved, kNames, status);
-}
-
-void CSimpleFontString::PreLoadXML(const XMLNode* node, CStatus* status) {
-    char resolved[kNameChars];
-    if (ElementName(node, resolved, sizeof(resolved))) {
-        SetName(resolved, status);
     }
 }
 

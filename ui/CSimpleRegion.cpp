@@ -204,46 +204,50 @@ constexpr uint32_t kRegionNameChars = 1024;
 
 }  // namespace
 
-void CSimpleRegion::ClearRegionName(FrameScript_Object* script, char*& name, uint32_t context,
-                                    const SIMPLEREGIONNAMES& names) {
-    if (!name) {
-        return;
-    }
-    script->UnregisterScriptObject(name);
-    if (names.get(name, context) == this) {
-        names.remove(name, context);
-    }
-    QMemFree(name, "CSimpleRegion", __LINE__, 0);
-    name = nullptr;
+void CSimpleRegion::SetNameSpace(FrameScript_Object* script, const SIMPLEREGIONNAMES* names) {
+    m_script = script;
+    m_names = names;
 }
 
-void CSimpleRegion::SetRegionName(FrameScript_Object* script, char*& name, uint32_t& context,
-                                  const char* resolved, const SIMPLEREGIONNAMES& names, CStatus* status) {
-    ClearRegionName(script, name, context, names);
-    if (!resolved || !*resolved) {
+void CSimpleRegion::ClearFromSimpleRegistry() {
+    if (!m_name || !m_names) {
         return;
     }
-    if (names.get(resolved, 0) || !names.add(resolved, this, 0)) {
+    m_script->UnregisterScriptObject(m_name);
+    if (m_names->get(m_name, m_nameContext) == this) {
+        m_names->remove(m_name, m_nameContext);
+    }
+    QMemFree(m_name, "CSimpleRegion", __LINE__, 0);
+    m_name = nullptr;
+}
+
+void CSimpleRegion::SetName(const char* resolved, CStatus* status) {
+    ClearFromSimpleRegistry();
+    if (!resolved || !*resolved || !m_names) {
+        return;
+    }
+    if (m_names->get(resolved, 0) || !m_names->add(resolved, this, 0)) {
         if (status) {
-            status->Add(STATUS_WARNING, "%s named '%s' already registered", names.kind, resolved);
+            status->Add(STATUS_WARNING, "%s named '%s' already registered", m_names->kind, resolved);
         }
         return;
     }
-    name = QStrDupA(resolved, "CSimpleRegion", __LINE__);
-    context = 0;
-    script->RegisterScriptObject(name);
+    m_name = QStrDupA(resolved, "CSimpleRegion", __LINE__);
+    m_nameContext = 0;
+    m_script->RegisterScriptObject(m_name);
 }
 
-bool CSimpleRegion::ElementName(const XMLNode* node, char* out, uint32_t size) const {
+void CSimpleRegion::PreLoadXML(const XMLNode* node, CStatus* status) {
     const char* name = node->GetAttributeByName("name");
     if (!name || !*name) {
-        return false;
+        return;
     }
-    CSimpleFrame::ResolveParentName(m_frame, name, out, size);
-    return true;
+    char resolved[kRegionNameChars];
+    CSimpleFrame::ResolveParentName(m_frame, name, resolved, sizeof(resolved));
+    SetName(resolved, status);
 }
 
-CLayoutFrame* CSimpleRegion::FindLayoutFrame(const char* name) {
+CLayoutFrame* CSimpleRegion::GetLayoutFrameByName(const char* name) {
     char resolved[kRegionNameChars];
     CSimpleFrame::ResolveParentName(m_frame, name, resolved, sizeof(resolved));
     return CLayoutFrame::GetLayoutFrameByName(resolved);

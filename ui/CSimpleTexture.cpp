@@ -22,7 +22,6 @@ FRAMESCRIPTMETHODTABLE CSimpleTexture::s_scriptMethods;
 
 namespace {
 
-constexpr uint32_t kNameChars = 1024;
 const SIMPLEREGIONNAMES kNames = {"Texture", SimpleTextureRegistryGetEntry, SimpleTextureRegistryAddEntry,
                                   SimpleTextureRegistryRemoveEntry};
 
@@ -39,6 +38,7 @@ HOBJECT__* AsObject(HTEXTURE__* texture) {
 
 CSimpleTexture::CSimpleTexture(CSimpleFrame* frame, uint32_t drawlayer, int shown)
     : CSimpleRegion(frame, drawlayer, shown) {
+    SetNameSpace(this, &kNames);
     SetTexCoord(CRect(0.0f, 0.0f, 1.0f, 1.0f));
 }
 
@@ -202,25 +202,6 @@ void CSimpleTexture::OnFrameSizeChanged(const CRect& R) {
 void CSimpleTexture::Draw(CRenderBatch* batch) {
     if (m_texture) {
         batch->QueueTexture(this);
-    }
-}
-
-void CSimpleTexture::ClearFromSimpleRegistry() {
-    ClearRegionName(this, m_name, m_nameContext, kNames);
-}
-
-CLayoutFrame* CSimpleTexture::GetLayoutFrameByName(const char* name) {
-    return FindLayoutFrame(name);
-}
-
-void CSimpleTexture::SetName(const char* resolved, CStatus* status) {
-    SetRegionName(this, m_name, m_nameContext, resolved, kNames, status);
-}
-
-void CSimpleTexture::PreLoadXML(const XMLNode* node, CStatus* status) {
-    char resolved[kNameChars];
-    if (ElementName(node, resolved, sizeof(resolved))) {
-        SetName(resolved, status);
     }
 }
 

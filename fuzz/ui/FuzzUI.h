@@ -2,14 +2,15 @@
 // process's own for the file layer (freed at exit), a window of 1024 x 768
 // without a device, an event clock that only the scheduler's waits move,
 // one event session per input whose start builds the interface (script
-// host, method tables, frame kinds, UI root) and tears it down again. Each
-// target also switches off ASan's array cookies (FUZZUI_ASAN_OPTIONS): the
-// scheduler's arrays of locks carry one that the base library's delete[]
-// fills as part of the block.
+// host, method tables, frame kinds, UI root) and tears it down again, and
+// the entry points (FUZZUI_TARGET). Each target also switches off ASan's
+// array cookies: the scheduler's arrays of locks carry one that the base
+// library's delete[] fills as part of the block.
 #pragma once
 
 #include <unistd.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -19,9 +20,21 @@
 #include "fuzz/FuzzFolder.h"
 #include "ui/FrameScript.h"
 
-#define FUZZUI_ASAN_OPTIONS()                                   \
-    extern "C" const char* __asan_default_options() {           \
-        return "poison_array_cookie=0";                         \
+// The entry points of a target whose sessions start with `start`, for
+// inputs up to `limit` bytes.
+#define FUZZUI_TARGET(start, limit)                                             \
+    extern "C" const char* __asan_default_options() {                           \
+        return "poison_array_cookie=0";                                         \
+    }                                                                           \
+    extern "C" int LLVMFuzzerInitialize(int*, char***) {                        \
+        fuzzui::StartHeadless();                                                \
+        return 0;                                                               \
+    }                                                                           \
+    extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {   \
+        if (size <= (limit)) {                                                  \
+            fuzzui::RunSession(start, data, size);                              \
+        }                                                                       \
+        return 0;                                                               \
     }
 
 namespace fuzzui {
@@ -65,14 +78,27 @@ inline void EndInterface(CSimpleTop* top) {
     OsInputPostEvent(OS_INPUT_CLOSE, 0, 0, 0, 0);
 }
 
+// The input of the session under way.
+struct INPUT {
+    const uint8_t* data = nullptr;
+    size_t size = 0;
+    bool ran = false;
+};
+
+inline INPUT& Input() {
+    static INPUT s_input;
+    return s_input;
+}
+
 // One event engine for one input: its context starts with `start`, which
 // must run (a start that never ran is a finding).
-inline void RunSession(int (*start)(const void*, void*), const bool& ran) {
+inline void RunSession(int (*start)(const void*, void*), const uint8_t* data, size_t size) {
+    Input() = INPUT{data, size, false};
     EventInitialize(1, 0);
     EventCreateContextEx(1, start, nullptr, 10, 0);
     EventDoMessageLoop();
     EventDestroy();
-    if (!ran) {
+    if (!Input().ran) {
         __builtin_trap();
     }
 }

@@ -15,14 +15,11 @@
 
 namespace {
 
-const uint8_t* s_data = nullptr;
-size_t s_size = 0;
-bool s_ran = false;
 
 struct Reader {
     size_t at = 0;
-    bool More() const { return at < s_size; }
-    uint8_t Byte() { return at < s_size ? s_data[at++] : 0; }
+    bool More() const { return at < fuzzui::Input().size; }
+    uint8_t Byte() { return More() ? fuzzui::Input().data[at++] : 0; }
     std::string Text() {
         size_t n = Byte() % 48;
         std::string text;
@@ -42,7 +39,7 @@ void Check(CSimpleEditBox* box) {
 }
 
 int Start(const void*, void*) {
-    s_ran = true;
+    fuzzui::Input().ran = true;
     CSimpleTop* top = fuzzui::BeginInterface();
     auto* box = static_cast<CSimpleEditBox*>(Create_SimpleEditBox(nullptr));
     box->SetWidth(0.3f);
@@ -142,21 +139,4 @@ int Start(const void*, void*) {
 
 }  // namespace
 
-FUZZUI_ASAN_OPTIONS()
-
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    // The documents Include and Script ask for are missing from the folder.
-    fuzzui::StartHeadless();
-    return 0;
-}
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size > 1u << 16) {
-        return 0;
-    }
-    s_data = data;
-    s_size = size;
-    s_ran = false;
-    fuzzui::RunSession(Start, s_ran);
-    return 0;
-}
+FUZZUI_TARGET(Start, size_t(1) << 16)

@@ -12,9 +12,6 @@
 
 namespace {
 
-const uint8_t* s_data = nullptr;
-size_t s_size = 0;
-bool s_ran = false;
 
 void Check(CSimpleHTML* html, int result) {
     for (CSimpleRegion* region : html->Content()) {
@@ -28,14 +25,14 @@ void Check(CSimpleHTML* html, int result) {
 }
 
 int Start(const void*, void*) {
-    s_ran = true;
+    fuzzui::Input().ran = true;
     CSimpleTop* top = fuzzui::BeginInterface();
     auto* html = static_cast<CSimpleHTML*>(Create_SimpleHTML(nullptr));
     html->SetWidth(0.4f);
     html->SetHeight(0.3f);
     html->SetPoint(FRAMEPOINT_CENTER, top, FRAMEPOINT_CENTER, 0.0f, 0.0f, 1);
     CLayoutFrame::ResizeAllPending();
-    std::string text(reinterpret_cast<const char*>(s_data), s_size);
+    std::string text(reinterpret_cast<const char*>(fuzzui::Input().data), fuzzui::Input().size);
     CStatus status;
     Check(html, html->SetText(text.c_str(), &status));
     CLayoutFrame::ResizeAllPending();
@@ -48,20 +45,4 @@ int Start(const void*, void*) {
 
 }  // namespace
 
-FUZZUI_ASAN_OPTIONS()
-
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    fuzzui::StartHeadless();
-    return 0;
-}
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size > 1u << 18) {
-        return 0;
-    }
-    s_data = data;
-    s_size = size;
-    s_ran = false;
-    fuzzui::RunSession(Start, s_ran);
-    return 0;
-}
+FUZZUI_TARGET(Start, size_t(1) << 18)
