@@ -572,6 +572,8 @@ TEST_F(Widget2Test, ColorSelectMovieAndModelKindsFromXMLAndTheirMethods) {
         }
         ModelDestroy();
     });
+    // The model system's console variables go with it.
+    CVar::Destroy();
 }
 
 namespace {
