@@ -167,7 +167,7 @@ const char kLog[] = R"(<Ui>
 </Ui>)";
 
 // The displayed rows' texts, bottom first.
-std::string Rows(const CSimpleMessageScrollFrame* frame) {
+std::string Rows(CSimpleMessageScrollFrame* frame) {
     std::string rows;
     for (int32_t i = 0; i < frame->GetNumDisplayed(); ++i) {
         rows += (i ? "," : "") + std::string(frame->DisplayNodes()[size_t(i)]->string->GetText());
