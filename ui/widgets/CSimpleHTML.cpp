@@ -14,6 +14,7 @@
 #include "ui/FrameScript.h"
 #include "ui/FrameXML.h"
 #include "ui/XMLTree.h"
+#include "ui/widgets/CSimpleMessageFrame.h"
 
 using NVeltrax::CImVector;
 
@@ -79,10 +80,7 @@ void CSimpleHTML::LoadXML(const XMLNode* node, CStatus* status) {
             if (QStrCmpI(child->GetName(), kStyles[type]) != 0) {
                 continue;
             }
-            if (CSimpleRegion* region = WidgetLoadString(child, this, status)) {
-                m_styles[type] = *static_cast<CSimpleFontString*>(region);
-                delete region;
-            }
+            WidgetReadFontString(child, this, m_styles[type], status);
         }
     }
     const char* file = node->GetAttributeByName("file");

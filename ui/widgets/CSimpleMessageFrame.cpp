@@ -33,6 +33,29 @@ CSimpleMessageFrame::Node::~Node() {
     delete string;
 }
 
+bool WidgetReadFontString(const XMLNode* node, CSimpleFrame* frame, CSimpleFontStringAttributes& out,
+                          CStatus* status) {
+    CSimpleRegion* region = WidgetLoadString(node, frame, status);
+    if (region == nullptr) {
+        return false;
+    }
+    out = *static_cast<CSimpleFontString*>(region);
+    delete region;
+    return true;
+}
+
+bool WidgetReadTextInsets(const XMLNode* node, float insets[4], CStatus* status) {
+    float l = 0.0f, r = 0.0f, t = 0.0f, b = 0.0f;
+    if (!LoadXML_Insets(node, l, r, t, b, status)) {
+        return false;
+    }
+    insets[0] = b;
+    insets[1] = l;
+    insets[2] = t;
+    insets[3] = r;
+    return true;
+}
+
 CSimpleFrame* Create_SimpleMessageFrame(CSimpleFrame* parent) {
     return new CSimpleMessageFrame(parent);
 }
@@ -62,19 +85,9 @@ void CSimpleMessageFrame::LoadXML(const XMLNode* node, CStatus* status) {
     CSimpleFrame::LoadXML(node, status);
     for (const XMLNode* child = node->GetChild(); child != nullptr; child = child->GetSibling()) {
         if (!QStrCmpI(child->GetName(), "FontString")) {
-            if (CSimpleRegion* region = WidgetLoadString(child, this, status)) {
-                m_attributes = *static_cast<CSimpleFontString*>(region);
-                delete region;
-            }
-        } else if (!QStrCmpI(child->GetName(), "TextInsets")) {
-            float l = 0.0f, r = 0.0f, t = 0.0f, b = 0.0f;
-            if (LoadXML_Insets(child, l, r, t, b, status)) {
-                m_insetLeft = l;
-                m_insetRight = r;
-                m_insetTop = t;
-                m_insetBottom = b;
-                ResizeAgain();
-            }
+            WidgetReadFontString(child, this, m_attributes, status);
+        } else if (!QStrCmpI(child->GetName(), "TextInsets") && WidgetReadTextInsets(child, m_insets, status)) {
+            ResizeAgain();
         }
     }
     if (const char* value = node->GetAttributeByName("fadeDuration"); value != nullptr && *value) {
@@ -98,8 +111,8 @@ void CSimpleMessageFrame::PlaceLine(int32_t slot, int32_t row) {
     float s = GetLayoutScale();
     float lineHeight = m_attributes.m_textHeight + m_attributes.m_spacing;
     Line& line = m_lines[size_t(slot)];
-    line.x = m_insetLeft / s;
-    line.y = (m_insetTop + float(row) * lineHeight) / s;
+    line.x = m_insets[1] / s;
+    line.y = (m_insets[2] + float(row) * lineHeight) / s;
     CSimpleFontString* string = line.node->string;
     string->SetFrame(this, DRAWLAYER_ARTWORK, line.node->visible ? 1 : 0);
     string->SetWidth((m_textRect.maxx - m_textRect.minx) / s);
@@ -118,10 +131,10 @@ void CSimpleMessageFrame::PlaceLine(int32_t slot, int32_t row) {
 void CSimpleMessageFrame::OnFrameSizeChanged(const CRect& rect) {
     CSimpleFrame::OnFrameSizeChanged(rect);
     float s = GetLayoutScale();
-    m_textRect.minx = rect.minx + m_insetLeft * s;
-    m_textRect.maxx = rect.maxx - m_insetRight * s;
-    m_textRect.miny = rect.miny + m_insetBottom * s;
-    m_textRect.maxy = rect.maxy - m_insetTop * s;
+    m_textRect.minx = rect.minx + m_insets[1] * s;
+    m_textRect.maxx = rect.maxx - m_insets[3] * s;
+    m_textRect.miny = rect.miny + m_insets[0] * s;
+    m_textRect.maxy = rect.maxy - m_insets[2] * s;
     // A frame without a font height and spacing has no row height: it gets
     // no rows, and its messages wait, instead of dividing by zero.
     float rowHeight = s * (m_attributes.m_textHeight + m_attributes.m_spacing);

@@ -81,10 +81,7 @@ private:
     int32_t             m_rows = 0;
     int32_t             m_numVisible = 0;
     CRect               m_textRect;
-    float               m_insetBottom = 0.0f;
-    float               m_insetLeft = 0.0f;
-    float               m_insetTop = 0.0f;
-    float               m_insetRight = 0.0f;
+    float               m_insets[4] = {};  // bottom, left, top, right
     int32_t             m_textLength = 0;
     CSimpleFontStringAttributes m_attributes;
     float               m_fadeDuration = 3.0f;
@@ -94,5 +91,12 @@ private:
 };
 
 CSimpleFrame* Create_SimpleMessageFrame(CSimpleFrame* parent);
+
+// The settings of a FontString element, read through a font string of the
+// frame made and destroyed again; false when none could be made.
+bool    WidgetReadFontString(const XMLNode* node, CSimpleFrame* frame, CSimpleFontStringAttributes& out,
+                             CStatus* status);
+// A TextInsets element into bottom, left, top, right; false when it gives none.
+bool    WidgetReadTextInsets(const XMLNode* node, float insets[4], CStatus* status);
 
 #endif

@@ -13,6 +13,7 @@
 #include "ui/Coordinate.h"
 #include "ui/FrameScript.h"
 #include "ui/XMLTree.h"
+#include "ui/widgets/CSimpleMessageFrame.h"
 
 using NVeltrax::CImVector;
 
@@ -74,23 +75,12 @@ int CSimpleMessageScrollFrame::LookupScriptMethod(lua_State* L, const char* name
 void CSimpleMessageScrollFrame::LoadXML(const XMLNode* node, CStatus* status) {
     CSimpleFrame::LoadXML(node, status);
     for (const XMLNode* child = node->GetChild(); child != nullptr; child = child->GetSibling()) {
+        CRect rect;
         if (!QStrCmpI(child->GetName(), "FontString")) {
-            if (CSimpleRegion* region = WidgetLoadString(child, this, status)) {
-                m_attributes = *static_cast<CSimpleFontString*>(region);
-                delete region;
-            }
-        } else if (!QStrCmpI(child->GetName(), "TextInsets")) {
-            float l = 0.0f, r = 0.0f, t = 0.0f, b = 0.0f;
-            if (LoadXML_Insets(child, l, r, t, b, status)) {
-                m_insetLeft = l;
-                m_insetRight = r;
-                m_insetTop = t;
-                m_insetBottom = b;
-                CRect rect;
-                if (GetRect(&rect)) {
-                    OnFrameSizeChanged(rect);
-                }
-            }
+            WidgetReadFontString(child, this, m_attributes, status);
+        } else if (!QStrCmpI(child->GetName(), "TextInsets") && WidgetReadTextInsets(child, m_insets, status) &&
+                   GetRect(&rect)) {
+            OnFrameSizeChanged(rect);
         }
     }
     auto positive = [&](const char* name, float& out) {
@@ -238,7 +228,7 @@ void CSimpleMessageScrollFrame::ScrollMessages(int32_t slot) {
             string->SetFrame(this, DRAWLAYER_ARTWORK, 0);
             string->SetWidth((m_textRect.maxx - m_textRect.minx) / scale);
             if (i == 0) {
-                string->SetPoint(FRAMEPOINT_BOTTOMLEFT, this, FRAMEPOINT_BOTTOMLEFT, m_insetLeft, m_insetBottom, 0);
+                string->SetPoint(FRAMEPOINT_BOTTOMLEFT, this, FRAMEPOINT_BOTTOMLEFT, m_insets[1], m_insets[0], 0);
             } else {
                 string->SetPoint(FRAMEPOINT_BOTTOMLEFT, m_nodes[size_t(i - 1)]->string, FRAMEPOINT_TOPLEFT, 0.0f,
                                  string->m_spacing, 0);
@@ -427,8 +417,8 @@ void CSimpleMessageScrollFrame::SetFontHeight(float height) {
 void CSimpleMessageScrollFrame::OnFrameSizeChanged(const CRect& rect) {
     CSimpleFrame::OnFrameSizeChanged(rect);
     float s = GetLayoutScale();
-    CRect text(rect.miny + m_insetBottom * s, rect.minx + m_insetLeft * s, rect.maxy - m_insetTop * s,
-               rect.maxx - m_insetRight * s);
+    CRect text(rect.miny + m_insets[0] * s, rect.minx + m_insets[1] * s, rect.maxy - m_insets[2] * s,
+               rect.maxx - m_insets[3] * s);
     bool changed = std::fabs((text.maxx - text.minx) - (m_textRect.maxx - m_textRect.minx)) >= kEpsilon ||
                    std::fabs((text.maxy - text.miny) - (m_textRect.maxy - m_textRect.miny)) >= kEpsilon;
     m_textRect = text;

@@ -107,10 +107,7 @@ private:
     float               m_fadeDuration = 3.0f;
     float               m_displayDuration = 10.0f;
     CRect               m_textRect;
-    float               m_insetBottom = 0.0f;
-    float               m_insetLeft = 0.0f;
-    float               m_insetTop = 0.0f;
-    float               m_insetRight = 0.0f;
+    float               m_insets[4] = {};  // bottom, left, top, right
     std::unique_ptr<Line[]> m_lines;
     // Changes whenever the rows' width or the font height changes, so every
     // measured height is taken again.

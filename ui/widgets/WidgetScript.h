@@ -1,7 +1,7 @@
 #ifndef UI_WIDGETS_WIDGETSCRIPT_H
 #define UI_WIDGETS_WIDGETSCRIPT_H
 
-// Script-method pieces that frames and regions share: anchoring by name,
+// Script-method helpers that frames and regions share: anchoring by name,
 // sizes in interface units, and the method rows of the plain frame, the
 // texture and the font string.
 
