@@ -33,6 +33,12 @@ const char kNotices[] = R"(<Ui>
     <Anchors><Anchor point="CENTER"/></Anchors>
     <FontString )" MONO R"(><FontHeight><AbsValue val="20"/></FontHeight></FontString>
   </MessageFrame>
+  <MessageFrame name="Bulletin" insertMode="TOP">
+    <Size><AbsDimension x="200" y="100"/></Size>
+    <Anchors><Anchor point="TOPLEFT"/></Anchors>
+    <FontString )" MONO R"(><FontHeight><AbsValue val="20"/></FontHeight></FontString>
+    <TextInsets><AbsInset left="10" right="0" top="30" bottom="0"/></TextInsets>
+  </MessageFrame>
 </Ui>)";
 
 uint32_t Alpha(const CSimpleFontString* string) {
@@ -52,9 +58,25 @@ TEST_F(Widget2Test, MessageFrameRowsHoldAndFade) {
     uitest::RunDrawSession([] {
         CStatus status;
         std::vector<CSimpleFrame*> frames = Load(kNotices, status);
-        ASSERT_EQ(frames.size(), 1u) << Messages(status);
+        ASSERT_EQ(frames.size(), 2u) << Messages(status);
         auto* notices = dynamic_cast<CSimpleMessageFrame*>(frames[0]);
         ASSERT_NE(notices, nullptr);
+        // Insets shrink the text rectangle: the first row starts 10 across
+        // and 30 down, and the 30 units cost the rows they cover.
+        auto* bulletin = dynamic_cast<CSimpleMessageFrame*>(frames[1]);
+        ASSERT_NE(bulletin, nullptr);
+        EXPECT_EQ(bulletin->GetInsertMode(), MESSAGEFRAME_INSERT_TOP);
+        float rowHeight = bulletin->DefaultAttributes().m_textHeight;
+        EXPECT_EQ(bulletin->GetRows(), int32_t(std::floor((PixelsToDDC(100) - PixelsToDDC(30)) / rowHeight)));
+        bulletin->AddMessage("Reef", NVeltrax::CImVector(0xFFFFFFFFu), 0.0f, 0);
+        bulletin->OnLayerUpdate(0.0f);
+        CLayoutFrame::ResizeAllPending();
+        CRect board;
+        CRect first;
+        ASSERT_TRUE(bulletin->GetRect(&board));
+        ASSERT_TRUE(bulletin->SlotNode(0).string->GetRect(&first));
+        EXPECT_NEAR(first.minx - board.minx, PixelsToDDC(10), 1e-5f);
+        EXPECT_NEAR(board.maxy - first.maxy, PixelsToDDC(30), 1e-5f);
         // Rows from the text rectangle over the row height (the font's
         // height as the font layer gave it), also a hair below a whole count.
         float row = notices->DefaultAttributes().m_textHeight;
