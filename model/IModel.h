@@ -178,6 +178,8 @@ void        ModelEnableLights(HMODEL__* model, int enable);
 uint32_t    ModelGetNumLights(HMODEL__* model);
 CGxLight*   ModelGetLight(HMODEL__* model, uint32_t index);
 HCAMERA__*  ModelGetCamera(HMODEL__* model, uint32_t cameraId);
+// A camera's coordinate field (7 position, 8 target); 0 when it has none.
+int         DataMgrGetCoord(HCAMERA__* camera, uint32_t fieldId, NVeltrax::C3Vector* out);
 // The device's projection and view from a model camera, for a viewport of
 // the rectangle's shape; an orthographic projection of a screen rectangle
 // and a view moved by `centre`. The float arguments have no effect.

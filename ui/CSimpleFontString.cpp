@@ -25,7 +25,8 @@ FRAMESCRIPTMETHODTABLE CSimpleFontString::s_scriptMethods;
 
 namespace {
 
-constexpr uint32_t kNameChars = 1024;
+const SIMPLEREGIONNAMES kNames = {"FontString", SimpleFontStringRegistryGetEntry, SimpleFontStringRegistryAddEntry,
+                                  SimpleFontStringRegistryRemoveEntry};
 constexpr uint32_t kFontNameChars = 128;
 
 bool Near(float a, float b) {
@@ -51,7 +52,9 @@ bool HasColorCode(const char* text) {
 }  // namespace
 
 CSimpleFontString::CSimpleFontString(CSimpleFrame* frame, uint32_t drawlayer, int shown)
-    : CSimpleRegion(frame, drawlayer, shown) {}
+    : CSimpleRegion(frame, drawlayer, shown) {
+    SetNameSpace(this, &kNames);
+}
 
 CSimpleFontString::~CSimpleFontString() {
     if (m_text) {
@@ -391,51 +394,6 @@ void CSimpleFontString::Draw(CRenderBatch* batch) {
     }
 }
 
-void CSimpleFontString::ClearFromSimpleRegistry() {
-    if (!m_name) {
-        return;
-    }
-    UnregisterScriptObject(m_name);
-    if (SimpleFontStringRegistryGetEntry(m_name, m_nameContext) == this) {
-        SimpleFontStringRegistryRemoveEntry(m_name, m_nameContext);
-    }
-    QMemFree(m_name, "CSimpleFontString", __LINE__, 0);
-    m_name = nullptr;
-}
-
-CLayoutFrame* CSimpleFontString::GetLayoutFrameByName(const char* name) {
-    char resolved[kNameChars];
-    CSimpleFrame::ResolveParentName(m_frame, name, resolved, sizeof(resolved));
-    return CLayoutFrame::GetLayoutFrameByName(resolved);
-}
-
-void CSimpleFontString::SetName(const char* resolved, CStatus* status) {
-    ClearFromSimpleRegistry();
-    if (!resolved || !*resolved) {
-        return;
-    }
-    if (SimpleFontStringRegistryGetEntry(resolved, 0) ||
-        !SimpleFontStringRegistryAddEntry(resolved, this, 0)) {
-        if (status) {
-            status->Add(STATUS_WARNING, "FontString named '%s' already registered", resolved);
-        }
-        return;
-    }
-    m_name = QStrDupA(resolved, "CSimpleFontString", __LINE__);
-    m_nameContext = 0;
-    RegisterScriptObject(m_name);
-}
-
-void CSimpleFontString::PreLoadXML(const XMLNode* node, CStatus* status) {
-    const char* name = node->GetAttributeByName("name");
-    if (!name || !*name) {
-        return;
-    }
-    char resolved[kNameChars];
-    CSimpleFrame::ResolveParentName(m_frame, name, resolved, sizeof(resolved));
-    SetName(resolved, status);
-}
-
 /// Layout vocabulary, hidden, the font (whose missing height ends the
 /// element), spacing, bytes, text, justification, wrapping, Color, Shadow.
 void CSimpleFontString::LoadXML(const XMLNode* node, CStatus* status) {
@@ -642,38 +600,4 @@ void CSimpleFontStringAttributes::UpdateString(CSimpleFontString* s, int force) 
         s->SetSpacing(m_spacing);
         m_changed &= ~0x10u;
     }
-}
-
-// ---------------------------------------------------------------------------
-// Script methods
-
-namespace {
-
-int FontString_SetText(lua_State* L) {
-    CSimpleFontString* s = FrameScript_GetObjectThis<CSimpleFontString>(L);
-    s->SetText(lua_isnoneornil(L, 2) ? nullptr : lua_tostring(L, 2));
-    return 0;
-}
-
-int FontString_GetText(lua_State* L) {
-    CSimpleFontString* s = FrameScript_GetObjectThis<CSimpleFontString>(L);
-    lua_pushstring(L, s->GetText());
-    return 1;
-}
-
-const FrameScript_Method kFontStringMethods[] = {
-    {"SetText", FontString_SetText},
-    {"GetText", FontString_GetText},
-};
-
-}  // namespace
-
-void CSimpleFontString::RegisterScriptMethods() {
-    FrameScript_Object::FillScriptMethodTable(
-        kFontStringMethods, int(sizeof(kFontStringMethods) / sizeof(kFontStringMethods[0])),
-        s_scriptMethods);
-}
-
-void CSimpleFontString::UnregisterScriptMethods() {
-    FrameScript_Object::EmptyScriptMethodTable(s_scriptMethods);
 }

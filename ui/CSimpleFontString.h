@@ -45,10 +45,7 @@ public:
     void                SetLayoutScale(float scale, bool force) override;
     void                OnFrameSizeChanged(const CRect& rect) override;
     void                Draw(CRenderBatch* batch) override;
-    void                ClearFromSimpleRegistry() override;
-    CLayoutFrame*       GetLayoutFrameByName(const char* name) override;
 
-    void                PreLoadXML(const XMLNode* node, CStatus* status);
     void                PostLoadXML(const XMLNode* node, CStatus* status);
     bool                SetFont(const char* fontFile, float textHeight, uint32_t fontFlags);
     void                SetText(const char* text);
@@ -74,14 +71,11 @@ public:
                                                       float width);
     HTEXTFONT__*        GetFont() const { return m_font; }
     HTEXTBLOCK__*       GetTextBlock() const { return m_string; }
-    void                SetName(const char* resolved, CStatus* status);
 
     static void         RegisterScriptMethods();
     static void         UnregisterScriptMethods();
     static FRAMESCRIPTMETHODTABLE s_scriptMethods;
 
-    char*               m_name = nullptr;
-    uint32_t            m_nameContext = 0;
     HTEXTFONT__*        m_font = nullptr;
     float               m_textHeight = 0.0f;
     int32_t             m_fixedCapacity = 0;

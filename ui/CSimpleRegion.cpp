@@ -3,7 +3,10 @@
 
 #include "ui/CSimpleRegion.h"
 
+#include "base/Quarn.h"
 #include "ui/CSimpleFrame.h"
+#include "ui/FrameScriptHost.h"
+#include "ui/XMLTree.h"
 
 using NVeltrax::CImVector;
 
@@ -190,4 +193,62 @@ void CSimpleRegion::OnRegionChanged() {
     if (m_shown) {
         m_frame->NotifyDrawLayerChanged(m_drawlayer);
     }
+}
+
+// ---------------------------------------------------------------------------
+// Names
+
+namespace {
+
+constexpr uint32_t kRegionNameChars = 1024;
+
+}  // namespace
+
+void CSimpleRegion::SetNameSpace(FrameScript_Object* script, const SIMPLEREGIONNAMES* names) {
+    m_script = script;
+    m_names = names;
+}
+
+void CSimpleRegion::ClearFromSimpleRegistry() {
+    if (!m_name || !m_names) {
+        return;
+    }
+    m_script->UnregisterScriptObject(m_name);
+    if (m_names->get(m_name, m_nameContext) == this) {
+        m_names->remove(m_name, m_nameContext);
+    }
+    QMemFree(m_name, "CSimpleRegion", __LINE__, 0);
+    m_name = nullptr;
+}
+
+void CSimpleRegion::SetName(const char* resolved, CStatus* status) {
+    ClearFromSimpleRegistry();
+    if (!resolved || !*resolved || !m_names) {
+        return;
+    }
+    if (m_names->get(resolved, 0) || !m_names->add(resolved, this, 0)) {
+        if (status) {
+            status->Add(STATUS_WARNING, "%s named '%s' already registered", m_names->kind, resolved);
+        }
+        return;
+    }
+    m_name = QStrDupA(resolved, "CSimpleRegion", __LINE__);
+    m_nameContext = 0;
+    m_script->RegisterScriptObject(m_name);
+}
+
+void CSimpleRegion::PreLoadXML(const XMLNode* node, CStatus* status) {
+    const char* name = node->GetAttributeByName("name");
+    if (!name || !*name) {
+        return;
+    }
+    char resolved[kRegionNameChars];
+    CSimpleFrame::ResolveParentName(m_frame, name, resolved, sizeof(resolved));
+    SetName(resolved, status);
+}
+
+CLayoutFrame* CSimpleRegion::GetLayoutFrameByName(const char* name) {
+    char resolved[kRegionNameChars];
+    CSimpleFrame::ResolveParentName(m_frame, name, resolved, sizeof(resolved));
+    return CLayoutFrame::GetLayoutFrameByName(resolved);
 }

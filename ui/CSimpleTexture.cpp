@@ -22,7 +22,8 @@ FRAMESCRIPTMETHODTABLE CSimpleTexture::s_scriptMethods;
 
 namespace {
 
-constexpr uint32_t kNameChars = 1024;
+const SIMPLEREGIONNAMES kNames = {"Texture", SimpleTextureRegistryGetEntry, SimpleTextureRegistryAddEntry,
+                                  SimpleTextureRegistryRemoveEntry};
 
 bool FloatEqual(float a, float b) {
     float d = a - b;
@@ -37,6 +38,7 @@ HOBJECT__* AsObject(HTEXTURE__* texture) {
 
 CSimpleTexture::CSimpleTexture(CSimpleFrame* frame, uint32_t drawlayer, int shown)
     : CSimpleRegion(frame, drawlayer, shown) {
+    SetNameSpace(this, &kNames);
     SetTexCoord(CRect(0.0f, 0.0f, 1.0f, 1.0f));
 }
 
@@ -203,51 +205,6 @@ void CSimpleTexture::Draw(CRenderBatch* batch) {
     }
 }
 
-void CSimpleTexture::ClearFromSimpleRegistry() {
-    if (!m_name) {
-        return;
-    }
-    UnregisterScriptObject(m_name);
-    if (SimpleTextureRegistryGetEntry(m_name, m_nameContext) == this) {
-        SimpleTextureRegistryRemoveEntry(m_name, m_nameContext);
-    }
-    QMemFree(m_name, "CSimpleTexture", __LINE__, 0);
-    m_name = nullptr;
-}
-
-CLayoutFrame* CSimpleTexture::GetLayoutFrameByName(const char* name) {
-    char resolved[kNameChars];
-    CSimpleFrame::ResolveParentName(m_frame, name, resolved, sizeof(resolved));
-    return CLayoutFrame::GetLayoutFrameByName(resolved);
-}
-
-void CSimpleTexture::SetName(const char* resolved, CStatus* status) {
-    ClearFromSimpleRegistry();
-    if (!resolved || !*resolved) {
-        return;
-    }
-    if (SimpleTextureRegistryGetEntry(resolved, 0) ||
-        !SimpleTextureRegistryAddEntry(resolved, this, 0)) {
-        if (status) {
-            status->Add(STATUS_WARNING, "Texture named '%s' already registered", resolved);
-        }
-        return;
-    }
-    m_name = QStrDupA(resolved, "CSimpleTexture", __LINE__);
-    m_nameContext = 0;
-    RegisterScriptObject(m_name);
-}
-
-void CSimpleTexture::PreLoadXML(const XMLNode* node, CStatus* status) {
-    const char* name = node->GetAttributeByName("name");
-    if (!name || !*name) {
-        return;
-    }
-    char resolved[kNameChars];
-    CSimpleFrame::ResolveParentName(m_frame, name, resolved, sizeof(resolved));
-    SetName(resolved, status);
-}
-
 /// Layout vocabulary, then hidden, TexCoords, Color, Gradient, file and
 /// alphaMode; a template named by inherits is read the same way first.
 void CSimpleTexture::LoadXML(const XMLNode* node, CStatus* status) {
@@ -351,31 +308,4 @@ void CRenderBatch::QueueTexture(CSimpleTexture* texture) {
     quad.colors = texture->m_colors.empty() ? nullptr : texture->m_colors.data();
     quad.colorStride = texture->m_colors.size() < 2 ? 0 : 4;
     QueueQuad(quad);
-}
-
-namespace {
-
-int Texture_GetName(lua_State* L) {
-    CSimpleTexture* t = FrameScript_GetObjectThis<CSimpleTexture>(L);
-    if (t->GetName()) {
-        lua_pushstring(L, t->GetName());
-    } else {
-        lua_pushnil(L);
-    }
-    return 1;
-}
-
-const FrameScript_Method kTextureMethods[] = {
-    {"GetName", Texture_GetName},
-};
-
-}  // namespace
-
-void CSimpleTexture::RegisterScriptMethods() {
-    FrameScript_Object::FillScriptMethodTable(
-        kTextureMethods, int(sizeof(kTextureMethods) / sizeof(kTextureMethods[0])), s_scriptMethods);
-}
-
-void CSimpleTexture::UnregisterScriptMethods() {
-    FrameScript_Object::EmptyScriptMethodTable(s_scriptMethods);
 }

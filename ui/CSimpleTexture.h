@@ -33,10 +33,7 @@ public:
     float               GetHeight() override;
     void                OnFrameSizeChanged(const CRect& rect) override;
     void                Draw(CRenderBatch* batch) override;
-    void                ClearFromSimpleRegistry() override;
-    CLayoutFrame*       GetLayoutFrameByName(const char* name) override;
 
-    void                PreLoadXML(const XMLNode* node, CStatus* status);
     void                PostLoadXML(const XMLNode* node, CStatus* status);
     bool                SetTexture(const char* fileName, int wrap);
     bool                SetTexture(const NVeltrax::CImVector& color);
@@ -48,9 +45,6 @@ public:
     void                SetBlendMode(EGxBlend blend);
     EGxBlend            GetBlendMode() const { return m_blend; }
     void                SetCutToTexCoords(int on) { m_cutToTexCoords = on; }
-    // Registers the name (after removing an earlier one); a name taken by
-    // another texture leaves this one unnamed with a warning.
-    void                SetName(const char* resolved, CStatus* status);
 
     static EGxTexFilter s_textureFilterMode;
     // The filter of textures loaded from now on: nearest on a display at
@@ -60,8 +54,6 @@ public:
     static void         UnregisterScriptMethods();
     static FRAMESCRIPTMETHODTABLE s_scriptMethods;
 
-    char*               m_name = nullptr;
-    uint32_t            m_nameContext = 0;
     HTEXTURE__*         m_texture = nullptr;
     EGxBlend            m_blend = GxBlend_Alpha;
     NVeltrax::C3Vector  m_position[4];

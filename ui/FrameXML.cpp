@@ -190,6 +190,10 @@ void ProcessElement(const XMLNode* node, const char* path, const std::string& fo
 
 }  // namespace
 
+bool FrameXML_SafeFileName(const char* name) {
+    return name != nullptr && SafeRelativeName(name);
+}
+
 /// Formats the message and writes it to the debug output.
 void CFrameXMLStatus::Add(int severity, const char* format, ...) {
     char buffer[512];

@@ -49,6 +49,9 @@ int             FrameXML_ProcessFile(const char* path, CStatus* status);
 // at `path` (which names the document and its folder).
 int             FrameXML_ProcessBuffer(const char* path, const char* text, uint32_t size,
                                        CStatus* status);
+// A file name a document may give: no "..", no leading separator or drive,
+// no control character.
+bool            FrameXML_SafeFileName(const char* name);
 void            FrameXML_StoreHashNode(const XMLNode* node, const char* name, CStatus* status);
 const XMLNode*  FrameXML_FindHashNode(const char* name);
 void            FrameXML_FreeHashNodes();

@@ -15,14 +15,11 @@
 
 namespace {
 
-const uint8_t* s_data = nullptr;
-size_t s_size = 0;
-bool s_ran = false;
 
 struct Reader {
     size_t at = 0;
-    bool More() const { return at < s_size; }
-    uint8_t Byte() { return at < s_size ? s_data[at++] : 0; }
+    bool More() const { return at < fuzzui::Input().size; }
+    uint8_t Byte() { return More() ? fuzzui::Input().data[at++] : 0; }
     std::string Text() {
         size_t n = Byte() % 48;
         std::string text;
@@ -42,11 +39,8 @@ void Check(CSimpleEditBox* box) {
 }
 
 int Start(const void*, void*) {
-    s_ran = true;
-    FrameScript_Initialize();
-    RegisterSimpleFrameScriptMethods();
-    FrameXML_RegisterDefault();
-    CSimpleTop* top = new CSimpleTop();
+    fuzzui::Input().ran = true;
+    CSimpleTop* top = fuzzui::BeginInterface();
     auto* box = static_cast<CSimpleEditBox*>(Create_SimpleEditBox(nullptr));
     box->SetWidth(0.3f);
     box->SetHeight(0.05f);
@@ -139,40 +133,10 @@ int Start(const void*, void*) {
         Check(box);
     }
     delete box;
-    FrameXML_FreeHashNodes();
-    delete top;
-    FrameXML_ClearFactories();
-    UnregisterSimpleFrameScriptMethods();
-    FrameScript_Destroy();
-    OsInputPostEvent(OS_INPUT_CLOSE, 0, 0, 0, 0);
+    fuzzui::EndInterface(top);
     return 1;
 }
 
 }  // namespace
 
-extern "C" const char* __asan_default_options() {
-    return "poison_array_cookie=0";
-}
-
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    // The documents Include and Script ask for are missing from the folder.
-    fuzzui::StartHeadless();
-    return 0;
-}
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size > 1u << 16) {
-        return 0;
-    }
-    s_data = data;
-    s_size = size;
-    s_ran = false;
-    EventInitialize(1, 0);
-    EventCreateContextEx(1, Start, nullptr, 10, 0);
-    EventDoMessageLoop();
-    EventDestroy();
-    if (!s_ran) {
-        __builtin_trap();
-    }
-    return 0;
-}
+FUZZUI_TARGET(Start, size_t(1) << 16)

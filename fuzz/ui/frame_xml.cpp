@@ -18,10 +18,7 @@
 
 namespace {
 
-const uint8_t* s_data = nullptr;
-size_t s_size = 0;
 uint32_t s_instructions = 0;
-bool s_ran = false;
 
 void Budget(lua_State* L, lua_Debug*) {
     s_instructions += 1000;
@@ -38,15 +35,13 @@ int CollectRoots(CSimpleFrame* frame, void* param) {
 }
 
 int Start(const void*, void*) {
-    s_ran = true;
-    FrameScript_Initialize();
-    RegisterSimpleFrameScriptMethods();
-    FrameXML_RegisterDefault();
+    fuzzui::Input().ran = true;
+    s_instructions = 0;
+    CSimpleTop* top = fuzzui::BeginInterface();
     lua_sethook(FrameScript_GetContext(), Budget, LUA_MASKCOUNT, 1000);
-    CSimpleTop* top = new CSimpleTop();
     CStatus status;
-    FrameXML_ProcessBuffer("Interface\\Fuzz\\Fuzz.xml", reinterpret_cast<const char*>(s_data),
-                           uint32_t(s_size), &status);
+    FrameXML_ProcessBuffer("Interface\\Fuzz\\Fuzz.xml", reinterpret_cast<const char*>(fuzzui::Input().data),
+                           uint32_t(fuzzui::Input().size), &status);
     top->OnLayerUpdate(0.016f);
     std::vector<CSimpleFrame*> roots;
     top->EnumerateFrames(CollectRoots, &roots);
@@ -54,41 +49,10 @@ int Start(const void*, void*) {
         frame->DelayedDelete();
     }
     top->OnLayerUpdate(0.016f);
-    FrameXML_FreeHashNodes();
-    delete top;
-    FrameXML_ClearFactories();
-    UnregisterSimpleFrameScriptMethods();
-    FrameScript_Destroy();
-    OsInputPostEvent(OS_INPUT_CLOSE, 0, 0, 0, 0);
+    fuzzui::EndInterface(top);
     return 1;
 }
 
 }  // namespace
 
-extern "C" const char* __asan_default_options() {
-    return "poison_array_cookie=0";
-}
-
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    // The documents Include and Script ask for are missing from the folder.
-    fuzzui::StartHeadless();
-    return 0;
-}
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size > 1u << 20) {
-        return 0;
-    }
-    s_data = data;
-    s_size = size;
-    s_instructions = 0;
-    s_ran = false;
-    EventInitialize(1, 0);
-    EventCreateContextEx(1, Start, nullptr, 10, 0);
-    EventDoMessageLoop();
-    EventDestroy();
-    if (!s_ran) {
-        __builtin_trap();
-    }
-    return 0;
-}
+FUZZUI_TARGET(Start, size_t(1) << 20)

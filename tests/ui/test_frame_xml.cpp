@@ -275,7 +275,7 @@ TEST(FrameXML, TemplatesInheritanceAndParentNames) {
                      EXPECT_NEAR(rect.maxx, 0.8f, 1e-6f);
                      EXPECT_EQ(Frame("Stray")->GetParent(), bank);
                      // OnLoad, then OnShow only for the frame that ends visible.
-                     std::vector<std::string> expected = {"load Bank true", "show Bank", "load Vault false"};
+                     std::vector<std::string> expected = {"load Bank 1", "show Bank", "load Vault nil"};
                      EXPECT_EQ(Log(), expected);
                      // Scripts see each named frame as a global.
                      FrameScript_Execute("Log(Bank:GetName(), tostring(VaultClose:GetParent() == Vault))", "globals");

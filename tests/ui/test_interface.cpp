@@ -167,7 +167,15 @@ struct Observed {
     std::string counterText;
     std::string clicks, lastKey, addOnSaw, addOnLoads;
     std::string statusText;
+    // The widgets' rectangles by name, and the SimpleHTML frame's links.
+    std::vector<std::pair<std::string, PixelRect>> widgets;
+    size_t chartLinks = 0;
+    std::string chartLink;
 };
+
+const char* const kWidgets[] = {"HarbourTick",  "HarbourEntry", "HarbourTide",    "HarbourHull",
+                                "HarbourNotices", "HarbourLog", "HarbourChart",   "HarbourHold",
+                                "HarbourPalette", "HarbourFigurehead", "HarbourVoyage"};
 
 void Render() {
     GxRsInit();
@@ -207,6 +215,15 @@ TEST_F(InterfaceTest, TheTestInterfaceLoadsDrawsAndAnswersInput) {
         CSimpleRegion* body = SimpleFontStringRegistryGetEntry("HarbourWindowBody", 0);
         if (!window || !counter || !title || !emblem || !body) {
             return;
+        }
+        for (const char* name : kWidgets) {
+            if (CSimpleFrame* frame = SimpleFrameRegistryGetEntry(name, 0)) {
+                seen.widgets.emplace_back(name, RectOf(frame));
+            }
+        }
+        if (auto* chart = dynamic_cast<CSimpleHTML*>(SimpleFrameRegistryGetEntry("HarbourChart", 0))) {
+            seen.chartLinks = chart->ActiveHyperlinks().size();
+            seen.chartLink = seen.chartLinks ? chart->ActiveHyperlinks()[0]->GetLink() : "";
         }
         seen.window = RectOf(window);
         seen.counter = RectOf(counter);
@@ -295,7 +312,91 @@ TEST_F(InterfaceTest, TheTestInterfaceLoadsDrawsAndAnswersInput) {
     EXPECT_TRUE(Near(p.At(seen.counter.left + 4, seen.counter.top + 4), 0x339933, 12));
     EXPECT_GT(CountPixels(p, seen.counter, IsWhite), 10);
 
+    // One of each widget around the window, each checked for its feature
+    // against the black of the frame without it.
+    ASSERT_EQ(seen.widgets.size(), sizeof kWidgets / sizeof kWidgets[0]) << seen.statusText;
+    auto widget = [&](const char* name) {
+        for (const auto& entry : seen.widgets) {
+            if (entry.first == name) {
+                return entry.second;
+            }
+        }
+        return PixelRect{};
+    };
+    auto area = [](const PixelRect& r) { return (r.right - r.left) * (r.bottom - r.top); };
+    auto green = [](uint32_t c) { return Near(c, 0x20C040); };
+    auto lit = [](uint32_t c) { return Channel(c, 16) + Channel(c, 8) + Channel(c, 0) > 60; };
+    auto part = [](PixelRect r, float left, float top, float right, float bottom) {
+        int w = r.right - r.left;
+        int h = r.bottom - r.top;
+        return PixelRect{r.left + int(float(w) * left), r.top + int(float(h) * top), r.left + int(float(w) * right),
+                         r.top + int(float(h) * bottom)};
+    };
+    // The check button is checked: its check texture fills it.
+    PixelRect tick = widget("HarbourTick");
+    EXPECT_GE(CountPixels(p, tick, green), area(tick) * 8 / 10);
+    // The edit box shows its text in white.
+    EXPECT_GT(CountPixels(p, widget("HarbourEntry"), IsWhite), 30);
+    // The slider at its maximum: the thumb at the right end only.
+    PixelRect tide = widget("HarbourTide");
+    EXPECT_GT(CountPixels(p, part(tide, 0.92f, 0.0f, 1.0f, 1.0f), green), 100);
+    EXPECT_EQ(CountPixels(p, part(tide, 0.0f, 0.0f, 0.85f, 1.0f), green), 0);
+    // The status bar at a quarter: filled over its left quarter.
+    PixelRect hull = widget("HarbourHull");
+    EXPECT_GE(CountPixels(p, part(hull, 0.0f, 0.0f, 0.23f, 1.0f), green), area(part(hull, 0, 0, 0.23f, 1)) * 9 / 10);
+    EXPECT_EQ(CountPixels(p, part(hull, 0.28f, 0.0f, 1.0f, 1.0f), green), 0);
+    // The message frame (three rows of 16 from its top): its one message on
+    // the bottom row.
+    PixelRect notices = widget("HarbourNotices");
+    EXPECT_GT(CountPixels(p, part(notices, 0.0f, 0.53f, 1.0f, 0.85f), IsWhite), 30);
+    EXPECT_EQ(CountPixels(p, part(notices, 0.0f, 0.0f, 1.0f, 0.5f), lit), 0);
+    // The scrolling message frame: five of its six lines, the newest at the
+    // bottom, one to a row.
+    PixelRect log = widget("HarbourLog");
+    for (int row = 0; row < 5; ++row) {
+        EXPECT_GT(CountPixels(p, part(log, 0.0f, 0.2f * float(row), 1.0f, 0.2f * float(row + 1)), IsYellow), 20)
+            << row;
+    }
+    // SimpleHTML: the header with its link at the top left, the right-aligned
+    // paragraph at the right, one hyperlink button carrying the link.
+    PixelRect chart = widget("HarbourChart");
+    EXPECT_GT(CountPixels(p, part(chart, 0.0f, 0.0f, 0.5f, 0.3f), IsWhite), 30);
+    EXPECT_GT(CountPixels(p, part(chart, 0.75f, 0.35f, 1.0f, 0.75f), IsWhite), 20);
+    EXPECT_EQ(CountPixels(p, part(chart, 0.0f, 0.35f, 0.6f, 0.75f), lit), 0);
+    EXPECT_EQ(seen.chartLinks, 1u);
+    EXPECT_EQ(seen.chartLink, "pier:3");
+    // The scroll frame: its child fills it and is cut at its bottom edge.
+    PixelRect hold = widget("HarbourHold");
+    EXPECT_GE(CountPixels(p, hold, IsYellow), area(hold) * 9 / 10);
+    PixelRect belowHold{hold.left, hold.bottom + 2, hold.right, hold.bottom + 30};
+    EXPECT_EQ(CountPixels(p, belowHold, lit), 0);
+    // The colour select: red at the wheel's left edge, cyan at its right,
+    // its corners empty; the value bar white at the top, dark at the bottom.
+    PixelRect palette = widget("HarbourPalette");
+    int wheel = (palette.bottom - palette.top);
+    int mid = (palette.top + palette.bottom) / 2;
+    uint32_t left = p.At(palette.left + 3, mid);
+    uint32_t right = p.At(palette.left + wheel - 4, mid);
+    EXPECT_TRUE(Channel(left, 16) > 200 && Channel(left, 8) < 90 && Channel(left, 0) < 90) << std::hex << left;
+    EXPECT_TRUE(Channel(right, 16) < 90 && Channel(right, 8) > 200 && Channel(right, 0) > 200) << std::hex << right;
+    EXPECT_EQ(CountPixels(p, PixelRect{palette.left, palette.top, palette.left + 8, palette.top + 8}, lit), 0);
+    EXPECT_TRUE(IsWhite(p.At(palette.right - 6, palette.top + 2))) << std::hex << p.At(palette.right - 6, palette.top + 2);
+    EXPECT_LT(Channel(p.At(palette.right - 6, palette.bottom - 2), 16), 30);
+    // A model frame whose file is missing and a movie frame draw nothing.
+    EXPECT_EQ(CountPixels(p, widget("HarbourFigurehead"), lit), 0);
+    EXPECT_EQ(CountPixels(p, widget("HarbourVoyage"), lit), 0);
+    EXPECT_NE(seen.statusText.find("Bad model file: World\\Harbour\\Figurehead.mdx"), std::string::npos);
+
     // The whole frame against the stored reference, cell by cell.
+    if (const char* dump = std::getenv("UI_DUMP_FRAME")) {
+        std::string ppm = "P6\n800 600\n255\n";
+        for (uint32_t c : p.argb) {
+            ppm += char(c >> 16 & 0xFF);
+            ppm += char(c >> 8 & 0xFF);
+            ppm += char(c & 0xFF);
+        }
+        testsupport::WriteBytes(dump, ppm);
+    }
     std::vector<uint32_t> cells = Cells(p);
     if (std::getenv("UI_WRITE_REFERENCE")) {
         WriteReference(cells);

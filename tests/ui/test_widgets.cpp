@@ -9,63 +9,18 @@
 #include <string>
 #include <vector>
 
-#include "DrawFixture.h"
+#include "WidgetFixture.h"
 
+using uitest::FreeTrees;
+using uitest::Load;
 using uitest::Log;
+using uitest::Messages;
+using uitest::Mouse;
+using uitest::RunScript;
 
 namespace {
 
 class WidgetTest : public uitest::DrawTest {};
-
-std::vector<XMLTree*>& Trees() {
-    static std::vector<XMLTree*> s_trees;
-    return s_trees;
-}
-
-std::vector<CSimpleFrame*> Load(const char* xml, CStatus& status) {
-    std::vector<CSimpleFrame*> frames;
-    XMLTree* tree = XMLTree_Load(xml, uint32_t(std::strlen(xml)));
-    EXPECT_NE(tree, nullptr) << xml;
-    if (!tree) {
-        return frames;
-    }
-    for (const XMLNode* n = XMLTree_GetRoot(tree)->GetChild(); n; n = n->GetSibling()) {
-        if (CSimpleFrame* f = FrameXML_CreateFrame(n, nullptr, &status)) {
-            frames.push_back(f);
-        }
-    }
-    CLayoutFrame::ResizeAllPending();
-    Trees().push_back(tree);
-    return frames;
-}
-
-void FreeTrees() {
-    for (XMLTree* tree : Trees()) {
-        XMLTree_Free(tree);
-    }
-    Trees().clear();
-}
-
-std::string Messages(const CStatus& status) {
-    char text[4096];
-    status.GetErrorStr(text, sizeof(text), STATUS_INFO);
-    return text;
-}
-
-// Runs script lines and returns what they logged.
-std::vector<std::string> RunScript(const char* script) {
-    Log().clear();
-    FrameScript_Execute(script, "widgets");
-    return Log();
-}
-
-CMouseEvent Mouse(uint32_t button, float x, float y) {
-    CMouseEvent event;
-    event.data.button = button;
-    event.data.x = x;
-    event.data.y = y;
-    return event;
-}
 
 const char kButtons[] = R"(<Ui>
   <Button name="Anchor" text="ANCHOR_LABEL">
@@ -204,11 +159,7 @@ TEST_F(WidgetTest, ButtonStatesTexturesTextsAndClicks) {
 
 // One table of method calls per kind: each line's log against the expected.
 TEST_F(WidgetTest, ScriptMethodsOfEachKind) {
-    struct CALL {
-        const char* script;
-        const char* logged;
-    };
-    const CALL calls[] = {
+    const uitest::CALL calls[] = {
         {"Log(Anchor:IsEnabled(), Anchor:GetButtonState())", "1 NORMAL"},
         {"Anchor:SetText('Moor') Log(Anchor:GetText())", "Moor"},
         {"Log(tostring(Anchor:GetTextWidth() > 0), tostring(Anchor:GetTextHeight() > 0))", "true true"},
@@ -244,20 +195,7 @@ TEST_F(WidgetTest, ScriptMethodsOfEachKind) {
               <OnEditFocusGained>Log("gained")</OnEditFocusGained><OnEditFocusLost>Log("lost")</OnEditFocusLost>
             </Scripts></EditBox></Ui>)";
         ASSERT_EQ(Load(ledger, status).size(), 1u) << Messages(status);
-        for (const CALL& call : calls) {
-            std::vector<std::string> lines = RunScript(call.script);
-            std::string joined;
-            for (const std::string& line : lines) {
-                joined += (joined.empty() ? "" : " ") + line;
-            }
-            if (std::strncmp(call.logged, "error ", 6) == 0) {
-                // A usage error reaches the error handler with its chunk and line.
-                EXPECT_NE(joined.find(call.logged + 6), std::string::npos) << call.script << ": " << joined;
-                EXPECT_EQ(joined.rfind("error ", 0), 0u) << call.script;
-            } else {
-                EXPECT_EQ(joined, call.logged) << call.script;
-            }
-        }
+        uitest::RunCalls(calls, sizeof calls / sizeof calls[0]);
         FreeTrees();
     });
 }
@@ -478,11 +416,7 @@ const char kGauges[] = R"(<Ui>
 }  // namespace
 
 TEST_F(WidgetTest, SliderAndStatusBarValuesAndThumbs) {
-    struct CALL {
-        const char* script;
-        const char* logged;
-    };
-    const CALL calls[] = {
+    const uitest::CALL calls[] = {
         {"Log(Tide:GetValue(), Tide:GetMinMaxValues())", "5 0 10"},
         {"Tide:SetValue(5)", ""},
         {"Tide:SetValue(20) Log(Tide:GetValue())", "tide 10 10"},
@@ -514,18 +448,7 @@ TEST_F(WidgetTest, SliderAndStatusBarValuesAndThumbs) {
         NVeltrax::CImVector color;
         hull->GetBarTexture()->GetVertexColor(color);
         EXPECT_EQ(color.value, 0xFFFFFFFFu);
-        for (const CALL& call : calls) {
-            std::vector<std::string> lines = RunScript(call.script);
-            std::string joined;
-            for (const std::string& line : lines) {
-                joined += (joined.empty() ? "" : " ") + line;
-            }
-            if (std::strncmp(call.logged, "error ", 6) == 0) {
-                EXPECT_NE(joined.find(call.logged + 6), std::string::npos) << call.script << ": " << joined;
-            } else {
-                EXPECT_EQ(joined, call.logged) << call.script;
-            }
-        }
+        uitest::RunCalls(calls, sizeof calls / sizeof calls[0]);
         // Thumbs from a table of values: horizontal from the left, vertical
         // from the top, both over the track less the thumb.
         struct THUMB {

@@ -1,11 +1,20 @@
 #ifndef UI_WIDGETS_SIMPLEWIDGETS_H
 #define UI_WIDGETS_SIMPLEWIDGETS_H
 
-// The widget frame kinds built on the frame: buttons, check buttons and
-// edit boxes, sliders and status bars, with their XML readers and script methods.
+// The widget frame kinds built on the frame: buttons, check buttons, edit
+// boxes, message frames, model frames, scroll frames, scrolling message
+// frames, sliders, SimpleHTML frames, status bars, colour selects and movie
+// frames, with their XML readers and script methods.
 
 #include "ui/widgets/CSimpleButton.h"
+#include "ui/widgets/CSimpleColorSelect.h"
 #include "ui/widgets/CSimpleEditBox.h"
+#include "ui/widgets/CSimpleHTML.h"
+#include "ui/widgets/CSimpleMessageFrame.h"
+#include "ui/widgets/CSimpleMessageScrollFrame.h"
+#include "ui/widgets/CSimpleModel.h"
+#include "ui/widgets/CSimpleMovieFrame.h"
+#include "ui/widgets/CSimpleScrollFrame.h"
 #include "ui/widgets/CSimpleSlider.h"
 
 //                      interface

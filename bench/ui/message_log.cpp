@@ -1,0 +1,120 @@
+// A scrolling message frame holding 1,000 lines, 100 new lines added per
+// frame at the bottom and the frame laid out and updated, against laying
+// out the same 100 strings directly (one text block each) per frame.
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "../events/BenchContext.h"
+#include "BenchDevice.h"
+#include "BenchRatio.h"
+#include "archive/Archive.h"
+#include "gx/Gx.h"
+#include "textures/Textures.h"
+#include "ui/FrameScript.h"
+#include "ui/SimpleRegions.h"
+#include "ui/TextBlock.h"
+
+namespace {
+
+constexpr int kLines = 1000;
+constexpr int kPerFrame = 100;
+constexpr int kTexts = 4096;
+
+struct Log {
+    bool ready = false;
+    HEVENTCONTEXT context = nullptr;
+    CSimpleMessageScrollFrame* frame = nullptr;
+    std::vector<std::string> texts;
+    HTEXTFONT__* font = nullptr;
+    float width = 0.0f;
+};
+
+Log& Data() {
+    static Log log = [] {
+        Log l;
+        if (!BenchDevice()) {
+            return l;
+        }
+        StartCurrentContext(1, &l.context);
+        QFile::SetBasePath("/usr/share/fonts/truetype/dejavu/");
+        QFile::RebuildHash();
+        AsyncFileReadInitialize();
+        TextureInitialize();
+        GxuFontInitialize();
+        GxuFontWindowSizeChanged();
+        FrameScript_Initialize();
+        new CSimpleTop();
+        l.frame = static_cast<CSimpleMessageScrollFrame*>(Create_SimpleScrollingMessageFrame(nullptr));
+        l.frame->SetMaxLines(kLines);
+        l.frame->SetWidth(0.4f);
+        l.frame->SetHeight(0.3f);
+        l.frame->SetPoint(FRAMEPOINT_BOTTOMLEFT, CSimpleTop::s_instance, FRAMEPOINT_BOTTOMLEFT, 0.01f, 0.01f, 1);
+        CSimpleFontStringAttributes& attributes = l.frame->DefaultAttributes();
+        attributes.m_fontName.Copy("DejaVuSans.ttf");
+        attributes.m_textHeight = 0.012f;
+        attributes.m_stringFlags = 0x1 | 0x8;  // left, top
+        attributes.m_changed = 0x1F;
+        CLayoutFrame::ResizeAllPending();
+        for (int i = 0; i < kTexts; ++i) {
+            char text[96];
+            std::snprintf(text, sizeof text, "[Harbour] Deckhand %d: the tide turns at bell %d near pier %d", i,
+                          i % 8, (i * 7) % 31);
+            l.texts.push_back(text);
+        }
+        for (int i = 0; i < kLines; ++i) {
+            l.frame->AddMessage(l.texts[size_t(i % kTexts)].c_str(), nullptr, 0);
+        }
+        CLayoutFrame::ResizeAllPending();
+        l.font = TextBlockGenerateFont("DejaVuSans.ttf", 0, 0.012f);
+        CRect rect;
+        l.frame->GetRect(&rect);
+        l.width = rect.maxx - rect.minx;
+        l.ready = l.font != nullptr && l.frame->GetNumDisplayed() > 0;
+        return l;
+    }();
+    return log;
+}
+
+void Ours(benchmark::State& state) {
+    Log& l = Data();
+    if (!l.ready) {
+        state.SkipWithError("no device or font");
+        return;
+    }
+    size_t next = 0;
+    for (auto _ : state) {
+        for (int i = 0; i < kPerFrame; ++i) {
+            l.frame->AddMessage(l.texts[next].c_str(), nullptr, 0);
+            next = (next + 1) % l.texts.size();
+        }
+        CSimpleTop::s_instance->OnLayerUpdate(0.016f);
+    }
+}
+
+void Reference(benchmark::State& state) {
+    Log& l = Data();
+    if (!l.ready) {
+        state.SkipWithError("no device or font");
+        return;
+    }
+    size_t next = 0;
+    std::vector<HTEXTBLOCK__*> blocks;
+    for (auto _ : state) {
+        for (int i = 0; i < kPerFrame; ++i) {
+            blocks.push_back(TextBlockCreate(l.font, l.texts[next].c_str(), CImVector(0xFFFFFFFFu),
+                                             C3Vector(0.01f, 0.01f, 0.0f), 0.012f, l.width, 0.3f, 0x1 | 0x8, 0.0f,
+                                             0.0f));
+            next = (next + 1) % l.texts.size();
+        }
+        for (HTEXTBLOCK__* block : blocks) {
+            TextBlockClose(block);
+        }
+        blocks.clear();
+    }
+}
+
+CLIENT_BENCH_PAIR_MEDIAN("ui/message_log", 1.5, 5, Ours, Reference);
+
+}  // namespace

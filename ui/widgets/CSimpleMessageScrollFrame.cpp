@@ -1,0 +1,643 @@
+// The scrolling message frame: the message ring, the bottom-up re-layout,
+// scrolling and paging, fading at the bottom, recolouring by id, font
+// height changes, hyperlink buttons of the displayed rows, its XML reader
+// and script methods.
+
+#include "ui/widgets/CSimpleMessageScrollFrame.h"
+
+#include <cmath>
+
+#include <lua.hpp>
+
+#include "base/Quarn.h"
+#include "ui/Coordinate.h"
+#include "ui/FrameScript.h"
+#include "ui/XMLTree.h"
+#include "ui/widgets/CSimpleMessageFrame.h"
+
+using NVeltrax::CImVector;
+
+FRAMESCRIPTMETHODTABLE CSimpleMessageScrollFrame::s_scriptMethods;
+
+namespace {
+
+constexpr uint32_t kSingleLine = 0x4000;
+constexpr float kEpsilon = 1.0f / 4194304.0f;
+
+void WithAlpha(CImVector& color, uint32_t alpha) {
+    color.value = (color.value & 0x00FFFFFFu) | (alpha << 24);
+}
+
+}  // namespace
+
+CSimpleMessageScrollFrame::DisplayNode::DisplayNode() {
+    string = new CSimpleFontString(nullptr, DRAWLAYER_ARTWORK, 1);
+    string->SetStringFlags(string->GetStringFlags() | kSingleLine);
+}
+
+CSimpleMessageScrollFrame::DisplayNode::~DisplayNode() {
+    delete string;
+}
+
+CSimpleFrame* Create_SimpleScrollingMessageFrame(CSimpleFrame* parent) {
+    return new CSimpleMessageScrollFrame(parent);
+}
+
+CSimpleMessageScrollFrame::CSimpleMessageScrollFrame(CSimpleFrame* parent) : CSimpleHyperlinkedFrame(parent) {
+    m_lines = std::make_unique<Line[]>(size_t(m_maxLines));
+}
+
+CSimpleMessageScrollFrame::~CSimpleMessageScrollFrame() {
+    ReleaseActiveHyperlinks();
+    m_nodes.clear();
+    FreeLines();
+    m_numDisplayed = 0;
+    FrameScript_Object::SetEventScript(m_onMessageScrollChanged, nullptr, nullptr);
+}
+
+void CSimpleMessageScrollFrame::FreeLines() {
+    for (int32_t i = 0; m_lines != nullptr && i < m_maxLines; ++i) {
+        if (m_lines[size_t(i)].text != nullptr) {
+            QMemFree(m_lines[size_t(i)].text, "CSimpleMessageScrollFrame", __LINE__, 0);
+            m_lines[size_t(i)].text = nullptr;
+        }
+    }
+    m_lines.reset();
+}
+
+int CSimpleMessageScrollFrame::LookupScriptMethod(lua_State* L, const char* name) {
+    if (FrameScript_Object::LookupScriptMethod(L, name, s_scriptMethods)) {
+        return 1;
+    }
+    return CSimpleFrame::LookupScriptMethod(L, name);
+}
+
+void CSimpleMessageScrollFrame::LoadXML(const XMLNode* node, CStatus* status) {
+    CSimpleFrame::LoadXML(node, status);
+    for (const XMLNode* child = node->GetChild(); child != nullptr; child = child->GetSibling()) {
+        CRect rect;
+        if (!QStrCmpI(child->GetName(), "FontString")) {
+            WidgetReadFontString(child, this, m_attributes, status);
+        } else if (!QStrCmpI(child->GetName(), "TextInsets") && WidgetReadTextInsets(child, m_insets, status) &&
+                   GetRect(&rect)) {
+            OnFrameSizeChanged(rect);
+        }
+    }
+    auto positive = [&](const char* name, float& out) {
+        if (const char* value = node->GetAttributeByName(name); value != nullptr && *value) {
+            float v = QStrToFloat(value);
+            if (v > 0.0f) {
+                out = v;
+            }
+        }
+    };
+    positive("fadeDuration", m_fadeDuration);
+    positive("displayDuration", m_displayDuration);
+    if (const char* value = node->GetAttributeByName("maxLines"); value != nullptr && *value) {
+        int32_t count = QStrToInt(value);
+        if (count > 0) {
+            SetMaxLines(count);
+        }
+    }
+}
+
+void CSimpleMessageScrollFrame::LoadXML_Scripts(const XMLNode* node, CStatus* status) {
+    CSimpleHyperlinkedFrame::LoadXML_Scripts(node, status);
+    static const char* const kNames[] = {"OnMessageScrollChanged"};
+    int32_t* slots[] = {&m_onMessageScrollChanged};
+    WidgetCompileHandlers(this, node, kNames, slots, 1);
+}
+
+// A ring of a million messages is beyond any interface; larger counts from
+// documents or scripts are limited to it.
+void CSimpleMessageScrollFrame::SetMaxLines(int32_t count) {
+    if (count <= 0) {
+        return;
+    }
+    if (count > 1048576) {
+        count = 1048576;
+    }
+    // The buttons sit on the rows' font strings, which go now.
+    ReleaseActiveHyperlinks();
+    m_nodes.clear();
+    FreeLines();
+    m_numMessages = 0;
+    m_numDisplayed = 0;
+    m_atTop = 0;
+    m_atBottom = 1;
+    m_maxLines = count;
+    m_lines = std::make_unique<Line[]>(size_t(count));
+    m_newest = -1;
+    m_current = 0;
+    m_layoutPending = 0;
+}
+
+void CSimpleMessageScrollFrame::AddMessage(const char* text, const CSimpleFontStringAttributes* attributes,
+                                           int32_t id) {
+    QARGCHECK(text, "CSimpleMessageScrollFrame", __LINE__, "text", );
+    if (m_numMessages < m_maxLines) {
+        ++m_numMessages;
+    }
+    m_newest = (m_newest + 1) % m_maxLines;
+    int32_t top = m_current - m_numDisplayed + 1;
+    if (top < 0) {
+        top += m_maxLines;
+    }
+    bool overwritesTop = m_newest == top;
+    Line& line = m_lines[size_t(m_newest)];
+    if (line.text != nullptr) {
+        QMemFree(line.text, "CSimpleMessageScrollFrame", __LINE__, 0);
+    }
+    line.text = QStrDupA(text, "CSimpleMessageScrollFrame", __LINE__);
+    line.visible = 1;
+    line.displayTime = m_displayDuration;
+    line.fadeTime = m_fadeDuration;
+    line.id = attributes != nullptr ? id : 0;
+    line.attributes = attributes != nullptr ? *attributes : m_attributes;
+    line.attributes.m_changed = 0x1F;
+    line.heightLayout = 0;
+    line.hasLink = QStrStr(text, "|H") != nullptr;
+    if (m_atBottom) {
+        m_current = m_newest;
+        m_layoutPending = 1;
+    } else if (overwritesTop) {
+        m_current = (m_current + 1) % m_maxLines;
+        ScrollMessages(m_current);
+    }
+}
+
+void CSimpleMessageScrollFrame::FlushLayout() {
+    if (m_layoutPending) {
+        ScrollMessages(m_current);
+    }
+}
+
+void CSimpleMessageScrollFrame::ScrollMessages(int32_t slot) {
+    m_layoutPending = 0;
+    if (m_newest == -1 || slot < 0 || slot >= m_maxLines) {
+        return;
+    }
+    m_numDisplayed = 0;
+    m_current = slot;
+    bool resetFade = false;
+    if (slot == m_newest) {
+        resetFade = m_atBottom == 0;
+        m_atBottom = 1;
+    } else {
+        m_atBottom = 0;
+    }
+    float scale = GetLayoutScale();
+    float available = (m_textRect.maxy - m_textRect.miny) / scale;
+    int32_t toTry = m_numMessages;
+    if (m_current < m_newest) {
+        toTry -= m_newest - m_current;
+    } else if (m_current > m_newest) {
+        toTry -= m_maxLines - (m_current - m_newest);
+    }
+    int32_t s = m_current;
+    int32_t i = 0;
+    for (; i < toTry; ++i) {
+        bool created = false;
+        if (size_t(i) == m_nodes.size()) {
+            m_nodes.push_back(std::make_unique<DisplayNode>());
+            created = true;
+        }
+        DisplayNode& node = *m_nodes[size_t(i)];
+        Line& line = m_lines[size_t(s)];
+        if (resetFade || !m_atBottom) {
+            WithAlpha(line.attributes.m_color, 255);
+            line.attributes.m_changed |= 0x4;
+            line.visible = 1;
+            line.displayTime = m_displayDuration;
+            line.fadeTime = m_fadeDuration;
+        }
+        CSimpleFontString* string = node.string;
+        if (line.text != nullptr) {
+            node.line = &line;
+            node.attributes = line.attributes;
+            node.attributes.UpdateString(string, 0);
+            if (!(string->GetStringFlags() & kSingleLine)) {
+                string->SetStringFlags(string->GetStringFlags() | kSingleLine);
+            }
+            string->SetText(line.text);
+        } else {
+            node.line = nullptr;
+            string->SetText("");
+        }
+        if (created) {
+            string->SetFrame(this, DRAWLAYER_ARTWORK, 0);
+            string->SetWidth((m_textRect.maxx - m_textRect.minx) / scale);
+            if (i == 0) {
+                string->SetPoint(FRAMEPOINT_BOTTOMLEFT, this, FRAMEPOINT_BOTTOMLEFT, m_insets[1], m_insets[0], 0);
+            } else {
+                string->SetPoint(FRAMEPOINT_BOTTOMLEFT, m_nodes[size_t(i - 1)]->string, FRAMEPOINT_TOPLEFT, 0.0f,
+                                 string->m_spacing, 0);
+            }
+            string->SetTextLength(0);
+        }
+        // Rows are laid out by the layout pass, once however many messages
+        // arrive before it; only rows with hyperlinks are laid out now, for
+        // their buttons. A message's height is measured once per layout.
+        float height = 0.0f;
+        if (node.line != nullptr) {
+            if (line.heightLayout != m_layout) {
+                line.height = string->GetStringHeight();
+                line.heightLayout = m_layout;
+            }
+            height = line.height;
+        }
+        string->Resize(node.line != nullptr && line.hasLink ? 1 : 0);
+        float needed = string->m_spacing + height;
+        if (available < needed) {
+            break;
+        }
+        if (line.visible) {
+            string->Show();
+        } else {
+            string->Hide();
+        }
+        available -= needed;
+        s = s - 1 < 0 ? m_maxLines - 1 : s - 1;
+        ++m_numDisplayed;
+    }
+    m_atTop = i >= toTry ? 1 : 0;
+    for (size_t n = size_t(m_numDisplayed); n < m_nodes.size(); ++n) {
+        m_nodes[n]->string->Hide();
+    }
+    if (m_onMessageScrollChanged != FRAMESCRIPT_NOHANDLER && !IsLoading()) {
+        FrameScript_Execute(m_onMessageScrollChanged, this);
+    }
+    RefreshHyperlinks();
+}
+
+void CSimpleMessageScrollFrame::Refresh() {
+    for (int32_t i = m_numDisplayed - 1; i >= 0; --i) {
+        DisplayNode& node = *m_nodes[size_t(i)];
+        if (node.line == nullptr) {
+            continue;
+        }
+        Line& line = *node.line;
+        WithAlpha(line.attributes.m_color, 255);
+        line.attributes.m_changed |= 0x4;
+        line.visible = 1;
+        line.displayTime = m_displayDuration;
+        line.fadeTime = m_fadeDuration;
+        node.attributes.m_color = line.attributes.m_color;
+        node.string->SetVertexColor(line.attributes.m_color);
+        node.string->Show();
+    }
+    RefreshHyperlinks();
+}
+
+int CSimpleMessageScrollFrame::ScrollUp() {
+    FlushLayout();
+    if (m_numMessages == 0) {
+        return 0;
+    }
+    if (m_atTop) {
+        Refresh();
+        return 0;
+    }
+    m_current = m_current - 1 < 0 ? m_maxLines - 1 : m_current - 1;
+    ScrollMessages(m_current);
+    return 1;
+}
+
+int CSimpleMessageScrollFrame::ScrollDown() {
+    FlushLayout();
+    if (m_numMessages == 0) {
+        return 0;
+    }
+    if (m_atBottom) {
+        Refresh();
+        return 0;
+    }
+    m_current = (m_current + 1) % m_maxLines;
+    ScrollMessages(m_current);
+    return 1;
+}
+
+void CSimpleMessageScrollFrame::PageUp() {
+    FlushLayout();
+    int32_t n = m_numDisplayed;
+    int32_t moved = 0;
+    while (moved < n && ScrollUp()) {
+        ++moved;
+    }
+    if (moved == n && m_numMessages > 0) {
+        ScrollDown();
+    }
+}
+
+void CSimpleMessageScrollFrame::PageDown() {
+    FlushLayout();
+    int32_t n = m_numDisplayed;
+    int32_t moved = 0;
+    while (moved < n && ScrollDown()) {
+        ++moved;
+    }
+    if (moved == n && m_numMessages > 0) {
+        ScrollUp();
+    }
+}
+
+void CSimpleMessageScrollFrame::ScrollToTop() {
+    if (m_numMessages == 0) {
+        return;
+    }
+    int32_t target = 0;
+    if (m_numMessages == m_maxLines) {
+        target = m_newest + 1 == m_maxLines ? 0 : m_newest + 1;
+    }
+    ScrollMessages(target);
+}
+
+void CSimpleMessageScrollFrame::ScrollToBottom() {
+    FlushLayout();
+    if (m_numMessages == 0) {
+        return;
+    }
+    if (m_atBottom) {
+        Refresh();
+    } else {
+        ScrollMessages(m_newest);
+    }
+}
+
+void CSimpleMessageScrollFrame::SetScrollFromBottom(int32_t offset) {
+    FlushLayout();
+    if (m_numMessages == 0) {
+        return;
+    }
+    int64_t target = (int64_t(m_numMessages) + m_newest - offset) % m_numMessages;
+    if (target < 0) {
+        target = 0;
+    }
+    if (int32_t(target) != m_current) {
+        ScrollMessages(int32_t(target));
+    } else {
+        Refresh();
+    }
+}
+
+int32_t CSimpleMessageScrollFrame::GetCurrentScroll() const {
+    if (m_numMessages == 0) {
+        return 0;
+    }
+    return (m_numMessages + m_newest - m_current) % m_numMessages;
+}
+
+void CSimpleMessageScrollFrame::UpdateColorByID(int32_t id, const CImVector& color) {
+    if (id == 0) {
+        return;
+    }
+    for (int32_t i = 0; i < m_numMessages; ++i) {
+        Line& line = m_lines[size_t(i)];
+        if (line.id == id) {
+            line.attributes.m_color = color;
+            line.attributes.m_changed |= 0x4;
+        }
+    }
+    ScrollMessages(m_current);
+}
+
+void CSimpleMessageScrollFrame::SetFontHeight(float height) {
+    m_attributes.m_textHeight = height;
+    m_attributes.m_changed |= 0x1;
+    for (int32_t i = 0; i < m_numMessages; ++i) {
+        m_lines[size_t(i)].attributes.m_textHeight = height;
+        m_lines[size_t(i)].attributes.m_changed |= 0x1;
+    }
+    ReleaseActiveHyperlinks();
+    m_nodes.clear();
+    ++m_layout;
+    ScrollMessages(m_current);
+}
+
+void CSimpleMessageScrollFrame::OnFrameSizeChanged(const CRect& rect) {
+    CSimpleFrame::OnFrameSizeChanged(rect);
+    float s = GetLayoutScale();
+    CRect text(rect.miny + m_insets[0] * s, rect.minx + m_insets[1] * s, rect.maxy - m_insets[2] * s,
+               rect.maxx - m_insets[3] * s);
+    bool changed = std::fabs((text.maxx - text.minx) - (m_textRect.maxx - m_textRect.minx)) >= kEpsilon ||
+                   std::fabs((text.maxy - text.miny) - (m_textRect.maxy - m_textRect.miny)) >= kEpsilon;
+    m_textRect = text;
+    if (changed) {
+        ReleaseActiveHyperlinks();
+        m_nodes.clear();
+        ++m_layout;
+        ScrollMessages(m_current);
+    }
+}
+
+void CSimpleMessageScrollFrame::OnLayerUpdate(float elapsedSec) {
+    CSimpleFrame::OnLayerUpdate(elapsedSec);
+    FlushLayout();
+    if (!m_atBottom) {
+        return;
+    }
+    bool hidden = false;
+    for (int32_t i = 0; i < m_numDisplayed; ++i) {
+        DisplayNode& node = *m_nodes[size_t(i)];
+        if (node.line == nullptr || !node.line->visible) {
+            continue;
+        }
+        Line& line = *node.line;
+        if (line.displayTime != 0.0f) {
+            line.displayTime -= elapsedSec;
+            if (line.displayTime < 0.0f) {
+                if (line.fadeTime != 0.0f) {
+                    line.displayTime = 0.0f;
+                } else {
+                    line.visible = 0;
+                    node.string->Hide();
+                    hidden = true;
+                }
+            }
+        } else if (line.fadeTime != 0.0f) {
+            if (line.fadeTime - elapsedSec < 0.0f) {
+                line.visible = 0;
+                node.string->Hide();
+                hidden = true;
+            } else {
+                line.fadeTime -= elapsedSec;
+                auto alpha = uint32_t(255.0f * line.fadeTime / m_fadeDuration);
+                WithAlpha(line.attributes.m_color, alpha);
+                line.attributes.m_changed |= 0x4;
+                WithAlpha(node.attributes.m_color, alpha);
+                node.attributes.m_changed |= 0x4;
+                node.string->SetVertexColor(line.attributes.m_color);
+            }
+        }
+    }
+    if (hidden) {
+        RefreshHyperlinks();
+    }
+}
+
+void CSimpleMessageScrollFrame::RefreshHyperlinks() {
+    FlushLayout();
+    ReleaseActiveHyperlinks();
+    for (int32_t i = m_numDisplayed - 1; i >= 0; --i) {
+        DisplayNode& node = *m_nodes[size_t(i)];
+        if (node.line != nullptr && node.line->visible) {
+            AddHyperlinks(node.string);
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Script methods
+
+namespace {
+
+CSimpleMessageScrollFrame* This(lua_State* L) {
+    return FrameScript_GetObjectThis<CSimpleMessageScrollFrame>(L);
+}
+
+uint8_t Byte(lua_State* L, int index) {
+    double x = lua_tonumber(L, index);
+    x = x > 1.0 ? 1.0 : (x > 0.0 ? x : 0.0);
+    return uint8_t(255.0 * x + 0.5);
+}
+
+CImVector Color(lua_State* L, int first, double alpha) {
+    alpha = alpha > 1.0 ? 1.0 : (alpha > 0.0 ? alpha : 0.0);
+    return CImVector((uint32_t(uint8_t(255.0 * alpha + 0.5)) << 24) | (uint32_t(Byte(L, first)) << 16) |
+                     (uint32_t(Byte(L, first + 1)) << 8) | Byte(L, first + 2));
+}
+
+// The sixth argument: a number up to 1 is the colour's alpha (and, truncated,
+// the id), a larger number is the id alone with an opaque colour.
+int SMF_AddMessage(lua_State* L) {
+    CSimpleMessageScrollFrame* frame = This(L);
+    if (lua_type(L, 2) != LUA_TSTRING) {
+        return 0;
+    }
+    const char* text = lua_tostring(L, 2);
+    if (*text == '\0') {
+        return 0;
+    }
+    if (lua_isnumber(L, 3) && lua_isnumber(L, 4) && lua_isnumber(L, 5)) {
+        double alpha = 1.0;
+        int32_t id = 0;
+        if (lua_isnumber(L, 6)) {
+            double sixth = lua_tonumber(L, 6);
+            if (sixth <= 1.0) {
+                alpha = sixth;
+            }
+            id = std::isfinite(sixth) && std::fabs(sixth) < 2147483647.0 ? int32_t(sixth) : 0;
+        }
+        CSimpleFontStringAttributes attributes;
+        attributes = frame->DefaultAttributes();
+        attributes.m_color = Color(L, 3, alpha);
+        frame->AddMessage(text, &attributes, id);
+    } else {
+        frame->AddMessage(text, nullptr, 0);
+    }
+    return 0;
+}
+
+int SMF_ScrollUp(lua_State* L) { This(L)->ScrollUp(); return 0; }
+int SMF_ScrollDown(lua_State* L) { This(L)->ScrollDown(); return 0; }
+int SMF_PageUp(lua_State* L) { This(L)->PageUp(); return 0; }
+int SMF_PageDown(lua_State* L) { This(L)->PageDown(); return 0; }
+int SMF_ScrollToTop(lua_State* L) { This(L)->ScrollToTop(); return 0; }
+int SMF_ScrollToBottom(lua_State* L) { This(L)->ScrollToBottom(); return 0; }
+
+int SMF_SetScrollFromBottom(lua_State* L) {
+    CSimpleMessageScrollFrame* frame = This(L);
+    if (lua_isnumber(L, 2)) {
+        double offset = lua_tonumber(L, 2);
+        if (std::isfinite(offset)) {
+            offset = offset > 1e9 ? 1e9 : (offset < -1e9 ? -1e9 : offset);
+            frame->SetScrollFromBottom(int32_t(offset));
+        }
+    }
+    return 0;
+}
+
+int SMF_AtBottom(lua_State* L) {
+    if (This(L)->AtBottom()) {
+        lua_pushnumber(L, 1);
+    } else {
+        lua_pushnil(L);
+    }
+    return 1;
+}
+
+int SMF_UpdateColorByID(lua_State* L) {
+    CSimpleMessageScrollFrame* frame = This(L);
+    if (!lua_isnumber(L, 2) || !lua_isnumber(L, 3) || !lua_isnumber(L, 4) || !lua_isnumber(L, 5)) {
+        return 0;
+    }
+    double id = lua_tonumber(L, 2);
+    if (!std::isfinite(id) || std::fabs(id) >= 2147483647.0) {
+        return 0;
+    }
+    frame->UpdateColorByID(int32_t(id), Color(L, 3, lua_isnumber(L, 6) ? lua_tonumber(L, 6) : 1.0));
+    return 0;
+}
+
+int SMF_GetFontHeight(lua_State* L) {
+    lua_pushnumber(L, DDCToPixels(This(L)->DefaultAttributes().m_textHeight));
+    return 1;
+}
+
+int SMF_SetFontHeight(lua_State* L) {
+    CSimpleMessageScrollFrame* frame = This(L);
+    if (!lua_isnumber(L, 2)) {
+        FrameScript_DisplayError(L, "Usage: SetFontHeight(pixelHeight)");
+    }
+    frame->SetFontHeight(PixelsToDDC(float(lua_tonumber(L, 2))));
+    return 0;
+}
+
+int SMF_GetNumMessages(lua_State* L) {
+    lua_pushnumber(L, This(L)->GetNumMessages());
+    return 1;
+}
+
+int SMF_GetNumLinesDisplayed(lua_State* L) {
+    lua_pushnumber(L, This(L)->GetNumDisplayed());
+    return 1;
+}
+
+int SMF_GetCurrentScroll(lua_State* L) {
+    lua_pushnumber(L, This(L)->GetCurrentScroll());
+    return 1;
+}
+
+int SMF_GetCurrentLine(lua_State* L) {
+    lua_pushnumber(L, This(L)->GetNewest());
+    return 1;
+}
+
+const FrameScript_Method kMethods[] = {
+    {"AddMessage", SMF_AddMessage},
+    {"ScrollUp", SMF_ScrollUp},
+    {"ScrollDown", SMF_ScrollDown},
+    {"PageUp", SMF_PageUp},
+    {"PageDown", SMF_PageDown},
+    {"ScrollToTop", SMF_ScrollToTop},
+    {"ScrollToBottom", SMF_ScrollToBottom},
+    {"SetScrollFromBottom", SMF_SetScrollFromBottom},
+    {"AtBottom", SMF_AtBottom},
+    {"UpdateColorByID", SMF_UpdateColorByID},
+    {"GetFontHeight", SMF_GetFontHeight},
+    {"SetFontHeight", SMF_SetFontHeight},
+    {"GetNumMessages", SMF_GetNumMessages},
+    {"GetNumLinesDisplayed", SMF_GetNumLinesDisplayed},
+    {"GetCurrentScroll", SMF_GetCurrentScroll},
+    {"GetCurrentLine", SMF_GetCurrentLine},
+};
+
+}  // namespace
+
+void CSimpleMessageScrollFrame::RegisterScriptMethods() {
+    FrameScript_Object::FillScriptMethodTable(kMethods, int(sizeof kMethods / sizeof kMethods[0]), s_scriptMethods);
+}
+
+void CSimpleMessageScrollFrame::UnregisterScriptMethods() {
+    FrameScript_Object::EmptyScriptMethodTable(s_scriptMethods);
+}
