@@ -552,6 +552,7 @@ void DayNightInitialize(const LightGroup* lights) {
 
 void DayNightDestroy() {
     s_lights = LightGroup();
+    DayNightAreaLights() = LightGroup();
     s_info.overrideSky = nullptr;
     for (DNOverrideSky* sky : OverrideSkies()) {
         if (sky->model != nullptr) {
@@ -726,7 +727,9 @@ void CalcIndividualLightColor(int32_t time, uint32_t row, const LightDataItem& i
     size_t n = keys.size();
     for (size_t i = 0; i < n; ++i) {
         size_t j = (i + 1) % n;
-        int32_t t0 = keys[i].time, t1 = keys[j].time, T = time;
+        // Key times come from the map's file unchecked: work in 64 bits so
+        // that no stored time can overflow the segment's arithmetic.
+        int64_t t0 = keys[i].time, t1 = keys[j].time, T = time;
         if (t1 > t0) {
             if (T < t0 || T > t1) {
                 continue;
@@ -740,14 +743,14 @@ void CalcIndividualLightColor(int32_t time, uint32_t row, const LightDataItem& i
                 T += DN_DAY_STEPS;
             }
         }
-        int32_t d = T - t0, span = t1 - t0;
+        int64_t d = T - t0, span = t1 - t0;
         if (row < 18) {
             if (color == nullptr) {
                 continue;
             }
             auto ch = [&](int shift) {
-                int32_t c0 = int32_t(Ch(keys[i].color, shift)), c1 = int32_t(Ch(keys[j].color, shift));
-                return uint32_t(span != 0 ? c0 + d * (c1 - c0) / span : c0);
+                int64_t c0 = int64_t(Ch(keys[i].color, shift)), c1 = int64_t(Ch(keys[j].color, shift));
+                return uint32_t(std::clamp<int64_t>(span != 0 ? c0 + d * (c1 - c0) / span : c0, 0, 255));
             };
             *color = Make(255, ch(16), ch(8), ch(0));
         } else if (value != nullptr) {

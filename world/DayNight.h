@@ -30,9 +30,13 @@ struct LightDataItem {
     std::vector<C2Vector>   fogValues;     // rows 18, 19 at the key times of track 7
     std::vector<NVeltrax::C4Vector> sunValues;  // rows 20 to 23 at the key times of track 9
     int32_t                 skyDarkening = 0;
+    uint32_t                reserved = 0;   // kept from the light file, unread
 };
 
 struct LightData {
+    int32_t         cell[2] = {0, 0};   // kept from the light file, unread
+    uint32_t        lightId = 0;        // likewise
+    char            name[32] = {};
     C3Vector        position;
     float           innerRadius = 0.0f;
     float           outerRadius = 0.0f;

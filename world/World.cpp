@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "gx/Gx.h"
 #include "map/MapObjHooks.h"
@@ -195,6 +196,13 @@ bool CWorld::LoadMap(const char* mapName, int32_t mapId, const C3Vector& positio
     PrepareAreaOfInterest(p);
     prepareAll = 0;
     bool ok = CMap::Load(mapName, mapId);
+    if (lights == nullptr) {
+        // The map's own light file; without one the lighting's defaults hold.
+        std::string path = std::string(CMap::mapPath) + "\\lights.lit";
+        LoadLightsAndFog(path.c_str(), DayNightAreaLights());
+        ResetLightPos(DayNightAreaLights(), CMap::bDungeon != 0);
+        lights = &DayNightAreaLights();
+    }
     DayNightInitialize(lights);
     return ok;
 }
