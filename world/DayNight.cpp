@@ -348,24 +348,19 @@ void SetDirection() {
 }
 
 void DoAreaLights(bool underwater) {
-    struct QE {
-        float distance;
-        uint32_t index;
-    };
-    std::vector<QE> queue;
+    LightQueue queue;
     for (uint32_t i = 1; i < s_lights.lights.size(); ++i) {
         const LightData& l = s_lights.lights[i];
         float d = (s_info.cameraPosition - l.position).Mag();
         if (d < l.outerRadius) {
-            queue.push_back({d, i});
+            queue.Enqueue(LightQE{d, int32_t(i)});
         }
     }
     // Farthest first, so the nearest light is blended last.
-    std::stable_sort(queue.begin(), queue.end(),
-                     [](const QE& a, const QE& b) { return a.distance > b.distance; });
     int32_t t = int32_t(s_info.dayProgression * float(DN_DAY_STEPS));
-    for (const QE& q : queue) {
-        const LightData& l = s_lights.lights[q.index];
+    while (!queue.Empty()) {
+        LightQE q = queue.Dequeue();
+        const LightData& l = s_lights.lights[size_t(q.index)];
         CurrentLight tmp = s_info.light;
         CalcLightColors(t, tmp, l.items[underwater ? 2 : 0]);
         float w = q.distance <= l.innerRadius
@@ -510,6 +505,7 @@ void DayNightInitialize(const LightGroup* lights) {
     s_info = DNINFO();
     s_lights = lights != nullptr ? *lights : LightGroup();
     s_camLiquid = 15;
+    InitDeathLight();
     auto fixed = [](CurrentLight& l, uint32_t direct, uint32_t ambient, uint32_t fog, float fogEnd,
                     float fogStart) {
         l = CurrentLight();

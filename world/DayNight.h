@@ -101,6 +101,32 @@ struct DNINFO {
     CurrentLight    magmaLight;
 };
 
+// An element of the area-light queue: the camera's distance to the light
+// and the light's index in the map's group.
+struct LightQE {
+    float       distance = 0.0f;
+    int32_t     index = 0;
+};
+
+// The area-light queue, a heap from element 1 (element 0 is a placeholder),
+// largest distance on top. Of equal distances the later one comes out
+// first, so the nearest light, blended last, wins a tie by age.
+class LightQueue {
+public:
+    LightQueue();
+    void        Enqueue(const LightQE& e);
+    LightQE     Dequeue();   // the largest distance; only when not Empty()
+    bool        Empty() const { return m_heap.size() <= 1; }
+
+private:
+    std::vector<LightQE> m_heap;
+};
+
+// The constant light of a ghost, made by InitDeathLight on every map load;
+// the player's code hands it to DayNightSetOverrideLight.
+extern LightData DNDeathLight;
+void        InitDeathLight();
+
 //                      interface
 DNINFO*     DayNightGetInfo();
 // Zeroes DNInfo, takes the map's lights (the group may be empty) and sets

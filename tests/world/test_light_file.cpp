@@ -247,4 +247,89 @@ TEST(LightTrack, SamplingFollowsTheKeysAcrossMidnight) {
     }
 }
 
+// The area-light queue comes out largest distance first; of equal
+// distances the later one first, so the older light is blended last.
+TEST(LightQueue, LargestFirstAndTheLaterOfATieFirst) {
+    LightQueue queue;
+    EXPECT_TRUE(queue.Empty()) << "only the placeholder";
+    const float distances[] = {5.0f, 9.0f, 9.0f, 1.0f};
+    for (int32_t i = 0; i < 4; ++i) {
+        queue.Enqueue(LightQE{distances[i], i});
+    }
+    std::vector<int32_t> order;
+    while (!queue.Empty()) {
+        order.push_back(queue.Dequeue().index);
+    }
+    EXPECT_EQ(order, (std::vector<int32_t>{2, 1, 0, 3}));
+
+    // In the frame: two area lights at the same place, the camera inside
+    // both inner radii; the older light (index 1) is blended last and wins.
+    LightGroup group;
+    group.lights.resize(3);
+    const uint32_t colors[3] = {0xFF000000u, 0xFFFF0000u, 0xFF0000FFu};
+    for (uint32_t i = 0; i < 3; ++i) {
+        LightData& l = group.lights[i];
+        l.position = C3Vector(100.0f, 200.0f, 10.0f);
+        l.innerRadius = 10.0f;
+        l.outerRadius = 20.0f;
+        for (uint32_t t = 0; t < 18; ++t) {
+            l.items[0].tracks[t].push_back(LightKey{0, CImVector(colors[i])});
+        }
+    }
+    DayNightInitialize(&group);
+    DNINFO* dn = DayNightGetInfo();
+    dn->farClip = 1000.0f;
+    dn->cameraPosition = C3Vector(103.0f, 200.0f, 10.0f);
+    dn->dayProgression = 0.5f;
+    DayNightSetCameraLiquid(15);
+    DayNightUpdateLighting();
+    EXPECT_EQ(dn->light.direct.value, 0xFFFF0000u);
+    DayNightDestroy();
+}
+
+// The ghost's light: constant over the day in every block, a short blue
+// fog, half the clouds, and the river colours left as they were.
+TEST(DeathLight, ConstantLightAndTheRiversKept) {
+    DayNightInitialize(nullptr);
+    EXPECT_STREQ(DNDeathLight.name, "DeathLight");
+    for (const LightDataItem& item : DNDeathLight.items) {
+        for (int32_t time : {0, 700, 1440, 2879}) {
+            SCOPED_TRACE(time);
+            CurrentLight out;
+            out.water[0] = CImVector(0xFF112233u);
+            out.water[1] = CImVector(0xFF445566u);
+            CalcLightColors(time, out, item);
+            EXPECT_EQ(out.sun[0].value, 0xFFE0F7FFu);
+            EXPECT_EQ(out.direct.value, 0xFF5E99C6u);
+            EXPECT_EQ(out.water[2].value, 0xFF1E303Eu);
+            EXPECT_EQ(out.water[0].value, 0xFF112233u);
+            EXPECT_EQ(out.water[1].value, 0xFF445566u);
+            EXPECT_NEAR(out.fogEnd, 180.556f, 1e-3f);
+            EXPECT_NEAR(out.fogEnd * out.fogStartScalar, 18.0556f, 1e-3f);
+            EXPECT_FLOAT_EQ(out.cloudValue, 0.5f);
+        }
+    }
+    // Handed to the lighting in place of the map's light.
+    LightGroup group;
+    group.lights.resize(1);
+    for (uint32_t t = 0; t < 18; ++t) {
+        group.lights[0].items[0].tracks[t].push_back(LightKey{0, CImVector(0xFF808080u)});
+    }
+    DayNightInitialize(&group);
+    DNINFO* dn = DayNightGetInfo();
+    dn->farClip = 1000.0f;
+    dn->dayProgression = 0.3f;
+    DayNightSetCameraLiquid(15);
+    DayNightUpdateLighting();
+    EXPECT_EQ(dn->light.direct.value, 0xFF808080u);
+    DayNightSetOverrideLight(&DNDeathLight);
+    EXPECT_EQ(dn->light.direct.value, 0xFF5E99C6u);
+    EXPECT_EQ(dn->light.sky[5].value, 0xFF00536Fu);
+    EXPECT_EQ(dn->light.water[0].value, 0xFF808080u) << "the river keeps the map's colour";
+    EXPECT_NEAR(dn->fogEnd, 180.556f, 1e-3f);
+    DayNightSetOverrideLight(nullptr);
+    EXPECT_EQ(dn->light.direct.value, 0xFF808080u);
+    DayNightDestroy();
+}
+
 }  // namespace
