@@ -520,7 +520,7 @@ void DayNightInitialize(const LightGroup* lights) {
     fixed(s_info.magmaLight, 0xFFFF5500u, 0xFF6F2000u, 0xFFC83400u, 27.0f, -2.0f);
     s_info.showSky = 1;
     s_info.eclipseAmount = 0;
-    s_fogFxDuration = 0.0f;
+    // A running fog effect goes on across a map load.
     GenSphere();
     DayNightClouds().Initialize(0, 0.0f);
     // Without a graphics device (tools, tests of the light tables) no star

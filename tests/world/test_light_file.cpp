@@ -332,4 +332,40 @@ TEST(DeathLight, ConstantLightAndTheRiversKept) {
     DayNightDestroy();
 }
 
+// A map load clears the override light, the override sky and the eclipse,
+// but a running fog effect goes on; the world's forced update takes the
+// camera's position and hands the shadow colour on.
+TEST(DayNightStart, MapLoadClearsOverridesButNotTheFogEffect) {
+    LightGroup group;
+    group.lights.resize(1);
+    for (uint32_t t = 0; t < 18; ++t) {
+        group.lights[0].items[0].tracks[t].push_back(LightKey{0, CImVector(0xFF406080u)});
+    }
+    DayNightInitialize(&group);
+    DayNightSetOverrideLight(&DNDeathLight);
+    DayNightSetEclipse(CImVector(0xFF000000u), 0.5f);
+    EXPECT_EQ(DayNightGetInfo()->eclipseAmount, 127u);
+    DayNightFogFX(7.0f, CImVector(0xFFFFFFFFu));
+    DayNightInitialize(&group);
+    DNINFO* dn = DayNightGetInfo();
+    EXPECT_EQ(dn->overrideLight, nullptr);
+    EXPECT_EQ(dn->overrideSky, nullptr);
+    EXPECT_EQ(dn->eclipseAmount, 0u);
+    float lerp = 0.0f;
+    EXPECT_TRUE(DayNightFogFxLerp(&lerp)) << "the fog effect goes on";
+    DayNightFogFX(0.0f, CImVector(0xFF000000u));
+    EXPECT_FALSE(DayNightFogFxLerp(&lerp));
+
+    dn->farClip = 1000.0f;
+    DayNightSetCameraLiquid(15);
+    CWorld::shadowColor = CImVector(0u);
+    const C3Vector at(10.0f, 20.0f, 30.0f);
+    CWorld::UpdateDayNight(1, &at);
+    EXPECT_EQ(dn->cameraPosition.y, 20.0f);
+    EXPECT_EQ(dn->light.direct.value, 0xFF406080u);
+    EXPECT_EQ(CWorld::shadowColor.value, dn->shadowColor.value);
+    EXPECT_NE(CWorld::shadowColor.value, 0u);
+    DayNightDestroy();
+}
+
 }  // namespace
