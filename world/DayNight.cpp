@@ -348,24 +348,19 @@ void SetDirection() {
 }
 
 void DoAreaLights(bool underwater) {
-    struct QE {
-        float distance;
-        uint32_t index;
-    };
-    std::vector<QE> queue;
+    LightQueue queue;
     for (uint32_t i = 1; i < s_lights.lights.size(); ++i) {
         const LightData& l = s_lights.lights[i];
         float d = (s_info.cameraPosition - l.position).Mag();
         if (d < l.outerRadius) {
-            queue.push_back({d, i});
+            queue.Enqueue(LightQE{d, int32_t(i)});
         }
     }
     // Farthest first, so the nearest light is blended last.
-    std::stable_sort(queue.begin(), queue.end(),
-                     [](const QE& a, const QE& b) { return a.distance > b.distance; });
     int32_t t = int32_t(s_info.dayProgression * float(DN_DAY_STEPS));
-    for (const QE& q : queue) {
-        const LightData& l = s_lights.lights[q.index];
+    while (!queue.Empty()) {
+        LightQE q = queue.Dequeue();
+        const LightData& l = s_lights.lights[size_t(q.index)];
         CurrentLight tmp = s_info.light;
         CalcLightColors(t, tmp, l.items[underwater ? 2 : 0]);
         float w = q.distance <= l.innerRadius
@@ -510,6 +505,7 @@ void DayNightInitialize(const LightGroup* lights) {
     s_info = DNINFO();
     s_lights = lights != nullptr ? *lights : LightGroup();
     s_camLiquid = 15;
+    InitDeathLight();
     auto fixed = [](CurrentLight& l, uint32_t direct, uint32_t ambient, uint32_t fog, float fogEnd,
                     float fogStart) {
         l = CurrentLight();
@@ -524,7 +520,7 @@ void DayNightInitialize(const LightGroup* lights) {
     fixed(s_info.magmaLight, 0xFFFF5500u, 0xFF6F2000u, 0xFFC83400u, 27.0f, -2.0f);
     s_info.showSky = 1;
     s_info.eclipseAmount = 0;
-    s_fogFxDuration = 0.0f;
+    // A running fog effect goes on across a map load.
     GenSphere();
     DayNightClouds().Initialize(0, 0.0f);
     // Without a graphics device (tools, tests of the light tables) no star
@@ -552,6 +548,7 @@ void DayNightInitialize(const LightGroup* lights) {
 
 void DayNightDestroy() {
     s_lights = LightGroup();
+    DayNightAreaLights() = LightGroup();
     s_info.overrideSky = nullptr;
     for (DNOverrideSky* sky : OverrideSkies()) {
         if (sky->model != nullptr) {
@@ -726,7 +723,9 @@ void CalcIndividualLightColor(int32_t time, uint32_t row, const LightDataItem& i
     size_t n = keys.size();
     for (size_t i = 0; i < n; ++i) {
         size_t j = (i + 1) % n;
-        int32_t t0 = keys[i].time, t1 = keys[j].time, T = time;
+        // Key times come from the map's file unchecked: work in 64 bits so
+        // that no stored time can overflow the segment's arithmetic.
+        int64_t t0 = keys[i].time, t1 = keys[j].time, T = time;
         if (t1 > t0) {
             if (T < t0 || T > t1) {
                 continue;
@@ -740,14 +739,14 @@ void CalcIndividualLightColor(int32_t time, uint32_t row, const LightDataItem& i
                 T += DN_DAY_STEPS;
             }
         }
-        int32_t d = T - t0, span = t1 - t0;
+        int64_t d = T - t0, span = t1 - t0;
         if (row < 18) {
             if (color == nullptr) {
                 continue;
             }
             auto ch = [&](int shift) {
-                int32_t c0 = int32_t(Ch(keys[i].color, shift)), c1 = int32_t(Ch(keys[j].color, shift));
-                return uint32_t(span != 0 ? c0 + d * (c1 - c0) / span : c0);
+                int64_t c0 = int64_t(Ch(keys[i].color, shift)), c1 = int64_t(Ch(keys[j].color, shift));
+                return uint32_t(std::clamp<int64_t>(span != 0 ? c0 + d * (c1 - c0) / span : c0, 0, 255));
             };
             *color = Make(255, ch(16), ch(8), ch(0));
         } else if (value != nullptr) {

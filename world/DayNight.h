@@ -30,9 +30,13 @@ struct LightDataItem {
     std::vector<C2Vector>   fogValues;     // rows 18, 19 at the key times of track 7
     std::vector<NVeltrax::C4Vector> sunValues;  // rows 20 to 23 at the key times of track 9
     int32_t                 skyDarkening = 0;
+    uint32_t                reserved = 0;   // kept from the light file, unread
 };
 
 struct LightData {
+    int32_t         cell[2] = {0, 0};   // kept from the light file, unread
+    uint32_t        lightId = 0;        // likewise
+    char            name[32] = {};
     C3Vector        position;
     float           innerRadius = 0.0f;
     float           outerRadius = 0.0f;
@@ -96,6 +100,32 @@ struct DNINFO {
     CurrentLight    slimeLight;
     CurrentLight    magmaLight;
 };
+
+// An element of the area-light queue: the camera's distance to the light
+// and the light's index in the map's group.
+struct LightQE {
+    float       distance = 0.0f;
+    int32_t     index = 0;
+};
+
+// The area-light queue, a heap from element 1 (element 0 is a placeholder),
+// largest distance on top. Of equal distances the later one comes out
+// first, so the nearest light, blended last, wins a tie by age.
+class LightQueue {
+public:
+    LightQueue();
+    void        Enqueue(const LightQE& e);
+    LightQE     Dequeue();   // the largest distance; only when not Empty()
+    bool        Empty() const { return m_heap.size() <= 1; }
+
+private:
+    std::vector<LightQE> m_heap;
+};
+
+// The constant light of a ghost, made by InitDeathLight on every map load;
+// the player's code hands it to DayNightSetOverrideLight.
+extern LightData DNDeathLight;
+void        InitDeathLight();
 
 //                      interface
 DNINFO*     DayNightGetInfo();

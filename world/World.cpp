@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "gx/Gx.h"
 #include "map/MapObjHooks.h"
@@ -195,6 +196,13 @@ bool CWorld::LoadMap(const char* mapName, int32_t mapId, const C3Vector& positio
     PrepareAreaOfInterest(p);
     prepareAll = 0;
     bool ok = CMap::Load(mapName, mapId);
+    if (lights == nullptr) {
+        // The map's own light file; without one the lighting's defaults hold.
+        std::string path = std::string(CMap::mapPath) + "\\lights.lit";
+        LoadLightsAndFog(path.c_str(), DayNightAreaLights());
+        ResetLightPos(DayNightAreaLights(), CMap::bDungeon != 0);
+        lights = &DayNightAreaLights();
+    }
     DayNightInitialize(lights);
     return ok;
 }
@@ -263,7 +271,7 @@ void CWorld::Update(const C3Vector& camPosIn, const C3Vector& camTargIn, const C
     dn->frameTime = tickTimeSec;
     CMap::Update(1);
     DayNightSetCameraLiquid(CWorldScene::camLiquid);
-    DayNightUpdateLighting();
+    UpdateDayNight(0, nullptr);
     MapObjSetNightFactor(dn->nightFactor);
     MAPOBJLIGHTING lighting;
     lighting.directColor = dn->directColor;
@@ -273,19 +281,11 @@ void CWorld::Update(const C3Vector& camPosIn, const C3Vector& camTargIn, const C
     lighting.deepWaterColor = dn->light.water[3];
     lighting.sunDirection = dn->sunDirection;
     MapObjSetLighting(lighting);
-    shadowColor = dn->shadowColor;
     MAPVIEW& view = MapView();
     view.insideMapObjFog = dn->insideMapObjFog != 0;
     view.mapObjFogStart = dn->mapObjFogStart;
     view.mapObjFogEnd = dn->mapObjFogEnd;
     view.mapObjFogColor = dn->mapObjFogColor;
-    if (CMapLight* sun = CMapLights::sunLight) {
-        sun->light.m_position = dn->sunDirection;
-        sun->light.m_ambColor = dn->ambientColor;
-        sun->light.m_dirColor = dn->directColor;
-        sun->light.m_specColor = dn->light.Track(9);
-        sun->light.m_specIntensity = 1.0f;
-    }
     farFog = dn->fogEnd;
     for (uint32_t i = 0; i < 4; ++i) {
         MapWorldParams().waterColors[i] = dn->light.water[i];
@@ -294,6 +294,28 @@ void CWorld::Update(const C3Vector& camPosIn, const C3Vector& camTargIn, const C
     if ((enables & WORLD_ENABLE_WATER_PARTICULATES) != 0 && CWorldScene::camLiquid != 15 &&
         particulate != nullptr) {
         particulate->Update(camPos, tickTimeSec);
+    }
+}
+
+/// Day and night's update (the full one when forced, at the given camera
+/// position if any), then the shadow colour and the map's sun light from it.
+void CWorld::UpdateDayNight(int32_t force, const C3Vector* position) {
+    DNINFO* dn = DayNightGetInfo();
+    if (force != 0) {
+        if (position != nullptr) {
+            dn->cameraPosition = *position;
+        }
+        DayNightForceFullUpdate();
+    } else {
+        DayNightUpdateLighting();
+    }
+    shadowColor = dn->shadowColor;
+    if (CMapLight* sun = CMapLights::sunLight) {
+        sun->light.m_position = dn->sunDirection;
+        sun->light.m_ambColor = dn->ambientColor;
+        sun->light.m_dirColor = dn->directColor;
+        sun->light.m_specColor = dn->light.Track(9);
+        sun->light.m_specIntensity = 1.0f;
     }
 }
 

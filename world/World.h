@@ -14,6 +14,7 @@
 
 #include "map/MapDefs.h"
 #include "world/DayNight.h"
+#include "world/LightFile.h"
 #include "world/Particulate.h"
 #include "world/WorldDecal.h"
 #include "world/WorldFrustum.h"
@@ -35,6 +36,10 @@ public:
     static bool         LoadMap(const char* mapName, int32_t mapId, const C3Vector& position,
                                 const LightGroup* lights);
     static void         UnloadMap();
+    // Day and night's update: the full one when `force` (at `position`, if
+    // given, as the camera's), else the frame's; then the shadow colour and
+    // the map's sun light. The game clock forces it when the time is set.
+    static void         UpdateDayNight(int32_t force, const C3Vector* position);
     // The ground projections the world gives the model library at its
     // start: a model's projected (2D) geometry drawn on the ground, and the
     // ground below a bone or a particle (the first facet a vertical segment

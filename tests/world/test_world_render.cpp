@@ -10,11 +10,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "WorldFixture.h"
 #include "world/DNClouds.h"
+#include "tools/litwrite/LitWriter.h"
 #include "tools/mdlwrite/MdlWriter.h"
 #include "tools/ztx/ZtxWriter.h"
 
@@ -795,4 +797,58 @@ TEST_F(WorldRender, RockOnTheSlope) {
     EXPECT_LT(changed, size_t(kRefW * kRefH / 3));
     EXPECT_GT(changedMiddle, changed * 9 / 10);
     Compare("rock_slope", with);
+}
+
+// Noon over the hill lit from the map's own light file, which our writer
+// makes from the fixture's source: the world reads it where the map loads
+// when no light group is given. A second file whose sun and ambient light
+// are red must redden the lit ground by a clear amount.
+TEST_F(WorldRender, NoonLitFromTheMapsLightFile) {
+    using namespace shader_test;
+    const char* src = std::getenv("CLIENT_SOURCE_DIR");
+    std::ifstream in(std::string(src ? src : ".") + "/tools/litwrite/maps/Fixture.txt");
+    std::stringstream text;
+    text << in.rdbuf();
+    std::vector<LitLight> lights;
+    std::string error;
+    ASSERT_TRUE(LitParse(text.str(), lights, error)) << error;
+    const std::string path = DataPath("World/Maps/Fixture/lights.lit");
+    auto draw = [&](const std::vector<LitLight>& file) {
+        EXPECT_TRUE(LitWriteFile(path, LitWrite(file)));
+        QFile::RebuildHash();
+        LightGroup* given = s_lights;
+        s_lights = nullptr;
+        // Drawn lit, as the client draws the world.
+        Image image = Draw(kHillEye, kHillTarget, 0.5f, [] { GxRsSet(GxRs_Lighting, 1); });
+        GxRsSet(GxRs_Lighting, 0);
+        s_lights = given;
+        return image;
+    };
+    Image fromFile = draw(lights);
+    // The noon keys of the file's direct and fog tracks.
+    EXPECT_EQ(DayNightGetInfo()->light.direct.value, 0xFFFFFFF0u);
+    EXPECT_EQ(DayNightGetInfo()->light.sky[5].value, 0xFFB0C8E0u);
+    ASSERT_EQ(DayNightAreaLights().lights.size(), 2u);
+    for (uint32_t block : {0u, 1u}) {
+        lights[0].blocks[block].tracks[0] = {{0, 0xFF3010}};
+        lights[0].blocks[block].tracks[1] = {{0, 0x601000}};
+    }
+    Image red = draw(lights);
+    EXPECT_EQ(DayNightGetInfo()->light.direct.value, 0xFFFF3010u);
+    std::remove(path.c_str());
+    QFile::RebuildHash();
+    // Redness (red over green) of the lower half, where the hill's ground is.
+    auto redness = [](const Image& image) {
+        double sum = 0.0;
+        size_t n = 0;
+        for (int y = kRefH / 2; y < kRefH; ++y) {
+            for (int x = 0; x < kRefW; ++x) {
+                size_t i = size_t(y * kRefW + x) * 3;
+                sum += double(image.rgb[i]) - double(image.rgb[i + 1]);
+                ++n;
+            }
+        }
+        return sum / double(n);
+    };
+    EXPECT_GT(redness(red) - redness(fromFile), 30.0);
 }
