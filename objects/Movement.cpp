@@ -221,6 +221,8 @@ void CMovementData::Disable() {
     m_spline = nullptr;
     m_transport = 0;
     m_moverLink.Unlink();
+    m_passengerLink.Unlink();
+    m_moveFlags &= ~uint32_t(MOVEFLAG_AWAITING_LOAD);
 }
 
 /// Applies a move update: speeds, spline and the status record. A zero
