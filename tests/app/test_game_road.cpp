@@ -73,7 +73,7 @@ TEST_F(GameRoad, EnterTheWorldFollowTheObjectsAndLeave) {
         w.Create(3, kBoar, boarAt,
                  Base(kBoar, 9, {{"UNIT_FIELD_HEALTH", 90}, {"UNIT_FIELD_MAXHEALTH", 90},
                                  {"UNIT_FIELD_DISPLAYID", 5150}}));
-        w.Create(5, kLantern, objwrite::Movement{0, 0, 104.0f},
+        w.Create(5, kLantern, [] { objwrite::Movement m; m.x = 104.0f; return m; }(),
                  Base(kLantern, 33, {{"GAMEOBJECT_DISPLAYID", 61}, {"GAMEOBJECT_POS_X", objwrite::FloatBits(104.0f)},
                                      {"GAMEOBJECT_STATE", 1}}));
         w.Create(1, kBuckle, objwrite::Movement{},
