@@ -83,11 +83,9 @@ CGGameObject_C* GameObjectPtr(uint64_t guid) {
 // ---------------------------------------------------------------------------
 // Lifetime
 
-/// Hidden until its record is known; position and facing from the create
-/// block; the behaviour of its type.
+/// Position and facing from the create block; the behaviour of its type.
 CGGameObject_C::CGGameObject_C(uint32_t time, const CClientObjCreate* create, const CGObjectStorage& storage)
     : TGObjectBlock(time, create, storage) {
-    ClntObjMgrHideObject(GetGUID());
     if (create != nullptr) {
         const CMovementStatus& s = create->move.status;
         if (MovePlaceUsable(s.position)) {
@@ -121,9 +119,11 @@ CGGameObject_C::~CGGameObject_C() {
     m_transportLink.Unlink();
 }
 
-/// Matrix and box, then the record (at once or when it arrives).
+/// Hidden (the manager shows a new object once it is in its tables) until
+/// the record is there; matrix and box; the record at once or when it arrives.
 void CGGameObject_C::PostInit(uint32_t time, const CClientObjCreate& create) {
     TGObjectBlock::PostInit(time, create);
+    ClntObjMgrHideObject(GetGUID());
     UpdateMatrix();
     m_statsRequested = true;
     if (GameObjectStats_C* stats = g_gameObjectDBCache.GetRecord(int32_t(m_objectData[OBJECT_FIELD_ENTRY]), GetGUID(),
@@ -144,19 +144,24 @@ void CGGameObject_C::TakeStats(GameObjectStats_C* stats) {
     m_baseObj->PostInit();
 }
 
+/// The four messages (with a world connection) and the state handler.
 void CGGameObject_C::Initialize() {
-    ClientServices_SetMessageHandler(SMSG_PAGETEXT, PageTextHandler, nullptr);
-    ClientServices_SetMessageHandler(SMSG_GAMEOBJECT_SPAWN_ANIM, SpawnAnimHandler, nullptr);
-    ClientServices_SetMessageHandler(SMSG_GAMEOBJECT_CUSTOM_ANIM, CustomAnimHandler, nullptr);
-    ClientServices_SetMessageHandler(SMSG_GAMEOBJECT_DESPAWN_ANIM, DespawnAnimHandler, nullptr);
+    if (ClientServices_GetCurrent() != nullptr) {
+        ClientServices_SetMessageHandler(SMSG_PAGETEXT, PageTextHandler, nullptr);
+        ClientServices_SetMessageHandler(SMSG_GAMEOBJECT_SPAWN_ANIM, SpawnAnimHandler, nullptr);
+        ClientServices_SetMessageHandler(SMSG_GAMEOBJECT_CUSTOM_ANIM, CustomAnimHandler, nullptr);
+        ClientServices_SetMessageHandler(SMSG_GAMEOBJECT_DESPAWN_ANIM, DespawnAnimHandler, nullptr);
+    }
     ClntObjMgrSetTypeMirrorHandler(ID_GAMEOBJECT, kStateOffset, 4, OnUpdateState, nullptr, HANDLER_PRIORITY_LOW);
 }
 
 void CGGameObject_C::Shutdown() {
-    ClientServices_ClearMessageHandler(SMSG_PAGETEXT);
-    ClientServices_ClearMessageHandler(SMSG_GAMEOBJECT_SPAWN_ANIM);
-    ClientServices_ClearMessageHandler(SMSG_GAMEOBJECT_CUSTOM_ANIM);
-    ClientServices_ClearMessageHandler(SMSG_GAMEOBJECT_DESPAWN_ANIM);
+    if (ClientServices_GetCurrent() != nullptr) {
+        ClientServices_ClearMessageHandler(SMSG_PAGETEXT);
+        ClientServices_ClearMessageHandler(SMSG_GAMEOBJECT_SPAWN_ANIM);
+        ClientServices_ClearMessageHandler(SMSG_GAMEOBJECT_CUSTOM_ANIM);
+        ClientServices_ClearMessageHandler(SMSG_GAMEOBJECT_DESPAWN_ANIM);
+    }
     ClntObjMgrUnsetTypeMirrorHandler(ID_GAMEOBJECT, kStateOffset, OnUpdateState, nullptr);
 }
 
@@ -206,12 +211,13 @@ C3Vector CGGameObject_C::GetFieldPosition() const {
 
 float CGGameObject_C::GetFieldFacing() const { return FieldFloat(m_block, GAMEOBJECT_FACING); }
 
+/// The behaviour's place; the fields for the shared behaviour, which has no owner.
 C3Vector CGGameObject_C::GetPosition() const {
-    return m_baseObj != nullptr ? m_baseObj->GetPosition() : GetFieldPosition();
+    return m_baseObj != nullptr && m_baseObj->m_owner == this ? m_baseObj->GetPosition() : GetFieldPosition();
 }
 
 float CGGameObject_C::GetFacing() const {
-    return m_baseObj != nullptr ? m_baseObj->GetFacing() : GetFieldFacing();
+    return m_baseObj != nullptr && m_baseObj->m_owner == this ? m_baseObj->GetFacing() : GetFieldFacing();
 }
 
 /// None for the map-object types and display 0; "NoName" for a display
