@@ -14,7 +14,6 @@ using namespace NVeltrax;
 namespace {
 
 constexpr float kTwoPi = 6.2831853f;
-constexpr float kDirEpsilon = 2.3841858e-07f;
 
 // The transports list, linked through the game object's m_transportLink.
 TQExplicitList<CGGameObject_C, QLIST_OFFSET_UNSET>& Transports() {

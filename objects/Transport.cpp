@@ -191,9 +191,10 @@ C3Vector CGGameObject_C_Type_Transport::GetMovement(uint32_t time) {
         t %= loop;
     }
     uint32_t cursor = m_keyCursor < m_numKeys ? m_keyCursor : 0;
+    uint32_t next = 0;
     bool found = false;
     for (uint32_t step = 0; step < m_numKeys; ++step) {
-        uint32_t next = cursor + 1 < m_numKeys ? cursor + 1 : 0;
+        next = cursor + 1 < m_numKeys ? cursor + 1 : 0;
         int64_t a = Key(cursor)->m_TimeIndex;
         int64_t b = Key(next)->m_TimeIndex;
         if (a <= int64_t(t) && int64_t(t) < b) {
@@ -206,7 +207,7 @@ C3Vector CGGameObject_C_Type_Transport::GetMovement(uint32_t time) {
     if (found) {
         m_keyCursor = cursor;
         const TransportAnimationRec* ka = Key(cursor);
-        const TransportAnimationRec* kb = Key(cursor + 1);
+        const TransportAnimationRec* kb = Key(next);
         float u = float(int64_t(t) - ka->m_TimeIndex) / float(int64_t(kb->m_TimeIndex) - ka->m_TimeIndex);
         offset = C3Vector(ka->m_X, ka->m_Y, ka->m_Z) * (1.0f - u) + C3Vector(kb->m_X, kb->m_Y, kb->m_Z) * u;
     } else {

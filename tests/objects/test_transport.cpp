@@ -144,7 +144,8 @@ TEST_F(TransportTest, LiftFollowsItsKeyFrames) {
                                     Key(3, 7001, 0, 0, 0, 0), Key(4, 7001, 4000, 0, 0, 20),
                                     Key(5, 7001, 8000, 0, 0, 0),
                                     Key(6, 7005, 1000, 0, 0, 1), Key(7, 7005, 2000, 0, 0, 2),
-                                    Key(8, 7005, 3000, 0, 0, 3)});
+                                    Key(8, 7005, 3000, 0, 0, 3),
+                                    Key(9, 7006, 100, 0, 0, 4), Key(10, 7006, 0, 0, 0, 0)});
     Record(7001, 11, {});
     Record(7005, 11, {});
     Record(7009, 11, {});
@@ -198,6 +199,12 @@ TEST_F(TransportTest, LiftFollowsItsKeyFrames) {
     EXPECT_NEAR(late->GetPosition().z, 1.0f, 1e-4f);
     late->m_baseObj->UpdateMovement(1500, 1.0f);
     EXPECT_NEAR(late->GetPosition().z, 1.5f, 1e-4f);
+    // A last key at time 0: no loop to reduce by, and the pair that holds
+    // the time wraps from the last key to the first.
+    Record(7006, 11, {});
+    auto* wrapped = Make(0xF120000000007006ull, 11, 7006, 0, 0, 0);
+    wrapped->m_baseObj->UpdateMovement(50, 1.0f);
+    EXPECT_NEAR(wrapped->GetPosition().z, 2.0f, 1e-4f);
     // An entry without keys stays where it was put, with a message.
     auto* none = Make(0xF120000000007009ull, 11, 7009, 1, 2, 3);
     none->m_baseObj->UpdateMovement(1234, 1.0f);
