@@ -130,13 +130,15 @@ public:
     void                ModelChanged() override;
     void                Disable() override;
     const char*         DebugStatus() override;
+    void                HandleAnimEvent(const char* name, const NVeltrax::C3Vector& position, uint32_t data) override;
+    void                UpdateDisplay(uint32_t time) override;
     virtual void        UpdateAnimState(uint32_t state);
     // Whether this behaviour holds the owner's object lock for a one-shot.
     bool                HoldsOneShotLock() const { return m_oneShotLock; }
 
     uint32_t            m_animState = 0;
     uint16_t            m_substitute = 0;     // bit n: state n plays its substitute
-    uint32_t            m_loopSound = 0;
+    int32_t             m_loopSound = 0;    // shared loop handle
     uint32_t            m_animPresent = 0;    // bit n: the model has state n's animation
     bool                m_oneShotLock = false;
     // The animation last started and its time scale (0xFFFFFFFF none).
@@ -146,6 +148,9 @@ public:
 protected:
     bool                SetSequence();
     void                ReleaseOneShotLock();
+    // A display-row sound at a place: once, or as the loop sound.
+    void                PlayDisplaySound(int32_t soundId, const NVeltrax::C3Vector& position);
+    void                StopLoopSound();
     uint32_t            SteadyState(uint32_t goState, uint32_t fallback) const;
 };
 

@@ -5,6 +5,7 @@
 #include "objects/GameObj.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "db/ClientDB.h"
@@ -14,6 +15,7 @@
 #include "objects/ObjMgr.h"
 #include "objects/Unit_C.h"
 #include "screen/Screen.h"
+#include "sound/Sound.h"
 
 using namespace NVeltrax;
 
@@ -246,6 +248,60 @@ void CGGameObject_C_TypeBase::ModelChanged() {}
 CGGameObject_C_TypeAnimated::~CGGameObject_C_TypeAnimated() {
     // The object goes with its lock; nothing to hand back to the manager.
     m_oneShotLock = false;
+    StopLoopSound();
+}
+
+void CGGameObject_C_TypeAnimated::StopLoopSound() {
+    if (m_loopSound != 0) {
+        SndInterfaceSharedUnregister(m_loopSound);
+        m_loopSound = 0;
+    }
+}
+
+/// A sound entry that does not loop plays once; a looping one becomes the
+/// loop sound unless that entry loops here already. No entry plays nothing.
+void CGGameObject_C_TypeAnimated::PlayDisplaySound(int32_t soundId, const C3Vector& position) {
+    bool looping = false;
+    if (soundId <= 0 || !SoundInterfaceIsSoundLooping(soundId, &looping)) {
+        return;
+    }
+    if (!looping) {
+        SndInterfacePlaySound(soundId, position, 0, 1.0f);
+        return;
+    }
+    if (m_loopSound != 0 && SndInterfaceSharedSoundID(m_loopSound) == soundId) {
+        return;
+    }
+    StopLoopSound();
+    m_loopSound = SndInterfaceSharedRegister(soundId, position);
+}
+
+/// The model's events: display-row sounds, one sound entry once, a loop
+/// sound; the first four characters choose, the rest is the argument.
+void CGGameObject_C_TypeAnimated::HandleAnimEvent(const char* name, const C3Vector& position, uint32_t) {
+    if (name == nullptr || std::strlen(name) < 4) {
+        return;
+    }
+    long value = std::strtol(name + 4, nullptr, 10);
+    int32_t arg = QSaturate<int32_t>(double(value));
+    const GameObjectDisplayInfoRec* row =
+        g_gameObjectDisplayInfoDB.GetRecord(int32_t(m_owner->m_block[GAMEOBJECT_DISPLAYID]));
+    char digit = name[3];
+    if (std::strncmp(name, "$GO", 3) == 0 && digit >= '0' && digit <= '5') {
+        if (row != nullptr) PlayDisplaySound(row->m_GOSoundID[digit - '0'], position);
+    } else if (std::strncmp(name, "$GC", 3) == 0 && digit >= '0' && digit <= '3') {
+        if (row != nullptr) PlayDisplaySound(row->m_GCSoundID[digit - '0'], position);
+    } else if (std::strncmp(name, "$DSO", 4) == 0) {
+        if (arg > 0) SndInterfacePlaySound(arg, position, 0, 1.0f);
+    } else if (std::strncmp(name, "$DSL", 4) == 0) {
+        if (m_loopSound == 0 && arg > 0) m_loopSound = SndInterfaceSharedRegister(arg, position);
+    }
+}
+
+void CGGameObject_C_TypeAnimated::UpdateDisplay(uint32_t) {
+    if (m_loopSound != 0) {
+        SndInterfaceSharedSetPos(m_loopSound, m_owner->GetPosition());
+    }
 }
 
 /// The steady state of a GAMEOBJECT_STATE value.
@@ -260,6 +316,7 @@ uint32_t CGGameObject_C_TypeAnimated::SteadyState(uint32_t goState, uint32_t fal
 
 /// A state change plays its transition (or the steady state without one).
 void CGGameObject_C_TypeAnimated::UpdateState(int32_t oldState, int32_t newState) {
+    StopLoopSound();
     uint32_t state;
     switch (newState) {
     case 1: state = oldState == 0 ? 4u : (oldState == 2 ? 7u : 1u); break;
@@ -411,7 +468,7 @@ void CGGameObject_C_TypeAnimated::Disable() {
         m_oneShotLock = false;
         m_owner->SetObjectLocked(false);
     }
-    m_loopSound = 0;
+    StopLoopSound();
 }
 
 const char* CGGameObject_C_TypeAnimated::DebugStatus() {

@@ -7,6 +7,8 @@
 
 #include <typeinfo>
 
+#include "sound/Sound.h"
+
 namespace {
 
 constexpr uint64_t kDoor = 0xF110000000005001ull;
@@ -314,6 +316,35 @@ TEST_F(GameObjTest, OneShotLockIsReleasedByItsOwnBehaviourOnly) {
     ASSERT_TRUE(ob->HoldsOneShotLock());
     ob->Disable();
     EXPECT_FALSE(other->IsObjectLocked());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GameObjTest, LoopSoundOfAnimationEvents) {
+    Record(6400, 3, {});
+    CGGameObject_C* chest = Make(kChest, 3, 6400, 0, 0, 0, {{"GAMEOBJECT_STATE", 1}});
+    auto* b = static_cast<CGGameObject_C_TypeAnimated*>(chest->m_baseObj);
+    NVeltrax::C3Vector at(1, 2, 3);
+    b->HandleAnimEvent("$XYZ77", at, 0);
+    b->HandleAnimEvent("$DS", at, 0);
+    EXPECT_EQ(b->m_loopSound, 0);
+    // Two loop events in a row start one loop sound.
+    b->HandleAnimEvent("$DSL4711", at, 0);
+    int32_t loop = b->m_loopSound;
+    ASSERT_NE(loop, 0);
+    EXPECT_EQ(SndInterfaceSharedSoundID(loop), 4711);
+    b->HandleAnimEvent("$DSL4712", at, 0);
+    EXPECT_EQ(b->m_loopSound, loop);
+    // A state change stops it; so does leaving range.
+    SetField(kChest, "GAMEOBJECT_STATE", 0);
+    EXPECT_EQ(b->m_loopSound, 0);
+    EXPECT_EQ(SndInterfaceSharedSoundID(loop), 0);
+    b->HandleAnimEvent("$DSL99999999999", at, 0);
+    EXPECT_NE(b->m_loopSound, 0);
+    OutOfRange(kChest);
+    EXPECT_EQ(b->m_loopSound, 0);
 }
 
 }  // namespace
