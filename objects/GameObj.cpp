@@ -359,8 +359,11 @@ bool CGGameObject_C::IsLocked() const {
             }
             locked = true;
             break;
-        default:
+        case 2:
+            // A lock type opens only by a spell the player knows.
             locked = true;
+            break;
+        default:
             break;
         }
     }

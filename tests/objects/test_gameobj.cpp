@@ -348,3 +348,53 @@ TEST_F(GameObjTest, LoopSoundOfAnimationEvents) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(GameObjTest, LocksOpenWithTheKeyInTheBags) {
+    struct ActionCase { int32_t action; uint32_t state; uint32_t flags; bool applies; };
+    const ActionCase actions[] = {
+        {0, 1, 0, true}, {0, 1, GO_FLAG_LOCKED, false}, {1, 1, GO_FLAG_LOCKED, true}, {1, 1, 0, false},
+        {2, 0, 0, true}, {2, 1, 0, false}, {3, 1, 0, true}, {4, 2, 0, true}, {4, 1, 0, false},
+        {9, 1, 0, true}, {9, 2, 0, false},
+    };
+    Record(6500, 0, {0, 33, 0});  // a door whose lock is row 33
+    uint64_t guid = kDoor;
+    for (const ActionCase& c : actions) {
+        CGGameObject_C* o = Make(++guid, 0, 6500, 0, 0, 0, {{"GAMEOBJECT_STATE", c.state}, {"GAMEOBJECT_FLAGS", c.flags}});
+        EXPECT_EQ(o->IsValidOpenAction(c.action), c.applies) << c.action << " " << c.state << " " << c.flags;
+    }
+
+    LockRec lock = {};
+    lock.m_ID = 33;
+    lock.m_Type[0] = 1;
+    lock.m_Index[0] = 4400;
+    lock.m_Action[0] = 3;
+    Reload(g_lockDB, {lock});
+    MakeHero(0, 0, 0);
+    CGGameObject_C* door = Make(kDoor, 0, 6500, 1, 0, 0, {{"GAMEOBJECT_FLAGS", GO_FLAG_LOCKED}, {"GAMEOBJECT_STATE", 1}});
+    ASSERT_NE(door->GetLockRec(), nullptr);
+    EXPECT_TRUE(door->IsLocked());
+    int32_t error = 0;
+    EXPECT_FALSE(door->m_baseObj->CanUseNow(&error, nullptr));
+    EXPECT_EQ(error, GERR_DOOR_LOCKED);
+    // The key in the backpack opens it.
+    constexpr uint64_t kKey = 0x4000000000006501ull;
+    {
+        objwrite::UpdateWriter w;
+        std::vector<objwrite::Field> f = objwrite::GuidField("OBJECT_FIELD_GUID", kKey);
+        f.push_back({"OBJECT_FIELD_TYPE", 3});
+        f.push_back({"OBJECT_FIELD_ENTRY", 4400});
+        f.push_back({"OBJECT_FIELD_SCALE_X", objwrite::FloatBits(1.0f)});
+        w.Create(ID_ITEM, kKey, objwrite::Movement{}, f);
+        w.Values(ID_PLAYER, kHero, objwrite::GuidField("PLAYER_FIELD_PACK_SLOT_1", kKey));
+        Apply(w);
+    }
+    EXPECT_FALSE(door->IsLocked());
+    EXPECT_TRUE(door->m_baseObj->CanUseNow(nullptr, nullptr));
+    // Once open, the entry's action no longer applies.
+    SetField(kDoor, "GAMEOBJECT_STATE", 0);
+    EXPECT_TRUE(door->IsLocked());
+}
+
+}  // namespace
