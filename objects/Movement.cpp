@@ -318,9 +318,12 @@ int CMovementData::UpdateStatusInternal(uint32_t eventTime, const CMovementStatu
     m_pitch = m_anchorPitch = MoveAngle(s.pitch);
     m_stepUpStartElevation = std::isfinite(s.stepUpStartElevation) ? s.stepUpStartElevation : 0.0f;
     m_timeMoved = (m_moveFlags & 0xF) ? uint32_t(delta) : 0;
-    // Riding a transport waits for the transports; a record that names one
-    // is taken in world coordinates.
-    m_transport = 0;
+    // A record that names a transport the client knows carries the place in
+    // that transport's frame too; any other record leaves the transport.
+    if (!TakeTransportFromStatus(s)) {
+        m_passengerLink.Unlink();
+        m_transport = 0;
+    }
     return 1;
 }
 

@@ -345,6 +345,39 @@ TEST_F(TransportTest, PassengersRideInTheTransportFrame) {
     EXPECT_NEAR(m.m_position.x, 52.0f, 1e-3f);
 }
 
+TEST_F(TransportTest, AReceivedRecordCarriesTheTransportFrame) {
+    Reload(g_transportAnimationDB, {Key(3, 7001, 0, 0, 0, 0), Key(4, 7001, 4000, 0, 0, 20)});
+    Record(7001, 11, {});
+    Record(7100, 3, {});
+    auto* lift = Make(kLift, 11, 7001, 50, 60, 5, {{"GAMEOBJECT_FLAGS", 0x8}}, kPi / 2);
+    Make(kCrate, 3, 7100, 50, 60, 5);
+    lift->m_baseObj->UpdateMovement(0, 1.0f);
+    CGPlayer_C* hero = MakeHero(0, 0, 0);
+    CMovementData& m = hero->m_move;
+    CMovementStatus s;
+    s.time = 5000;
+    s.flags = MOVEFLAG_ONTRANSPORT;
+    s.transport = kLift;
+    s.transportPosition = NVeltrax::C3Vector(0, -2, 0);
+    s.transportFacing = 3 * kPi / 2;
+    s.position = NVeltrax::C3Vector(52, 60, 5);
+    m.UpdateStatus(5000, s);
+    EXPECT_EQ(m.m_transport, kLift);
+    EXPECT_NEAR(m.m_position.y, -2.0f, 1e-5f);
+    EXPECT_NEAR(m.m_facing, 3 * kPi / 2, 1e-5f);
+    EXPECT_NEAR(hero->GetPosition().x, 52.0f, 1e-4f);
+    EXPECT_NEAR(hero->GetPosition().y, 60.0f, 1e-4f);
+    auto* b = static_cast<CGGameObject_C_Type_Transport*>(lift->m_baseObj);
+    EXPECT_EQ(b->Passengers().Head(), &m);
+    // A record naming something that is not a transport, or none: the world place.
+    s.transport = kCrate;
+    s.position = NVeltrax::C3Vector(70, 60, 5);
+    m.UpdateStatus(5000, s);
+    EXPECT_EQ(m.m_transport, 0u);
+    EXPECT_FLOAT_EQ(hero->GetPosition().x, 70.0f);
+    EXPECT_EQ(b->Passengers().Head(), nullptr);
+}
+
 TEST_F(TransportTest, AVanishedTransportLetsItsPassengersGo) {
     Reload(g_transportAnimationDB, {Key(3, 7001, 0, 0, 0, 0), Key(4, 7001, 4000, 0, 0, 20)});
     Record(7001, 11, {});
