@@ -375,6 +375,9 @@ int32_t CGGameObject_C::CanChangeCursor() const { return m_baseObj->CanChangeCur
 void CGGameObject_C::StartInteraction() { m_baseObj->StartInteraction(); }
 void CGGameObject_C::CloseInteraction() { m_baseObj->CloseInteraction(); }
 bool CGGameObject_C::FloatingTooltip() const { return GetPropValue(GO_PROP_FLOATING_TOOLTIP) != 0; }
+int32_t CGGameObject_C::GetPageTextID() const { return GetPropValue(GO_PROP_PAGE_TEXT); }
+int32_t CGGameObject_C::GetPageTextLanguage() const { return GetPropValue(GO_PROP_PAGE_LANGUAGE); }
+int32_t CGGameObject_C::GetPageTextMaterial() const { return GetPropValue(GO_PROP_PAGE_MATERIAL); }
 C3Vector CGGameObject_C::GetCurrentMoveVector() const { return m_baseObj->GetCurrentMoveVector(); }
 bool CGGameObject_C::IsPointInside(const C3Vector& point) const { return m_baseObj->IsPointInside(point); }
 bool CGGameObject_C::IsSolidSelectable() const { return m_solidCollidable || m_baseObj->CanHighlight(); }

@@ -261,6 +261,10 @@ public:
     void                CloseInteraction();
     void                UpdateDisplay(uint32_t time);
     bool                FloatingTooltip() const;
+    // Properties 15, 16 and 17 (0 when the type carries none).
+    int32_t             GetPageTextID() const;
+    int32_t             GetPageTextLanguage() const;
+    int32_t             GetPageTextMaterial() const;
     bool                IsSolidCollidable(uint32_t flags) const;
     bool                IsSolidSelectable() const;
     NVeltrax::C3Vector  GetCurrentMoveVector() const;

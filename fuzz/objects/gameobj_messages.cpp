@@ -168,7 +168,7 @@ void Message(Reader& r) {
 void Act(Reader& r, CGPlayer_C* player) {
     CGGameObject_C* o = Pick(r);
     uint8_t what = r.U8();
-    switch (what % 12) {
+    switch (what % 13) {
     case 0: {
         std::vector<uint8_t> b;
         b.push_back(0);
@@ -220,6 +220,20 @@ void Act(Reader& r, CGPlayer_C* player) {
     case 10:
         if (player != nullptr) {
             player->m_move.m_position = NVeltrax::C3Vector(float(r.U8() % 32), float(r.U8() % 32), 0.0f);
+        }
+        break;
+    case 11:
+        if (player != nullptr) {
+            // A received record that may name a transport and a place in its frame.
+            CMovementStatus s;
+            s.time = r.U32();
+            s.flags = MOVEFLAG_ONTRANSPORT;
+            s.transport = o != nullptr ? o->GetGUID() : 0;
+            uint32_t x = r.U32();
+            std::memcpy(&s.transportPosition.x, &x, 4);
+            s.transportFacing = float(r.U8()) / 10.0f;
+            s.position = NVeltrax::C3Vector(float(r.U8()), 0.0f, 0.0f);
+            player->m_move.UpdateStatus(s.time, s);
         }
         break;
     default:

@@ -95,6 +95,17 @@ TEST_F(GameObjTest, RecordArrivingLaterAndModelNames) {
     EXPECT_EQ(chest->GetPropValue(GO_PROP_LOCK), 17);
     EXPECT_EQ(chest->GetPropValue(GO_PROP_CHAIR_SLOTS), 0);  // not a chest's property
     EXPECT_FLOAT_EQ(chest->GetPosition().z, 6.0f);
+    // A readable sign carries its page text in properties 15 to 17; a
+    // generic object shows a floating tooltip by property 19.
+    Record(5501, 9, {120, 7, 3});
+    CGGameObject_C* sign = Make(kChest + 1, 9, 5501, 0, 0, 0);
+    EXPECT_EQ(sign->GetPageTextID(), 120);
+    EXPECT_EQ(sign->GetPageTextLanguage(), 7);
+    EXPECT_EQ(sign->GetPageTextMaterial(), 3);
+    EXPECT_FALSE(sign->FloatingTooltip());
+    Record(5502, 5, {1});
+    EXPECT_TRUE(Make(kChest + 2, 5, 5502, 0, 0, 0)->FloatingTooltip());
+    EXPECT_EQ(chest->GetPageTextID(), 0);
 
     GameObjectDisplayInfoRec lantern = {};
     lantern.m_ID = 901;
