@@ -97,11 +97,12 @@ protected:
 
     // A game object of a type at a place, through a create block.
     static CGGameObject_C* Make(uint64_t guid, uint32_t type, uint32_t entry, float x, float y, float z,
-                                std::vector<objwrite::Field> more = {}, float facing = 0.0f) {
+                                std::vector<objwrite::Field> more = {}, float facing = 0.0f,
+                                uint32_t createFlags = 0) {
         objwrite::UpdateWriter w;
         objwrite::Movement at;
         at.x = x; at.y = y; at.z = z; at.facing = facing;
-        w.Create(ID_GAMEOBJECT, guid, at, Fields(guid, type, entry, more));
+        w.Create(ID_GAMEOBJECT, guid, at, Fields(guid, type, entry, more), createFlags);
         Apply(w);
         return GameObjectPtr(guid);
     }

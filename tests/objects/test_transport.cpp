@@ -205,6 +205,12 @@ TEST_F(TransportTest, LiftFollowsItsKeyFrames) {
     auto* wrapped = Make(0xF120000000007006ull, 11, 7006, 0, 0, 0);
     wrapped->m_baseObj->UpdateMovement(50, 1.0f);
     EXPECT_NEAR(wrapped->GetPosition().z, 2.0f, 1e-4f);
+    // A create block with the server's time (0, applied at client time 5000):
+    // the lift runs on the server's clock.
+    auto* synced = Make(0xF120000000007008ull, 11, 7001, 0, 0, 0, {}, 0.0f, 2);
+    EXPECT_EQ(synced->m_timeOffset, uint32_t(-5000));
+    synced->m_baseObj->UpdateMovement(5000 + 1000, 1.0f);
+    EXPECT_NEAR(synced->GetPosition().z, 5.0f, 1e-4f);
     // An entry without keys stays where it was put, with a message.
     auto* none = Make(0xF120000000007009ull, 11, 7009, 1, 2, 3);
     none->m_baseObj->UpdateMovement(1234, 1.0f);
