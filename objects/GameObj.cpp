@@ -5,6 +5,7 @@
 
 #include "objects/GameObj.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "db/ClientDB.h"
@@ -204,12 +205,24 @@ void CGGameObject_C::PostReenable() {
 // ---------------------------------------------------------------------------
 // Place, model and matrix
 
+/// The GAMEOBJECT place as the server wrote it, kept on a map: a component
+/// that is not a number reads 0, one beyond any map the map's limit.
 C3Vector CGGameObject_C::GetFieldPosition() const {
-    return C3Vector(FieldFloat(m_block, GAMEOBJECT_POS_X), FieldFloat(m_block, GAMEOBJECT_POS_Y),
-                    FieldFloat(m_block, GAMEOBJECT_POS_Z));
+    auto onMap = [](float v) {
+        if (!std::isfinite(v)) {
+            return 0.0f;
+        }
+        return v > MOVE_COORD_LIMIT ? MOVE_COORD_LIMIT : (v < -MOVE_COORD_LIMIT ? -MOVE_COORD_LIMIT : v);
+    };
+    return C3Vector(onMap(FieldFloat(m_block, GAMEOBJECT_POS_X)), onMap(FieldFloat(m_block, GAMEOBJECT_POS_Y)),
+                    onMap(FieldFloat(m_block, GAMEOBJECT_POS_Z)));
 }
 
-float CGGameObject_C::GetFieldFacing() const { return FieldFloat(m_block, GAMEOBJECT_FACING); }
+/// GAMEOBJECT_FACING; one that is not a number reads 0.
+float CGGameObject_C::GetFieldFacing() const {
+    float f = FieldFloat(m_block, GAMEOBJECT_FACING);
+    return std::isfinite(f) && std::fabs(f) <= 1.0e4f ? f : 0.0f;
+}
 
 /// The behaviour's place; the fields for the shared behaviour, which has no owner.
 C3Vector CGGameObject_C::GetPosition() const {

@@ -20,8 +20,14 @@ constexpr float kMoveEpsilon = 2.3841858e-07f;
 constexpr float kTwoPi = 6.2831853f;
 const char* kShipSequences[4] = {"Stand", "ShipStart", "ShipMoving", "ShipStop"};
 
-// The offset rotated by a rotation quaternion (x, y, z, w), as a row vector.
+// The offset rotated by a rotation quaternion (x, y, z, w), as a row vector;
+// a quaternion that is not a rotation (not numbers, far from unit length)
+// leaves the offset as it is.
 C3Vector RotateByQuaternion(const C3Vector& v, float x, float y, float z, float w) {
+    float q = x * x + y * y + z * z + w * w;
+    if (!std::isfinite(q) || q < 0.5f || q > 2.0f) {
+        return v;
+    }
     float r00 = 1 - 2 * (y * y + z * z), r01 = 2 * (x * y + z * w), r02 = 2 * (x * z - y * w);
     float r10 = 2 * (x * y - z * w), r11 = 1 - 2 * (x * x + z * z), r12 = 2 * (y * z + x * w);
     float r20 = 2 * (x * z + y * w), r21 = 2 * (y * z - x * w), r22 = 1 - 2 * (x * x + y * y);
@@ -215,6 +221,9 @@ C3Vector CGGameObject_C_Type_Transport::GetMovement(uint32_t time) {
         m_keyCursor = 0;
         const TransportAnimationRec* k0 = Key(0);
         offset = C3Vector(k0->m_X, k0->m_Y, k0->m_Z);
+    }
+    if (!MovePlaceUsable(offset)) {
+        offset = C3Vector(0.0f, 0.0f, 0.0f);
     }
     const uint32_t* f = m_owner->m_block;
     return RotateByQuaternion(offset, FieldFloat(f, GAMEOBJECT_ROTATION), FieldFloat(f, GAMEOBJECT_ROTATION + 1),

@@ -217,6 +217,20 @@ TEST_F(TransportTest, LiftFollowsItsKeyFrames) {
     EXPECT_FLOAT_EQ(none->GetPosition().z, 3.0f);
     EXPECT_TRUE(Said("No key frames found for transport (entry ID: 7009)"));
 
+    // A place or rotation the server wrote that is not numbers: the lift
+    // stays on the map (0 for the component) and keeps moving.
+    {
+        objwrite::UpdateWriter w;
+        w.Values(ID_GAMEOBJECT, kTurnedLift, {{"GAMEOBJECT_POS_X", 0x7FC00000}, {"GAMEOBJECT_POS_Y", 0x7F800000},
+                                              {"GAMEOBJECT_ROTATION", 0x7FC00000, 1}});
+        Apply(w);
+    }
+    turned->m_baseObj->UpdateMovement(1000, 1.0f);
+    turned->m_baseObj->UpdateMovement(2000, 1.0f);
+    EXPECT_FLOAT_EQ(turned->GetPosition().x, 0.0f);
+    EXPECT_FLOAT_EQ(turned->GetPosition().y, 0.0f);
+    EXPECT_NEAR(turned->GetPosition().z, 15.0f, 1e-3f);
+    EXPECT_NEAR(static_cast<CGGameObject_C_Type_Transport*>(turned->m_baseObj)->m_speed, 5.0f, 1e-3f);
     // The movement pass moves every listed transport; out of range it leaves the list.
     MovementMoveTransports(4000, 1.0f);
     EXPECT_NEAR(lift->GetPosition().z, 25.0f, 1e-3f);
