@@ -36,6 +36,7 @@ public:
     float       Length() const { return m_length; }
     float       LengthBeforePoint(uint32_t i) const;
     uint32_t    PointCount() const { return m_points.Count(); }
+    const C3Vector& Point(uint32_t i) const { return m_points[i]; }
     uint32_t    SegmentCount() const { return cachedSegLength.Count(); }
 
 protected:

@@ -53,6 +53,7 @@ public:
 protected:
     void                LinkPassenger(CMovementData* mover);
     void                DropPassengers();
+    void                DropPassengersFalling();
     // Each passenger's unit follows the transport; waiting ones are released
     // once the world object has loaded (and `release` allows it).
     void                MovePassengers(bool release);

@@ -2,6 +2,7 @@
 // movement module with its logs.
 
 #include "objects/Movement.h"
+#include "objects/MoveInternal.h"
 
 #include <unistd.h>
 
@@ -23,8 +24,6 @@ bool MovePlaceUsable(const C3Vector& p) {
 
 namespace {
 
-constexpr float kSpeedEpsilon = 2.3841858e-07f;
-
 void GetVec(CDataStore& msg, C3Vector& v) {
     msg.Get(v.x, v.y, v.z);
 }
@@ -39,30 +38,27 @@ float MoveAngle(float angle) {
     return std::fabs(angle) > kTwoPi ? std::fmod(angle, kTwoPi) : angle;
 }
 
-bool SplinePathUsable(const C3Vector* points, uint32_t count) {
-    if (count < 4) {
-        return false;
+// Writes one line unless the log has reached its size; the line that
+// reaches it says so, and nothing follows.
+void WriteLog(FILE* file, uint32_t& written, uint32_t cap, const char* format, va_list args) {
+    if (file == nullptr || written >= cap) {
+        return;
     }
-    for (uint32_t i = 0; i < count; ++i) {
-        for (float c : {points[i].x, points[i].y, points[i].z}) {
-            if (!(std::fabs(c) <= MOVE_COORD_LIMIT)) {
-                return false;
-            }
-        }
+    char line[1024];
+    int n = std::vsnprintf(line, sizeof line, format, args);
+    if (n < 0) {
+        return;
     }
-    for (uint32_t i = 1; i + 3 <= count; ++i) {
-        if (!CMath::fnotequal_((points[i + 1] - points[i]).SquaredMag(), 0.0f)) {
-            return false;
-        }
+    uint32_t len = uint32_t(n) < sizeof line ? uint32_t(n) : uint32_t(sizeof line - 1);
+    if (len >= cap - written) {
+        static const char kFull[] = "Log size limit reached, logging stopped\n";
+        std::fwrite(kFull, 1, sizeof kFull - 1, file);
+        written = cap;
+    } else {
+        std::fwrite(line, 1, len, file);
+        written += len;
     }
-    return true;
-}
-
-void WriteLog(FILE* file, const char* format, va_list args) {
-    if (file != nullptr) {
-        std::vfprintf(file, format, args);
-        std::fflush(file);
-    }
+    std::fflush(file);
 }
 
 }  // namespace
@@ -163,7 +159,7 @@ CDataStore& operator>>(CDataStore& msg, CClientMoveUpdate& u) {
         // that is not a number or lies far off any map, two interior points
         // in one place) is
         // dropped: the mover then has no path to follow.
-        if (SplinePathUsable(points.data(), count)) {
+        if (MoveSplinePathUsable(points.data(), count)) {
             u.spline.SetPoints(points.data(), count);
         }
     }
@@ -207,7 +203,9 @@ bool CClientMoveUpdate::Skip(CDataStore* msg) {
 /// A record at a position and facing, owned by the unit whose GUID it reads.
 CMovementData::CMovementData(const C3Vector& position, float facing, const uint64_t& owner)
     : m_owner(owner), m_position(MovePlaceUsable(position) ? position : C3Vector(0, 0, 0)),
-      m_facing(MoveAngle(facing)), m_anchorPosition(m_position), m_anchorFacing(m_facing) {}
+      m_facing(MoveAngle(facing)), m_anchorPosition(m_position), m_anchorFacing(m_facing) {
+    CalcDirection();
+}
 
 /// Leaves the movers list and frees the spline.
 CMovementData::~CMovementData() {
@@ -223,14 +221,19 @@ void CMovementData::Disable() {
     m_moverLink.Unlink();
     m_passengerLink.Unlink();
     m_moveFlags &= ~uint32_t(MOVEFLAG_AWAITING_LOAD);
+    m_moveQueue.DiscardAll();
 }
 
 /// Applies a move update: speeds, spline and the status record. A zero
 /// speed keeps the speed the record had.
-void CMovementData::SetUpdateInfo(uint32_t /*time*/, const CClientMoveUpdate& u, bool /*activeMover*/) {
+void CMovementData::SetUpdateInfo(uint32_t /*time*/, const CClientMoveUpdate& u, bool activeMover) {
     uint32_t now = OsGetAsyncTimeMsPrecise();
+    // Events still queued belong to the motion this update replaces.
+    while (m_moveQueue.HasEntries()) {
+        FlushMoveEvent();
+    }
     auto take = [](float& dest, float value) {
-        if (std::fabs(value) >= kSpeedEpsilon && std::isfinite(value)) {
+        if (std::fabs(value) >= kMoveSpeedEpsilon && std::isfinite(value)) {
             dest = value;
         }
     };
@@ -244,15 +247,12 @@ void CMovementData::SetUpdateInfo(uint32_t /*time*/, const CClientMoveUpdate& u,
     MovementFallLogWrite("0x%016llX: resetting move time\n", (unsigned long long)m_owner);
     m_moveFlags = 0;
     if (u.status.flags & MOVEFLAG_SPLINE) {
-        if (m_spline == nullptr) {
-            m_spline = new CMoveSpline;
-        }
+        AddSpline();
         m_spline->flags = u.splineFlags;
         m_spline->faceData = u.faceData;
         m_spline->startTime = u.splineStartTime;
         m_spline->duration = u.splineTime;
         m_spline->path = u.spline;
-        m_moverLink.Unlink();  // a spline mover follows its spline
     } else if (m_spline != nullptr) {
         m_moveFlags |= MOVEFLAG_SPEED_DIRTY;
         delete m_spline;
@@ -261,6 +261,15 @@ void CMovementData::SetUpdateInfo(uint32_t /*time*/, const CClientMoveUpdate& u,
     m_lastStatusLocalTime = now;
     m_lastStatusServerTime = u.status.time;
     UpdateStatus(now, u.status);
+    // A unit left at rest settles onto the ground; the active mover's fall
+    // waits for its own movement pass.
+    if ((m_moveFlags & MOVEFLAG_MOTION_MASK) == 0) {
+        if (activeMover) {
+            OnFallLocal(m_lastStatusLocalTime);
+        } else {
+            OnFall();
+        }
+    }
     LogUpdateInfo(u);
 }
 
@@ -279,7 +288,7 @@ int CMovementData::UpdateStatusInternal(uint32_t eventTime, const CMovementStatu
     if (d < 0) {
         d = 0;
     }
-    if ((m_moveFlags & MOVEFLAG_MOTION_MASK) == 0) {
+    if ((m_moveFlags & MOVEFLAG_MOTION_MASK) == 0 && !m_moveQueue.HasEntries()) {
         if (int32_t(eventTime - m_lastStatusLocalTime) >= 0) {
             m_lastStatusLocalTime = eventTime;
         }
@@ -324,13 +333,20 @@ int CMovementData::UpdateStatusInternal(uint32_t eventTime, const CMovementStatu
         m_passengerLink.Unlink();
         m_transport = 0;
     }
+    CalcDirection();
+    if (m_moveFlags & MOVEFLAG_FALLING) {
+        m_fallStartElevation = CalcFallStartElevation(m_timeFallen);
+    }
+    if (m_timeMoved != 0) {
+        CatchUpLateRecord();
+    }
     return 1;
 }
 
 /// Links a mover with motion into the movers list, unlinks one at rest.
 void CMovementData::SetIdleUpdates() {
     CMovementGlobals* globals = MovementGetGlobals();
-    if ((m_moveFlags & MOVEFLAG_MOTION_MASK) != 0 && m_spline == nullptr) {
+    if ((m_moveFlags & MOVEFLAG_MOTION_MASK) != 0) {
         if (!m_moverLink.IsLinked() && globals != nullptr) {
             globals->movers.LinkNode(this, LINK_BEFORE, nullptr);
         }
@@ -415,6 +431,7 @@ void MovementDestroy() {
     if (g->moveLog) std::fclose(g->moveLog);
     if (g->fallLog) std::fclose(g->fallLog);
     g->movers.UnlinkAll();
+    MoveEventPoolDestroy();
     delete g;
     ClntObjMgrSetMovementGlobals(nullptr);
 }
@@ -429,6 +446,7 @@ int MovementToggleLogging() {
         g->moveLog = nullptr;
     } else {
         g->moveLog = std::fopen(g->logFileName, "wt");
+        g->moveLogBytes = 0;
     }
     return g->moveLog != nullptr;
 }
@@ -445,6 +463,7 @@ int MovementToggleFallLogging() {
         char name[272];
         MovementFallLogName(g->logFileName, name, sizeof name);
         g->fallLog = std::fopen(name, "wt");
+        g->fallLogBytes = 0;
     }
     return g->fallLog != nullptr;
 }
@@ -456,7 +475,7 @@ void MovementLogWrite(const char* format, ...) {
     }
     va_list args;
     va_start(args, format);
-    WriteLog(g->moveLog, format, args);
+    WriteLog(g->moveLog, g->moveLogBytes, g->logCap, format, args);
     va_end(args);
 }
 
@@ -467,7 +486,7 @@ void MovementFallLogWrite(const char* format, ...) {
     }
     va_list args;
     va_start(args, format);
-    WriteLog(g->fallLog, format, args);
+    WriteLog(g->fallLog, g->fallLogBytes, g->logCap, format, args);
     va_end(args);
 }
 
@@ -478,9 +497,9 @@ void MovementBothLogWrite(const char* format, ...) {
     }
     va_list args;
     va_start(args, format);
-    WriteLog(g->fallLog, format, args);
+    WriteLog(g->fallLog, g->fallLogBytes, g->logCap, format, args);
     va_end(args);
     va_start(args, format);
-    WriteLog(g->moveLog, format, args);
+    WriteLog(g->moveLog, g->moveLogBytes, g->logCap, format, args);
     va_end(args);
 }

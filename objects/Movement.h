@@ -11,8 +11,10 @@
 
 #include "base/Quarn.h"
 #include "math/Math.h"
+#include "objects/MoveQueue.h"
 
 class CDataStore;
+class CWFacetData;
 
 enum MOVEFLAGS : uint32_t {
     MOVEFLAG_FORWARD = 0x1, MOVEFLAG_BACKWARD = 0x2, MOVEFLAG_STRAFE_LEFT = 0x4,
@@ -46,6 +48,10 @@ constexpr float MOVE_COORD_LIMIT = 1.0e6f;
 // The points one spline block may carry: a block's points must fit the
 // message, and no message is larger than the frame layer's 8 MiB.
 constexpr uint32_t MOVE_SPLINE_MAX_POINTS = (8u << 20) / 12;
+
+// The most a movement log takes before it stops writing (the server
+// switches the logs on; a session may run for days).
+constexpr uint32_t MOVE_LOG_CAP = 32u << 20;
 
 // A snapshot of one mover, as every movement message carries it.
 struct CMovementStatus {
@@ -187,7 +193,248 @@ public:
     TQLink<CMovementData> m_moverLink;
     // transports and passengers: the link in the transport's passenger list
     TQLink<CMovementData> m_passengerLink;
+    // Local movement (movelocal): the heading and speed plotted from the
+    // anchor, the ground under the mover, its collision volume and its
+    // queued move events.
+    NVeltrax::C3Vector  m_direction = NVeltrax::C3Vector(1.0f, 0.0f, 0.0f);
+    NVeltrax::C2Vector  m_direction2d = NVeltrax::C2Vector(1.0f, 0.0f);
+    float               m_cosPitch = 1.0f;
+    float               m_sinPitch = 0.0f;
+    float               m_currentSpeed = 0.0f;
+    NVeltrax::C3Vector  m_groundNormal = NVeltrax::C3Vector(0.0f, 0.0f, 1.0f);
+    float               m_collisionRadius = 0.5f;
+    float               m_collisionHeight = 2.0f;
+    float               m_collisionScale = 1.0f;
+    CPlayerMoveQueue    m_moveQueue;
+
+public:
+    //                  interface: local movement (movelocal; CMovement is
+    //                  this record's state machine)
+    // Move events (the six creators and the local entry points).
+    void                AddPlayerMoveEvent(uint32_t time, int32_t kind);
+    void                AddPlayerMoveEventFacing(uint32_t time, int32_t kind, float facing);
+    void                AddPlayerMoveEventPitch(uint32_t time, int32_t kind, float pitch);
+    void                AddPlayerMoveEvent(uint32_t time, int32_t kind, float value,
+                                           const CMovementStatus* status);
+    void                AddPlayerMoveEvent(uint32_t time, int32_t kind,
+                                           const NVeltrax::C3Vector& position, float facing);
+    void                AddPlayerMoveEvent(uint32_t time, int32_t kind,
+                                           const NVeltrax::C2Vector& direction, float horizontalSpeed,
+                                           float verticalSpeed, const CMovementStatus* status);
+    void                OnMoveStartLocal(uint32_t time, int forward);
+    void                OnMoveStopLocal(uint32_t time);
+    void                OnStrafeStartLocal(uint32_t time, int left);
+    void                OnStrafeStopLocal(uint32_t time);
+    void                OnJumpLocal(uint32_t time);
+    void                OnTurnStartLocal(uint32_t time, int left);
+    void                OnTurnStopLocal(uint32_t time);
+    void                OnPitchStartLocal(uint32_t time, int up);
+    void                OnPitchStopLocal(uint32_t time);
+    void                OnSetRunModeLocal(uint32_t time, int run);
+    void                OnSetFacingLocal(uint32_t time, float facing);
+    void                OnSetRawFacingLocal(uint32_t time, float facing);
+    void                OnSetPitchLocal(uint32_t time, float pitch);
+    void                OnSwimStartLocal(uint32_t time);
+    void                OnSwimStopLocal(uint32_t time);
+    void                OnRunSpeedChangeLocal(uint32_t time, float speed);
+    void                OnSwimSpeedChangeLocal(uint32_t time, float speed);
+    void                OnLaunchLocal(uint32_t time, const NVeltrax::C2Vector& direction,
+                                      float horizontalSpeed, float verticalSpeed);
+    void                OnFeatherFallLocal(uint32_t time, int on);
+    void                OnHoverLocal(uint32_t time, int on);
+    void                OnTeleportLocal(uint32_t time, const NVeltrax::C3Vector& position, float facing);
+    void                OnFallLocal(uint32_t time);
+    void                WalkOnWater(uint32_t time, int on);
+    // Reports an applied event to the unit (its animation and message).
+    void                ProcessLocalMoveEvent(uint32_t msgId, int send);
+
+    // State changes.
+    int                 StartMove(int forward);
+    int                 StartStrafe(int left);
+    int                 StopMove();
+    int                 StopStrafe();
+    void                ForceStopMove();
+    void                ForceStopStrafe();
+    void                SetFacing(float facing);
+    void                SetRawFacing(float facing);
+    void                SetPitch(float pitch);
+    void                StartSwim();
+    void                StopSwim();
+    void                ToggleCollision(uint32_t time);
+    void                EnableCollision(int enable);
+    void                CollisionStateChangedLocal(uint32_t time);
+    void                CollisionStateChanged();
+    void                OnFall();
+    bool                ChangeRunSpeed(float value);
+    bool                ChangeRunBackSpeed(float value);
+    bool                ChangeWalkSpeed(float value);
+    bool                ChangeSwimSpeed(float value);
+    bool                ChangeSwimBackSpeed(float value);
+    bool                ChangeTurnRate(float value);
+    bool                OnRunSpeedChange(float value) { return ChangeRunSpeed(value); }
+    bool                OnWalkSpeedChange(float value) { return ChangeWalkSpeed(value); }
+    bool                OnSwimSpeedChange(float value) { return ChangeSwimSpeed(value); }
+    bool                OnTurnRateChange(float value) { return ChangeTurnRate(value); }
+    void                Hover(uint32_t time, int on);
+    void                Teleport(const NVeltrax::C3Vector& position, float facing);
+    void                Jump();
+    void                SetFeatherFall(int on);
+    void                CalcDirection();
+    float               CalcCurrentSpeed() const;
+    float               GetCurrentSpeed();
+    bool                IsJumpingUp() const;
+    void                UpdateAnchors();
+    void                RefreshCurrentSpeed();
+    void                EndSpline();
+    bool                IsSplineActive() const;
+    bool                IsBankingSpline() const;
+    // Starts a fall unless swimming, falling, without collision or on a
+    // banking spline; true when it started.
+    bool                StartFallIfPossible();
+    void                JoinMovers();
+    bool                IsPlayerControlled() const;
+
+    // The collision volume against the world's facets.
+    void                BuildCollisionVolume(float height, NVeltrax::C4Plane planes[9],
+                                             NVeltrax::C3Vector vertices[9], uint8_t faces[32]) const;
+    bool                GetMoveFacets(float distance, uint32_t time, uint32_t simTime,
+                                      NVeltrax::C3Vector direction);
+    float               DistanceToMove(const CWFacetData& facets, const NVeltrax::C3Vector& direction,
+                                       float distance, uint32_t* hitFacet, NVeltrax::C4Plane* touching,
+                                       uint32_t* touchingCount) const;
+    bool                IsWalkable(float normalZ) const;
+    int                 SetCollisionBox(const NVeltrax::CAaBox& box, float scale);
+    void                UpdateCollisionBox() {}
+
+    // Ground movement.
+    int                 PlotUnitMovement(uint32_t timeMoved, NVeltrax::C3Vector* offset);
+    int                 CheckInvalidMove(const NVeltrax::C3Vector& offset, uint32_t time);
+    void                RequestMove(uint32_t simTime, const NVeltrax::C3Vector& offset);
+    void                CollideRequestMove(uint32_t time, uint32_t elapsed, const NVeltrax::C3Vector& request);
+    uint32_t            TraceSurface(uint32_t time, uint32_t simTime, float distance,
+                                     const NVeltrax::C2Vector& direction);
+    int                 AttemptStepUp(const NVeltrax::C2Vector& direction);
+    int                 WillPassObstacle(const NVeltrax::C3Vector& startPosition);
+    NVeltrax::C3Vector  CalcRunWalkWalkableObstaclePush(const NVeltrax::C3Vector& direction, float remaining,
+                                                        uint32_t facet) const;
+    NVeltrax::C3Vector  CalcRunWalkBlockingObstaclePush(const NVeltrax::C3Vector& direction, float remaining,
+                                                        uint32_t facet) const;
+    void                SetOrientation();
+
+    // Falling, swimming and launch.
+    void                StartFalling();
+    void                StopFalling();
+    float               GetCurrentFallVelocity() const;
+    float               CalcFallStartElevation(uint32_t ms) const;
+    float               GetDistanceFallen() const;
+    uint32_t            Fall(uint32_t time, uint32_t simTime, float distance, const NVeltrax::C2Vector& direction);
+    uint32_t            FallDown(uint32_t time, uint32_t simTime, float drop, int commit);
+    float               TryFallingDown(NVeltrax::C3Vector* move, NVeltrax::C2Vector* push, uint64_t* transport);
+    NVeltrax::C2Vector  CalcFallObstaclePush(const NVeltrax::C3Vector& direction, float moved, float wanted,
+                                             uint32_t facet, const NVeltrax::C4Plane* touching,
+                                             uint32_t touchingCount);
+    NVeltrax::C3Vector  GetSteepSurfacePushNormal(uint32_t facet, const NVeltrax::C4Plane* touching,
+                                                  uint32_t touchingCount);
+    int                 PlaneTouchesPyramidPoint(const NVeltrax::C4Plane& plane) const;
+    uint32_t            Swim(uint32_t time, uint32_t simTime, float distance, NVeltrax::C3Vector direction);
+    NVeltrax::C3Vector  CalcSwimObstaclePush(const CWFacetData& facets, const NVeltrax::C3Vector& direction,
+                                             float remaining, uint32_t facet) const;
+    void                Launch(const NVeltrax::C2Vector& direction, float horizontalSpeed, float verticalVelocity);
+
+    // The idle pass.
+    static void         MoveUnits(uint32_t now, uint32_t last);
+    int                 MoveLocalPlayer(uint32_t now, uint32_t last);
+    void                ApplyMovement(uint32_t time, uint32_t ms);
+    int                 UpdatePlayerMovement(uint32_t t);
+    void                ApplyMoveEvent(const CPlayerMoveEvent& event);
+    void                HeartBeat(const CPlayerMoveEvent& event);
+    void                FlushMoveEvent();
+    void                CallMoveEventHandlers(uint32_t time, uint32_t flagsBefore, int hadJump);
+    uint32_t            GetMoveEventMsgId(uint32_t flagsBefore, int hadJump) const;
+    uint32_t            HandlePendingActions();
+    // The status record the mover sends for a time.
+    void                GetMoveStatus(uint32_t time, CMovementStatus& status) const;
+
+    //                  remote movement and server splines (moveremote)
+    // Takes a new server path; false (nothing changed) for a path the spline
+    // cannot follow: fewer than 4 points, a duration of 0, a point off every
+    // map or two interior points in one place.
+    bool                OnSpline(uint32_t startTime, const NVeltrax::C3Vector* points,
+                                 uint32_t count, uint32_t duration, uint32_t flags);
+    // The displacement from the anchor at a time; 0 when the mover was put
+    // on its path directly.
+    int                 PlotUnitSplineMovement(uint32_t time, NVeltrax::C3Vector* out);
+    // One step of a spline mover without collision: along its path, and the
+    // end of the path once its time has run out.
+    void                StepSplineMover(uint32_t time);
+    // The end of a path: the mover stands at its destination, facing what
+    // the path asked for.
+    void                FinishSpline();
+    void                TransformSpline(const NVeltrax::C44Matrix& m, float angle);
+    void                RemoveSpline(uint32_t kind);
+    void                OnSplineDoneFace(const NVeltrax::C3Vector& point);
+    void                OnSplineDoneFace(uint64_t target);
+    void                OnSplineDoneFace(float angle);
+    // Faces a world angle at once.
+    void                OnSetFacing(float worldAngle);
+    // Server-driven stops; 1 when the motion changed.
+    int                 OnMoveStop();
+    int                 OnStrafeStop();
+    int                 OnTurnStop();
+    int                 OnPitchStop();
+    void                PlotVertCircularPosition(float seconds, NVeltrax::C3Vector& out);
+    void                PlotSpiralPosition(float seconds, NVeltrax::C3Vector& out);
+
+    // A spline object for the mover (made when it has none); pending events
+    // are applied and the mover leaves the movers list.
+    void                AddSpline();
+    // A record that arrived late: the mover is put where it has got to
+    // since, at no more than 60 yards a second.
+    void                CatchUpLateRecord();
+
+    //                  remote movement: the server's events for a unit this
+    //                  client does not move. Each applies the record first, or
+    //                  queues it with its change when it is not due yet; the
+    //                  int results say whether the change happened now.
+    int                 UpdateStatus(uint32_t time, const CMovementStatus& s, int32_t kind, float value);
+    int                 UpdateStatus(uint32_t time, const CMovementStatus& s, int32_t kind,
+                                     const NVeltrax::C2Vector& dir, float xySpeed, float zSpeed);
+    void                OnMoveStart(uint32_t time, const CMovementStatus& s, bool forward);
+    int                 OnMoveStop(uint32_t time, const CMovementStatus& s);
+    void                OnStrafeStart(uint32_t time, const CMovementStatus& s, bool left);
+    int                 OnStrafeStop(uint32_t time, const CMovementStatus& s);
+    int                 OnJump(uint32_t time, const CMovementStatus& s);
+    int                 OnTurnStart(uint32_t time, const CMovementStatus& s, bool left);
+    int                 OnTurnStop(uint32_t time, const CMovementStatus& s);
+    int                 OnPitchStart(uint32_t time, const CMovementStatus& s, bool up);
+    int                 OnPitchStop(uint32_t time, const CMovementStatus& s);
+    void                OnSetRunMode(uint32_t time, const CMovementStatus& s, bool run);
+    void                OnSetFacing(uint32_t time, const CMovementStatus& s);
+    void                OnSetPitch(uint32_t time, const CMovementStatus& s);
+    void                OnSwimStart(uint32_t time, const CMovementStatus& s);
+    void                OnSwimStop(uint32_t time, const CMovementStatus& s);
+    void                EnableCollision(uint32_t time, const CMovementStatus& s);
+    // The six speed changes; a speed of 0 or one that is not a number is
+    // refused with a log line (returns 0).
+    int                 OnRunSpeedChange(uint32_t time, const CMovementStatus& s, float speed);
+    int                 OnRunBackSpeedChange(uint32_t time, const CMovementStatus& s, float speed);
+    int                 OnWalkSpeedChange(uint32_t time, const CMovementStatus& s, float speed);
+    int                 OnSwimSpeedChange(uint32_t time, const CMovementStatus& s, float speed);
+    int                 OnSwimBackSpeedChange(uint32_t time, const CMovementStatus& s, float speed);
+    int                 OnTurnRateChange(uint32_t time, const CMovementStatus& s, float rate);
+    // A launch; refused for a spline flyer and for values that are not numbers.
+    void                OnLaunch(uint32_t time, const CMovementStatus& s, const NVeltrax::C2Vector& dir,
+                                 float xySpeed, float zSpeed);
+    void                OnHover(uint32_t time, const CMovementStatus& s);
+    int                 OnHeartBeat(uint32_t time, const CMovementStatus& s);
+    int                 OnTeleport(uint32_t time, const CMovementStatus& s);
+    void                Root();
+    void                LeaveMoversAtRest();
+
 };
+
+// The operations of the movement state machine run on the record itself.
+using CMovement = CMovementData;
 
 // The movement module's state.
 struct CMovementGlobals {
@@ -198,6 +445,15 @@ struct CMovementGlobals {
     uint32_t            currUpdateTime = 0;
     uint32_t            lastUpdateTime = 0;
     bool                initialized = false;
+    // Local movement (movelocal): the pool of spent move events and the
+    // switch that moves every mover without collision.
+    TQList<CPlayerMoveEvent> moveEvents;
+    uint32_t            pooledEvents = 0;
+    bool                ignoreObstacles = false;
+    // moveremote: bytes written to each log since it was opened (bounded by a cap)
+    uint32_t            moveLogBytes = 0;
+    uint32_t            fallLogBytes = 0;
+    uint32_t            logCap = MOVE_LOG_CAP;
 };
 
 //                      interface: the module
@@ -239,5 +495,20 @@ uint32_t    MovementTransportCount();
 void        MovementMoveTransports(uint32_t time, float seconds);
 // The frame of a place and facing (translate, then turn about the up axis).
 NVeltrax::C44Matrix MovementTransportFrame(const NVeltrax::C3Vector& position, float facing);
+//                      interface: local movement (movelocal)
+// The idle handler of the movement pass (idle event, priority 2.0): moves
+// every mover of the movers list from the previous pass to now.
+int         MovementIdleMoveUnits(const void* data, void* param);
+// A mover found off the map or at a place that is not a number is put back
+// on the map (within its margin), at rest.
+void        MovementFixOutOfBoundsUnit(uint64_t guid);
+// The facets gathered for the current move (solid, and liquid surfaces
+// turned downward while swimming).
+CWFacetData& MovementMoveFacets();
+CWFacetData& MovementLiquidFacets();
+// Where the facets come from: the world's box query unless a test installs
+// another (null restores the world's).
+using MOVEFACETQUERY = bool (*)(const NVeltrax::CAaBox& box, CWFacetData* facets, uint32_t flags);
+void        MovementSetFacetQuery(MOVEFACETQUERY query);
 
 #endif

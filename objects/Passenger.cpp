@@ -8,12 +8,14 @@
 #include "objects/GameObjTransport.h"
 #include "objects/Movement.h"
 #include "objects/ObjMgr.h"
+#include "objects/Unit_C.h"
 
 using namespace NVeltrax;
 
 namespace {
 
 constexpr float kTwoPi = 6.2831853f;
+constexpr float kDirEpsilon = 2.3841858e-07f;
 
 // The transports list, linked through the game object's m_transportLink.
 TQExplicitList<CGGameObject_C, QLIST_OFFSET_UNSET>& Transports() {
@@ -147,7 +149,9 @@ float CMovementData::GetWorldFacing() const {
 
 namespace {
 
-// Carries the frame-bound fields of a record through a frame change.
+// Carries the frame-bound fields of a record through a frame change: places
+// as points, facings as angles, heights as the z of a point, the heading by
+// the rotation alone, and a spline mover's path.
 void ConvertFrame(CMovementData& d, const C44Matrix& m, float angle) {
     d.m_position = d.m_position * m;
     d.m_anchorPosition = d.m_anchorPosition * m;
@@ -155,10 +159,14 @@ void ConvertFrame(CMovementData& d, const C44Matrix& m, float angle) {
     d.m_anchorFacing = WrapFacing(d.m_anchorFacing + angle);
     d.m_fallStartElevation = d.m_fallStartElevation * m.m22 + m.m32;
     d.m_stepUpStartElevation = d.m_stepUpStartElevation * m.m22 + m.m32;
+    d.m_direction = C44Matrix::mul3v33m_(d.m_direction, m);
+    C2Vector flat(d.m_direction.x, d.m_direction.y);
+    float length = std::sqrt(flat.x * flat.x + flat.y * flat.y);
+    if (length >= kDirEpsilon && std::isfinite(length)) {
+        d.m_direction2d = C2Vector(flat.x / length, flat.y / length);
+    }
     if (d.m_spline != nullptr) {
-        // The path's points follow through the spline's own transform.
-        d.m_spline->faceData.point = d.m_spline->faceData.point * m;
-        d.m_spline->faceData.angle = WrapFacing(d.m_spline->faceData.angle + angle);
+        d.TransformSpline(m, angle);
     }
 }
 
@@ -205,6 +213,11 @@ int CMovementData::ForceSetTransport(uint64_t transport) {
         MovementFallLogWrite("TP(%g,%g,%g)\n", double(m_position.x), double(m_position.y), double(m_position.z));
     }
     m_transport = transport;
+    // The active mover tells the server at once (a heartbeat with the new status).
+    if (m_owner == CGUnit_C::m_activeMover && m_owner != 0) {
+        CMovementGlobals* g = MovementGetGlobals();
+        ::ProcessLocalMoveEvent(g != nullptr ? g->currUpdateTime : 0, m_owner, MSG_MOVE_HEARTBEAT, 1);
+    }
     return 1;
 }
 

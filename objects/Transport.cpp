@@ -116,6 +116,23 @@ void CGGameObject_C_Type_Moving::DropPassengers() {
     }
 }
 
+/// Leaving range: each passenger starts to fall (the active mover through
+/// its queue), then leaves where it stands in the world.
+void CGGameObject_C_Type_Moving::DropPassengersFalling() {
+    uint32_t now = OsGetAsyncTimeMsPrecise();
+    CMovementData* mover = m_passengers.Head();
+    while (mover != nullptr) {
+        CMovementData* next = m_passengers.Next(mover);
+        if (mover->Owner() == CGUnit_C::m_activeMover) {
+            mover->OnFallLocal(now);
+        } else {
+            mover->OnFall();
+        }
+        mover = next;
+    }
+    DropPassengers();
+}
+
 bool CGGameObject_C_Type_Moving::IsPointInside(const C3Vector& point) {
     return m_worldObject == nullptr || CWorld::ObjectTestConvexVolume(m_worldObject, point);
 }
@@ -128,7 +145,7 @@ void CGGameObject_C_Type_Moving::LinkPassenger(CMovementData* mover) {
 /// Out of range: the passengers leave (each where it stands in the world),
 /// then the transport leaves the list and its world object goes.
 void CGGameObject_C_Type_Moving::Disable() {
-    DropPassengers();
+    DropPassengersFalling();
     MovementRemoveTransport(m_owner);
     DeleteWorldObj();
 }

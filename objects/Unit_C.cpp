@@ -71,6 +71,7 @@ CGUnit_C::CGUnit_C(uint32_t time, const CClientObjCreate* create, const CGObject
 CGUnit_C::~CGUnit_C() {
     if (GetGUID() == m_activeMover) {
         m_activeMover = 0;
+        StopHeartBeat();
     }
     for (HMODEL__*& model : {std::ref(m_rangedModel), std::ref(m_tempCharModel), std::ref(m_interactIcon),
                              std::ref(m_weaponTrails[0]), std::ref(m_weaponTrails[1])}) {

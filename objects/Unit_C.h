@@ -74,6 +74,50 @@ public:
     // The unit this client moves itself (0 none).
     static uint64_t     m_activeMover;
 
+    //                  interface: local movement (movelocal). The hooks the
+    //                  input control calls on the active mover, the movement
+    //                  messages with their heartbeat, and the unit side of
+    //                  the applied move events.
+    void                OnMoveStartLocal(uint32_t time, int forward);
+    void                OnMoveStopLocal(uint32_t time);
+    void                OnStrafeStartLocal(uint32_t time, int left);
+    void                OnStrafeStopLocal(uint32_t time);
+    void                OnTurnStartLocal(uint32_t time, int left);
+    void                OnTurnStopLocal(uint32_t time);
+    void                OnPitchStartLocal(uint32_t time, int up);
+    void                OnPitchStopLocal(uint32_t time);
+    void                OnSetPitchLocal(uint32_t time, float pitch);
+    void                OnSetRawFacingLocal(uint32_t time, float facing);
+    void                OnJumpLocal(uint32_t time);
+    void                ToggleRunModeLocal(uint32_t time);
+    void                OnMovementInitiated(bool cancelTracking, bool facingOnly);
+    void                OnTurnRateChangeCheat(uint32_t time, float rate);
+    void                OnAllSpeedChangeCheat(uint32_t time, float speed);
+    // Sends the unit's status under a movement message id (below 634).
+    void                SendMovementUpdate(uint32_t time, uint32_t msgId);
+    static void         SetActiveMover(uint64_t guid);
+    // The 500 ms heartbeat timer's handler; re-arms itself.
+    static int          MoveHeartBeatHandler(const void* data, void* param);
+    // The running heartbeat timer (0 none), and its end.
+    static uint32_t     HeartBeatTimer();
+    static void         StopHeartBeat();
+    bool                IsClientControlled() const;
+    bool                IsActivePlayer() const;
+    bool                IsMounted() const { return int32_t(m_unit[UNIT_FIELD_MOUNTDISPLAYID]) > 0; }
+    void                ProcessLocalMoveEvent(uint32_t time, uint32_t msgId, int send);
+    void                UpdateMovementAnimation(uint32_t msgId);
+    void                HandleMovementMessage(uint32_t msgId);
+    void                OnPendingMoveStateChange(uint32_t msgId, uint32_t time);
+    void                OnCollideFalling(uint32_t time);
+    void                UpdateActiveMoverFallState(uint32_t time, int send);
+    void                OnCollideFallLand(uint32_t time, uint32_t flagsBefore, int jumped);
+    void                UpdateSwimmingStatus(uint32_t time, int inLiquid, float depth);
+    // What a landing after falling a distance predicts for the unit.
+    enum FallOutcome { FALL_SOFT = 0, FALL_HARD = 1, FALL_DEATH = 2 };
+    FallOutcome         PredictFallLanding(float distance, uint32_t moveFlags) const;
+    // The guard every movement message's time passes: never before the last.
+    static uint32_t     GuardMoveSendTime(uint32_t time);
+
     //                  members, in declaration order
     uint32_t*           m_unit;
     uint32_t*           m_unitSaved;
@@ -136,6 +180,34 @@ public:
     int32_t             m_bowStringVibrate = -1;
     int32_t             m_nativeDisplayID = 0;
     void*               m_namePlate = nullptr;
+    // Local movement (movelocal): the animation the last movement change
+    // asked for.
+    int32_t             m_moveAnim = -1;
+    // unit movement messages: the path of the last monster move, for its display
+    NVeltrax::C3Vector  m_monsterMoveStart;
+    TQGrowableArray<NVeltrax::C3Vector> m_debugPath;
+    uint32_t            m_debugPathControlPoints = 0;
+
+    //                  unit movement messages
+    // Registers and clears the world server's movement message handlers.
+    static void         InitializeMovementMessages();
+    static void         ShutdownMovementMessages();
+    // Hands a movement message (its body after the id) to the handler its id
+    // has; 0 for ids that are not movement messages.
+    static int          DispatchMovementMessage(uint32_t msgId, uint32_t time, CDataStore* msg);
+    // A movement event for this unit; 1 when the id is one of its own.
+    int                 OnMoveEvent(uint32_t msgId, uint32_t time, CDataStore* msg);
+    // A server path (the monster move after its GUID); false when refused.
+    bool                OnMonsterMove(CDataStore* msg);
+    // A forced change of this client's own unit.
+    void                OnForceMoveChange(uint32_t time, uint32_t msgId, CDataStore* msg);
 };
+
+//                      interface: the unit side of movement (movelocal), by GUID
+void        ProcessLocalMoveEvent(uint32_t time, uint64_t guid, uint32_t msgId, int send);
+void        OnPendingMoveStateChange(uint64_t guid, uint32_t msgId, uint32_t time);
+void        OnCollideFalling(uint64_t guid, uint32_t time);
+void        OnCollideFallLand(uint64_t guid, uint32_t time, uint32_t flagsBefore, int jumped);
+void        OnMoveUpdate(uint64_t guid, uint32_t time);
 
 #endif

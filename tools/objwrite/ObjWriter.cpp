@@ -1,9 +1,10 @@
-// The object message writer and its field table.
+// The object message writer and its field table, and the movement messages.
 
 #include "tools/objwrite/ObjWriter.h"
 
 #include <zlib.h>
 
+#include <cmath>
 #include <cstring>
 #include <map>
 
@@ -323,6 +324,69 @@ Bytes UpdateWriter::Destroy(uint64_t guid) {
     Bytes m;
     U64(m, guid);
     return m;
+}
+
+Bytes StatusBytes(const MoveStatus& s) {
+    Bytes b;
+    U32(b, s.flags);
+    U32(b, s.time);
+    F32(b, s.x); F32(b, s.y); F32(b, s.z); F32(b, s.facing);
+    if (s.flags & 0x1000000u) {
+        U64(b, s.transport);
+        F32(b, s.tx); F32(b, s.ty); F32(b, s.tz); F32(b, s.tfacing);
+    }
+    if (s.flags & 0x100000u) F32(b, s.pitch);
+    if (s.flags & 0x1000u) {
+        U32(b, s.timeFallen);
+        for (float f : s.fall) F32(b, f);
+    }
+    if (s.flags & 0x2000000u) F32(b, s.stepUp);
+    return b;
+}
+
+Bytes MoveEvent(uint64_t guid, const MoveStatus& s, const std::vector<float>& extra) {
+    Bytes b;
+    U64(b, guid);
+    Bytes st = StatusBytes(s);
+    b.insert(b.end(), st.begin(), st.end());
+    for (float f : extra) F32(b, f);
+    return b;
+}
+
+uint32_t PackOffset(float dx, float dy, float dz) {
+    auto field = [](float v, int bits) {
+        int32_t q = int32_t(std::lround(v * 4.0f));
+        return uint32_t(q) & ((1u << bits) - 1u);
+    };
+    return field(dx, 11) | field(dy, 11) << 11 | field(dz, 10) << 22;
+}
+
+Bytes MonsterMoveBytes(const MonsterMove& m) {
+    Bytes b;
+    U64(b, m.guid);
+    for (float f : m.start) F32(b, f);
+    U32(b, m.unknown);
+    U8(b, m.kind);
+    if (m.kind == 1) return b;
+    if (m.kind == 2) for (float f : m.point) F32(b, f);
+    if (m.kind == 3) U64(b, m.target);
+    if (m.kind == 4) F32(b, m.angle);
+    U32(b, m.flags);
+    U32(b, m.duration);
+    uint32_t n = uint32_t(m.points.size() / 3);
+    U32(b, m.countOverride >= 0 ? uint32_t(m.countOverride) : n);
+    if (n == 0) return b;
+    if (m.flags & 0x200u) {
+        for (float f : m.points) F32(b, f);
+        return b;
+    }
+    const float* dest = &m.points[3 * (n - 1)];
+    F32(b, dest[0]); F32(b, dest[1]); F32(b, dest[2]);
+    for (uint32_t i = 0; i + 1 < n; ++i) {
+        const float* p = &m.points[3 * i];
+        U32(b, PackOffset(dest[0] - p[0], dest[1] - p[1], dest[2] - p[2]));
+    }
+    return b;
 }
 
 }  // namespace objwrite

@@ -61,6 +61,41 @@ private:
     uint32_t    m_blocks = 0;
 };
 
+// The movement messages of the world server, as the wire carries them.
+struct MoveStatus {
+    uint32_t    flags = 0;
+    uint32_t    time = 0;
+    float       x = 0.0f, y = 0.0f, z = 0.0f, facing = 0.0f;
+    uint64_t    transport = 0;          // with the transport flag (0x1000000)
+    float       tx = 0.0f, ty = 0.0f, tz = 0.0f, tfacing = 0.0f;
+    float       pitch = 0.0f;           // with swimming (0x100000)
+    uint32_t    timeFallen = 0;         // with falling (0x1000): five values
+    float       fall[4] = {};
+    float       stepUp = 0.0f;          // with stepping up (0x2000000)
+};
+Bytes       StatusBytes(const MoveStatus& s);
+// A movement event: GUID, status, then extra floats (a speed, a launch).
+Bytes       MoveEvent(uint64_t guid, const MoveStatus& s, const std::vector<float>& extra = {});
+
+struct MonsterMove {
+    uint64_t    guid = 0;
+    float       start[3] = {};
+    uint32_t    unknown = 0;
+    uint8_t     kind = 0;               // 0 none, 1 stop, 2 point, 3 object, 4 angle
+    float       point[3] = {};
+    uint64_t    target = 0;
+    float       angle = 0.0f;
+    uint32_t    flags = 0;              // 0x200: every point sent whole
+    uint32_t    duration = 0;
+    // The path, x, y, z per point; without 0x200 the last is the
+    // destination and the others go as packed offsets from it.
+    std::vector<float> points;
+    int64_t     countOverride = -1;     // a count other than the points'
+};
+Bytes       MonsterMoveBytes(const MonsterMove& m);
+// An offset from the destination in quarter yards: x and y 11 bits, z 10.
+uint32_t    PackOffset(float dx, float dy, float dz);
+
 }  // namespace objwrite
 
 #endif

@@ -1,0 +1,493 @@
+// The collision volume (an upside-down square pyramid under a box) swept
+// face by face against the world's facets, the gathering of the facets
+// around one move, and the facet tests of the ground and fall moves.
+
+#include "objects/MoveCollide.h"
+
+#include <cfloat>
+#include <cmath>
+
+#include "objects/Movement.h"
+
+using namespace NVeltrax;
+using namespace movecollide;
+
+namespace {
+
+constexpr float kShortestSweep = 0.027777778f;  // 1/36
+constexpr float kMaxSpeed = 60.0f;
+constexpr float kMapCentre = 17066.666f;
+constexpr float kMapSize = 34133.332f;
+constexpr float kRoot2 = 1.4142135f;
+constexpr float kWaterWalkSinkPitch = -0.6457718f;
+constexpr uint32_t kNoSource = 0xFFFFFFFFu;
+
+// The facets of the current move; every sub-move replaces them.
+CWFacetData s_moveFacets;
+CWFacetData s_liquidFacets;
+MOVEFACETQUERY s_facetQuery = nullptr;
+// Whether the mover of the current move is moved by a player (its walkable
+// limit), taken once per facet query.
+bool s_playerControlled = false;
+
+const uint8_t kFaces[32] = {0, 1, 2, 0, 2, 3, 0, 3, 4, 0, 4, 1, 1, 2, 6, 5,
+                            2, 3, 7, 6, 3, 4, 8, 7, 4, 1, 5, 8, 5, 6, 7, 8};
+
+bool QueryFacets(const CAaBox& box, CWFacetData* facets, uint32_t flags) {
+    if (s_facetQuery != nullptr) {
+        return s_facetQuery(box, facets, flags);
+    }
+    return CWorld::GetFacets(box, facets, flags, nullptr);
+}
+
+bool OnMap(const C3Vector& w) {
+    float mx = kMapCentre - w.x, my = kMapCentre - w.y;
+    return mx >= 0.0f && mx < kMapSize && my >= 0.0f && my < kMapSize;
+}
+
+/// The plane through an edge along the sweep, turned so the face is behind it.
+bool EdgePlane(const C3Vector& a, const C3Vector& b, const C3Vector& c, const C3Vector& sweep, C4Plane& out) {
+    C3Vector n = C3Vector::Cross(b - a, sweep);
+    float sq = n.SquaredMag();
+    if (sq < kEps20) {
+        return false;
+    }
+    n = n / std::sqrt(sq);
+    float d = -C3Vector::Dot(n, a);
+    if (C3Vector::Dot(n, c - a) > 0.0f) {
+        n = -n;
+        d = -d;
+    }
+    out = C4Plane(n, d);
+    return true;
+}
+
+}  // namespace
+
+CWFacetData& MovementMoveFacets() {
+    return s_moveFacets;
+}
+
+CWFacetData& MovementLiquidFacets() {
+    return s_liquidFacets;
+}
+
+void MovementSetFacetQuery(MOVEFACETQUERY query) {
+    s_facetQuery = query;
+}
+
+namespace movecollide {
+
+/// (v0 + g t / 2) t until the terminal velocity, then straight on at it.
+float FallDrop(float v0, float terminal, float t) {
+    if (v0 + kGravity * t <= terminal) {
+        return (v0 + kGravity * t * 0.5f) * t;
+    }
+    float t1 = (terminal - v0) / kGravity;
+    return (v0 + kGravity * t1 * 0.5f) * t1 + terminal * (t - t1);
+}
+
+int ExtrudeTriangle(const C3Vector* v, const uint8_t* face, const C4Plane& facePlane, const C3Vector& sweep,
+                    C4Plane out[4]) {
+    for (uint32_t i = 0; i < 3; ++i) {
+        if (!EdgePlane(v[face[i]], v[face[(i + 1) % 3]], v[face[(i + 2) % 3]], sweep, out[i])) {
+            return 0;
+        }
+    }
+    out[3] = C4Plane(facePlane.n, -C3Vector::Dot(facePlane.n, v[face[0]] + sweep));
+    return 1;
+}
+
+int ExtrudeQuad(const C3Vector* v, const uint8_t* face, const C4Plane& facePlane, const C3Vector& sweep,
+                C4Plane out[5]) {
+    for (uint32_t i = 0; i < 4; ++i) {
+        if (!EdgePlane(v[face[i]], v[face[(i + 1) % 4]], v[face[(i + 3) % 4]], sweep, out[i])) {
+            return 0;
+        }
+    }
+    out[4] = C4Plane(facePlane.n, -C3Vector::Dot(facePlane.n, v[face[0]] + sweep));
+    return 1;
+}
+
+/// The nearest facet facing against the motion inside the swept face.
+int FindObstacles(const CWFacetData& facets, const C3Vector& direction, const C4Plane* clipPlanes,
+                  uint32_t clipCount, const C4Plane& facePlane, float* distance, uint32_t* hitFacet) {
+    int found = 0;
+    const CFacet* all = facets.facets.Ptr();
+    uint32_t count = facets.facets.Count();
+    CClippedTriangle poly;
+    for (uint32_t i = 0; i < count; ++i) {
+        const CFacet& f = all[i];
+        if (C3Vector::Dot(f.plane.n, direction) > -kEps20) {
+            continue;
+        }
+        poly.count = 3;
+        for (uint32_t k = 0; k < 3; ++k) {
+            poly.vertices[k] = f.vertices[k];
+            poly.source[k] = kNoSource;
+        }
+        bool left = true;
+        for (uint32_t j = 0; j < clipCount && left; ++j) {
+            ClipPolygonToPlane(clipPlanes[j], &poly, j);
+            left = poly.count != 0;
+        }
+        if (left && CollideWithSingleClippedFacet(poly, direction, facePlane, distance)) {
+            *hitFacet = i;
+            found = 1;
+        }
+    }
+    return found;
+}
+
+/// Keeps the part behind the plane (points within 1/720 in front count as
+/// on it); the deepest penetration of the input, 0 when nothing is left.
+float ClipPolygonToPlane(const C4Plane& plane, CClippedTriangle* poly, uint32_t planeIndex) {
+    if (poly == nullptr || poly->count == 0) {
+        return 0.0f;
+    }
+    const CClippedTriangle in = *poly;
+    poly->count = 0;
+    auto append = [poly](const C3Vector& v, uint32_t source) {
+        if (poly->count < 9) {
+            poly->vertices[poly->count] = v;
+            poly->source[poly->count] = source;
+            ++poly->count;
+        }
+    };
+    auto isLast = [poly](const C3Vector& v) { return poly->count > 0 && poly->vertices[poly->count - 1] == v; };
+    bool behind = false;
+    float deepest = 0.0f;
+    uint32_t n = in.count;
+    for (uint32_t i = 0; i < n; ++i) {
+        uint32_t j = (i + 1) % n;
+        const C3Vector& vi = in.vertices[i];
+        const C3Vector& vj = in.vertices[j];
+        float di = plane.DistSigned(vi);
+        float dj = plane.DistSigned(vj);
+        if (di <= -kSkin) {
+            behind = true;
+            deepest = std::fmax(deepest, -di);
+        }
+        if ((di >= 0.0f && dj > kSkin) || (di > kSkin && dj >= 0.0f)) {
+            continue;
+        }
+        if (di > kSkin || dj > kSkin) {
+            C3Vector e = vj - vi;
+            float len = e.Mag();
+            if (len < kEps20) {
+                continue;
+            }
+            C3Vector u = e / len;
+            float denom = C3Vector::Dot(plane.n, -u);
+            if (std::fabs(denom) < kEps20) {
+                continue;
+            }
+            float t = di / denom;
+            if (t < -kEps20 || t > len + kEps20) {
+                continue;
+            }
+            C3Vector x = vi + u * t;
+            if (di > 0.0f) {
+                append(x, planeIndex);
+                if (j != 0) {
+                    append(vj, in.source[j]);
+                }
+            } else {
+                if (!isLast(vi)) {
+                    append(vi, in.source[i]);
+                }
+                append(x, planeIndex);
+            }
+        } else {
+            if (!isLast(vi)) {
+                append(vi, in.source[i]);
+            }
+            if (!(j == 0 && poly->count > 0 && poly->vertices[0] == vj)) {
+                append(vj, in.source[j]);
+            }
+        }
+    }
+    if (poly->count < 3 || !behind) {
+        poly->count = 0;
+        return 0.0f;
+    }
+    return deepest;
+}
+
+/// The distance the face moves along the direction before it meets the
+/// polygon (negative when the polygon already intrudes).
+int CollideWithSingleClippedFacet(const CClippedTriangle& poly, const C3Vector& direction,
+                                  const C4Plane& facePlane, float* distance) {
+    float g = C3Vector::Dot(facePlane.n, direction);
+    float best = FLT_MAX;
+    bool ahead = false;
+    for (uint32_t i = 0; i < poly.count; ++i) {
+        float t = facePlane.DistSigned(poly.vertices[i]);
+        if (std::fabs(g) >= kEps22) {
+            t /= g;
+        }
+        best = std::fmin(best, t);
+        ahead = ahead || t > -kEps20;
+    }
+    if (!ahead || best >= *distance) {
+        return 0;
+    }
+    *distance = best;
+    return 1;
+}
+
+/// The common point of three planes; the origin when two are parallel.
+C3Vector Intersect(const C4Plane& a, const C4Plane& b, const C4Plane& c) {
+    C3Vector bc = C3Vector::Cross(b.n, c.n);
+    float det = C3Vector::Dot(a.n, bc);
+    if (std::fabs(det) < kEps22) {
+        return C3Vector(0.0f, 0.0f, 0.0f);
+    }
+    C3Vector x = bc * -a.d + C3Vector::Cross(c.n, a.n) * -b.d + C3Vector::Cross(a.n, b.n) * -c.d;
+    return x / det;
+}
+
+C3Vector ClosestEdgeToLine(uint32_t facet, const C3Vector& point, const C3Vector& lineDirection) {
+    if (facet >= s_moveFacets.facets.Count()) {
+        return C3Vector(0.0f, 0.0f, 0.0f);
+    }
+    const CFacet& f = s_moveFacets.facets[facet];
+    C3Vector best(0.0f, 0.0f, 0.0f);
+    float bestScore = FLT_MAX;
+    for (uint32_t k = 0; k < 3; ++k) {
+        C3Vector e = f.vertices[k] - f.vertices[(k + 1) % 3];
+        float len = e.Mag();
+        if (len < kEps22) {
+            continue;
+        }
+        e = e / len;
+        float score;
+        if (std::fabs(C3Vector::Dot(e, lineDirection) - 1.0f) >= kEps20) {
+            C3Vector m = C3Vector::Cross(e, lineDirection);
+            float s = C3Vector::Dot(m, f.vertices[k]) - C3Vector::Dot(m, point);
+            score = s * s;
+        } else {
+            C3Vector w = f.vertices[k] - point;
+            C3Vector along = lineDirection * C3Vector::Dot(w, lineDirection);
+            score = (w - along).SquaredMag();
+        }
+        if (score < bestScore) {
+            bestScore = score;
+            best = e;
+        }
+    }
+    return best;
+}
+
+/// The point lies over the facet, within 1/12 outside its edges.
+int WalkableFacetEnclosesPoint(uint32_t facet, const C3Vector& point) {
+    if (facet >= s_moveFacets.facets.Count()) {
+        return 0;
+    }
+    const CFacet& f = s_moveFacets.facets[facet];
+    static const uint8_t kTri[3] = {0, 1, 2};
+    C4Plane sides[4];
+    if (!ExtrudeTriangle(f.vertices, kTri, f.plane, C3Vector(0.0f, 0.0f, 1.0f), sides)) {
+        return 0;
+    }
+    for (uint32_t i = 0; i < 3; ++i) {
+        if (sides[i].DistSigned(point) > 0.083333336f) {
+            return 0;
+        }
+    }
+    return 1;
+}
+
+}  // namespace movecollide
+
+// ---------------------------------------------------------------------------
+// The volume
+
+void CMovement::BuildCollisionVolume(float height, C4Plane planes[9], C3Vector v[9], uint8_t faces[32]) const {
+    const C3Vector& p = m_position;
+    float r = m_collisionRadius;
+    float k = kPyramidSlope * r;
+    v[0] = p;
+    v[1] = p + C3Vector(-r, -r, k);
+    v[2] = p + C3Vector(-r, r, k);
+    v[3] = p + C3Vector(r, r, k);
+    v[4] = p + C3Vector(r, -r, k);
+    v[5] = p + C3Vector(-r, -r, height);
+    v[6] = p + C3Vector(-r, r, height);
+    v[7] = p + C3Vector(r, r, height);
+    v[8] = p + C3Vector(r, -r, height);
+    const C3Vector n[4] = {C3Vector(-0.8796419f, 0.0f, kPyramidNormalZ), C3Vector(0.0f, 0.8796419f, kPyramidNormalZ),
+                           C3Vector(0.8796419f, 0.0f, kPyramidNormalZ), C3Vector(0.0f, -0.8796419f, kPyramidNormalZ)};
+    for (uint32_t i = 0; i < 4; ++i) {
+        planes[i] = C4Plane(n[i], -C3Vector::Dot(n[i], p));
+    }
+    planes[4] = C4Plane(C3Vector(-1.0f, 0.0f, 0.0f), p.x - r);
+    planes[5] = C4Plane(C3Vector(0.0f, 1.0f, 0.0f), -p.y - r);
+    planes[6] = C4Plane(C3Vector(1.0f, 0.0f, 0.0f), -p.x - r);
+    planes[7] = C4Plane(C3Vector(0.0f, -1.0f, 0.0f), p.y - r);
+    planes[8] = C4Plane(C3Vector(0.0f, 0.0f, 1.0f), -p.z - height);
+    for (uint32_t i = 0; i < 32; ++i) {
+        faces[i] = kFaces[i];
+    }
+}
+
+bool CMovement::IsWalkable(float normalZ) const {
+    return normalZ > (s_playerControlled ? kWalkablePlayer : kWalkableOther);
+}
+
+/// Gathers the facets one query box around the whole sub-move holds.
+bool CMovement::GetMoveFacets(float distance, uint32_t time, uint32_t simTime, C3Vector direction) {
+    s_playerControlled = IsPlayerControlled();
+    if (!(float(simTime) * kMaxSpeed > distance)) {
+        MovementBothLogWrite("0x%016llX: (0x%08X) move of %g in %u ms refused\n", (unsigned long long)m_owner, time,
+                             double(distance), simTime);
+        return false;
+    }
+    C3Vector w = m_position;
+    if (!OnMap(w)) {
+        return false;
+    }
+    float r = m_collisionRadius, h = m_collisionHeight, s = m_collisionScale;
+    CAaBox box(C3Vector(w.x - r, w.y - r, w.z), C3Vector(w.x + r, w.y + r, w.z + h));
+    C3Vector v = direction * distance;
+    bool falling = m_moveFlags & MOVEFLAG_FALLING;
+    bool swimming = m_moveFlags & MOVEFLAG_SWIMMING;
+    bool hover = m_moveFlags & MOVEFLAG_HOVER;
+    if (falling) {
+        float terminal = (m_moveFlags & MOVEFLAG_FEATHER_FALL) ? kFeatherFallVelocity : kTerminalVelocity;
+        float t = float(m_timeFallen + simTime) / 1000.0f;
+        float drop = FallDrop(std::fmin(m_jumpVelocity, terminal), terminal, t);
+        v.z -= m_position.z - (m_fallStartElevation - drop);
+        MovementFallLogWrite("0x%016llX: (0x%08X) Requesting fall facets: from (%g,%g,%g), wants to fall (%g), "
+                             "move vector (%g,%g,%g)\n",
+                             (unsigned long long)m_owner, time, double(w.x), double(w.y), double(w.z), double(drop),
+                             double(v.x), double(v.y), double(v.z));
+    }
+    if (!OnMap(w + v)) {
+        return false;
+    }
+    if (falling) {
+        box.Unite(CAaBox(box.b + v, box.t + v));
+        if (hover) {
+            box.b.z -= 1.0f;
+        }
+        float widen = -v.z * kTan50;
+        if (widen > 0.0f) {
+            box.b.x -= widen;
+            box.b.y -= widen;
+            box.t.x += widen;
+            box.t.y += widen;
+        }
+    } else if (swimming) {
+        C3Vector c = w + direction * (distance * 0.5f);
+        float half = distance * 0.5f;
+        float q = half + kRoot2 * r;
+        box.Unite(CAaBox(C3Vector(c.x - q, c.y - q, c.z - half),
+                         C3Vector(c.x + q, c.y + q, c.z + half + std::fmax(h, kRoot2 * r))));
+    } else {
+        float e = std::fmax(r + kSkin, kTan50 * s);
+        C3Vector ahead = direction * (distance + e);
+        box.Unite(CAaBox(box.b + ahead, box.t + ahead));
+        C3Vector c = w + direction * (distance * 0.5f);
+        float q = kRoot2 * r + distance * 0.5f;
+        box.Unite(CAaBox(C3Vector(c.x - q, c.y - q, c.z), C3Vector(c.x + q, c.y + q, c.z)));
+        box.t.z += std::fmax(s, distance);
+        box.b.z -= kTan50 * distance + s + (hover ? 1.0f : 0.0f);
+    }
+    box.b = box.b - kSkin;
+    box.t = box.t + kSkin;
+    if (swimming) {
+        QueryFacets(box, &s_liquidFacets, 0x10000);
+        CFacet* f = s_liquidFacets.facets.Ptr();
+        for (uint32_t i = 0; i < s_liquidFacets.facets.Count(); ++i) {
+            f[i].plane = -f[i].plane;
+        }
+    }
+    uint32_t flags = s_playerControlled ? 0x111 : 0x2111;
+    if ((m_moveFlags & MOVEFLAG_WATER_WALK) && !swimming && m_pitch > kWaterWalkSinkPitch) {
+        flags |= 0x10000;
+    }
+    MovementLogWrite("0x%016llX: Requesting facets in b:(%g,%g,%g) t:(%g,%g,%g) AA box\n",
+                     (unsigned long long)m_owner, double(box.b.x), double(box.b.y), double(box.b.z),
+                     double(box.t.x), double(box.t.y), double(box.t.z));
+    if (!QueryFacets(box, &s_moveFacets, flags)) {
+        MovementLogWrite("0x%016llX: CWorld::GetFacets() bombed out\n", (unsigned long long)m_owner);
+        return false;
+    }
+    MovementLogWrite("0x%016llX: Found %d facets in requested box\n", (unsigned long long)m_owner,
+                     int(s_moveFacets.facets.Count()));
+    return true;
+}
+
+/// How far the volume moves along the direction before a face touches a
+/// facet; the touching faces nearest first.
+float CMovement::DistanceToMove(const CWFacetData& facets, const C3Vector& direction, float distance,
+                                uint32_t* hitFacet, C4Plane* touching, uint32_t* touchingCount) const {
+    *touchingCount = 0;
+    if (std::fabs(distance) < kEps20) {
+        return 0.0f;
+    }
+    float height = m_collisionHeight;
+    if ((m_moveFlags & MOVEFLAG_SWIMMING) && &facets == &s_liquidFacets) {
+        height *= 0.75f;
+    }
+    C4Plane planes[9];
+    C3Vector v[9];
+    uint8_t faces[32];
+    BuildCollisionVolume(height, planes, v, faces);
+    C3Vector sweep = direction * std::fmax(distance, kShortestSweep);
+    float best = distance;
+    C4Plane sides[5];
+    for (uint32_t face = 0; face < 9; ++face) {
+        if (C3Vector::Dot(sweep, planes[face].n) <= 0.0f) {
+            continue;
+        }
+        bool tri = face < 4;
+        const uint8_t* idx = tri ? faces + 3 * face : faces + 12 + 4 * (face - 4);
+        int ok = tri ? ExtrudeTriangle(v, idx, planes[face], sweep, sides)
+                     : ExtrudeQuad(v, idx, planes[face], sweep, sides);
+        if (!ok) {
+            continue;
+        }
+        float found = distance;
+        if (!FindObstacles(facets, direction, sides, tri ? 3 : 4, planes[face], &found, hitFacet)) {
+            continue;
+        }
+        if (found < best - kSkin) {
+            touching[0] = planes[face];
+            *touchingCount = 1;
+        } else if (found < best + kSkin && *touchingCount < 6) {
+            touching[(*touchingCount)++] = planes[face];
+        }
+        if (found < best) {
+            best = found;
+            if (*touchingCount > 1) {
+                C4Plane t = touching[*touchingCount - 1];
+                touching[*touchingCount - 1] = touching[0];
+                touching[0] = t;
+            }
+        }
+    }
+    if (*touchingCount != 0) {
+        MovementFallLogWrite("0x%016llX: Obstacle hit (%d) sides of box, (%g) away\n", (unsigned long long)m_owner,
+                             int(*touchingCount), double(best));
+    }
+    return std::fmax(best, 0.0f);
+}
+
+/// The collision size from the model's box and scale; the pyramid is never
+/// taller than the scale (the step height).
+int CMovement::SetCollisionBox(const CAaBox& box, float scale) {
+    float width = box.t.x - box.b.x;
+    float height = box.t.z - box.b.z;
+    if (std::fabs(scale) < kEps20 || std::fabs(width) < kEps20 || std::fabs(height) < kEps20) {
+        return 0;
+    }
+    m_collisionScale = scale;
+    m_collisionRadius = 0.5f * width * scale;
+    m_collisionHeight = height * scale;
+    if (kPyramidSlope * m_collisionRadius > scale) {
+        m_collisionRadius = scale / kPyramidSlope;
+    }
+    return 1;
+}

@@ -1,0 +1,58 @@
+#ifndef OBJECTS_MOVECOLLIDE_H
+#define OBJECTS_MOVECOLLIDE_H
+
+// The geometry under the movement code (objects/ only): the sweep of one
+// face of the collision volume against facets, polygon clipping, the fall
+// model, and the small facet tests of the ground and fall moves.
+
+#include <cstdint>
+
+#include "world/World.h"
+#include "math/Math.h"
+
+namespace movecollide {
+
+constexpr float kSkin = 0.0013888889f;        // 1/720
+constexpr float kEps20 = 9.5367431e-07f;      // 2^-20
+constexpr float kEps22 = 2.3841858e-07f;      // 2^-22
+constexpr float kPyramidSlope = 1.849399f;
+constexpr float kPyramidNormalZ = -0.4756366f;
+constexpr float kWalkablePlayer = 0.64278764f;  // cos 50 degrees
+constexpr float kWalkableOther = 0.17364818f;   // cos 80 degrees
+constexpr float kTan50 = 1.1917536f;
+constexpr float kGravity = 19.291103f;
+constexpr float kTerminalVelocity = 60.148003f;
+constexpr float kFeatherFallVelocity = 7.0f;
+
+// A polygon being clipped: at most 9 vertices, each with the plane that
+// made it (0xFFFFFFFF for a corner of the triangle).
+struct CClippedTriangle {
+    NVeltrax::C3Vector vertices[9];
+    uint32_t           source[9] = {};
+    uint32_t           count = 0;
+};
+
+// The drop of a fall after t seconds from a start velocity (positive down)
+// under a terminal velocity.
+float   FallDrop(float v0, float terminal, float t);
+
+int     ExtrudeTriangle(const NVeltrax::C3Vector* vertices, const uint8_t* face,
+                        const NVeltrax::C4Plane& facePlane, const NVeltrax::C3Vector& sweep,
+                        NVeltrax::C4Plane out[4]);
+int     ExtrudeQuad(const NVeltrax::C3Vector* vertices, const uint8_t* face, const NVeltrax::C4Plane& facePlane,
+                    const NVeltrax::C3Vector& sweep, NVeltrax::C4Plane out[5]);
+int     FindObstacles(const CWFacetData& facets, const NVeltrax::C3Vector& direction,
+                      const NVeltrax::C4Plane* clipPlanes, uint32_t clipCount, const NVeltrax::C4Plane& facePlane,
+                      float* distance, uint32_t* hitFacet);
+float   ClipPolygonToPlane(const NVeltrax::C4Plane& plane, CClippedTriangle* poly, uint32_t planeIndex);
+int     CollideWithSingleClippedFacet(const CClippedTriangle& poly, const NVeltrax::C3Vector& direction,
+                                      const NVeltrax::C4Plane& facePlane, float* distance);
+NVeltrax::C3Vector Intersect(const NVeltrax::C4Plane& a, const NVeltrax::C4Plane& b, const NVeltrax::C4Plane& c);
+// Over the facets gathered for the current move (an index of them).
+NVeltrax::C3Vector ClosestEdgeToLine(uint32_t facet, const NVeltrax::C3Vector& point,
+                                     const NVeltrax::C3Vector& lineDirection);
+int     WalkableFacetEnclosesPoint(uint32_t facet, const NVeltrax::C3Vector& point);
+
+}  // namespace movecollide
+
+#endif

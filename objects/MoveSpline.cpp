@@ -1,0 +1,518 @@
+// Server splines: a mover that follows a path the server gave it, at
+// constant speed along a Catmull-Rom curve, facing along the path, until the
+// path's time has run out; the server-driven stops and facing that go with
+// it, and the two arc plots of swimmers that pitch while they move.
+
+#include <cmath>
+
+#include "objects/MoveInternal.h"
+#include "objects/ObjMgr.h"
+#include "objects/Object_C.h"
+#include "world/World.h"
+
+using namespace NVeltrax;
+
+namespace {
+
+constexpr uint32_t kSplineDone = 0x1;
+constexpr uint32_t kSplineRun = 0x100;
+constexpr uint32_t kSplineFlyer = 0x200;
+constexpr uint32_t kSplineFrozen = 0x80000000u;
+constexpr float kHalfPi = 1.5707964f;
+
+float Degrees(float radians) {
+    return radians * 57.29578f;
+}
+
+}  // namespace
+
+/// Takes a new path: the mover leaves its fall and its other motion and
+/// moves forward along the path from its start time.
+bool CMovementData::OnSpline(uint32_t startTime, const C3Vector* points, uint32_t count,
+                             uint32_t duration, uint32_t flags) {
+    // A path the curve cannot take is malformed: the mover keeps what it did.
+    if (duration == 0 || points == nullptr || !MoveSplinePathUsable(points, count)) {
+        MovementLogWrite("0x%016llX: Refusing a spline path of %u points over %u ms\n",
+                         (unsigned long long)m_owner, count, duration);
+        return false;
+    }
+    MovementBothLogWrite("0x%016llX: Receiving new spline path\n", (unsigned long long)m_owner);
+    AddSpline();
+    m_spline->flags = flags;
+    m_spline->startTime = startTime;
+    m_spline->duration = duration;
+    m_spline->path.SetPoints(points, count);
+    if (m_transport != 0) {
+        C44Matrix toTransport;
+        float transportFacing = 0.0f;
+        if (MovementTransportFrame(m_transport, toTransport, transportFacing)) {
+            TransformSpline(toTransport.AffineInverse(), -transportFacing);
+        }
+    }
+    StopFalling();
+    if (OnStrafeStop()) {
+        ProcessLocalMoveEvent(MSG_MOVE_STOP_STRAFE, 1);
+    }
+    if (OnTurnStop()) {
+        ProcessLocalMoveEvent(MSG_MOVE_STOP_TURN, 1);
+    }
+    if (OnPitchStop()) {
+        ProcessLocalMoveEvent(MSG_MOVE_STOP_PITCH, 1);
+    }
+    while (m_moveQueue.HasEntries()) {
+        FlushMoveEvent();
+    }
+    m_moverLink.Unlink();
+    if (flags & kSplineRun) {
+        m_moveFlags &= ~uint32_t(MOVEFLAG_WALK_MODE);
+    } else {
+        m_moveFlags |= MOVEFLAG_WALK_MODE;
+    }
+    m_moveFlags |= MOVEFLAG_SPEED_DIRTY;
+    UpdateAnchors();
+    MovementLogWrite("0x%016llX: Switching to %s mode\n", (unsigned long long)m_owner,
+                     (m_moveFlags & MOVEFLAG_WALK_MODE) ? "walk" : "run");
+    if (StartMove(1)) {
+        JoinMovers();
+    }
+    MovementBothLogWrite("0x%016llX: Done receiving new spline path\n", (unsigned long long)m_owner);
+    return true;
+}
+
+/// Gives the mover a spline object and takes it out of the movers list.
+void CMovementData::AddSpline() {
+    if (m_spline == nullptr) {
+        m_spline = new CMoveSpline;
+    }
+    while (m_moveQueue.HasEntries()) {
+        FlushMoveEvent();
+    }
+    m_moverLink.Unlink();
+}
+
+/// The displacement from the anchor at time t along the path.
+int CMovementData::PlotUnitSplineMovement(uint32_t time, C3Vector* out) {
+    if (out == nullptr || m_spline == nullptr) {
+        return 0;
+    }
+    if ((m_moveFlags & (MOVEFLAG_FORWARD | MOVEFLAG_BACKWARD)) == 0) {
+        return int(m_moveFlags & 0x100F);
+    }
+    CMoveSpline& s = *m_spline;
+    if (s.flags & kSplineFrozen) {
+        return 1;
+    }
+    int32_t elapsed = int32_t(time - s.startTime);
+    float u;
+    if (s.duration == 0) {
+        u = 1.0f;
+    } else if (elapsed < 0) {
+        u = 0.0f;
+    } else if (uint32_t(elapsed) >= s.duration) {
+        s.flags |= kSplineDone;
+        u = 1.0f;
+    } else {
+        u = float(elapsed) / float(s.duration);
+    }
+    if (s.path.PointCount() < 4) {
+        return 0;
+    }
+    C44Matrix frame;
+    frame.m00 = m_direction.x;
+    frame.m01 = m_direction.y;
+    frame.m02 = m_direction.z;
+    s.path.Frame(u, frame, C3Spline::Eval_Arclength);
+    C3Vector tangent(frame.m00, frame.m01, frame.m02);
+    C3Vector at(frame.m30, frame.m31, frame.m32);
+    float facing = std::atan2(tangent.y, tangent.x);
+    if (facing < 0.0f) {
+        facing += kMoveTwoPi;
+    }
+    m_facing = facing;
+    m_direction = tangent;
+    if (m_moveFlags & MOVEFLAG_SWIMMING) {
+        m_pitch = std::asin(CMath::clamp_(tangent.z, -1.0f, 1.0f));
+    } else if (s.flags & kSplineFlyer) {
+        // Bank into the turn the path makes over the next second.
+        float ahead = s.duration == 0 ? 1.0f
+                                      : CMath::clamp_((float(elapsed) + 1000.0f) / float(s.duration),
+                                                      0.0f, 1.0f);
+        C44Matrix next = frame;
+        s.path.Frame(ahead, next, C3Spline::Eval_Arclength);
+        C2Vector a(tangent.x, tangent.y);
+        C2Vector b(next.m30 - m_position.x, next.m31 - m_position.y);
+        float bank = 0.0f;
+        float la = std::sqrt(a.x * a.x + a.y * a.y);
+        float lb = std::sqrt(b.x * b.x + b.y * b.y);
+        if (la > kMoveFacingEpsilon && lb > kMoveFacingEpsilon) {
+            a = a * (1.0f / la);
+            b = b * (1.0f / lb);
+            float c = CMath::clamp_(a.x * b.x + a.y * b.y, -1.0f, 1.0f);
+            float turn = (a.x * b.y - a.y * b.x >= 0.0f) ? -std::acos(c) : std::acos(c);
+            bank = CMath::clamp_(2.0f * turn, -kHalfPi, kHalfPi);
+        }
+        C3Vector up(frame.m20, frame.m21, frame.m22);
+        C3Vector axis = tangent;
+        if (axis.SquaredMag() > kMoveFacingEpsilon) {
+            m_groundNormal = up * C44Matrix::Rotation(bank, axis, false);
+        } else {
+            m_groundNormal = up;
+        }
+    }
+    *out = at - m_anchorPosition;
+    if ((m_moveFlags & 0x100F) != 0 && (m_position - at).SquaredMag() > 9.0f) {
+        float away = (m_position - at).Mag();
+        m_position = at;
+        if (m_moveFlags & MOVEFLAG_FALLING) {
+            m_fallStartElevation = CalcFallStartElevation(m_timeFallen);
+        }
+        MovementFallLogWrite("0x%016llX: %g away from path, forcing to (%.7g,%.7g,%.7g)\n",
+                             (unsigned long long)m_owner, double(away), double(at.x), double(at.y),
+                             double(at.z));
+        return 0;
+    }
+    return 1;
+}
+
+/// One pass step of a spline mover: on along its path; at the end of the
+/// path it stops at the destination.
+void CMovementData::StepSplineMover(uint32_t time) {
+    if (!IsSplineActive()) {
+        return;
+    }
+    C3Vector offset;
+    if (PlotUnitSplineMovement(time, &offset)) {
+        m_position = m_anchorPosition + offset;
+        MovementClampToMap(m_position);
+    }
+    if (IsBankingSpline()) {
+        UpdateAnchors();
+    }
+    if (m_spline != nullptr && (m_spline->flags & kSplineDone) &&
+        (m_moveFlags & (MOVEFLAG_FORWARD | MOVEFLAG_BACKWARD))) {
+        FinishSpline();
+        LeaveMoversAtRest();
+    }
+}
+
+/// The end of a path: stop, stand on the floor under the destination and
+/// face what the path asked for.
+void CMovementData::FinishSpline() {
+    if (m_spline == nullptr) {
+        return;
+    }
+    ForceStopMove();
+    const CMoveSpline& s = *m_spline;
+    uint32_t count = s.path.PointCount();
+    if (count >= 2) {
+        C3Vector dest = MoveSplinePoint(s.path, count - 2);
+        C3Vector top = dest + C3Vector(0.0f, 0.0f, 1.0f);
+        C3Vector bottom = dest - C3Vector(0.0f, 0.0f, 1.0f);
+        C3Vector hit;
+        float dist = 1.0f;
+        if (CWorld::Intersect(&top, &bottom, 0.0f, &hit, &dist, 0x111)) {
+            dest = hit;
+        }
+        if ((m_position - dest).SquaredMag() > 1.0f) {
+            m_position = dest;
+            MovementClampToMap(m_position);
+            if (m_moveFlags & MOVEFLAG_FALLING) {
+                MovementBothLogWrite("0x%016llX: Landed (%g)\n", (unsigned long long)m_owner,
+                                     double(m_position.z));
+                m_moveFlags &= ~uint32_t(MOVEFLAG_FALLING | MOVEFLAG_FALLING_FAR);
+                m_moveFlags |= MOVEFLAG_SPEED_DIRTY;
+                m_jumpVelocity = 0.0f;
+                UpdateAnchors();
+            }
+        }
+    }
+    float face = m_facing;
+    bool turn = false;
+    if (s.flags & SPLINEFLAG_FACE_ANGLE) {
+        face = s.faceData.angle;
+        turn = true;
+    } else if (s.flags & SPLINEFLAG_FACE_TARGET) {
+        C3Vector target;
+        if (MovementObjectPosition(s.faceData.target, target)) {
+            face = MovementFacingTo(m_position, target);
+            turn = true;
+        }
+    } else if (s.flags & SPLINEFLAG_FACE_POINT) {
+        face = MovementFacingTo(m_position, s.faceData.point);
+        turn = true;
+    }
+    if (turn) {
+        m_facing = MoveWrapFacing(face);
+        m_anchorFacing = m_facing;
+    }
+}
+
+/// Carries the path into another frame.
+void CMovementData::TransformSpline(const C44Matrix& m, float angle) {
+    if (m_spline == nullptr) {
+        return;
+    }
+    CMoveSpline& s = *m_spline;
+    s.faceData.point = s.faceData.point * m;
+    s.faceData.angle += angle;
+    if (s.faceData.angle > kMoveTwoPi) {
+        s.faceData.angle -= kMoveTwoPi;
+    } else if (s.faceData.angle < 0.0f) {
+        s.faceData.angle += kMoveTwoPi;
+    }
+    uint32_t count = s.path.PointCount();
+    TQGrowableArray<C3Vector> points;
+    points.SetCount(count);
+    for (uint32_t i = 0; i < count; ++i) {
+        points[i] = MoveSplinePoint(s.path, i) * m;
+    }
+    if (count >= 4 && MoveSplinePathUsable(&points[0], count)) {
+        s.path.SetPoints(&points[0], count);
+    }
+}
+
+/// Drops the path when an event of this kind ends it.
+void CMovementData::RemoveSpline(uint32_t kind) {
+    if (kind > 36) {
+        return;
+    }
+    // Starts, stops, fall, jump, turns, pitches, facing and pitch sets,
+    // the collision toggle, launch and teleport end a path.
+    constexpr uint64_t kEnds = 0x3FFFull | (0x7ull << 16) | (1ull << 21) | (1ull << 30) | (1ull << 36);
+    if ((kEnds & (1ull << kind)) == 0 || m_spline == nullptr) {
+        return;
+    }
+    m_moveFlags |= MOVEFLAG_SPEED_DIRTY;
+    delete m_spline;
+    m_spline = nullptr;
+}
+
+void CMovementData::OnSplineDoneFace(const C3Vector& point) {
+    if (!IsSplineActive()) {
+        return;
+    }
+    m_spline->flags |= SPLINEFLAG_FACE_POINT;
+    m_spline->faceData.point = point;
+}
+
+void CMovementData::OnSplineDoneFace(uint64_t target) {
+    if (!IsSplineActive()) {
+        return;
+    }
+    m_spline->flags |= SPLINEFLAG_FACE_TARGET;
+    m_spline->faceData.target = target;
+}
+
+void CMovementData::OnSplineDoneFace(float angle) {
+    if (!IsSplineActive() || !std::isfinite(angle)) {
+        return;
+    }
+    m_spline->flags |= SPLINEFLAG_FACE_ANGLE;
+    m_spline->faceData.angle = angle;
+}
+
+/// Faces a world angle at once.
+void CMovementData::OnSetFacing(float worldAngle) {
+    if (!std::isfinite(worldAngle)) {
+        return;
+    }
+    float f = MoveNormalizeFacing(worldAngle - MovementTransportFacing(m_transport));
+    if (std::fabs(f - m_facing) >= kMoveFacingEpsilon) {
+        MovementBothLogWrite(
+            "0x%016llX: Set Facing at (%g,%g,%g), (%g degrees), changed facing to (%g degrees)\n",
+            (unsigned long long)m_owner, double(m_position.x), double(m_position.y),
+            double(m_position.z), double(Degrees(m_facing)), double(Degrees(f)));
+        m_facing = f;
+        if (!(m_moveFlags & MOVEFLAG_FALLING)) {
+            UpdateAnchors();
+        }
+    }
+    m_moveFlags &= ~uint32_t(MOVEFLAG_TURN_LEFT | MOVEFLAG_TURN_RIGHT);
+    LeaveMoversAtRest();
+}
+
+// ---------------------------------------------------------------------------
+// Server-driven stops
+
+namespace {
+
+// What every stop does once its own step is done.
+int FinishStop(CMovementData& m, int result, uint32_t otherMotion) {
+    if (result == 0) {
+        return 0;
+    }
+    if (m.m_moveFlags & otherMotion) {
+        return 0;
+    }
+    if (m.m_moveFlags & MOVEFLAG_MOTION_MASK) {
+        return 1;
+    }
+    m.LeaveMoversAtRest();
+    return 1;
+}
+
+}  // namespace
+
+int CMovementData::OnMoveStop() {
+    int result = 0;
+    if (!(m_moveFlags & (MOVEFLAG_FORWARD | MOVEFLAG_BACKWARD))) {
+        if (m_moveFlags & (MOVEFLAG_PENDING_FORWARD | MOVEFLAG_PENDING_BACKWARD)) {
+            m_moveFlags &= ~uint32_t(MOVEFLAG_PENDING_FORWARD | MOVEFLAG_PENDING_BACKWARD);
+            result = 1;
+        }
+    } else {
+        if (m_moveFlags & MOVEFLAG_STEPPING_UP) {
+            m_moveFlags &= ~uint32_t(MOVEFLAG_STEPPING_UP);
+            StartFalling();
+        }
+        if (m_moveFlags & MOVEFLAG_FALLING) {
+            MovementBothLogWrite("0x%016llX: Move stop is pending\n", (unsigned long long)m_owner);
+            m_moveFlags &= ~uint32_t(0xF0000);
+            m_moveFlags |= MOVEFLAG_PENDING_STOP;
+        } else {
+            ForceStopMove();
+        }
+        result = 1;
+    }
+    return FinishStop(*this, result, MOVEFLAG_STRAFE_LEFT | MOVEFLAG_STRAFE_RIGHT);
+}
+
+int CMovementData::OnStrafeStop() {
+    int result = 0;
+    if (!(m_moveFlags & (MOVEFLAG_STRAFE_LEFT | MOVEFLAG_STRAFE_RIGHT))) {
+        if (m_moveFlags & (MOVEFLAG_PENDING_STRAFE_LEFT | MOVEFLAG_PENDING_STRAFE_RIGHT)) {
+            m_moveFlags &= ~uint32_t(MOVEFLAG_PENDING_STRAFE_LEFT | MOVEFLAG_PENDING_STRAFE_RIGHT);
+            result = 1;
+        }
+    } else {
+        if (m_moveFlags & MOVEFLAG_STEPPING_UP) {
+            m_moveFlags &= ~uint32_t(MOVEFLAG_STEPPING_UP);
+            StartFalling();
+        }
+        if (m_moveFlags & MOVEFLAG_FALLING) {
+            MovementBothLogWrite("0x%016llX: Strafe stop is pending\n", (unsigned long long)m_owner);
+            m_moveFlags &= ~uint32_t(0xF0000);
+            m_moveFlags |= MOVEFLAG_PENDING_STRAFE_STOP;
+        } else {
+            ForceStopStrafe();
+        }
+        result = 1;
+    }
+    return FinishStop(*this, result, MOVEFLAG_FORWARD | MOVEFLAG_BACKWARD);
+}
+
+int CMovementData::OnTurnStop() {
+    int result = 0;
+    if (m_moveFlags & (MOVEFLAG_TURN_LEFT | MOVEFLAG_TURN_RIGHT)) {
+        MovementLogWrite("0x%016llX: Turn stop at (%g,%g,%g), (%g)\n", (unsigned long long)m_owner,
+                         double(m_position.x), double(m_position.y), double(m_position.z),
+                         double(m_facing));
+        m_moveFlags &= ~uint32_t(MOVEFLAG_TURN_LEFT | MOVEFLAG_TURN_RIGHT);
+        UpdateAnchors();
+        result = 1;
+    }
+    return FinishStop(*this, result, 0);
+}
+
+int CMovementData::OnPitchStop() {
+    int result = 0;
+    if ((m_moveFlags & MOVEFLAG_SWIMMING) && (m_moveFlags & (MOVEFLAG_PITCH_UP | MOVEFLAG_PITCH_DOWN))) {
+        MovementLogWrite("0x%016llX: Pitch stop at (%g,%g,%g), (%g)\n", (unsigned long long)m_owner,
+                         double(m_position.x), double(m_position.y), double(m_position.z),
+                         double(m_pitch));
+        m_moveFlags &= ~uint32_t(MOVEFLAG_PITCH_UP | MOVEFLAG_PITCH_DOWN);
+        UpdateAnchors();
+        result = 1;
+    }
+    return FinishStop(*this, result, 0);
+}
+
+// ---------------------------------------------------------------------------
+// Arc plots of a swimmer that pitches while it moves
+
+namespace {
+
+struct ArcSweep {
+    float pitchRate;
+    float turnRate;
+    float sweep;   // pitch swept
+    float rest;    // seconds spent straight up or down
+    bool  up;      // the rest goes up
+};
+
+ArcSweep Sweep(const CMovementData& m, float seconds) {
+    ArcSweep a{};
+    float rate = m.m_turnRate;
+    a.pitchRate = (m.m_moveFlags & MOVEFLAG_PITCH_UP) ? rate
+                : (m.m_moveFlags & MOVEFLAG_PITCH_DOWN) ? -rate : 0.0f;
+    a.turnRate = (m.m_moveFlags & MOVEFLAG_TURN_LEFT) ? rate
+               : (m.m_moveFlags & MOVEFLAG_TURN_RIGHT) ? -rate : 0.0f;
+    if (m.m_moveFlags & 0x100F) {
+        a.pitchRate *= 0.75f;
+        a.turnRate *= 0.75f;
+    }
+    float p0 = m.m_anchorPitch;
+    float b = a.pitchRate;
+    a.sweep = b * seconds;
+    a.rest = 0.0f;
+    if (b != 0.0f && p0 + a.sweep > kHalfPi) {
+        a.sweep = kHalfPi - p0;
+        a.rest = (p0 + b * seconds - kHalfPi) / b;
+        a.up = true;
+    } else if (b != 0.0f && p0 + a.sweep < -kHalfPi) {
+        a.sweep = -kHalfPi - p0;
+        a.rest = (kHalfPi + p0 + b * seconds) / b;
+        a.up = false;
+    }
+    a.rest = std::fabs(a.rest);
+    return a;
+}
+
+}  // namespace
+
+void CMovementData::PlotVertCircularPosition(float seconds, C3Vector& out) {
+    float c = GetCurrentSpeed();
+    ArcSweep a = Sweep(*this, seconds);
+    out = C3Vector(0.0f, 0.0f, 0.0f);
+    if (std::fabs(a.pitchRate) < kMoveFacingEpsilon) {
+        out = m_direction * (c * seconds);
+        return;
+    }
+    float r = c / a.pitchRate;
+    float h = r * std::sin(a.sweep);
+    float l = r * (1.0f - std::cos(a.sweep));
+    float fwd = h * m_cosPitch - l * m_sinPitch;
+    out = C3Vector(m_direction2d.x * fwd, m_direction2d.y * fwd, h * m_sinPitch + l * m_cosPitch);
+    if (a.rest >= kMoveFacingEpsilon) {
+        out.z += a.up ? a.rest * c : -a.rest * c;
+    }
+    MovementLogWrite("0x%016llX: Want to move (%g,%g,%g) arcing for %g secs\n",
+                     (unsigned long long)m_owner, double(out.x), double(out.y), double(out.z),
+                     double(seconds));
+}
+
+/// A turn and a pitch at once: the forward component tilted by the anchor
+/// pitch and turned with the facing as the vertical arc does, the sideways
+/// term toward the turn (positive to the left, as the horizontal arc).
+void CMovementData::PlotSpiralPosition(float seconds, C3Vector& out) {
+    float c = GetCurrentSpeed();
+    ArcSweep a = Sweep(*this, seconds);
+    out = C3Vector(0.0f, 0.0f, 0.0f);
+    if (std::fabs(a.pitchRate) < kMoveFacingEpsilon || std::fabs(a.turnRate) < kMoveFacingEpsilon) {
+        PlotVertCircularPosition(seconds, out);
+        return;
+    }
+    float rt = c / a.turnRate;
+    float rp = c / a.pitchRate;
+    float df = a.turnRate * (seconds - a.rest);
+    float h = 0.5f * (rt * std::sin(df) + rp * std::sin(a.sweep));
+    float s = rt * (1.0f - std::cos(df));
+    float l = rp * (1.0f - std::cos(a.sweep));
+    float fwd = h * m_cosPitch - l * m_sinPitch;
+    float dx = m_direction2d.x;
+    float dy = m_direction2d.y;
+    out = C3Vector(fwd * dx - s * dy, fwd * dy + s * dx, h * m_sinPitch + l * m_cosPitch);
+    if (a.rest >= kMoveFacingEpsilon) {
+        out.z += a.up ? a.rest * c : -a.rest * c;
+    }
+}

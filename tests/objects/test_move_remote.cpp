@@ -1,0 +1,561 @@
+// Movement of units this client does not move: server splines (positions
+// over time, refused paths, drift, banking, the events that end a path, the
+// transport frame), the remote movement events and their edge cases, the
+// catch-up of late records, the unit's movement messages with the monster
+// move's decoding, and a table of malformed messages that change nothing.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "TestSupport.h"
+#include "base/Quarn.h"
+#include "events/Events.h"
+#include "net/NetClient.h"
+#include "objects/Objects.h"
+#include "tools/objwrite/ObjWriter.h"
+
+using NVeltrax::C2Vector;
+using NVeltrax::C3Vector;
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+constexpr uint64_t kHero = 0x0000000000000301ull;
+constexpr uint64_t kWolf = 0xF130000000000D01ull;
+constexpr uint64_t kHawk = 0xF130000000000D02ull;
+constexpr uint64_t kCrate = 0xF110000000000E01ull;
+constexpr uint32_t kNow = 5000;
+
+std::vector<objwrite::Field> Base(uint64_t guid, uint32_t typeMask, std::vector<objwrite::Field> more = {}) {
+    std::vector<objwrite::Field> f = objwrite::GuidField("OBJECT_FIELD_GUID", guid);
+    f.push_back({"OBJECT_FIELD_TYPE", typeMask});
+    f.push_back({"OBJECT_FIELD_SCALE_X", objwrite::FloatBits(1.0f)});
+    f.insert(f.end(), more.begin(), more.end());
+    return f;
+}
+
+// A manager with the active player, two creatures and a crate.
+class MoveRemote : public testing::Test {
+protected:
+    static void SetUpTestSuite() { ObjectAllocInitialize(); }
+
+    void SetUp() override {
+        ConsoleCommandInitialize();
+        ClntObjMgrInitializeShared();
+        m_mgr = ClntObjMgrCreate(PLAYER_BOT, nullptr);
+        ClntObjMgrSetCurrent(m_mgr);
+        MovementInitialize((m_root.Path() + "/move.txt").c_str());
+        objwrite::UpdateWriter w;
+        objwrite::Movement heroAt;
+        heroAt.x = 10.0f; heroAt.y = 10.0f;
+        w.Create(4, kHero, heroAt, Base(kHero, 25, {{"UNIT_FIELD_HEALTH", 100}}), 1);
+        objwrite::Movement wolfAt;
+        wolfAt.x = 20.0f; wolfAt.y = 10.0f; wolfAt.flags = MOVEFLAG_FORWARD;
+        w.Create(3, kWolf, wolfAt, Base(kWolf, 9, {{"UNIT_FIELD_HEALTH", 50}}));
+        objwrite::Movement hawkAt;
+        hawkAt.x = 30.0f; hawkAt.y = 10.0f; hawkAt.z = 5.0f; hawkAt.flags = MOVEFLAG_FORWARD;
+        w.Create(3, kHawk, hawkAt, Base(kHawk, 9, {{"UNIT_FIELD_HEALTH", 50}}));
+        w.Create(5, kCrate, objwrite::Movement{}, Base(kCrate, 33));
+        Bytes m = w.Update();
+        CDataStore store(m.data(), uint32_t(m.size()));
+        ObjectUpdateHandler(nullptr, 169, kNow, &store);
+        ASSERT_NE(Unit(kWolf), nullptr);
+        ASSERT_NE(Unit(kHero), nullptr);
+    }
+    void TearDown() override {
+        MovementDestroy();
+        ClntObjMgrDestroy();
+        ClntObjMgrDestruct(m_mgr);
+        ClntObjMgrDestroyShared();
+        ConsoleCommandDestroy();
+        QRegDestroy();
+    }
+
+    static CGUnit_C* Unit(uint64_t guid) {
+        CGObject_C* o = ClntObjMgrObjectPtr(guid, __FILE__, __LINE__);
+        return o && o->IsA(TYPE_UNIT) ? static_cast<CGUnit_C*>(o) : nullptr;
+    }
+    static int Dispatch(uint32_t id, const Bytes& body) {
+        CDataStore store(body.data(), uint32_t(body.size()));
+        return CGUnit_C::DispatchMovementMessage(id, kNow, &store);
+    }
+    static objwrite::MoveStatus StatusAt(float x, float y, float z, uint32_t flags = 0, float facing = 0.0f) {
+        objwrite::MoveStatus s;
+        s.x = x; s.y = y; s.z = z; s.flags = flags; s.facing = facing;
+        return s;
+    }
+
+    testsupport::TempFolder m_root{"moveremote"};
+    ClntObjMgr* m_mgr = nullptr;
+};
+
+// A straight path from (0,0,0) to (10,0,0) a yard a point (with the point
+// behind and the copy of the last).
+std::vector<C3Vector> Straight() {
+    std::vector<C3Vector> p;
+    for (int x = -1; x <= 10; ++x) p.push_back(C3Vector(float(x), 0, 0));
+    p.push_back(C3Vector(10, 0, 0));
+    return p;
+}
+
+TEST_F(MoveRemote, SplinePositionsOverTime) {
+    CMovementData& m = Unit(kWolf)->m_move;
+    std::vector<C3Vector> path = Straight();
+    m.m_position = C3Vector(0, 0, 0);
+    const uint32_t t0 = 0xFFFFFC00u;  // the path runs across the clock's wrap
+    ASSERT_TRUE(m.OnSpline(t0, path.data(), uint32_t(path.size()), 2000, 0x100 | SPLINEFLAG_FACE_ANGLE));
+    m.OnSplineDoneFace(1.25f);
+    EXPECT_TRUE(m.IsSplineActive());
+    EXPECT_TRUE(m.IsInMoversList());
+    EXPECT_TRUE(m.m_moveFlags & MOVEFLAG_FORWARD);
+    EXPECT_FALSE(m.m_moveFlags & MOVEFLAG_WALK_MODE);  // the run flag
+    // The speed along the path is its length over its time.
+    EXPECT_NEAR(m.GetCurrentSpeed(), 5.0f, 0.05f);
+    struct Case { int32_t at; float x; };
+    const Case cases[] = {{-300, 0.0f}, {0, 0.0f}, {500, 2.5f}, {1000, 5.0f}, {1500, 7.5f}};
+    for (const Case& c : cases) {
+        m.StepSplineMover(t0 + uint32_t(c.at));
+        EXPECT_NEAR(m.m_position.x, c.x, 0.1f) << c.at;
+        EXPECT_NEAR(m.m_position.y, 0.0f, 0.01f) << c.at;
+        EXPECT_NEAR(m.m_facing, 0.0f, 0.01f) << c.at;
+        EXPECT_TRUE(m.m_moveFlags & MOVEFLAG_FORWARD) << c.at;
+    }
+    // At the end: done, stopped at the destination, facing as asked.
+    m.StepSplineMover(t0 + 2500);
+    EXPECT_NEAR(m.m_position.x, 10.0f, 0.01f);
+    EXPECT_FALSE(m.m_moveFlags & MOVEFLAG_FORWARD);
+    EXPECT_FLOAT_EQ(m.m_facing, 1.25f);
+    EXPECT_FALSE(m.IsSplineActive());
+    EXPECT_FALSE(m.IsInMoversList());
+}
+
+TEST_F(MoveRemote, UnusablePathsAreRefused) {
+    CMovementData& m = Unit(kHawk)->m_move;
+    struct Case { const char* name; std::vector<C3Vector> points; uint32_t duration; };
+    const Case cases[] = {
+        {"three points", {C3Vector(0, 0, 0), C3Vector(1, 0, 0), C3Vector(2, 0, 0)}, 1000},
+        {"no time", Straight(), 0},
+        {"not a number", {C3Vector(0, 0, 0), C3Vector(1, NAN, 0), C3Vector(2, 0, 0), C3Vector(3, 0, 0)}, 1000},
+        {"off the map", {C3Vector(0, 0, 0), C3Vector(1, 0, 0), C3Vector(3e9f, 0, 0), C3Vector(3, 0, 0)}, 1000},
+        {"interior in one place", {C3Vector(0, 0, 0), C3Vector(1, 0, 0), C3Vector(1, 0, 0), C3Vector(3, 0, 0)}, 1000},
+    };
+    for (const Case& c : cases) {
+        C3Vector before = m.m_position;
+        uint32_t flags = m.m_moveFlags;
+        EXPECT_FALSE(m.OnSpline(kNow, c.points.data(), uint32_t(c.points.size()), c.duration, 0)) << c.name;
+        EXPECT_EQ(m.m_spline, nullptr) << c.name;
+        EXPECT_EQ(m.m_moveFlags, flags) << c.name;
+        EXPECT_FLOAT_EQ(m.m_position.x, before.x) << c.name;
+    }
+}
+
+TEST_F(MoveRemote, MoversFarFromTheirPathArePutBackOnIt) {
+    CMovementData& m = Unit(kWolf)->m_move;
+    std::vector<C3Vector> path = Straight();
+    struct Case { float off; int result; float y; };
+    const Case cases[] = {{2.9f, 1, 2.9f}, {3.1f, 0, 0.0f}};
+    for (const Case& c : cases) {
+        m.m_position = C3Vector(0, 0, 0);
+        ASSERT_TRUE(m.OnSpline(kNow, path.data(), uint32_t(path.size()), 2000, 0));
+        m.m_position = C3Vector(5.0f, c.off, 0.0f);
+        C3Vector offset;
+        EXPECT_EQ(m.PlotUnitSplineMovement(kNow + 1000, &offset), c.result) << c.off;
+        EXPECT_NEAR(m.m_position.y, c.y, 1e-4f) << c.off;
+        EXPECT_NEAR(offset.x, 5.0f, 0.1f) << c.off;  // from the anchor at the start
+    }
+    // Frozen: nothing computed, success.
+    m.m_spline->flags |= 0x80000000u;
+    m.m_position = C3Vector(50, 50, 0);
+    C3Vector offset(7, 7, 7);
+    EXPECT_EQ(m.PlotUnitSplineMovement(kNow + 1500, &offset), 1);
+    EXPECT_FLOAT_EQ(offset.x, 7.0f);
+}
+
+TEST_F(MoveRemote, FlyersBankIntoTheirTurnsAtMostAQuarterTurn) {
+    CMovementData& m = Unit(kHawk)->m_move;
+    // A quarter circle to the left, then the same to the right.
+    auto arc = [](float side) {
+        std::vector<C3Vector> p;
+        p.push_back(C3Vector(-1, 0, 5));
+        for (int i = 0; i <= 8; ++i) {
+            float a = 1.5707964f * float(i) / 8.0f;
+            p.push_back(C3Vector(10.0f * std::sin(a), side * 10.0f * (1.0f - std::cos(a)), 5));
+        }
+        p.push_back(p.back());
+        return p;
+    };
+    float tilt[2];
+    for (int k = 0; k < 2; ++k) {
+        std::vector<C3Vector> p = arc(k == 0 ? 1.0f : -1.0f);
+        ASSERT_TRUE(m.OnSpline(kNow, p.data(), uint32_t(p.size()), 4000, 0x200));
+        EXPECT_TRUE(m.IsBankingSpline());
+        m.StepSplineMover(kNow + 1000);
+        C3Vector n = m.m_groundNormal;
+        EXPECT_NEAR(n.Mag(), 1.0f, 1e-3f);
+        EXPECT_GE(n.z, -1e-4f);  // never past a quarter turn
+        EXPECT_LT(n.z, 0.999f);  // but banked
+        // The side the normal leans to, across the direction of travel.
+        C3Vector d = m.m_direction;
+        tilt[k] = d.x * n.y - d.y * n.x;
+    }
+    EXPECT_LT(tilt[0] * tilt[1], 0.0f);  // left and right bank opposite ways
+}
+
+TEST_F(MoveRemote, EventKindsThatEndAPath) {
+    CMovementData& m = Unit(kWolf)->m_move;
+    std::vector<C3Vector> path = Straight();
+    for (uint32_t kind = 0; kind <= 40; ++kind) {
+        ASSERT_TRUE(m.OnSpline(kNow, path.data(), uint32_t(path.size()), 2000, 0));
+        m.RemoveSpline(kind);
+        bool ends = kind <= 13 || (kind >= 16 && kind <= 18) || kind == 21 || kind == 30 || kind == 36;
+        EXPECT_EQ(m.m_spline == nullptr, ends) << kind;
+    }
+}
+
+TEST_F(MoveRemote, PathsTakenIntoAnotherFrame) {
+    CMovementData& m = Unit(kWolf)->m_move;
+    std::vector<C3Vector> path = Straight();
+    ASSERT_TRUE(m.OnSpline(kNow, path.data(), uint32_t(path.size()), 2000, 0));
+    m.OnSplineDoneFace(C3Vector(1, 2, 3));
+    m.OnSplineDoneFace(6.0f);
+    NVeltrax::C44Matrix shift;
+    shift.Translate(C3Vector(100, 0, 0));
+    m.TransformSpline(shift, 0.5f);
+    EXPECT_NEAR(m.m_spline->faceData.angle, 6.5f - 6.2831855f, 1e-5f);
+    EXPECT_NEAR(m.m_spline->faceData.point.x, 101.0f, 1e-4f);
+    EXPECT_NEAR(m.m_spline->path.Point(12).x, 110.0f, 1e-4f);
+    EXPECT_NEAR(m.m_spline->path.Length(), 10.0f, 0.05f);
+}
+
+TEST_F(MoveRemote, RemoteEventEdgeCases) {
+    CMovementData& m = Unit(kWolf)->m_move;
+    CMovementStatus s;
+    s.position = m.m_position;
+    s.flags = MOVEFLAG_FORWARD;
+    // A stop while falling waits for the landing.
+    m.m_moveFlags |= MOVEFLAG_FORWARD | MOVEFLAG_FALLING;
+    EXPECT_EQ(m.OnMoveStop(kNow, s), 0);
+    EXPECT_TRUE(m.m_moveFlags & MOVEFLAG_FORWARD);
+    // A stop for a unit with only a pending start: 1, nothing logged.
+    m.m_moveFlags = MOVEFLAG_PENDING_FORWARD;
+    s.flags = 0;
+    EXPECT_EQ(m.OnMoveStop(kNow, s), 1);
+    // A spline mover stopped by the server stays where it stopped.
+    std::vector<C3Vector> path = Straight();
+    ASSERT_TRUE(m.OnSpline(kNow, path.data(), uint32_t(path.size()), 2000, 0));
+    m.StepSplineMover(kNow + 1000);
+    s.position = m.m_position;
+    s.flags = 0;
+    EXPECT_EQ(m.OnMoveStop(kNow, s), 1);
+    ASSERT_NE(m.m_spline, nullptr);
+    EXPECT_TRUE(m.m_spline->flags & 0x4);
+    C3Vector stopped = m.m_position;
+    m.StepSplineMover(kNow + 1800);
+    EXPECT_FLOAT_EQ(m.m_position.x, stopped.x);
+    // Speeds: the same value changes nothing; 0 is refused.
+    m.m_moveFlags = 0;
+    float run = m.m_runSpeed;
+    EXPECT_EQ(m.OnRunSpeedChange(kNow, s, run), 0);
+    EXPECT_EQ(m.OnRunSpeedChange(kNow, s, 0.0f), 0);
+    EXPECT_FLOAT_EQ(m.m_runSpeed, run);
+    EXPECT_EQ(m.OnTurnRateChange(kNow, s, 2.0f), 1);
+    EXPECT_FLOAT_EQ(m.m_turnRate, 2.0f);
+    EXPECT_EQ(m.OnWalkSpeedChange(kNow, s, 1.5f), 1);
+    EXPECT_TRUE(m.m_moveFlags & MOVEFLAG_SPEED_DIRTY);
+    // A jump of a swimmer below the surface (no water here) is ignored.
+    s.flags = MOVEFLAG_SWIMMING;
+    EXPECT_EQ(m.OnJump(kNow, s), 0);
+    EXPECT_FALSE(m.m_moveFlags & MOVEFLAG_FALLING);
+    s.flags = 0;
+    EXPECT_EQ(m.OnJump(kNow, s), 1);
+    EXPECT_FLOAT_EQ(m.m_jumpVelocity, -7.9555473f);
+    // A root while falling keeps the fall and turns the moves into pending stops.
+    m.m_moveFlags |= MOVEFLAG_FORWARD | MOVEFLAG_STRAFE_LEFT | MOVEFLAG_TURN_LEFT;
+    m.Root();
+    EXPECT_EQ(m.m_moveFlags & (MOVEFLAG_FALLING | MOVEFLAG_ROOT | MOVEFLAG_PENDING_STOP |
+                               MOVEFLAG_PENDING_STRAFE_STOP | MOVEFLAG_TURN_LEFT),
+              uint32_t(MOVEFLAG_FALLING | MOVEFLAG_ROOT | MOVEFLAG_PENDING_STOP | MOVEFLAG_PENDING_STRAFE_STOP));
+    // Standing, a root clears every motion and leaves the movers list.
+    m.m_moveFlags = MOVEFLAG_FORWARD | MOVEFLAG_PENDING_STRAFE_LEFT;
+    m.JoinMovers();
+    m.Root();
+    EXPECT_EQ(m.m_moveFlags & ~uint32_t(MOVEFLAG_SPEED_DIRTY), uint32_t(MOVEFLAG_ROOT));
+    EXPECT_FALSE(m.IsInMoversList());
+}
+
+TEST_F(MoveRemote, LateRecordsAreCaughtUpAtMostSixtyYardsASecond) {
+    CMovementData& m = Unit(kWolf)->m_move;
+    struct Case { float run; float expect; };
+    // 500 ms late: at 8 yards a second 4 yards on; at 1000 only 30.
+    const Case cases[] = {{8.0f, 4.0f}, {1000.0f, 30.0f}};
+    for (const Case& c : cases) {
+        m.m_moveFlags = MOVEFLAG_FORWARD;
+        m.m_runSpeed = c.run;
+        m.m_lastStatusLocalTime = kNow;
+        m.m_lastStatusServerTime = 100;
+        CMovementStatus s;
+        s.time = 100;  // stands for kNow; arrives 500 ms after it
+        s.flags = MOVEFLAG_FORWARD;
+        s.position = C3Vector(0, 0, 0);
+        int32_t delta = 0;
+        MovementGetGlobals()->lastUpdateTime = kNow + 500;
+        ASSERT_EQ(m.UpdateStatusInternal(kNow + 500, s, &delta, false), 1);
+        EXPECT_EQ(m.m_timeMoved, 500u);
+        EXPECT_NEAR(m.m_position.x, c.expect, 1e-3f) << c.run;
+        EXPECT_FLOAT_EQ(m.m_anchorPosition.x, 0.0f);
+    }
+}
+
+TEST_F(MoveRemote, AUnitLeftAtRestByAnUpdateStartsToFall) {
+    CMovementData& wolf = Unit(kWolf)->m_move;
+    CClientMoveUpdate u;
+    u.status.position = C3Vector(1, 2, 3);
+    u.runSpeed = 7.0f;
+    wolf.SetUpdateInfo(0, u, false);
+    EXPECT_TRUE(wolf.m_moveFlags & MOVEFLAG_FALLING);
+    EXPECT_TRUE(wolf.IsInMoversList());
+    EXPECT_FLOAT_EQ(wolf.m_fallStartElevation, 3.0f);
+    // The active mover's fall waits for its own pass.
+    CMovementData& hero = Unit(kHero)->m_move;
+    hero.SetUpdateInfo(0, u, true);
+    EXPECT_FALSE(hero.m_moveFlags & MOVEFLAG_FALLING);
+}
+
+TEST_F(MoveRemote, MovementMessagesReachTheirUnits) {
+    CGUnit_C* wolf = Unit(kWolf);
+    CMovementData& m = wolf->m_move;
+    m.m_moveFlags = 0;
+    m.m_moverLink.Unlink();
+    EXPECT_EQ(Dispatch(181, objwrite::MoveEvent(kWolf, StatusAt(40, 10, 0, MOVEFLAG_FORWARD))), 1);
+    EXPECT_TRUE(m.m_moveFlags & MOVEFLAG_FORWARD);
+    EXPECT_FLOAT_EQ(m.m_position.x, 40.0f);
+    EXPECT_TRUE(m.IsInMoversList());
+    EXPECT_EQ(Dispatch(205, objwrite::MoveEvent(kWolf, StatusAt(41, 10, 0, MOVEFLAG_FORWARD), {9.5f})), 1);
+    EXPECT_FLOAT_EQ(m.m_runSpeed, 9.5f);
+    EXPECT_EQ(Dispatch(188, objwrite::MoveEvent(kWolf, StatusAt(41, 10, 0, MOVEFLAG_FORWARD))), 1);
+    EXPECT_TRUE(m.m_moveFlags & MOVEFLAG_TURN_LEFT);
+    EXPECT_EQ(Dispatch(183, objwrite::MoveEvent(kWolf, StatusAt(42, 10, 0, MOVEFLAG_TURN_LEFT))), 1);
+    EXPECT_FALSE(m.m_moveFlags & MOVEFLAG_FORWARD);
+    EXPECT_EQ(Dispatch(218, objwrite::MoveEvent(kWolf, StatusAt(42, 10, 0, 0, 2.0f))), 1);
+    EXPECT_FALSE(m.m_moveFlags & MOVEFLAG_TURN_LEFT);
+    EXPECT_FLOAT_EQ(m.m_facing, 2.0f);
+    EXPECT_FALSE(m.IsInMoversList());
+    // Rooted: a start only logs; 235 unroots without taking its record.
+    EXPECT_EQ(Dispatch(234, objwrite::MoveEvent(kWolf, StatusAt(43, 10, 0))), 1);
+    EXPECT_TRUE(m.m_moveFlags & MOVEFLAG_ROOT);
+    EXPECT_EQ(Dispatch(181, objwrite::MoveEvent(kWolf, StatusAt(99, 10, 0, MOVEFLAG_FORWARD))), 1);
+    EXPECT_FALSE(m.m_moveFlags & MOVEFLAG_FORWARD);
+    EXPECT_FLOAT_EQ(m.m_position.x, 43.0f);
+    EXPECT_EQ(Dispatch(235, objwrite::MoveEvent(kWolf, StatusAt(77, 10, 0))), 1);
+    EXPECT_FALSE(m.m_moveFlags & MOVEFLAG_ROOT);
+    EXPECT_FLOAT_EQ(m.m_position.x, 43.0f);
+    // Stunned: a turn start is ignored, a turn stop applies.
+    wolf->m_unit[UNIT_FIELD_FLAGS] |= 0x40000;
+    EXPECT_EQ(Dispatch(189, objwrite::MoveEvent(kWolf, StatusAt(43, 10, 0, MOVEFLAG_TURN_RIGHT))), 1);
+    EXPECT_FALSE(m.m_moveFlags & MOVEFLAG_TURN_RIGHT);
+    m.m_moveFlags |= MOVEFLAG_TURN_RIGHT;
+    EXPECT_EQ(Dispatch(190, objwrite::MoveEvent(kWolf, StatusAt(43, 10, 0))), 1);
+    EXPECT_FALSE(m.m_moveFlags & MOVEFLAG_TURN_RIGHT);
+    // A teleport of a remote unit.
+    EXPECT_EQ(Dispatch(197, objwrite::MoveEvent(kWolf, StatusAt(300, 200, 10, 0, 1.0f))), 1);
+    EXPECT_FLOAT_EQ(m.m_position.x, 300.0f);
+    // 224 is read and left alone.
+    Bytes active = objwrite::StatusBytes(StatusAt(1, 1, 1));
+    EXPECT_EQ(Dispatch(224, active), 0);
+}
+
+TEST_F(MoveRemote, MonsterMovesBecomePaths) {
+    CGUnit_C* wolf = Unit(kWolf);
+    CMovementData& m = wolf->m_move;
+    m.m_runSpeed = 7.0f;
+    m.m_position = C3Vector(0, 0, 0);
+    m.m_facing = 0.0f;
+    // One point, no whole points: behind, here, destination, destination.
+    objwrite::MonsterMove mm;
+    mm.guid = kWolf;
+    mm.points = {10, 0, 0};
+    ASSERT_EQ(Dispatch(221, objwrite::MonsterMoveBytes(mm)), 1);
+    ASSERT_NE(m.m_spline, nullptr);
+    ASSERT_EQ(m.m_spline->path.PointCount(), 4u);
+    EXPECT_FLOAT_EQ(m.m_spline->path.Point(0).x, -1.0f);
+    EXPECT_FLOAT_EQ(m.m_spline->path.Point(2).x, 10.0f);
+    // Duration 0: four times the run speed.
+    EXPECT_NEAR(m.GetCurrentSpeed(), 28.0f, 0.3f);
+    EXPECT_EQ(wolf->m_debugPathControlPoints, 5u);
+    // Duration 1000 on a 10-yard path: 10 a second.
+    m.m_position = C3Vector(0, 0, 0);
+    mm.duration = 1000;
+    ASSERT_EQ(Dispatch(221, objwrite::MonsterMoveBytes(mm)), 1);
+    EXPECT_EQ(m.m_spline->duration, 1000u);
+    // Packed offsets: the intermediate points are the destination less them.
+    m.m_position = C3Vector(0, 0, 0);
+    mm.points = {4, 0, 0, 4, 6, 2, 4, 6, 0};
+    mm.kind = 4;
+    mm.angle = 3.0f;
+    ASSERT_EQ(Dispatch(221, objwrite::MonsterMoveBytes(mm)), 1);
+    ASSERT_EQ(m.m_spline->path.PointCount(), 6u);
+    EXPECT_FLOAT_EQ(m.m_spline->path.Point(2).x, 4.0f);
+    EXPECT_FLOAT_EQ(m.m_spline->path.Point(3).z, 2.0f);
+    EXPECT_TRUE(m.m_spline->flags & SPLINEFLAG_FACE_ANGLE);
+    EXPECT_EQ(objwrite::PackOffset(0.25f, 0, 0), 0x1u);
+    EXPECT_EQ(objwrite::PackOffset(-256.0f, 0, 0), 0x400u);
+    EXPECT_EQ(objwrite::PackOffset(0, 0, -128.0f), 0x80000000u);
+    // A path of a sixth of a yard or less stops and turns at once.
+    m.m_position = C3Vector(4, 6, 0);
+    mm.points = {4.1f, 6, 0};
+    mm.kind = 2;
+    mm.point[0] = 4; mm.point[1] = 10; mm.point[2] = 0;
+    ASSERT_EQ(Dispatch(221, objwrite::MonsterMoveBytes(mm)), 1);
+    EXPECT_FALSE(m.m_moveFlags & MOVEFLAG_FORWARD);
+    EXPECT_NEAR(m.m_facing, 1.5707964f, 1e-5f);
+    // Kind 1: a stop, the body ends after the kind.
+    mm.points = {20, 6, 0};
+    mm.kind = 0;
+    ASSERT_EQ(Dispatch(221, objwrite::MonsterMoveBytes(mm)), 1);
+    EXPECT_TRUE(m.m_moveFlags & MOVEFLAG_FORWARD);
+    mm.kind = 1;
+    ASSERT_EQ(Dispatch(221, objwrite::MonsterMoveBytes(mm)), 1);
+    EXPECT_FALSE(m.m_moveFlags & MOVEFLAG_FORWARD);
+}
+
+// What a malformed message must leave as it was.
+struct Snapshot {
+    C3Vector position;
+    float facing;
+    uint32_t flags;
+    float run;
+    float swim;
+    bool spline;
+    bool linked;
+    static Snapshot Of(const CMovementData& m) {
+        return {m.m_position, m.m_facing, m.m_moveFlags & ~uint32_t(MOVEFLAG_SPEED_DIRTY), m.m_runSpeed,
+                m.m_swimSpeed, m.m_spline != nullptr, m.IsInMoversList()};
+    }
+    bool operator==(const Snapshot& o) const {
+        return position.x == o.position.x && position.y == o.position.y && position.z == o.position.z &&
+               facing == o.facing && flags == o.flags && run == o.run && swim == o.swim &&
+               spline == o.spline && linked == o.linked;
+    }
+};
+
+TEST_F(MoveRemote, MalformedMovementMessagesChangeNothing) {
+    Bytes status = objwrite::MoveEvent(kWolf, StatusAt(60, 60, 0, MOVEFLAG_FORWARD));
+    Bytes cut = status;
+    cut.resize(cut.size() - 3);
+    Bytes over = status;
+    over.push_back(0);
+    objwrite::MonsterMove mm;
+    mm.guid = kWolf;
+    mm.points = {90, 60, 0, 95, 60, 0};
+    auto monster = [&](auto change) {
+        objwrite::MonsterMove copy = mm;
+        change(copy);
+        return objwrite::MonsterMoveBytes(copy);
+    };
+    Bytes pointsCut = objwrite::MonsterMoveBytes(mm);
+    pointsCut.resize(pointsCut.size() - 2);
+    auto guidOnly = [](uint64_t guid, std::vector<float> extra) {
+        Bytes b;
+        for (int i = 0; i < 8; ++i) b.push_back(uint8_t(guid >> (8 * i)));
+        for (float f : extra) {
+            uint32_t v = objwrite::FloatBits(f);
+            for (int i = 0; i < 4; ++i) b.push_back(uint8_t(v >> (8 * i)));
+        }
+        return b;
+    };
+    struct Case { const char* name; uint32_t id; Bytes body; uint64_t who; };
+    const Case cases[] = {
+        {"status cut short", 181, cut, kWolf},
+        {"bytes over", 181, over, kWolf},
+        {"place not a number", 181, objwrite::MoveEvent(kWolf, StatusAt(NAN, 0, 0, MOVEFLAG_FORWARD)), kWolf},
+        {"place off every map", 197, objwrite::MoveEvent(kWolf, StatusAt(1e30f, 0, 0)), kWolf},
+        {"facing not a number", 218, objwrite::MoveEvent(kWolf, StatusAt(60, 60, 0, 0, NAN)), kWolf},
+        {"run speed 0", 205, objwrite::MoveEvent(kWolf, StatusAt(60, 60, 0), {0.0f}), kWolf},
+        {"turn rate 0", 216, objwrite::MoveEvent(kWolf, StatusAt(60, 60, 0), {0.0f}), kWolf},
+        {"swim speed not a number", 211, objwrite::MoveEvent(kWolf, StatusAt(60, 60, 0), {NAN}), kWolf},
+        {"speed missing", 205, status, kWolf},
+        {"launch cut short", 239, objwrite::MoveEvent(kWolf, StatusAt(60, 60, 0), {1, 0, 5}), kWolf},
+        {"collision of the local mover", 217, objwrite::MoveEvent(kHero, StatusAt(60, 60, 0, MOVEFLAG_NO_COLLISION)), kHero},
+        {"unknown unit", 181, objwrite::MoveEvent(0xF13000000000FFFFull, StatusAt(60, 60, 0, MOVEFLAG_FORWARD)), kWolf},
+        {"not a unit", 181, objwrite::MoveEvent(kCrate, StatusAt(60, 60, 0, MOVEFLAG_FORWARD)), kWolf},
+        {"monster move of no points", 221, monster([](auto& c) { c.points.clear(); }), kWolf},
+        {"monster move count past the bytes", 221, monster([](auto& c) { c.countOverride = 3; }), kWolf},
+        {"monster move count that wraps", 221, monster([](auto& c) { c.countOverride = 0x40000001; }), kWolf},
+        {"whole points past the bytes", 221, monster([](auto& c) { c.flags = 0x200; c.countOverride = 0x15555556; }), kWolf},
+        {"monster move points cut", 221, pointsCut, kWolf},
+        {"monster move off the map", 221, monster([](auto& c) { c.points[0] = 3e20f; c.flags = 0x200; }), kWolf},
+        {"monster move face angle not a number", 221, monster([](auto& c) { c.kind = 4; c.angle = NAN; }), kWolf},
+        {"forced run speed 0", 226, guidOnly(kHero, {0.0f}), kHero},
+        {"forced swim speed cut", 228, guidOnly(kHero, {}), kHero},
+        {"forced root with bytes over", 230, guidOnly(kHero, {1.0f}), kHero},
+        {"knockback cut short", 237, guidOnly(0, {1.0f}), kHero},
+        {"knockback not a number", 237, Bytes{0, 0, 0x80, 0x7F, 0, 0, 0, 0, 0, 0, 0x80, 0x3F, 0, 0, 0x80, 0x3F}, kHero},
+    };
+    CGUnit_C::m_activeMover = kHero;
+    for (const Case& c : cases) {
+        Snapshot before = Snapshot::Of(Unit(c.who)->m_move);
+        CDataStore store(c.body.data(), uint32_t(c.body.size()));
+        CGUnit_C::DispatchMovementMessage(c.id, kNow, &store);
+        EXPECT_TRUE(Snapshot::Of(Unit(c.who)->m_move) == before) << c.name;
+        EXPECT_FALSE(store.IsOverrun() && store.Tell() > store.Size() + 1) << c.name;
+    }
+    CGUnit_C::m_activeMover = 0;
+}
+
+TEST_F(MoveRemote, LaunchesOfFlyersAreRefused) {
+    CMovementData& m = Unit(kHawk)->m_move;
+    std::vector<C3Vector> path = {C3Vector(29, 10, 5), C3Vector(30, 10, 5), C3Vector(40, 10, 5), C3Vector(40, 10, 5)};
+    ASSERT_TRUE(m.OnSpline(kNow, path.data(), 4, 2000, 0x200));
+    CMovementStatus s;
+    s.position = m.m_position;
+    s.flags = MOVEFLAG_FORWARD;
+    m.OnLaunch(kNow, s, C2Vector(1, 0), 10.0f, -5.0f);
+    EXPECT_FALSE(m.m_moveFlags & MOVEFLAG_FALLING);
+    // A knockback is queued and applied by the movement pass: not for a
+    // flyer; on the ground it throws the mover along its direction.
+    m.OnLaunchLocal(kNow, C2Vector(1, 0), 10.0f, -5.0f);
+    m.UpdatePlayerMovement(kNow + 1000);
+    EXPECT_FALSE(m.m_moveFlags & MOVEFLAG_FALLING);
+    CMovementData& hero = Unit(kHero)->m_move;
+    hero.OnLaunchLocal(kNow, C2Vector(0, 1), 6.0f, 4.0f);  // 4 up: a velocity of -4
+    hero.UpdatePlayerMovement(kNow + 1000);
+    EXPECT_TRUE(hero.m_moveFlags & MOVEFLAG_FALLING);
+    EXPECT_TRUE(hero.m_moveFlags & MOVEFLAG_PENDING_STOP);
+    EXPECT_FLOAT_EQ(hero.m_direction2d.y, 1.0f);
+    EXPECT_FLOAT_EQ(hero.m_jumpVelocity, -4.0f);
+    // A remote launch counts its vertical speed the same way.
+    CMovementData& wolf = Unit(kWolf)->m_move;
+    s.position = wolf.m_position;
+    s.flags = 0;
+    wolf.OnLaunch(kNow, s, C2Vector(1, 0), 3.0f, 5.0f);
+    if (wolf.m_moveQueue.HasEntries()) {
+        wolf.UpdatePlayerMovement(kNow + 1000);
+    }
+    EXPECT_TRUE(wolf.m_moveFlags & MOVEFLAG_FALLING);
+    EXPECT_FLOAT_EQ(wolf.m_jumpVelocity, -5.0f);
+    EXPECT_FLOAT_EQ(wolf.m_currentSpeed, 3.0f);
+}
+
+TEST_F(MoveRemote, MovementLogsStopAtTheirCap) {
+    CMovementGlobals* g = MovementGetGlobals();
+    g->logCap = 300;
+    ASSERT_EQ(MovementToggleLogging(), 1);
+    for (int i = 0; i < 50; ++i) {
+        MovementLogWrite("0x%016llX: a line of the log %d\n", 0x1234ull, i);
+    }
+    ASSERT_EQ(MovementToggleLogging(), 0);
+    FILE* f = std::fopen(g->logFileName, "rb");
+    ASSERT_NE(f, nullptr);
+    std::fseek(f, 0, SEEK_END);
+    long size = std::ftell(f);
+    std::fclose(f);
+    EXPECT_LE(size, 300 + 64);
+    EXPECT_GT(size, 200);
+}
+
+}  // namespace
