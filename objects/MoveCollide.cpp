@@ -6,6 +6,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <vector>
 
 #include "objects/Movement.h"
 
@@ -32,6 +33,42 @@ bool s_playerControlled = false;
 
 const uint8_t kFaces[32] = {0, 1, 2, 0, 2, 3, 0, 3, 4, 0, 4, 1, 1, 2, 6, 5,
                             2, 3, 7, 6, 3, 4, 8, 7, 4, 1, 5, 8, 5, 6, 7, 8};
+
+inline float Max3(float a, float b, float c) {
+    float m = a > b ? a : b;
+    return m > c ? m : c;
+}
+
+inline float Min3(float a, float b, float c) {
+    float m = a < b ? a : b;
+    return m < c ? m : c;
+}
+
+// The facets one sweep tests (indices into its list); grows only.
+std::vector<uint32_t> s_candidates;
+
+/// Gathers into s_candidates the facets facing against the direction whose
+/// bounds meet the box (padded by twice the skin); their count.
+uint32_t CollectCandidates(const CWFacetData& facets, const CAaBox& box, const C3Vector& direction) {
+    const CFacet* all = facets.facets.Ptr();
+    uint32_t count = facets.facets.Count();
+    if (s_candidates.size() < count) {
+        s_candidates.resize(count);
+    }
+    const float pad = 2.0f * kSkin;
+    uint32_t n = 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        const CFacet& f = all[i];
+        if (C3Vector::Dot(f.plane.n, direction) > -kEps20) {
+            continue;
+        }
+        if (!movecollide::FacetMeetsBox(f, box, pad)) {
+            continue;
+        }
+        s_candidates[n++] = i;
+    }
+    return n;
+}
 
 bool QueryFacets(const CAaBox& box, CWFacetData* facets, uint32_t flags) {
     if (s_facetQuery != nullptr) {
@@ -78,6 +115,15 @@ void MovementSetFacetQuery(MOVEFACETQUERY query) {
 
 namespace movecollide {
 
+bool FacetMeetsBox(const CFacet& f, const CAaBox& box, float pad) {
+    const C3Vector& a = f.vertices[0];
+    const C3Vector& b = f.vertices[1];
+    const C3Vector& c = f.vertices[2];
+    return !(Max3(a.x, b.x, c.x) < box.b.x - pad || Min3(a.x, b.x, c.x) > box.t.x + pad ||
+             Max3(a.y, b.y, c.y) < box.b.y - pad || Min3(a.y, b.y, c.y) > box.t.y + pad ||
+             Max3(a.z, b.z, c.z) < box.b.z - pad || Min3(a.z, b.z, c.z) > box.t.z + pad);
+}
+
 /// (v0 + g t / 2) t until the terminal velocity, then straight on at it.
 float FallDrop(float v0, float terminal, float t) {
     if (v0 + kGravity * t <= terminal) {
@@ -112,14 +158,43 @@ int ExtrudeQuad(const C3Vector* v, const uint8_t* face, const C4Plane& facePlane
 /// The nearest facet facing against the motion inside the swept face.
 int FindObstacles(const CWFacetData& facets, const C3Vector& direction, const C4Plane* clipPlanes,
                   uint32_t clipCount, const C4Plane& facePlane, float* distance, uint32_t* hitFacet) {
+    return FindObstaclesAmong(facets, nullptr, facets.facets.Count(), direction, clipPlanes, clipCount, facePlane,
+                              distance, hitFacet, nullptr);
+}
+
+/// FindObstacles over some of the facets (all of them without a list).
+int FindObstaclesAmong(const CWFacetData& facets, const uint32_t* among, uint32_t amongCount,
+                       const C3Vector& direction, const C4Plane* clipPlanes, uint32_t clipCount,
+                       const C4Plane& facePlane, float* distance, uint32_t* hitFacet, const CAaBox* bounds) {
     int found = 0;
     const CFacet* all = facets.facets.Ptr();
-    uint32_t count = facets.facets.Count();
     CClippedTriangle poly;
-    for (uint32_t i = 0; i < count; ++i) {
+    for (uint32_t k = 0; k < amongCount; ++k) {
+        uint32_t i = among != nullptr ? among[k] : k;
         const CFacet& f = all[i];
         if (C3Vector::Dot(f.plane.n, direction) > -kEps20) {
             continue;
+        }
+        if (bounds != nullptr && !FacetMeetsBox(f, *bounds, 2.0f * kSkin)) {
+            continue;
+        }
+        // Clipping keeps a part of the triangle, and the contact distance is
+        // affine over it: a triangle whose corners all lie beyond the
+        // distance, or all wholly behind the face, gives no nearer contact.
+        {
+            float g = C3Vector::Dot(facePlane.n, direction);
+            float lo = 3.4e38f, hi = -3.4e38f;
+            for (uint32_t c = 0; c < 3; ++c) {
+                float t = facePlane.DistSigned(f.vertices[c]);
+                if (std::fabs(g) >= kEps22) {
+                    t /= g;
+                }
+                lo = t < lo ? t : lo;
+                hi = t > hi ? t : hi;
+            }
+            if (lo >= *distance || hi <= -kEps20) {
+                continue;
+            }
         }
         poly.count = 3;
         for (uint32_t k = 0; k < 3; ++k) {
@@ -145,7 +220,35 @@ float ClipPolygonToPlane(const C4Plane& plane, CClippedTriangle* poly, uint32_t 
     if (poly == nullptr || poly->count == 0) {
         return 0.0f;
     }
-    const CClippedTriangle in = *poly;
+    // The signed distances once; a polygon wholly behind the plane stays
+    // as it is, one wholly in front beyond the skin is gone.
+    float dist[9];
+    bool allBehind = true, allAhead = true;
+    float deepestIn = 0.0f;
+    for (uint32_t k = 0; k < poly->count; ++k) {
+        dist[k] = plane.DistSigned(poly->vertices[k]);
+        allBehind = allBehind && dist[k] <= 0.0f;
+        allAhead = allAhead && dist[k] > kSkin;
+        deepestIn = -dist[k] > deepestIn ? -dist[k] : deepestIn;
+    }
+    if (allAhead) {
+        poly->count = 0;
+        return 0.0f;
+    }
+    if (allBehind) {
+        if (poly->count < 3 || deepestIn < kSkin) {
+            poly->count = 0;
+            return 0.0f;
+        }
+        return deepestIn;
+    }
+    const uint32_t inCount = poly->count;
+    C3Vector inV[9];
+    uint32_t inS[9];
+    for (uint32_t k = 0; k < inCount; ++k) {
+        inV[k] = poly->vertices[k];
+        inS[k] = poly->source[k];
+    }
     poly->count = 0;
     auto append = [poly](const C3Vector& v, uint32_t source) {
         if (poly->count < 9) {
@@ -157,53 +260,42 @@ float ClipPolygonToPlane(const C4Plane& plane, CClippedTriangle* poly, uint32_t 
     auto isLast = [poly](const C3Vector& v) { return poly->count > 0 && poly->vertices[poly->count - 1] == v; };
     bool behind = false;
     float deepest = 0.0f;
-    uint32_t n = in.count;
+    uint32_t n = inCount;
     for (uint32_t i = 0; i < n; ++i) {
-        uint32_t j = (i + 1) % n;
-        const C3Vector& vi = in.vertices[i];
-        const C3Vector& vj = in.vertices[j];
-        float di = plane.DistSigned(vi);
-        float dj = plane.DistSigned(vj);
+        uint32_t j = i + 1 == n ? 0 : i + 1;
+        const C3Vector& vi = inV[i];
+        const C3Vector& vj = inV[j];
+        float di = dist[i];
+        float dj = dist[j];
         if (di <= -kSkin) {
             behind = true;
-            deepest = std::fmax(deepest, -di);
+            deepest = -di > deepest ? -di : deepest;
         }
         if ((di >= 0.0f && dj > kSkin) || (di > kSkin && dj >= 0.0f)) {
             continue;
         }
         if (di > kSkin || dj > kSkin) {
-            C3Vector e = vj - vi;
-            float len = e.Mag();
-            if (len < kEps20) {
-                continue;
-            }
-            C3Vector u = e / len;
-            float denom = C3Vector::Dot(plane.n, -u);
-            if (std::fabs(denom) < kEps20) {
-                continue;
-            }
-            float t = di / denom;
-            if (t < -kEps20 || t > len + kEps20) {
-                continue;
-            }
-            C3Vector x = vi + u * t;
+            // The edge crosses from one side beyond the skin to the other
+            // side: di - dj is at least the skin, and the crossing lies
+            // inside the edge.
+            C3Vector x = vi + (vj - vi) * (di / (di - dj));
             if (di > 0.0f) {
                 append(x, planeIndex);
                 if (j != 0) {
-                    append(vj, in.source[j]);
+                    append(vj, inS[j]);
                 }
             } else {
                 if (!isLast(vi)) {
-                    append(vi, in.source[i]);
+                    append(vi, inS[i]);
                 }
                 append(x, planeIndex);
             }
         } else {
             if (!isLast(vi)) {
-                append(vi, in.source[i]);
+                append(vi, inS[i]);
             }
             if (!(j == 0 && poly->count > 0 && poly->vertices[0] == vj)) {
-                append(vj, in.source[j]);
+                append(vj, inS[j]);
             }
         }
     }
@@ -437,6 +529,11 @@ float CMovement::DistanceToMove(const CWFacetData& facets, const C3Vector& direc
     BuildCollisionVolume(height, planes, v, faces);
     C3Vector sweep = direction * std::fmax(distance, kShortestSweep);
     float best = distance;
+    // Only facets that reach into the box the volume sweeps through, and
+    // face against the motion, can stop it.
+    CAaBox swept = CAaBox::Bounding(v, 9);
+    swept.Unite(CAaBox(swept.b + sweep, swept.t + sweep));
+    uint32_t among = CollectCandidates(facets, swept, direction);
     C4Plane sides[5];
     for (uint32_t face = 0; face < 9; ++face) {
         if (C3Vector::Dot(sweep, planes[face].n) <= 0.0f) {
@@ -444,13 +541,40 @@ float CMovement::DistanceToMove(const CWFacetData& facets, const C3Vector& direc
         }
         bool tri = face < 4;
         const uint8_t* idx = tri ? faces + 3 * face : faces + 12 + 4 * (face - 4);
+        // The facets that reach into what this face sweeps through; a face
+        // that meets none needs no extrusion.
+        uint32_t corners = tri ? 3 : 4;
+        CAaBox faceBox(v[idx[0]], v[idx[0]]);
+        for (uint32_t k = 1; k < corners; ++k) {
+            faceBox.Unite(CAaBox(v[idx[k]], v[idx[k]]));
+        }
+        faceBox.Unite(CAaBox(faceBox.b + sweep, faceBox.t + sweep));
+        uint32_t near[64];
+        uint32_t nearCount = 0;
+        bool overflow = false;
+        for (uint32_t k = 0; k < among; ++k) {
+            if (FacetMeetsBox(facets.facets.Ptr()[s_candidates[k]], faceBox, 2.0f * kSkin)) {
+                if (nearCount == 64) {
+                    overflow = true;
+                    break;
+                }
+                near[nearCount++] = s_candidates[k];
+            }
+        }
+        if (nearCount == 0) {
+            continue;
+        }
         int ok = tri ? ExtrudeTriangle(v, idx, planes[face], sweep, sides)
                      : ExtrudeQuad(v, idx, planes[face], sweep, sides);
         if (!ok) {
             continue;
         }
         float found = distance;
-        if (!FindObstacles(facets, direction, sides, tri ? 3 : 4, planes[face], &found, hitFacet)) {
+        bool hit = overflow ? FindObstaclesAmong(facets, s_candidates.data(), among, direction, sides, corners,
+                                                 planes[face], &found, hitFacet, &faceBox)
+                            : FindObstaclesAmong(facets, near, nearCount, direction, sides, corners, planes[face],
+                                                 &found, hitFacet, nullptr);
+        if (!hit) {
             continue;
         }
         if (found < best - kSkin) {

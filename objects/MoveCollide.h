@@ -32,6 +32,8 @@ struct CClippedTriangle {
     uint32_t           count = 0;
 };
 
+// Whether the facet's bounds meet the box grown by pad.
+bool    FacetMeetsBox(const NVeltrax::CFacet& f, const NVeltrax::CAaBox& box, float pad);
 // The drop of a fall after t seconds from a start velocity (positive down)
 // under a terminal velocity.
 float   FallDrop(float v0, float terminal, float t);
@@ -44,6 +46,10 @@ int     ExtrudeQuad(const NVeltrax::C3Vector* vertices, const uint8_t* face, con
 int     FindObstacles(const CWFacetData& facets, const NVeltrax::C3Vector& direction,
                       const NVeltrax::C4Plane* clipPlanes, uint32_t clipCount, const NVeltrax::C4Plane& facePlane,
                       float* distance, uint32_t* hitFacet);
+int     FindObstaclesAmong(const CWFacetData& facets, const uint32_t* among, uint32_t amongCount,
+                           const NVeltrax::C3Vector& direction, const NVeltrax::C4Plane* clipPlanes,
+                           uint32_t clipCount, const NVeltrax::C4Plane& facePlane, float* distance,
+                           uint32_t* hitFacet, const NVeltrax::CAaBox* bounds);
 float   ClipPolygonToPlane(const NVeltrax::C4Plane& plane, CClippedTriangle* poly, uint32_t planeIndex);
 int     CollideWithSingleClippedFacet(const CClippedTriangle& poly, const NVeltrax::C3Vector& direction,
                                       const NVeltrax::C4Plane& facePlane, float* distance);

@@ -425,9 +425,13 @@ int CMovement::WillPassObstacle(const C3Vector& startPosition) {
 void CMovement::SetOrientation() {
     const C3Vector& p = m_position;
     float r = m_collisionRadius, h = m_collisionHeight;
-    const C4Plane box[6] = {C4Plane(C3Vector(1, 0, 0), -p.x - r), C4Plane(C3Vector(-1, 0, 0), p.x - r),
-                            C4Plane(C3Vector(0, 1, 0), -p.y - r), C4Plane(C3Vector(0, -1, 0), p.y - r),
-                            C4Plane(C3Vector(0, 0, 1), -p.z - h), C4Plane(C3Vector(0, 0, -1), p.z)};
+    // The bottom and top first: they are the planes that most often leave
+    // nothing of a facet, and whether anything is left does not depend on
+    // the order.
+    const C4Plane box[6] = {C4Plane(C3Vector(0, 0, -1), p.z), C4Plane(C3Vector(0, 0, 1), -p.z - h),
+                            C4Plane(C3Vector(1, 0, 0), -p.x - r), C4Plane(C3Vector(-1, 0, 0), p.x - r),
+                            C4Plane(C3Vector(0, 1, 0), -p.y - r), C4Plane(C3Vector(0, -1, 0), p.y - r)};
+    const CAaBox boxBounds(C3Vector(p.x - r, p.y - r, p.z), C3Vector(p.x + r, p.y + r, p.z + h));
     CWFacetData& facets = MovementMoveFacets();
     C3Vector sum(0.0f, 0.0f, 0.0f);
     uint32_t counted = 0;
@@ -435,6 +439,10 @@ void CMovement::SetOrientation() {
     for (uint32_t i = 0; i < facets.facets.Count(); ++i) {
         const CFacet& f = facets.facets[i];
         if (f.plane.n.z <= 0.017452406f) {
+            continue;
+        }
+        // A facet wholly beside the box cannot survive its clipping.
+        if (!FacetMeetsBox(f, boxBounds, kSkin)) {
             continue;
         }
         poly.count = 3;

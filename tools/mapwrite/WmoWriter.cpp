@@ -695,6 +695,86 @@ WmoDesc WmoFixtureBuilding() {
 
 namespace {
 
+// A block from (x0, y0) to (x1, y1), z 0 to top: its top, front (-x),
+// back (+x) and two sides, facing out.
+void Block(WmoGroupDesc& g, float x0, float y0, float x1, float y1, float top) {
+    Quad(g, {x0, y0, top}, {x1, y0, top}, {x1, y1, top}, {x0, y1, top}, 0, WmoBatch_Ext, 0);
+    Quad(g, {x0, y0, 0}, {x0, y0, top}, {x0, y1, top}, {x0, y1, 0}, 0, WmoBatch_Ext, 0);
+    Quad(g, {x1, y1, 0}, {x1, y1, top}, {x1, y0, top}, {x1, y0, 0}, 0, WmoBatch_Ext, 0);
+    Quad(g, {x1, y0, 0}, {x1, y0, top}, {x0, y0, top}, {x0, y0, 0}, 0, WmoBatch_Ext, 0);
+    Quad(g, {x0, y1, 0}, {x0, y1, top}, {x1, y1, top}, {x1, y1, 0}, 0, WmoBatch_Ext, 0);
+}
+
+// A ramp along +x from (x0, z 0) to (x1, rise) over y0..y1, with a top to x2.
+void Ramp(WmoGroupDesc& g, float x0, float x1, float x2, float y0, float y1, float rise) {
+    Quad(g, {x0, y0, 0}, {x1, y0, rise}, {x1, y1, rise}, {x0, y1, 0}, 0, WmoBatch_Ext, 0);
+    Quad(g, {x1, y0, rise}, {x2, y0, rise}, {x2, y1, rise}, {x1, y1, rise}, 0, WmoBatch_Ext, 0);
+    Quad(g, {x2, y1, 0}, {x2, y1, rise}, {x2, y0, rise}, {x2, y0, 0}, 0, WmoBatch_Ext, 0);
+}
+
+}  // namespace
+
+WmoDesc WmoMovementCourse() {
+    WmoDesc d;
+    d.rootId = 7002;
+    WmoMaterialDesc stone;
+    stone.color = 0xFFA0A0A0;
+    WmoMaterialDesc water;
+    water.flags = 0x2;
+    d.materials = {stone, water};
+    WmoGroupDesc g;
+    g.name = "Course";
+    g.flags = 0x8;
+    g.groupId = 1;
+    // The floor around the river's channel (x 30..55, y 0..20.8, its bed at
+    // z = -2, walls up to the floor).
+    const float rx0 = kWmoCourseRiverX, rx1 = kWmoCourseRiverX + 25.0f, ry1 = 5 * 4.1666665f, bed = -2.0f;
+    // The floor is laid in tiles of at most 5 x 5, as ground is made of
+    // small triangles.
+    auto floor = [&g](float x0, float y0, float x1, float y1) {
+        int nx = int(std::ceil((x1 - x0) / 5.0f)), ny = int(std::ceil((y1 - y0) / 5.0f));
+        for (int j = 0; j < ny; ++j) {
+            for (int i = 0; i < nx; ++i) {
+                float a = x0 + (x1 - x0) * float(i) / float(nx), b = x0 + (x1 - x0) * float(i + 1) / float(nx);
+                float c = y0 + (y1 - y0) * float(j) / float(ny), e = y0 + (y1 - y0) * float(j + 1) / float(ny);
+                Quad(g, {a, c, 0}, {b, c, 0}, {b, e, 0}, {a, e, 0}, 0, WmoBatch_Ext, 0);
+            }
+        }
+    };
+    floor(-10, -10, 70, 0);
+    floor(-10, ry1, 70, 60);
+    floor(-10, 0, rx0, ry1);
+    floor(rx1, 0, 70, ry1);
+    Quad(g, {rx0, 0, bed}, {rx1, 0, bed}, {rx1, ry1, bed}, {rx0, ry1, bed}, 0, WmoBatch_Ext, 0);
+    Quad(g, {rx0, 0, bed}, {rx0, ry1, bed}, {rx0, ry1, 0}, {rx0, 0, 0}, 0, WmoBatch_Ext, 0);
+    Quad(g, {rx1, ry1, bed}, {rx1, 0, bed}, {rx1, 0, 0}, {rx1, ry1, 0}, 0, WmoBatch_Ext, 0);
+    Quad(g, {rx1, 0, bed}, {rx0, 0, bed}, {rx0, 0, 0}, {rx1, 0, 0}, 0, WmoBatch_Ext, 0);
+    Quad(g, {rx0, ry1, bed}, {rx1, ry1, bed}, {rx1, ry1, 0}, {rx0, ry1, 0}, 0, WmoBatch_Ext, 0);
+    // The underside of a foundation stone below the bed, out of reach: the
+    // group's bounds (inside which its water answers) reach below the bed.
+    Quad(g, {66, 56, -3}, {66, 58, -3}, {68, 58, -3}, {68, 56, -3}, 0, WmoBatch_Ext, 0);
+    // Stairs: five steps of 0.4, each 1.0 deep, then a landing to x = 20.
+    for (int i = 0; i < 5; ++i) {
+        Block(g, 10.0f + float(i), 0.0f, 20.0f, 4.0f, 0.4f * float(i + 1));
+    }
+    Ramp(g, 10.0f, 15.0f, 20.0f, 10.0f, 14.0f, 5.0f);
+    Ramp(g, 10.0f, 15.0f, 20.0f, 20.0f, 24.0f, 7.1407f);
+    Block(g, 10.0f, 30.0f, 20.0f, 34.0f, 5.0f);
+    Quad(g, {5, 40, 2.6f}, {5, 44, 2.6f}, {15, 44, 2.6f}, {15, 40, 2.6f}, 0, WmoBatch_Ext, 0);
+    Block(g, 10.0f, 50.0f, 20.0f, 54.0f, 20.0f);
+    g.hasLiquid = true;
+    g.liquid.tilesX = 6;
+    g.liquid.tilesY = 5;
+    g.liquid.corner = WmoVec{kWmoCourseRiverX, 0.0f, bed};
+    g.liquid.height = kWmoCourseRiverLevel;
+    g.liquid.tileFlags = 0;
+    g.liquid.material = 1;
+    d.groups = {g};
+    return d;
+}
+
+namespace {
+
 bool MakeDirs(const std::string& path) {
     for (size_t i = 1; i < path.size(); ++i) {
         if (path[i] == '/') {

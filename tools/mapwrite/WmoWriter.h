@@ -120,6 +120,21 @@ std::string WmoWriteGroup(const WmoDesc& desc, uint32_t index);
 WmoDesc     WmoFixtureBuilding();
 // Its root file's name in the data folder, and the group files beside it.
 inline constexpr const char kWmoFixtureName[] = "World\\wmo\\Fixture\\Hall.wmo";
+// The movement course: one exterior group on a floor at z = 0 with lanes
+// along +X (stairs, a 45 and a 55 degree ramp, a ledge, a high ledge, a low
+// ceiling) and a river; its layout in kWmoCourse* below (local axes).
+WmoDesc     WmoMovementCourse();
+inline constexpr const char kWmoCourseName[] = "World\\wmo\\Fixture\\Course.wmo";
+// Lane centres (y) and features (x, z) of the course.
+inline constexpr float kWmoCourseStairsY = 2.0f;     // steps of 0.4 from x = 10, five up to z = 2
+inline constexpr float kWmoCourseRamp45Y = 12.0f;    // x 10..15 up to z = 5, top to x = 20
+inline constexpr float kWmoCourseRamp55Y = 22.0f;    // x 10..15 up to z = 7.1407
+inline constexpr float kWmoCourseLedgeY = 32.0f;     // a block x 10..20, top z = 5
+inline constexpr float kWmoCourseCeilingY = 42.0f;   // a ceiling at z = 2.6 over x 5..15
+inline constexpr float kWmoCourseHighLedgeY = 52.0f; // a block x 10..20, top z = 20
+inline constexpr float kWmoCourseRiverX = 30.0f;     // a channel x 30..55, y 0..20.8, bed z = -2
+inline constexpr float kWmoCourseRiverLevel = 1.0f;  // its water
+
 // Writes the root and group files of `desc` under `dataDir` (a folder with
 // a trailing slash) for the game path `name`; false when a file cannot be
 // written.

@@ -1,0 +1,201 @@
+// The active player's movement messages at our own world server: after
+// entering the world, local move starts and stops go out with the mover's
+// status record as the idle pass applies them; the 500 ms heartbeat (236)
+// runs while the mover moves and never while it stands; a facing change
+// is sent only from 0.1 on.
+
+#include <cstring>
+
+#include "../net/NetFixture.h"
+#include "../net/NetTestServers.h"
+
+#include "app/ClientGame.h"
+#include "events/EvtContext.h"
+#include "objects/Objects.h"
+#include "tools/objwrite/ObjWriter.h"
+
+using namespace nettest;
+
+namespace {
+
+constexpr uint64_t kHero = 0x0000000000002B11ull;
+constexpr uint32_t kMark = 601;  // a message our server ignores: everything before it has arrived
+
+uint32_t s_now = 0;
+uint32_t Clock() { return s_now; }
+void Wait(uint32_t ms) {
+    if (ms != QINFINITE) s_now += ms;
+}
+bool NoInput(uint32_t, void*) { return false; }
+void Size(int* w, int* h, void*) {
+    *w = 800;
+    *h = 600;
+}
+
+float F32At(const Bytes& b, size_t at) {
+    float f;
+    std::memcpy(&f, b.data() + at, 4);
+    return f;
+}
+
+class MoveHeartbeat : public NetFixture {
+protected:
+    static void SetUpTestSuite() { ObjectAllocInitialize(); }
+
+    // An event context on a fake clock, so that timers fire when the test
+    // dispatches them.
+    void SetUp() override {
+        NetFixture::SetUp();
+        s_now = OsGetAsyncTimeMsPrecise() + 100000u;
+        static const OSINPUTSOURCE source = {NoInput, nullptr, nullptr, Size, nullptr, nullptr};
+        OsInputSetSource(&source);
+        EventSetClock(Clock);
+        EventSetWaitHook(Wait);
+        EventInitialize(1, 0);
+        m_handle = EventCreateContextEx(1, nullptr, nullptr, 10, 0);
+        uint32_t id = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(m_handle));
+        int32_t token = INSTANCEID_NO_LOCK;
+        m_context = EvtContext::s_idTable.Lock(id, 0, &token);
+        EvtContext::s_idTable.Unlock(token);
+        PropSelectContext(m_context->m_propContext);
+        PropSet(PROPERTY_EVENTCONTEXT, m_handle);
+    }
+    void TearDown() override {
+        PropSelectContext(nullptr);
+        EventPostCloseEx(m_handle);
+        EventDoMessageLoop();
+        EventDestroy();
+        EventSetWaitHook(nullptr);
+        EventSetClock(nullptr);
+        OsInputSetSource(nullptr);
+        NetFixture::TearDown();
+        QRegDestroy();
+    }
+
+    // The payloads the server received with an id.
+    std::vector<Bytes> Received(uint32_t id) {
+        std::lock_guard<std::mutex> g(m_world->State().lock);
+        std::vector<Bytes> out;
+        for (const Bytes& p : m_world->State().received) {
+            if (p.size() >= 4 && GetU32(p.data()) == id) out.push_back(p);
+        }
+        return out;
+    }
+    // Sends the mark and waits for it: every earlier message is in.
+    void Settle() {
+        size_t marks = Received(kMark).size();
+        CDataStore mark;
+        mark.Put(kMark);
+        mark.Finalize();
+        ClientServices_Send(&mark);
+        ASSERT_TRUE(Pump([&] { return Received(kMark).size() > marks; }));
+    }
+    // An idle pass and a timer dispatch `ms` later.
+    void Advance(uint32_t ms) {
+        s_now += ms;
+        MovementIdleMoveUnits(nullptr, nullptr);
+        IEvtTimerDispatch(m_context);
+    }
+
+    HEVENTCONTEXT m_handle = nullptr;
+    EvtContext* m_context = nullptr;
+    WorldServer* m_world = nullptr;
+};
+
+TEST_F(MoveHeartbeat, MoveMessagesAndTheHeartbeatReachTheWorldServer) {
+    WorldServerConfig wc;
+    wc.characters = {{kHero, "Orrin", 9}};
+    objwrite::Movement at;
+    at.x = 100.0f; at.y = 200.0f; at.z = 30.0f; at.facing = 1.0f;
+    {
+        std::vector<objwrite::Field> f = objwrite::GuidField("OBJECT_FIELD_GUID", kHero);
+        f.push_back({"OBJECT_FIELD_TYPE", 25});
+        f.push_back({"OBJECT_FIELD_SCALE_X", objwrite::FloatBits(1.0f)});
+        f.push_back({"UNIT_FIELD_HEALTH", 200});
+        f.push_back({"UNIT_FIELD_MAXHEALTH", 200});
+        f.push_back({"UNIT_FIELD_FLAGS", 0x8});
+        objwrite::UpdateWriter w;
+        w.Create(4, kHero, at, f, 1);
+        wc.replies[61] = {ServerMsg(169, w.Update())};
+    }
+    WorldServer theWorld(wc);
+    m_world = &theWorld;
+    RedirectServer theRedirect("127.0.0.1:" + std::to_string(theWorld.Port()));
+    LoginServerConfig lc;
+    lc.realms = {RealmEntry{1, 0, "Test Realm", "127.0.0.1:" + std::to_string(theRedirect.Port()), 0}};
+    LoginServer theLogin(lc);
+    theWorld.SetKeyFrom(&theLogin.State());
+
+    Herald::ClientLink::SetPortForTests(theLogin.Port());
+    ClientServices_Logon("player", "secret");
+    ASSERT_TRUE(Pump([] { return Reported(LOGIN_STATE_DISCONNECTED); }));
+    ClientServices_SelectRealm("Test Realm", 0);
+    ClientServices_Connect();
+    ASSERT_TRUE(Pump([] { return ClientServices_GetCurrent()->StatusComplete() && ClientServices_IsConnected(); }));
+    ClientServices_AccountLogin("player", "x", 0, 0);
+    ASSERT_TRUE(Pump([] { return OpDone(COP_AUTHENTICATE); }));
+    ClientServices_GetCharacterList();
+    ASSERT_TRUE(Pump([] { return OpDone(COP_GET_CHARACTERS); }));
+    const CHARACTER_INFO* hero = ClientServices_GetCurrent()->Character(0);
+    ASSERT_TRUE(ClientInitializeGame(hero->map, NVeltrax::C3Vector(hero->position[0], hero->position[1],
+                                                                    hero->position[2])));
+    ClientServices_CharacterLogin(kHero, 0, nullptr);
+    ASSERT_TRUE(Pump([] { return ClntObjMgrActiveCount() == 1; }));
+    auto* player = static_cast<CGUnit_C*>(OBJECT_PTR(kHero));
+    ASSERT_NE(player, nullptr);
+    ASSERT_EQ(CGUnit_C::m_activeMover, kHero);
+    CMovementGlobals* g = MovementGetGlobals();
+    ASSERT_NE(g, nullptr);
+    g->lastUpdateTime = g->currUpdateTime = s_now;
+
+    // Standing: no heartbeat however long.
+    Advance(1200);
+    EXPECT_EQ(CGUnit_C::HeartBeatTimer(), 0u);
+
+    // A start goes out with the status of its time; the heartbeat follows
+    // every 500 ms.
+    uint32_t started = s_now + 20;
+    player->OnMoveStartLocal(started, 1);
+    Advance(100);
+    EXPECT_NE(CGUnit_C::HeartBeatTimer(), 0u);
+    EXPECT_NEAR(EventGetRemainingTime(CGUnit_C::HeartBeatTimer()), 0.5f, 0.001f);
+    Advance(500);
+    Advance(500);
+    Settle();
+    std::vector<Bytes> starts = Received(181);
+    ASSERT_EQ(starts.size(), 1u);
+    ASSERT_GE(starts[0].size(), 4u + 24u);
+    EXPECT_EQ(GetU32(starts[0].data() + 4) & 0xFu, uint32_t(MOVEFLAG_FORWARD));
+    EXPECT_EQ(GetU32(starts[0].data() + 8), started);
+    EXPECT_FLOAT_EQ(F32At(starts[0], 12), 100.0f);
+    EXPECT_FLOAT_EQ(F32At(starts[0], 16), 200.0f);
+    EXPECT_FLOAT_EQ(F32At(starts[0], 24), 1.0f);
+    std::vector<Bytes> beats = Received(236);
+    ASSERT_EQ(beats.size(), 2u);
+    EXPECT_GT(GetU32(beats[1].data() + 8) - GetU32(beats[0].data() + 8), 0u);
+
+    // A turn of 0.09 sends no facing; 0.1 more does.
+    player->m_move.OnSetFacingLocal(s_now + 1, 1.09f);
+    Advance(10);
+    player->m_move.OnSetFacingLocal(s_now + 1, 1.2f);
+    Advance(10);
+    // The stop of the last motion goes out and ends the heartbeat.
+    player->OnMoveStopLocal(s_now + 5);
+    Advance(20);
+    EXPECT_EQ(CGUnit_C::HeartBeatTimer(), 0u);
+    Advance(600);
+    Advance(600);
+    Settle();
+    EXPECT_EQ(Received(218).size(), 1u);
+    EXPECT_EQ(Received(183).size(), 1u);
+    EXPECT_EQ(Received(236).size(), 2u);
+    std::vector<Bytes> stops = Received(183);
+    EXPECT_EQ(GetU32(stops[0].data() + 4) & 0xFu, 0u);
+
+    ClientDestroyGame(0, 0, 0);
+    EXPECT_EQ(CGUnit_C::m_activeMover, 0u);
+    ClientServices_Disconnect();
+    m_world = nullptr;
+}
+
+}  // namespace

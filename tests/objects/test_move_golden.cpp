@@ -1,0 +1,278 @@
+// Golden movement cases on the movement course (a map of one building made
+// by our map writer: stairs, a walkable and a too-steep ramp, a ledge, a
+// high ledge, a low ceiling and a river): the active player from a start
+// state and its move events to positions at chosen times. Every case runs
+// twice, against the world's facet query and against a slow reference that
+// hands the collision volume every triangle of the map, and both must meet
+// the stored expectation.
+
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "map/Map.h"
+#include "world/World.h"
+#include "tests/map/MapObjFiles.h"
+#include "tests/objects/MoveTestWorld.h"
+
+using namespace NVeltrax;
+using namespace movetest;
+
+namespace {
+
+constexpr float kGravity = 19.291103f;
+constexpr float kTerminal = 60.148003f;
+
+// Every triangle of the course (placed at the origin, unturned) and its
+// water surface, as the reference hands them to the movement.
+std::vector<CFacet>& Solid() {
+    static std::vector<CFacet> s;
+    return s;
+}
+std::vector<CFacet>& Water() {
+    static std::vector<CFacet> s;
+    return s;
+}
+
+void BuildReference() {
+    WmoDesc d = WmoMovementCourse();
+    for (const WmoTri& t : d.groups[0].tris) {
+        CFacet f;
+        f.Set(C3Vector(t.p[0].x, t.p[0].y, t.p[0].z), C3Vector(t.p[1].x, t.p[1].y, t.p[1].z),
+              C3Vector(t.p[2].x, t.p[2].y, t.p[2].z));
+        Solid().push_back(f);
+    }
+    const WmoLiquidDesc& l = d.groups[0].liquid;
+    const float tile = 4.1666665f;
+    for (int32_t j = 0; j < l.tilesY; ++j) {
+        for (int32_t i = 0; i < l.tilesX; ++i) {
+            float x0 = l.corner.x + tile * float(i), y0 = l.corner.y + tile * float(j);
+            C3Vector a(x0, y0, l.height), b(x0 + tile, y0, l.height), c(x0 + tile, y0 + tile, l.height),
+                e(x0, y0 + tile, l.height);
+            CFacet f1, f2;
+            f1.Set(a, b, c);
+            f2.Set(a, c, e);
+            Water().push_back(f1);
+            Water().push_back(f2);
+        }
+    }
+}
+
+// The slow reference: every facet of the map, whatever the box.
+bool EveryFacet(const CAaBox&, CWFacetData* out, uint32_t flags) {
+    out->Empty();
+    auto add = [out](const std::vector<CFacet>& list) {
+        for (const CFacet& f : list) {
+            out->AddFacet(f.vertices[0], f.vertices[1], f.vertices[2]);
+        }
+    };
+    if (flags != 0x10000) {
+        add(Solid());
+    }
+    if (flags & 0x10000) {
+        add(Water());
+    }
+    out->FillGuids(0);
+    return true;
+}
+
+// One action at a time into the case.
+struct Step {
+    uint32_t at;
+    std::function<void(CMovementData&, uint32_t)> act;
+};
+
+struct Sample {
+    uint32_t at;
+    float x, y, z, tolerance;
+    uint32_t flagsSet = 0, flagsClear = 0;
+};
+
+struct Case {
+    std::string name;
+    C3Vector start;
+    float facing;
+    std::vector<Step> steps;
+    std::vector<Sample> samples;
+};
+
+void Forward(CMovementData& m, uint32_t t) { m.OnMoveStartLocal(t, 1); }
+void Stop(CMovementData& m, uint32_t t) { m.OnMoveStopLocal(t); }
+
+// An unbounded coordinate in a sample: not checked.
+constexpr float kAny = 1e30f;
+
+class MoveGolden : public MoveWorld {
+protected:
+    static void SetUpTestSuite() {
+        MoveWorld::SetUpTestSuite();
+        BuildReference();
+        mapobjtest::InstallNoModels(true);
+        CMap::Initialize();
+        CMap::bDungeon = 1;
+        mapobjtest::Install(WmoMovementCourse(), kWmoCourseName);
+        s_def = CMapObjDef::Create(kWmoCourseName, C3Vector(0.0f, 0.0f, 0.0f), 0.0f, 1);
+        ++s_def->refCount;
+        CAaBox all(C3Vector(-1e4f), C3Vector(1e4f));
+        CMapObjDef::UpdateAll(all, all);
+    }
+    static void TearDownTestSuite() {
+        --s_def->refCount;
+        CMapObjDef::Purge(s_def);
+        mapobjtest::CloseBuildingsMap();
+    }
+
+    // Runs a case; the positions at its sample times.
+    std::vector<C3Vector> RunCase(const Case& c, std::vector<uint32_t>* flags) {
+        Place(c.start, c.facing);
+        uint32_t t0 = Now();
+        uint32_t end = 0;
+        for (const Sample& s : c.samples) end = std::max(end, s.at);
+        std::vector<C3Vector> out;
+        size_t nextStep = 0, nextSample = 0;
+        for (uint32_t at = 0; at <= end; at += 10) {
+            while (nextStep < c.steps.size() && c.steps[nextStep].at == at) {
+                c.steps[nextStep++].act(Move(), t0 + at);
+            }
+            if (at > 0) {
+                Now() = t0 + at;
+                MovementIdleMoveUnits(nullptr, nullptr);
+            }
+            while (nextSample < c.samples.size() && c.samples[nextSample].at == at) {
+                out.push_back(Move().m_position);
+                flags->push_back(Move().m_moveFlags);
+                ++nextSample;
+            }
+        }
+        return out;
+    }
+
+    void Check(const Case& c) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint32_t> flags, refFlags;
+        MovementSetFacetQuery(nullptr);
+        std::vector<C3Vector> got = RunCase(c, &flags);
+        MovementSetFacetQuery(EveryFacet);
+        std::vector<C3Vector> ref = RunCase(c, &refFlags);
+        MovementSetFacetQuery(nullptr);
+        ASSERT_EQ(got.size(), c.samples.size());
+        ASSERT_EQ(ref.size(), c.samples.size());
+        for (size_t i = 0; i < got.size(); ++i) {
+            const Sample& s = c.samples[i];
+            SCOPED_TRACE("at " + std::to_string(s.at) + " ms");
+            for (const C3Vector* p : {&got[i], &ref[i]}) {
+                if (s.x != kAny) {
+                    EXPECT_NEAR(p->x, s.x, s.tolerance);
+                }
+                if (s.y != kAny) {
+                    EXPECT_NEAR(p->y, s.y, s.tolerance);
+                }
+                if (s.z != kAny) {
+                    EXPECT_NEAR(p->z, s.z, s.tolerance);
+                }
+            }
+            EXPECT_NEAR(got[i].x, ref[i].x, 1e-3f);
+            EXPECT_NEAR(got[i].y, ref[i].y, 1e-3f);
+            EXPECT_NEAR(got[i].z, ref[i].z, 1e-3f);
+            for (uint32_t f : {flags[i], refFlags[i]}) {
+                EXPECT_EQ(f & s.flagsSet, s.flagsSet);
+                EXPECT_EQ(f & s.flagsClear, 0u);
+            }
+        }
+    }
+
+    static CMapObjDef* s_def;
+};
+
+CMapObjDef* MoveGolden::s_def = nullptr;
+
+TEST_F(MoveGolden, WalkingClimbingAndBlocked) {
+    const float run = 7.0f;
+    const Case cases[] = {
+        {"flat floor", C3Vector(-5, -5, 0), 0.0f, {{0, Forward}, {1000, Stop}},
+         {{500, -5 + 0.5f * run, -5, 0, 0.02f, MOVEFLAG_FORWARD}, {1200, -5 + run, -5, 0, 0.02f, 0, 0xF}}},
+        {"up the stairs", C3Vector(5, kWmoCourseStairsY, 0), 0.0f, {{0, Forward}, {1800, Stop}},
+         {{300, 7.1f, kWmoCourseStairsY, 0, 0.05f}, {1900, kAny, kWmoCourseStairsY, 2.0f, 0.02f, 0, MOVEFLAG_FALLING}}},
+        {"up the walkable ramp", C3Vector(5, kWmoCourseRamp45Y, 0), 0.0f, {{0, Forward}, {2000, Stop}},
+         {{1000, 12.0f, kWmoCourseRamp45Y, 2.0f, 0.1f}, {2100, kAny, kWmoCourseRamp45Y, 5.0f, 0.02f}}},
+        {"the steep ramp stops the climb", C3Vector(5, kWmoCourseRamp55Y, 0), 0.0f, {{0, Forward}},
+         {{2000, kAny, kWmoCourseRamp55Y, kAny, 0.05f, MOVEFLAG_FORWARD}}},
+        {"off the ledge", C3Vector(14, kWmoCourseLedgeY, 5), 0.0f, {{0, Forward}, {1500, Stop}},
+         {{1000, kAny, kWmoCourseLedgeY, kAny, 0.05f, MOVEFLAG_FALLING},
+          {2000, kAny, kWmoCourseLedgeY, 0.0f, 0.02f, 0, MOVEFLAG_FALLING | 0xF}}},
+    };
+    for (const Case& c : cases) {
+        Check(c);
+    }
+    // The steep ramp: the mover got nowhere near its top. The ledge: the
+    // fall began past its edge and ended beyond it on the floor.
+    std::vector<uint32_t> flags;
+    std::vector<C3Vector> steep = RunCase(cases[3], &flags);
+    EXPECT_LT(steep[0].x, 11.0f);
+    EXPECT_LT(steep[0].z, 1.5f);
+    std::vector<C3Vector> ledge = RunCase(cases[4], &flags);
+    EXPECT_GT(ledge[0].x, 20.0f);
+    EXPECT_GT(ledge[1].x, 21.0f);
+}
+
+TEST_F(MoveGolden, FallingFollowsTheClosedFormUntilTheFloor) {
+    Case c{"free fall", C3Vector(-5, -5, 40), 0.0f, {{0, [](CMovementData& m, uint32_t) { m.StartFalling(); m.JoinMovers(); }}}, {}};
+    for (uint32_t t : {200u, 600u, 1000u, 1500u}) {
+        float s = float(t) / 1000.0f;
+        float drop = std::fmin(kGravity * s * s * 0.5f, 1e9f);
+        c.samples.push_back({t, -5, -5, 40.0f - drop, 0.02f, MOVEFLAG_FALLING});
+    }
+    // 40 units take sqrt(2 x 40 / g) = 2.036 s: on the floor by then.
+    c.samples.push_back({2300, -5, -5, 0.0f, 0.02f, 0, MOVEFLAG_FALLING});
+    Check(c);
+    // The long fall reaches the terminal velocity after 3.118 s, having
+    // dropped 93.77.
+    float t1 = kTerminal / kGravity;
+    EXPECT_NEAR(t1, 3.118f, 0.001f);
+    EXPECT_NEAR(kGravity * t1 * t1 * 0.5f, 93.77f, 0.01f);
+}
+
+TEST_F(MoveGolden, JumpsRiseToTheirPeakOrToTheCeiling) {
+    // Free: 7.9555473^2 / 2g = 1.6404 above the floor. Under the ceiling
+    // at 2.6 the 2.0 tall volume stops at 0.6.
+    struct Jumper {
+        C3Vector at;
+        float peak;
+    };
+    for (const Jumper& j : {Jumper{C3Vector(-5, -5, 0), 1.6404f}, Jumper{C3Vector(10, kWmoCourseCeilingY, 0), 0.6f}}) {
+        for (MOVEFACETQUERY q : {static_cast<MOVEFACETQUERY>(nullptr), EveryFacet}) {
+            MovementSetFacetQuery(q);
+            Place(j.at, 0.0f);
+            Move().OnJumpLocal(Now());
+            float peak = 0.0f;
+            for (int i = 0; i < 150; ++i) {
+                Run(10, 10);
+                peak = std::fmax(peak, Move().m_position.z);
+            }
+            EXPECT_NEAR(peak, j.peak, 0.03f);
+            EXPECT_NEAR(Move().m_position.z, 0.0f, 0.02f);
+            EXPECT_FALSE(Move().m_moveFlags & MOVEFLAG_FALLING);
+        }
+    }
+    MovementSetFacetQuery(nullptr);
+}
+
+TEST_F(MoveGolden, IntoTheRiverAndUpToItsSurface) {
+    Case c{"river", C3Vector(25, 10, 0), 0.0f,
+           {{0, Forward}, {1500, [](CMovementData& m, uint32_t t) { m.OnSetPitchLocal(t, -0.8f); }},
+            {2200, [](CMovementData& m, uint32_t t) { m.OnSetPitchLocal(t, 1.2f); }}},
+           {}};
+    // Off the bank at x 30 into water three deep: swimming once three
+    // quarters of its height are under the surface.
+    c.samples.push_back({1400, kAny, 10, kAny, 0.05f, MOVEFLAG_SWIMMING, MOVEFLAG_FALLING});
+    // Pitched down it dives to the bed; pitched up it rises until three
+    // quarters of its height are under the surface (1 - 0.75 x 2).
+    c.samples.push_back({2200, kAny, 10, -2.0f, 0.05f, MOVEFLAG_SWIMMING});
+    for (uint32_t t = 3500; t <= 4000; t += 50) {
+        c.samples.push_back({t, kAny, 10, kWmoCourseRiverLevel - 1.5f, 0.005f, MOVEFLAG_SWIMMING, MOVEFLAG_FALLING});
+    }
+    Check(c);
+}
+
+}  // namespace
