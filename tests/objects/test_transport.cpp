@@ -398,6 +398,44 @@ TEST_F(TransportTest, AReceivedRecordCarriesTheTransportFrame) {
     EXPECT_EQ(b->Passengers().Head(), nullptr);
 }
 
+uint32_t s_clock = 0;
+
+TEST_F(TransportTest, TheMovementPassMovesTransportsAndDropsFallingPassengers) {
+    s_clock = 8000u * 100000u + 1000u;  // one second into a lap of the lift
+    EventSetClock([] { return s_clock; });
+    CMovementGlobals* g = MovementGetGlobals();
+    g->lastUpdateTime = g->currUpdateTime = s_clock - 500;
+    Reload(g_transportAnimationDB, {Key(3, 7001, 0, 0, 0, 0), Key(4, 7001, 4000, 0, 0, 20),
+                                    Key(5, 7001, 8000, 0, 0, 0)});
+    Record(7001, 11, {});
+    CGGameObject_C* lift = Make(kLift, 11, 7001, 50, 60, 5, {{"GAMEOBJECT_FLAGS", 0x8}}, kPi / 2);
+    // The pass moves the lift before anyone boards.
+    MovementIdleMoveUnits(nullptr, nullptr);
+    EXPECT_NEAR(lift->GetPosition().z, 10.0f, 1e-3f);
+    CGPlayer_C* hero = MakeHero(52, 60, 10);
+    CGUnit_C::m_activeMover = kHero;
+    CMovementData& m = hero->m_move;
+    m.m_direction = NVeltrax::C3Vector(1, 0, 0);
+    ASSERT_EQ(m.ForceSetTransport(kLift), 1);
+    // The heading turns into the lift's frame too.
+    EXPECT_NEAR(m.m_direction.x, 0.0f, 1e-5f);
+    EXPECT_NEAR(m.m_direction.y, -1.0f, 1e-5f);
+    EXPECT_NEAR(m.m_direction2d.y, -1.0f, 1e-5f);
+    s_clock += 1000;
+    MovementIdleMoveUnits(nullptr, nullptr);
+    EXPECT_NEAR(lift->GetPosition().z, 15.0f, 1e-3f);
+    EXPECT_NEAR(hero->GetPosition().z, 15.0f, 1e-3f);
+    // The lift leaves range: the active mover's fall is queued, and it is
+    // let off at its world place.
+    EXPECT_FALSE(m.m_moveQueue.HasEntries());
+    OutOfRange(kLift);
+    EXPECT_TRUE(m.m_moveQueue.HasEntries());
+    EXPECT_EQ(m.m_transport, 0u);
+    EXPECT_NEAR(m.m_position.z, 15.0f, 1e-3f);
+    CGUnit_C::m_activeMover = 0;
+    EventSetClock(nullptr);
+}
+
 TEST_F(TransportTest, AVanishedTransportLetsItsPassengersGo) {
     Reload(g_transportAnimationDB, {Key(3, 7001, 0, 0, 0, 0), Key(4, 7001, 4000, 0, 0, 20)});
     Record(7001, 11, {});
