@@ -184,7 +184,11 @@ void CGUnit_C::OnAllSpeedChangeCheat(uint32_t time, float speed) {
 // The hooks of the input control
 
 /// What every local move does first; tracking and loot join with their modules.
-void CGUnit_C::OnMovementInitiated(bool, bool facingOnly) {
+void CGUnit_C::OnMovementInitiated(bool cancelTracking, bool facingOnly) {
+    // A move of the player's own ends the tracking (not the tracker's moves).
+    if (cancelTracking && GetGUID() == m_activeMover && TrackType() != TRACK_NONE && !TrackerBusy()) {
+        ClearTrackingTarget(false, false);
+    }
     if (!facingOnly) {
         m_rippleState = 0;
     }
@@ -314,6 +318,9 @@ void CGUnit_C::ProcessLocalMoveEvent(uint32_t time, uint32_t id, int send) {
     case MSG_MOVE_STOP:
     case MSG_MOVE_STOP_STRAFE:
         if (!(m.m_moveFlags & MOVEFLAG_MOTION_MASK)) {
+            if (IsActivePlayer()) {
+                HandlePendingTrackEvents();
+            }
             KillHeartBeat();
         }
         break;

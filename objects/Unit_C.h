@@ -201,6 +201,50 @@ public:
     bool                OnMonsterMove(CDataStore* msg);
     // A forced change of this client's own unit.
     void                OnForceMoveChange(uint32_t time, uint32_t msgId, CDataStore* msg);
+    // facing and tracking: the last four raw facing steps, newest first
+    float               m_facingDeltas[4] = {};
+
+    //                  facing and tracking (one tracker for the whole client)
+    enum TRACKTYPE : int32_t {
+        TRACK_CAST = 0, TRACK_CHANNEL = 1, TRACK_FOLLOW = 2, TRACK_COMBAT = 3, TRACK_POSITION = 4,
+        TRACK_INTERACT = 5, TRACK_LOOT = 6, TRACK_SPELL_RANGE = 7, TRACK_SPELL_OBJECT = 8,
+        TRACK_SPELL_POSITION = 9, TRACK_GAMEOBJECT = 10, TRACKTYPE_NUMTRACKTYPES = 11, TRACK_NONE = 12,
+    };
+    // What the tracker hands to the modules above it on arrival (null: not
+    // there yet); the game's start fills them.
+    struct TRACKACTIONS {
+        void (*interact)(uint64_t unit) = nullptr;
+        void (*loot)(uint64_t unit) = nullptr;
+        void (*castSpell)(int32_t spell, uint64_t item, uint64_t target) = nullptr;
+        void (*autoTrackComplete)(int32_t spell) = nullptr;
+        void (*useGameObject)(uint64_t object) = nullptr;
+        void (*displayError)(int32_t error) = nullptr;
+    };
+    static TRACKACTIONS s_trackActions;
+    void                UpdateSmoothFacing();
+    void                SetSmoothFacing(float facing);
+    float               GetSmoothFacing() const;
+    bool                SetTrackingTarget(uint64_t guid, int32_t kind);
+    bool                SetTrackingSpellObject(uint64_t guid, float range, int32_t spell, uint64_t item,
+                                               int32_t kind);
+    bool                SetTrackingSpellPos(int32_t spell, const NVeltrax::C3Vector& pos, float range);
+    bool                SetTrackingPosition(const NVeltrax::C3Vector& pos);
+    void                ClearTrackingTarget(bool face, bool noLockout);
+    bool                IsTracking(uint32_t kindMask) const;
+    bool                IsAutoTracking() const;
+    static bool         CanAutoInteract();
+    // Once a frame while the active mover tracks: turns and walks it; the
+    // arrival's result, else 0.
+    int                 HandleFollowTarget();
+    bool                ValidateTrackingTarget(NVeltrax::C3Vector& pos, float& distSq) const;
+    int                 HandleTrackingMoveThreshold();
+    // Runs the first pending arrival action and clears it.
+    static void         HandlePendingTrackEvents();
+    static int32_t      TrackType();
+    // The tracker is moving the unit itself (its moves do not end it).
+    static bool         TrackerBusy();
+    // The tracker back to rest (a new game, tests).
+    static void         ResetTracker();
 };
 
 //                      interface: the unit side of movement (movelocal), by GUID

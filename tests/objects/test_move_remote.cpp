@@ -2,7 +2,8 @@
 // over time, refused paths, drift, banking, the events that end a path, the
 // transport frame), the remote movement events and their edge cases, the
 // catch-up of late records, the unit's movement messages with the monster
-// move's decoding, and a table of malformed messages that change nothing.
+// move's decoding, a table of malformed messages that change nothing, and
+// the tracker with the smoothed facing.
 
 #include <gtest/gtest.h>
 
@@ -66,6 +67,14 @@ protected:
         ObjectUpdateHandler(nullptr, 169, kNow, &store);
         ASSERT_NE(Unit(kWolf), nullptr);
         ASSERT_NE(Unit(kHero), nullptr);
+        // The movement pass and the units' clocks stand after every record
+        // the tests send: each is due, on time, and applies at once, however
+        // slow the machine.
+        CMovementGlobals* g = MovementGetGlobals();
+        g->lastUpdateTime = g->currUpdateTime = OsGetAsyncTimeMsPrecise() + 100000;
+        for (uint64_t guid : {kHero, kWolf, kHawk}) {
+            Unit(guid)->m_move.m_lastStatusLocalTime = g->lastUpdateTime;
+        }
     }
     void TearDown() override {
         MovementDestroy();
@@ -556,6 +565,121 @@ TEST_F(MoveRemote, MovementLogsStopAtTheirCap) {
     std::fclose(f);
     EXPECT_LE(size, 300 + 64);
     EXPECT_GT(size, 200);
+}
+
+// The tracker: one for the whole client, driven on the active mover.
+class Tracking : public MoveRemote {
+protected:
+    void SetUp() override {
+        MoveRemote::SetUp();
+        CGUnit_C::ResetTracker();
+        CGUnit_C::m_activeMover = kHero;
+        s_errors.clear();
+        s_looted.clear();
+        CGUnit_C::s_trackActions.displayError = [](int32_t e) { s_errors.push_back(e); };
+        CGUnit_C::s_trackActions.loot = [](uint64_t g) { s_looted.push_back(g); };
+    }
+    void TearDown() override {
+        CGUnit_C::s_trackActions = CGUnit_C::TRACKACTIONS();
+        CGUnit_C::ResetTracker();
+        CGUnit_C::m_activeMover = 0;
+        CVar::Destroy();
+        MoveRemote::TearDown();
+    }
+    static void Place(uint64_t guid, float x, float y) {
+        CMovementData& m = Unit(guid)->m_move;
+        m.m_position = m.m_anchorPosition = C3Vector(x, y, 0);
+    }
+    static inline std::vector<int32_t> s_errors;
+    static inline std::vector<uint64_t> s_looted;
+};
+
+TEST_F(Tracking, FollowStartsWithinRangeStopsAtThreeAndGoesOn) {
+    CGUnit_C* hero = Unit(kHero);
+    Place(kHero, 0, 0);
+    hero->m_move.m_facing = 0.0f;
+    Place(kWolf, 31, 0);
+    EXPECT_FALSE(hero->SetTrackingTarget(kWolf, CGUnit_C::TRACK_FOLLOW));
+    EXPECT_EQ(s_errors, std::vector<int32_t>{283});
+    EXPECT_EQ(CGUnit_C::TrackType(), CGUnit_C::TRACK_NONE);
+    Place(kWolf, 29, 0);
+    ASSERT_TRUE(hero->SetTrackingTarget(kWolf, CGUnit_C::TRACK_FOLLOW));
+    EXPECT_TRUE(hero->IsAutoTracking());
+    // Facing the target: the tracker starts the mover (a queued start that
+    // does not end its own tracking).
+    EXPECT_EQ(hero->HandleFollowTarget(), 0);
+    ASSERT_TRUE(hero->m_move.m_moveQueue.HasEntries());
+    EXPECT_EQ(hero->m_move.m_moveQueue.Head()->kind, PMOVE_EVT_START_FORWARD);
+    EXPECT_EQ(CGUnit_C::TrackType(), CGUnit_C::TRACK_FOLLOW);
+    // Within 3 yards: it stops, and the follow goes on.
+    hero->m_move.UpdatePlayerMovement(MovementGetGlobals()->lastUpdateTime + 100000);
+    Place(kWolf, 2.5f, 0);
+    EXPECT_EQ(hero->HandleFollowTarget(), 1);
+    EXPECT_EQ(hero->m_move.m_moveQueue.Head()->kind, PMOVE_EVT_STOP);
+    EXPECT_EQ(CGUnit_C::TrackType(), CGUnit_C::TRACK_FOLLOW);
+    // A move of the player's own ends it.
+    hero->OnMoveStartLocal(MovementGetGlobals()->lastUpdateTime, 1);
+    EXPECT_EQ(CGUnit_C::TrackType(), CGUnit_C::TRACK_NONE);
+}
+
+TEST_F(Tracking, ArrivalLeavesItsActionForTheModulesAbove) {
+    CGUnit_C* hero = Unit(kHero);
+    Place(kHero, 0, 0);
+    Place(kWolf, 10, 0);
+    Unit(kWolf)->m_unit[UNIT_FIELD_HEALTH] = 0;  // a corpse to loot
+    ASSERT_TRUE(hero->SetTrackingTarget(kWolf, CGUnit_C::TRACK_LOOT));
+    hero->HandleFollowTarget();
+    Place(kWolf, 4, 0);
+    EXPECT_EQ(hero->HandleFollowTarget(), 1);
+    EXPECT_EQ(CGUnit_C::TrackType(), CGUnit_C::TRACK_NONE);
+    EXPECT_TRUE(s_looted.empty());
+    CGUnit_C::HandlePendingTrackEvents();
+    EXPECT_EQ(s_looted, std::vector<uint64_t>{kWolf});
+    CGUnit_C::HandlePendingTrackEvents();
+    EXPECT_EQ(s_looted.size(), 1u);
+}
+
+TEST_F(Tracking, ATargetAtTheMoversOwnPlaceGivesNoDirection) {
+    CGUnit_C* hero = Unit(kHero);
+    Place(kHero, 5, 5);
+    hero->m_move.m_facing = 1.0f;
+    CVar::Register("AutoInteract", "", 0, "1", nullptr, 0, false, nullptr);
+    ASSERT_TRUE(hero->SetTrackingPosition(C3Vector(5, 5, 0)));
+    EXPECT_EQ(hero->HandleFollowTarget(), 1);  // there already
+    EXPECT_EQ(CGUnit_C::TrackType(), CGUnit_C::TRACK_NONE);
+    EXPECT_FLOAT_EQ(hero->m_move.m_facing, 1.0f);
+    // A unit standing on its target: still no turn and no number that is not one.
+    Place(kWolf, 29, 0);
+    ASSERT_TRUE(hero->SetTrackingTarget(kWolf, CGUnit_C::TRACK_COMBAT));
+    Place(kWolf, 5, 5);
+    EXPECT_EQ(hero->HandleFollowTarget(), 1);
+    EXPECT_FLOAT_EQ(hero->m_move.m_facing, 1.0f);
+    EXPECT_FALSE(hero->m_move.m_moveQueue.HasEntries() &&
+                 hero->m_move.m_moveQueue.Head()->kind == PMOVE_EVT_SET_FACING);
+}
+
+TEST_F(Tracking, IdleUnitsTurnHalfTheRemainingAngleTowardTheirTarget) {
+    CGUnit_C* wolf = Unit(kWolf);
+    wolf->m_move.m_moveFlags = 0;
+    Place(kWolf, 20, 10);
+    Place(kHero, 10, 10);  // straight behind: pi
+    wolf->m_unit[UNIT_FIELD_TARGET] = uint32_t(kHero);
+    wolf->m_unit[UNIT_FIELD_TARGET + 1] = uint32_t(kHero >> 32);
+    wolf->SetSmoothFacing(0.0f);
+    wolf->UpdateSmoothFacing();
+    EXPECT_NEAR(wolf->GetSmoothFacing(), 3.1415927f * 0.5f, 1e-5f);
+    wolf->UpdateSmoothFacing();
+    EXPECT_NEAR(wolf->GetSmoothFacing(), 3.1415927f * 0.75f, 1e-5f);
+    // Within 0.01 it snaps.
+    wolf->SetSmoothFacing(3.1415927f - 0.005f);
+    wolf->UpdateSmoothFacing();
+    EXPECT_NEAR(wolf->GetSmoothFacing(), 3.1415927f, 1e-5f);
+    // Moving, it turns toward its own movement facing instead.
+    wolf->m_move.m_moveFlags = MOVEFLAG_FORWARD;
+    wolf->m_move.m_facing = 0.5f;
+    wolf->SetSmoothFacing(0.5f - 0.004f);
+    wolf->UpdateSmoothFacing();
+    EXPECT_NEAR(wolf->GetSmoothFacing(), 0.5f, 1e-5f);
 }
 
 }  // namespace
