@@ -154,6 +154,15 @@ void CGGameObject_C::Initialize() {
         ClientServices_SetMessageHandler(SMSG_GAMEOBJECT_DESPAWN_ANIM, DespawnAnimHandler, nullptr);
     }
     ClntObjMgrSetTypeMirrorHandler(ID_GAMEOBJECT, kStateOffset, 4, OnUpdateState, nullptr, HANDLER_PRIORITY_LOW);
+    // A game object the player walked up to is used on arrival.
+    CGUnit_C::s_trackActions.useGameObject = [](uint64_t guid) {
+        if (CGGameObject_C* object = GameObjectPtr(guid)) {
+            int32_t error = 0;
+            if (object->m_baseObj->CanUse() && object->m_baseObj->CanUseNow(&error, nullptr)) {
+                object->m_baseObj->Use(ClntObjMgrGetActivePlayer());
+            }
+        }
+    };
 }
 
 void CGGameObject_C::Shutdown() {
@@ -164,6 +173,7 @@ void CGGameObject_C::Shutdown() {
         ClientServices_ClearMessageHandler(SMSG_GAMEOBJECT_DESPAWN_ANIM);
     }
     ClntObjMgrUnsetTypeMirrorHandler(ID_GAMEOBJECT, kStateOffset, OnUpdateState, nullptr);
+    CGUnit_C::s_trackActions.useGameObject = nullptr;
 }
 
 /// Out of range: the behaviour lets go (passengers, world object, its lock).
@@ -409,7 +419,8 @@ void CGGameObject_C::UpdateDisplay(uint32_t time) {
     }
 }
 
-/// The world frame's use action: use it when it can be used now.
+/// The world frame's use action: use it when it can be used now, else show
+/// why not (walking into range waits for the tracker's game-object setter).
 bool CGGameObject_C::OnRightClick() {
     if (!m_baseObj->CanUse()) {
         return false;
@@ -418,6 +429,9 @@ bool CGGameObject_C::OnRightClick() {
     float range = 0.0f;
     if (m_baseObj->CanUseNow(&error, &range)) {
         return m_baseObj->Use(ClntObjMgrGetActivePlayer());
+    }
+    if (CGUnit_C::s_trackActions.displayError != nullptr) {
+        CGUnit_C::s_trackActions.displayError(error);
     }
     return false;
 }

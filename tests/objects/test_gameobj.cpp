@@ -240,6 +240,12 @@ TEST_F(GameObjTest, UseRules) {
     int32_t error = 0;
     EXPECT_FALSE(GameObjectPtr(0xF110000000006101ull)->m_baseObj->CanUseNow(&error, nullptr));
     EXPECT_EQ(error, GERR_USE_DESTROYED);
+    // The world frame's use action shows why it cannot be used.
+    static int32_t s_shown = 0;
+    CGUnit_C::s_trackActions.displayError = [](int32_t e) { s_shown = e; };
+    EXPECT_FALSE(GameObjectPtr(0xF110000000006101ull)->OnRightClick());
+    EXPECT_EQ(s_shown, GERR_USE_DESTROYED);
+    CGUnit_C::s_trackActions.displayError = nullptr;
 }
 
 TEST_F(GameObjTest, MessagesNamingOtherThingsAreIgnored) {
