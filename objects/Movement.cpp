@@ -299,8 +299,9 @@ int CMovementData::UpdateStatusInternal(uint32_t eventTime, const CMovementStatu
     if (globals != nullptr && int32_t(eventTime - globals->lastUpdateTime) < 0) {
         eventTime = globals->lastUpdateTime;
     }
-    int32_t delta = int32_t(eventTime - m_lastStatusLocalTime) - d;
-    delta = delta < -1000 ? -1000 : (delta > 500 ? 500 : delta);
+    // In 64 bits: a sender's stamp far from ours must not overflow the difference.
+    int64_t wide = int64_t(int32_t(eventTime - m_lastStatusLocalTime)) - int64_t(d);
+    int32_t delta = int32_t(wide < -1000 ? -1000 : (wide > 500 ? 500 : wide));
     if (int32_t(eventTime - uint32_t(delta) - m_lastStatusLocalTime) >= 0) {
         m_lastStatusLocalTime = eventTime - uint32_t(delta);
     }
