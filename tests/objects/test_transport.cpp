@@ -398,6 +398,21 @@ TEST_F(TransportTest, AReceivedRecordCarriesTheTransportFrame) {
     EXPECT_EQ(b->Passengers().Head(), nullptr);
 }
 
+TEST_F(TransportTest, AReceivedRecordWithAFarStamp) {
+    CGPlayer_C* hero = MakeHero(1, 2, 3);
+    CMovementData& m = hero->m_move;
+    m.m_moveFlags |= MOVEFLAG_FORWARD;
+    CMovementGlobals* g = MovementGetGlobals();
+    g->lastUpdateTime = 1000;
+    m.m_lastStatusLocalTime = 1000 + 0x7FFFFFF0u;
+    m.m_lastStatusServerTime = 0;
+    CMovementStatus s;
+    s.time = 0x7FFFFFF0u;
+    s.position = NVeltrax::C3Vector(4, 5, 6);
+    m.UpdateStatus(1000, s);  // the stamps' difference does not overflow
+    EXPECT_FLOAT_EQ(m.m_position.x, 4.0f);
+}
+
 uint32_t s_clock = 0;
 
 TEST_F(TransportTest, TheMovementPassMovesTransportsAndDropsFallingPassengers) {
