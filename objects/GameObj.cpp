@@ -81,6 +81,12 @@ CGGameObject_C* GameObjectPtr(uint64_t guid) {
     return static_cast<CGGameObject_C*>(object);
 }
 
+CGUnit_C* GameObjectActivePlayer() {
+    uint64_t guid = ClntObjMgrGetActivePlayer();
+    CGObject_C* object = guid != 0 ? ClntObjMgrObjectPtr(guid, __FILE__, __LINE__) : nullptr;
+    return object != nullptr && object->IsA(TYPE_UNIT) ? static_cast<CGUnit_C*>(object) : nullptr;
+}
+
 // ---------------------------------------------------------------------------
 // Lifetime
 

@@ -15,6 +15,7 @@
 
 class CMapBaseObj;
 class CMovementData;
+class CGUnit_C;
 
 // Game-object types (GAMEOBJECT_TYPE_ID).
 enum GAMEOBJECT_TYPE : uint32_t {
@@ -252,5 +253,7 @@ int         CustomAnimHandler(void* param, uint32_t msgId, uint32_t time, CDataS
 int         DespawnAnimHandler(void* param, uint32_t msgId, uint32_t time, CDataStore* msg);
 // The game object of a GUID, or null when it names none or another kind.
 CGGameObject_C* GameObjectPtr(uint64_t guid);
+// The active player's unit, or null.
+CGUnit_C*   GameObjectActivePlayer();
 
 #endif

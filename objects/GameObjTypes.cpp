@@ -75,12 +75,6 @@ const char* const kStatusString[GO_ANIM_STATES] = {
     "Closed", "Opening", "Open", "Closing", "Custom0", "Custom1", "Custom2", "Custom3", "Despawn", "", "", "", "",
 };
 
-CGUnit_C* ActivePlayerUnit() {
-    uint64_t guid = ClntObjMgrGetActivePlayer();
-    CGObject_C* object = guid != 0 ? ClntObjMgrObjectPtr(guid, __FILE__, __LINE__) : nullptr;
-    return object != nullptr && object->IsA(TYPE_UNIT) ? static_cast<CGUnit_C*>(object) : nullptr;
-}
-
 bool IsDead(const CGUnit_C* unit) { return unit->GetUnitField(UNIT_FIELD_HEALTH) == 0; }
 
 }  // namespace
@@ -159,7 +153,7 @@ bool CGGameObject_C_TypeBase::CanHighlight() { return CanUse(); }
 
 /// Usable by a living player when no flag forbids it; a trap needs a lock.
 bool CGGameObject_C_TypeBase::CanUse() {
-    if (ActivePlayerUnit() == nullptr) {
+    if (GameObjectActivePlayer() == nullptr) {
         return false;
     }
     if (m_owner->GetGameObjectType() == GAMEOBJECT_TYPE_TRAP && m_owner->GetLockRec() == nullptr) {
@@ -177,7 +171,7 @@ bool CGGameObject_C_TypeBase::CanUse() {
 
 /// Alive, not locked against the player, not destroyed, and in range.
 bool CGGameObject_C_TypeBase::CanUseNow(int32_t* error, float* range) {
-    CGUnit_C* player = ActivePlayerUnit();
+    CGUnit_C* player = GameObjectActivePlayer();
     auto fail = [error](int32_t e) {
         if (error != nullptr) *error = e;
         return false;
@@ -552,7 +546,7 @@ void CGGameObject_C_Type_Chair::PostInit() {
 }
 
 bool CGGameObject_C_Type_Chair::CanUseNow(int32_t* error, float* range) {
-    CGUnit_C* player = ActivePlayerUnit();
+    CGUnit_C* player = GameObjectActivePlayer();
     if (player == nullptr || IsDead(player)) {
         if (error != nullptr) *error = GERR_PLAYER_DEAD;
         return false;
@@ -581,7 +575,7 @@ CGGameObject_C_Type_FishingNode::CGGameObject_C_Type_FishingNode(CGGameObject_C*
 
 /// Only the player who channels on the bobber.
 bool CGGameObject_C_Type_FishingNode::CanUse() {
-    CGUnit_C* player = ActivePlayerUnit();
+    CGUnit_C* player = GameObjectActivePlayer();
     if (player == nullptr || player->GetUnitGUID(UNIT_FIELD_CHANNEL_OBJECT) != m_owner->GetGUID()) {
         return false;
     }

@@ -35,12 +35,6 @@ C3Vector RotateByQuaternion(const C3Vector& v, float x, float y, float z, float 
                     v.x * r02 + v.y * r12 + v.z * r22);
 }
 
-CGUnit_C* ActivePlayerUnit() {
-    uint64_t guid = ClntObjMgrGetActivePlayer();
-    CGObject_C* object = guid != 0 ? ClntObjMgrObjectPtr(guid, __FILE__, __LINE__) : nullptr;
-    return object != nullptr && object->IsA(TYPE_UNIT) ? static_cast<CGUnit_C*>(object) : nullptr;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -418,7 +412,7 @@ void CGGameObject_C_Type_MapObjTransport::UpdateMovement(uint32_t time, float) {
     MovePassengers(m_handlerSet);
     if (legIndex != m_lastLeg) {
         m_lastLeg = legIndex;
-        CGUnit_C* player = ActivePlayerUnit();
+        CGUnit_C* player = GameObjectActivePlayer();
         if (player != nullptr && player->m_move.m_transport == m_owner->GetGUID() && prior != 4) {
             ++m_legPreloads;
             CWorld::Preload(player->GetPosition());
