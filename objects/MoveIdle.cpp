@@ -82,6 +82,7 @@ int MovementIdleMoveUnits(const void*, void*) {
     if (elapsed <= 0) {
         return 1;
     }
+    MovementMoveTransports(now, float(elapsed) / 1000.0f);
     if (g->movers.Head() != nullptr) {
         CMovement::MoveUnits(now, g->lastUpdateTime);
     }

@@ -74,11 +74,11 @@ bool MovementObjectPosition(uint64_t guid, C3Vector& out) {
     return MovePlaceUsable(out);
 }
 
-/// No game object carries passengers yet: every GUID names no transport.
-bool MovementTransportFrame(uint64_t /*transport*/, C44Matrix& frame, float& facing) {
-    frame = C44Matrix();
-    facing = 0.0f;
-    return false;
+/// The frame and facing of a transport game object; false (the identity and
+/// 0) when the GUID names none.
+bool MovementTransportFrame(uint64_t transport, C44Matrix& frame, float& facing) {
+    facing = MovementGetTransportFacing(transport);
+    return MovementGetTransportMtx(transport, frame);
 }
 
 float MovementTransportFacing(uint64_t transport) {

@@ -222,6 +222,8 @@ void CMovementData::Disable() {
     m_spline = nullptr;
     m_transport = 0;
     m_moverLink.Unlink();
+    m_passengerLink.Unlink();
+    m_moveFlags &= ~uint32_t(MOVEFLAG_AWAITING_LOAD);
     m_moveQueue.DiscardAll();
 }
 
@@ -300,8 +302,9 @@ int CMovementData::UpdateStatusInternal(uint32_t eventTime, const CMovementStatu
     if (globals != nullptr && int32_t(eventTime - globals->lastUpdateTime) < 0) {
         eventTime = globals->lastUpdateTime;
     }
-    int32_t delta = int32_t(eventTime - m_lastStatusLocalTime) - d;
-    delta = delta < -1000 ? -1000 : (delta > 500 ? 500 : delta);
+    // In 64 bits: a sender's stamp far from ours must not overflow the difference.
+    int64_t wide = int64_t(int32_t(eventTime - m_lastStatusLocalTime)) - int64_t(d);
+    int32_t delta = int32_t(wide < -1000 ? -1000 : (wide > 500 ? 500 : wide));
     if (int32_t(eventTime - uint32_t(delta) - m_lastStatusLocalTime) >= 0) {
         m_lastStatusLocalTime = eventTime - uint32_t(delta);
     }
@@ -328,9 +331,12 @@ int CMovementData::UpdateStatusInternal(uint32_t eventTime, const CMovementStatu
     m_pitch = m_anchorPitch = MoveAngle(s.pitch);
     m_stepUpStartElevation = std::isfinite(s.stepUpStartElevation) ? s.stepUpStartElevation : 0.0f;
     m_timeMoved = (m_moveFlags & 0xF) ? uint32_t(delta) : 0;
-    // Riding a transport waits for the transports; a record that names one
-    // is taken in world coordinates.
-    m_transport = 0;
+    // A record that names a transport the client knows carries the place in
+    // that transport's frame too; any other record leaves the transport.
+    if (!TakeTransportFromStatus(s)) {
+        m_passengerLink.Unlink();
+        m_transport = 0;
+    }
     CalcDirection();
     if (m_moveFlags & MOVEFLAG_FALLING) {
         m_fallStartElevation = CalcFallStartElevation(m_timeFallen);

@@ -145,6 +145,28 @@ public:
     uint64_t            Owner() const { return m_owner; }
     bool                IsInMoversList() const { return m_moverLink.IsLinked(); }
 
+    //                  transports and passengers (objects/Passenger.cpp)
+    // While m_transport is set, the place, facing, anchors, fall and step-up
+    // elevations and the spline are in the transport's frame.
+    void                MarkAwaitingLoad();
+    void                UnMarkAwaitingLoad();
+    bool                IsAwaitingLoad() const { return m_moveFlags & MOVEFLAG_AWAITING_LOAD; }
+    // Leaves (0) or changes transport unless the mover still stands inside
+    // its transport; 1 when the record changed.
+    int                 SetTransport(uint64_t transport);
+    // Attaches, detaches or changes transport, converting every frame-bound
+    // field; 1 when the record changed. A GUID that is not a transport is refused.
+    int                 ForceSetTransport(uint64_t transport);
+    // Detaches through a frame the caller gives (a transport going away).
+    void                LeaveTransport(const NVeltrax::C44Matrix& frame, float facing);
+    // Takes a received record's transport and its place in that frame as
+    // they stand (the record carries both frames); false when it names no
+    // transport the client knows.
+    bool                TakeTransportFromStatus(const CMovementStatus& status);
+    // The place and facing in world coordinates.
+    NVeltrax::C3Vector  GetWorldPosition() const;
+    float               GetWorldFacing() const;
+
     const uint64_t&     m_owner;
     NVeltrax::C3Vector  m_position;
     float               m_facing;
@@ -169,6 +191,8 @@ public:
     uint32_t            m_lastStatusServerTime = 0;
     CMoveSpline*        m_spline = nullptr;
     TQLink<CMovementData> m_moverLink;
+    // transports and passengers: the link in the transport's passenger list
+    TQLink<CMovementData> m_passengerLink;
     // Local movement (movelocal): the heading and speed plotted from the
     // anchor, the ground under the mover, its collision volume and its
     // queued move events.
@@ -452,6 +476,25 @@ void        MovementLogWrite(const char* format, ...) __attribute__((format(prin
 void        MovementFallLogWrite(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void        MovementBothLogWrite(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
+//                      interface: transports and passengers (objects/Passenger.cpp)
+class CGGameObject_C;
+// 0 when no such object is known, else GAMEOBJECT_FLAGS bit 0x8.
+uint32_t    MovementGameObjIsTransport(uint64_t guid);
+// The transport's frame: translated to its place, turned by its facing.
+// False (and the identity) when the GUID names no game object.
+bool        MovementGetTransportMtx(uint64_t guid, NVeltrax::C44Matrix& out);
+float       MovementGetTransportFacing(uint64_t guid);
+bool        MovementInsideTransport(uint64_t guid, const NVeltrax::C3Vector& point);
+void        MovementAddToTransport(CMovementData* mover, uint64_t guid);
+// The transports the movement pass moves, in the order they were added.
+void        MovementAddTransport(CGGameObject_C* transport);
+void        MovementRemoveTransport(CGGameObject_C* transport);
+bool        MovementIsTransportListed(const CGGameObject_C* transport);
+uint32_t    MovementTransportCount();
+// Moves every listed transport (the movement pass, before the units).
+void        MovementMoveTransports(uint32_t time, float seconds);
+// The frame of a place and facing (translate, then turn about the up axis).
+NVeltrax::C44Matrix MovementTransportFrame(const NVeltrax::C3Vector& position, float facing);
 //                      interface: local movement (movelocal)
 // The idle handler of the movement pass (idle event, priority 2.0): moves
 // every mover of the movers list from the previous pass to now.

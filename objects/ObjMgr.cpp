@@ -621,6 +621,7 @@ void RunPostInit(CGObject_C* object, uint32_t time, const CClientObjCreate& crea
     switch (object->GetTypeID()) {
     case ID_UNIT: static_cast<CGUnit_C*>(object)->PostInit(time, create); break;
     case ID_PLAYER: static_cast<CGPlayer_C*>(object)->PostInit(time, create); break;
+    case ID_GAMEOBJECT: static_cast<CGGameObject_C*>(object)->PostInit(time, create); break;
     default: object->PostInit(time, create); break;
     }
 }

@@ -323,12 +323,6 @@ HMODEL__* ObjectModelCreate(const char* fileName, uint32_t typeMask, uint32_t fl
     return model;
 }
 
-C3Vector CGGameObject_C::GetPosition() const {
-    return C3Vector(FieldFloat(m_block, GAMEOBJECT_POS_X), FieldFloat(m_block, GAMEOBJECT_POS_Y),
-                    FieldFloat(m_block, GAMEOBJECT_POS_Z));
-}
-float CGGameObject_C::GetFacing() const { return FieldFloat(m_block, GAMEOBJECT_FACING); }
-
 C3Vector CGDynamicObject_C::GetPosition() const {
     return C3Vector(FieldFloat(m_block, DYNAMICOBJECT_POS_X), FieldFloat(m_block, DYNAMICOBJECT_POS_Y),
                     FieldFloat(m_block, DYNAMICOBJECT_POS_Z));

@@ -244,11 +244,71 @@ public:
     MIRRORHANDLERLIST   m_containerHandlers[CONTAINER_BLOCK_WORDS];
 };
 
+class CGGameObject_C_TypeBase;
+class GameObjectStats_C;
+
 class CGGameObject_C : public TGObjectBlock<ID_GAMEOBJECT, GAMEOBJECT_BLOCK_WORDS> {
 public:
-    using TGObjectBlock::TGObjectBlock;
     NVeltrax::C3Vector            GetPosition() const override;
     float               GetFacing() const override;
+
+    //                  game objects (objects/GameObj.cpp): lifetime, queries, the type behaviour
+                        CGGameObject_C(uint32_t time, const CClientObjCreate* create,
+                                       const CGObjectStorage& storage);
+                        ~CGGameObject_C();
+    void                PostInit(uint32_t time, const CClientObjCreate& create);
+    static void         Initialize();
+    static void         Shutdown();
+    void                Disable() override;
+    void                Reenable() override;
+    void                PostReenable() override;
+    const char*         GetModelFileName() const override;
+    int                 UpdateModelLoadStatus() override;
+    uint32_t            GetGameObjectType() const { return m_block[GAMEOBJECT_TYPE_ID]; }
+    uint32_t            GetState() const { return m_block[GAMEOBJECT_STATE]; }
+    uint32_t            GetFlags() const { return m_block[GAMEOBJECT_FLAGS]; }
+    // The GAMEOBJECT position and facing fields (the moving types keep their own).
+    NVeltrax::C3Vector  GetFieldPosition() const;
+    float               GetFieldFacing() const;
+    // A property of the record by the type's definition; 0 without it.
+    int32_t             GetPropValue(uint32_t prop) const;
+    int32_t             GetPropertyValue(uint32_t index) const;
+    const char*         GetName() const;
+    const void*         GetLockRec() const;
+    bool                IsValidOpenAction(int32_t action) const;
+    bool                IsLocked() const;
+    bool                CanUse() const;
+    int32_t             CanChangeCursor() const;
+    bool                OnRightClick();
+    void                StartInteraction();
+    void                CloseInteraction();
+    void                UpdateDisplay(uint32_t time);
+    bool                FloatingTooltip() const;
+    // Properties 15, 16 and 17 (0 when the type carries none).
+    int32_t             GetPageTextID() const;
+    int32_t             GetPageTextLanguage() const;
+    int32_t             GetPageTextMaterial() const;
+    bool                IsSolidCollidable(uint32_t flags) const;
+    bool                IsSolidSelectable() const;
+    NVeltrax::C3Vector  GetCurrentMoveVector() const;
+    bool                IsPointInside(const NVeltrax::C3Vector& point) const;
+    const NVeltrax::C44Matrix& GetMatrix() const { return m_matrix; }
+    const NVeltrax::CAaBox& GetCollideExtents() const { return m_collideExtents; }
+    // A one-shot request: 1 spawn, 2-5 custom 0-3, 6 despawn; waits for the model.
+    void                RequestOneShot(int32_t code);
+    // The record steps once the cache has the entry's record.
+    void                TakeStats(GameObjectStats_C* stats);
+    void                UpdateMatrix();
+
+    TQLink<CGGameObject_C> m_transportLink;
+    CGGameObject_C_TypeBase* m_baseObj = nullptr;
+    GameObjectStats_C*  m_stats = nullptr;
+    NVeltrax::C44Matrix m_matrix;
+    NVeltrax::CAaBox    m_collideExtents;
+    uint32_t            m_timeOffset = 0;
+    int32_t             m_pendingOneShot = 0;
+    bool                m_solidCollidable = false;
+    bool                m_statsRequested = false;
 };
 
 class CGDynamicObject_C : public TGObjectBlock<ID_DYNAMICOBJECT, DYNAMICOBJECT_BLOCK_WORDS> {

@@ -10,6 +10,8 @@
 #include "objects/Object_C.h"
 #include "objects/Unit_C.h"
 #include "objects/Player_C.h"
+#include "objects/GameObj.h"
+#include "objects/GameObjTransport.h"
 #include "objects/ObjMgr.h"
 #include "objects/CharComponent.h"
 #include "objects/PlayerNames.h"

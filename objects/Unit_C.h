@@ -110,8 +110,8 @@ public:
     void                UpdateMoveInfo(uint32_t time, const CClientMoveUpdate& update);
     void                UpdateWorldObject() override;
     void                Disable() override;
-    NVeltrax::C3Vector  GetPosition() const override { return m_move.GetPosition(); }
-    float               GetFacing() const override { return m_move.GetFacing(); }
+    NVeltrax::C3Vector  GetPosition() const override { return m_move.GetWorldPosition(); }
+    float               GetFacing() const override { return m_move.GetWorldFacing(); }
     float               GetDisplayFacing() const { return m_displayFacing; }
     const char*         GetModelFileName() const override;
 

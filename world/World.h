@@ -120,6 +120,13 @@ public:
     // Plays a sequence on a placement's model; a sequence the model lacks
     // falls back to sequence 0. 0 when it failed, or without a model.
     static int          ObjectSetSequence(CMapBaseObj* object, uint32_t sequence, uint32_t flags);
+    // The finished handler of every model of a map-object placement (a
+    // ship's doodads); the parameter is each model when none is given.
+    static void         ObjectSetSequenceFinishedHandler(CMapBaseObj* object, MODELSEQFINISHED handler,
+                                                         void* param);
+    // Loads the map around a position at once (a ship crossing into a new
+    // leg); false without a loaded map.
+    static bool         Preload(const C3Vector& position);
     static CMapEntity*  AddObject(uint64_t guid, uint32_t param, HMODEL__* model, uint32_t flags);
     static CMapDoodadDef* AddDoodad(const char* fileName, HMODEL__* model, const C44Matrix& matrix,
                                     uint32_t flags);

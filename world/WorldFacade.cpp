@@ -2,8 +2,10 @@
 // queries over the map, the registry of world objects and the scene's
 // map-object state.
 
+#include "map/Map.h"
 #include "map/MapEntity.h"
 #include "map/MapModel.h"
+#include "map/MapObjDef.h"
 #include "map/MapQuery.h"
 #include "world/World.h"
 
@@ -77,7 +79,12 @@ int CWorld::QueryMapObjAreaTable(CMapEntity* entity, const WMOAreaTableRec*& gro
 }
 
 int CWorld::ObjectSetSequence(CMapBaseObj* object, uint32_t sequence, uint32_t flags) {
-    if (object == nullptr || (object->GetType() & CMapBaseObj::Type_MapObjDef) ||
+    if (object != nullptr && (object->GetType() & CMapBaseObj::Type_MapObjDef)) {
+        // A placement plays it on every doodad it holds.
+        static_cast<CMapObjDef*>(object)->SetSequence(sequence, flags);
+        return 1;
+    }
+    if (object == nullptr ||
         MapModelFuncs().ModelSetRandomSequenceFidget == nullptr) {
         return 0;
     }
@@ -91,6 +98,21 @@ int CWorld::ObjectSetSequence(CMapBaseObj* object, uint32_t sequence, uint32_t f
     }
     // A failure is 0, never the error code it left behind.
     return result != 0 ? result : 0;
+}
+
+void CWorld::ObjectSetSequenceFinishedHandler(CMapBaseObj* object, MODELSEQFINISHED handler, void* param) {
+    if (object != nullptr && (object->GetType() & CMapBaseObj::Type_MapObjDef)) {
+        static_cast<CMapObjDef*>(object)->SetSequenceFinishedHandler(handler, param);
+    }
+}
+
+bool CWorld::Preload(const C3Vector& position) {
+    if (!CMap::bActive) {
+        return false;
+    }
+    PrepareAreaOfInterest(position);
+    CMap::Preload();
+    return true;
 }
 
 int CWorld::QueryGroundType(CMapEntity* entity, uint32_t& groundType) {

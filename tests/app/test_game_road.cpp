@@ -73,7 +73,7 @@ TEST_F(GameRoad, EnterTheWorldFollowTheObjectsAndLeave) {
         w.Create(3, kBoar, boarAt,
                  Base(kBoar, 9, {{"UNIT_FIELD_HEALTH", 90}, {"UNIT_FIELD_MAXHEALTH", 90},
                                  {"UNIT_FIELD_DISPLAYID", 5150}}));
-        w.Create(5, kLantern, objwrite::Movement{},
+        w.Create(5, kLantern, [] { objwrite::Movement m; m.x = 104.0f; return m; }(),
                  Base(kLantern, 33, {{"GAMEOBJECT_DISPLAYID", 61}, {"GAMEOBJECT_POS_X", objwrite::FloatBits(104.0f)},
                                      {"GAMEOBJECT_STATE", 1}}));
         w.Create(1, kBuckle, objwrite::Movement{},
@@ -89,7 +89,16 @@ TEST_F(GameRoad, EnterTheWorldFollowTheObjectsAndLeave) {
         PutU32(badWorld, 1);
         for (int i = 0; i < 4; ++i) PutU32(badWorld, 0);
         PutU8(badWorld, 7);
-        wc.replies[61] = {Frame169(w), ServerMsg(459, played), ServerMsg(457, note), ServerMsg(62, badWorld)};
+        // The lantern (a door by its type id 0) starts to open, and a custom
+        // animation waits for its model.
+        objwrite::UpdateWriter opens;
+        opens.Values(5, kLantern, {{"GAMEOBJECT_STATE", 0}});
+        Bytes custom;
+        PutU32(custom, uint32_t(kLantern));
+        PutU32(custom, uint32_t(kLantern >> 32));
+        PutU32(custom, 1);
+        wc.replies[61] = {Frame169(w), Frame169(opens), ServerMsg(179, custom), ServerMsg(459, played),
+                          ServerMsg(457, note), ServerMsg(62, badWorld)};
     }
     {
         objwrite::UpdateWriter changes;
@@ -163,6 +172,12 @@ TEST_F(GameRoad, EnterTheWorldFollowTheObjectsAndLeave) {
     EXPECT_TRUE(ConsoleSaid("Total: 1d 1h 1m 1s"));
     EXPECT_TRUE(ConsoleSaid("Level: 0d 1h 2m 5s"));
     EXPECT_TRUE(ConsoleSaid("Notification received: Storm over the harbour"));
+    // The game-object handlers installed at game start saw the state change
+    // and the custom animation.
+    auto* door = static_cast<CGGameObject_C*>(lantern);
+    ASSERT_NE(dynamic_cast<CGGameObject_C_Type_Door*>(door->m_baseObj), nullptr);
+    EXPECT_EQ(static_cast<CGGameObject_C_TypeAnimated*>(door->m_baseObj)->m_animState, 2u);
+    EXPECT_EQ(door->m_pendingOneShot, 3);
 
     // Value changes (compressed), movement, out of range and destroy.
     CDataStore next;

@@ -127,7 +127,7 @@ protected:
         Bytes b;
         CreateBlock(b, kPlayer, ID_PLAYER, GuidFields(kPlayer, 25, {{kHealth, 80}, {6 + UNIT_FIELD_MAXHEALTH, 100}}), 1);
         CreateBlock(b, kBeast, ID_UNIT, GuidFields(kBeast, 9, {{kHealth, 40}, {6 + UNIT_FIELD_DISPLAYID, 77}}), 0, 9.0f);
-        CreateBlock(b, kChest, ID_GAMEOBJECT, GuidFields(kChest, 33, {{6 + GAMEOBJECT_POS_X, 0x41200000}}));
+        CreateBlock(b, kChest, ID_GAMEOBJECT, GuidFields(kChest, 33, {{6 + GAMEOBJECT_POS_X, 0x41200000}}), 0, 10.0f);
         CreateBlock(b, kRing, ID_ITEM, GuidFields(kRing, 3, {{6 + ITEM_FIELD_STACK_COUNT, 2}}));
         Send169(Message(4, b));
     }
