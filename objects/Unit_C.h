@@ -14,6 +14,7 @@
 struct CreatureStats_C;
 struct CreatureDisplayInfoRec;
 struct CreatureModelDataRec;
+struct FactionTemplateRec;
 
 // The melee combat state of a unit.
 struct CCombat {
@@ -41,6 +42,20 @@ enum : uint32_t {
     UNITSTATE_TURN_TO_VICTIM = 0x1, UNITSTATE_ROUND_SAVED = 0x2, UNITSTATE_BADLY_WOUNDED = 0x8,
     UNITSTATE_TEMP_CHAR_MODEL = 0x10, UNITSTATE_LOOT_ART = 0x40,
 };
+
+// Unit reaction: what the reaction rules ask of the game UI and the
+// reputation panel, handed over by the layer that owns them. Every entry may
+// be null: nobody is a party member, every standing counts as 0 (neutral)
+// and no faction is at war.
+struct UNITREACTIONIMPORTS {
+    bool        (*isPartyMember)(uint64_t guid);
+    // Reaction 0 to 6 from the active player's standing with a faction.
+    int32_t     (*getFactionStandingReaction)(int32_t factionId);
+    bool        (*isAtWar)(int32_t factionId);
+};
+
+// Unit reaction: copies the table; null clears it.
+void        UnitReactionSetImports(const UNITREACTIONIMPORTS* imports);
 
 class CGUnit_C : public CGObject_C {
 public:
@@ -73,6 +88,26 @@ public:
 
     // The unit this client moves itself (0 none).
     static uint64_t     m_activeMover;
+
+    // Unit reaction and relations (UnitReaction.cpp). Reactions run 0 to 6:
+    // 1 or less hostile, 3 neutral, 4 or more friendly. "other" is never null.
+    static int32_t      UnitReaction(const FactionTemplateRec* source, const FactionTemplateRec* destination);
+    int32_t             UnitReaction(const CGUnit_C* other) const;
+    // A template toward a unit (game objects); the last argument is unused (-1).
+    static int32_t      UnitReaction(int32_t factionTemplate, const CGUnit_C* unit, int32_t unused);
+    bool                CanAttack(const CGUnit_C* other) const;
+    bool                CanAssist(const CGUnit_C* other) const;
+    bool                CanAssist(const CGCorpse_C* corpse) const;
+    bool                CanCooperate(const CGUnit_C* other) const;
+    bool                CanInteract(const CGUnit_C* other) const;
+    bool                IsUnitInGroup(const CGUnit_C* other) const;
+    bool                IsPlayerControlled() const { return GetUnitFlags() & 0x8; }
+    // The controller's object (null when the controller GUID names nothing
+    // live), or this unit without a controller.
+    const CGObject_C*   GetOwnerObject() const;
+    // The faction template row of the controller when it is a live unit, else
+    // this unit's own; null without a row.
+    const FactionTemplateRec* GetEffectiveFactionTemplate() const;
 
     //                  members, in declaration order
     uint32_t*           m_unit;
