@@ -226,15 +226,15 @@ const CLIENTSTEP kGameStart[] = {
     {"ClntObjMgrInitializeShared", [] { ClntObjMgrInitializeShared(); }},
     {"ClntObjMgrCreate", [] { CreateObjectManager(); }},
     {"ClntObjMgrSetMapID", [] { ClntObjMgrSetMapID(s_startMapId); }},
-    {"CGUnit_C::ClientInitialize", nullptr},
+    {"CGUnit_C::ClientInitialize", [] { CGUnit_C::ClientInitialize(); }},
     {"SndInterfaceWorldInitialize", [] { SndInterfaceWorldInitialize(); }},
     {"CGGameUI::InitializeGame", nullptr},
     {"CGWorldFrame::GetActiveCamera", nullptr},
-    {"PlayerNameInitialize", nullptr},
+    {"PlayerNameInitialize", [] { PlayerNameInitialize(); }},
     {"WeaponTrailsInitialize", nullptr},
     {"CGObject_C::Initialize", [] { CGObject_C::Initialize(); }},
     {"SpellTableInitialize", nullptr},
-    {"CGUnit_C::Initialize", nullptr},
+    {"CGUnit_C::Initialize", [] { CGUnit_C::Initialize(); ShadowInit(); }},
     {"CGGameObject_C::Initialize", nullptr},
     {"PlayerClientInitialize", nullptr},
     {"CGPlayer_C::Initialize", [] { CGPlayer_C::Initialize(); }},
@@ -245,7 +245,7 @@ const CLIENTSTEP kGameStart[] = {
     {"LootInitialize", nullptr},
     {"TaxiMapInitialize", nullptr},
     {"FriendList::Initialize", nullptr},
-    {"SmartScreenRectClearAllGrids", nullptr},
+    {"SmartScreenRectClearAllGrids", [] { SmartScreenRectClearAllGrids(); }},
     {"Trade_C_Initialize", nullptr},
     {"MovementInitialize", [] { StartMovement(); }},
     {"MovementIdleMoveUnits", nullptr},
@@ -277,24 +277,24 @@ const CLIENTSTEP kGameStop[] = {
     {"FriendList::Destroy", nullptr},
     {"TaxiMapShutdown", nullptr},
     {"AreaListShutdown", nullptr},
-    {"WorldTextClearStrings", nullptr},
+    {"WorldTextClearStrings", [] { WorldTextClearStrings(); }},
     {"CGItem_C::Shutdown", nullptr},
     {"CGPlayer_C::Shutdown", [] { CGPlayer_C::Shutdown(); }},
     {"PlayerClientShutdown", nullptr},
     {"LootDestroy", nullptr},
     {"SpellTableDestroy", nullptr},
-    {"CGUnit_C::Shutdown", nullptr},
+    {"CGUnit_C::Shutdown", [] { ShadowDestroy(); CGUnit_C::Shutdown(); }},
     {"CGGameObject_C::Shutdown", nullptr},
     {"CGObject_C::Shutdown", [] { CGObject_C::Shutdown(); }},
     {"ClntObjMgrDestroy", [] { ClntObjMgrDestroy(); }},
     {"MovementDestroy", [] { MovementDestroy(); }},
     {"MovementIdleMoveUnits", nullptr},
-    {"CGUnit_C::PostShutdown", nullptr},
-    {"ViolenceLevelsShutdown", nullptr},
+    {"CGUnit_C::PostShutdown", [] { CGUnit_C::NamePlateShutdown(); CGUnit_C::PostShutdown(); }},
+    {"ViolenceLevelsShutdown", [] { ViolenceLevelsShutdown(); }},
     {"ClientDestroyGameTime", [] { ClientDestroyGameTime(); }},
     {"CWorld::UnloadMap", [] { CWorld::UnloadMap(); }},
     {"WeaponTrailsShutdown", nullptr},
-    {"PlayerNameShutdown", nullptr},
+    {"PlayerNameShutdown", [] { PlayerNameShutdown(); }},
     {"CGGameUI::ShutdownGame", nullptr},
     {"SndInterfaceWorldDestroy", [] { SndInterfaceWorldDestroy(); }},
     {"ClntObjMgrDestruct", [] { ClntObjMgrDestruct(ClntObjMgrGetCurrent()); }},
@@ -342,6 +342,9 @@ bool ClientIsGameLoaded() {
 /// The game clock's tick on every idle event.
 int ClientIdle(const void* data, void* param) {
     ClientGameTimeTickHandler(data, param);
+    if (ClntObjMgrGetCurrent() != nullptr) {
+        CGUnit_C::UpdateAllDisplays(OsGetAsyncTimeMsPrecise());
+    }
     return 1;
 }
 

@@ -8,12 +8,14 @@
 #include "app/ClientGame.h"
 #include "app/GameTime.h"
 #include "app/Shell.h"
+#include "app/SoundScripts.h"
 #include "base/Quarn.h"
 #include "db/ClientDB.h"
 #include "dbcache/DBCache.h"
 #include "gx/Gx.h"
 #include "model/IModel.h"
 #include "net/NetClient.h"
+#include "objects/Objects.h"
 #include "screen/Screen.h"
 #include "sound/Sound.h"
 #include "textures/Textures.h"
@@ -152,9 +154,15 @@ const CLIENTSTEP kClientStart[] = {
     // The sound settings always; with `nosound` nothing else of the sound.
     {"SndInterfaceInitialize", [] { StartSound(); }},
     // The interface engine's script state and its frame kinds.
-    {"FrameScript_Initialize", [] { FrameScript_Initialize(); }},
+    {"FrameScript_Initialize", [] {
+        FrameScript_Initialize();
+        SoundRegisterScriptFunctions();
+    }},
     {"FrameXML_RegisterDefault", [] { FrameXML_RegisterDefault(); }},
     {"SimpleRegionsInitialize", [] { SimpleRegionsInitialize(); }},
+    // The character appearance's variation index; without the race and
+    // section tables no character is dressed (the message says why).
+    {"CCharacterComponent::Initialize", [] { CCharacterComponent::Initialize(); }},
     {"ClientServices_Initialize", [] {
         NetSetImports(&ClientNetImports());
         ClientServices_Initialize(nullptr);
@@ -184,9 +192,13 @@ const CLIENTSTEP kClientStop[] = {
     // The seven cache files are written here, while the file layer and the
     // system messages still stand.
     {"DBCache_Destroy", [] { DBCache_Destroy(); }},
+    {"CCharacterComponent::Destroy", [] { CCharacterComponent::Destroy(); }},
     {"SimpleRegionsShutdown", [] { SimpleRegionsShutdown(); }},
     {"FrameXML_ClearFactories", [] { FrameXML_ClearFactories(); }},
-    {"FrameScript_Destroy", [] { FrameScript_Destroy(); }},
+    {"FrameScript_Destroy", [] {
+        SoundUnregisterScriptFunctions();
+        FrameScript_Destroy();
+    }},
     {"SndInterfaceDestroy", [] { StopSound(); }},
     {"ZynSysMessageOutput::Shutdown", [] { ZynSysMessageOutput::Shutdown(); }},
     {"ClientDBShutdown", [] { ClientDBShutdown(); }},

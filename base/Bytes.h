@@ -18,6 +18,19 @@ static_assert(sizeof(float) == 4 && sizeof(double) == 8);
 static_assert(std::endian::native == std::endian::little);
 
 //                      interface
+// A four-character tag as the chunked formats name their chunks. QFourCC puts
+// the first character in the high byte (map, table and cache files store the
+// tag reversed, so a little-endian load of their header gives this value);
+// QFourCCLE puts it in the low byte (model files store the tag as spelt).
+constexpr uint32_t QFourCC(const char (&text)[5]) {
+    return uint32_t(uint8_t(text[0])) << 24 | uint32_t(uint8_t(text[1])) << 16 |
+           uint32_t(uint8_t(text[2])) << 8 | uint32_t(uint8_t(text[3]));
+}
+constexpr uint32_t QFourCCLE(const char (&text)[5]) {
+    return uint32_t(uint8_t(text[0])) | uint32_t(uint8_t(text[1])) << 8 |
+           uint32_t(uint8_t(text[2])) << 16 | uint32_t(uint8_t(text[3])) << 24;
+}
+
 inline uint8_t  QLoadU8(const void* p);
 inline uint16_t QLoadU16(const void* p);
 inline uint32_t QLoadU32(const void* p);

@@ -79,13 +79,23 @@ int         vsoprintf(char* dest, const char* format, va_list args);
 int         vsnoprintf(char* dest, int size, const char* format, va_list args);
 bool        ParseFormatSpecifier(const char** cursor, ArgumentSize* size, uint32_t* argIndex);
 
+// QStrFormatArgs flags: QSTRFORMAT_TEXT allows only the conversions of a
+// displayed text (%s, %d, %i, %u, %f and %%, with flags, width, precision
+// and positions): the form for every text a script, a data file or a server
+// defines that takes names and numbers.
+enum : uint32_t { QSTRFORMAT_TEXT = 1 };
+
 // The checked formatter: formats like vsnoprintf but takes its arguments from
 // the table; a conversion whose argument is missing or of another class
-// (a string where a number was given) writes nothing.
+// (a string where a number was given), or one the flags do not allow, writes
+// nothing.
 int         QStrFormatArgs(char* dest, uint32_t size, const char* format,
-                           const QSTRARG* args, uint32_t argCount);
+                           const QSTRARG* args, uint32_t argCount, uint32_t flags = 0);
 template <typename... T>
 int         QStrFormat(char* dest, uint32_t size, const char* format, const T&... args);
+// The checked formatter with QSTRFORMAT_TEXT.
+template <typename... T>
+int         QStrFormatText(char* dest, uint32_t size, const char* format, const T&... args);
 
 #define QStrDup(string) QStrDupA((string), __FILE__, __LINE__)
 
@@ -108,6 +118,16 @@ int QStrFormat(char* dest, uint32_t size, const char* format, const T&... args) 
     } else {
         const QSTRARG table[] = {QStrArg(args)...};
         return QStrFormatArgs(dest, size, format, table, sizeof...(T));
+    }
+}
+
+template <typename... T>
+int QStrFormatText(char* dest, uint32_t size, const char* format, const T&... args) {
+    if constexpr (sizeof...(T) == 0) {
+        return QStrFormatArgs(dest, size, format, nullptr, 0, QSTRFORMAT_TEXT);
+    } else {
+        const QSTRARG table[] = {QStrArg(args)...};
+        return QStrFormatArgs(dest, size, format, table, sizeof...(T), QSTRFORMAT_TEXT);
     }
 }
 

@@ -78,7 +78,7 @@ void ParseFormat(const char* format, ParsedFormat* pf) {
 // The printf specification rebuilt from one conversion's text, or false when
 // the text holds anything but flags, width, precision, size prefixes and the
 // conversion character (such as '*' or another '%').
-bool BuildSpec(const Conversion& c, char* spec, size_t specSize, char* convChar) {
+bool BuildSpec(const Conversion& c, char* spec, size_t specSize, char* convChar, bool textOnly) {
     if (c.length > 255 || c.length < 2) {
         return false;
     }
@@ -144,7 +144,7 @@ bool BuildSpec(const Conversion& c, char* spec, size_t specSize, char* convChar)
         case 'P': conv = 'p'; break;
         default: break;
     }
-    if (!std::strchr("cdiuxXspeEfFgG", conv)) {
+    if (!std::strchr(textOnly ? "diusf" : "cdiuxXspeEfFgG", conv)) {
         return false;
     }
     if (c.size == ARGSIZE_INT64) {
@@ -160,10 +160,10 @@ bool BuildSpec(const Conversion& c, char* spec, size_t specSize, char* convChar)
 // Formats one conversion into dest (room bytes including the terminator);
 // returns what snprintf returns, or 0 when the argument cannot be used.
 int FormatOne(char* dest, size_t room, const Conversion& c, const QSTRARG* slots,
-              uint32_t slotCount) {
+              uint32_t slotCount, bool textOnly) {
     char spec[64];
     char conv = 0;
-    if (!BuildSpec(c, spec, sizeof spec - 3, &conv)) {
+    if (!BuildSpec(c, spec, sizeof spec - 3, &conv, textOnly)) {
         return 0;
     }
     if (c.argIndex >= slotCount) {
@@ -219,7 +219,7 @@ int FormatOne(char* dest, size_t room, const Conversion& c, const QSTRARG* slots
 // Writes the parsed format with the argument values into dest, at most
 // size - 1 characters; returns the count written.
 int WriteFormatted(char* dest, int size, const char* format, const ParsedFormat& pf,
-                   const QSTRARG* slots, uint32_t slotCount) {
+                   const QSTRARG* slots, uint32_t slotCount, bool textOnly = false) {
     if (size <= 0) {
         return 0;
     }
@@ -254,7 +254,7 @@ int WriteFormatted(char* dest, int size, const char* format, const ParsedFormat&
             continue;
         }
         const size_t room = limit - written + 1;
-        const int n = FormatOne(dest + written, room, *c, slots, slotCount);
+        const int n = FormatOne(dest + written, room, *c, slots, slotCount, textOnly);
         if (n < 0) {
             continue;
         }
@@ -407,7 +407,7 @@ int vsoprintf(char* dest, const char* format, va_list args) {
 
 // The checked formatter over a table of supplied arguments.
 int QStrFormatArgs(char* dest, uint32_t size, const char* format, const QSTRARG* args,
-                   uint32_t argCount) {
+                   uint32_t argCount, uint32_t flags) {
     QARGCHECK(dest, kSource, __LINE__, "dest", 0);
     QARGCHECK(format, kSource, __LINE__, "format", 0);
     QARGCHECK(args || !argCount, kSource, __LINE__, "args || !argCount", 0);
@@ -417,5 +417,6 @@ int QStrFormatArgs(char* dest, uint32_t size, const char* format, const QSTRARG*
     const uint32_t bound = (size == QSTR_UNBOUNDED) ? kUnboundedLimit : size;
     ParsedFormat pf;
     ParseFormat(format, &pf);
-    return WriteFormatted(dest, static_cast<int>(bound), format, pf, args, argCount);
+    return WriteFormatted(dest, static_cast<int>(bound), format, pf, args, argCount,
+                          (flags & QSTRFORMAT_TEXT) != 0);
 }

@@ -29,11 +29,6 @@
 #include "dbcache/QuestCache.h"
 
 // A file tag's four characters, the first in the most significant byte.
-constexpr uint32_t DBCacheTag(const char (&text)[5]) {
-    return (uint32_t(uint8_t(text[0])) << 24) | (uint32_t(uint8_t(text[1])) << 16) |
-           (uint32_t(uint8_t(text[2])) << 8) | uint32_t(uint8_t(text[3]));
-}
-
 // Query and reply message ids.
 enum : uint32_t {
     DBCACHE_MSG_NAME_QUERY          = 80,

@@ -7,28 +7,28 @@
 #include "dbcache/DBCacheNet.h"
 
 DBCache<CreatureStats_C, int32_t, HASHKEY_INT> g_creatureDBCache(
-    DBCacheTag("ZMOB"), "creaturecache.zdb", DBCACHE_MSG_CREATURE_QUERY, 0, true, true);
+    QFourCC("ZMOB"), "creaturecache.zdb", DBCACHE_MSG_CREATURE_QUERY, 0, true, true);
 DBCache<GameObjectStats_C, int32_t, HASHKEY_INT> g_gameObjectDBCache(
-    DBCacheTag("ZGOB"), "gameobjectcache.zdb", DBCACHE_MSG_GAMEOBJECT_QUERY, 0, true, true);
+    QFourCC("ZGOB"), "gameobjectcache.zdb", DBCACHE_MSG_GAMEOBJECT_QUERY, 0, true, true);
 DBCache<ItemStats_C, int32_t, HASHKEY_INT> g_itemDBCache(
-    DBCacheTag("ZIDB"), "itemcache.zdb", DBCACHE_MSG_ITEM_QUERY, DBCACHE_MSG_ITEM_QUERY_MULTIPLE, true, true);
+    QFourCC("ZIDB"), "itemcache.zdb", DBCACHE_MSG_ITEM_QUERY, DBCACHE_MSG_ITEM_QUERY_MULTIPLE, true, true);
 DBCache<NPCText, int32_t, HASHKEY_INT> g_npcTextDBCache(
-    DBCacheTag("ZNPC"), "npccache.zdb", DBCACHE_MSG_NPCTEXT_QUERY, 0, true, true);
+    QFourCC("ZNPC"), "npccache.zdb", DBCACHE_MSG_NPCTEXT_QUERY, 0, true, true);
 DBCache<NameCache, uint64_t, CHashKeyGUID> g_nameDBCache(
-    DBCacheTag("ZNAM"), "namecache.zdb", DBCACHE_MSG_NAME_QUERY, 0, false, false);
+    QFourCC("ZNAM"), "namecache.zdb", DBCACHE_MSG_NAME_QUERY, 0, false, false);
 DBCache<GuildStats_C, int32_t, HASHKEY_INT> g_guildInfoCache(
-    DBCacheTag("ZGLD"), "guildcache.zdb", DBCACHE_MSG_GUILD_QUERY, 0, false, false);
+    QFourCC("ZGLD"), "guildcache.zdb", DBCACHE_MSG_GUILD_QUERY, 0, false, false);
 DBCache<QuestCache, int32_t, HASHKEY_INT> g_questDBCache(
-    DBCacheTag("ZQST"), "questcache.zdb", DBCACHE_MSG_QUEST_QUERY, 0, false, true);
+    QFourCC("ZQST"), "questcache.zdb", DBCACHE_MSG_QUEST_QUERY, 0, false, true);
 DBCache<PageTextCache_C, int32_t, HASHKEY_INT> g_pageTextCache(
-    DBCacheTag("ZPTX"), "pagetextcache.zdb", DBCACHE_MSG_PAGETEXT_QUERY, 0, true, true);
+    QFourCC("ZPTX"), "pagetextcache.zdb", DBCACHE_MSG_PAGETEXT_QUERY, 0, true, true);
 DBCache<PetNameCache, int32_t, HASHKEY_INT> g_petNameCache(
-    DBCacheTag("ZPNM"), "petnamecache.zdb", DBCACHE_MSG_PETNAME_QUERY, 0, true, false);
+    QFourCC("ZPNM"), "petnamecache.zdb", DBCACHE_MSG_PETNAME_QUERY, 0, true, false);
 DBCache<CGPetition, int32_t, HASHKEY_INT> g_petitionCache(
-    DBCacheTag("ZPTN"), "petitioncache.zdb", DBCACHE_MSG_PETITION_QUERY, 0, true, false);
+    QFourCC("ZPTN"), "petitioncache.zdb", DBCACHE_MSG_PETITION_QUERY, 0, true, false);
 // The file name is spelled so: installs already hold it under this name.
 DBCache<ItemTextCache_C, int32_t, HASHKEY_INT> g_itemTextDBCache(
-    DBCacheTag("ZITX"), "itemtextcaxhe.zdb", DBCACHE_MSG_ITEMTEXT_QUERY, 0, true, true);
+    QFourCC("ZITX"), "itemtextcaxhe.zdb", DBCACHE_MSG_ITEMTEXT_QUERY, 0, true, true);
 
 namespace {
 

@@ -31,6 +31,7 @@ class CMapObjDef;
 class CMapDoodadDef;
 class CMapEntity;
 class CMapObjDefGroup;
+struct CMapSoundEmitter;
 struct CAsyncObject;
 struct HTEXTURE__;
 
@@ -140,6 +141,8 @@ public:
     static void         FreeDoodadDef(CMapDoodadDef* doodadDef);
     static CMapEntity*  AllocEntity();
     static void         FreeEntity(CMapEntity* entity);
+    static CMapSoundEmitter* AllocSoundEmitter();
+    static void         FreeSoundEmitter(CMapSoundEmitter* soundEmitter);
 
     //                  interface: textures and queries
     static HTEXTURE__*  LoadTexture(const char* fileName);
@@ -228,6 +231,7 @@ public:
     static TObjectAlloc<CMapEntity>      entityHeap;
     static TObjectAlloc<CMapLight>       lightHeap;
     static TObjectAlloc<CMapCacheLight>  cacheLightHeap;
+    static TObjectAlloc<CMapSoundEmitter> soundEmitterHeap;
 
     // Render resources and switches.
     static CGxPixelShader* ps_terrainp;

@@ -107,6 +107,16 @@ struct MAPCHUNKREFSHOOKS {
     void    (*purge)(CMapChunk* chunk) = nullptr;
 };
 
+// A sound emitter record of a chunk, from the map's emitter heap; it sits on
+// at most one list (its chunk's) and leaves it when freed.
+struct CMapSoundEmitter {
+    TQLink<CMapSoundEmitter> link;
+    int32_t     soundId = 0;
+    uint32_t    flags = 0;
+    uint32_t    heapIndex = 0;
+};
+using MAPSOUNDEMITTERLIST = TQList<CMapSoundEmitter, TMapLink<CMapSoundEmitter, &CMapSoundEmitter::link>>;
+
 class CMapChunk : public CMapBaseObj {
 public:
     static MAPCHUNKREFSHOOKS refsHooks;

@@ -14,6 +14,7 @@
 #include "map/MapModel.h"
 #include "map/MapObjDef.h"
 #include "map/MapQuery.h"
+#include "sound/Sound.h"
 
 using namespace NVeltrax;
 
@@ -59,11 +60,6 @@ MAPDOODADMODELFUNCS s_modelFuncs = ModelLibraryFuncs();
 
 uint64_t KeyOf(uint32_t id, uint32_t key) {
     return (uint64_t(id) << 32) | key;
-}
-
-bool Overlap(const CAaBox& a, const CAaBox& b) {
-    return a.b.x <= b.t.x && a.b.y <= b.t.y && a.b.z <= b.t.z && a.t.x >= b.b.x &&
-           a.t.y >= b.b.y && a.t.z >= b.b.z;
 }
 
 void LinkChild(MAPCHILDLIST& list, CMapBaseObj* parent, CMapBaseObj* owner) {
@@ -142,16 +138,59 @@ void LoadModel(const char* fileName, CMapDoodadDef* d, int blocking = 0, const c
     if (models.ModelSetSeqFinishedHandler) {
         models.ModelSetSeqFinishedHandler(d->model, OnPickNextFidget, d->model);
     }
+    if (models.ModelSetEventCallback) {
+        models.ModelSetEventCallback(d->model, DoodadEventCallback, d, 0);
+    }
     if (models.ModelSetLightSelectCallback) {
         models.ModelSetLightSelectCallback(d->model, reinterpret_cast<void*>(&CMapLights::SelectLightCallback),
                                            d, 1);
     }
 }
 
+// The sound entry id after an event's four-character code: decimal digits
+// only, 0 when there are none or when they overflow.
+int32_t EventSoundId(const char* event) {
+    uint32_t n = 0;
+    while (n < 4 && event[n] != '\0') ++n;
+    if (n < 4 || event[4] < '0' || event[4] > '9') {
+        return 0;
+    }
+    int64_t id = 0;
+    for (const char* c = event + 4; *c >= '0' && *c <= '9'; ++c) {
+        id = id * 10 + (*c - '0');
+        if (id > 0x7FFFFFFF) {
+            return 0;
+        }
+    }
+    return int32_t(id);
+}
+
 }  // namespace
 
 CMapDoodadDef::~CMapDoodadDef() {
     sceneLink.Unlink();
+    if (soundHandle != 0) {
+        SndInterfaceSharedUnregister(soundHandle);
+        soundHandle = 0;
+    }
+}
+
+void DoodadEventCallback(const char* event, const C3Vector& position, void* doodad, uint32_t /*param*/) {
+    CMapDoodadDef* d = static_cast<CMapDoodadDef*>(doodad);
+    if (event == nullptr || d == nullptr || event[0] != '$' || event[1] != 'D' || event[2] != 'S') {
+        return;
+    }
+    if (event[3] == 'O') {
+        const int32_t id = EventSoundId(event);
+        if (id > 0) {
+            SndInterfacePlaySound(id, position, -1, 1.0f);
+        }
+    } else if (event[3] == 'L' && d->soundHandle == 0) {
+        const int32_t id = EventSoundId(event);
+        if (id > 0) {
+            d->soundHandle = SndInterfaceSharedRegister(id, d->position);
+        }
+    }
 }
 
 bool CMapDoodadDef::Drawable() const {
@@ -249,6 +288,9 @@ void CMapDoodadDef::Update(const C44Matrix& parent) {
     flags |= Flag_LightsChanged;
     worldMat = localMat * parent;
     position = C3Vector(worldMat.m30, worldMat.m31, worldMat.m32);
+    if (soundHandle != 0) {
+        SndInterfaceSharedSetPos(soundHandle, position);
+    }
     InitializeBounds();
 }
 
@@ -307,7 +349,7 @@ bool CMapDoodadDef::LinkToMapObjs() {
     const C3Vector start = position + C3Vector(0.0f, 0.0f, 1.5f);
     const C3Vector end = start - C3Vector(0.0f, 0.0f, 1000.0f);
     for (CMapObjDef* def : CMapObjDef::All()) {
-        if (!def->mapObj || !Overlap(def->aaBox, aaBox)) continue;
+        if (!def->mapObj || !def->aaBox.Overlaps(aaBox)) continue;
         CAaBox local;
         CWorldMath::TransformAABox(def->invMat, aaBox, local);
         const C3Vector l0 = start * def->invMat, l1 = end * def->invMat;
@@ -409,6 +451,9 @@ void CMapDoodadDef::UpdateDoodadDef(CMapDoodadDef* d, const C3Vector& position, 
     d->worldMat = C44Matrix();
     d->worldMat.Translate(position);
     d->worldMat.Rotate(facing, C3Vector(0, 0, 1), true);
+    if (d->soundHandle != 0) {
+        SndInterfaceSharedSetPos(d->soundHandle, position);
+    }
     if (d->model && MapModelFuncs().ModelIsLoaded(d->model, 1)) {
         d->InitializeBounds();
         d->flags |= Flag_Complete;

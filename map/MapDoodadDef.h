@@ -124,11 +124,16 @@ public:
     DOODADRENDERCB      RenderCB = nullptr;
     void*               renderParam = nullptr;
     uint32_t            lastAnimFrame = 0;  // frame of the last culled clock step
+    int32_t             soundHandle = 0;    // the shared loop its "$DSL" event registered
 
 private:
     bool                LinkToMapObjs();
     void                LinkToChunks();
 };
+
+// The animation events of a doodad's model: "$DSO<id>" plays sound entry id
+// once at the event, "$DSL<id>" registers the doodad's looping sound (once).
+void DoodadEventCallback(const char* event, const NVeltrax::C3Vector& position, void* doodad, uint32_t param);
 
 // The doodads of one group placement: set 0 and the placement's own set.
 void MapObjCreateGroupDoodads(CMapObjDef* def, CMapObjDefGroup* group);

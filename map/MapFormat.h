@@ -9,36 +9,33 @@
 
 #include <cstdint>
 
-// A four-character tag as the number a file stores little-endian.
-constexpr uint32_t MapTag(const char (&s)[5]) {
-    return (uint32_t(uint8_t(s[0])) << 24) | (uint32_t(uint8_t(s[1])) << 16) |
-           (uint32_t(uint8_t(s[2])) << 8) | uint32_t(uint8_t(s[3]));
-}
+#include "base/Bytes.h"
 
+// A four-character tag as the number a file stores little-endian.
 namespace MapTags {
-constexpr uint32_t MVER = MapTag("MVER");
-constexpr uint32_t MPHD = MapTag("MPHD");
-constexpr uint32_t MAIN = MapTag("MAIN");
-constexpr uint32_t MWMO = MapTag("MWMO");
-constexpr uint32_t MODF = MapTag("MODF");
-constexpr uint32_t MHDR = MapTag("MHDR");
-constexpr uint32_t MCIN = MapTag("MCIN");
-constexpr uint32_t MTEX = MapTag("MTEX");
-constexpr uint32_t MMDX = MapTag("MMDX");
-constexpr uint32_t MMID = MapTag("MMID");
-constexpr uint32_t MWID = MapTag("MWID");
-constexpr uint32_t MDDF = MapTag("MDDF");
-constexpr uint32_t MCNK = MapTag("MCNK");
-constexpr uint32_t MCVT = MapTag("MCVT");
-constexpr uint32_t MCNR = MapTag("MCNR");
-constexpr uint32_t MCLY = MapTag("MCLY");
-constexpr uint32_t MCRF = MapTag("MCRF");
-constexpr uint32_t MCSH = MapTag("MCSH");
-constexpr uint32_t MCAL = MapTag("MCAL");
-constexpr uint32_t MCLQ = MapTag("MCLQ");
-constexpr uint32_t MCSE = MapTag("MCSE");
-constexpr uint32_t MAOF = MapTag("MAOF");
-constexpr uint32_t MARE = MapTag("MARE");
+constexpr uint32_t MVER = QFourCC("MVER");
+constexpr uint32_t MPHD = QFourCC("MPHD");
+constexpr uint32_t MAIN = QFourCC("MAIN");
+constexpr uint32_t MWMO = QFourCC("MWMO");
+constexpr uint32_t MODF = QFourCC("MODF");
+constexpr uint32_t MHDR = QFourCC("MHDR");
+constexpr uint32_t MCIN = QFourCC("MCIN");
+constexpr uint32_t MTEX = QFourCC("MTEX");
+constexpr uint32_t MMDX = QFourCC("MMDX");
+constexpr uint32_t MMID = QFourCC("MMID");
+constexpr uint32_t MWID = QFourCC("MWID");
+constexpr uint32_t MDDF = QFourCC("MDDF");
+constexpr uint32_t MCNK = QFourCC("MCNK");
+constexpr uint32_t MCVT = QFourCC("MCVT");
+constexpr uint32_t MCNR = QFourCC("MCNR");
+constexpr uint32_t MCLY = QFourCC("MCLY");
+constexpr uint32_t MCRF = QFourCC("MCRF");
+constexpr uint32_t MCSH = QFourCC("MCSH");
+constexpr uint32_t MCAL = QFourCC("MCAL");
+constexpr uint32_t MCLQ = QFourCC("MCLQ");
+constexpr uint32_t MCSE = QFourCC("MCSE");
+constexpr uint32_t MAOF = QFourCC("MAOF");
+constexpr uint32_t MARE = QFourCC("MARE");
 }  // namespace MapTags
 
 // Map geometry, in yards (Z up). Indices grow as coordinates fall.

@@ -73,11 +73,6 @@ private:
     uint32_t m_next = 0;
 };
 
-bool Overlap(const CAaBox& a, const CAaBox& b) {
-    return a.b.x <= b.t.x && a.b.y <= b.t.y && a.b.z <= b.t.z && a.t.x >= b.b.x &&
-           a.t.y >= b.b.y && a.t.z >= b.b.z;
-}
-
 void LinkInto(MAPCHILDLIST& list, CMapBaseObj* parent, CMapLight* light) {
     CMapBaseObjLink* link = CMap::AllocBaseObjLink(light);
     link->parent = parent;
@@ -343,7 +338,7 @@ void CMapLights::LinkLightToMapObjDefs(CMapLight* light) {
     const C3Vector centre = light->aaBox.Center();
     const CAaBox half(light->aaBox.b - centre, light->aaBox.t - centre);
     for (CMapObjDef* def : CMapObjDef::All()) {
-        if (!def->mapObj || !Overlap(def->aaBox, light->aaBox)) continue;
+        if (!def->mapObj || !def->aaBox.Overlaps(light->aaBox)) continue;
         const C3Vector localCentre = centre * def->invMat;
         C44Matrix rot = def->invMat;
         rot.m30 = rot.m31 = rot.m32 = 0.0f;
@@ -394,7 +389,7 @@ void CMapLights::LinkLightToChunks(CMapLight* light) {
 void CMapLights::FindChunkLights(CMapChunk* chunk) {
     uint32_t n = 0;
     for (CMapLight* light = lightList.Head(); light; light = lightList.Next(light)) {
-        if (light->light.m_positional && Overlap(light->aaBox, chunk->aaBox)) {
+        if (light->light.m_positional && light->aaBox.Overlaps(chunk->aaBox)) {
             LinkInto(chunk->lightLinkList, chunk, light);
             ++n;
         }

@@ -19,6 +19,7 @@ TObjectAlloc<CMapDoodadDef>   CMap::doodadDefHeap;
 TObjectAlloc<CMapEntity>      CMap::entityHeap;
 TObjectAlloc<CMapLight>       CMap::lightHeap;
 TObjectAlloc<CMapCacheLight>  CMap::cacheLightHeap;
+TObjectAlloc<CMapSoundEmitter> CMap::soundEmitterHeap;
 
 MAPAREALIST    CMap::areaList;
 MAPCHUNKLIST   CMap::chunkList;
@@ -201,6 +202,17 @@ void CMap::FreeDoodadDef(CMapDoodadDef* doodadDef) {
     QASSERT(doodadDef->parentLinkList.Head() == 0);
     QASSERT(doodadDef->model == 0);
     doodadDefHeap.Delete(doodadDef);
+}
+
+CMapSoundEmitter* CMap::AllocSoundEmitter() {
+    return AllocFrom(soundEmitterHeap, 64, "WSOUNDEMITTER");
+}
+
+/// Returns an emitter to its heap, unlinked from its chunk's list.
+void CMap::FreeSoundEmitter(CMapSoundEmitter* soundEmitter) {
+    QASSERT(soundEmitter);
+    soundEmitter->link.Unlink();
+    soundEmitterHeap.Delete(soundEmitter);
 }
 
 CMapEntity* CMap::AllocEntity() {

@@ -31,7 +31,8 @@ const MAPMODELFUNCS kModels = {ModelCreate,     ModelIsLoaded,   ModelAllLoaded,
                                ModelSetVertexAlpha, ModelAdvanceTime, ModelRender,
                                ModelProcessEvents, ModelSetLightSelectCallback, RandomFidget,
                                SeqFinished, ModelShowCollision, ModelShowCollisionAaBox,
-                               ModelShowModel, DuplicateModel, ModelEnableFullAlpha};
+                               ModelShowModel, DuplicateModel, ModelEnableFullAlpha,
+                               ModelSetEventCallback};
 
 const MAPMODELFUNCS* s_funcs = &kModels;
 

@@ -51,6 +51,8 @@ struct MAPMODELFUNCS {
     HMODEL__*   (*ModelDuplicateHandle)(HMODEL__* model);
     // The full-alpha setting of a doodad's model; null skips the call.
     void        (*ModelEnableFullAlpha)(HMODEL__* model, int enable);
+    // The animation event callback of a placed doodad; null skips the call.
+    void        (*ModelSetEventCallback)(HMODEL__* model, MODELANIMEVENT callback, void* param, int links);
 };
 
 //                      interface

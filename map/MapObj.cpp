@@ -631,14 +631,10 @@ void CMapObj::GetGroupBounds(CAaSphere& sphere, uint32_t index) const {
 }
 
 namespace {
-bool Overlap(const CAaBox& a, const CAaBox& b) {
-    return a.b.x <= b.t.x && a.b.y <= b.t.y && a.b.z <= b.t.z && a.t.x >= b.b.x &&
-           a.t.y >= b.b.y && a.t.z >= b.b.z;
-}
 }  // namespace
 
 bool CMapObj::TestBounds(const CAaBox& box) const {
-    return loaded && !failed && Overlap(box, bounds);
+    return loaded && !failed && box.Overlaps(bounds);
 }
 
 bool CMapObj::TestGroupBounds(const CAaBox& box, uint32_t index, int requireLoaded) const {
@@ -648,7 +644,7 @@ bool CMapObj::TestGroupBounds(const CAaBox& box, uint32_t index, int requireLoad
     if (requireLoaded && !IsGroupLoaded(index)) {
         return false;
     }
-    return Overlap(box, groupInfo[index].bounds);
+    return box.Overlaps(groupInfo[index].bounds);
 }
 
 bool CMapObj::TestGroupBounds(const C3Vector& p0, const C3Vector& p1, uint32_t index) const {

@@ -32,11 +32,6 @@ std::unordered_map<uint32_t, CMapObjDef*>& ById() {
     return s_byId;
 }
 
-bool Overlap(const CAaBox& a, const CAaBox& b) {
-    return a.b.x <= b.t.x && a.b.y <= b.t.y && a.b.z <= b.t.z && a.t.x >= b.b.x &&
-           a.t.y >= b.b.y && a.t.z >= b.b.z;
-}
-
 void Enter(CMapObjDef* def) {
     Table().push_back(def);
     ById()[def->uniqueId] = def;
@@ -275,7 +270,7 @@ void CMapObjDef::UpdateAll(const CAaBox& objectBounds, const CAaBox& groupBounds
     for (CMapObjDef* def : Table()) {
         CMapObj* mapObj = def->mapObj;
         QASSERT(mapObj);
-        if (Overlap(def->aaBox, objectBounds)) {
+        if (def->aaBox.Overlaps(objectBounds)) {
             if (!mapObj->IsLoaded()) {
                 mapObj->WaitLoad();
             }
@@ -287,7 +282,7 @@ void CMapObjDef::UpdateAll(const CAaBox& objectBounds, const CAaBox& groupBounds
              link = def->groupLinkList.Next(link)) {
             CMapObjDefGroup* g = static_cast<CMapObjDefGroup*>(link->owner);
             CMapObjGroup* group = mapObj->GetGroup(g->groupIndex, 1);
-            if (!group || !Overlap(g->aaBox, objectBounds)) {
+            if (!group || !g->aaBox.Overlaps(objectBounds)) {
                 continue;
             }
             group->idleTime = 30.0f;
@@ -295,7 +290,7 @@ void CMapObjDef::UpdateAll(const CAaBox& objectBounds, const CAaBox& groupBounds
                 if (!group->asyncObject) {
                     mapObj->ReadGroup(g->groupIndex, 0);
                 }
-                if (Overlap(g->aaBox, groupBounds)) {
+                if (g->aaBox.Overlaps(groupBounds)) {
                     mapObj->WaitLoadGroup(g->groupIndex);
                 }
             }

@@ -19,11 +19,6 @@ namespace {
 
 bool s_globalPlaced = false;
 
-constexpr uint32_t Tag(const char (&t)[5]) {
-    return (uint32_t(uint8_t(t[0])) << 24) | (uint32_t(uint8_t(t[1])) << 16) |
-           (uint32_t(uint8_t(t[2])) << 8) | uint32_t(uint8_t(t[3]));
-}
-
 // The whole-map file's building of a map that is one global map object:
 // its name (MWMO) and placement record (MODF) after MVER, MPHD and MAIN.
 void PlaceGlobalMapObj() {
@@ -48,10 +43,10 @@ void PlaceGlobalMapObj() {
         if (n > size - pos - 8) {
             break;
         }
-        if (tag == Tag("MWMO")) {
+        if (tag == QFourCC("MWMO")) {
             name = reinterpret_cast<const char*>(&data[pos + 8]);
             nameSize = n;
-        } else if (tag == Tag("MODF") && n >= 64) {
+        } else if (tag == QFourCC("MODF") && n >= 64) {
             record = &data[pos + 8];
         }
         pos += 8 + n;

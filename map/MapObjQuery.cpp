@@ -101,11 +101,6 @@ uint32_t MapObjPolyMask(uint32_t queryFlags) {
 
 namespace {
 
-bool Overlap(const CAaBox& a, const CAaBox& b) {
-    return a.b.x <= b.t.x && a.b.y <= b.t.y && a.b.z <= b.t.z && a.t.x >= b.b.x &&
-           a.t.y >= b.b.y && a.t.z >= b.b.z;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -305,7 +300,7 @@ bool CMapObj::GetTris(CWTriData& result, const CAaBox& box, const void* owner,
     uint32_t mask = MapObjPolyMask(flags);
     bool hit = false;
     for (uint32_t i = 0; i < groupInfo.size(); ++i) {
-        if (!Overlap(groupInfo[i].bounds, box)) {
+        if (!groupInfo[i].bounds.Overlaps(box)) {
             continue;
         }
         if (CMapObjGroup* group = GetGroup(i, 0)) {
@@ -321,7 +316,7 @@ bool CMapObj::GetTris(CWTriData& result, const CMapObjFrustum& frustum, const vo
     CAaBox bounds = frustum.Bounds();
     bool hit = false;
     for (uint32_t i = 0; i < groupInfo.size(); ++i) {
-        if (!Overlap(groupInfo[i].bounds, bounds)) {
+        if (!groupInfo[i].bounds.Overlaps(bounds)) {
             continue;
         }
         if (CMapObjGroup* group = GetGroup(i, 0)) {
@@ -355,7 +350,7 @@ bool CMapObj::GetLiquidFacets(CWFacetData* facets, const CAaBox& box,
                               const C44Matrix& localToWorld) const {
     bool added = false;
     for (uint32_t i = 0; i < groupInfo.size(); ++i) {
-        if (!Overlap(groupInfo[i].bounds, box)) {
+        if (!groupInfo[i].bounds.Overlaps(box)) {
             continue;
         }
         if (const CMapObjGroup* group = GetGroup(i, 0)) {

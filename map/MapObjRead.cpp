@@ -16,11 +16,6 @@ using namespace NVeltrax;
 
 namespace {
 
-constexpr uint32_t Tag(const char (&t)[5]) {
-    return (uint32_t(uint8_t(t[0])) << 24) | (uint32_t(uint8_t(t[1])) << 16) |
-           (uint32_t(uint8_t(t[2])) << 8) | uint32_t(uint8_t(t[3]));
-}
-
 std::string TagText(uint32_t tag) {
     char text[5];
     for (int i = 0; i < 4; ++i) {
@@ -156,7 +151,7 @@ bool Fail(std::string& error, const std::string& why) {
 bool ReadVersion(ChunkReader& r, std::string& error) {
     const uint8_t* p = nullptr;
     uint32_t n = 0;
-    if (!r.Next(Tag("MVER"), p, n)) return false;
+    if (!r.Next(QFourCC("MVER"), p, n)) return false;
     if (n < 4 || QLoadU32(p) != 0x11) return Fail(error, "version is not 17");
     return true;
 }
@@ -175,17 +170,17 @@ bool MapObjParseRoot(CMapObj& obj, const uint8_t* data, uint32_t size, std::stri
 
     if (!ReadVersion(r, error)) return false;
 
-    if (!r.Next(Tag("MOHD"), p, n)) return false;
+    if (!r.Next(QFourCC("MOHD"), p, n)) return false;
     if (n < 64) return Fail(error, "header shorter than 64 bytes");
     obj.ambColor = CImVector(QLoadU32(p + 28));
     obj.rootId = QLoadU32(p + 32);
     obj.bounds = LoadBox(p + 36);
     if (!Finite(obj.bounds)) return Fail(error, "header box is not finite");
 
-    if (!r.Next(Tag("MOTX"), p, n)) return false;
+    if (!r.Next(QFourCC("MOTX"), p, n)) return false;
     if (!StringBlock(p, n, obj.textureNames, "texture name block", error)) return false;
 
-    if (!r.Next(Tag("MOMT"), p, n)) return false;
+    if (!r.Next(QFourCC("MOMT"), p, n)) return false;
     DecodeArray(p, n, 64, obj.materials, [](const uint8_t* q, SMOMaterial& m) {
         m.flags = QLoadU32(q);
         m.shader = QLoadU32(q + 4);
@@ -209,10 +204,10 @@ bool MapObjParseRoot(CMapObj& obj, const uint8_t* data, uint32_t size, std::stri
         }
     }
 
-    if (!r.Next(Tag("MOGN"), p, n)) return false;
+    if (!r.Next(QFourCC("MOGN"), p, n)) return false;
     if (!StringBlock(p, n, obj.groupNames, "group name block", error)) return false;
 
-    if (!r.Next(Tag("MOGI"), p, n)) return false;
+    if (!r.Next(QFourCC("MOGI"), p, n)) return false;
     if (n / 32 > CMapObj::MAX_GROUPS) {
         return Fail(error, "more than 384 groups (" + std::to_string(n / 32) + ")");
     }
@@ -225,14 +220,14 @@ bool MapObjParseRoot(CMapObj& obj, const uint8_t* data, uint32_t size, std::stri
         if (!Finite(g.bounds)) return Fail(error, "a group box is not finite");
     }
 
-    if (!r.Next(Tag("MOSB"), p, n)) return false;
+    if (!r.Next(QFourCC("MOSB"), p, n)) return false;
     obj.skyboxName.assign(reinterpret_cast<const char*>(p), strnlen(reinterpret_cast<const char*>(p), n));
 
-    if (!r.Next(Tag("MOPV"), p, n)) return false;
+    if (!r.Next(QFourCC("MOPV"), p, n)) return false;
     DecodeVectors(p, n, obj.portalVertices);
     if (!AllFinite(obj.portalVertices)) return Fail(error, "a portal vertex is not finite");
 
-    if (!r.Next(Tag("MOPT"), p, n)) return false;
+    if (!r.Next(QFourCC("MOPT"), p, n)) return false;
     if (n / 20 > CMapObj::MAX_PORTALS) return Fail(error, "more than 2048 portals");
     DecodeArray(p, n, 20, obj.portals, [](const uint8_t* q, SMOPortal& pt) {
         pt.startVertex = QLoadU16(q);
@@ -249,7 +244,7 @@ bool MapObjParseRoot(CMapObj& obj, const uint8_t* data, uint32_t size, std::stri
         }
     }
 
-    if (!r.Next(Tag("MOPR"), p, n)) return false;
+    if (!r.Next(QFourCC("MOPR"), p, n)) return false;
     DecodeArray(p, n, 8, obj.portalRefs, [](const uint8_t* q, SMOPortalRef& ref) {
         ref.portalIndex = QLoadU16(q);
         ref.groupIndex = QLoadU16(q + 2);
@@ -263,15 +258,15 @@ bool MapObjParseRoot(CMapObj& obj, const uint8_t* data, uint32_t size, std::stri
         }
     }
 
-    if (!r.Next(Tag("MOVV"), p, n)) return false;
+    if (!r.Next(QFourCC("MOVV"), p, n)) return false;
     DecodeVectors(p, n, obj.visVertices);
-    if (!r.Next(Tag("MOVB"), p, n)) return false;
+    if (!r.Next(QFourCC("MOVB"), p, n)) return false;
     DecodeArray(p, n, 4, obj.visBlocks, [](const uint8_t* q, SMOVisblock& v) {
         v.firstVertex = QLoadU16(q);
         v.count = QLoadU16(q + 2);
     });
 
-    if (!r.Next(Tag("MOLT"), p, n)) return false;
+    if (!r.Next(QFourCC("MOLT"), p, n)) return false;
     DecodeArray(p, n, 48, obj.lights, [](const uint8_t* q, SMOLight& l) {
         l.type = q[0];
         l.useAtten = q[1];
@@ -284,7 +279,7 @@ bool MapObjParseRoot(CMapObj& obj, const uint8_t* data, uint32_t size, std::stri
         l.attenEnd = QLoadF32(q + 44);
     });
 
-    if (!r.Next(Tag("MODS"), p, n)) return false;
+    if (!r.Next(QFourCC("MODS"), p, n)) return false;
     DecodeArray(p, n, 32, obj.doodadSets, [](const uint8_t* q, SMODoodadSet& s) {
         std::memcpy(s.name, q, 20);
         s.name[19] = 0;
@@ -292,10 +287,10 @@ bool MapObjParseRoot(CMapObj& obj, const uint8_t* data, uint32_t size, std::stri
         s.count = QLoadU32(q + 24);
     });
 
-    if (!r.Next(Tag("MODN"), p, n)) return false;
+    if (!r.Next(QFourCC("MODN"), p, n)) return false;
     if (!StringBlock(p, n, obj.doodadNames, "doodad name block", error)) return false;
 
-    if (!r.Next(Tag("MODD"), p, n)) return false;
+    if (!r.Next(QFourCC("MODD"), p, n)) return false;
     DecodeArray(p, n, 40, obj.doodadDefs, [](const uint8_t* q, SMODoodadDef& d) {
         d.nameOffset = QLoadU32(q);
         d.position = LoadVec3(q + 4);
@@ -316,7 +311,7 @@ bool MapObjParseRoot(CMapObj& obj, const uint8_t* data, uint32_t size, std::stri
         }
     }
 
-    if (!r.Next(Tag("MFOG"), p, n)) return false;
+    if (!r.Next(QFourCC("MFOG"), p, n)) return false;
     DecodeArray(p, n, 48, obj.fogList, [](const uint8_t* q, SMOFog& f) {
         f.flags = QLoadU32(q);
         f.position = LoadVec3(q + 4);
@@ -335,8 +330,8 @@ bool MapObjParseRoot(CMapObj& obj, const uint8_t* data, uint32_t size, std::stri
     std::string ignored;
     ChunkReader tail(data, size, ignored);
     tail.Seek(r.Pos());
-    if (tail.Peek(Tag("MCVP"))) {
-        tail.Next(Tag("MCVP"), p, n);
+    if (tail.Peek(QFourCC("MCVP"))) {
+        tail.Next(QFourCC("MCVP"), p, n);
         DecodeArray(p, n, 16, obj.convexPlanes, [](const uint8_t* q, C4Plane& pl) {
             pl = C4Plane(LoadVec3(q), QLoadF32(q + 12));
         });
@@ -427,7 +422,7 @@ bool MapObjParseGroup(const CMapObj& root, CMapObjGroup& g, const uint8_t* data,
 
     // MOGP holds the header and every further chunk; its size is not read.
     uint32_t mogp = r.Pos();
-    if (uint64_t(mogp) + 8 + 68 > size || QLoadU32(data + mogp) != Tag("MOGP")) {
+    if (uint64_t(mogp) + 8 + 68 > size || QLoadU32(data + mogp) != QFourCC("MOGP")) {
         return Fail(error, "expected chunk MOGP");
     }
     const uint8_t* h = data + mogp + 8;
@@ -457,22 +452,22 @@ bool MapObjParseGroup(const CMapObj& root, CMapObjGroup& g, const uint8_t* data,
         return Fail(error, "group name outside MOGN");
     }
 
-    if (!r.Next(Tag("MOPY"), p, n)) return false;
+    if (!r.Next(QFourCC("MOPY"), p, n)) return false;
     DecodeArray(p, n, 2, g.polyList, [](const uint8_t* q, SMOPoly& poly) {
         poly.flags = uint8_t(q[0] & 0x7F);  // 0x80 is the queries' mark, never stored
         poly.materialId = q[1];
     });
-    if (!r.Next(Tag("MOVI"), p, n)) return false;
+    if (!r.Next(QFourCC("MOVI"), p, n)) return false;
     DecodeU16(p, n, g.indices);
-    if (!r.Next(Tag("MOVT"), p, n)) return false;
+    if (!r.Next(QFourCC("MOVT"), p, n)) return false;
     DecodeVectors(p, n, g.vertices);
-    if (!r.Next(Tag("MONR"), p, n)) return false;
+    if (!r.Next(QFourCC("MONR"), p, n)) return false;
     DecodeVectors(p, n, g.normals);
-    if (!r.Next(Tag("MOTV"), p, n)) return false;
+    if (!r.Next(QFourCC("MOTV"), p, n)) return false;
     DecodeArray(p, n, 8, g.texCoords, [](const uint8_t* q, C2Vector& v) {
         v = C2Vector(QLoadF32(q), QLoadF32(q + 4));
     });
-    if (!r.Next(Tag("MOBA"), p, n)) return false;
+    if (!r.Next(QFourCC("MOBA"), p, n)) return false;
     DecodeArray(p, n, 24, g.batches, [](const uint8_t* q, SMOBatch& b) {
         for (int k = 0; k < 3; ++k) {
             b.minBox[k] = QLoadI16(q + 2 * k);
@@ -532,21 +527,21 @@ bool MapObjParseGroup(const CMapObj& root, CMapObjGroup& g, const uint8_t* data,
     g.bsp.Init();
 
     if (g.flags & SMOGroup_LightRefs) {
-        if (!r.Next(Tag("MOLR"), p, n)) return false;
+        if (!r.Next(QFourCC("MOLR"), p, n)) return false;
         DecodeU16(p, n, g.lightRefs);
         for (uint16_t l : g.lightRefs) {
             if (l >= root.lights.size()) return Fail(error, "light reference past MOLT");
         }
     }
     if (g.flags & SMOGroup_DoodadRefs) {
-        if (!r.Next(Tag("MODR"), p, n)) return false;
+        if (!r.Next(QFourCC("MODR"), p, n)) return false;
         DecodeU16(p, n, g.doodadRefs);
         for (uint16_t d : g.doodadRefs) {
             if (d >= root.doodadDefs.size()) return Fail(error, "doodad reference past MODD");
         }
     }
     if (g.flags & SMOGroup_Bsp) {
-        if (!r.Next(Tag("MOBN"), p, n)) return false;
+        if (!r.Next(QFourCC("MOBN"), p, n)) return false;
         DecodeArray(p, n, 16, g.bspNodes, [](const uint8_t* q, CAaBspNode& node) {
             node.flags = QLoadU16(q);
             node.negChild = QLoadU16(q + 2);
@@ -555,7 +550,7 @@ bool MapObjParseGroup(const CMapObj& root, CMapObjGroup& g, const uint8_t* data,
             node.faceStart = QLoadU32(q + 8);
             node.planeDist = QLoadF32(q + 12);
         });
-        if (!r.Next(Tag("MOBR"), p, n)) return false;
+        if (!r.Next(QFourCC("MOBR"), p, n)) return false;
         DecodeU16(p, n, g.bspFaces);
         if (g.bspNodes.size() > 0xFFFF) return Fail(error, "more than 65535 BSP nodes");
         for (const CAaBspNode& node : g.bspNodes) {
@@ -566,13 +561,13 @@ bool MapObjParseGroup(const CMapObj& root, CMapObjGroup& g, const uint8_t* data,
                   uint32_t(g.bspFaces.size()), g.bounds);
     }
     if (g.flags & SMOGroup_MpbChunks) {
-        if (!r.Next(Tag("MPBV"), p, n)) return false;
-        if (!r.Next(Tag("MPBP"), p, n)) return false;
-        if (!r.Next(Tag("MPBI"), p, n)) return false;
-        if (!r.Next(Tag("MPBG"), p, n)) return false;
+        if (!r.Next(QFourCC("MPBV"), p, n)) return false;
+        if (!r.Next(QFourCC("MPBP"), p, n)) return false;
+        if (!r.Next(QFourCC("MPBI"), p, n)) return false;
+        if (!r.Next(QFourCC("MPBG"), p, n)) return false;
     }
     if (g.flags & SMOGroup_VertexColors) {
-        if (!r.Next(Tag("MOCV"), p, n)) return false;
+        if (!r.Next(QFourCC("MOCV"), p, n)) return false;
         DecodeArray(p, n, 4, g.colors, [](const uint8_t* q, CImVector& c) { c = CImVector(QLoadU32(q)); });
         if (g.colors.size() < nv) return Fail(error, "fewer vertex colours than vertices");
         if (!CMapObj::enableOverbright) {
@@ -587,7 +582,7 @@ bool MapObjParseGroup(const CMapObj& root, CMapObjGroup& g, const uint8_t* data,
         }
     }
     if (g.flags & SMOGroup_Liquid) {
-        if (!r.Next(Tag("MLIQ"), p, n)) return false;
+        if (!r.Next(QFourCC("MLIQ"), p, n)) return false;
         if (n < 30) return Fail(error, "liquid header shorter than 30 bytes");
         g.liquidVerts.x = QLoadI32(p);
         g.liquidVerts.y = QLoadI32(p + 4);
@@ -616,10 +611,10 @@ bool MapObjParseGroup(const CMapObj& root, CMapObjGroup& g, const uint8_t* data,
         }
     }
     if (g.flags & SMOGroup_Strips) {
-        if (!r.Next(Tag("MORI"), p, n)) return false;
+        if (!r.Next(QFourCC("MORI"), p, n)) return false;
         DecodeU16(p, n, g.stripIndices);
         if (!CheckIndices(g.stripIndices, nv, "MORI", error)) return false;
-        if (!r.Next(Tag("MORB"), p, n)) return false;
+        if (!r.Next(QFourCC("MORB"), p, n)) return false;
         if (uint64_t(g.batches.size()) * 8 > n) return Fail(error, "MORB holds fewer records than MOBA");
         DecodeArray(p, uint32_t(g.batches.size() * 8), 8, g.stripBatches,
                     [](const uint8_t* q, SMOStripBatch& s) {

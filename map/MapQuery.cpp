@@ -34,11 +34,6 @@ constexpr int32_t kCells = 8192;
 constexpr uint32_t s_vertexIndex[4][3] = {{17, 9, 0}, {9, 1, 0}, {9, 17, 18}, {9, 18, 1}};
 static_assert(s_vertexIndex[2][2] == 18);
 
-bool Overlap(const CAaBox& a, const CAaBox& b) {
-    return a.b.x <= b.t.x && a.b.y <= b.t.y && a.b.z <= b.t.z && a.t.x >= b.b.x &&
-           a.t.y >= b.b.y && a.t.z >= b.b.z;
-}
-
 CMapChunk* ChunkAt(int32_t column, int32_t row) {
     if (column < 0 || row < 0 || column >= 1024 || row >= 1024) {
         return nullptr;
@@ -96,7 +91,7 @@ void AddDoodadFacets(const MAPCHILDLIST& list, const CAaBox& box, CWFacetData* f
         }
         CAaBox ext;
         d->GetCollideExt(ext);
-        if (!Overlap(ext, box)) continue;
+        if (!ext.Overlaps(box)) continue;
         funcs.AddCollisionFacets(d->model, d->worldMat, d->scale, box, &facets->facets);
         facets->FillGuids(d->guid);
         d->stamp = CMapQuery::cCount;
@@ -146,7 +141,7 @@ void AddGameObjFacets(const MAPCHILDLIST& list, const CAaBox& box, CWFacetData* 
         if (!(link->owner->GetType() & CMapBaseObj::Type_Entity)) continue;
         const CMapEntity* e = static_cast<const CMapEntity*>(link->owner);
         WorldObjCollisionHandlerData data;
-        if (!GameObjRecord(e, data, flags) || !Overlap(data.bounds, box)) continue;
+        if (!GameObjRecord(e, data, flags) || !data.bounds.Overlaps(box)) continue;
         if (data.model && funcs.AddCollisionFacets) {
             funcs.AddCollisionFacets(data.model, data.matrix, data.scale, box, &facets->facets);
         }
@@ -350,7 +345,7 @@ bool CMapQuery::GetFacets(const CAaBox& box, CWFacetData* facets, uint32_t flags
 bool CMapQuery::GetFacetsMapObjs(const CAaBox& box, CWFacetData* facets, uint32_t flags,
                                  uint32_t* resultFlags) {
     for (CMapObjDef* def : CMapObjDef::All()) {
-        if ((def->flags & CMapBaseObj::Flag_NoCollision) || !Overlap(def->aaBox, box)) {
+        if ((def->flags & CMapBaseObj::Flag_NoCollision) || !def->aaBox.Overlaps(box)) {
             continue;
         }
         CMapObj* mapObj = def->mapObj;

@@ -67,8 +67,12 @@ uint32_t Water0Ripple::Init(const C3Vector& pos, float rippleAngle, float ripple
     growth = speed;
     alpha = 0.0f;
     maxAlpha = alphaMax;
-    fadeIn = life > 0.0f ? alphaMax / (0.2f * life) : 0.0f;
-    fadeOut = life > 0.0f ? -alphaMax / (0.8f * life) : 0.0f;
+    // The rise takes this share of the life (by kind; both kinds alike), the
+    // fall the rest.
+    static const float kRiseShare[2] = {0.4f, 0.4f};
+    const float rise = kRiseShare[wake ? 1 : 0];
+    fadeIn = life > 0.0f ? alphaMax / (life * rise) : 0.0f;
+    fadeOut = life > 0.0f ? -alphaMax / (life * (1.0f - rise)) : 0.0f;
     endTime = MapWorldParams().curTimeSec + life;
     texIndex = wake ? 1 : 0;
     pointCount = 0;

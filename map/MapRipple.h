@@ -13,7 +13,7 @@ struct Water0Ripple {
     // keeps; triangles past it are left out.
     enum : uint32_t { MAX_POINTS = 384 };
 
-    // Starts the record at `pos`; the fade-in takes the first fifth of the
+    // Starts the record at `pos`; the fade-in takes the first 40 % of the
     // life, the fade-out the rest. Returns the number of surface points
     // found (0: no water under it).
     uint32_t    Init(const C3Vector& pos, float angle, float size, float maxAlpha, float life,

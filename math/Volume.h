@@ -24,6 +24,11 @@ public:
     static CAaBox Union(const CAaBox& a, const CAaBox& c);
 
     C3Vector    Center() const { return (b + t) * 0.5f; }
+    // True when the boxes share a point (touching faces count).
+    bool        Overlaps(const CAaBox& c) const {
+        return b.x <= c.t.x && b.y <= c.t.y && b.z <= c.t.z && t.x >= c.b.x && t.y >= c.b.y &&
+               t.z >= c.b.z;
+    }
     C3Vector    Diagonal() const { return t - b; }
     CAaBox      Unite(const CAaBox& c);
 

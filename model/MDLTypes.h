@@ -557,10 +557,6 @@ int         MDLFileReadMemory(const uint8_t* bytes, uint32_t size, int text, MDL
                               CStatus* status);
 
 // Chunk tags as little-endian numbers.
-constexpr uint32_t MDLTag(const char (&t)[5]) {
-    return uint32_t(uint8_t(t[0])) | (uint32_t(uint8_t(t[1])) << 8) |
-           (uint32_t(uint8_t(t[2])) << 16) | (uint32_t(uint8_t(t[3])) << 24);
-}
-constexpr uint32_t MDL_MAGIC = MDLTag("MDLX");
+constexpr uint32_t MDL_MAGIC = QFourCCLE("MDLX");
 
 #endif

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "events/Events.h"
+#include "gx/Gx.h"
 #include "model/IModel.h"
 #include "objects/ObjMgr.h"
 #include "objects/Unit_C.h"
@@ -294,13 +295,29 @@ int ScaleUpdateHandler(uint64_t guid, uint32_t, uint32_t, const void* previous, 
 /// A model for an object; a failed file gives the default model. The
 /// sequence, bone and camera name lists join with the animation tables.
 HMODEL__* ObjectModelCreate(const char* fileName, uint32_t typeMask, uint32_t flags) {
-    if (fileName == nullptr || fileName[0] == 0) {
+    // Without a graphics device nothing is drawn, and a file that fails would
+    // need one for its default model: objects then stay without models.
+    if (fileName == nullptr || fileName[0] == 0 || g_theGxDevicePtr == nullptr) {
         return nullptr;
     }
     CStatus status;
     CModelCreate create = {};
     create.loadFlags = flags | 0x202A;
-    (void)typeMask;
+    if (typeMask & TYPE_GAMEOBJECT) {
+        create.sequenceNames = g_animationNames;
+        create.numSequenceNames = OBJECT_GAMEOBJECT_SEQUENCES;
+    } else if (typeMask & TYPE_DYNAMICOBJECT) {
+        create.sequenceNames = g_animationNames + OBJECT_GAMEOBJECT_SEQUENCES;
+        create.numSequenceNames = OBJECT_DYNAMICOBJECT_SEQUENCES;
+    } else {
+        create.sequenceNames = g_AnimationDataStrings;
+        create.numSequenceNames = OBJECT_ANIMATION_NAMES;
+        create.loadFlags |= MODEL_LOAD_BONE_NAMES | MODEL_LOAD_CAMERA_NAMES;
+        create.boneNames = g_boneNames;
+        create.numBoneNames = OBJECT_KEY_BONE_NAMES;
+        create.cameraNames = g_boneNames + OBJECT_KEY_BONE_NAMES;
+        create.numCameraNames = 2;
+    }
     HMODEL__* model = ModelCreate(fileName, &create, &status);
     SysMsgAdd(status, SYSMSG_CAT_MODELS);
     return model;

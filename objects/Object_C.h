@@ -147,6 +147,16 @@ public:
     void                SetObjectModel(HMODEL__* model);
     static void         UpdateAllWorldObjects();
 
+    //                  interface: sequences of the object's models (unit animation)
+    // Plays a sequence on a model of the object (the whole model, or the
+    // bone group of a key bone); a missing sequence, bone or animation is
+    // reported by the model name given (else the object's own) and gives 0.
+    int                 ObjectModelSetSequence(HMODEL__* model, uint32_t sequence, uint32_t playFlags,
+                                               const char* modelName) const;
+    int                 ObjectModelSetBoneSequence(HMODEL__* model, uint32_t sequence, uint32_t bone,
+                                                   uint32_t playFlags, const char* modelName) const;
+    int                 ObjectModelLockObjectSequence(HMODEL__* model, uint32_t bone, int lock) const;
+
     // The per-object handler list of one word of a block, or null.
     MIRRORHANDLERLIST*  GetMirrorHandlers(uint32_t block, uint32_t index);
 
@@ -188,6 +198,19 @@ int         ScaleUpdateHandler(uint64_t guid, uint32_t offset, uint32_t length, 
 // A model for an object of a type (flags as the type's constructor chooses);
 // null for a null or empty name.
 HMODEL__*   ObjectModelCreate(const char* fileName, uint32_t typeMask, uint32_t flags);
+
+// Model creation name lists (unit animation): the sequence names of game
+// objects (14) and dynamic objects (the 3 after them), the 170 animation
+// names of units and every other object (index = animation id), and the 27
+// key-bone and event-object names (index = key bone id) followed by the 2
+// camera names.
+constexpr uint32_t OBJECT_GAMEOBJECT_SEQUENCES = 14;
+constexpr uint32_t OBJECT_DYNAMICOBJECT_SEQUENCES = 3;
+constexpr uint32_t OBJECT_ANIMATION_NAMES = 170;
+constexpr uint32_t OBJECT_KEY_BONE_NAMES = 27;
+extern const char* const g_animationNames[OBJECT_GAMEOBJECT_SEQUENCES + OBJECT_DYNAMICOBJECT_SEQUENCES];
+extern const char* const g_AnimationDataStrings[OBJECT_ANIMATION_NAMES];
+extern const char* const g_boneNames[OBJECT_KEY_BONE_NAMES + 2];
 
 // The block-holding classes that add no behaviour here.
 template <uint32_t BLOCK, uint32_t WORDS>

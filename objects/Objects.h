@@ -11,5 +11,7 @@
 #include "objects/Unit_C.h"
 #include "objects/Player_C.h"
 #include "objects/ObjMgr.h"
+#include "objects/CharComponent.h"
+#include "objects/PlayerNames.h"
 
 #endif

@@ -5,6 +5,7 @@
 
 #include <new>
 
+#include "db/ClientDB.h"
 #include "net/NetClient.h"
 #include "objects/ObjMgr.h"
 
@@ -18,6 +19,12 @@ CGPlayer_C::CGPlayer_C(uint32_t time, const CClientObjCreate* create, const CGOb
     m_inventory.slots = m_playerData + PLAYER_FIELD_INV_SLOT_HEAD;
     m_inventory.owner = GetGUID();
     m_inventory.flag = 1;
+    // The native display is the race's for the player's sex (the display id
+    // differs while shapeshifted or transformed).
+    if (int32_t native = CharRaceDisplayID(FieldByte(m_unit, UNIT_FIELD_BYTES_0, 0),
+                                           FieldByte(m_unit, UNIT_FIELD_BYTES_0, 2))) {
+        m_nativeDisplayID = native;
+    }
     MovementLogWrite("Creating player guid (0x%016llX)\n", (unsigned long long)GetGUID());
     if (active) {
         for (uint32_t i = 0; i < PLAYER_LOCAL_WORDS; ++i) {
@@ -77,6 +84,10 @@ uint64_t CGPlayer_C::GetActive() {
     return ClntObjMgrGetActivePlayer();
 }
 
-void CGPlayer_C::Initialize() {}
+void CGPlayer_C::Initialize() {
+    PlayerEquipmentInitialize();
+}
 
-void CGPlayer_C::Shutdown() {}
+void CGPlayer_C::Shutdown() {
+    PlayerEquipmentShutdown();
+}

@@ -39,6 +39,26 @@ public:
     static void         Initialize();
     static void         Shutdown();
 
+    //                  interface: equipment on the model (unit display module)
+    // Shows an item the player wears in equipment slots 0 to 18 on its
+    // appearance; an item whose record is still awaited is shown when it comes.
+    void                EquipItem(CGItem_C* item);
+    void                EquipAllItems();
+    int                 UpdateInventoryComponent(uint32_t offset, const void* previousValue);
+    static int          OnUpdateInventoryComponent(uint64_t guid, uint32_t offset, uint32_t length,
+                                                   const void* previous, void* param);
+    // The hand item of virtual slot 0 to 2 as a creature's two-word entry
+    // (class, subclass, inventory type, sheathe type) and its display id.
+    bool                GetHandItem(uint32_t slot, uint32_t entry[2], int32_t* displayId) const;
+    // The worn guild tabard shows the guild's design once the guild cache has it.
+    void                ApplyGuildTabard();
+    static void         TabardDrawCallback(int32_t guildId, const uint64_t& guid, void* userArg, bool success);
+    // Saves a design at a tabard vendor (message 495); 0 when sent, else the
+    // game error that refuses it (287 colours, 288 no guild, 289 a design
+    // already, 290 not the guild master, 31 not enough money).
+    int32_t             SaveTabard(int32_t emblemStyle, int32_t emblemColor, int32_t borderStyle,
+                                   int32_t borderColor, int32_t backgroundColor, uint64_t vendor) const;
+
     //                  members, in declaration order
     uint32_t*           m_playerData;
     uint32_t*           m_playerSaved;
@@ -52,6 +72,15 @@ public:
     uint64_t            m_unitBeingLooted = 0;
     uint64_t            m_lootSource = 0;
     CGBag_C             m_inventory;
+
+    //                  names above heads (PlayerNames.cpp)
+    // Appends "<guild>" (after a new line when asked) once the guild record
+    // is cached; 0 when nothing was appended.
+    int                 UpdatePlayerGuildNameText(char* buffer, uint32_t size, int newLine) const;
 };
+
+// The inventory handlers that dress players (unit display module).
+void    PlayerEquipmentInitialize();
+void    PlayerEquipmentShutdown();
 
 #endif

@@ -83,13 +83,6 @@ bool ControlledByActivePlayer(const CGUnit_C* unit) {
     return owner != nullptr && active != 0 && owner->GetGUID() == active;
 }
 
-/// The controller when it is a live unit, else the unit itself.
-const CGUnit_C* ControllerUnitOrSelf(const CGUnit_C* unit) {
-    const uint64_t controller = unit->GetOwnerGUID();
-    const CGObject_C* object = controller != 0 ? OBJECT_PTR(controller) : nullptr;
-    return object != nullptr && object->IsA(TYPE_UNIT) ? static_cast<const CGUnit_C*>(object) : unit;
-}
-
 /// A template toward a unit, with the reputation of the template's faction
 /// when the unit is the active player's.
 int32_t TemplateTowardUnit(const FactionTemplateRec* source, const CGUnit_C* unit) {
@@ -120,8 +113,7 @@ const CGObject_C* CGUnit_C::GetOwnerObject() const {
 /// The controller's template when the controller is a live unit, else the
 /// unit's own; null without a row.
 const FactionTemplateRec* CGUnit_C::GetEffectiveFactionTemplate() const {
-    const int32_t id = int32_t(ControllerUnitOrSelf(this)->GetUnitField(UNIT_FIELD_FACTIONTEMPLATE));
-    return g_factionTemplateDB.GetRecord(id);
+    return g_factionTemplateDB.GetRecord(int32_t(GetFactionTemplate()));
 }
 
 /// The template rule of source toward destination; neutral when either row
@@ -220,10 +212,8 @@ bool CGUnit_C::CanAssist(const CGUnit_C* other) const {
         return true;
     }
     if (IsPlayerControlled()) {
-        if (GetUnitFlags() & UNITFLAG_NOT_VS_PLAYERS) {
-            return false;
-        }
-        return (ControllerUnitOrSelf(this)->GetUnitFlags() & UNITFLAG_PVP) != 0;
+        // Barred by 0x100, else the PvP flag of the controller (or the unit).
+        return GetPVPEnabled();
     }
     return true;
 }

@@ -6,7 +6,10 @@
 #include <cmath>
 
 #include "model/IModel.h"
+#include "objects/CharComponent.h"
 #include "objects/ObjMgr.h"
+#include "objects/PlayerNames.h"
+#include "objects/UnitAnim.h"
 #include "world/World.h"
 
 using namespace NVeltrax;
@@ -47,6 +50,7 @@ CGUnit_C::CGUnit_C(uint32_t time, const CClientObjCreate* create, const CGObject
     m_combat.SetClientInitData(*create);
     m_move.SetUpdateInfo(OsGetAsyncTimeMsPrecise(), create->move, GetGUID() == m_activeMover);
     CreateModel(IsA(TYPE_PLAYER) ? 0x100800 : 0x100A00);
+    InstallAnimEvents(m_model);
     AddWorldObject();
     // Badly wounded: below a fifth of its health, alive, not a ghost, and
     // with a blood record to show it.
@@ -56,7 +60,7 @@ CGUnit_C::CGUnit_C(uint32_t time, const CClientObjCreate* create, const CGObject
                  (FieldByte(storage.fields + BlockStartWord(ID_PLAYER), PLAYER_BYTES_2, 0) & 0x10);
     if (maxHealth != 0 && float(health) / float(maxHealth) < 0.2f && health >= 1 && !ghost &&
         m_bloodRec != nullptr) {
-        m_stateFlags |= UNITSTATE_BADLY_WOUNDED;
+        m_displayFlags |= UNITSTATE_BADLY_WOUNDED;
     }
     if (m_model != nullptr) {
         for (uint32_t seq : kFootstepSequences) {
@@ -69,9 +73,12 @@ CGUnit_C::CGUnit_C(uint32_t time, const CClientObjCreate* create, const CGObject
 /// Clears what the unit holds; sends nothing (a local target is simply
 /// forgotten).
 CGUnit_C::~CGUnit_C() {
+    KillCreatureLoopSound();
     if (GetGUID() == m_activeMover) {
         m_activeMover = 0;
     }
+    NamePlateRelease();
+    PlayerNameClose(m_playerName);
     for (HMODEL__*& model : {std::ref(m_rangedModel), std::ref(m_tempCharModel), std::ref(m_interactIcon),
                              std::ref(m_weaponTrails[0]), std::ref(m_weaponTrails[1])}) {
         if (model != nullptr) {
@@ -89,6 +96,8 @@ CGUnit_C::~CGUnit_C() {
         slot = UNITATTACHMENT();
     }
     m_localTarget = 0;
+    CCharacterComponent::FreeComponent(GetCharComponent());
+    m_component = nullptr;
     for (MIRRORHANDLERLIST& list : m_unitHandlers) {
         list.UnlinkAll();
     }
@@ -97,23 +106,25 @@ CGUnit_C::~CGUnit_C() {
 /// Third pass of the message that created the unit.
 void CGUnit_C::PostInit(uint32_t time, const CClientObjCreate& create) {
     CGObject_C::PostInit(time, create);
-    // Stealthed or invisible units fade in to a third of their alpha.
-    uint8_t alpha = 255;
-    if (FieldByte(m_unit, UNIT_FIELD_BYTES_1, 3) & 0x3) {
-        alpha = 255 / 3;
-    }
-    DoFade(alpha, 1000);
+    RefreshDataPointers();
+    CCharacterComponent::ReplaceMonsterSkin(m_model, m_displayInfo, m_modelData);
+    // Stealthed or invisible units fade in to a third of their display's opacity.
+    DoFade(GetDisplayOpacity(), 1000);
+    InitializeComponent();
+    InitializeComponentItems();
     int32_t health = int32_t(m_unit[UNIT_FIELD_HEALTH]);
     if (health <= 0 || (m_unit[UNIT_FIELD_FLAGS] & 0x4000)) {
         if (health <= 0) {
-            m_animFlags |= 0x48;
+            m_renderFlags |= 0x48;
             m_deathTime = time;
             if (m_unit[UNIT_DYNAMIC_FLAGS] & 0x1) {
-                m_stateFlags &= ~uint32_t(UNITSTATE_LOOT_ART);
+                m_displayFlags &= ~uint32_t(UNITSTATE_LOOT_ART);
             }
         }
     }
     m_smoothFacing = FacingBelowTwoPi(GetFacing());
+    UnitInstallAnimEnd(*this);
+    CheckLoopSound();
 }
 
 /// A create block for a unit that exists: the combat target always, the
@@ -144,13 +155,10 @@ void CGUnit_C::UpdateWorldObject() {
 
 /// Out of range: the movement stops too.
 void CGUnit_C::Disable() {
+    NamePlateRelease();
+    KillCreatureLoopSound();
     CGObject_C::Disable();
     m_move.Disable();
-}
-
-/// The unit's model file comes with its display records.
-const char* CGUnit_C::GetModelFileName() const {
-    return nullptr;
 }
 
 uint64_t CGUnit_C::GetOwnerGUID() const {

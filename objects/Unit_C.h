@@ -10,11 +10,42 @@
 #include <cstdint>
 
 #include "objects/Object_C.h"
+#include "sound/Sound.h"
 
 struct CreatureStats_C;
+struct HPLAYERNAME__;
+struct NAMEPLATE;
 struct CreatureDisplayInfoRec;
 struct CreatureModelDataRec;
 struct FactionTemplateRec;
+struct AnimationDataRec;
+struct CreatureDisplayInfoExtraRec;
+struct ItemDisplayInfoRec;
+class CCharacterComponent;
+struct CreatureSoundDataRec;
+class CGUnit_C;
+
+// ---- unit sounds and animation events ----
+// Unit sound types; NUM_UNITSOUNDTYPES of them.
+enum UNITSOUNDTYPE : uint32_t { UNITSOUND_FOOTSTEP = 8, UNITSOUND_WING = 10, UNITSOUND_WING_GLIDE = 13,
+                                NUM_UNITSOUNDTYPES = 16 };
+// The calls of the unit code into the sound interface (the interface itself
+// unless a caller puts others in, as the tests do with a recorder).
+struct UNITSOUNDCALLS {
+    bool    (*playSoundCategory)(SOUNDCATEGORIES category, int32_t soundId, const NVeltrax::C3Vector& position,
+                                 int32_t fileIndex, float volumeScale);
+    bool    (*playSound)(int32_t soundId, const NVeltrax::C3Vector& position, int32_t fileIndex, float volumeScale);
+    void    (*playFoley)(int32_t material, const NVeltrax::C3Vector& position);
+    void    (*playFootstep)(int32_t footstepSet, const NVeltrax::C3Vector& position, uint32_t terrainType,
+                            bool splashing, bool large);
+    void    (*playSheathe)(const VirtualItemInfo* item, bool sheathed, const NVeltrax::C3Vector& position);
+    int32_t (*sharedRegister)(int32_t soundId, const NVeltrax::C3Vector& position);
+    void    (*sharedUnregister)(int32_t handle);
+};
+// A one-shot unit effect (dust, spray, breath), played by the unit effect
+// code once it installs its player: by effect kind, or (byId) by effect id.
+using UNITONESHOTEFFECT = void (*)(CGUnit_C* unit, int32_t effect, bool byId, const NVeltrax::C3Vector* position,
+                                   float facing, float scale, bool mounted);
 
 // The melee combat state of a unit.
 struct CCombat {
@@ -41,6 +72,30 @@ constexpr uint32_t UNIT_SPELL_EFFECT_KINDS = 14;
 enum : uint32_t {
     UNITSTATE_TURN_TO_VICTIM = 0x1, UNITSTATE_ROUND_SAVED = 0x2, UNITSTATE_BADLY_WOUNDED = 0x8,
     UNITSTATE_TEMP_CHAR_MODEL = 0x10, UNITSTATE_LOOT_ART = 0x40,
+};
+
+// Unit animation: the largest animation id, the four anim bones (whole
+// body, upper body, right arm, left arm) and the bits of the unit's flag
+// words it reads and writes (m_displayFlags and m_renderFlags).
+constexpr uint32_t MAXID_ANIMATIONDATAENUM = 169;
+enum ANIMBONE : int { ANIMBONE_ROOT = 0, ANIMBONE_UPPER = 1, ANIMBONE_ARM_R = 2, ANIMBONE_ARM_L = 3,
+                      ANIMBONE_ANY = 4 };
+constexpr uint32_t UNIT_NUMSTANDSTATES = 9;
+enum : uint32_t {
+    UNITSTATE_BOW_DRAWN = 0x4, UNITSTATE_LOCKED_TARGET = 0x400,
+    UNITRENDER_DEATH_ANIM_PLAYED = 0x8, UNITRENDER_PRE_ANIMATED = 0x10, UNITRENDER_DEATH_ANIM_ENDED = 0x40,
+    UNITRENDER_MOVE_SUPPRESSED = 0x100,
+};
+// Interaction icons over a unit's head, and the quest-giver statuses that
+// choose them; the talk gestures.
+enum INTERACTICONTYPE : uint32_t { INTERACTICON_NONE = 0, INTERACTICON_NUMITEMS = 7 };
+enum QUEST_GIVER_STATUS : uint32_t { QUEST_GIVER_NUMITEMS = 6 };
+constexpr uint32_t TALKANIM_NUMTALKANIMS = 5;
+enum : uint32_t { UNITSTATE_NO_LINK_29 = 0x100 };
+// One timed emote of a unit's queue.
+struct QUESTGIVEREMOTENODE {
+    uint32_t    delay;
+    uint32_t    emote;
 };
 
 // Unit reaction: what the reaction rules ask of the game UI and the
@@ -89,7 +144,113 @@ public:
     // The unit this client moves itself (0 none).
     static uint64_t     m_activeMover;
 
-    // Unit reaction and relations (UnitReaction.cpp). Reactions run 0 to 6:
+    //                  interface: animation selection, stand states, mounts and anim ends (unit animation)
+    // Plays an animation on an anim bone (ANIMBONE_ANY: the animation's own
+    // bone, every bone eligible); 1 when some bone started it.
+    int                 PlayAnimation(uint32_t anim, int bone = ANIMBONE_ANY);
+    uint32_t            GetFallbackAnim(HMODEL__* model, uint32_t anim) const;
+    int                 SetWholeBodyAnim(HMODEL__* model, uint32_t anim, int priority);
+    int                 SetBoneAnimation(HMODEL__* model, int bone, uint32_t anim, int* matchBone);
+    void                OnSequenceChanged(uint32_t anim);
+    void                PlayMovementAnim();
+    void                PlayStandAnimation();
+    bool                ClearAnimation(uint32_t anim);
+    void                ClearRangedStandAnimation();
+    bool                AnimSuppressesMovement() const;
+    uint32_t            GetStandState() const;
+    bool                IsDeadOrGhost() const;
+    bool                IsMounted() const { return int32_t(m_unit[UNIT_FIELD_MOUNTDISPLAYID]) > 0; }
+    bool                IsLooting() const;
+    void                OnSpecialMountAnim();
+    void                PreAnimate() override;
+    HMODEL__*           GetCharacterModel() override;
+    void                ChangeStandState(uint32_t standState);
+    void                UpdateStandStateAnimation(uint32_t previous);
+    void                PlaySitStandStateAnim();
+    void                PlayDeadAnim();
+    void                PlayDeathAnim();
+    void                OnDeathAnimate();
+    void                CreateUnitMount();
+    void                DestroyUnitMount();
+    void                StartSheathSeq();
+    HMODEL__*           GetRangedWeaponModel();
+    void                SetRangedWeaponPullAnim(uint32_t pullMs);
+    void                SetEmoteQueue(const QUESTGIVEREMOTENODE* nodes, uint32_t count);
+    void                ProcessEmoteQueue();
+    void                PlayEmoteAnim(uint32_t emote);
+    // The end of a sequence of one of the unit's models.
+    void                GenericAnimEndHandler(uint32_t anim);
+    bool                AnimEndedMatchBones(uint32_t anim, uint32_t mask);
+    // The sequence-end handler every model of a unit gets (the unit as param).
+    static int          SequenceEndHandler(uint32_t anim, void* unit);
+
+    //                  interface: field-change reactions, module start and queries (unit animation)
+    void                OnFlagChanged(uint32_t previous);
+    void                NPCFlagChanged(uint32_t previous);
+    void                OnChannelSpellChanged(uint32_t previous);
+    void                InitializeChannelVisuals();
+    void                UpdateInteractIcon(INTERACTICONTYPE icon);
+    void                UpdateInteractIcon(QUEST_GIVER_STATUS status);
+    void                RequestTalkEmote(uint32_t talkAnim);
+    uint32_t            GetFactionTemplate() const;
+    bool                GetPVPEnabled() const;
+    bool                CanGainXP() const;
+    uint32_t            GetImpactType() const;
+    static void         ClientInitialize();
+    static void         Initialize();
+    static void         Shutdown();
+    static void         PostShutdown();
+    static void         NamePlateShow(bool show);
+    static bool         NamePlatesShown();
+    static int32_t      GetEnvironmentalDamageKit(uint32_t type);
+
+    //                  interface: display and artwork (unit display module)
+    // The display chain of UNIT_FIELD_DISPLAYID (first display row for an id
+    // without one) and, for creatures, the creature record.
+    void                RefreshDataPointers();
+    // The display-id field changed: rebuilds the artwork when the new display
+    // names another model or sound record.
+    void                UpdateDisplayInfo();
+    void                CleanupUnitArtwork();
+    void                ReinitializeUnitArtwork();
+    void                InitializeComponent();
+    void                InitializeComponentItems();
+    // Per-frame display work of a unit in the world; the pass over every
+    // shown unit until the world frame's object update runs it.
+    void                UpdateDisplay(uint32_t now);
+    static void         UpdateAllDisplays(uint32_t now);
+    // Opacity of the display (255 without one), a third while stealthed.
+    uint8_t             GetDisplayOpacity() const;
+    CCharacterComponent* GetCharComponent() const { return static_cast<CCharacterComponent*>(m_component); }
+    const CreatureDisplayInfoExtraRec* GetDisplayInfoExtra() const {
+        return static_cast<const CreatureDisplayInfoExtraRec*>(m_displayInfoExtra);
+    }
+    static void         CreatureQueryCallback(int32_t id, const uint64_t& guid, void* userData, bool success);
+
+    //                  interface: rendering (unit display module)
+    void                GetWorldMatrix(NVeltrax::C44Matrix* out);
+    void                UpdateRenderFacing(uint32_t now);
+    void                UpdateDisplayFacing(uint32_t now);
+    void                UpdateVertexColor(uint32_t now);
+    // Always 1; the circle colour by reaction, death and the owner rules.
+    int                 GetSelectionHighlightColor(NVeltrax::CImVector* out) const;
+    void                CheckRendering();
+    // False while bit 0x1 asks for a ready body texture that is not.
+    bool                ShouldRender(uint32_t flags);
+
+    //                  interface: equipment display (unit display module)
+    const uint32_t*     GetVirtualItem(uint32_t slot, bool ignoreDisarm) const;
+    uint32_t            GetVirtualItemDisplayID(uint32_t slot) const;
+    const ItemDisplayInfoRec* GetVirtualItemDisplayRec(uint32_t slot) const;
+    void                UpdateHandItem(uint32_t slot, bool fromSheath);
+    void                UpdateWeaponVisibility();
+    void                ShowRangedEquipment(HMODEL__* model);
+    void                ClearRangedEquipment();
+    void                OnVirtualItemChanged(uint32_t slot);
+    void                SetAmmoDisplay(int32_t displayId, uint32_t kind);
+
+    //                  interface: reaction and relations (unit reaction)
+    // Reactions run 0 to 6:
     // 1 or less hostile, 3 neutral, 4 or more friendly. "other" is never null.
     static int32_t      UnitReaction(const FactionTemplateRec* source, const FactionTemplateRec* destination);
     int32_t             UnitReaction(const CGUnit_C* other) const;
@@ -171,6 +332,172 @@ public:
     int32_t             m_bowStringVibrate = -1;
     int32_t             m_nativeDisplayID = 0;
     void*               m_namePlate = nullptr;
+    // unit display module
+    int32_t             m_footprintTexture = 0;
+    NVeltrax::C2Vector  m_footprintSize;
+    float               m_footprintScale = 1.0f;
+    int32_t             m_sizeClass = 0;
+    uint32_t            m_renderFlags = 0;
+    uint32_t            m_displayFlags = 0;
+    uint32_t            m_turnStopTime = 0;
+    uint32_t            m_flashStart = 0;
+    uint32_t            m_flashColor = 0xFFFFFFFFu;
+    uint32_t            m_flashDuration = 0;
+    uint32_t            m_lastVertexColor = 0xFFFFFFFFu;
+    float               m_selectionRadius = 0.0f;
+    // unit names and name plates
+    HPLAYERNAME__*      m_playerName = nullptr;
+    uint32_t            m_petNameAskedStamp = 0;   // the pet-name time stamp last asked again for
+    bool                m_petNameAsked = false;
+    // interaction on click
+    uint32_t            m_deathAnimEndTime = 0;   // when the death animation ended
+
+    // unit animation
+    int32_t             m_queuedAnim = -1;
+    int32_t             m_mountAnim = -1;
+    int32_t             m_castAnim = -1;
+    uint32_t            m_loadBowStart = 0xFFFFFFFFu;
+    uint32_t            m_loadBowDuration = 0;
+    int32_t             m_mountFootprintTexture = 0;
+    float               m_mountFootprintSize[2] = {};
+    // unit sounds and animation events
+    int32_t             m_creatureLoopSound = 0;
+    uint32_t            m_nextRippleTime = 0;
+    uint32_t            m_bowReleaseTime = 0;
+
+    // ---- unit sounds and animation events (UnitSound.cpp, UnitAnimEvents.cpp) ----
+    // The model callback of a unit's models (user data: the unit).
+    static void         AnimEventCallback(const char* name, const NVeltrax::C3Vector& position, void* unit,
+                                          uint32_t param);
+    // Installs AnimEventCallback on a model of the unit (its own, its mount).
+    void                InstallAnimEvents(HMODEL__* model);
+    void                HandleAnimEvent(const char* name, const NVeltrax::C3Vector& position, uint32_t param);
+    void                HandleFootfallAnimEvent(const NVeltrax::C3Vector& position);
+    void                FootstepAnimEventHit(const NVeltrax::C3Vector& position, bool left);
+    bool                IsSplashing(const NVeltrax::C3Vector& position) const;
+    // Size class 0 to 4 (a table value out of range is clamped).
+    int32_t             GetUnitSize() const;
+    // 0 each frame, 201 on entering water.
+    void                CreateRipple(int32_t kind);
+    // The breath effect kind, or -1.
+    int32_t             DetermineBreathEffect() const;
+    void                PlayUnitSound(uint32_t soundType, int force);
+    const CreatureSoundDataRec* GetSoundData() const;
+    void                PlayFoleySound();
+    void                HandlePlayStandSound(uint32_t code, const char* name);
+    void                StartCreatureLoopSound();
+    void                KillCreatureLoopSound();
+    void                CheckLoopSound();
+    void                PlayDeathThud();
+    bool                GetWeaponSwingType(bool mainHand, int32_t* type) const;
+    // The displayed item of slot 0 (main hand), 1 (off hand) or 2 (ranged);
+    // false when the slot shows nothing.
+    bool                GetVirtualItemInfo(uint32_t slot, VirtualItemInfo* out) const;
+    // The liquid at the unit's position: its type and level.
+    bool                QueryUnitLiquid(uint32_t* type, float* level) const;
+    // The speed the unit moves at now (0 standing).
+    float               GetCurrentSpeed() const;
+
+    //                  unit names and name plates (UnitNames.cpp)
+    // The display name (never null): a player's from the name cache, a pet's
+    // from the pet-name cache while its time stamp matches, else the
+    // creature record's; "Unknown Being" while none is known.
+    const char*         GetUnitName();
+    static void         NameQueryCallback(int32_t id, const uint64_t& guid, void* userData, bool success);
+    const char*         GetUnitTitle() const;
+    int32_t             GetCreatureType() const;
+    int32_t             GetCreatureFamily() const;
+    int32_t             GetCreaturePetPersonality() const;
+    void                UpdateUnitNameText();
+    void                UpdateUnitNameColor();
+    void                UpdatePlayerName();
+    void                PlayerNameVisibilityChanged(bool visible);
+    bool                ShouldRenderUnitName(uint32_t mode) const;
+    // Appends the name lines the masks ask for; returns the line count.
+    uint32_t            UpdateUnitNameString(uint32_t playerMask, uint32_t unitMask, char* buffer,
+                                             uint32_t size) const;
+    int                 UpdateModelLoadStatus() override;
+    void                NamePlateUpdate();
+    void                NamePlateAddOrUpdate();
+    NVeltrax::C2Vector  CalculateScreenSortOrder() const;
+    void                NamePlateRelease();
+    NAMEPLATE*          GetNamePlate() const { return static_cast<NAMEPLATE*>(m_namePlate); }
+    static void         NamePlateSetResortAll(bool resort);
+    static void         NamePlateUpdateLevels(bool update);
+    static void         NamePlateDisableCursorEvent(bool disable);
+    static void         UnitNameplatesReposition();
+    // Whether a layout of the plates was asked for since the last one.
+    static bool         NamePlateLayoutPending();
+    // Frees the plates kept for reuse.
+    static void         NamePlateShutdown();
+
+    //                  interaction on click (UnitInteract.cpp)
+    void                OnRightClick();
+    bool                CanHighlight() const;
+    bool                CanBeLooted(uint32_t now) const;
+    // The skill a skinner needs for a creature of a level.
+    static int32_t      SkinningRequiredSkill(int32_t level);
+    bool                IsGhost() const;
 };
+
+// What a right click on a unit needs of the layers above (the player's
+// actions, the game interface, the spells, reactions); a missing entry
+// does nothing, and a missing reaction or attack test is the unit's own
+// (unit reaction).
+struct UNITINTERACTIMPORTS {
+    bool        (*canAttack)(const CGUnit_C* attacker, const CGUnit_C* target) = nullptr;
+    int32_t     (*reaction)(const CGUnit_C* from, const CGUnit_C* to) = nullptr;
+    uint64_t    (*possessedUnit)() = nullptr;
+    void        (*petAttack)(uint64_t target) = nullptr;
+    void        (*handleInteraction)(uint64_t unit, int autoInteract) = nullptr;
+    void        (*lootUnit)(uint64_t unit, int autoInteract) = nullptr;
+    void        (*combatModeEnter)(uint64_t unit) = nullptr;
+    // A game error by its number and key, with its text's arguments.
+    void        (*displayError)(uint32_t error, const char* key, const char* text, int32_t value) = nullptr;
+    // The skinning spell the active player knows (0 none), the player's
+    // skill from it, its name, and casting it on a unit.
+    int32_t     (*skinningSpell)() = nullptr;
+    int32_t     (*skinningSkill)(int32_t spell) = nullptr;
+    const char* (*spellName)(int32_t spell) = nullptr;
+    void        (*castSpell)(int32_t spell, uint64_t target) = nullptr;
+};
+void        UnitInteractSetImports(const UNITINTERACTIMPORTS& imports);
+
+// A name plate: bound to one unit while in use, kept for reuse after.
+struct NAMEPLATE {
+    TQLink<NAMEPLATE>   m_link;
+    uint64_t            unit = 0;
+    NVeltrax::C2Vector  screenPos;   // normalised
+    bool                bound = false;
+    void*               frame = nullptr;  // the world frame's plate, when it makes them
+    NVeltrax::C2Vector  placed;          // top centre laid out, screen units
+};
+using NAMEPLATELIST = TQList<NAMEPLATE>;
+// The plates in use in layout order, and those kept for reuse.
+NAMEPLATELIST& NamePlateActiveList();
+NAMEPLATELIST& NamePlateFreeList();
+
+// The unit module's field-change handlers, interaction icon models and
+// talk emotes (unit animation).
+void        MirrorHandlerInitialize();
+void        MirrorHandlerShutdown();
+void        ClearQuestIconHandles(int load);
+void        InitTalkEmotes();
+void        ViolenceLevelsShutdown();
+
+//                      interface: unit sounds
+// The sound tables of the unit module (death thuds, the per-type cooldowns,
+// "FootstepSounds"); built at every start of the unit module.
+void        UnitSoundInitialize();
+void        UnitSoundShutdown();
+// Whether a sound type may play now; pushes its cooldown on either way.
+bool        CheckUnitSoundTimer(uint32_t soundType);
+int32_t     GetSoundID(const CreatureSoundDataRec* record, uint32_t soundType);
+// The death-thud sound of a size class on a terrain sound (in liquid or on dry ground).
+int32_t     UnitDeathThudSound(int32_t sizeClass, uint32_t terrainSound, bool inLiquid);
+void        UnitSoundSetCalls(const UNITSOUNDCALLS* calls);  // null: the sound interface
+const UNITSOUNDCALLS& UnitSoundCalls();
+void        UnitSetOneShotEffect(UNITONESHOTEFFECT player);  // null: none
+UNITONESHOTEFFECT UnitOneShotEffect();
 
 #endif

@@ -261,6 +261,40 @@ int32_t     SndInterfaceSharedSoundID(int32_t handle);
 Sound*      SndInterfaceSharedLoopSound(int32_t handle);
 Sound*      SndInterfaceWaterSound(uint32_t liquid);
 
+//                      interface: combat, footstep, sheath and weapon sounds
+// The displayed item of a unit's hand, as the unit's fields carry it.
+struct VirtualItemInfo {
+    uint8_t     classId;        // 2 weapon, 4 armour
+    uint8_t     subclass;
+    uint8_t     material;
+    uint8_t     inventoryType;
+    uint8_t     sheatheType;
+    uint8_t     unused[3];
+};
+enum WEAPONSWING_SOUNDTYPES : int32_t {
+    WEAPONSWING_0 = 0, WEAPONSWING_1, WEAPONSWING_2, NUM_WEAPONSWING_SOUNDTYPES
+};
+// A hit by a weapon (null: unarmed) of an impact kind 0 to 9.
+void        SndInterfacePlayHitSound(const VirtualItemInfo* weapon, uint32_t impactKind, bool critical,
+                                     const NVeltrax::C3Vector& position);
+void        SndInterfacePlayParrySound(const VirtualItemInfo* attacker, const VirtualItemInfo* parrying, bool critical,
+                                       const NVeltrax::C3Vector& position);
+void        SndInterfacePlayDeflectedSound(const NVeltrax::C3Vector& position);
+void        SndInterfacePlayImmuneOrAbsorbedSound(const NVeltrax::C3Vector& position);
+void        SndInterfacePlayWeaponSwooshSound(int32_t kind, bool critical, const NVeltrax::C3Vector& position,
+                                              bool soft);
+// A step of a footstep set on a terrain type; large units are heard from
+// 50 yards, others from 20.
+void        SndInterfacePlayFootstepSound(int32_t footstepSet, const NVeltrax::C3Vector& position,
+                                          uint32_t terrainType, bool splashing, bool large);
+void        SndInterfacePlaySheatheSound(const VirtualItemInfo* item, bool sheathed,
+                                         const NVeltrax::C3Vector& position);
+void        SndInterfacePlayFoleySound(int32_t material, const NVeltrax::C3Vector& position);
+void        SndInterfacePlaySplashSound(int32_t soundId, const NVeltrax::C3Vector& position);
+// Item sound kinds 0 picked up, 1 dropped, 2 used, 3 the fourth; a wrapped
+// item plays the wrapped entries.
+void        SndInterfacePlayItemSound(uint32_t kind, int32_t itemDisplayId, bool wrapped);
+
 //                      interface: script functions
 // "PlaySound", "PlayMusic", "PlaySoundFile" and "StopMusic", for the
 // interface engine to register and remove by name.

@@ -306,12 +306,16 @@ void ISndInterfaceInitialize() {
     ISndInterfaceShutdown();
     LoadDB();
     InitializeUISounds();
+    InitializeSheatheSounds();
+    InitializeUnitCombatSounds();
+    FootstepTerrainInitialize();
     InitializeSamplePreferences();
 }
 
 void ISndInterfaceShutdown() {
     s_entries.definitions.clear();
     ShutdownUISounds();
+    CombatSoundsShutdown();
     s_entries.reverbTable.clear();
     s_entries.nameIndex.clear();
     s_entries.names.clear();
@@ -549,6 +553,10 @@ int32_t s_specialIds[4] = {};
 const char* const kSpecialNames[4] = {"(DONOTRENAME)AbsorbGetHit", "(DONOTRENAME)ShieldWoodImpact",
                                       "(DONOTRENAME)WrappedItemPickup", "(DONOTRENAME)WrappedItemDrop"};
 }  // namespace
+
+int32_t SoundSpecialId(SOUNDSPECIAL which) {
+    return which < 4 ? s_specialIds[which] : 0;
+}
 
 void SoundIDInitialize() {
     for (int32_t& id : s_specialIds) {

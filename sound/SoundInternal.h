@@ -95,6 +95,22 @@ void                    SoundIDInitialize();
 const OSSOUND_REVERB_CHANNELPROPERTIES* GetReverbType(int32_t reverbId);
 const OSSOUND_REVERB_PROPERTIES* SoundListenerReverb();
 
+// The entries found by name at start-up (0 when the table has none).
+enum SOUNDSPECIAL : uint32_t {
+    SOUNDSPECIAL_ABSORB_GET_HIT = 0, SOUNDSPECIAL_SHIELD_WOOD_IMPACT = 1, SOUNDSPECIAL_WRAPPED_ITEM_PICKUP = 2,
+    SOUNDSPECIAL_WRAPPED_ITEM_DROP = 3,
+};
+int32_t     SoundSpecialId(SOUNDSPECIAL which);
+
+// Combat, footstep, sheath and weapon tables (CombatSounds.cpp).
+void        InitializeSheatheSounds();
+void        InitializeUnitCombatSounds();
+void        InitializeWeaponImpactCombatSounds();
+void        FootstepTerrainInitialize();
+void        CombatSoundsShutdown();
+// The footstep entry of a footstep set on a terrain type (0 none).
+uint32_t    GetFootstepTerrain(int32_t footstepSet, uint32_t terrainType, bool splashing);
+
 // Interface sounds and speech (SoundVocal.cpp).
 void        InitializeUISounds();
 void        ShutdownUISounds();

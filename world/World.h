@@ -22,6 +22,7 @@
 #include "world/WorldQuery.h"
 #include "world/WorldScene.h"
 #include "world/WorldParam.h"
+#include "world/SmartScreenRect.h"
 #include "world/WorldText.h"
 
 class CWorld {
@@ -56,6 +57,9 @@ public:
     static void         WaterRipple(const C3Vector& pos, float angle, float size, float life,
                                     float strength, float speed, float unused, int32_t wake,
                                     int32_t player);
+    // A footprint splat of a landed foot (see CMap::NewFootprint).
+    static void         NewFootprint(uint32_t textureId, const C2Vector& size, const C3Vector& position,
+                                     float facing, int mirror, uint32_t terrainType, int player);
     // A position kept on the map: X and Y clamped into the map's square,
     // a non-finite component replaced by 0. Returns whether it changed.
     static bool         ClampToMap(C3Vector& position);

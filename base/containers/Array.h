@@ -24,15 +24,11 @@
 #include <new>
 #include <type_traits>
 
+#include "base/Bytes.h"
 #include "base/Error.h"
 #include "base/Memory.h"
 
-// Owner tag of a labelled array from its four characters: QArrayTag("GxuF").
-constexpr uint32_t QArrayTag(const char (&text)[5]) {
-    return (uint32_t(uint8_t(text[0])) << 24) | (uint32_t(uint8_t(text[1])) << 16) |
-           (uint32_t(uint8_t(text[2])) << 8) | uint32_t(uint8_t(text[3]));
-}
-
+// Owner tag of a labelled array from its four characters: QFourCC("GxuF").
 namespace QArrayInternal {
 
 // Reports an index at or past the count of an allocating array.

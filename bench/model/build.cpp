@@ -204,11 +204,11 @@ void BuildReference(benchmark::State& state) {
     const uint8_t* image = file.data() + 4;
     uint32_t size = uint32_t(file.size() - 4);
     for (auto _ : state) {
-        const uint8_t* geos = MDLFileBinarySeek(image, size, MDLTag("GEOS"));
+        const uint8_t* geos = MDLFileBinarySeek(image, size, QFourCCLE("GEOS"));
         uint32_t bytes = QLoadU32(geos);
         std::vector<uint8_t> copy(bytes);
         std::memcpy(copy.data(), geos + 4, bytes);
-        const uint8_t* bone = MDLFileBinarySeek(image, size, MDLTag("BONE"));
+        const uint8_t* bone = MDLFileBinarySeek(image, size, QFourCCLE("BONE"));
         const uint8_t* p = bone + 8;
         std::vector<float> values;
         values.reserve(kComplex.bones * kComplex.keys * 7);

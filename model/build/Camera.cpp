@@ -194,7 +194,7 @@ int DataMgrSetFloat(HCAMERA__* manager, uint32_t fieldId, float value) {
 
 bool MdxReadCameras(const uint8_t* image, uint32_t size, CModelComplex* model, CStatus* status) {
     uint32_t payload = 0;
-    const uint8_t* p = MdxChunk(image, size, MDLTag("CAMS"), &payload);
+    const uint8_t* p = MdxChunk(image, size, QFourCCLE("CAMS"), &payload);
     if (p == nullptr) {
         return true;
     }

@@ -45,7 +45,7 @@ HCOLLISIONDATA__* CollisionDataCreate(const uint8_t* image, uint32_t size, CStat
                                       bool* damaged) {
     *damaged = false;
     uint32_t payload = 0;
-    const uint8_t* p = MdxChunk(image, size, MDLTag("CLID"), &payload);
+    const uint8_t* p = MdxChunk(image, size, QFourCCLE("CLID"), &payload);
     if (p == nullptr) {
         return nullptr;
     }
@@ -54,16 +54,16 @@ HCOLLISIONDATA__* CollisionDataCreate(const uint8_t* image, uint32_t size, CStat
     const uint8_t* vertices = nullptr;
     const uint8_t* indices = nullptr;
     const uint8_t* normals = nullptr;
-    bool ok = ReadPart(p, end, MDLTag("VRTX"), 12, &n) && n <= 0xFFFF;
+    bool ok = ReadPart(p, end, QFourCCLE("VRTX"), 12, &n) && n <= 0xFFFF;
     if (ok) {
         vertices = p;
         p += n * 12;
-        ok = ReadPart(p, end, MDLTag("TRI "), 2, &m);
+        ok = ReadPart(p, end, QFourCCLE("TRI "), 2, &m);
     }
     if (ok) {
         indices = p;
         p += m * 2;
-        ok = ReadPart(p, end, MDLTag("NRMS"), 12, &k);
+        ok = ReadPart(p, end, QFourCCLE("NRMS"), 12, &k);
     }
     if (ok) {
         normals = p;

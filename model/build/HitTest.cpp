@@ -37,7 +37,7 @@ void FillShape(CHitTest& hit, uint32_t type, const float* v) {
 bool MdxReadHitTestData(const uint8_t* image, uint32_t size, CModelComplex* model,
                         CModelShared* shared, CStatus* status) {
     uint32_t payload = 0;
-    const uint8_t* p = MdxChunk(image, size, MDLTag("HTST"), &payload);
+    const uint8_t* p = MdxChunk(image, size, QFourCCLE("HTST"), &payload);
     if (p == nullptr) {
         return true;
     }

@@ -665,11 +665,11 @@ bool MdxReadRecordChunks(const uint8_t* image, uint32_t size, MDLDATA* record, C
                                          "CAMS", "EVTS", "HTST", "RIBB"};
     CMDLStatus sink(status);
     uint32_t payload = 0;
-    const uint8_t* geos = MdxChunk(image, size, MDLTag("GEOS"), &payload);
+    const uint8_t* geos = MdxChunk(image, size, QFourCCLE("GEOS"), &payload);
     // Only the geoset count matters here; the geosets have builders of their own.
     record->m_geosets.SetCount(geos != nullptr && payload >= 4 ? std::min(QLoadU32(geos), 0x10000u) : 0);
     // The light layout depends on the version, wherever its chunk stands.
-    if (const uint8_t* vers = MdxChunk(image, size, MDLTag("VERS"), &payload); vers && payload == 4) {
+    if (const uint8_t* vers = MdxChunk(image, size, QFourCCLE("VERS"), &payload); vers && payload == 4) {
         record->m_formatVersion = QLoadU32(vers);
     }
     uint64_t at = 0;
@@ -683,9 +683,9 @@ bool MdxReadRecordChunks(const uint8_t* image, uint32_t size, MDLDATA* record, C
         at += 8 + uint64_t(chunk);
         bool wanted = false;
         for (const char* t : s_tags) {
-            wanted |= tag == MDLTag({t[0], t[1], t[2], t[3], 0});
+            wanted |= tag == QFourCCLE({t[0], t[1], t[2], t[3], 0});
         }
-        if (!wanted || chunk == 0 || tag == MDLTag("VERS")) {
+        if (!wanted || chunk == 0 || tag == QFourCCLE("VERS")) {
             continue;
         }
         CMsgBuffer buf(payloadAt, chunk);
@@ -718,7 +718,7 @@ bool MdxBuildAnimation(const uint8_t* image, uint32_t size, uint32_t loadFlags, 
     (void)depth;  // a binary file names no animation file
     // A sequence chunk that is there must hold a sequence.
     uint32_t payload = 0;
-    const uint8_t* seqs = MdxChunk(image, size, MDLTag("SEQS"), &payload);
+    const uint8_t* seqs = MdxChunk(image, size, QFourCCLE("SEQS"), &payload);
     if (seqs != nullptr && (payload < 4 || QLoadU32(seqs) == 0)) {
         status->Add(STATUS_FATAL, "Error: The sequence section holds no sequences.\n");
         return false;
@@ -845,7 +845,7 @@ uint32_t MdxBuildObjectIdTranslation(const uint8_t* image, uint32_t size, uint32
     } s_nodes[] = {{"BONE", 0, 1}, {"LITE", 2, 2}, {"HELP", 0, 1}, {"ATCH", 0, 1}, {"PREM", 0, 0},
                    {"PRE2", 0, 1}, {"EVTS", 0, 1}, {"HTST", 1, 0}, {"RIBB", 0, 1}};
     uint32_t payload = 0;
-    uint32_t pivotCount = MdxChunk(image, size, MDLTag("PIVT"), &payload) != nullptr ? payload / 12 : 0;
+    uint32_t pivotCount = MdxChunk(image, size, QFourCCLE("PIVT"), &payload) != nullptr ? payload / 12 : 0;
     TQGrowableArray<uint8_t> dropped;
     uint32_t at = 0;
     while (size - at >= 8 && at <= size) {

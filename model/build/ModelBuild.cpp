@@ -60,7 +60,7 @@ const uint8_t* MdxChunk(const uint8_t* image, uint32_t size, uint32_t tag, uint3
 
 uint32_t MdxChunkCount(const uint8_t* image, uint32_t size, const char (&tag)[5]) {
     uint32_t payload = 0;
-    const uint8_t* p = MdxChunk(image, size, MDLTag(tag), &payload);
+    const uint8_t* p = MdxChunk(image, size, QFourCCLE(tag), &payload);
     return p != nullptr && payload >= 4 ? QLoadU32(p) : 0;
 }
 
@@ -78,7 +78,7 @@ bool MdxChooseComplex(const uint8_t* image, uint32_t size) {
     if (MdxChunkCount(image, size, "MTLS") > 4) {
         return true;
     }
-    if (MdxChunk(image, size, MDLTag("TEXS"), &payload) != nullptr && payload / 268 > 4) {
+    if (MdxChunk(image, size, QFourCCLE("TEXS"), &payload) != nullptr && payload / 268 > 4) {
         return true;
     }
     if (MdxChunkCount(image, size, "GEOS") > 5) {
@@ -127,7 +127,7 @@ namespace {
 bool MdxLoadGlobalProperties(const uint8_t* image, uint32_t size, uint32_t* loadFlags,
                              CModelShared* shared, CStatus* status) {
     uint32_t payload = 0;
-    const uint8_t* modl = MdxChunk(image, size, MDLTag("MODL"), &payload);
+    const uint8_t* modl = MdxChunk(image, size, QFourCCLE("MODL"), &payload);
     if (modl == nullptr || payload != 373) {
         status->Add(STATUS_FATAL, "Invalid MODL section detected in model.\n");
         return false;
@@ -143,7 +143,7 @@ bool MdxLoadGlobalProperties(const uint8_t* image, uint32_t size, uint32_t* load
 void MdxReadNumMatrices(const uint8_t* image, uint32_t size, uint32_t loadFlags,
                         CModelShared* shared) {
     uint32_t payload = 0;
-    if (MdxChunk(image, size, MDLTag("BONE"), &payload) == nullptr) {
+    if (MdxChunk(image, size, QFourCCLE("BONE"), &payload) == nullptr) {
         shared->m_numMatrices = 0;
         return;
     }
@@ -152,21 +152,21 @@ void MdxReadNumMatrices(const uint8_t* image, uint32_t size, uint32_t loadFlags,
         return;
     }
     shared->m_numMatrices = MdxChunkCount(image, size, "BONE");
-    if ((loadFlags & MODEL_LOAD_HIT_TESTS) && MdxChunk(image, size, MDLTag("HTST"), &payload)) {
+    if ((loadFlags & MODEL_LOAD_HIT_TESTS) && MdxChunk(image, size, QFourCCLE("HTST"), &payload)) {
         shared->m_numMatrices += MdxChunkCount(image, size, "HTST");
     }
-    if (MdxChunk(image, size, MDLTag("TXAN"), &payload) != nullptr) {
+    if (MdxChunk(image, size, QFourCCLE("TXAN"), &payload) != nullptr) {
         shared->m_numTexMatrices = MdxChunkCount(image, size, "TXAN");
     }
 }
 
 void MdxReadExtents(const uint8_t* image, uint32_t size, CModelBase* model, CModelShared* shared) {
     uint32_t payload = 0;
-    const uint8_t* modl = MdxChunk(image, size, MDLTag("MODL"), &payload);
+    const uint8_t* modl = MdxChunk(image, size, QFourCCLE("MODL"), &payload);
     C3Vector lo(QLoadF32(modl + 344), QLoadF32(modl + 348), QLoadF32(modl + 352));
     C3Vector hi(QLoadF32(modl + 356), QLoadF32(modl + 360), QLoadF32(modl + 364));
     CBoundsData bounds = BoundsFrom(lo, hi, QLoadF32(modl + 340));
-    const uint8_t* seqs = MdxChunk(image, size, MDLTag("SEQS"), &payload);
+    const uint8_t* seqs = MdxChunk(image, size, QFourCCLE("SEQS"), &payload);
     uint32_t count = 0;
     if (seqs != nullptr && payload >= 4) {
         count = QLoadU32(seqs);
@@ -185,7 +185,7 @@ void MdxReadExtents(const uint8_t* image, uint32_t size, CModelBase* model, CMod
 bool MdxReadPositions(const uint8_t* image, uint32_t size, uint32_t loadFlags,
                       CModelShared* shared, CStatus* status) {
     uint32_t payload = 0;
-    const uint8_t* pivots = MdxChunk(image, size, MDLTag("PIVT"), &payload);
+    const uint8_t* pivots = MdxChunk(image, size, QFourCCLE("PIVT"), &payload);
     if (pivots == nullptr) {
         return true;
     }

@@ -330,7 +330,7 @@ bool LoadRibbons(const MDLDATA& d, CModelComplex* model, CModelShared* shared, C
 bool MdxReadEmitters2(const uint8_t* image, uint32_t size, uint32_t loadFlags, CModelComplex* model,
                       CModelShared* shared, CStatus* status, uint32_t depth) {
     uint32_t payload = 0;
-    if (MdxChunk(image, size, MDLTag("PRE2"), &payload) == nullptr) {
+    if (MdxChunk(image, size, QFourCCLE("PRE2"), &payload) == nullptr) {
         return true;
     }
     auto* record = new MDLDATA;
@@ -352,7 +352,7 @@ bool MdxReadRibbonEmitters(const uint8_t* image, uint32_t size, uint32_t loadFla
                            CModelComplex* model, CModelShared* shared, CStatus* status) {
     (void)loadFlags;
     uint32_t payload = 0;
-    if (MdxChunk(image, size, MDLTag("RIBB"), &payload) == nullptr) {
+    if (MdxChunk(image, size, QFourCCLE("RIBB"), &payload) == nullptr) {
         return true;
     }
     auto* record = new MDLDATA;

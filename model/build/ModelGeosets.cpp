@@ -71,7 +71,7 @@ bool ModelFloatToByte(float x, uint8_t* out) {
 bool LoadAllGeosets(const uint8_t* image, uint32_t size, CModelBase* model, CModelShared* shared,
                     uint32_t loadFlags, CStatus* status, const uint8_t** after) {
     *after = nullptr;
-    const uint8_t* chunk = MDLFileBinarySeek(image, size, MDLTag("GEOS"));
+    const uint8_t* chunk = MDLFileBinarySeek(image, size, QFourCCLE("GEOS"));
     if (chunk == nullptr) {
         return true;
     }
@@ -209,7 +209,7 @@ bool LoadAllGeosets(const uint8_t* image, uint32_t size, CModelBase* model, CMod
 
 bool LoadAllGeosetAnims(const uint8_t* position, uint32_t bytes, CModelBase* model,
                         CStatus* status) {
-    const uint8_t* chunk = MDLFileBinarySeek(position, bytes, MDLTag("GEOA"));
+    const uint8_t* chunk = MDLFileBinarySeek(position, bytes, QFourCCLE("GEOA"));
     if (chunk == nullptr) {
         return true;
     }

@@ -91,7 +91,7 @@ bool SizeAttachments(CModelComplex* model, CModelShared* shared, uint32_t count,
 
 bool MdxReadLights(const uint8_t* image, uint32_t size, CModelComplex* model, CStatus* status) {
     uint32_t payload = 0;
-    const uint8_t* p = MdxChunk(image, size, MDLTag("LITE"), &payload);
+    const uint8_t* p = MdxChunk(image, size, QFourCCLE("LITE"), &payload);
     if (p == nullptr) {
         return true;
     }
@@ -155,7 +155,7 @@ bool MdxReadAttachments(const uint8_t* image, uint32_t size, uint32_t loadFlags,
                         CModelComplex* model, CModelShared* shared, CStatus* status,
                         uint32_t depth) {
     uint32_t payload = 0;
-    const uint8_t* p = MdxChunk(image, size, MDLTag("ATCH"), &payload);
+    const uint8_t* p = MdxChunk(image, size, QFourCCLE("ATCH"), &payload);
     if (p == nullptr) {
         return true;
     }

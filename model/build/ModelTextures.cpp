@@ -137,7 +137,7 @@ HTEXTURE__* LoadModelTexture(const char* path, uint32_t loadFlags, CGxTexFlags f
 bool MdxReadTextures(const uint8_t* image, uint32_t size, uint32_t loadFlags, CModelBase* model,
                      CStatus* status) {
     uint32_t payload = 0;
-    const uint8_t* p = MdxChunk(image, size, MDLTag("TEXS"), &payload);
+    const uint8_t* p = MdxChunk(image, size, QFourCCLE("TEXS"), &payload);
     if (p == nullptr) {
         return true;
     }
@@ -176,7 +176,7 @@ bool MdlReadLoadTextures(const MDLDATA& data, uint32_t loadFlags, CModelBase* mo
 bool MdxReadMaterials(const uint8_t* image, uint32_t size, uint32_t loadFlags, CModelBase* model,
                       CStatus* status) {
     uint32_t payload = 0;
-    const uint8_t* p = MdxChunk(image, size, MDLTag("MTLS"), &payload);
+    const uint8_t* p = MdxChunk(image, size, QFourCCLE("MTLS"), &payload);
     if (p == nullptr) {
         return true;
     }

@@ -139,10 +139,10 @@ int IReadBinGeosetAnim(CMsgBuffer& buf, MDLGEOSETANIMSECTION& anim, uint32_t& co
     anim.m_flags = buf.GetUint();
     uint32_t used = 28;
     int ok = ReadBinBlocks(buf, inclusive, used, "GeosetAnim keys", false, status, [&](uint32_t tag) {
-        if (tag == MDLTag("KGAO")) {
+        if (tag == QFourCCLE("KGAO")) {
             return ReadBinFloatKeyFrames(anim.m_alphaKeys, buf, used);
         }
-        if (tag == MDLTag("KGAC")) {
+        if (tag == QFourCCLE("KGAC")) {
             return ReadBinFloatKeyFrames(anim.m_colorKeys, buf, used);
         }
         return -1;

@@ -22,10 +22,10 @@ int ReadBinLayer(CMsgBuffer& buf, MDLTEXLAYER& layer, uint32_t& count, CMDLStatu
     layer.m_alpha = buf.GetFloat();
     uint32_t used = 28;
     int ok = ReadBinBlocks(buf, inclusive, used, "TexLayer", false, status, [&](uint32_t tag) {
-        if (tag == MDLTag("KMTA")) {
+        if (tag == QFourCCLE("KMTA")) {
             return ReadBinFloatKeyFrames(layer.m_alphaKeys, buf, used);
         }
-        if (tag == MDLTag("KMTF")) {
+        if (tag == QFourCCLE("KMTF")) {
             return ReadBinUintKeyFrames(layer.m_textureIdKeys, buf, used);
         }
         return -1;
@@ -211,17 +211,17 @@ int MDL::ReadBinTextureAnims(CMsgBuffer& buf, uint32_t size, MDLDATA* data, CMDL
             }
             uint32_t tag = buf.GetDword();
             record += 4;
-            if (tag == MDLTag("KTAT")) {
+            if (tag == QFourCCLE("KTAT")) {
                 if (!ReadBinFloatKeyFrames(anim->m_translationKeys, buf, record)) {
                     status.Add(STATUS_ERROR, "Error reading transkeys of texanim.\n");
                     return 0;
                 }
-            } else if (tag == MDLTag("KTAR")) {
+            } else if (tag == QFourCCLE("KTAR")) {
                 if (!ReadBinQuatKeyFrames(anim->m_rotationKeys, buf, record)) {
                     status.Add(STATUS_ERROR, "Error reading rotkeys of texanim.\n");
                     return 0;
                 }
-            } else if (tag == MDLTag("KTAS")) {
+            } else if (tag == QFourCCLE("KTAS")) {
                 if (!ReadBinFloatKeyFrames(anim->m_scalingKeys, buf, record)) {
                     status.Add(STATUS_ERROR, "Error reading scalekeys of texanim.\n");
                     return 0;
@@ -282,21 +282,21 @@ int ReadCollisionPart(CMsgBuffer& buf, uint32_t tag, uint32_t elementSize,
 int MDL::ReadBinCollision(CMsgBuffer& buf, uint32_t size, MDLDATA* data, CMDLStatus& status) {
     uint32_t used = 0;
     while (used < size) {
-        if (!ReadCollisionPart(buf, MDLTag("VRTX"), 12, data->m_collisionVertices, used,
+        if (!ReadCollisionPart(buf, QFourCCLE("VRTX"), 12, data->m_collisionVertices, used,
                                GetVector)) {
             if (!buf.Overrun()) {
                 status.Sink()->Add(STATUS_ERROR, "Invalid %s section in Geoset.\n", "vertex");
             }
             return 0;
         }
-        if (!ReadCollisionPart(buf, MDLTag("TRI "), 2, data->m_collisionTriIndices, used,
+        if (!ReadCollisionPart(buf, QFourCCLE("TRI "), 2, data->m_collisionTriIndices, used,
                                [](CMsgBuffer& b) { return b.GetWord(); })) {
             if (!buf.Overrun()) {
                 status.Sink()->Add(STATUS_ERROR, "Invalid %s section.\n", "triangle index");
             }
             return 0;
         }
-        if (!ReadCollisionPart(buf, MDLTag("NRMS"), 12, data->m_collisionNormals, used,
+        if (!ReadCollisionPart(buf, QFourCCLE("NRMS"), 12, data->m_collisionNormals, used,
                                GetVector)) {
             if (!buf.Overrun()) {
                 status.Sink()->Add(STATUS_ERROR, "Invalid %s section in Geoset.\n",

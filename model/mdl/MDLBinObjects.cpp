@@ -61,15 +61,15 @@ int ReadBinGenObject(MDLGENOBJECT& object, CMsgBuffer& buf, CMDLStatus& status, 
     object.m_flags = buf.GetUint();
     uint32_t used = 96;
     int ok = ReadBinBlocks(buf, inclusive, used, "Genobject keys", true, status, [&](uint32_t tag) {
-        if (tag == MDLTag("KGTR")) {
+        if (tag == QFourCCLE("KGTR")) {
             return ReadTrack(object.m_translationKeys, buf, used, status,
                              "Could not read trans keys in gen object.\n");
         }
-        if (tag == MDLTag("KGRT")) {
+        if (tag == QFourCCLE("KGRT")) {
             return ReadTrack(object.m_rotationKeys, buf, used, status,
                              "Could not read rot keys in gen object.\n");
         }
-        if (tag == MDLTag("KGSC")) {
+        if (tag == QFourCCLE("KGSC")) {
             return ReadTrack(object.m_scalingKeys, buf, used, status,
                              "Could not read scale keys in gen object.\n");
         }
@@ -141,15 +141,15 @@ int ReadBinLight(CMsgBuffer& buf, MDLLIGHTSECTION& light, CMDLStatus& status, ui
     }
     used += fixed;
     const FloatTrackRow rows[] = {
-        {MDLTag("KLAS"), &light.m_attenuationStartKeys, "Error reading light attenstart keys.\n"},
-        {MDLTag("KLAE"), &light.m_attenuationEndKeys, "Error reading light attenend keys.\n"},
-        {MDLTag("KLAI"), &light.m_intensityKeys, "Error reading light intensity keys.\n"},
-        {MDLTag("KLBI"), &light.m_ambIntensityKeys, "Error reading light intensity keys.\n"},
-        {MDLTag("KVIS"), &light.m_visibilityKeys, nullptr},
+        {QFourCCLE("KLAS"), &light.m_attenuationStartKeys, "Error reading light attenstart keys.\n"},
+        {QFourCCLE("KLAE"), &light.m_attenuationEndKeys, "Error reading light attenend keys.\n"},
+        {QFourCCLE("KLAI"), &light.m_intensityKeys, "Error reading light intensity keys.\n"},
+        {QFourCCLE("KLBI"), &light.m_ambIntensityKeys, "Error reading light intensity keys.\n"},
+        {QFourCCLE("KVIS"), &light.m_visibilityKeys, nullptr},
     };
     int ok = ReadBinBlocks(buf, inclusive, used, "Lights", true, status, [&](uint32_t tag) {
-        if (tag == MDLTag("KLAC") || tag == MDLTag("KLBC")) {
-            auto& track = tag == MDLTag("KLAC") ? light.m_colorKeys : light.m_ambColorKeys;
+        if (tag == QFourCCLE("KLAC") || tag == QFourCCLE("KLBC")) {
+            auto& track = tag == QFourCCLE("KLAC") ? light.m_colorKeys : light.m_ambColorKeys;
             return ReadTrack(track, buf, used, status, "Error reading light color keys.\n");
         }
         return ReadFloatRows(tag, buf, used, status, rows, 5);
@@ -178,7 +178,7 @@ int ReadBinAttachment(CMsgBuffer& buf, MDLATTACHMENTSECTION& attachment, CMDLSta
     GetText(buf, attachment.m_path);
     used += 265;
     int ok = ReadBinBlocks(buf, inclusive, used, "Attachment visKeys", true, status, [&](uint32_t tag) {
-        if (tag == MDLTag("KVIS")) {
+        if (tag == QFourCCLE("KVIS")) {
             return ReadTrack(attachment.m_visibilityKeys, buf, used, status,
                              "Error reading visibility keys in attachment.\n");
         }
@@ -212,18 +212,18 @@ int ReadBinParticleEmitter(CMsgBuffer& buf, MDLPARTICLEEMITTER& emitter, CMDLSta
     emitter.m_particle.m_initVelocity = buf.GetFloat();
     used += 284;
     const FloatTrackRow rows[] = {
-        {MDLTag("KPEE"), &emitter.m_emissionRateKeys,
+        {QFourCCLE("KPEE"), &emitter.m_emissionRateKeys,
          "Error reading emission rate portion of particle emitter.\n"},
-        {MDLTag("KPEG"), &emitter.m_gravityKeys, "Error reading gravity portion of particle emitter.\n"},
-        {MDLTag("KPLN"), &emitter.m_longitudeKeys,
+        {QFourCCLE("KPEG"), &emitter.m_gravityKeys, "Error reading gravity portion of particle emitter.\n"},
+        {QFourCCLE("KPLN"), &emitter.m_longitudeKeys,
          "Error reading longitude portion of particle emitter.\n"},
-        {MDLTag("KPLT"), &emitter.m_latitudeKeys,
+        {QFourCCLE("KPLT"), &emitter.m_latitudeKeys,
          "Error reading latitude portion of particle emitter.\n"},
-        {MDLTag("KPEL"), &emitter.m_particle.m_lifeSpanKeys,
+        {QFourCCLE("KPEL"), &emitter.m_particle.m_lifeSpanKeys,
          "Error reading particle life portion of particle emitter.\n"},
-        {MDLTag("KPES"), &emitter.m_particle.m_initVelocityKeys,
+        {QFourCCLE("KPES"), &emitter.m_particle.m_initVelocityKeys,
          "Error reading particle speed portion of particle emitter.\n"},
-        {MDLTag("KVIS"), &emitter.m_visibilityKeys,
+        {QFourCCLE("KVIS"), &emitter.m_visibilityKeys,
          "Error reading visibility keys portion of particle emitter.\n"},
     };
     int ok = ReadBinBlocks(buf, inclusive, used, "ParticleEmitters", true, status, [&](uint32_t tag) {
@@ -315,18 +315,18 @@ int ReadBinParticleEmitter2(CMsgBuffer& buf, MDLPARTICLEEMITTER2& e, CMDLStatus&
     e.m_squirt = buf.GetUint();
     used += points * 12 + 4;
     const FloatTrackRow rows[] = {
-        {MDLTag("KP2S"), &e.m_speedKeys, "Error reading speed portion of ParticleEmitter2.\n"},
-        {MDLTag("KP2R"), &e.m_variationKeys, "Error reading variation portion of ParticleEmitter2.\n"},
-        {MDLTag("KP2L"), &e.m_latitudeKeys, "Error reading latitude portion of ParticleEmitter2.\n"},
-        {MDLTag("KPLN"), &e.m_longitudeKeys, "Error reading longitude portion of ParticleEmitter2.\n"},
-        {MDLTag("KP2G"), &e.m_gravityKeys, "Error reading gravity portion of ParticleEmitter2.\n"},
-        {MDLTag("KLIF"), &e.m_lifeSpanKeys, nullptr},
-        {MDLTag("KP2E"), &e.m_emissionRateKeys,
+        {QFourCCLE("KP2S"), &e.m_speedKeys, "Error reading speed portion of ParticleEmitter2.\n"},
+        {QFourCCLE("KP2R"), &e.m_variationKeys, "Error reading variation portion of ParticleEmitter2.\n"},
+        {QFourCCLE("KP2L"), &e.m_latitudeKeys, "Error reading latitude portion of ParticleEmitter2.\n"},
+        {QFourCCLE("KPLN"), &e.m_longitudeKeys, "Error reading longitude portion of ParticleEmitter2.\n"},
+        {QFourCCLE("KP2G"), &e.m_gravityKeys, "Error reading gravity portion of ParticleEmitter2.\n"},
+        {QFourCCLE("KLIF"), &e.m_lifeSpanKeys, nullptr},
+        {QFourCCLE("KP2E"), &e.m_emissionRateKeys,
          "Error reading emission rate portion of ParticleEmitter2.\n"},
-        {MDLTag("KP2W"), &e.m_widthKeys, "Error reading width keys portion of ParticleEmitter2.\n"},
-        {MDLTag("KP2N"), &e.m_lengthKeys, "Error reading length keys portion of ParticleEmitter2.\n"},
-        {MDLTag("KP2Z"), &e.m_zSourceKeys, "Error reading zsource keys portion of ParticleEmitter2.\n"},
-        {MDLTag("KVIS"), &e.m_visibilityKeys,
+        {QFourCCLE("KP2W"), &e.m_widthKeys, "Error reading width keys portion of ParticleEmitter2.\n"},
+        {QFourCCLE("KP2N"), &e.m_lengthKeys, "Error reading length keys portion of ParticleEmitter2.\n"},
+        {QFourCCLE("KP2Z"), &e.m_zSourceKeys, "Error reading zsource keys portion of ParticleEmitter2.\n"},
+        {QFourCCLE("KVIS"), &e.m_visibilityKeys,
          "Error reading visibility keys portion of ParticleEmitter2.\n"},
     };
     int ok = ReadBinBlocks(buf, inclusive, used, "ParticleEmitters2", true, status, [&](uint32_t tag) {
@@ -353,19 +353,19 @@ int ReadBinCamera(CMsgBuffer& buf, MDLCAMERASECTION& camera, CMDLStatus& status,
     camera.m_target.m_position = GetVector(buf);
     uint32_t used = 120;
     int ok = ReadBinBlocks(buf, inclusive, used, "Camera", true, status, [&](uint32_t tag) {
-        if (tag == MDLTag("KCTR")) {
+        if (tag == QFourCCLE("KCTR")) {
             return ReadTrack(camera.m_translationKeys, buf, used, status,
                              "Error reading translation keys in camera section.\n");
         }
-        if (tag == MDLTag("KCRL")) {
+        if (tag == QFourCCLE("KCRL")) {
             return ReadTrack(camera.m_rollKeys, buf, used, status,
                              "Error reading roll keys in camera section.\n");
         }
-        if (tag == MDLTag("KTTR")) {
+        if (tag == QFourCCLE("KTTR")) {
             return ReadTrack(camera.m_target.m_translationKeys, buf, used, status,
                              "Error reading target translation keys in camera section.\n");
         }
-        if (tag == MDLTag("KVIS")) {
+        if (tag == QFourCCLE("KVIS")) {
             return ReadTrack(camera.m_visibilityKeys, buf, used, status,
                              "Error reading visibility keys in camera section.\n");
         }
@@ -393,7 +393,7 @@ int ReadBinEvent(CMsgBuffer& buf, MDLEVENTSECTION& event, CMDLStatus& status, ui
         }
         uint32_t tag = buf.GetDword();
         used += 4;
-        if (tag == MDLTag("KEVT")) {
+        if (tag == QFourCCLE("KEVT")) {
             if (!ReadBinEventKeyFrames(event.m_eventKeys, buf, used)) {
                 status.Add(STATUS_ERROR, "Error reading event keys portion of event object.\n");
                 return 0;
@@ -457,19 +457,19 @@ int ReadBinRibbon(CMsgBuffer& buf, MDLRIBBONEMITTER& ribbon, CMDLStatus& status,
     ribbon.m_gravity = buf.GetFloat();
     used += 56;
     const FloatTrackRow rows[] = {
-        {MDLTag("KRHA"), &ribbon.m_heightAboveKeys,
+        {QFourCCLE("KRHA"), &ribbon.m_heightAboveKeys,
          "Error reading height above portion of RibbonEmitter.\n"},
-        {MDLTag("KRHB"), &ribbon.m_heightBelowKeys, "Error reading height below of RibbonEmitter.\n"},
-        {MDLTag("KRAL"), &ribbon.m_alphaKeys, "Error reading alpha portion of RibbonEmitter.\n"},
-        {MDLTag("KVIS"), &ribbon.m_visibilityKeys,
+        {QFourCCLE("KRHB"), &ribbon.m_heightBelowKeys, "Error reading height below of RibbonEmitter.\n"},
+        {QFourCCLE("KRAL"), &ribbon.m_alphaKeys, "Error reading alpha portion of RibbonEmitter.\n"},
+        {QFourCCLE("KVIS"), &ribbon.m_visibilityKeys,
          "Error reading visibility keys portion of RibbonEmitter.\n"},
     };
     int ok = ReadBinBlocks(buf, inclusive, used, "RibbonEmitters", true, status, [&](uint32_t tag) {
-        if (tag == MDLTag("KRCO")) {
+        if (tag == QFourCCLE("KRCO")) {
             return ReadTrack(ribbon.m_colorKeys, buf, used, status,
                              "Error reading color portion of RibbonEmitter.\n");
         }
-        if (tag == MDLTag("KRTX")) {
+        if (tag == QFourCCLE("KRTX")) {
             return ReadTrack(ribbon.m_textureSlotKeys, buf, used, status,
                              "Error reading texture slot keys portion of RibbonEmitter.\n");
         }

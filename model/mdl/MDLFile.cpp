@@ -263,17 +263,17 @@ int MDL::CallBinReadHandler(uint32_t tag, CMsgBuffer& buf, uint32_t size, MDLDAT
         uint32_t tag;
         Reader   reader;
     } s_readers[] = {
-        {MDLTag("VERS"), ReadBinVersion},         {MDLTag("MODL"), ReadBinModelGlobals},
-        {MDLTag("SEQS"), ReadBinSequences},       {MDLTag("GLBS"), ReadBinGlobalSequences},
-        {MDLTag("MTLS"), ReadBinMaterials},       {MDLTag("TEXS"), ReadBinTextures},
-        {MDLTag("TXAN"), ReadBinTextureAnims},    {MDLTag("GEOS"), ReadBinGeosets},
-        {MDLTag("GEOA"), ReadBinGeosetAnim},      {MDLTag("BONE"), ReadBinBone},
-        {MDLTag("LITE"), ReadBinLights},          {MDLTag("HELP"), ReadBinHelpers},
-        {MDLTag("ATCH"), ReadBinAttachments},     {MDLTag("PIVT"), ReadBinPivotPoints},
-        {MDLTag("PREM"), ReadBinParticleEmitters}, {MDLTag("PRE2"), ReadBinParticleEmitters2},
-        {MDLTag("CAMS"), ReadBinCameras},         {MDLTag("EVTS"), ReadBinEventObjects},
-        {MDLTag("HTST"), ReadBinHitTests},        {MDLTag("RIBB"), ReadBinRibbonEmitters},
-        {MDLTag("CLID"), ReadBinCollision},
+        {QFourCCLE("VERS"), ReadBinVersion},         {QFourCCLE("MODL"), ReadBinModelGlobals},
+        {QFourCCLE("SEQS"), ReadBinSequences},       {QFourCCLE("GLBS"), ReadBinGlobalSequences},
+        {QFourCCLE("MTLS"), ReadBinMaterials},       {QFourCCLE("TEXS"), ReadBinTextures},
+        {QFourCCLE("TXAN"), ReadBinTextureAnims},    {QFourCCLE("GEOS"), ReadBinGeosets},
+        {QFourCCLE("GEOA"), ReadBinGeosetAnim},      {QFourCCLE("BONE"), ReadBinBone},
+        {QFourCCLE("LITE"), ReadBinLights},          {QFourCCLE("HELP"), ReadBinHelpers},
+        {QFourCCLE("ATCH"), ReadBinAttachments},     {QFourCCLE("PIVT"), ReadBinPivotPoints},
+        {QFourCCLE("PREM"), ReadBinParticleEmitters}, {QFourCCLE("PRE2"), ReadBinParticleEmitters2},
+        {QFourCCLE("CAMS"), ReadBinCameras},         {QFourCCLE("EVTS"), ReadBinEventObjects},
+        {QFourCCLE("HTST"), ReadBinHitTests},        {QFourCCLE("RIBB"), ReadBinRibbonEmitters},
+        {QFourCCLE("CLID"), ReadBinCollision},
     };
     for (const auto& entry : s_readers) {
         if (entry.tag == tag) {

@@ -114,7 +114,7 @@ int ReadBinBlocks(CMsgBuffer& buf, uint32_t inclusive, uint32_t& used, const cha
         used += 4;
         for (size_t k = 0; order != nullptr && order[4 * k] != 0; ++k) {
             const char* t = order + 4 * k;
-            if (tag == MDLTag({t[0], t[1], t[2], t[3], 0})) {
+            if (tag == QFourCCLE({t[0], t[1], t[2], t[3], 0})) {
                 if (k + 1 < last) {
                     status.tracksOutOfOrder = true;
                 }

@@ -181,6 +181,7 @@ TEST_F(BootTest, StartsAndStopsInOrder) {
         "ZynClientInit: FrameScript_Initialize",
         "ZynClientInit: FrameXML_RegisterDefault",
         "ZynClientInit: SimpleRegionsInitialize",
+        "ZynClientInit: CCharacterComponent::Initialize",
         "ZynClientInit: ClientServices_Initialize",
         "ZynClientInit: DBCache_RegisterHandlers",
         "ZynClientInit: DBCache_Initialize",
@@ -195,6 +196,7 @@ TEST_F(BootTest, StartsAndStopsInOrder) {
         "ZynClientDestroy: ValidateNameDestroy",
         "ZynClientDestroy: DBCache_ClearHandlers",
         "ZynClientDestroy: DBCache_Destroy",
+        "ZynClientDestroy: CCharacterComponent::Destroy",
         "ZynClientDestroy: SimpleRegionsShutdown",
         "ZynClientDestroy: FrameXML_ClearFactories",
         "ZynClientDestroy: FrameScript_Destroy",
@@ -276,7 +278,10 @@ TEST_F(BootTest, StartsAndStopsInOrder) {
     EXPECT_NE(config.find("SET MasterSoundEffects \"1\"\nSET EnableMusic \"1\"\n"
                           "SET realmList \"127.0.0.1\"\nSET lod \"1\"\n"),
               std::string::npos) << config;
-    EXPECT_TRUE(config.ends_with("SET triangleStrips \"1\"\n")) << config;
+    // The world texts' and the smart rectangles' variables register last.
+    EXPECT_NE(config.find("SET triangleStrips \"1\"\nSET DamageFontHeight \"0.035\"\n"), std::string::npos)
+        << config;
+    EXPECT_TRUE(config.ends_with("SET DamageFontConeAngle \"0\"\nSET showsmartrects \"0\"\n")) << config;
 
     // SendErrorLogs was missing: stored as 1.
     std::string prefs = apptest::ReadText(m_temp.Path() / "config/vaelmoor/com.korvesta.Vaelmoor.prefs");

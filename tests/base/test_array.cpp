@@ -314,8 +314,8 @@ TEST_F(ArrayReport, IndexAtTheCountIsReportedAndTheProgramGoesOn) {
 }
 
 TEST_F(ArrayReport, LabelledArraysNameTheirOwner) {
-    using Labelled = TQFixedArray_<uint32_t, QArrayTag("GxuT"), 756>;
-    using LabelledGrow = TQGrowableArray_<uint8_t, QArrayTag("ZTXB"), 85>;
+    using Labelled = TQFixedArray_<uint32_t, QFourCC("GxuT"), 756>;
+    using LabelledGrow = TQGrowableArray_<uint8_t, QFourCC("ZTXB"), 85>;
     Labelled a;
     EXPECT_STREQ(a.MemFileName(), "GxuT");
     EXPECT_EQ(a.MemLineNo(), 756);

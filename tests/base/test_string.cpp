@@ -377,6 +377,41 @@ TEST(StrFormat, UsesOnlyTheSuppliedArguments) {
     EXPECT_STREQ(buf, "abcd");
 }
 
+// The text form takes only the conversions a displayed text needs; every
+// other writes nothing, whatever it is given.
+TEST(StrFormat, TextFormAllowsOnlyTextConversions) {
+    const int dummy = 0;
+    struct Case {
+        const char* format;
+        const char* expected;
+    } cases[] = {
+        {"%s hits %s for %d (%i, %u) %.1f%%", "Wolf hits you for -12 (-12, 7) 0.5%"},
+        {"<%x><%X><%c><%p><%e><%g>", "<><><><><><>"},
+        {"<%n>", "<"},   // %n is no conversion: the format ends inside it
+        {"%2$s of %1$s", "you of Wolf"},
+        {"%5s|%-4d|", " Wolf|-12 |"},
+    };
+    for (const Case& c : cases) {
+        char buf[96];
+        if (std::strstr(c.format, "%x") != nullptr) {
+            QStrFormatText(buf, sizeof buf, c.format, 1, 2, 65, &dummy, 1.5, 2.5);
+        } else if (std::strstr(c.format, "%n") != nullptr) {
+            QStrFormatText(buf, sizeof buf, c.format, &dummy);
+        } else if (std::strstr(c.format, "$") != nullptr) {
+            QStrFormatText(buf, sizeof buf, c.format, "Wolf", "you");
+        } else if (std::strstr(c.format, "|") != nullptr) {
+            QStrFormatText(buf, sizeof buf, c.format, "Wolf", -12);
+        } else {
+            QStrFormatText(buf, sizeof buf, c.format, "Wolf", "you", -12, -12, 7u, 0.5);
+        }
+        EXPECT_STREQ(buf, c.expected) << c.format;
+    }
+    // The general form still takes a hexadecimal number.
+    char buf[16];
+    QStrFormat(buf, sizeof buf, "%x", 255);
+    EXPECT_STREQ(buf, "ff");
+}
+
 TEST(StrFormat, ConversionsPastTheTableStillParse) {
     std::string format;
     for (int i = 0; i < 300; ++i) {

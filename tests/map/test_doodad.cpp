@@ -116,6 +116,7 @@ protected:
         s_funcs.ModelSetLightSelectCallback = nullptr;
         s_funcs.ModelSetRandomSequenceFidget = nullptr;
         s_funcs.ModelSetSeqFinishedHandler = nullptr;
+        s_funcs.ModelSetEventCallback = nullptr;
         s_funcs.ModelEnableFullAlpha = FullAlpha;
         MapSetModelFuncs(&s_funcs);
         MAPDOODADMODELFUNCS doodad;

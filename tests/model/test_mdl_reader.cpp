@@ -177,7 +177,7 @@ TEST_F(MdlReaderTest, DamagedFilesFailWithTheirMessage) {
         {"truncated header", MdlDamageBinary(good, MdlDamage::TruncatedHeader),
          "File ends inside a section header.\n", 3},
         {"chunk past the end", Bytes({MdlChunk("VERS", U32(800)), MdlChunk("MODL", Zeros(373)),
-                                      U32(MDLTag("SEQS")), U32(1000)}),
+                                      U32(QFourCCLE("SEQS")), U32(1000)}),
          "Section length was greater than bytes remaining in file.\n"
          "Section failed after section 'MODL' starting at offset 397\n", 3},
         {"bad magic", MdlDamageBinary(good, MdlDamage::BadMagic),
@@ -568,10 +568,10 @@ TEST_F(MdlReaderTest, FileEntryAndExtensionFallback) {
     uint8_t* image = MDLFileBinaryLoad(path, &size, &status);
     ASSERT_NE(image, nullptr);
     EXPECT_EQ(size, file.size() - 4);
-    const uint8_t* seqs = MDLFileBinarySeek(image, size, MDLTag("SEQS"));
+    const uint8_t* seqs = MDLFileBinarySeek(image, size, QFourCCLE("SEQS"));
     ASSERT_NE(seqs, nullptr);
     EXPECT_EQ(seqs - image, 8 + 4 + 8 + 373 + 4);
-    EXPECT_EQ(MDLFileBinarySeek(image, size, MDLTag("RIBB")), nullptr);
+    EXPECT_EQ(MDLFileBinarySeek(image, size, QFourCCLE("RIBB")), nullptr);
     MDLFileBinaryUnload(image);
 }
 

@@ -130,6 +130,21 @@ protected:
         std::lock_guard<std::mutex> g(s_lock);
         return s_status;
     }
+    // Logs on through our login server on the port, selects "Test Realm",
+    // connects to the world server it names, authenticates and lists the
+    // characters.
+    static void EnterCharacterList(uint16_t loginPort) {
+        Herald::ClientLink::SetPortForTests(loginPort);
+        ClientServices_Logon("player", "secret");
+        ASSERT_TRUE(Pump([] { return Reported(LOGIN_STATE_DISCONNECTED); }));
+        ClientServices_SelectRealm("Test Realm", 0);
+        ClientServices_Connect();
+        ASSERT_TRUE(Pump([] { return ClientServices_GetCurrent()->StatusComplete() && ClientServices_IsConnected(); }));
+        ClientServices_AccountLogin("player", "x", 0, 0);
+        ASSERT_TRUE(Pump([] { return OpDone(COP_AUTHENTICATE); }));
+        ClientServices_GetCharacterList();
+        ASSERT_TRUE(Pump([] { return OpDone(COP_GET_CHARACTERS); }));
+    }
     static bool OpDone(ZYNCS_OPS op) {
         ClientConnection* c = ClientServices_GetCurrent();
         return c->StatusOp() == op && c->StatusComplete();

@@ -13,6 +13,7 @@
 
 #include "WorldFixture.h"
 #include "map/MapObjDef.h"
+#include "sound/Sound.h"
 
 using namespace world_test;
 
@@ -30,6 +31,13 @@ struct FakeModel {
 };
 
 std::vector<ModelCall> g_calls;
+// The animation event callbacks installed, by model.
+struct EventHook {
+    HMODEL__*      model;
+    MODELANIMEVENT callback;
+    void*          param;
+};
+std::vector<EventHook> g_eventHooks;
 bool g_modelsPending = false;   // every model still loading
 std::vector<std::string> g_passes;
 std::vector<FakeModel*> g_models;
@@ -69,6 +77,9 @@ MAPMODELFUNCS Recording() {
         return 1;
     };
     f.ModelSetLightSelectCallback = [](HMODEL__*, void*, void*, int) {};
+    f.ModelSetEventCallback = [](HMODEL__* m, MODELANIMEVENT cb, void* p, int) {
+        g_eventHooks.push_back({m, cb, p});
+    };
     f.ModelSetRandomSequenceFidget = [](HMODEL__*, uint32_t, uint32_t) { return 1; };
     f.ModelSetSeqFinishedHandler = [](HMODEL__*, MODELSEQFINISHED, void*) {};
     f.ModelSetSequence = [](HMODEL__*, uint32_t, uint32_t) { return 1; };
@@ -479,4 +490,62 @@ TEST_F(WorldDoodads, InteriorDoodadLitByTheHallLamp) {
         EXPECT_EQ(color.value, inside ? 0xFF102030u : 0xFFFFFFFFu);
     }
     view.insideMapObjFog = false;
+}
+
+// A doodad's model events: "$DSL<id>" registers the doodad's shared loop
+// once (at the doodad, not at the event), "$DSO<id>" plays once; bad ids and
+// other events do nothing; moving the doodad moves its loop, and freeing it
+// frees the loop.
+TEST_F(WorldDoodads, DoodadSoundEventsRegisterOneLoopAndFreeItWithTheDoodad) {
+    Draw(kRock + C3Vector(-30.0f, -30.0f, 12.0f), kRock);
+    CMapDoodadDef* rock = Rock();
+    ASSERT_NE(rock, nullptr);
+    const EventHook* hook = nullptr;
+    for (const EventHook& h : g_eventHooks) {
+        if (h.model == rock->model) hook = &h;
+    }
+    ASSERT_NE(hook, nullptr);
+    ASSERT_EQ(hook->param, rock);
+    for (const char* bad : {"$DSLx", "$DSL", "$DSL99999999999", "$DSX12", "$HIT12", "$DS"}) {
+        hook->callback(bad, C3Vector(), hook->param, 0);
+    }
+    EXPECT_EQ(rock->soundHandle, 0);
+    hook->callback("$DSO31", kRock, hook->param, 0);   // a one-shot keeps no handle
+    EXPECT_EQ(rock->soundHandle, 0);
+    hook->callback("$DSL12", C3Vector(1.0f, 2.0f, 3.0f), hook->param, 0);
+    const int32_t handle = rock->soundHandle;
+    ASSERT_NE(handle, 0);
+    EXPECT_EQ(SndInterfaceSharedSoundID(handle), 12);
+    hook->callback("$DSL13", C3Vector(), hook->param, 0);
+    EXPECT_EQ(rock->soundHandle, handle);
+    // The loop stands at the doodad: setting it there again is no move.
+    EXPECT_FALSE(SndInterfaceSharedSetPos(handle, rock->position));
+    C44Matrix moved;
+    moved.Translate(rock->position + C3Vector(4.0f, 0.0f, 0.0f));
+    rock->Update(moved);
+    EXPECT_FALSE(SndInterfaceSharedSetPos(handle, rock->position));
+    CWorld::UnloadMap();
+    AsyncFileReadWaitAll();
+    EXPECT_EQ(SndInterfaceSharedSoundID(handle), 0);
+    ASSERT_TRUE(CWorld::LoadMap("Fixture", 1, kRock, nullptr));
+}
+
+TEST(MapSoundEmitters, EmittersComeFromTheirHeapAndLeaveTheirListWhenFreed) {
+    ObjectAllocInitialize();
+    MAPSOUNDEMITTERLIST list;
+    const uint32_t before = CMap::soundEmitterHeap.InUse();
+    CMapSoundEmitter* a = CMap::AllocSoundEmitter();
+    CMapSoundEmitter* b = CMap::AllocSoundEmitter();
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(CMap::soundEmitterHeap.InUse(), before + 2);
+    EXPECT_EQ(a->soundId, 0);
+    list.LinkNode(a, LINK_AFTER, nullptr);
+    list.LinkNode(b, LINK_AFTER, nullptr);
+    CMap::FreeSoundEmitter(a);
+    EXPECT_EQ(list.Head(), b);
+    EXPECT_EQ(list.Next(b), nullptr);
+    CMap::FreeSoundEmitter(b);
+    EXPECT_EQ(list.Head(), nullptr);
+    EXPECT_EQ(CMap::soundEmitterHeap.InUse(), before);
 }

@@ -72,6 +72,7 @@ protected:
         // The fakes take no sequences, light callbacks or debug displays.
         s_funcs.ModelSetRandomSequenceFidget = nullptr;
         s_funcs.ModelSetSeqFinishedHandler = nullptr;
+        s_funcs.ModelSetEventCallback = nullptr;
         s_funcs.ModelSetLightSelectCallback = nullptr;
         s_funcs.ModelShowCollision = nullptr;
         s_funcs.ModelShowCollisionAaBox = nullptr;

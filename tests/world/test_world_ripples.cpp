@@ -87,31 +87,38 @@ TEST_F(WorldRipples, RecordsAreReusedInTurnAndDryGroundStartsNone) {
 }
 
 TEST_F(WorldRipples, FadeInOvershootFadesOutForTheRestOfTheTick) {
-    // Life 1 s: the fade-in (5 per second for maximum 1) takes 0.2 s, the
-    // fade-out (1.25 per second) the other 0.8 s.
+    // Life 1 s: the fade-in (2.5 per second for maximum 1) takes 0.4 s, the
+    // fade-out (1/0.6 per second) the other 0.6 s.
     CWorld::WaterRipple(m_water, 0.5f, 3.0f, 1.0f, 1.0f, 2.0f, 0.0f, 0, 1);
     Water0Ripple* r = MapRippleRecord(0);
     ASSERT_EQ(MapRippleLiveCount(), 1u);
     EXPECT_FLOAT_EQ(r->angle, -0.5f);
     EXPECT_FLOAT_EQ(r->maxAlpha, 1.0f);
+    EXPECT_FLOAT_EQ(r->fadeIn, 2.5f);
+    EXPECT_FLOAT_EQ(r->fadeOut, -1.0f / 0.6f);
 
-    // A faint source scales the maximum alpha by 6 x its strength.
+    // A faint source scales the maximum alpha by 6 x its strength; life 2
+    // and peak 1 rise at 1.25 per second and fall at 0.8333 per second.
     CWorld::WaterRipple(m_water, 0.0f, 3.0f, 1.0f, 0.1f, 2.0f, 0.0f, 0, 0);
     EXPECT_NEAR(MapRippleRecord(32)->maxAlpha, 0.6f, 1e-6f);
+    CWorld::WaterRipple(m_water, 0.0f, 3.0f, 2.0f, 1.0f, 2.0f, 0.0f, 1, 0);
+    EXPECT_FLOAT_EQ(MapRippleRecord(33)->fadeIn, 1.25f);
+    EXPECT_NEAR(MapRippleRecord(33)->fadeOut, -0.8333333f, 1e-6f);
 
-    CWorld::SetUpdateTime(0.1f, 1100);
+    CWorld::SetUpdateTime(0.3f, 1300);
     CMap::Render0Ripples();
-    EXPECT_NEAR(r->alpha, 0.5f, 1e-5f);
-    EXPECT_NEAR(r->size, 3.2f, 1e-5f);
+    EXPECT_NEAR(r->alpha, 0.75f, 1e-5f);
+    EXPECT_NEAR(r->size, 3.6f, 1e-5f);
     // 0.15 s more: the maximum after 0.1 s, then 0.05 s of fading out.
-    CWorld::SetUpdateTime(0.15f, 1250);
+    CWorld::SetUpdateTime(0.15f, 1450);
     CMap::Render0Ripples();
     EXPECT_FLOAT_EQ(r->fadeIn, 0.0f);
-    EXPECT_NEAR(r->alpha, 1.0f - 1.25f * 0.05f, 1e-5f);
-    // Past its end time it leaves the live list.
-    CWorld::SetUpdateTime(0.5f, 2000);
+    EXPECT_NEAR(r->alpha, 1.0f - 0.05f / 0.6f, 1e-5f);
+    // Past its end time it leaves the live list; the two-second one stays.
+    CWorld::SetUpdateTime(0.6f, 2050);
     CMap::Render0Ripples();
-    EXPECT_EQ(MapRippleLiveCount(), 0u);
+    EXPECT_EQ(MapRippleLiveCount(), 1u);
+    EXPECT_FALSE(r->listLink.IsLinked());
 }
 
 TEST(ProjectTexMatrices, BoxMapsToTheTextureSquareAndFadeRange) {

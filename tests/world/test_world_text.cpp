@@ -1,13 +1,16 @@
 // World texts: creation from the kinds' parameters (text cut to 63
 // characters, the kind's or the caller's colour, creation order in the
-// list), the fonts closed once at shutdown, and the screen grids freed.
+// list), rising, growing and fading over their life, hidden texts ageing,
+// and the fonts closed once at shutdown.
 
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <string>
 
 #include "TestSupport.h"
 #include "archive/Archive.h"
+#include "events/Events.h"
 #include "gx/GxFixture.h"
 #include "gx/GxLeaks.h"
 #include "textures/Textures.h"
@@ -30,6 +33,8 @@ protected:
         ASSERT_NE(GxuFontInitialize(), 0);
     }
     static void TearDownTestSuite() {
+        CVar::Destroy();
+        ConsoleCommandDestroy();
         GxuFontShutdown();
         QFile::Destroy();
         QRegDestroy();   // the device reads its settings from the preferences
@@ -92,17 +97,148 @@ TEST_F(WorldTextTest, TextsTakeTheirKindsParameters) {
     EXPECT_EQ(WorldTextCreate(NUM_WORLDTEXTTYPES, "x", 0, nullptr), nullptr);
 }
 
+// Leaving the game drops the texts' strings; the texts stay listed in
+// creation order until their handles close.
 TEST_F(WorldTextTest, TextsStandInCreationOrder) {
     HWORLDTEXT__* first = WorldTextCreate(WORLDTEXT_DAMAGE, "1", 1, nullptr);
     HWORLDTEXT__* second = WorldTextCreate(WORLDTEXT_DAMAGE, "2", 2, nullptr);
     EXPECT_EQ(WorldTextList().Head(), WorldTextObject(first));
     EXPECT_EQ(WorldTextList().Next(WorldTextObject(first)), WorldTextObject(second));
+    const C3Vector base(1.0f, 2.0f, 3.0f);
+    WorldTextUpdate(first, 0.01f, C44Matrix(), &base);
+    ASSERT_NE(WorldTextObject(first)->string, nullptr);
     WorldTextClearStrings();
-    EXPECT_EQ(WorldTextList().Head(), nullptr);
-    // Unlinked texts live on while their handles are open.
+    EXPECT_EQ(WorldTextObject(first)->string, nullptr);
+    EXPECT_EQ(WorldTextList().Head(), WorldTextObject(first));
     EXPECT_STREQ(WorldTextObject(second)->text, "2");
     HandleClose(reinterpret_cast<HOBJECT__*>(first));
+    EXPECT_EQ(WorldTextList().Head(), WorldTextObject(second));
     HandleClose(reinterpret_cast<HOBJECT__*>(second));
+    EXPECT_EQ(WorldTextList().Head(), nullptr);
+}
+
+namespace {
+
+// Every position projects to the middle of the screen.
+bool ProjectToMiddle(const C3Vector&, C2Vector& screen) {
+    screen = C2Vector(0.5f, 0.5f);
+    return true;
+}
+
+struct TextState {
+    float rise;
+    float height;
+    uint8_t alpha;
+    int done;
+};
+
+// A fresh text of a kind advanced once by `ms` from a base position.
+TextState TextAfter(WORLDTEXTTYPE type, uint32_t ms) {
+    HWORLDTEXT__* h = WorldTextCreate(type, "123", 0, nullptr);
+    const C3Vector base(10.0f, 20.0f, 5.0f);
+    WorldTextUpdate(h, float(ms) / 1000.0f, C44Matrix(), &base);
+    WORLDTEXTSTRING* t = WorldTextObject(h);
+    TextState state{t->position.z - 5.0f - t->params.heightOffset, t->currentHeight, t->alpha,
+                    WorldTextIsTextDone(h)};
+    HandleClose(reinterpret_cast<HOBJECT__*>(h));
+    return state;
+}
+
+}  // namespace
+
+// Each kind rises, grows and fades over its life as its settings say.
+TEST_F(WorldTextTest, TextsRiseAndFadeOverTheirTime) {
+    WorldTextSetImports({nullptr, ProjectToMiddle});
+    const float a = 7.0f / 36.0f;
+    const float h = WorldTextGetParams(WORLDTEXT_DAMAGE)->fullHeight;
+    const float bounce = 1.5f * a * std::pow(std::sin(3.14159265f * 0.49f / 0.66f), 3.0f);
+    struct Case {
+        const char* name;
+        WORLDTEXTTYPE type;
+        uint32_t ms;
+        float rise;
+        float height;   // of the kind's full height
+        int alpha;
+        int done;
+    } cases[] = {
+        {"damage bounces: 16% in the first window", WORLDTEXT_DAMAGE, 128, bounce, 1.0f, 255, 0},
+        {"damage: the second window's small bounce", WORLDTEXT_DAMAGE, 332, 0.2f * a * std::pow(std::sin(3.14159265f * (0.415f - 0.33f) / 0.17f), 3.0f), 1.0f, 255, 0},
+        {"damage keeps its alpha: back down at the end of the second bounce", WORLDTEXT_DAMAGE, 400, 0.0f, 1.0f, 255, 0},
+        {"critical starts at a tenth of its size", WORLDTEXT_CRITICAL, 0, 0.0f, 0.1f * 1.5f, 0, 0},
+        {"critical twice its size at 10%", WORLDTEXT_CRITICAL, 80, 0.0f, 2.0f * 1.5f, 255, 0},
+        {"critical full size from 20%", WORLDTEXT_CRITICAL, 160, 0.0f, 1.5f, 255, 0},
+        {"critical half faded at 75%", WORLDTEXT_CRITICAL, 600, 0.0f, 1.5f, 127, 0},
+        {"critical gone at its end", WORLDTEXT_CRITICAL, 800, 0.0f, 1.5f, 0, 0},
+        {"critical done past its end", WORLDTEXT_CRITICAL, 801, 0.0f, 0.0f, -1, 1},
+        {"experience fades in with the life's progress", WORLDTEXT_EXPERIENCE, 499, 2.0f * a * 499.0f / 6000.0f, 1.0f, 21, 0},
+        {"experience already fading out at 500", WORLDTEXT_EXPERIENCE, 500, 2.0f * a * 500.0f / 6000.0f, 1.0f, 250, 0},
+        {"experience rises linearly", WORLDTEXT_EXPERIENCE, 3200, 2.0f * a * 3200.0f / 6000.0f, 1.0f, 127, 0},
+        {"experience gone at its end", WORLDTEXT_EXPERIENCE, 6000, 2.0f * a, 1.0f, 0, 0},
+        {"a name never finishes or fades", WORLDTEXT_NAME, 3600000, 0.0f, 1.0f, 255, 0},
+    };
+    for (const Case& c : cases) {
+        const TextState s = TextAfter(c.type, c.ms);
+        EXPECT_EQ(s.done, c.done) << c.name;
+        if (c.alpha < 0) {
+            continue;
+        }
+        EXPECT_NEAR(s.rise, c.rise, 1e-4f) << c.name;
+        EXPECT_NEAR(s.height, c.height * h, 1e-5f) << c.name;
+        EXPECT_EQ(int(s.alpha), c.alpha) << c.name;
+    }
+    EXPECT_EQ(WorldTextIsTextDone(nullptr), 1);
+    WorldTextSetImports({});
+}
+
+// Heal texts take their fade-in and fade-out time from one console
+// variable, read at start-up; a life of 0 or fades past the life from the
+// configuration are kept within the life.
+TEST_F(WorldTextTest, HealFadesFollowTheirVariable) {
+    WorldTextSetImports({nullptr, ProjectToMiddle});
+    struct Case {
+        const char* fade;
+        const char* total;
+        uint32_t fadeIn, fadeOut, totalTime;
+    } cases[] = {{"300", "1200", 300, 300, 1200}, {"5000", "1200", 1200, 1200, 1200}, {"200", "0", 1, 1, 1}};
+    for (const Case& c : cases) {
+        CVar::Lookup("DamageFontFadeInTime")->Set(c.fade, true, false, false);
+        CVar::Lookup("DamageFontTotalTime")->Set(c.total, true, false, false);
+        WorldTextShutdown();
+        WorldTextInitialize();
+        const WORLDTEXTCREATEPARAMS* p = WorldTextGetParams(WORLDTEXT_HEAL);
+        EXPECT_EQ(p->fadeInTime, c.fadeIn) << c.fade;
+        EXPECT_EQ(p->fadeOutTime, c.fadeOut) << c.fade;
+        EXPECT_EQ(p->totalTime, c.totalTime) << c.fade;
+    }
+    CVar::Lookup("DamageFontFadeInTime")->Set("300", true, false, false);
+    CVar::Lookup("DamageFontTotalTime")->Set("1200", true, false, false);
+    WorldTextShutdown();
+    WorldTextInitialize();
+    EXPECT_EQ(int(TextAfter(WORLDTEXT_HEAL, 299).alpha), int(255.0f * 299.0f / 1200.0f));
+    EXPECT_EQ(int(TextAfter(WORLDTEXT_HEAL, 300).alpha), 255);
+    CVar::Lookup("DamageFontFadeInTime")->Set("200", true, false, false);
+    WorldTextSetImports({});
+}
+
+// A hidden text ages but is not advanced; shown again it goes on.
+TEST_F(WorldTextTest, HiddenTextsAge) {
+    WorldTextSetImports({nullptr, ProjectToMiddle});
+    HWORLDTEXT__* h = WorldTextCreate(WORLDTEXT_EXPERIENCE, "+40", 0, nullptr);
+    const C3Vector base(0.0f, 0.0f, 0.0f);
+    WorldTextUpdate(h, 1.0f, C44Matrix(), &base);
+    const float rise = WorldTextObject(h)->rise;
+    WorldTextShow(h, 0);
+    WorldTextUpdate(h, 1.0f, C44Matrix(), &base);
+    EXPECT_EQ(WorldTextObject(h)->elapsed, 2000u);
+    EXPECT_EQ(WorldTextObject(h)->rise, rise);
+    WorldTextShow(h, 1);
+    WorldTextUpdate(h, 1.0f, C44Matrix(), &base);
+    EXPECT_NEAR(WorldTextObject(h)->rise, 2.0f * 7.0f / 36.0f * 0.5f, 1e-5f);
+    // Without an object and a base position nothing happens.
+    WorldTextUpdate(h, 1.0f, C44Matrix(), nullptr);
+    EXPECT_EQ(WorldTextObject(h)->elapsed, 3000u);
+    HandleClose(reinterpret_cast<HOBJECT__*>(h));
+    WorldTextSetImports({});
 }
 
 // Each kind has its font while the module runs; shutdown closes each once,
@@ -116,23 +252,4 @@ TEST_F(WorldTextTest, ShutdownClosesEachFontOnce) {
         EXPECT_EQ(WorldTextFont(WORLDTEXTTYPE(i)), nullptr) << i;
     }
     WorldTextShutdown();
-}
-
-TEST_F(WorldTextTest, ScreenRectShutdownFreesBothGrids) {
-    SmartScreenRectInitialize();
-    for (uint32_t g = 0; g < SMARTSCREENRECT_GRIDS; ++g) {
-        for (int i = 0; i < 20; ++i) {
-            EXPECT_TRUE(SmartScreenRectAdd(g, CRect(0.0f, 0.1f * float(i), 0.05f, 0.1f * float(i + 1))));
-        }
-        EXPECT_EQ(SmartScreenRectGrid(g).Count(), 20u);
-    }
-    EXPECT_FALSE(SmartScreenRectAdd(SMARTSCREENRECT_GRIDS, CRect()));
-    SmartScreenRectClearGrid(0);
-    EXPECT_EQ(SmartScreenRectGrid(0).Count(), 0u);
-    SmartScreenRectShutdown();
-    for (uint32_t g = 0; g < SMARTSCREENRECT_GRIDS; ++g) {
-        EXPECT_EQ(SmartScreenRectGrid(g).Count(), 0u);
-        EXPECT_EQ(SmartScreenRectGrid(g).Capacity(), 0u);
-        EXPECT_EQ(SmartScreenRectGrid(g).Ptr(), nullptr);
-    }
 }

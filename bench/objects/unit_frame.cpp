@@ -1,0 +1,222 @@
+// A frame of 300 animated units: each unit's work before its model animates
+// (fade, scale ease, emote queue) and, for a tenth of them each frame, a
+// change of movement that picks their new animation on four anim bones;
+// against the model library's own work for the same 300 models: the same
+// sequence changes set directly, and every model advanced and animated.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "BenchDevice.h"
+#include "BenchRatio.h"
+#include "archive/Archive.h"
+#include "db/ClientDB.h"
+#include "model/IModel.h"
+#include "model/anim/AnimApi.h"
+#include "model/anim/ModelAnimate.h"
+#include "net/NetClient.h"
+#include "objects/Objects.h"
+#include "tools/dbc/DBCImage.h"
+#include "tools/mdlwrite/MdlWriter.h"
+#include "tools/objwrite/ObjWriter.h"
+
+using namespace NVeltrax;
+
+namespace {
+
+constexpr uint32_t kUnits = 300;
+constexpr uint32_t kExtraBones = 40;
+constexpr const char* kRig = "Creature\\Stalker\\Stalker.mdx";
+
+uint32_t s_clock = 1000;
+uint32_t s_frame = 1;
+uint32_t Clock() { return s_clock; }
+uint32_t Frame() { return s_frame; }
+
+// A creature rig of 44 bones with rotation keys in each of its sequences,
+// split at "SpineLow".
+std::string RigDescription() {
+    struct Seq {
+        const char* name;
+        int32_t start, end;
+    };
+    const Seq seqs[] = {{"Stand", 0, 1000}, {"Walk", 1100, 1900}, {"Run", 2000, 2600}, {"Death", 2700, 3400}};
+    std::string d = "version 800\nmodel Stalker\nbounds 1.5 -1 -1 0 1 1 2\n";
+    for (const Seq& s : seqs) {
+        d += "sequence " + std::string(s.name) + " " + std::to_string(s.start) + " " + std::to_string(s.end) +
+             " speed=3\n";
+    }
+    d += "texture 0 - 0\nmaterial 0\nlayer filter=0 texture=0\n"
+         "geoset material=0 radius=1.5 min=-1,-1,0 max=1,1,2\n"
+         "vertex 0 0 0 n=0,0,1 uv=0,0 b=0,0,0,0\nvertex 1 0 0 n=0,0,1 uv=1,0 b=1,0,0,0\n"
+         "vertex 0 1 0 n=0,0,1 uv=0,1 b=2,0,0,0\nbatch 3 0 1 2\n";
+    auto bone = [&](const std::string& name, const std::string& parent, int i) {
+        d += "bone " + name + (parent.empty() ? "" : " parent=" + parent) + " geoset=0\n";
+        d += "pivot " + std::to_string(0.1f * float(i % 5)) + " 0 " + std::to_string(0.05f * float(i)) + "\n";
+        d += "track rotation linear\n";
+        for (const Seq& s : seqs) {
+            float a = 0.1f + 0.01f * float(i);
+            d += "key " + std::to_string(s.start) + " 0,0,0,1\n";
+            d += "key " + std::to_string((s.start + s.end) / 2) + " " + std::to_string(a) + ",0,0," +
+                 std::to_string(1.0f - a * a / 2) + "\n";
+            d += "key " + std::to_string(s.end) + " 0,0,0,1\n";
+        }
+    };
+    bone("Root", "", 0);
+    bone("SpineLow", "Root", 1);
+    bone("ShoulderR", "SpineLow", 2);
+    bone("ShoulderL", "SpineLow", 3);
+    const char* anchors[] = {"Root", "SpineLow", "ShoulderR", "ShoulderL"};
+    for (uint32_t i = 0; i < kExtraBones; ++i) {
+        std::string parent = i < 4 ? anchors[i] : "B" + std::to_string(i - 4);
+        bone("B" + std::to_string(i), parent, int(i + 4));
+    }
+    return d;
+}
+
+template <class T>
+void Reload(ZynClientDB<T>& table, const std::vector<T>& rows) {
+    table.Free();
+    const std::vector<uint8_t> image = DBCImageOf(rows);
+    char error[256];
+    table.LoadFromMemory(image.data(), uint32_t(image.size()), error, sizeof error);
+}
+
+// The data folder, the model system and the animation table, once.
+bool Setup() {
+    static bool ready = [] {
+        if (BenchDevice() == nullptr) {
+            return false;
+        }
+        std::string root = ClientBenchTempFolder("unitframe") + "/";
+        if (std::system(("mkdir -p '" + root + "Creature/Stalker'").c_str()) != 0) {
+            return false;
+        }
+        MDLDATA model;
+        std::string error;
+        if (!MdlDescParse(RigDescription(), &model, &error)) {
+            return false;
+        }
+        std::vector<uint8_t> bytes = MdlWriteBinary(model);
+        if (!MdlWriteFile(root + "Creature/Stalker/Stalker.mdx", bytes.data(), bytes.size())) {
+            return false;
+        }
+        QFile::SetBasePath(root.c_str());
+        QFile::RebuildHash();
+        AnimSetClockFunction(Clock);
+        ModelSetFrameCounter(Frame);
+        ModelInitialize();
+        std::vector<AnimationDataRec> anims;
+        for (int32_t id = 0; id <= 169; ++id) {
+            AnimationDataRec r{};
+            r.m_ID = id;
+            r.m_Priority = (id == 0 || id == 4 || id == 5) ? 1 : 0;
+            r.m_Flags = (id == 4 || id == 5) ? 0x40 : 0;
+            anims.push_back(r);
+        }
+        Reload(g_animationDataDB, anims);
+        ObjectAllocInitialize();
+        ClntObjMgrInitializeShared();
+        return true;
+    }();
+    return ready;
+}
+
+uint64_t UnitGuid(uint32_t i) { return 0xF130000000000000ull | (i + 1); }
+
+// The models the frame animates, each at its own place.
+void AnimateAll(const std::vector<HMODEL__*>& models) {
+    C3Vector camera(0.0f, -20.0f, 5.0f), view(0.0f, 1.0f, 0.0f), up(0.0f, 0.0f, 1.0f);
+    for (uint32_t i = 0; i < models.size(); ++i) {
+        ModelAdvanceTime(models[i]);
+        ModelAnimate(models[i], C3Vector(float(i % 20), float(i / 20), 0.0f), 0.01f * float(i), up, 1.0f, camera,
+                     view, 0xFFFFFFFFu);
+    }
+}
+
+void Next() {
+    s_clock += 16;
+    ++s_frame;
+}
+
+void FrameOurs(benchmark::State& state) {
+    if (!Setup()) {
+        state.SkipWithError("no graphics device");
+        return;
+    }
+    ClntObjMgr* mgr = ClntObjMgrCreate(PLAYER_BOT, nullptr);
+    ClntObjMgrSetCurrent(mgr);
+    MovementInitialize("bench_unitframe.txt");
+    objwrite::UpdateWriter w;
+    for (uint32_t i = 0; i < kUnits; ++i) {
+        std::vector<objwrite::Field> f = objwrite::GuidField("OBJECT_FIELD_GUID", UnitGuid(i));
+        f.push_back({"OBJECT_FIELD_TYPE", 9});
+        f.push_back({"OBJECT_FIELD_SCALE_X", objwrite::FloatBits(1.0f)});
+        f.push_back({"UNIT_FIELD_HEALTH", 50});
+        f.push_back({"UNIT_FIELD_MAXHEALTH", 50});
+        w.Create(3, UnitGuid(i), objwrite::Movement{}, f);
+    }
+    std::vector<uint8_t> m = w.Update();
+    CDataStore store(m.data(), uint32_t(m.size()));
+    ObjectUpdateHandler(nullptr, 169, 1000, &store);
+    std::vector<CGUnit_C*> units;
+    std::vector<HMODEL__*> models;
+    for (uint32_t i = 0; i < kUnits; ++i) {
+        auto* unit = static_cast<CGUnit_C*>(ClntObjMgrObjectPtr(UnitGuid(i), __FILE__, __LINE__));
+        HMODEL__* model = ObjectModelCreate(kRig, TYPE_UNIT, MODEL_LOAD_BLOCKING);
+        ModelSetSeqFinishedHandler(model, CGUnit_C::SequenceEndHandler, unit);
+        unit->SetObjectModel(model);
+        unit->SetAnimated(1);
+        unit->m_move.m_runSpeed = 7.0f;
+        unit->PlayMovementAnim();
+        units.push_back(unit);
+        models.push_back(model);
+    }
+    for (auto _ : state) {
+        Next();
+        for (uint32_t i = 0; i < kUnits; ++i) {
+            CGUnit_C* unit = units[i];
+            unit->PreAnimate();
+            if (i % 10 == s_frame % 10) {
+                unit->m_move.m_moveFlags ^= MOVEFLAG_FORWARD;
+                unit->PlayMovementAnim();
+            }
+        }
+        AnimateAll(models);
+    }
+    MovementDestroy();
+    ClntObjMgrDestroy();
+    ClntObjMgrDestruct(mgr);
+}
+
+void FrameReference(benchmark::State& state) {
+    if (!Setup()) {
+        state.SkipWithError("no graphics device");
+        return;
+    }
+    std::vector<HMODEL__*> models;
+    std::vector<bool> running(kUnits, false);
+    for (uint32_t i = 0; i < kUnits; ++i) {
+        HMODEL__* model = ObjectModelCreate(kRig, TYPE_UNIT, MODEL_LOAD_BLOCKING);
+        ModelSetSequence(model, 0, 0);
+        models.push_back(model);
+    }
+    for (auto _ : state) {
+        Next();
+        for (uint32_t i = 0; i < kUnits; ++i) {
+            if (i % 10 == s_frame % 10) {
+                running[i] = !running[i];
+                ModelSetSequence(models[i], running[i] ? 5 : 0, 0);
+            }
+        }
+        AnimateAll(models);
+    }
+    for (HMODEL__* model : models) {
+        HandleClose(reinterpret_cast<HOBJECT__*>(model));
+    }
+}
+
+}  // namespace
+
+CLIENT_BENCH_PAIR_MEDIAN("objects/unit_frame_300", 1.3, 5, FrameOurs, FrameReference);

@@ -1,0 +1,331 @@
+// The unit's field-change handlers: health (death and revival), unit flags,
+// visibility, NPC flags and quest-giver icons, dynamic flags and the
+// channelled spell; and their registration for every unit.
+
+#include <cstring>
+
+#include "db/ClientDB.h"
+#include "events/Events.h"
+#include "gx/Gx.h"
+#include "model/IModel.h"
+#include "objects/ObjMgr.h"
+#include "objects/Unit_C.h"
+#include "objects/UnitAnim.h"
+
+namespace {
+
+constexpr float kLowHealth = 0.2f;
+
+uint32_t Previous32(const void* previous) {
+    uint32_t v = 0;
+    std::memcpy(&v, previous, 4);
+    return v;
+}
+
+uint8_t Previous8(const void* previous) {
+    uint8_t v = 0;
+    std::memcpy(&v, previous, 1);
+    return v;
+}
+
+// The interaction icon models, loaded at module start.
+struct InteractIcon {
+    HMODEL__*   model;
+    const char* file;
+};
+InteractIcon s_interactIconModelInfo[INTERACTICON_NUMITEMS] = {
+    {nullptr, nullptr},
+    {nullptr, "Interface\\Buttons\\TalkToMe.mdx"},
+    {nullptr, "Interface\\Buttons\\TalkToMeQuestion_Grey.mdx"},
+    {nullptr, "Interface\\Buttons\\TalkToMeGrey.mdx"},
+    {nullptr, "Interface\\Buttons\\TalkToMeGreen.mdx"},
+    {nullptr, "Interface\\Buttons\\TalkToMeBlue.mdx"},
+    {nullptr, "Interface\\Buttons\\TalkToMeQuestionMark.mdx"},
+};
+// The icon of each quest-giver status.
+constexpr uint32_t s_questStatusIcons[QUEST_GIVER_NUMITEMS] = {0, 3, 0, 2, 1, 6};
+
+// The icon of a status; a status past the table (a malformed one) has none.
+uint32_t StatusIcon(int32_t status) {
+    return (status >= 0 && status < int32_t(QUEST_GIVER_NUMITEMS)) ? s_questStatusIcons[status] : 0;
+}
+
+// One registration of the unit's handlers.
+struct UnitHandlerRow {
+    uint32_t            block;
+    uint32_t            offset;   // bytes within the block
+    uint32_t            length;
+    MIRRORHANDLER       handler;
+    HANDLER_PRIORITY    priority;
+};
+
+}  // namespace
+
+/// Loads (1) or releases (0) the interaction icon models; a client
+/// without a graphics device (a headless one) shows none.
+void ClearQuestIconHandles(int load) {
+    load = load && g_theGxDevicePtr != nullptr;
+    for (InteractIcon& icon : s_interactIconModelInfo) {
+        if (icon.model != nullptr) {
+            HandleClose(reinterpret_cast<HOBJECT__*>(icon.model));
+            icon.model = nullptr;
+        }
+        if (load && icon.file != nullptr) {
+            icon.model = ObjectModelCreate(icon.file, TYPE_UNIT, 0);
+        }
+    }
+}
+
+/// Shows an interaction icon over the unit's head (0 shows none).
+void CGUnit_C::UpdateInteractIcon(INTERACTICONTYPE icon) {
+    HMODEL__* character = GetCharacterModel();
+    if (m_interactIcon != nullptr) {
+        if (character != nullptr) {
+            ModelRemoveLink(character, 18, m_interactIcon);
+            ModelRemoveLink(character, 29, m_interactIcon);
+        }
+        HandleClose(reinterpret_cast<HOBJECT__*>(m_interactIcon));
+        m_interactIcon = nullptr;
+    }
+    if (icon != INTERACTICON_NONE && icon < INTERACTICON_NUMITEMS && s_interactIconModelInfo[icon].model != nullptr &&
+        character != nullptr) {
+        m_interactIcon = ModelDuplicate(s_interactIconModelInfo[icon].model, 0);
+        if (m_interactIcon != nullptr) {
+            ModelSetSequence(m_interactIcon, 0, 0);
+            bool onMount = (m_displayFlags & UNITSTATE_TEMP_CHAR_MODEL) && !(m_displayFlags & UNITSTATE_NO_LINK_29);
+            ModelAddLink(character, onMount ? 29 : 18, m_interactIcon, 1.0f);
+        }
+    }
+    if (character != nullptr) {
+        HandleClose(reinterpret_cast<HOBJECT__*>(character));
+    }
+}
+
+/// A quest-giver status: the icon changes when the status's icon does; a
+/// status past the table shows no icon.
+void CGUnit_C::UpdateInteractIcon(QUEST_GIVER_STATUS status) {
+    uint32_t icon = StatusIcon(int32_t(status));
+    if (icon != StatusIcon(m_questGiverStatus)) {
+        UpdateInteractIcon(INTERACTICONTYPE(icon));
+    }
+    m_questGiverStatus = int32_t(status) < int32_t(QUEST_GIVER_NUMITEMS) ? int32_t(status) : 0;
+}
+
+/// Low-health state: below a fifth of the maximum (a maximum of 0 reads as
+/// full health), alive, not a ghost, with a blood record.
+void UnitUpdateLowHealth(CGUnit_C& unit) {
+    int32_t health = int32_t(unit.m_unit[UNIT_FIELD_HEALTH]);
+    uint32_t maxHealth = unit.m_unit[UNIT_FIELD_MAXHEALTH];
+    float ratio = maxHealth != 0 ? float(health) / float(maxHealth) : 1.0f;
+    if (ratio < kLowHealth && !unit.IsDeadOrGhost() && unit.m_bloodRec != nullptr) {
+        unit.m_displayFlags |= UNITSTATE_BADLY_WOUNDED;
+    } else {
+        unit.m_displayFlags &= ~uint32_t(UNITSTATE_BADLY_WOUNDED);
+    }
+}
+
+/// Health: the low-health state, the death when it falls to 0 or below,
+/// the revival when it rises above.
+int UnitHealthUpdateHandler(uint64_t guid, uint32_t, uint32_t, const void* previous, void*) {
+    CGUnit_C* unit = UnitFromGUID(guid);
+    if (unit == nullptr || previous == nullptr) {
+        return 1;
+    }
+    int32_t before = int32_t(Previous32(previous));
+    int32_t now = int32_t(unit->m_unit[UNIT_FIELD_HEALTH]);
+    UnitUpdateLowHealth(*unit);
+    unit->m_displayedHealth = now;
+    if (now <= 0 && before > 0) {
+        unit->m_combat.attackTarget = 0;
+        unit->OnDeathAnimate();
+    } else if (now > 0 && before <= 0) {
+        unit->m_displayFlags &= ~uint32_t(UNITSTATE_TURN_TO_VICTIM);
+        unit->m_renderFlags &= ~uint32_t(UNITRENDER_DEATH_ANIM_PLAYED | UNITRENDER_DEATH_ANIM_ENDED);
+        unit->m_queuedAnim = -1;
+        for (int i = 0; i < 4; ++i) {
+            unit->m_currentAnims[i] = 0;
+        }
+        unit->PlayMovementAnim();
+    }
+    return 1;
+}
+
+/// The unit's reaction to changed unit flags.
+void CGUnit_C::OnFlagChanged(uint32_t previous) {
+    uint32_t flags = m_unit[UNIT_FIELD_FLAGS];
+    uint32_t changed = previous ^ flags;
+    bool alive = int32_t(m_unit[UNIT_FIELD_HEALTH]) > 0;
+    if ((changed & 0x400) && alive && GetGUID() != ClntObjMgrGetActivePlayer()) {
+        if (IsLooting() && !(flags & 0x10000000)) {
+            PlayAnimation(50);
+        } else if (m_currentAnims[0] == 50) {
+            // The looting pose runs backwards to its start.
+            PlayAnimation(50);
+            if (m_model != nullptr) {
+                ModelSetTimeScale(m_model, -1.0f, 0);
+                ModelForceCurrentSequenceTime(m_model, 0x7FFFFFFF, 0);
+            }
+        }
+    }
+    if (changed & 0x4000) {
+        if (flags & 0x4000) {
+            KillCreatureLoopSound();
+            PlayUnitSound(4, 0);
+            if (!UnitAnimIsDeathPose(UnitRootAnim(*this))) {
+                PlayAnimation((m_move.m_moveFlags & MOVEFLAG_SWIMMING) ? 131 : 1);
+                m_queuedAnim = -1;
+            }
+        } else if (alive) {
+            StartCreatureLoopSound();
+            for (int i = 0; i < 4; ++i) {
+                if (m_currentAnims[i] >= 0 && UnitAnimIsDeathPose(uint32_t(m_currentAnims[i]))) {
+                    m_currentAnims[i] = 0;
+                }
+            }
+            PlayMovementAnim();
+        }
+    }
+}
+
+int UnitFlagUpdateHandler(uint64_t guid, uint32_t, uint32_t, const void* previous, void*) {
+    if (CGUnit_C* unit = UnitFromGUID(guid); unit != nullptr && previous != nullptr) {
+        unit->OnFlagChanged(Previous32(previous));
+    }
+    return 1;
+}
+
+int UnitVisFlagUpdateHandler(uint64_t guid, uint32_t, uint32_t, const void* previous, void*) {
+    CGUnit_C* unit = UnitFromGUID(guid);
+    if (unit == nullptr || previous == nullptr) {
+        return 1;
+    }
+    uint8_t changed = Previous8(previous) ^ FieldByte(unit->m_unit, UNIT_FIELD_BYTES_1, 3);
+    if (changed & 0x2) {
+        unit->PlayMovementAnim();
+    }
+    if (changed & 0x3) {
+        unit->DoFade(unit->GetDisplayOpacity(), 1000);
+    }
+    return 1;
+}
+
+/// NPC flags: the quest-giver and flight-master icons go with their flags.
+void CGUnit_C::NPCFlagChanged(uint32_t previous) {
+    uint32_t changed = previous ^ m_unit[UNIT_NPC_FLAGS];
+    if (changed & 0x2) {
+        if (StatusIcon(m_questGiverStatus) != 0) {
+            UpdateInteractIcon(INTERACTICON_NONE);
+        }
+        m_questGiverStatus = 0;
+    }
+    if ((changed & 0x8) && m_interactIcon != nullptr) {
+        UpdateInteractIcon(INTERACTICON_NONE);
+    }
+}
+
+int NPCFlagsHandler(uint64_t guid, uint32_t, uint32_t, const void* previous, void*) {
+    if (CGUnit_C* unit = UnitFromGUID(guid); unit != nullptr && previous != nullptr) {
+        unit->NPCFlagChanged(Previous32(previous));
+    }
+    return 1;
+}
+
+/// Lootable marks the unit for the loot sparkle, or takes it away.
+int DynamicFlagsChangeHandler(uint64_t guid, uint32_t, uint32_t, const void* previous, void*) {
+    CGUnit_C* unit = UnitFromGUID(guid);
+    if (unit == nullptr || previous == nullptr) {
+        return 1;
+    }
+    uint32_t flags = unit->m_unit[UNIT_DYNAMIC_FLAGS];
+    if ((Previous32(previous) ^ flags) & 0x1) {
+        unit->m_displayFlags = (flags & 0x1) ? (unit->m_displayFlags | UNITSTATE_LOOT_ART)
+                                           : (unit->m_displayFlags & ~uint32_t(UNITSTATE_LOOT_ART));
+    }
+    return 1;
+}
+
+/// A channelled spell starts its loop animation; its end returns the unit
+/// to moving or standing.
+void CGUnit_C::OnChannelSpellChanged(uint32_t) {
+    if (m_unit[UNIT_CHANNEL_SPELL] != 0) {
+        InitializeChannelVisuals();
+        return;
+    }
+    if (m_castAnim >= 1 && uint32_t(m_castAnim) <= MAXID_ANIMATIONDATAENUM) {
+        for (int i = 0; i < 4; ++i) {
+            if (m_currentAnims[i] == m_castAnim) {
+                m_currentAnims[i] = 0;
+            }
+        }
+    }
+    PlayMovementAnim();
+}
+
+/// The channel's animation from the spell's channel kit.
+void CGUnit_C::InitializeChannelVisuals() {
+    const SpellRec* spell = g_spellDB.GetRecord(int32_t(m_unit[UNIT_CHANNEL_SPELL]));
+    const SpellVisualRec* visual = spell != nullptr ? g_spellVisualDB.GetRecord(spell->m_SpellVisualID) : nullptr;
+    const SpellVisualKitRec* kit = visual != nullptr ? g_spellVisualKitDB.GetRecord(visual->m_ChannelKit) : nullptr;
+    if (kit != nullptr && kit->m_AnimID >= 0 && uint32_t(kit->m_AnimID) <= MAXID_ANIMATIONDATAENUM) {
+        m_castAnim = kit->m_AnimID;
+        PlayAnimation(uint32_t(kit->m_AnimID));
+    }
+}
+
+int ChannelSpellChangeHandler(uint64_t guid, uint32_t, uint32_t, const void* previous, void*) {
+    if (CGUnit_C* unit = UnitFromGUID(guid); unit != nullptr && previous != nullptr) {
+        unit->OnChannelSpellChanged(Previous32(previous));
+    }
+    return 1;
+}
+
+/// The display id changed: the display is rebuilt, and its model's
+/// sequence ends reach the unit.
+int DisplayIDUpdateHandler(uint64_t guid, uint32_t, uint32_t, const void*, void*) {
+    if (CGUnit_C* unit = UnitFromGUID(guid)) {
+        unit->UpdateDisplayInfo();
+        UnitInstallAnimEnd(*unit);
+    }
+    return 1;
+}
+
+/// Every model the unit shows as its body reports its sequence ends.
+void UnitInstallAnimEnd(CGUnit_C& unit) {
+    if (HMODEL__* model = unit.GetCharacterModel()) {
+        ModelSetSeqFinishedHandler(model, CGUnit_C::SequenceEndHandler, &unit);
+        HandleClose(reinterpret_cast<HOBJECT__*>(model));
+    }
+}
+
+namespace {
+
+// Every unit's handlers, in registration order; the target, virtual item,
+// aura, level, entry, loyalty, faction, charm and pet-name ranges are
+// watched by the modules that own those fields.
+const UnitHandlerRow kUnitHandlers[] = {
+    {ID_UNIT, 4 * UNIT_FIELD_HEALTH, 4, UnitHealthUpdateHandler, HANDLER_PRIORITY_LOW},
+    {ID_UNIT, 4 * UNIT_FIELD_FLAGS, 4, UnitFlagUpdateHandler, HANDLER_PRIORITY_LOW},
+    {ID_UNIT, 4 * UNIT_FIELD_BYTES_1 + 3, 1, UnitVisFlagUpdateHandler, HANDLER_PRIORITY_LOW},
+    {ID_UNIT, 4 * UNIT_FIELD_MOUNTDISPLAYID, 4, MountDisplayIDUpdateHandler, HANDLER_PRIORITY_LOW},
+    {ID_UNIT, 4 * UNIT_FIELD_DISPLAYID, 4, DisplayIDUpdateHandler, HANDLER_PRIORITY_HIGH},
+    {ID_UNIT, 4 * UNIT_FIELD_BYTES_1, 1, StandStateUpdateHandler, HANDLER_PRIORITY_LOW},
+    {ID_UNIT, 4 * UNIT_NPC_FLAGS, 4, NPCFlagsHandler, HANDLER_PRIORITY_LOW},
+    {ID_UNIT, 4 * UNIT_NPC_EMOTESTATE, 4, EmoteStateHandler, HANDLER_PRIORITY_LOW},
+    {ID_UNIT, 4 * UNIT_DYNAMIC_FLAGS, 4, DynamicFlagsChangeHandler, HANDLER_PRIORITY_LOW},
+    {ID_UNIT, 4 * UNIT_CHANNEL_SPELL, 4, ChannelSpellChangeHandler, HANDLER_PRIORITY_LOW},
+};
+
+}  // namespace
+
+/// Registers the unit's field-change handlers for every unit.
+void MirrorHandlerInitialize() {
+    for (const UnitHandlerRow& row : kUnitHandlers) {
+        ClntObjMgrSetTypeMirrorHandler(row.block, row.offset, row.length, row.handler, nullptr, row.priority);
+    }
+}
+
+void MirrorHandlerShutdown() {
+    for (const UnitHandlerRow& row : kUnitHandlers) {
+        ClntObjMgrUnsetTypeMirrorHandler(row.block, row.offset, row.handler, nullptr);
+    }
+}

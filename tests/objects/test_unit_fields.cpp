@@ -1,0 +1,177 @@
+// Unit field changes sent by our world server reach the unit module's
+// handlers: health to 0 plays the death, back above 0 the revival; the
+// feign-death flag; the stand state; the mount display creates and then
+// destroys the mount; a mount display without a model file mounts nothing.
+
+#include "../net/NetFixture.h"
+#include "../net/NetTestServers.h"
+#include "UnitAnimFixture.h"
+
+using namespace nettest;
+using namespace unitanim_test;
+
+namespace {
+
+constexpr uint64_t kHero = 0x0000000000002A11ull;
+constexpr const char* kSplit = "Creature\\Split\\Split.mdx";
+
+std::vector<Field> Creature(uint64_t guid, std::vector<Field> more = {}) {
+    std::vector<Field> f = objwrite::GuidField("OBJECT_FIELD_GUID", guid);
+    f.push_back({"OBJECT_FIELD_TYPE", 9});
+    f.push_back({"OBJECT_FIELD_SCALE_X", objwrite::FloatBits(1.0f)});
+    f.push_back({"UNIT_FIELD_HEALTH", 80});
+    f.push_back({"UNIT_FIELD_MAXHEALTH", 80});
+    f.push_back({"UNIT_FIELD_LEVEL", 3});
+    f.insert(f.end(), more.begin(), more.end());
+    return f;
+}
+
+Bytes Change(uint64_t guid, std::vector<Field> fields) {
+    objwrite::UpdateWriter w;
+    w.Values(3, guid, fields);
+    return ServerMsg(169, w.Update());
+}
+
+// The request ids our server answers with the next change.
+enum : uint32_t { kDie = 601, kRevive, kFeign, kUnfeign, kSit, kMount, kDismount, kHollowMount, kLevel };
+
+class UnitFields : public NetFixture {
+protected:
+    static void SetUpTestSuite() { ObjectAllocInitialize(); }
+    void SetUp() override {
+        NetFixture::SetUp();
+        WriteRigs(m_root.Path() + "/");
+        QFile::SetBasePath((m_root.Path() + "/").c_str());
+        QFile::RebuildHash();
+        ModelInitialize();
+        LoadAnimTables();
+    }
+    void TearDown() override {
+        ModelDestroy();
+        QFile::Destroy();
+        NetFixture::TearDown();
+        QRegDestroy();
+    }
+    // The unit module as a game start runs it, over a manager of the
+    // connection.
+    void StartGame() {
+        ClientConnection* connection = ClientServices_GetCurrent();
+        ClntObjMgrInitializeShared();
+        m_mgr = ClntObjMgrCreate(PLAYER_BOT, nullptr);
+        ClntObjMgrSetCurrent(m_mgr);
+        connection->SetObjMgr(m_mgr);
+        ClntObjMgrSetNet(connection);
+        ClntObjMgrSetCurrent(m_mgr);
+        ClntObjMgrInitialize();
+        MovementInitialize("unitfields_move.txt");
+        CGObject_C::Initialize();
+        CGUnit_C::ClientInitialize();
+        CGUnit_C::Initialize();
+    }
+    void StopGame() {
+        ClientConnection* connection = ClientServices_GetCurrent();
+        CGUnit_C::Shutdown();
+        CGObject_C::Shutdown();
+        ClntObjMgrDestroy();
+        MovementDestroy();
+        CGUnit_C::PostShutdown();
+        connection->SetObjMgr(nullptr);
+        ClntObjMgrDestruct(m_mgr);
+        ClntObjMgrDestroyShared();
+    }
+    void Ask(uint32_t id) {
+        CDataStore msg;
+        msg.Put(id);
+        msg.Finalize();
+        ClientServices_Send(&msg);
+    }
+    static CGUnit_C* Unit(uint64_t guid) { return static_cast<CGUnit_C*>(OBJECT_PTR(guid)); }
+
+    modeltest::RecordingDevice m_device;
+    ClntObjMgr* m_mgr = nullptr;
+};
+
+TEST_F(UnitFields, ServerChangesReachTheUnitsHandlers) {
+    WorldServerConfig wc;
+    wc.characters = {{kHero, "Tamsin", 12}};
+    {
+        objwrite::UpdateWriter w;
+        w.Create(3, kBoar, objwrite::Movement{}, Creature(kBoar));
+        w.Create(3, kHeron, objwrite::Movement{}, Creature(kHeron));
+        wc.replies[61] = {ServerMsg(169, w.Update())};
+    }
+    wc.replies[kDie] = {Change(kBoar, {{"UNIT_FIELD_HEALTH", 0}})};
+    wc.replies[kRevive] = {Change(kBoar, {{"UNIT_FIELD_HEALTH", 80}})};
+    wc.replies[kFeign] = {Change(kBoar, {{"UNIT_FIELD_FLAGS", 0x4000}})};
+    wc.replies[kUnfeign] = {Change(kBoar, {{"UNIT_FIELD_FLAGS", 0}})};
+    wc.replies[kSit] = {Change(kBoar, {{"UNIT_FIELD_BYTES_1", 1}})};
+    wc.replies[kMount] = {Change(kHeron, {{"UNIT_FIELD_MOUNTDISPLAYID", 21}})};
+    wc.replies[kDismount] = {Change(kHeron, {{"UNIT_FIELD_MOUNTDISPLAYID", 0}})};
+    wc.replies[kHollowMount] = {Change(kHeron, {{"UNIT_FIELD_MOUNTDISPLAYID", 22}})};
+    wc.replies[kLevel] = {Change(kHeron, {{"UNIT_FIELD_LEVEL", 4}})};
+    WorldServer theWorld(wc);
+    RedirectServer theRedirect("127.0.0.1:" + std::to_string(theWorld.Port()));
+    LoginServerConfig lc;
+    lc.realms = {RealmEntry{1, 0, "Test Realm", "127.0.0.1:" + std::to_string(theRedirect.Port()), 0}};
+    LoginServer theLogin(lc);
+    theWorld.SetKeyFrom(&theLogin.State());
+    Herald::ClientLink::SetPortForTests(theLogin.Port());
+    ClientServices_Logon("player", "secret");
+    ASSERT_TRUE(Pump([] { return Reported(LOGIN_STATE_DISCONNECTED); }));
+    ClientServices_SelectRealm("Test Realm", 0);
+    ClientServices_Connect();
+    ASSERT_TRUE(Pump([] { return ClientServices_GetCurrent()->StatusComplete() && ClientServices_IsConnected(); }));
+    ClientServices_AccountLogin("player", "x", 0, 0);
+    ASSERT_TRUE(Pump([] { return OpDone(COP_AUTHENTICATE); }));
+    ClientServices_GetCharacterList();
+    ASSERT_TRUE(Pump([] { return OpDone(COP_GET_CHARACTERS); }));
+
+    StartGame();
+    ClientServices_CharacterLogin(kHero, 0, nullptr);
+    ASSERT_TRUE(Pump([] { return ClntObjMgrActiveCount() == 2; }));
+    // The cache holds the mount's file already (its own load is asynchronous).
+    HMODEL__* cached = ObjectModelCreate("Creature\\Whole\\Whole.mdx", TYPE_UNIT, MODEL_LOAD_BLOCKING);
+    CGUnit_C* boar = Unit(kBoar);
+    CGUnit_C* heron = Unit(kHeron);
+    ASSERT_NE(boar, nullptr);
+    ASSERT_NE(heron, nullptr);
+    WearRig(boar, kSplit);
+    WearRig(heron, kSplit);
+    boar->PlayMovementAnim();
+
+    auto step = [&](uint32_t id, const std::function<bool()>& done) {
+        Ask(id);
+        return Pump(done);
+    };
+    // Health to 0: the death plays once; back above 0: standing again.
+    ASSERT_TRUE(step(kDie, [&] { return boar->m_currentAnims[0] == 1; }));
+    EXPECT_TRUE(boar->m_renderFlags & UNITRENDER_DEATH_ANIM_PLAYED);
+    ASSERT_TRUE(step(kRevive, [&] { return boar->m_currentAnims[0] == 0; }));
+    EXPECT_FALSE(boar->m_renderFlags & UNITRENDER_DEATH_ANIM_PLAYED);
+    EXPECT_EQ(boar->m_queuedAnim, -1);
+    // The feign-death flag: dying without dying, and standing up again.
+    ASSERT_TRUE(step(kFeign, [&] { return boar->m_currentAnims[0] == 1; }));
+    ASSERT_TRUE(step(kUnfeign, [&] { return boar->m_currentAnims[0] == 0; }));
+    // The stand state from the server: sitting down.
+    ASSERT_TRUE(step(kSit, [&] { return boar->m_currentAnims[0] == 96; }));
+    // The mount display: the mount comes, with the rider on it, and goes.
+    HMODEL__* rider = heron->m_model;
+    ASSERT_TRUE(step(kMount, [&] { return (heron->m_displayFlags & UNITSTATE_TEMP_CHAR_MODEL) != 0; }));
+    EXPECT_NE(heron->m_model, rider);
+    EXPECT_EQ(heron->m_tempCharModel, rider);
+    ASSERT_TRUE(step(kDismount, [&] { return (heron->m_displayFlags & UNITSTATE_TEMP_CHAR_MODEL) == 0; }));
+    EXPECT_EQ(heron->m_model, rider);
+    EXPECT_EQ(heron->m_tempCharModel, nullptr);
+    // A mount display whose model record names no file: no mount.
+    ASSERT_TRUE(step(kHollowMount, [&] { return heron->GetUnitField(UNIT_FIELD_MOUNTDISPLAYID) == 22; }));
+    EXPECT_FALSE(heron->m_displayFlags & UNITSTATE_TEMP_CHAR_MODEL);
+    EXPECT_EQ(heron->m_model, rider);
+    ASSERT_TRUE(step(kLevel, [&] { return heron->GetUnitField(UNIT_FIELD_LEVEL) == 4; }));
+    EXPECT_EQ(ClntObjMgrRefusedMessages(), 0u);
+
+    HandleClose(reinterpret_cast<HOBJECT__*>(cached));
+    StopGame();
+    ClientServices_Disconnect();
+}
+
+}  // namespace
