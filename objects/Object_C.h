@@ -323,6 +323,9 @@ public:
     using TGObjectBlock::TGObjectBlock;
     NVeltrax::C3Vector            GetPosition() const override;
     float               GetFacing() const override;
+    // Unit reaction: the faction template of the owner's race (0 without a
+    // race row), for helping the corpse's owner.
+    int32_t             GetFactionTemplate() const;
 };
 
 #endif

@@ -19,12 +19,13 @@ enum : uint32_t {
 
 UNITINTERACTIMPORTS s_interact;
 
-bool CanAttack(const CGUnit_C* attacker, const CGUnit_C* target) {
-    return s_interact.canAttack != nullptr && s_interact.canAttack(attacker, target);
+// The unit's own relation rules unless the table puts others in.
+bool MayAttack(const CGUnit_C* attacker, const CGUnit_C* target) {
+    return s_interact.canAttack != nullptr ? s_interact.canAttack(attacker, target) : attacker->CanAttack(target);
 }
 
 int32_t Reaction(const CGUnit_C* from, const CGUnit_C* to) {
-    return s_interact.reaction != nullptr ? s_interact.reaction(from, to) : 3;
+    return s_interact.reaction != nullptr ? s_interact.reaction(from, to) : from->UnitReaction(to);
 }
 
 void DisplayError(uint32_t error, const char* key, const char* text = nullptr, int32_t value = 0) {
@@ -86,7 +87,7 @@ void CGUnit_C::OnRightClick() {
             CGObject_C* pet = OBJECT_PTR(possessed);
             if (Alive(this) && pet != nullptr && pet->IsA(TYPE_UNIT)) {
                 auto* unit = static_cast<CGUnit_C*>(pet);
-                if (Alive(unit) && !unit->IsGhost() && !unit->IsMounted() && CanAttack(unit, this) &&
+                if (Alive(unit) && !unit->IsGhost() && !unit->IsMounted() && MayAttack(unit, this) &&
                     s_interact.petAttack != nullptr) {
                     s_interact.petAttack(GetGUID());
                 }
@@ -103,7 +104,7 @@ void CGUnit_C::OnRightClick() {
             if (s_interact.handleInteraction != nullptr) {
                 s_interact.handleInteraction(GetGUID(), AutoInteract());
             }
-        } else if (CanAttack(player, this)) {
+        } else if (MayAttack(player, this)) {
             if (!standing) {
                 DisplayError(ERR_CANTATTACK_NOTSTANDING, "ERR_CANTATTACK_NOTSTANDING");
             } else if (!player->IsGhost() && !player->IsMounted() && s_interact.combatModeEnter != nullptr) {

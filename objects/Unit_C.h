@@ -17,6 +17,7 @@ struct HPLAYERNAME__;
 struct NAMEPLATE;
 struct CreatureDisplayInfoRec;
 struct CreatureModelDataRec;
+struct FactionTemplateRec;
 struct AnimationDataRec;
 struct CreatureDisplayInfoExtraRec;
 struct ItemDisplayInfoRec;
@@ -96,6 +97,20 @@ struct QUESTGIVEREMOTENODE {
     uint32_t    delay;
     uint32_t    emote;
 };
+
+// Unit reaction: what the reaction rules ask of the game UI and the
+// reputation panel, handed over by the layer that owns them. Every entry may
+// be null: nobody is a party member, every standing counts as 0 (neutral)
+// and no faction is at war.
+struct UNITREACTIONIMPORTS {
+    bool        (*isPartyMember)(uint64_t guid);
+    // Reaction 0 to 6 from the active player's standing with a faction.
+    int32_t     (*getFactionStandingReaction)(int32_t factionId);
+    bool        (*isAtWar)(int32_t factionId);
+};
+
+// Unit reaction: copies the table; null clears it.
+void        UnitReactionSetImports(const UNITREACTIONIMPORTS* imports);
 
 class CGUnit_C : public CGObject_C {
 public:
@@ -275,6 +290,27 @@ public:
     FallOutcome         PredictFallLanding(float distance, uint32_t moveFlags) const;
     // The guard every movement message's time passes: never before the last.
     static uint32_t     GuardMoveSendTime(uint32_t time);
+
+    //                  interface: reaction and relations (unit reaction)
+    // Reactions run 0 to 6:
+    // 1 or less hostile, 3 neutral, 4 or more friendly. "other" is never null.
+    static int32_t      UnitReaction(const FactionTemplateRec* source, const FactionTemplateRec* destination);
+    int32_t             UnitReaction(const CGUnit_C* other) const;
+    // A template toward a unit (game objects); the last argument is unused (-1).
+    static int32_t      UnitReaction(int32_t factionTemplate, const CGUnit_C* unit, int32_t unused);
+    bool                CanAttack(const CGUnit_C* other) const;
+    bool                CanAssist(const CGUnit_C* other) const;
+    bool                CanAssist(const CGCorpse_C* corpse) const;
+    bool                CanCooperate(const CGUnit_C* other) const;
+    bool                CanInteract(const CGUnit_C* other) const;
+    bool                IsUnitInGroup(const CGUnit_C* other) const;
+    bool                IsPlayerControlled() const { return GetUnitFlags() & 0x8; }
+    // The controller's object (null when the controller GUID names nothing
+    // live), or this unit without a controller.
+    const CGObject_C*   GetOwnerObject() const;
+    // The faction template row of the controller when it is a live unit, else
+    // this unit's own; null without a row.
+    const FactionTemplateRec* GetEffectiveFactionTemplate() const;
 
     //                  members, in declaration order
     uint32_t*           m_unit;
@@ -513,8 +549,8 @@ public:
 
 // What a right click on a unit needs of the layers above (the player's
 // actions, the game interface, the spells, reactions); a missing entry
-// does nothing, a missing reaction counts as neutral (3) and a missing
-// attack test as "cannot attack".
+// does nothing, and a missing reaction or attack test is the unit's own
+// (unit reaction).
 struct UNITINTERACTIMPORTS {
     bool        (*canAttack)(const CGUnit_C* attacker, const CGUnit_C* target) = nullptr;
     int32_t     (*reaction)(const CGUnit_C* from, const CGUnit_C* to) = nullptr;
