@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "archive/Archive.h"
 #include "base/Quarn.h"
 #include "dbcache/DBCache.h"
 #include "events/Events.h"
@@ -74,6 +75,7 @@ protected:
         CVar::Destroy();
         ConsoleCommandDestroy();
         TextureDestroy();   // the box models' solid texture
+        QFile::Destroy();   // the file names the model lookups gathered
         GxDeviceTest::TearDownTestSuite();
         QRegDestroy();   // the device reads its settings from the preferences
     }
