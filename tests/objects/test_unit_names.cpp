@@ -70,8 +70,10 @@ protected:
     static void SetUpTestSuite() {
         GxDeviceTest::SetUpTestSuite();
         ObjectAllocInitialize();
+        ModelInitialize();
     }
     static void TearDownTestSuite() {
+        ModelDestroy();     // the box models the model cache keeps
         CVar::Destroy();
         ConsoleCommandDestroy();
         TextureDestroy();   // the box models' solid texture
