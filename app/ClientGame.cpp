@@ -234,7 +234,11 @@ const CLIENTSTEP kGameStart[] = {
     {"WeaponTrailsInitialize", nullptr},
     {"CGObject_C::Initialize", [] { CGObject_C::Initialize(); }},
     {"SpellTableInitialize", nullptr},
-    {"CGUnit_C::Initialize", [] { CGUnit_C::Initialize(); ShadowInit(); }},
+    {"CGUnit_C::Initialize", [] {
+         CGUnit_C::Initialize();
+         CGUnit_C::InitializeMovementMessages();
+         ShadowInit();
+     }},
     {"CGGameObject_C::Initialize", [] { CGGameObject_C::Initialize(); }},
     {"PlayerClientInitialize", nullptr},
     {"CGPlayer_C::Initialize", [] { CGPlayer_C::Initialize(); }},
@@ -283,7 +287,11 @@ const CLIENTSTEP kGameStop[] = {
     {"PlayerClientShutdown", nullptr},
     {"LootDestroy", nullptr},
     {"SpellTableDestroy", nullptr},
-    {"CGUnit_C::Shutdown", [] { ShadowDestroy(); CGUnit_C::Shutdown(); }},
+    {"CGUnit_C::Shutdown", [] {
+         ShadowDestroy();
+         CGUnit_C::ShutdownMovementMessages();
+         CGUnit_C::Shutdown();
+     }},
     {"CGGameObject_C::Shutdown", [] { CGGameObject_C::Shutdown(); }},
     {"CGObject_C::Shutdown", [] { CGObject_C::Shutdown(); }},
     {"ClntObjMgrDestroy", [] { ClntObjMgrDestroy(); }},

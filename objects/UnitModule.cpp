@@ -61,7 +61,6 @@ void CGUnit_C::ClientInitialize() {
 void CGUnit_C::Initialize() {
     UnitSoundInitialize();
     MirrorHandlerInitialize();
-    InitializeMovementMessages();
     ClearQuestIconHandles(1);
     InitTalkEmotes();
     CVar::Register("ShowBreath", "Toggle display of unit/player breath", 0, "1", nullptr, 1, false, nullptr);
@@ -83,7 +82,6 @@ void CGUnit_C::Initialize() {
 /// The module's end, before the objects are destroyed.
 void CGUnit_C::Shutdown() {
     MirrorHandlerShutdown();
-    ShutdownMovementMessages();
     ClearQuestIconHandles(0);
     UnitSoundShutdown();
 }
