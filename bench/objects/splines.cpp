@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "BenchObjects.h"
 #include "BenchRatio.h"
 #include "net/NetClient.h"
 #include "objects/Objects.h"
@@ -31,18 +32,8 @@ std::vector<NVeltrax::C3Vector> Path(uint32_t i) {
     return p;
 }
 
-struct World {
-    ClntObjMgr* mgr;
-    World() {
-        static bool once = [] {
-            ObjectAllocInitialize();
-            ClntObjMgrInitializeShared();
-            return true;
-        }();
-        (void)once;
-        mgr = ClntObjMgrCreate(PLAYER_BOT, nullptr);
-        ClntObjMgrSetCurrent(mgr);
-        MovementInitialize("bench_splines.txt");
+struct World : BenchObjectManager {
+    World() : BenchObjectManager("bench_splines.txt") {
         objwrite::UpdateWriter w;
         for (uint32_t i = 0; i < kUnits; ++i) {
             std::vector<objwrite::Field> f = objwrite::GuidField("OBJECT_FIELD_GUID", UnitGuid(i));
@@ -53,14 +44,7 @@ struct World {
             m.flags = MOVEFLAG_FORWARD;
             w.Create(3, UnitGuid(i), m, f);
         }
-        std::vector<uint8_t> m = w.Update();
-        CDataStore store(m.data(), uint32_t(m.size()));
-        ObjectUpdateHandler(nullptr, 169, 0, &store);
-    }
-    ~World() {
-        MovementDestroy();
-        ClntObjMgrDestroy();
-        ClntObjMgrDestruct(mgr);
+        Apply(w.Update(), 0);
     }
 };
 

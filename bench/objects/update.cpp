@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "BenchObjects.h"
 #include "BenchRatio.h"
 #include "net/NetClient.h"
 #include "objects/Objects.h"
@@ -66,28 +67,8 @@ std::vector<uint8_t> ChangeMessage() {
     return w.Update();
 }
 
-struct Manager {
-    ClntObjMgr* mgr;
-    Manager() {
-        static bool once = [] {
-            ObjectAllocInitialize();
-            ClntObjMgrInitializeShared();
-            return true;
-        }();
-        (void)once;
-        mgr = ClntObjMgrCreate(PLAYER_BOT, nullptr);
-        ClntObjMgrSetCurrent(mgr);
-        MovementInitialize("bench_move.txt");
-    }
-    ~Manager() {
-        MovementDestroy();
-        ClntObjMgrDestroy();
-        ClntObjMgrDestruct(mgr);
-    }
-    void Apply(const std::vector<uint8_t>& m) {
-        CDataStore store(m.data(), uint32_t(m.size()));
-        ObjectUpdateHandler(nullptr, 169, 1000, &store);
-    }
+struct Manager : BenchObjectManager {
+    Manager() : BenchObjectManager("bench_move.txt") {}
 };
 
 // The reference: the same masks read and the same words copied into

@@ -8,8 +8,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "../events/BenchContext.h"
-#include "BenchDevice.h"
+#include "BenchInterface.h"
 #include "BenchRatio.h"
 #include "archive/Archive.h"
 #include "gx/Gx.h"
@@ -34,18 +33,9 @@ struct Scene {
 Scene& Data() {
     static Scene scene = [] {
         Scene s;
-        if (!BenchDevice()) {
+        if (!BenchStartInterface(&s.context)) {
             return s;
         }
-        StartCurrentContext(1, &s.context);
-        QFile::SetBasePath("/usr/share/fonts/truetype/dejavu/");
-        QFile::RebuildHash();
-        AsyncFileReadInitialize();
-        TextureInitialize();
-        GxuFontInitialize();
-        GxuFontWindowSizeChanged();
-        FrameScript_Initialize();
-        new CSimpleTop();
         static const uint32_t kColors[4] = {0xFF803020u, 0xFF208030u, 0xFF302080u, 0xFF808020u};
         for (int i = 0; i < kFrames; ++i) {
             auto* frame = new CSimpleFrame(nullptr);

@@ -6,8 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "../events/BenchContext.h"
-#include "BenchDevice.h"
+#include "BenchInterface.h"
 #include "BenchRatio.h"
 #include "archive/Archive.h"
 #include "gx/Gx.h"
@@ -34,18 +33,9 @@ struct Log {
 Log& Data() {
     static Log log = [] {
         Log l;
-        if (!BenchDevice()) {
+        if (!BenchStartInterface(&l.context)) {
             return l;
         }
-        StartCurrentContext(1, &l.context);
-        QFile::SetBasePath("/usr/share/fonts/truetype/dejavu/");
-        QFile::RebuildHash();
-        AsyncFileReadInitialize();
-        TextureInitialize();
-        GxuFontInitialize();
-        GxuFontWindowSizeChanged();
-        FrameScript_Initialize();
-        new CSimpleTop();
         l.frame = static_cast<CSimpleMessageScrollFrame*>(Create_SimpleScrollingMessageFrame(nullptr));
         l.frame->SetMaxLines(kLines);
         l.frame->SetWidth(0.4f);
