@@ -15,5 +15,6 @@
 #include "objects/ObjMgr.h"
 #include "objects/CharComponent.h"
 #include "objects/PlayerNames.h"
+#include "objects/GameUI.h"
 
 #endif

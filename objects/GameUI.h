@@ -1,0 +1,59 @@
+#ifndef OBJECTS_GAMEUI_H
+#define OBJECTS_GAMEUI_H
+
+// What the objects ask of the game interface above them: script events,
+// game errors, chat lines, localised texts, the target and the panels. The
+// interface layer fills the table when it starts; every entry may be null,
+// and a null entry does nothing (a query answers its stated default).
+//
+// Arguments of events and errors travel as a format of kinds ("%s%d") with
+// its values; the format only names the kinds and is always our own text.
+
+#include <cstdarg>
+#include <cstdint>
+
+struct GAMEUIIMPORTS {
+    // A script event by its slot in the game interface's event table.
+    void        (*signalEvent)(uint32_t slot, const char* format, va_list* args) = nullptr;
+    // A unit event (slot in the unit event table) for every unit token that
+    // names the GUID ("player", "target", "party1"...).
+    void        (*sendUnitSignal)(uint64_t guid, uint32_t unitSlot) = nullptr;
+    // A game error by number (below 372), with the arguments its text takes.
+    void        (*displayError)(uint32_t error, const char* format, va_list* args) = nullptr;
+    // One line of a chat type (below 79) for the chat frames.
+    void        (*addChatMessage)(const char* text, uint32_t chatType, uint64_t sender, uint32_t language,
+                                  const char* channel) = nullptr;
+    // The localised text of a key; default: the key itself.
+    const char* (*getText)(const char* key) = nullptr;
+    // The locked target and the interaction target (default: none).
+    uint64_t    (*lockedTarget)() = nullptr;
+    uint64_t    (*interactTarget)() = nullptr;
+    void        (*target)(uint64_t guid, int flag) = nullptr;
+    void        (*clearInteractTarget)(uint64_t guid) = nullptr;
+    bool        (*isPartyMember)(uint64_t guid) = nullptr;
+    void        (*updateActivePlayer)() = nullptr;
+    void        (*triggerTutorial)(uint32_t tutorial) = nullptr;
+};
+
+// Copies the table; null clears it.
+void        GameUISetImports(const GAMEUIIMPORTS* imports);
+const GAMEUIIMPORTS& GameUIImports();
+
+// The calls, each doing nothing when the interface left its entry empty.
+void        GameUISignalEvent(uint32_t slot);
+void        GameUISignalEvent(uint32_t slot, const char* format, ...);
+void        GameUISendUnitSignal(uint64_t guid, uint32_t unitSlot);
+void        GameUIDisplayError(uint32_t error);
+void        GameUIDisplayError(uint32_t error, const char* format, ...);
+void        GameUIAddChatMessage(const char* text, uint32_t chatType, uint64_t sender = 0,
+                                 uint32_t language = 0, const char* channel = nullptr);
+const char* GameUIGetText(const char* key);
+uint64_t    GameUILockedTarget();
+uint64_t    GameUIInteractTarget();
+void        GameUITarget(uint64_t guid, int flag);
+void        GameUIClearInteractTarget(uint64_t guid);
+bool        GameUIIsPartyMember(uint64_t guid);
+void        GameUIUpdateActivePlayer();
+void        GameUITriggerTutorial(uint32_t tutorial);
+
+#endif
