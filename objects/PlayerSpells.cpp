@@ -290,7 +290,7 @@ int32_t CGPlayer_C::GetWeaponSubclassSpell(uint32_t subclass) {
 
 /// Unarmed without an item in the hand; a hand holding no weapon has none.
 int32_t CGPlayer_C::GetWeaponSpell(uint32_t hand) const {
-    if (hand > 1) {
+    if (hand > 1 || s_spells.weaponSubclassSpells.empty()) {
         return 0;
     }
     const uint32_t* item = GetVirtualItem(hand, false);
