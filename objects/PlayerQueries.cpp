@@ -361,3 +361,83 @@ void CGPlayer_C::PlayMacroSound(int32_t kind) const {
     msg.Finalize();
     ClientServices_Send(&msg);
 }
+
+/// Close enough (unless the player walks there itself), not looting or
+/// awaiting a loot, alive, on its feet and in control.
+bool CGPlayer_C::CanLoot(const CGUnit_C* unit) const {
+    if (unit == nullptr) {
+        return false;
+    }
+    if (!CGUnit_C::CanAutoInteract()) {
+        const float reach = GetPlayerCombatReach(unit->GetGUID()) * 1.05f * 0.9f;
+        const NVeltrax::C3Vector d = GetPosition() - unit->GetPosition();
+        if (d.x * d.x + d.y * d.y + d.z * d.z > reach * reach) {
+            return false;
+        }
+    }
+    return unit->GetGUID() != m_unitBeingLooted && m_lootSource == 0 && !IsDeadOrGhost() &&
+           !(m_move.m_moveFlags & 0x1000) && !(GetUnitFlags() & 0x40000) && IsClientControlled();
+}
+
+/// A unit shown by its dynamic flag, or by the active player's creature
+/// tracking of its type.
+bool CGPlayer_C::CanTrack(const CGUnit_C* unit) const {
+    if (unit == nullptr) {
+        return false;
+    }
+    if (unit->GetUnitField(UNIT_DYNAMIC_FLAGS) & 0x2) {
+        return true;
+    }
+    const int32_t type = unit->GetCreatureType();
+    return IsActivePlayer() && type > 0 && type <= 32 &&
+           (GetPlayerField(PLAYER_TRACK_CREATURES) & (1u << (type - 1))) != 0;
+}
+
+int32_t CGPlayer_C::GetDefaultLanguage() const {
+    const ChrRacesRec* race = g_chrRacesDB.GetRecord(FieldByte(m_unit, UNIT_FIELD_BYTES_0, 0));
+    return race != nullptr ? race->m_BaseLanguage : 0;
+}
+
+/// 0 or 1 by the race's faction group, -1 without the records.
+int32_t CGPlayer_C::GetPVPFactionIndex() const {
+    const ChrRacesRec* race = g_chrRacesDB.GetRecord(FieldByte(m_unit, UNIT_FIELD_BYTES_0, 0));
+    const FactionTemplateRec* faction = race != nullptr ? g_factionTemplateDB.GetRecord(race->m_FactionID) : nullptr;
+    if (faction == nullptr) {
+        return -1;
+    }
+    return (faction->m_FactionGroup & 0x4) ? 0 : 1;
+}
+
+/// The race's mount scale; 1 for a race without a record or with a negative
+/// scale (table data).
+float CGPlayer_C::GetMountScale() const {
+    const ChrRacesRec* race = g_chrRacesDB.GetRecord(FieldByte(m_unit, UNIT_FIELD_BYTES_0, 0));
+    return race != nullptr && race->m_MountScale >= 0.0f ? race->m_MountScale : 1.0f;
+}
+
+bool CGPlayer_C::IsQuestUnit(const CGUnit_C* unit) {
+    return unit != nullptr && (unit->GetUnitField(UNIT_NPC_FLAGS) & 0x2) && unit->m_questGiverStatus != 0 &&
+           unit->m_questGiverStatus != 1;
+}
+
+/// While far sight is on: the far-sight unit this player possesses.
+CGUnit_C* CGPlayer_C::GetPossessedUnit() const {
+    if (!(m_playerFlags & 0x2)) {
+        return nullptr;
+    }
+    CGUnit_C* unit = UnitOf(FieldGUID(m_playerData, PLAYER_FARSIGHT));
+    if (unit == nullptr || !unit->IsPossessed() || Controller(*unit) != GetGUID()) {
+        return nullptr;
+    }
+    return unit;
+}
+
+void CGPlayer_C::OnLevelChange() {
+    if (!IsActivePlayer()) {
+        return;
+    }
+    GameUIRefresh(GAMEUIREFRESH_SPELLBOOK);
+    GameUIRefresh(GAMEUIREFRESH_CLASS_TRAINER);
+    UpdateQuestStatusAll();
+    CGUnit_C::NamePlateUpdateLevels(true);
+}

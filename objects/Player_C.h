@@ -187,6 +187,14 @@ public:
     static void         UpdateQuestStatus(uint64_t guid);
     void                UpdateTaxiStatus(const CGUnit_C* unit) const;
     void                PlayMacroSound(int32_t kind) const;
+    bool                CanLoot(const CGUnit_C* unit) const;
+    bool                CanTrack(const CGUnit_C* unit) const;
+    int32_t             GetDefaultLanguage() const;
+    int32_t             GetPVPFactionIndex() const;
+    float               GetMountScale() const;
+    static bool         IsQuestUnit(const CGUnit_C* unit);
+    CGUnit_C*           GetPossessedUnit() const;
+    void                OnLevelChange();
     int32_t             SpellRankAt(int32_t spell, uint32_t depth) const;
     int                 SkillOfSpell(int32_t spell, int32_t* rank, int32_t* modifier) const;
     void                GetFlagText(uint8_t flag, char* buffer, uint32_t size) const;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -274,6 +275,67 @@ TEST_F(PlayerQueries, InventorySlotsAndTheAwayText) {
     Rival()->GetAFKText(text, sizeof text);
     EXPECT_STREQ(text, "");
     EXPECT_EQ(Hero()->GetNativeSex(), 0);
+}
+
+TEST_F(PlayerQueries, LootTrackingRaceAndQuestGivers) {
+    CGPlayer_C* hero = Hero();
+    CGUnit_C* boar = Unit(kBoar);
+    struct Loot {
+        const char* why;
+        std::function<void()> set;
+        bool can;
+    };
+    const std::vector<Loot> loots = {
+        {"beside a living player", [] {}, true},
+        {"another loot awaited", [&] { hero->m_lootSource = kWolf; }, false},
+        {"this one shown already", [&] { hero->m_unitBeingLooted = kBoar; }, false},
+        {"falling", [&] { hero->m_move.m_moveFlags |= 0x1000; }, false},
+        {"too far", [&] { boar->m_move.m_position = NVeltrax::C3Vector(30.0f, 0.0f, 0.0f); }, false},
+    };
+    for (const Loot& l : loots) {
+        hero->m_lootSource = hero->m_unitBeingLooted = 0;
+        hero->m_move.m_moveFlags = 0;
+        boar->m_move.m_position = NVeltrax::C3Vector();
+        l.set();
+        EXPECT_EQ(hero->CanLoot(boar), l.can) << l.why;
+    }
+    EXPECT_FALSE(hero->CanLoot(nullptr));
+
+    EXPECT_FALSE(hero->CanTrack(boar));
+    boar->m_unit[UNIT_DYNAMIC_FLAGS] = 0x2;
+    EXPECT_TRUE(hero->CanTrack(boar));
+
+    EXPECT_FALSE(CGPlayer_C::IsQuestUnit(boar));
+    boar->m_unit[UNIT_NPC_FLAGS] = 0x2;
+    boar->m_questGiverStatus = 1;
+    EXPECT_FALSE(CGPlayer_C::IsQuestUnit(boar));
+    boar->m_questGiverStatus = 3;
+    EXPECT_TRUE(CGPlayer_C::IsQuestUnit(boar));
+
+    // Race 2 speaks language 7, rides at 1.25 and stands in faction group 0x4.
+    EXPECT_EQ(hero->GetDefaultLanguage(), 0);
+    EXPECT_EQ(hero->GetPVPFactionIndex(), -1);
+    EXPECT_FLOAT_EQ(hero->GetMountScale(), 1.0f);
+    ChrRacesRec race{};
+    race.m_ID = 2;
+    race.m_BaseLanguage = 7;
+    race.m_FactionID = 33;
+    race.m_MountScale = 1.25f;
+    Reload(g_chrRacesDB, {race});
+    FactionTemplateRec faction{};
+    faction.m_ID = 33;
+    faction.m_FactionGroup = 0x4;
+    Reload(g_factionTemplateDB, {faction});
+    EXPECT_EQ(hero->GetDefaultLanguage(), 7);
+    EXPECT_EQ(hero->GetPVPFactionIndex(), 0);
+    EXPECT_FLOAT_EQ(hero->GetMountScale(), 1.25f);
+    g_chrRacesDB.Free();
+    g_factionTemplateDB.Free();
+
+    EXPECT_EQ(hero->GetPossessedUnit(), nullptr);
+    GameUIRecorder ui;
+    hero->OnLevelChange();
+    EXPECT_EQ(ui.lines, (std::vector<std::string>{"refresh 5,0", "refresh 2,0"}));
 }
 
 }  // namespace
