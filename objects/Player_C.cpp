@@ -8,6 +8,7 @@
 #include "db/ClientDB.h"
 #include "net/NetClient.h"
 #include "objects/ObjMgr.h"
+#include "objects/PlayerServices.h"
 
 /// A player over its storage; the active player's 634 private handler
 /// lists are built in the record's extension area.
@@ -85,9 +86,11 @@ uint64_t CGPlayer_C::GetActive() {
 }
 
 void CGPlayer_C::Initialize() {
+    PlayerServicesReset();
     PlayerEquipmentInitialize();
 }
 
 void CGPlayer_C::Shutdown() {
+    PlayerServicesReset();
     PlayerEquipmentShutdown();
 }
