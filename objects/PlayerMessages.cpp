@@ -470,6 +470,12 @@ void PlayerClientInitialize() {
                                                 "Receive notification when guild members log on/off", 0, "1",
                                                 nullptr, 4, false, nullptr);
     PlayerInitializeSounds();
+    // A walk to a corpse ends in the loot request.
+    CGUnit_C::s_trackActions.loot = [](uint64_t unit) {
+        if (CGPlayer_C* player = ActivePlayer()) {
+            player->LootUnit(unit, 0);
+        }
+    };
     if (s_player.hooks.areaTriggersInitialize != nullptr) {
         s_player.hooks.areaTriggersInitialize(ClntObjMgrGetMapID());
     }
@@ -484,6 +490,7 @@ void PlayerClientShutdown() {
     s_player.attackBreakTimer = 0;
     s_player.combatModeTimer = 0;
     PlayerShutdownSounds();
+    CGUnit_C::s_trackActions.loot = nullptr;
     if (s_player.hooks.areaTriggersShutdown != nullptr) {
         s_player.hooks.areaTriggersShutdown();
     }

@@ -20,6 +20,10 @@ constexpr uint64_t kVendor = 0xF130000000002C22ull;
 class PlayerRoad : public NetFixture {
 protected:
     static void SetUpTestSuite() { ObjectAllocInitialize(); }
+    void TearDown() override {
+        NetFixture::TearDown();
+        QRegDestroy();
+    }
 };
 
 TEST_F(PlayerRoad, GameStartRegistersThePlayersMessages) {

@@ -63,6 +63,9 @@ protected:
         g_nameDBCache.Clear();
         g_guildInfoCache.Clear();
         g_petitionCache.Clear();
+        // The module's settings, where a test started it.
+        CVar::Destroy();
+        ConsoleCommandDestroy();
         MoveWorld::TearDown();
     }
 

@@ -254,6 +254,27 @@ TEST_F(PlayerLoot, MoneyTextsNameTheCoins) {
     EXPECT_EQ(Deliver(OnLootEvent, 354, Msg().U64(1).U8(2).U8(3).I32(4).Str("roll")).remaining, 0u);
 }
 
+TEST_F(PlayerLoot, ArrivingAtACorpseAsksForItsLoot) {
+    MakeUnit(kBoar);
+    CGUnit_C* boar = static_cast<CGUnit_C*>(OBJECT_PTR(kBoar));
+    boar->m_unit[UNIT_DYNAMIC_FLAGS] = 0x1;
+    boar->m_animFlags |= 0x8;
+    boar->m_deathAnimEndTime = OsGetAsyncTimeMsPrecise() - 1;
+    Player()->m_move.m_moveFlags = 0;
+    PlayerClientInitialize();
+    ASSERT_NE(CGUnit_C::s_trackActions.loot, nullptr);
+    CGUnit_C::s_trackActions.loot(kBoar);
+    EXPECT_EQ(Player()->m_lootSource, kBoar);
+    EXPECT_EQ(Take(), std::vector<std::string>{"closeLoot 1 0"});
+    // A mover in motion does not loot.
+    Player()->m_lootSource = 0;
+    Player()->m_move.m_moveFlags = 0x1;
+    CGUnit_C::s_trackActions.loot(kBoar);
+    EXPECT_EQ(Player()->m_lootSource, 0u);
+    PlayerClientShutdown();
+    EXPECT_EQ(CGUnit_C::s_trackActions.loot, nullptr);
+}
+
 TEST_F(PlayerLoot, WithoutAnActivePlayerNothingIsTaken) {
     ClntObjMgr* empty = ClntObjMgrCreate(PLAYER_BOT, nullptr);
     ClntObjMgrSetCurrent(empty);
