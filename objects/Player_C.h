@@ -104,7 +104,7 @@ public:
     void                SplitItem(uint64_t srcBag, uint8_t srcSlot, uint64_t dstBag, uint8_t dstSlot,
                                   uint8_t count) const;
     void                AutoStoreItemInBag(uint64_t srcBag, uint8_t srcSlot, uint64_t dstBag) const;
-    // The loot slots 0 to 15 (asserted: a caller's index).
+    // The loot slots 0 to 15; 0 for a slot past them (a script's index).
     static uint32_t     GetLootItem(uint32_t slot);
     static uint32_t     GetLootItemDisplayID(uint32_t slot);
     static uint32_t     GetLootItemQuantity(uint32_t slot);
