@@ -255,6 +255,51 @@ TEST_F(PlayerMessages, HooksServeTheCallsOfNeighbouringModules) {
     EXPECT_EQ(d.remaining, 0u);
 }
 
+TEST_F(PlayerMessages, AWrongBagNamesTheBagsKind) {
+    // A quiver-like container (item class 11, subclass 2) in bag slot 20.
+    constexpr uint64_t kSatchel = 0x4000000000000A01ull;
+    constexpr int32_t kSatchelEntry = 6110;
+    ItemSubClassRec kind = {};
+    kind.m_classID = 6;
+    kind.m_subClassID = 2;
+    for (const char*& text : kind.m_DisplayName.m_text) {
+        text = "Arrows";
+    }
+    Reload(g_itemSubClassDB, {kind});
+    char error[128] = {};
+    ASSERT_TRUE(ClientDBCheckItemSubclasses(error, sizeof error)) << error;
+    ItemStats_C stats;
+    stats.m_classID = 11;
+    stats.m_subClassID = 2;
+    g_itemDBCache.AddItem(std::move(stats), kSatchelEntry);
+    {
+        std::vector<objwrite::Field> f = objwrite::GuidField("OBJECT_FIELD_GUID", kSatchel);
+        f.push_back({"OBJECT_FIELD_TYPE", 7});
+        f.push_back({"OBJECT_FIELD_ENTRY", uint32_t(kSatchelEntry)});
+        f.push_back({"CONTAINER_FIELD_NUM_SLOTS", 8});
+        objwrite::UpdateWriter w;
+        w.Create(2, kSatchel, objwrite::Movement{}, f);
+        w.Values(4, kHero, {{"PLAYER_FIELD_INV_SLOT_HEAD", uint32_t(kSatchel), 40},
+                            {"PLAYER_FIELD_INV_SLOT_HEAD", uint32_t(kSatchel >> 32), 41}});
+        objwrite::Bytes body = w.Update();
+        CDataStore store(body.data(), uint32_t(body.size()));
+        ObjectUpdateHandler(nullptr, 169, Now(), &store);
+    }
+    ASSERT_EQ(Player()->m_inventory.GetItemGUID(20), kSatchel);
+    PLAYERSERVICEHOOKS hooks;
+    hooks.bagGameError = [](uint32_t) { return 11u; };
+    PlayerServicesSetHooks(&hooks);
+    Deliver(OnPlayerEvent, 272, Msg().U8(15).U64(0x41).U64(0).U8(20));
+    EXPECT_EQ(Take(), (std::vector<std::string>{"error 269 Arrows", "unlock 41"}));
+    // The player's own slots, or a slot without a container: the plain error.
+    Deliver(OnPlayerEvent, 272, Msg().U8(15).U64(0).U64(0).U8(255));
+    Deliver(OnPlayerEvent, 272, Msg().U8(15).U64(0).U64(0).U8(21));
+    EXPECT_EQ(Take(), (std::vector<std::string>{"error 11", "error 11"}));
+    g_itemDBCache.Clear();
+    g_itemSubClassDB.Free();
+    ClientDBCheckItemSubclasses(error, sizeof error);
+}
+
 TEST_F(PlayerMessages, FlightMasterIconFollowsItsStatus) {
     MakeUnit(kFlightMaster, 0x8);
     // The icon is the unit's; the message must be read whole either way.
