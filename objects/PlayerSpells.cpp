@@ -11,6 +11,7 @@
 #include "objects/GameUI.h"
 #include "objects/ObjMgr.h"
 #include "objects/Player_C.h"
+#include "objects/PlayerServices.h"
 #include "screen/Screen.h"
 
 namespace {
@@ -469,4 +470,18 @@ int CGPlayer_C::OnPetSpells(void*, uint32_t, uint32_t, CDataStore* msg) {
     GameUIPetSetPet(pet, petValue);
     GameUIRefresh(GAMEUIREFRESH_CLASS_TRAINER);
     return 1;
+}
+
+/// The player handlers' calls into known spells, loot and area triggers;
+/// the other modules' entries stay.
+void PlayerStateInstallHooks() {
+    PLAYERSERVICEHOOKS hooks = PlayerServicesHooks();
+    hooks.delKnownSpell = [](CGPlayer_C* player, uint32_t spell) { player->DelKnownSpell(int32_t(spell), 0); };
+    hooks.canLoot = [](CGPlayer_C* player, uint64_t unit) {
+        CGObject_C* obj = unit != 0 ? OBJECT_PTR(unit) : nullptr;
+        return obj != nullptr && obj->IsA(TYPE_UNIT) && player->CanLoot(static_cast<CGUnit_C*>(obj));
+    };
+    hooks.areaTriggersInitialize = AreaTriggersInitialize;
+    hooks.areaTriggersShutdown = AreaTriggersShutdown;
+    PlayerServicesSetHooks(&hooks);
 }

@@ -10,6 +10,7 @@
 #include "net/NetClient.h"
 #include "objects/GameUI.h"
 #include "objects/ObjMgr.h"
+#include "objects/PlayerServices.h"
 
 namespace {
 
@@ -112,12 +113,14 @@ uint64_t CGPlayer_C::GetActive() {
 }
 
 void CGPlayer_C::Initialize() {
+    PlayerServicesReset();
     InitializeWeaponSubclassSpells();
     PlayerEquipmentInitialize();
     PlayerFieldsInitialize();
 }
 
 void CGPlayer_C::Shutdown() {
+    PlayerServicesReset();
     PlayerSpellsShutdown();
     PlayerEquipmentShutdown();
     PlayerFieldsShutdown();

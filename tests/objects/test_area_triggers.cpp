@@ -15,6 +15,7 @@
 #include "events/EvtContext.h"
 #include "map/MapEntity.h"
 #include "objects/Objects.h"
+#include "objects/PlayerServices.h"
 #include "tests/map/MapObjFiles.h"
 #include "tests/objects/GameUIRecorder.h"
 #include "tools/dbc/DBCImage.h"
@@ -102,8 +103,11 @@ protected:
     }
 
     // Logs in at our servers and enters the world with the hero standing at
-    // the origin of map 0.
-    void Enter() {
+    // the origin of map 0; with the player's client start, the world server
+    // sends `before` ahead of the hero and answers the other ids of `later`.
+    void Enter(bool playerClient = false, std::vector<Bytes> before = {},
+               std::map<uint32_t, std::vector<Bytes>> later = {}) {
+        m_playerClient = playerClient;
         WorldServerConfig wc;
         wc.characters = {{kHero, "Ysolde", 14}};
         objwrite::Movement at;
@@ -116,7 +120,9 @@ protected:
         f.push_back({"UNIT_FIELD_FLAGS", 0x8});
         objwrite::UpdateWriter w;
         w.Create(4, kHero, at, f, 1);
-        wc.replies[61] = {ServerMsg(169, w.Update())};
+        before.push_back(ServerMsg(169, w.Update()));
+        wc.replies = later;
+        wc.replies[61] = before;
         m_world = std::make_unique<WorldServer>(wc);
         m_redirect = std::make_unique<RedirectServer>("127.0.0.1:" + std::to_string(m_world->Port()));
         LoginServerConfig lc;
@@ -147,6 +153,10 @@ protected:
         CGObject_C::Initialize();
         CGUnit_C::ClientInitialize();
         CGUnit_C::Initialize();
+        if (playerClient) {
+            PlayerStateInstallHooks();
+            PlayerClientInitialize();
+        }
         CGPlayer_C::Initialize();
         ClientServices_CharacterLogin(kHero, 0, nullptr);
         ASSERT_TRUE(Pump([] { return ClntObjMgrActiveCount() == 1; }));
@@ -158,6 +168,10 @@ protected:
         AreaTriggersShutdown();
         AreaListShutdown();
         CGPlayer_C::Shutdown();
+        if (m_playerClient) {
+            PlayerClientShutdown();
+            PlayerServicesSetHooks(nullptr);
+        }
         CGUnit_C::Shutdown();
         CGObject_C::Shutdown();
         ClntObjMgrDestroy();
@@ -212,6 +226,7 @@ protected:
     std::unique_ptr<LoginServer> m_login;
     ClntObjMgr* m_mgr = nullptr;
     CGPlayer_C* m_hero = nullptr;
+    bool m_playerClient = false;
 };
 
 TEST_F(PlayerPlace, WalkingThroughATriggerReportsItOnceUntilLeftBeyondItsRadius) {
@@ -375,6 +390,47 @@ TEST_F(PlayerPlace, ZoneChangesReportTheZoneStartItsSoundsAndNameBuildings) {
     g_wMOAreaTableDB.Free();
     g_areaTableDB.Free();
     Leave();
+}
+
+// The game's start hands the spell messages to the known-spell handlers and
+// starts the trigger check on the start map: the login list the server sends
+// before the hero is learned when the hero comes, with its spell-book slots;
+// a later learned and a superseded spell reach the hero at once.
+TEST_F(PlayerPlace, TheGameStartWiresTheSpellMessagesAndTheTriggerCheck) {
+    SpellRec mend{}, stitch{}, stitch2{};
+    mend.m_ID = 611;
+    stitch.m_ID = 612;
+    stitch.m_CastUIType = 2;
+    stitch2.m_ID = 613;
+    stitch2.m_CastUIType = 2;
+    Reload(g_spellDB, {mend, stitch, stitch2});
+    Reload(g_areaTriggerDB, {Trigger(7, 0, 20.0f, 4.0f)});
+    Bytes login;
+    PutU8(login, 0);
+    PutU16(login, 1);
+    PutU16(login, 611);
+    PutU16(login, 3);
+    PutU16(login, 0);
+    Bytes learned, superseded;
+    PutU16(learned, 612);
+    PutU16(learned, 0);
+    PutU16(superseded, 612);
+    PutU16(superseded, 613);
+    GameUIRecorder ui;
+    Enter(true, {ServerMsg(296, login)}, {{kMark + 1, {ServerMsg(297, learned), ServerMsg(298, superseded)}}});
+    EXPECT_EQ(ui.Matching("book add"), std::vector<std::string>{"book add 611,3,0"});
+    EXPECT_NE(AreaTriggerTimer(), 0u);
+    CDataStore ask;
+    ask.Put(uint32_t(kMark + 1));
+    ask.Finalize();
+    ClientServices_Send(&ask);
+    ASSERT_TRUE(Pump([&] { return !ui.Matching("book replace").empty(); }));
+    EXPECT_EQ(ui.Matching("book"), (std::vector<std::string>{"book clear", "book add 611,3,0", "book add 612,0,1",
+                                                            "book replace 612,613", "book del 612"}));
+    ASSERT_NE(m_hero->GetCraftSkills(2), nullptr);
+    EXPECT_EQ(*m_hero->GetCraftSkills(2), std::vector<int32_t>{613});
+    Leave();
+    g_spellDB.Free();
 }
 
 }  // namespace
