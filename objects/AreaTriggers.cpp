@@ -14,11 +14,13 @@
 #include "objects/MoveQueue.h"
 #include "objects/ObjMgr.h"
 #include "objects/Player_C.h"
+#include "objects/PlayerInternal.h"
 #include "screen/Screen.h"
 #include "sound/Sound.h"
 #include "world/World.h"
 
 using namespace NVeltrax;
+using playerinternal::ActivePlayer;
 
 namespace {
 
@@ -49,12 +51,6 @@ struct ZoneState {
     uint32_t    idleCount = 0;
 };
 ZoneState s_zone;
-
-CGPlayer_C* ActivePlayer() {
-    uint64_t guid = ClntObjMgrGetActivePlayer();
-    CGObject_C* obj = guid != 0 ? OBJECT_PTR(guid) : nullptr;
-    return obj != nullptr && obj->IsA(TYPE_PLAYER) ? static_cast<CGPlayer_C*>(obj) : nullptr;
-}
 
 float DistanceSq(const C3Vector& p, const AreaTriggerRec& rec) {
     const float dx = p.x - rec.m_X, dy = p.y - rec.m_Y, dz = p.z - rec.m_Z;

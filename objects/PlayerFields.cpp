@@ -18,6 +18,7 @@
 #include "objects/Movement.h"
 #include "objects/ObjMgr.h"
 #include "objects/Player_C.h"
+#include "objects/PlayerInternal.h"
 #include "sound/Sound.h"
 
 namespace {
@@ -58,13 +59,11 @@ constexpr uint32_t kInebriationOffset = 4 * PLAYER_BYTES_3 + 1;
 const EmotesTextRec* s_yawn = nullptr;
 
 CGPlayer_C* PlayerOf(uint64_t guid) {
-    CGObject_C* obj = guid != 0 ? OBJECT_PTR(guid) : nullptr;
-    return obj != nullptr && obj->IsA(TYPE_PLAYER) ? static_cast<CGPlayer_C*>(obj) : nullptr;
+    return playerinternal::ObjectOf<CGPlayer_C>(guid, TYPE_PLAYER);
 }
 
 CGUnit_C* UnitOf(uint64_t guid) {
-    CGObject_C* obj = guid != 0 ? OBJECT_PTR(guid) : nullptr;
-    return obj != nullptr && obj->IsA(TYPE_UNIT) ? static_cast<CGUnit_C*>(obj) : nullptr;
+    return playerinternal::ObjectOf<CGUnit_C>(guid, TYPE_UNIT);
 }
 
 uint64_t PreviousGUID(const void* previous) {

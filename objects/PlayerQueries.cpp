@@ -11,7 +11,11 @@
 #include "objects/GameUI.h"
 #include "objects/ObjMgr.h"
 #include "objects/Player_C.h"
+#include "objects/PlayerInternal.h"
 #include "sound/Sound.h"
+
+using playerinternal::AbilityOf;
+using playerinternal::ActivePlayer;
 
 namespace {
 
@@ -25,13 +29,7 @@ constexpr uint32_t kRangedSlot = 17;
 constexpr uint8_t kTrivialThresholds[20] = {4, 4, 5, 5, 6, 6, 7, 7, 8, 9, 10, 11, 12, 12, 12, 12, 12, 12, 12, 12};
 
 CGUnit_C* UnitOf(uint64_t guid) {
-    CGObject_C* obj = guid != 0 ? OBJECT_PTR(guid) : nullptr;
-    return obj != nullptr && obj->IsA(TYPE_UNIT) ? static_cast<CGUnit_C*>(obj) : nullptr;
-}
-
-CGPlayer_C* ActivePlayer() {
-    CGObject_C* obj = ClntObjMgrGetActivePlayer() != 0 ? OBJECT_PTR(ClntObjMgrGetActivePlayer()) : nullptr;
-    return obj != nullptr && obj->IsA(TYPE_PLAYER) ? static_cast<CGPlayer_C*>(obj) : nullptr;
+    return playerinternal::ObjectOf<CGUnit_C>(guid, TYPE_UNIT);
 }
 
 uint64_t Controller(const CGUnit_C& unit) {
@@ -44,18 +42,6 @@ void SendGUID(uint32_t msgId, uint64_t guid) {
     msg.Put(msgId).Put(guid);
     msg.Finalize();
     ClientServices_Send(&msg);
-}
-
-const SkillLineAbilityRec* AbilityOf(const CGUnit_C& unit, int32_t spell) {
-    const int32_t race = FieldByte(unit.m_unit, UNIT_FIELD_BYTES_0, 0);
-    const int32_t playerClass = FieldByte(unit.m_unit, UNIT_FIELD_BYTES_0, 1);
-    for (int32_t row = 0; row < g_skillLineAbilityDB.GetNumRecords(); ++row) {
-        const SkillLineAbilityRec* rec = g_skillLineAbilityDB.GetRecordByIndex(row);
-        if (rec != nullptr && rec->m_Spell == spell && SkillAbilityAdmits(*rec, race, playerClass)) {
-            return rec;
-        }
-    }
-    return nullptr;
 }
 
 bool Hostile(const CGUnit_C& unit, const CGUnit_C& player) {

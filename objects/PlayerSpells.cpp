@@ -11,8 +11,12 @@
 #include "objects/GameUI.h"
 #include "objects/ObjMgr.h"
 #include "objects/Player_C.h"
+#include "objects/PlayerInternal.h"
 #include "objects/PlayerServices.h"
 #include "screen/Screen.h"
+
+using playerinternal::AbilityOf;
+using playerinternal::ActivePlayer;
 
 namespace {
 
@@ -37,12 +41,6 @@ struct PlayerSpellState {
 };
 PlayerSpellState s_spells;
 
-CGPlayer_C* ActivePlayer() {
-    uint64_t guid = ClntObjMgrGetActivePlayer();
-    CGObject_C* obj = guid != 0 ? OBJECT_PTR(guid) : nullptr;
-    return obj != nullptr && obj->IsA(TYPE_PLAYER) ? static_cast<CGPlayer_C*>(obj) : nullptr;
-}
-
 /// The spell's record, or null with the warning a bad id gets.
 const SpellRec* KnownSpellRecord(int32_t spell) {
     if (spell > g_spellDB.GetMaxID()) {
@@ -50,17 +48,6 @@ const SpellRec* KnownSpellRecord(int32_t spell) {
         return nullptr;
     }
     return g_spellDB.GetRecord(spell);
-}
-
-/// The race-and-class ability row that teaches a spell.
-const SkillLineAbilityRec* AbilityOf(int32_t race, int32_t playerClass, int32_t spell) {
-    for (int32_t row = 0; row < g_skillLineAbilityDB.GetNumRecords(); ++row) {
-        const SkillLineAbilityRec* rec = g_skillLineAbilityDB.GetRecordByIndex(row);
-        if (rec != nullptr && rec->m_Spell == spell && SkillAbilityAdmits(*rec, race, playerClass)) {
-            return rec;
-        }
-    }
-    return nullptr;
 }
 
 /// The craft window kind of a value, or -1 (with a message) beyond the kinds.
@@ -158,8 +145,7 @@ void CGPlayer_C::AddKnownSpell(int32_t spell, int32_t slot, int refresh, int add
     const SpellRec* rec = g_spellDB.GetRecord(spell);
     if (rec != nullptr) {
         if (rec->m_Attributes & SPELLATTR_TRADESKILL) {
-            const SkillLineAbilityRec* ability = AbilityOf(FieldByte(m_unit, UNIT_FIELD_BYTES_0, 0),
-                                                           FieldByte(m_unit, UNIT_FIELD_BYTES_0, 1), spell);
+            const SkillLineAbilityRec* ability = AbilityOf(*this, spell);
             if (ability != nullptr && g_skillLineDB.GetRecord(ability->m_SkillLine) != nullptr) {
                 auto line = std::find_if(m_tradeSkillLines.begin(), m_tradeSkillLines.end(),
                                          [&](const TRADESKILLLINE& l) { return l.skillLine == ability->m_SkillLine; });
@@ -214,8 +200,7 @@ void CGPlayer_C::DelKnownSpell(int32_t spell, int silent) {
     bool show = silent == 0;
     if (rec->m_Attributes & SPELLATTR_TRADESKILL) {
         show = false;
-        const SkillLineAbilityRec* ability = AbilityOf(FieldByte(m_unit, UNIT_FIELD_BYTES_0, 0),
-                                                       FieldByte(m_unit, UNIT_FIELD_BYTES_0, 1), spell);
+        const SkillLineAbilityRec* ability = AbilityOf(*this, spell);
         if (ability != nullptr) {
             auto line = std::find_if(m_tradeSkillLines.begin(), m_tradeSkillLines.end(),
                                      [&](const TRADESKILLLINE& l) { return l.skillLine == ability->m_SkillLine; });
