@@ -44,7 +44,6 @@ struct GAMEUIIMPORTS {
     void        (*setMerchant)(uint64_t vendor, const VendorItem* items, uint32_t count) = nullptr;
     void        (*updateItemQuantity)(uint64_t vendor, uint32_t slot, int32_t available) = nullptr;
     void        (*lockItem)(uint64_t item) = nullptr;
-    void        (*unlockItem)(uint64_t item) = nullptr;
     void        (*setCursorMode)(int32_t mode) = nullptr;
     void        (*startCinematic)(int32_t id) = nullptr;
     void        (*openContainer)(uint64_t container) = nullptr;
@@ -77,6 +76,43 @@ struct GAMEUIIMPORTS {
     // on the ignore list (default: no).
     uint64_t    (*tabardVendor)() = nullptr;
     bool        (*isIgnored)(uint64_t guid) = nullptr;
+
+    // ---- the active player's state (player fields, spells, zones) ----
+    // The spell book: a known spell (placed at |slot| - 1 when free), its
+    // removal and replacement, the pet's spells.
+    void        (*spellBookAddKnownSpell)(int32_t spell, int32_t slot, int refresh) = nullptr;
+    void        (*spellBookDelKnownSpell)(int32_t spell) = nullptr;
+    void        (*spellBookReplaceSpell)(int32_t oldSpell, int32_t newSpell) = nullptr;
+    void        (*spellBookClearSpells)() = nullptr;
+    void        (*spellBookClearPetSpells)() = nullptr;
+    void        (*spellBookAddPetSpell)(int32_t spell) = nullptr;
+    void        (*spellBookSetKnowsPetSpells)(int knows) = nullptr;
+    // The action bar.
+    void        (*actionBarSetAction)(uint32_t slot, uint32_t value) = nullptr;
+    void        (*actionBarReplaceSpell)(int32_t oldSpell, int32_t newSpell) = nullptr;
+    void        (*actionBarRemoveSpell)(int32_t spell) = nullptr;
+    // The pet bar.
+    void        (*petClearActions)() = nullptr;
+    void        (*petSetModeAndOrders)(uint32_t modeAndOrders) = nullptr;
+    void        (*petSetAction)(uint32_t index, uint32_t action) = nullptr;
+    void        (*petSetPet)(uint64_t guid, uint32_t value) = nullptr;
+    // A running cooldown of the player's (pet 0) or the pet's (pet 1) history.
+    void        (*setCooldownLeft)(int32_t spell, int32_t item, int32_t category, int32_t left,
+                                   int32_t categoryLeft, int flag, int pet) = nullptr;
+    // A refresh of a panel or book (GAMEUIREFRESH), with its argument.
+    void        (*refresh)(uint32_t what, int32_t arg) = nullptr;
+    // Zone names for the zone banner and the minimap.
+    void        (*newZoneFeedback)(int32_t zoneId, const char* zoneName, const char* subzoneName,
+                                   const char* ownZoneName, int inside) = nullptr;
+    void        (*setMinimapZoneText)(const char* text) = nullptr;
+    void        (*unlockItem)(uint64_t guid) = nullptr;
+    void        (*onClientControlChanged)(int controlled) = nullptr;
+    void        (*clearQuest)(int32_t questId) = nullptr;
+    // The interface's watch of a unit (its field events): taken (1) or dropped (0).
+    void        (*unitScriptReference)(uint64_t guid, int reference) = nullptr;
+    // Money offered in an open trade (default 0), and lowering it.
+    uint32_t    (*tradeOfferedMoney)() = nullptr;
+    void        (*tradeRemoveMoney)(uint32_t amount) = nullptr;
 };
 
 // Copies the table; null clears it.
@@ -107,7 +143,6 @@ void        GameUICoinsCleared();
 void        GameUISetMerchant(uint64_t vendor, const VendorItem* items, uint32_t count);
 void        GameUIUpdateItemQuantity(uint64_t vendor, uint32_t slot, int32_t available);
 void        GameUILockItem(uint64_t item);
-void        GameUIUnlockItem(uint64_t item);
 void        GameUISetCursorMode(int32_t mode);
 void        GameUIStartCinematic(int32_t id);
 void        GameUIOpenContainer(uint64_t container);
@@ -137,5 +172,46 @@ void        GameUIAddSignature(uint64_t charter, uint64_t signer);
 void        GameUIOpenTabardFrame(uint64_t vendor);
 uint64_t    GameUITabardVendor();
 bool        GameUIIsIgnored(uint64_t guid);
+
+//                      the active player's state
+// What GAMEUIIMPORTS::refresh renews.
+enum GAMEUIREFRESH : uint32_t {
+    GAMEUIREFRESH_TRADE_SKILLS = 0,   // the trade-skill list (arg: 1 rebuild)
+    GAMEUIREFRESH_CRAFTS = 1,
+    GAMEUIREFRESH_CLASS_TRAINER = 2,
+    GAMEUIREFRESH_TALENT_POINTS = 3,  // the talents' spent points
+    GAMEUIREFRESH_SKILL_LINES = 4,
+    GAMEUIREFRESH_SPELLBOOK = 5,
+    GAMEUIREFRESH_SPELLBOOK_SELECTION = 6,
+    GAMEUIREFRESH_ACTIONBAR_SELECTION = 7,
+    GAMEUIREFRESH_ACTIONBAR_BONUS = 8,
+    GAMEUIREFRESH_CORPSE_LOCATION = 9,
+};
+void        GameUISpellBookAddKnownSpell(int32_t spell, int32_t slot, int refresh);
+void        GameUISpellBookDelKnownSpell(int32_t spell);
+void        GameUISpellBookReplaceSpell(int32_t oldSpell, int32_t newSpell);
+void        GameUISpellBookClearSpells();
+void        GameUISpellBookClearPetSpells();
+void        GameUISpellBookAddPetSpell(int32_t spell);
+void        GameUISpellBookSetKnowsPetSpells(int knows);
+void        GameUIActionBarSetAction(uint32_t slot, uint32_t value);
+void        GameUIActionBarReplaceSpell(int32_t oldSpell, int32_t newSpell);
+void        GameUIActionBarRemoveSpell(int32_t spell);
+void        GameUIPetClearActions();
+void        GameUIPetSetModeAndOrders(uint32_t modeAndOrders);
+void        GameUIPetSetAction(uint32_t index, uint32_t action);
+void        GameUIPetSetPet(uint64_t guid, uint32_t value);
+void        GameUISetCooldownLeft(int32_t spell, int32_t item, int32_t category, int32_t left,
+                                  int32_t categoryLeft, int flag, int pet);
+void        GameUIRefresh(GAMEUIREFRESH what, int32_t arg = 0);
+void        GameUINewZoneFeedback(int32_t zoneId, const char* zoneName, const char* subzoneName,
+                                  const char* ownZoneName, int inside);
+void        GameUISetMinimapZoneText(const char* text);
+void        GameUIUnlockItem(uint64_t guid);
+void        GameUIOnClientControlChanged(int controlled);
+void        GameUIClearQuest(int32_t questId);
+void        GameUIUnitScriptReference(uint64_t guid, int reference);
+uint32_t    GameUITradeOfferedMoney();
+void        GameUITradeRemoveMoney(uint32_t amount);
 
 #endif

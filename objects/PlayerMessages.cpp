@@ -88,10 +88,10 @@ const PLAYERMESSAGEROW kPlayerMessages[] = {
     {273, OnPlayerEvent},
     {275, nullptr},  // OnInspectNotify
     {293, nullptr},  // OnProficiency
-    {295, nullptr},  // OnActionButtons
-    {296, nullptr},  // OnInitialSpells
-    {297, nullptr},  // OnLearnedSpell
-    {298, nullptr},  // OnSupercededSpell
+    {295, CGPlayer_C::OnActionButtons},
+    {296, CGPlayer_C::OnInitialSpells},
+    {297, CGPlayer_C::OnLearnedSpell},
+    {298, CGPlayer_C::OnSupercededSpell},
     {309, OnPlayerEvent},
     {332, nullptr},  // OnCancelCombat
     {334, OnPlayerEvent},
@@ -110,7 +110,7 @@ const PLAYERMESSAGEROW kPlayerMessages[] = {
     {364, OnPlayerEvent},
     {365, OnPlayerEvent},
     {374, OnPlayerEvent},
-    {375, nullptr},  // OnPetSpells
+    {375, CGPlayer_C::OnPetSpells},
     {385, nullptr},  // OnQuestGiverEvent
     {387, nullptr},  // OnQuestGiverEvent
     {390, nullptr},  // OnQuestGiverEvent
@@ -476,9 +476,7 @@ void PlayerClientInitialize() {
             player->LootUnit(unit, 0);
         }
     };
-    if (s_player.hooks.areaTriggersInitialize != nullptr) {
-        s_player.hooks.areaTriggersInitialize(ClntObjMgrGetMapID());
-    }
+    AreaTriggersInitialize(ClntObjMgrGetMapID());
 }
 
 /// Called at every game end, after CGPlayer_C::Shutdown.
@@ -491,9 +489,7 @@ void PlayerClientShutdown() {
     s_player.combatModeTimer = 0;
     PlayerShutdownSounds();
     CGUnit_C::s_trackActions.loot = nullptr;
-    if (s_player.hooks.areaTriggersShutdown != nullptr) {
-        s_player.hooks.areaTriggersShutdown();
-    }
+    AreaTriggersShutdown();
     for (PENDINGROLL& roll : s_player.rolls) {
         roll.used = false;
     }
@@ -762,8 +758,8 @@ int OnPlayerEvent(void*, uint32_t msgId, uint32_t, CDataStore* msg) {
         uint16_t spell = 0;
         msg->Get(spell);
         CGPlayer_C* player = ActivePlayer();
-        if (!msg->IsOverrun() && player != nullptr && s_player.hooks.delKnownSpell != nullptr) {
-            s_player.hooks.delKnownSpell(player, spell);
+        if (!msg->IsOverrun() && player != nullptr) {
+            player->DelKnownSpell(spell, 0);
         }
         return 1;
     }
