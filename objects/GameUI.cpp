@@ -144,12 +144,6 @@ void GameUILockItem(uint64_t item) {
     }
 }
 
-void GameUIUnlockItem(uint64_t item) {
-    if (s_imports.unlockItem != nullptr) {
-        s_imports.unlockItem(item);
-    }
-}
-
 void GameUISetCursorMode(int32_t mode) {
     if (s_imports.setCursorMode != nullptr) {
         s_imports.setCursorMode(mode);
@@ -391,6 +385,10 @@ void GameUINewZoneFeedback(int32_t zoneId, const char* zoneName, const char* sub
 
 void GameUISetMinimapZoneText(const char* text) {
     GAMEUI_CALL(setMinimapZoneText, text);
+}
+
+void GameUIUnlockItem(uint64_t guid) {
+    GAMEUI_CALL(unlockItem, guid);
 }
 
 void GameUIOnClientControlChanged(int controlled) {

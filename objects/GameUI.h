@@ -44,7 +44,6 @@ struct GAMEUIIMPORTS {
     void        (*setMerchant)(uint64_t vendor, const VendorItem* items, uint32_t count) = nullptr;
     void        (*updateItemQuantity)(uint64_t vendor, uint32_t slot, int32_t available) = nullptr;
     void        (*lockItem)(uint64_t item) = nullptr;
-    void        (*unlockItem)(uint64_t item) = nullptr;
     void        (*setCursorMode)(int32_t mode) = nullptr;
     void        (*startCinematic)(int32_t id) = nullptr;
     void        (*openContainer)(uint64_t container) = nullptr;
@@ -106,6 +105,7 @@ struct GAMEUIIMPORTS {
     void        (*newZoneFeedback)(int32_t zoneId, const char* zoneName, const char* subzoneName,
                                    const char* ownZoneName, int inside) = nullptr;
     void        (*setMinimapZoneText)(const char* text) = nullptr;
+    void        (*unlockItem)(uint64_t guid) = nullptr;
     void        (*onClientControlChanged)(int controlled) = nullptr;
     void        (*clearQuest)(int32_t questId) = nullptr;
     // The interface's watch of a unit (its field events): taken (1) or dropped (0).
@@ -143,7 +143,6 @@ void        GameUICoinsCleared();
 void        GameUISetMerchant(uint64_t vendor, const VendorItem* items, uint32_t count);
 void        GameUIUpdateItemQuantity(uint64_t vendor, uint32_t slot, int32_t available);
 void        GameUILockItem(uint64_t item);
-void        GameUIUnlockItem(uint64_t item);
 void        GameUISetCursorMode(int32_t mode);
 void        GameUIStartCinematic(int32_t id);
 void        GameUIOpenContainer(uint64_t container);
@@ -208,6 +207,7 @@ void        GameUIRefresh(GAMEUIREFRESH what, int32_t arg = 0);
 void        GameUINewZoneFeedback(int32_t zoneId, const char* zoneName, const char* subzoneName,
                                   const char* ownZoneName, int inside);
 void        GameUISetMinimapZoneText(const char* text);
+void        GameUIUnlockItem(uint64_t guid);
 void        GameUIOnClientControlChanged(int controlled);
 void        GameUIClearQuest(int32_t questId);
 void        GameUIUnitScriptReference(uint64_t guid, int reference);

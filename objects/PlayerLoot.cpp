@@ -370,15 +370,8 @@ uint32_t CGPlayer_C::GetLootItemRandomPropertiesID(uint32_t slot) {
 // --- inventory addressing --------------------------------------------------
 
 uint8_t CGPlayer_C::GetBagIndex(uint64_t bag) const {
-    if (bag == 0) {
-        return 255;
-    }
-    for (uint32_t i = 0; i < m_inventory.slotCount && i < 255; ++i) {
-        if (m_inventory.GetItemGUID(i) == bag) {
-            return uint8_t(i);
-        }
-    }
-    return 255;
+    uint32_t index = FindSlotIndex(bag);
+    return index < 255 ? uint8_t(index) : uint8_t(255);
 }
 
 bool CGPlayer_C::GetPackAndSlot(uint64_t item, uint8_t* bag, uint8_t* slot) const {
@@ -445,11 +438,7 @@ void CGPlayer_C::LootUnit(uint64_t unit, int rangeFlag) {
     if (rangeFlag != 0) {
         NVeltrax::C3Vector a = GetPosition(), b = target->GetPosition();
         float dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
-        float d = dx * dx + dy * dy + dz * dz;
-        float reach = 1.05f * (FieldFloat(m_unit, UNIT_FIELD_COMBATREACH) + FieldFloat(m_unit, UNIT_FIELD_WEAPONREACH) +
-                               4.0f / 3.0f + FieldFloat(target->m_unit, UNIT_FIELD_COMBATREACH) +
-                               FieldFloat(target->m_unit, UNIT_FIELD_WEAPONREACH));
-        if (d > reach * reach && SetTrackingTarget(unit, TRACK_LOOT)) {
+        if (dx * dx + dy * dy + dz * dz > GetPlayerLootReachSq(unit) && SetTrackingTarget(unit, TRACK_LOOT)) {
             return;
         }
     }

@@ -476,9 +476,7 @@ void PlayerClientInitialize() {
             player->LootUnit(unit, 0);
         }
     };
-    if (s_player.hooks.areaTriggersInitialize != nullptr) {
-        s_player.hooks.areaTriggersInitialize(ClntObjMgrGetMapID());
-    }
+    AreaTriggersInitialize(ClntObjMgrGetMapID());
 }
 
 /// Called at every game end, after CGPlayer_C::Shutdown.
@@ -491,9 +489,7 @@ void PlayerClientShutdown() {
     s_player.combatModeTimer = 0;
     PlayerShutdownSounds();
     CGUnit_C::s_trackActions.loot = nullptr;
-    if (s_player.hooks.areaTriggersShutdown != nullptr) {
-        s_player.hooks.areaTriggersShutdown();
-    }
+    AreaTriggersShutdown();
     for (PENDINGROLL& roll : s_player.rolls) {
         roll.used = false;
     }
@@ -762,8 +758,8 @@ int OnPlayerEvent(void*, uint32_t msgId, uint32_t, CDataStore* msg) {
         uint16_t spell = 0;
         msg->Get(spell);
         CGPlayer_C* player = ActivePlayer();
-        if (!msg->IsOverrun() && player != nullptr && s_player.hooks.delKnownSpell != nullptr) {
-            s_player.hooks.delKnownSpell(player, spell);
+        if (!msg->IsOverrun() && player != nullptr) {
+            player->DelKnownSpell(spell, 0);
         }
         return 1;
     }

@@ -47,9 +47,9 @@ constexpr uint32_t MAX_PETITION_ITEMS = 10;
 constexpr uint32_t MAX_PETITION_SIGNERS = 10;
 constexpr uint32_t MAX_GUILD_RANKS    = 10;
 
-// What the player's handlers call in the modules built beside them (known
-// spells, taxis, the spirit healer, vocal macros, far sight, inventory
-// results, area triggers, combat timers); those modules fill the entries.
+// What the player's handlers call in the modules built beside them (taxis,
+// the spirit healer, vocal macros, far sight, inventory results, the loot
+// rule, combat timers); those modules fill the entries.
 // A null entry does nothing; bagGameError answers GERR_NUM_TYPES (no error).
 struct PLAYERSERVICEHOOKS {
     uint32_t    (*bagGameError)(uint32_t bagResult) = nullptr;
@@ -58,10 +58,7 @@ struct PLAYERSERVICEHOOKS {
     void        (*talkToSpiritHealer)(CGPlayer_C* player, uint64_t healer) = nullptr;
     void        (*playVocalMacro)(CGPlayer_C* player, uint16_t macro, uint16_t variant) = nullptr;
     void        (*toggleFarSight)(CGPlayer_C* player) = nullptr;
-    void        (*delKnownSpell)(CGPlayer_C* player, uint32_t spell) = nullptr;
     bool        (*canLoot)(CGPlayer_C* player, uint64_t unit) = nullptr;  // null: every unit
-    void        (*areaTriggersInitialize)(uint32_t mapId) = nullptr;
-    void        (*areaTriggersShutdown)() = nullptr;
     void        (*combatTimersShutdown)() = nullptr;
 };
 void        PlayerServicesSetHooks(const PLAYERSERVICEHOOKS* hooks);  // null clears

@@ -457,16 +457,13 @@ int CGPlayer_C::OnPetSpells(void*, uint32_t, uint32_t, CDataStore* msg) {
     return 1;
 }
 
-/// The player handlers' calls into known spells, loot and area triggers;
-/// the other modules' entries stay.
+/// The loot rule the player's loot request asks; the other modules'
+/// entries stay.
 void PlayerStateInstallHooks() {
     PLAYERSERVICEHOOKS hooks = PlayerServicesHooks();
-    hooks.delKnownSpell = [](CGPlayer_C* player, uint32_t spell) { player->DelKnownSpell(int32_t(spell), 0); };
     hooks.canLoot = [](CGPlayer_C* player, uint64_t unit) {
-        CGObject_C* obj = unit != 0 ? OBJECT_PTR(unit) : nullptr;
-        return obj != nullptr && obj->IsA(TYPE_UNIT) && player->CanLoot(static_cast<CGUnit_C*>(obj));
+        CGUnit_C* target = playerinternal::ObjectOf<CGUnit_C>(unit, TYPE_UNIT);
+        return target != nullptr && player->CanLoot(target);
     };
-    hooks.areaTriggersInitialize = AreaTriggersInitialize;
-    hooks.areaTriggersShutdown = AreaTriggersShutdown;
     PlayerServicesSetHooks(&hooks);
 }

@@ -261,8 +261,8 @@ void    PlayerFieldsShutdown();
 void    InitializeWeaponSubclassSpells();
 void    PlayerSpellsShutdown();
 void    BotClientAddKnownSpell(CGPlayer_C* player, int32_t spell);
-// Fills the player message handlers' hooks of known spells, loot and area
-// triggers (before the player's client start).
+// Fills the player message handlers' loot hook (before the player's client
+// start).
 void    PlayerStateInstallHooks();
 // The lowest set bit of mask (-1 for 0); true when exactly one is set.
 bool    FindFirstSetBit(uint32_t mask, int32_t* index);

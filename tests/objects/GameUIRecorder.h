@@ -40,7 +40,6 @@ public:
             auto it = s_current->texts.find(key);
             return it != s_current->texts.end() ? it->second.c_str() : nullptr;
         };
-        imports.triggerTutorial = [](uint32_t t) { Line("tutorial %u", t); };
         imports.openLoot = [](uint64_t o, uint32_t c, uint32_t t) { Line("openLoot %llx %u %u", U(o), c, t); };
         imports.closeLoot = [](int r, int f) { Line("closeLoot %d %d", r, f); };
         imports.clearLootSlot = [](uint32_t slot) { Line("clearLootSlot %u", slot); };
@@ -50,7 +49,6 @@ public:
             Line("quantity %llx %u %d", U(v), slot, n);
         };
         imports.lockItem = [](uint64_t i) { Line("lock %llx", U(i)); };
-        imports.unlockItem = [](uint64_t i) { Line("unlock %llx", U(i)); };
         imports.setCursorMode = [](int32_t m) { Line("cursorMode %d", m); };
         imports.startCinematic = [](int32_t id) { Line("cinematic %d", id); };
         imports.openContainer = [](uint64_t c) { Line("container %llx", U(c)); };
@@ -128,11 +126,13 @@ public:
                                        Text(own) + "|" + std::to_string(inside));
         };
         imports.setMinimapZoneText = [](const char* text) { s_current->lines.push_back("minimap " + Text(text)); };
+        imports.unlockItem = [](uint64_t guid) { s_current->Add("unlock", {int64_t(guid)}); };
         imports.onClientControlChanged = [](int c) { s_current->Add("control", {c}); };
         imports.clearQuest = [](int32_t quest) { s_current->Add("quest clear", {quest}); };
         imports.unitScriptReference = [](uint64_t guid, int ref) { s_current->Add("script", {int64_t(guid), ref}); };
         imports.tradeOfferedMoney = [] { return s_current->tradeMoney; };
         imports.tradeRemoveMoney = [](uint32_t amount) { s_current->Add("trade remove", {int64_t(amount)}); };
+        imports.triggerTutorial = [](uint32_t t) { s_current->Add("tutorial", {int64_t(t)}); };
         GameUISetImports(&imports);
     }
     ~GameUIRecorder() {

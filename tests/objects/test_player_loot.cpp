@@ -133,12 +133,12 @@ TEST_F(PlayerLoot, SellAnswersShowTheirErrorAndUnlockTheItem) {
     };
     const Sell sells[] = {
         {0, {}},
-        {1, {"error 17", "unlock 4000000000000801"}},
-        {2, {"error 27", "unlock 4000000000000801"}},
-        {3, {"error 28", "unlock 4000000000000801"}},
-        {4, {"error 21", "unlock 4000000000000801"}},
-        {5, {"unlock 4000000000000801"}},
-        {6, {"error 7", "unlock 4000000000000801"}},
+        {1, {"error 17", "unlock 4611686018427389953"}},
+        {2, {"error 27", "unlock 4611686018427389953"}},
+        {3, {"error 28", "unlock 4611686018427389953"}},
+        {4, {"error 21", "unlock 4611686018427389953"}},
+        {5, {"unlock 4611686018427389953"}},
+        {6, {"error 7", "unlock 4611686018427389953"}},
     };
     for (const Sell& s : sells) {
         SCOPED_TRACE(int(s.result));

@@ -69,7 +69,8 @@ TEST(PlayerMessageTable, HoldsEveryIdOnceInRisingOrder) {
     EXPECT_EQ(handlerOf(125), OnGroupList);
     EXPECT_EQ(handlerOf(451), OnNpcPetitionEvent);
     EXPECT_EQ(handlerOf(496), OnGuildEmblemActivate);
-    EXPECT_EQ(handlerOf(296), CGPlayer_C::OnInitialSpells);  // known spells: another module's
+    EXPECT_EQ(handlerOf(296), CGPlayer_C::OnInitialSpells);
+    EXPECT_EQ(handlerOf(585), nullptr);  // the spell log: another module's
 }
 
 struct EventCase {
@@ -223,7 +224,6 @@ TEST_F(PlayerMessages, HooksServeTheCallsOfNeighbouringModules) {
         p->m_playerFlags &= ~0x2u;
         calls.push_back("farSight");
     };
-    hooks.delKnownSpell = [](CGPlayer_C*, uint32_t s) { calls.push_back("unlearn " + std::to_string(s)); };
     PlayerServicesSetHooks(&hooks);
 
     Deliver(OnPlayerEvent, 423, Msg().U32(6));
@@ -234,9 +234,8 @@ TEST_F(PlayerMessages, HooksServeTheCallsOfNeighbouringModules) {
     Deliver(OnPlayerEvent, 523, Msg());  // not in far sight
     Player()->m_playerFlags |= 0x2;
     Deliver(OnPlayerEvent, 523, Msg());
-    Deliver(OnPlayerEvent, 513, Msg().U16(1337));
-    EXPECT_EQ(calls, (std::vector<std::string>{"taxi 6", "taxiUpdate", "healer 85", "vocal 4,2", "farSight",
-                                               "unlearn 1337"}));
+    EXPECT_EQ(Deliver(OnPlayerEvent, 513, Msg().U16(1337)).remaining, 0u);  // a spell not known
+    EXPECT_EQ(calls, (std::vector<std::string>{"taxi 6", "taxiUpdate", "healer 85", "vocal 4,2", "farSight"}));
     Take();
 
     // Inventory failures: result 0 reads only its byte; result 1 shows the
@@ -245,9 +244,9 @@ TEST_F(PlayerMessages, HooksServeTheCallsOfNeighbouringModules) {
     EXPECT_EQ(d.remaining, 8u);
     EXPECT_TRUE(Take().empty());
     Deliver(OnPlayerEvent, 272, Msg().U8(1).I32(20).U64(0x41).U64(0).U8(255));
-    EXPECT_EQ(Take(), (std::vector<std::string>{"error 1 20", "unlock 41"}));
+    EXPECT_EQ(Take(), (std::vector<std::string>{"error 1 20", "unlock 65"}));
     Deliver(OnPlayerEvent, 272, Msg().U8(14).U64(0x41).U64(0x42).U8(255));
-    EXPECT_EQ(Take(), (std::vector<std::string>{"error 11", "unlock 41", "unlock 42"}));
+    EXPECT_EQ(Take(), (std::vector<std::string>{"error 11", "unlock 65", "unlock 66"}));
 
     // Without the taxi module the node list is still read to its end.
     PlayerServicesSetHooks(nullptr);
@@ -290,7 +289,7 @@ TEST_F(PlayerMessages, AWrongBagNamesTheBagsKind) {
     hooks.bagGameError = [](uint32_t) { return 11u; };
     PlayerServicesSetHooks(&hooks);
     Deliver(OnPlayerEvent, 272, Msg().U8(15).U64(0x41).U64(0).U8(20));
-    EXPECT_EQ(Take(), (std::vector<std::string>{"error 269 Arrows", "unlock 41"}));
+    EXPECT_EQ(Take(), (std::vector<std::string>{"error 269 Arrows", "unlock 65"}));
     // The player's own slots, or a slot without a container: the plain error.
     Deliver(OnPlayerEvent, 272, Msg().U8(15).U64(0).U64(0).U8(255));
     Deliver(OnPlayerEvent, 272, Msg().U8(15).U64(0).U64(0).U8(21));
