@@ -240,7 +240,10 @@ const CLIENTSTEP kGameStart[] = {
          ShadowInit();
      }},
     {"CGGameObject_C::Initialize", [] { CGGameObject_C::Initialize(); }},
-    {"PlayerClientInitialize", nullptr},
+    {"PlayerClientInitialize", [] {
+         PlayerStateInstallHooks();
+         PlayerClientInitialize();
+     }},
     {"CGPlayer_C::Initialize", [] { CGPlayer_C::Initialize(); }},
     {"CGItem_C::Initialize", nullptr},
     {"CGContainer_C::Initialize", nullptr},
@@ -280,11 +283,11 @@ const CLIENTSTEP kGameStop[] = {
     {"Trade_C_Destroy", nullptr},
     {"FriendList::Destroy", nullptr},
     {"TaxiMapShutdown", nullptr},
-    {"AreaListShutdown", nullptr},
+    {"AreaListShutdown", [] { AreaListShutdown(); }},
     {"WorldTextClearStrings", [] { WorldTextClearStrings(); }},
     {"CGItem_C::Shutdown", nullptr},
     {"CGPlayer_C::Shutdown", [] { CGPlayer_C::Shutdown(); }},
-    {"PlayerClientShutdown", nullptr},
+    {"PlayerClientShutdown", [] { PlayerClientShutdown(); }},
     {"LootDestroy", nullptr},
     {"SpellTableDestroy", nullptr},
     {"CGUnit_C::Shutdown", [] {
@@ -352,6 +355,7 @@ int ClientIdle(const void* data, void* param) {
     ClientGameTimeTickHandler(data, param);
     if (ClntObjMgrGetCurrent() != nullptr) {
         CGUnit_C::UpdateAllDisplays(OsGetAsyncTimeMsPrecise());
+        Player_C_ZoneUpdateHandler();
     }
     return 1;
 }

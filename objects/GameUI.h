@@ -12,6 +12,9 @@
 #include <cstdarg>
 #include <cstdint>
 
+struct VendorItem;
+struct PetitionVendorItem;
+
 struct GAMEUIIMPORTS {
     // A script event by its slot in the game interface's event table.
     void        (*signalEvent)(uint32_t slot, const char* format, va_list* args) = nullptr;
@@ -33,6 +36,83 @@ struct GAMEUIIMPORTS {
     bool        (*isPartyMember)(uint64_t guid) = nullptr;
     void        (*updateActivePlayer)() = nullptr;
     void        (*triggerTutorial)(uint32_t tutorial) = nullptr;
+    // player services: loot, merchant, items, party, guild, petitions, panels
+    void        (*openLoot)(uint64_t object, uint32_t copper, uint32_t lootType) = nullptr;
+    void        (*closeLoot)(int release, int flag) = nullptr;
+    void        (*clearLootSlot)(uint32_t slot) = nullptr;
+    void        (*coinsCleared)() = nullptr;
+    void        (*setMerchant)(uint64_t vendor, const VendorItem* items, uint32_t count) = nullptr;
+    void        (*updateItemQuantity)(uint64_t vendor, uint32_t slot, int32_t available) = nullptr;
+    void        (*lockItem)(uint64_t item) = nullptr;
+    void        (*setCursorMode)(int32_t mode) = nullptr;
+    void        (*startCinematic)(int32_t id) = nullptr;
+    void        (*openContainer)(uint64_t container) = nullptr;
+    void        (*updateBuffDuration)(uint32_t slot, int32_t duration) = nullptr;
+    void        (*showHealingFeedback)(uint64_t guid, int32_t amount) = nullptr;
+    void        (*onItemPush)(uint64_t receiver, uint32_t bagSlot, int32_t itemId, int32_t count,
+                              uint32_t randomProperty, int32_t pushed, int32_t announce) = nullptr;
+    void        (*closeTaxiMap)() = nullptr;
+    void        (*setGossip)(uint64_t npc) = nullptr;
+    void        (*setBanker)(uint64_t banker) = nullptr;
+    void        (*setPingPosition)(uint64_t guid, float x, float y) = nullptr;
+    void        (*setRestStartTime)(uint32_t seconds) = nullptr;
+    void        (*flagTutorial)(uint32_t tutorial) = nullptr;
+    // The party member 0 to 4 (default: none) and the member count (default 0).
+    uint64_t    (*getPartyMember)(uint32_t index) = nullptr;
+    uint32_t    (*numPartyMembers)() = nullptr;
+    void        (*addPartyMember)(uint64_t guid, int online) = nullptr;
+    void        (*removeAllPartyMembers)() = nullptr;
+    void        (*setPartyLeader)(uint64_t guid) = nullptr;
+    void        (*setLootMethod)(uint32_t method, uint64_t masterLooter) = nullptr;
+    void        (*openPartyInvite)(const char* inviter) = nullptr;
+    void        (*cancelPartyInvite)() = nullptr;
+    void        (*openGuildInvite)(const char* inviter, const char* guild) = nullptr;
+    void        (*setRegistrar)(uint64_t registrar, const PetitionVendorItem* first) = nullptr;
+    void        (*setPetition)(uint64_t charter, int32_t petitionId) = nullptr;
+    void        (*setSignatures)(uint32_t count, const uint64_t* signers, const int32_t* values) = nullptr;
+    void        (*addSignature)(uint64_t charter, uint64_t signer) = nullptr;
+    void        (*openTabardFrame)(uint64_t vendor) = nullptr;
+    // The tabard frame's current vendor (default: none); whether a GUID is
+    // on the ignore list (default: no).
+    uint64_t    (*tabardVendor)() = nullptr;
+    bool        (*isIgnored)(uint64_t guid) = nullptr;
+
+    // ---- the active player's state (player fields, spells, zones) ----
+    // The spell book: a known spell (placed at |slot| - 1 when free), its
+    // removal and replacement, the pet's spells.
+    void        (*spellBookAddKnownSpell)(int32_t spell, int32_t slot, int refresh) = nullptr;
+    void        (*spellBookDelKnownSpell)(int32_t spell) = nullptr;
+    void        (*spellBookReplaceSpell)(int32_t oldSpell, int32_t newSpell) = nullptr;
+    void        (*spellBookClearSpells)() = nullptr;
+    void        (*spellBookClearPetSpells)() = nullptr;
+    void        (*spellBookAddPetSpell)(int32_t spell) = nullptr;
+    void        (*spellBookSetKnowsPetSpells)(int knows) = nullptr;
+    // The action bar.
+    void        (*actionBarSetAction)(uint32_t slot, uint32_t value) = nullptr;
+    void        (*actionBarReplaceSpell)(int32_t oldSpell, int32_t newSpell) = nullptr;
+    void        (*actionBarRemoveSpell)(int32_t spell) = nullptr;
+    // The pet bar.
+    void        (*petClearActions)() = nullptr;
+    void        (*petSetModeAndOrders)(uint32_t modeAndOrders) = nullptr;
+    void        (*petSetAction)(uint32_t index, uint32_t action) = nullptr;
+    void        (*petSetPet)(uint64_t guid, uint32_t value) = nullptr;
+    // A running cooldown of the player's (pet 0) or the pet's (pet 1) history.
+    void        (*setCooldownLeft)(int32_t spell, int32_t item, int32_t category, int32_t left,
+                                   int32_t categoryLeft, int flag, int pet) = nullptr;
+    // A refresh of a panel or book (GAMEUIREFRESH), with its argument.
+    void        (*refresh)(uint32_t what, int32_t arg) = nullptr;
+    // Zone names for the zone banner and the minimap.
+    void        (*newZoneFeedback)(int32_t zoneId, const char* zoneName, const char* subzoneName,
+                                   const char* ownZoneName, int inside) = nullptr;
+    void        (*setMinimapZoneText)(const char* text) = nullptr;
+    void        (*unlockItem)(uint64_t guid) = nullptr;
+    void        (*onClientControlChanged)(int controlled) = nullptr;
+    void        (*clearQuest)(int32_t questId) = nullptr;
+    // The interface's watch of a unit (its field events): taken (1) or dropped (0).
+    void        (*unitScriptReference)(uint64_t guid, int reference) = nullptr;
+    // Money offered in an open trade (default 0), and lowering it.
+    uint32_t    (*tradeOfferedMoney)() = nullptr;
+    void        (*tradeRemoveMoney)(uint32_t amount) = nullptr;
 };
 
 // Copies the table; null clears it.
@@ -55,5 +135,83 @@ void        GameUIClearInteractTarget(uint64_t guid);
 bool        GameUIIsPartyMember(uint64_t guid);
 void        GameUIUpdateActivePlayer();
 void        GameUITriggerTutorial(uint32_t tutorial);
+// player services
+void        GameUIOpenLoot(uint64_t object, uint32_t copper, uint32_t lootType);
+void        GameUICloseLoot(int release, int flag);
+void        GameUIClearLootSlot(uint32_t slot);
+void        GameUICoinsCleared();
+void        GameUISetMerchant(uint64_t vendor, const VendorItem* items, uint32_t count);
+void        GameUIUpdateItemQuantity(uint64_t vendor, uint32_t slot, int32_t available);
+void        GameUILockItem(uint64_t item);
+void        GameUISetCursorMode(int32_t mode);
+void        GameUIStartCinematic(int32_t id);
+void        GameUIOpenContainer(uint64_t container);
+void        GameUIUpdateBuffDuration(uint32_t slot, int32_t duration);
+void        GameUIShowHealingFeedback(uint64_t guid, int32_t amount);
+void        GameUIOnItemPush(uint64_t receiver, uint32_t bagSlot, int32_t itemId, int32_t count,
+                             uint32_t randomProperty, int32_t pushed, int32_t announce);
+void        GameUICloseTaxiMap();
+void        GameUISetGossip(uint64_t npc);
+void        GameUISetBanker(uint64_t banker);
+void        GameUISetPingPosition(uint64_t guid, float x, float y);
+void        GameUISetRestStartTime(uint32_t seconds);
+void        GameUIFlagTutorial(uint32_t tutorial);
+uint64_t    GameUIGetPartyMember(uint32_t index);
+uint32_t    GameUINumPartyMembers();
+void        GameUIAddPartyMember(uint64_t guid, int online);
+void        GameUIRemoveAllPartyMembers();
+void        GameUISetPartyLeader(uint64_t guid);
+void        GameUISetLootMethod(uint32_t method, uint64_t masterLooter);
+void        GameUIOpenPartyInvite(const char* inviter);
+void        GameUICancelPartyInvite();
+void        GameUIOpenGuildInvite(const char* inviter, const char* guild);
+void        GameUISetRegistrar(uint64_t registrar, const PetitionVendorItem* first);
+void        GameUISetPetition(uint64_t charter, int32_t petitionId);
+void        GameUISetSignatures(uint32_t count, const uint64_t* signers, const int32_t* values);
+void        GameUIAddSignature(uint64_t charter, uint64_t signer);
+void        GameUIOpenTabardFrame(uint64_t vendor);
+uint64_t    GameUITabardVendor();
+bool        GameUIIsIgnored(uint64_t guid);
+
+//                      the active player's state
+// What GAMEUIIMPORTS::refresh renews.
+enum GAMEUIREFRESH : uint32_t {
+    GAMEUIREFRESH_TRADE_SKILLS = 0,   // the trade-skill list (arg: 1 rebuild)
+    GAMEUIREFRESH_CRAFTS = 1,
+    GAMEUIREFRESH_CLASS_TRAINER = 2,
+    GAMEUIREFRESH_TALENT_POINTS = 3,  // the talents' spent points
+    GAMEUIREFRESH_SKILL_LINES = 4,
+    GAMEUIREFRESH_SPELLBOOK = 5,
+    GAMEUIREFRESH_SPELLBOOK_SELECTION = 6,
+    GAMEUIREFRESH_ACTIONBAR_SELECTION = 7,
+    GAMEUIREFRESH_ACTIONBAR_BONUS = 8,
+    GAMEUIREFRESH_CORPSE_LOCATION = 9,
+};
+void        GameUISpellBookAddKnownSpell(int32_t spell, int32_t slot, int refresh);
+void        GameUISpellBookDelKnownSpell(int32_t spell);
+void        GameUISpellBookReplaceSpell(int32_t oldSpell, int32_t newSpell);
+void        GameUISpellBookClearSpells();
+void        GameUISpellBookClearPetSpells();
+void        GameUISpellBookAddPetSpell(int32_t spell);
+void        GameUISpellBookSetKnowsPetSpells(int knows);
+void        GameUIActionBarSetAction(uint32_t slot, uint32_t value);
+void        GameUIActionBarReplaceSpell(int32_t oldSpell, int32_t newSpell);
+void        GameUIActionBarRemoveSpell(int32_t spell);
+void        GameUIPetClearActions();
+void        GameUIPetSetModeAndOrders(uint32_t modeAndOrders);
+void        GameUIPetSetAction(uint32_t index, uint32_t action);
+void        GameUIPetSetPet(uint64_t guid, uint32_t value);
+void        GameUISetCooldownLeft(int32_t spell, int32_t item, int32_t category, int32_t left,
+                                  int32_t categoryLeft, int flag, int pet);
+void        GameUIRefresh(GAMEUIREFRESH what, int32_t arg = 0);
+void        GameUINewZoneFeedback(int32_t zoneId, const char* zoneName, const char* subzoneName,
+                                  const char* ownZoneName, int inside);
+void        GameUISetMinimapZoneText(const char* text);
+void        GameUIUnlockItem(uint64_t guid);
+void        GameUIOnClientControlChanged(int controlled);
+void        GameUIClearQuest(int32_t questId);
+void        GameUIUnitScriptReference(uint64_t guid, int reference);
+uint32_t    GameUITradeOfferedMoney();
+void        GameUITradeRemoveMoney(uint32_t amount);
 
 #endif

@@ -16,5 +16,7 @@
 #include "objects/CharComponent.h"
 #include "objects/PlayerNames.h"
 #include "objects/GameUI.h"
+#include "objects/GameErrors.h"
+#include "objects/PlayerServices.h"
 
 #endif

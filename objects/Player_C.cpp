@@ -6,8 +6,17 @@
 #include <new>
 
 #include "db/ClientDB.h"
+#include "events/Events.h"
 #include "net/NetClient.h"
+#include "objects/GameUI.h"
 #include "objects/ObjMgr.h"
+#include "objects/PlayerServices.h"
+
+namespace {
+
+constexpr uint32_t kEventMirrorTimerStop = 337;
+
+}  // namespace
 
 /// A player over its storage; the active player's 634 private handler
 /// lists are built in the record's extension area.
@@ -50,6 +59,10 @@ CGPlayer_C::~CGPlayer_C() {
 
 void CGPlayer_C::PostInit(uint32_t time, const CClientObjCreate& create) {
     CGUnit_C::PostInit(time, create);
+    if (IsActivePlayer()) {
+        SetActiveMirrorHandlers();
+        ApplyInitialSpells();
+    }
     if (IsActivePlayer() && ClntObjMgrGetPlayerType() == PLAYER_NORMAL) {
         // The active player moves by this client's hand, and the character
         // is in the game once it stands in the world.
@@ -60,12 +73,27 @@ void CGPlayer_C::PostInit(uint32_t time, const CClientObjCreate& create) {
     }
 }
 
+/// The active player's own handlers go with it; its mirror timers stop.
 void CGPlayer_C::Disable() {
+    if (IsActivePlayer()) {
+        UnsetActiveMirrorHandlers();
+        for (const char* timer : {"EXHAUSTION", "BREATH", "FEIGNDEATH"}) {
+            GameUISignalEvent(kEventMirrorTimerStop, "%s", timer);
+        }
+    }
     CGUnit_C::Disable();
 }
 
 void CGPlayer_C::Reenable() {
     CGUnit_C::Reenable();
+    if (IsActivePlayer()) {
+        SetActiveMirrorHandlers();
+    }
+}
+
+void CGPlayer_C::PreAnimate() {
+    CGUnit_C::PreAnimate();
+    UpdateIdleEmote(EventGetTime());
 }
 
 void CGPlayer_C::PostReenable() {
@@ -85,9 +113,15 @@ uint64_t CGPlayer_C::GetActive() {
 }
 
 void CGPlayer_C::Initialize() {
+    PlayerServicesReset();
+    InitializeWeaponSubclassSpells();
     PlayerEquipmentInitialize();
+    PlayerFieldsInitialize();
 }
 
 void CGPlayer_C::Shutdown() {
+    PlayerServicesReset();
+    PlayerSpellsShutdown();
     PlayerEquipmentShutdown();
+    PlayerFieldsShutdown();
 }

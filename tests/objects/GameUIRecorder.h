@@ -8,6 +8,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,104 @@ public:
         };
         imports.lockedTarget = [] { return s_current->locked; };
         imports.target = [](uint64_t guid, int) { s_current->locked = guid; };
+        // player services: loot, merchant, items, party, guild, petitions, panels
+        imports.getText = [](const char* key) -> const char* {
+            auto it = s_current->texts.find(key);
+            return it != s_current->texts.end() ? it->second.c_str() : nullptr;
+        };
+        imports.openLoot = [](uint64_t o, uint32_t c, uint32_t t) { Line("openLoot %llx %u %u", U(o), c, t); };
+        imports.closeLoot = [](int r, int f) { Line("closeLoot %d %d", r, f); };
+        imports.clearLootSlot = [](uint32_t slot) { Line("clearLootSlot %u", slot); };
+        imports.coinsCleared = [] { Line("coinsCleared"); };
+        imports.setMerchant = [](uint64_t v, const VendorItem*, uint32_t n) { Line("merchant %llx %u", U(v), n); };
+        imports.updateItemQuantity = [](uint64_t v, uint32_t slot, int32_t n) {
+            Line("quantity %llx %u %d", U(v), slot, n);
+        };
+        imports.lockItem = [](uint64_t i) { Line("lock %llx", U(i)); };
+        imports.setCursorMode = [](int32_t m) { Line("cursorMode %d", m); };
+        imports.startCinematic = [](int32_t id) { Line("cinematic %d", id); };
+        imports.openContainer = [](uint64_t c) { Line("container %llx", U(c)); };
+        imports.updateBuffDuration = [](uint32_t slot, int32_t d) { Line("buff %u %d", slot, d); };
+        imports.showHealingFeedback = [](uint64_t g, int32_t n) { Line("heal %llx %d", U(g), n); };
+        imports.onItemPush = [](uint64_t r, uint32_t bag, int32_t item, int32_t n, uint32_t rnd, int32_t p, int32_t a) {
+            Line("itemPush %llx %u %d %d %u %d %d", U(r), bag, item, n, rnd, p, a);
+        };
+        imports.closeTaxiMap = [] { Line("closeTaxiMap"); };
+        imports.setGossip = [](uint64_t g) { Line("gossip %llx", U(g)); };
+        imports.setBanker = [](uint64_t g) { Line("banker %llx", U(g)); };
+        imports.setPingPosition = [](uint64_t g, float x, float y) { Line("ping %llx %g %g", U(g), x, y); };
+        imports.setRestStartTime = [](uint32_t s) { s_current->restStart = s; };
+        imports.flagTutorial = [](uint32_t t) { Line("flagTutorial %u", t); };
+        imports.getPartyMember = [](uint32_t i) -> uint64_t {
+            return i < s_current->party.size() ? s_current->party[i] : 0;
+        };
+        imports.numPartyMembers = [] { return uint32_t(s_current->party.size()); };
+        imports.addPartyMember = [](uint64_t g, int online) {
+            s_current->party.push_back(g);
+            Line("addMember %llx %d", U(g), online);
+        };
+        imports.removeAllPartyMembers = [] {
+            s_current->party.clear();
+            Line("removeMembers");
+        };
+        imports.setPartyLeader = [](uint64_t g) { Line("leader %llx", U(g)); };
+        imports.setLootMethod = [](uint32_t m, uint64_t g) { Line("lootMethod %u %llx", m, U(g)); };
+        imports.openPartyInvite = [](const char* name) { Line("partyInvite %s", name); };
+        imports.cancelPartyInvite = [] { Line("cancelInvite"); };
+        imports.openGuildInvite = [](const char* a, const char* g) { Line("guildInvite %s %s", a, g); };
+        imports.setRegistrar = [](uint64_t g, const PetitionVendorItem* first) {
+            Line("registrar %llx %u %d", U(g), first->index, first->cost);
+        };
+        imports.setPetition = [](uint64_t c, int32_t id) { Line("petition %llx %d", U(c), id); };
+        imports.setSignatures = [](uint32_t n, const uint64_t* signers, const int32_t* values) {
+            std::string line = "signatures " + std::to_string(n);
+            for (uint32_t i = 0; i < n; ++i) {
+                char one[48];
+                std::snprintf(one, sizeof one, " %llx:%d", U(signers[i]), values[i]);
+                line += one;
+            }
+            s_current->lines.push_back(line);
+        };
+        imports.addSignature = [](uint64_t c, uint64_t g) { Line("addSignature %llx %llx", U(c), U(g)); };
+        imports.openTabardFrame = [](uint64_t v) { Line("tabard %llx", U(v)); };
+        imports.tabardVendor = [] { return s_current->tabardVendor; };
+        imports.isIgnored = [](uint64_t g) { return s_current->ignored == g && g != 0; };
+        // the active player's state
+        imports.spellBookAddKnownSpell = [](int32_t spell, int32_t slot, int refresh) {
+            s_current->Add("book add", {spell, slot, refresh});
+        };
+        imports.spellBookDelKnownSpell = [](int32_t spell) { s_current->Add("book del", {spell}); };
+        imports.spellBookReplaceSpell = [](int32_t a, int32_t b) { s_current->Add("book replace", {a, b}); };
+        imports.spellBookClearSpells = [] { s_current->Add("book clear", {}); };
+        imports.spellBookClearPetSpells = [] { s_current->Add("book clear pet", {}); };
+        imports.spellBookAddPetSpell = [](int32_t spell) { s_current->Add("book pet", {spell}); };
+        imports.spellBookSetKnowsPetSpells = [](int knows) { s_current->Add("book knows pet", {knows}); };
+        imports.actionBarSetAction = [](uint32_t slot, uint32_t value) {
+            s_current->Add("bar set", {int64_t(slot), int64_t(value)});
+        };
+        imports.actionBarReplaceSpell = [](int32_t a, int32_t b) { s_current->Add("bar replace", {a, b}); };
+        imports.actionBarRemoveSpell = [](int32_t spell) { s_current->Add("bar remove", {spell}); };
+        imports.petClearActions = [] { s_current->Add("pet clear", {}); };
+        imports.petSetModeAndOrders = [](uint32_t v) { s_current->Add("pet mode", {int64_t(v)}); };
+        imports.petSetAction = [](uint32_t i, uint32_t a) { s_current->Add("pet action", {int64_t(i), int64_t(a)}); };
+        imports.petSetPet = [](uint64_t guid, uint32_t v) { s_current->Add("pet set", {int64_t(guid), int64_t(v)}); };
+        imports.setCooldownLeft = [](int32_t spell, int32_t item, int32_t category, int32_t left, int32_t categoryLeft,
+                                     int flag, int pet) {
+            s_current->Add("cooldown", {spell, item, category, left, categoryLeft, flag, pet});
+        };
+        imports.refresh = [](uint32_t what, int32_t arg) { s_current->Add("refresh", {int64_t(what), arg}); };
+        imports.newZoneFeedback = [](int32_t zone, const char* name, const char* sub, const char* own, int inside) {
+            s_current->lines.push_back("zone " + std::to_string(zone) + " " + Text(name) + "|" + Text(sub) + "|" +
+                                       Text(own) + "|" + std::to_string(inside));
+        };
+        imports.setMinimapZoneText = [](const char* text) { s_current->lines.push_back("minimap " + Text(text)); };
+        imports.unlockItem = [](uint64_t guid) { s_current->Add("unlock", {int64_t(guid)}); };
+        imports.onClientControlChanged = [](int c) { s_current->Add("control", {c}); };
+        imports.clearQuest = [](int32_t quest) { s_current->Add("quest clear", {quest}); };
+        imports.unitScriptReference = [](uint64_t guid, int ref) { s_current->Add("script", {int64_t(guid), ref}); };
+        imports.tradeOfferedMoney = [] { return s_current->tradeMoney; };
+        imports.tradeRemoveMoney = [](uint32_t amount) { s_current->Add("trade remove", {int64_t(amount)}); };
+        imports.triggerTutorial = [](uint32_t t) { s_current->Add("tutorial", {int64_t(t)}); };
         GameUISetImports(&imports);
     }
     ~GameUIRecorder() {
@@ -56,8 +155,34 @@ public:
 
     std::vector<std::string> lines;
     uint64_t locked = 0;
+    // player services: texts by key, the party, the tabard vendor, one ignored GUID
+    std::map<std::string, std::string> texts;
+    std::vector<uint64_t> party;
+    uint64_t tabardVendor = 0;
+    uint64_t ignored = 0;
+    uint32_t restStart = 0;
+    uint32_t tradeMoney = 0;  // what the open trade offers
 
 private:
+    static unsigned long long U(uint64_t v) { return static_cast<unsigned long long>(v); }
+    template <class... T>
+    static void Line(const char* format, T... values) {
+        char text[256];
+        std::snprintf(text, sizeof text, format, values...);
+        s_current->lines.push_back(text);
+    }
+    // "name a,b,c" for the player-state entries.
+    void Add(const char* name, std::initializer_list<int64_t> values) {
+        std::string line = name;
+        const char* separator = " ";
+        for (int64_t v : values) {
+            line += separator + std::to_string(v);
+            separator = ",";
+        }
+        lines.push_back(line);
+    }
+    static std::string Text(const char* text) { return text != nullptr ? text : "-"; }
+
     // " a,b,c" from a format of kinds and its values.
     static std::string Arguments(const char* format, va_list* args) {
         if (format == nullptr || args == nullptr) {
