@@ -73,6 +73,10 @@ CGUnit_C::CGUnit_C(uint32_t time, const CClientObjCreate* create, const CGObject
 /// Clears what the unit holds; sends nothing (a local target is simply
 /// forgotten).
 CGUnit_C::~CGUnit_C() {
+    // unit effects: attached one-shot effects, aura visuals and procs
+    UnitEffectClear(this);
+    UnitAuraClear(*this);
+    ClearSpellProcEffects();
     KillCreatureLoopSound();
     if (GetGUID() == m_activeMover) {
         m_activeMover = 0;
@@ -156,6 +160,9 @@ void CGUnit_C::UpdateWorldObject() {
 
 /// Out of range: the movement stops too.
 void CGUnit_C::Disable() {
+    // unit effects: attached one-shot effects go, aura decays end at once
+    UnitEffectClear(this);
+    UnitAuraDecaysFinish(GetGUID());
     NamePlateRelease();
     KillCreatureLoopSound();
     CGObject_C::Disable();
