@@ -316,7 +316,7 @@ void CGUnit_C::MaybeAttachAura(UNITEFFECTATTACHPPOINT attach, uint32_t effect, u
     const int32_t link = UnitEffectGetLinkPointFromAttachment(attach);
     if (model != nullptr && charModel != nullptr && link != ATTACH_NONE &&
         ModelAddLink(charModel, uint32_t(link), model, 1.0f)) {
-        slot.model = ModelDuplicate(model, 0);
+        slot.model = reinterpret_cast<HMODEL__*>(HandleDuplicate(reinterpret_cast<HOBJECT__*>(model)));
         ModelSetSeqFinishedHandler(slot.model, 0, OnFirstAuraSequenceFinished, slot.model);
         slot.kind = spell;
         slot.id = effect;

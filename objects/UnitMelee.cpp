@@ -8,7 +8,6 @@
 #include "net/NetClient.h"
 #include "objects/GameUI.h"
 #include "objects/ObjMgr.h"
-#include "objects/Player_C.h"
 #include "objects/Unit_C.h"
 #include "objects/UnitAnim.h"
 
@@ -161,18 +160,9 @@ void CGUnit_C::UpdateCombatStandAnim(bool force) {
     m_combatStandAnim = -1;
     if (Meleeing(*this)) {
         m_combatStandAnim = READY_UNARMED;
-        uint32_t entry[2] = {};
-        bool armed = false;
-        if (IsA(TYPE_PLAYER)) {
-            int32_t display = 0;
-            armed = static_cast<const CGPlayer_C*>(this)->GetHandItem(0, entry, &display);
-        } else if (const uint32_t* item = GetVirtualItem(0, false)) {
-            entry[0] = item[0];
-            entry[1] = item[1];
-            armed = true;
-        }
-        if (armed && (entry[0] & 0xFF) == 2) {
-            m_combatStandAnim = ReadyPose((entry[0] >> 8) & 0xFF, entry[0] >> 24);
+        const uint32_t* item = GetVirtualItem(0, false);
+        if (item != nullptr && (item[0] & 0xFF) == 2) {
+            m_combatStandAnim = ReadyPose((item[0] >> 8) & 0xFF, item[0] >> 24);
         }
     }
     if (force || (m_combatStandAnim != old && old >= 0 && ClearAnimation(uint32_t(old)))) {

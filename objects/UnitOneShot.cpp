@@ -290,25 +290,26 @@ int OneShotStandaloneEndHandler(uint32_t, void* param) {
     return 0;
 }
 
-/// Frees the standalone effect nearest the camera's reference point when it
-/// is nearer than a new effect at `position` (the oldest among equals);
-/// false when none is, and the new effect is then dropped.
+/// At the limit, a new effect at `position` takes the place of the live
+/// effect farthest from the camera's reference point (the oldest among
+/// equals) when it is nearer than that one; false when it is not, and the
+/// new effect is then dropped. Nearer effects matter more to the player.
 bool PreemptLowerPriorityEffect(const C3Vector& position) {
     C3Vector reference;
     if (s_fx.imports.cameraReference == nullptr || !s_fx.imports.cameraReference(&reference)) {
         reference = C3Vector();
     }
-    float best = (position - reference).SquaredMag();
     ONESHOTSTANDALONEEFFECTNODE* victim = nullptr;
+    float farthest = -1.0f;
     for (ONESHOTSTANDALONEEFFECTNODE* node = s_fx.standalone.Head(); node != nullptr;
          node = s_fx.standalone.Next(node)) {
         const float d = (node->position - reference).SquaredMag();
-        if (d < best) {
-            best = d;
+        if (d > farthest) {
+            farthest = d;
             victim = node;
         }
     }
-    if (victim == nullptr) {
+    if (victim == nullptr || !((position - reference).SquaredMag() < farthest)) {
         return false;
     }
     DestroyStandalone(victim);
@@ -479,7 +480,7 @@ void UnitEffectOneShot(const SpellVisualEffectNameRec* effect, CGObject_C* objec
     if (object->IsA(TYPE_UNIT) && !ownModel && static_cast<CGUnit_C*>(object)->IsMounted()) {
         parent = object->GetCharacterModel();
     } else if (object->m_model != nullptr) {
-        parent = ModelDuplicate(object->m_model, 0);
+        parent = reinterpret_cast<HMODEL__*>(HandleDuplicate(reinterpret_cast<HOBJECT__*>(object->m_model)));
     }
     if (parent == nullptr) {
         return;
@@ -522,8 +523,8 @@ void UnitEffectOneShot(const SpellVisualEffectNameRec* effect, CGObject_C* objec
 
 /// Plays an effect standing alone in the world. At the limit of
 /// "maxOneShotUnitEffects" the new effect takes the place of the live one
-/// nearest the camera's reference point when that one is nearer than the
-/// new effect; otherwise it is dropped.
+/// farthest from the camera's reference point when it is nearer than that
+/// one; otherwise it is dropped.
 void UnitEffectOneShot(const SpellVisualEffectNameRec* effect, const C3Vector& position, const uint64_t* targets,
                        uint32_t targetCount, float facing, float scale) {
     if (effect == nullptr) {
@@ -680,6 +681,15 @@ const SpellVisualEffectNameRec* UnitEffectRecord(int32_t effect) {
 
 uint32_t UnitEffectStandaloneCount() {
     return s_fx.standaloneCount;
+}
+
+uint32_t UnitEffectStandalonePositions(C3Vector* out, uint32_t max) {
+    uint32_t n = 0;
+    for (const ONESHOTSTANDALONEEFFECTNODE* node = s_fx.standalone.Head(); node != nullptr && n < max;
+         node = s_fx.standalone.Next(node)) {
+        out[n++] = node->position;
+    }
+    return n;
 }
 
 uint32_t UnitEffectAttachedCount(uint64_t guid) {

@@ -362,12 +362,10 @@ void CGUnit_C::SpellProcScaleHandler(SPELLPROC_ACTION action, const SpellVisualK
     } else if (action == SPELLPROC_REENABLE) {
         m_scaleModifier = GetDesiredRenderScale(list, now);
     } else if (action == SPELLPROC_UPDATE) {
-        const float before = GetDesiredRenderScale(list, now);
+        // Every frame with scale records, not only when one expires: the
+        // eased factor is what the unit is drawn with.
         ExpireDescs(list, now);
-        const float after = GetDesiredRenderScale(list, now);
-        if (after != before) {
-            m_scaleModifier = after;
-        }
+        m_scaleModifier = GetDesiredRenderScale(list, now);
     }
 }
 

@@ -783,6 +783,8 @@ void        UnitEffectPreloadSpellEffects(int32_t spell);
 const SpellVisualEffectNameRec* UnitEffectRecord(int32_t effect);
 // Live counts: standalone effects, an object's attached effects.
 uint32_t    UnitEffectStandaloneCount();
+// The positions of the live standalone effects, oldest first; their count.
+uint32_t    UnitEffectStandalonePositions(NVeltrax::C3Vector* out, uint32_t max);
 uint32_t    UnitEffectAttachedCount(uint64_t guid);
 HMODEL__*   UnitEffectCreateAuraModel(const SpellVisualEffectNameRec* effect);
 CMapDoodadDef* UnitEffectCreateWorldModelAura(const SpellVisualEffectNameRec* effect,
