@@ -117,6 +117,20 @@ HMODEL__* CreateEffectModel(const char* file, MODELANIMEVENT callback, void* par
     return model;
 }
 
+bool Finite(const C3Vector& p) {
+    return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
+}
+
+// The placement of an effect standing in the world; a facing that is no
+// number counts as 0 and a scale that is none (or not above 0) as 1.
+C44Matrix Placement(const C3Vector& position, float facing, float scale) {
+    C44Matrix m;
+    m.Translate(position);
+    m.Rotate(std::isfinite(facing) ? facing : 0.0f, C3Vector(0.0f, 0.0f, 1.0f), true);
+    m.Scale(std::isfinite(scale) && scale > 0.0f ? scale : 1.0f);
+    return m;
+}
+
 // A missing link point is reported once per object and link point.
 void ReportMissingAttachment(const CGObject_C& object, HMODEL__* model, uint32_t link) {
     uint64_t& reported = s_fx.missingReported[object.GetGUID()];
@@ -527,7 +541,7 @@ void UnitEffectOneShot(const SpellVisualEffectNameRec* effect, CGObject_C* objec
 /// one; otherwise it is dropped.
 void UnitEffectOneShot(const SpellVisualEffectNameRec* effect, const C3Vector& position, const uint64_t* targets,
                        uint32_t targetCount, float facing, float scale) {
-    if (effect == nullptr) {
+    if (effect == nullptr || !Finite(position)) {
         return;
     }
     Sweep();
@@ -543,12 +557,8 @@ void UnitEffectOneShot(const SpellVisualEffectNameRec* effect, const C3Vector& p
     s_fx.standalone.LinkNode(node, LINK_BEFORE, nullptr);
     ++s_fx.standaloneCount;
     node->position = position;
-    C44Matrix m;
-    m.Translate(position);
-    m.Rotate(facing, C3Vector(0.0f, 0.0f, 1.0f), true);
-    m.Scale(scale);
     if (node->model != nullptr) {
-        node->placement = CWorld::AddDoodad(effect->m_FileName, node->model, m, 6);
+        node->placement = CWorld::AddDoodad(effect->m_FileName, node->model, Placement(position, facing, scale), 6);
     }
     if (targets != nullptr && targetCount != 0) {
         node->targets.Add(targetCount, targets);
@@ -711,14 +721,14 @@ HMODEL__* UnitEffectCreateAuraModel(const SpellVisualEffectNameRec* effect) {
 /// it cannot be made.
 CMapDoodadDef* UnitEffectCreateWorldModelAura(const SpellVisualEffectNameRec* effect, const C3Vector& position,
                                               float facing) {
+    if (!Finite(position)) {
+        return nullptr;
+    }
     HMODEL__* model = UnitEffectCreateAuraModel(effect);
     if (model == nullptr) {
         return nullptr;
     }
-    C44Matrix m;
-    m.Translate(position);
-    m.Rotate(facing, C3Vector(0.0f, 0.0f, 1.0f), true);
-    CMapDoodadDef* placement = CWorld::AddDoodad(effect->m_FileName, model, m, 6);
+    CMapDoodadDef* placement = CWorld::AddDoodad(effect->m_FileName, model, Placement(position, facing, 1.0f), 6);
     CloseModel(model);
     return placement;
 }

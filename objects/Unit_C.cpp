@@ -130,6 +130,11 @@ void CGUnit_C::PostInit(uint32_t time, const CClientObjCreate& create) {
     m_smoothFacing = FacingBelowTwoPi(GetFacing());
     UnitInstallAnimEnd(*this);
     CheckLoopSound();
+    // unit effects: the auras the unit came with
+    for (uint32_t slot = 0; slot < UNIT_AURA_SLOTS; ++slot) {
+        AddAuraEffect(slot);
+    }
+    RefreshAuraVisuals();
 }
 
 /// A create block for a unit that exists: the combat target always, the
