@@ -478,7 +478,6 @@ void UnitEffectOneShot(const SpellVisualEffectNameRec* effect, CGObject_C* objec
     if (effect == nullptr || object == nullptr) {
         return;
     }
-    Sweep();
     if (attach == UNITEFFECT_ATTACHNONE) {
         UnitEffectOneShot(effect, object->GetPosition(), nullptr, 0, 1.0f, 1.0f);
         return;
@@ -544,7 +543,6 @@ void UnitEffectOneShot(const SpellVisualEffectNameRec* effect, const C3Vector& p
     if (effect == nullptr || !Finite(position)) {
         return;
     }
-    Sweep();
     while (int32_t(s_fx.standaloneCount) >= MaxStandalone()) {
         if (s_fx.standaloneCount == 0 || !PreemptLowerPriorityEffect(position)) {
             return;

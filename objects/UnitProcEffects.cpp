@@ -26,26 +26,32 @@ constexpr float kScaleMin = 0.75f;
 constexpr float kScaleMax = 2.0f;
 constexpr float kPi = 3.14159265f;
 
-using PROCHANDLER = void (CGUnit_C::*)(SPELLPROC_ACTION, const SpellVisualKitRec*, SPELLEFFECTDESC*, int32_t,
-                                       int32_t);
+// Whether a kind has a handler; kinds without one keep no records.
+bool HasHandler(int32_t kind) {
+    switch (kind) {
+        case SPELL_PROCEDURE_CHAINEFFECT: case SPELL_PROCEDURE_COLOR: case SPELL_PROCEDURE_SCALE:
+        case SPELL_PROCEDURE_EMISSIVE: case SPELL_PROCEDURE_WEAPONTRAIL: case SPELL_PROCEDURE_FISHINGLINE:
+        case SPELL_PROCEDURE_FREEZEANIM:
+            return true;
+        default:
+            return false;
+    }
+}
 
-// The handler of each kind; kinds without one keep no records.
-const PROCHANDLER kHandlers[NUM_SPELL_PROCEDURES] = {
-    &CGUnit_C::SpellProcChainHandler,
-    &CGUnit_C::SpellProcColorHandler,
-    &CGUnit_C::SpellProcScaleHandler,
-    nullptr,
-    nullptr,
-    &CGUnit_C::SpellProcEmissiveHandler,
-    nullptr,
-    nullptr,
-    &CGUnit_C::SpellProcWeaponTrailHandler,
-    nullptr,
-    &CGUnit_C::SpellProcFishingLineHandler,
-    &CGUnit_C::SpellProcFreezeHandler,
-    nullptr,
-    nullptr,
-};
+// The handler of a kind.
+void Dispatch(CGUnit_C& unit, int32_t kind, SPELLPROC_ACTION action, const SpellVisualKitRec* kit,
+              SPELLEFFECTDESC* desc, int32_t spell, int32_t procIndex) {
+    switch (kind) {
+        case SPELL_PROCEDURE_CHAINEFFECT: unit.SpellProcChainHandler(action, kit, desc, spell, procIndex); break;
+        case SPELL_PROCEDURE_COLOR: unit.SpellProcColorHandler(action, kit, desc, spell, procIndex); break;
+        case SPELL_PROCEDURE_SCALE: unit.SpellProcScaleHandler(action, kit, desc, spell, procIndex); break;
+        case SPELL_PROCEDURE_EMISSIVE: unit.SpellProcEmissiveHandler(action, kit, desc, spell, procIndex); break;
+        case SPELL_PROCEDURE_WEAPONTRAIL: unit.SpellProcWeaponTrailHandler(action, kit, desc, spell, procIndex); break;
+        case SPELL_PROCEDURE_FISHINGLINE: unit.SpellProcFishingLineHandler(action, kit, desc, spell, procIndex); break;
+        case SPELL_PROCEDURE_FREEZEANIM: unit.SpellProcFreezeHandler(action, kit, desc, spell, procIndex); break;
+        default: break;
+    }
+}
 
 CDataAllocator& DescPool() {
     static CDataAllocator pool(sizeof(SPELLEFFECTDESC), 100);
@@ -176,7 +182,7 @@ bool KitKind(const SpellVisualKitRec* kit, int32_t i, int32_t* kind) {
         return false;
     }
     *kind = kit->m_charProc[i];
-    return *kind >= 0 && *kind < NUM_SPELL_PROCEDURES && kHandlers[*kind] != nullptr;
+    return HasHandler(*kind);
 }
 
 }  // namespace
@@ -208,7 +214,7 @@ void CGUnit_C::AddSpellProcAuraEffect(int32_t slot, const SpellVisualKitRec* kit
         desc->procIndex = i;
         desc->auraSlot = slot;
         m_spellProcEffects[kind].LinkNode(desc, LINK_BEFORE, nullptr);
-        (this->*kHandlers[kind])(SPELLPROC_ADD, kit, desc, spell, i);
+        Dispatch(*this, kind, SPELLPROC_ADD, kit, desc, spell, i);
     }
 }
 
@@ -249,7 +255,7 @@ void CGUnit_C::RemoveSpellEffectProcDesc(const SpellVisualKitRec* kit, int32_t s
         for (SPELLEFFECTDESC* d = list.Head(); d != nullptr;) {
             SPELLEFFECTDESC* next = list.Next(d);
             if (d->auraSlot == slot && d->procIndex == i && d->end == 0) {
-                (this->*kHandlers[kind])(SPELLPROC_REMOVE, kit, d, 0, i);
+                Dispatch(*this, kind, SPELLPROC_REMOVE, kit, d, 0, i);
             }
             d = next;
         }
@@ -503,8 +509,8 @@ CImVector CGUnit_C::ApplyColorProcTint(CImVector c, uint32_t now) const {
 /// Per frame: every kind in use gets its update.
 void CGUnit_C::UpdateUnitEffects(uint32_t) {
     for (int32_t kind = 0; kind < NUM_SPELL_PROCEDURES; ++kind) {
-        if (kHandlers[kind] != nullptr && m_spellProcEffects[kind].Head() != nullptr) {
-            (this->*kHandlers[kind])(SPELLPROC_UPDATE, nullptr, nullptr, 0, 0);
+        if (HasHandler(kind) && m_spellProcEffects[kind].Head() != nullptr) {
+            Dispatch(*this, kind, SPELLPROC_UPDATE, nullptr, nullptr, 0, 0);
         }
     }
 }
@@ -513,8 +519,8 @@ void CGUnit_C::UpdateUnitEffects(uint32_t) {
 void CGUnit_C::Reenable() {
     CGObject_C::Reenable();
     for (int32_t kind = 0; kind < NUM_SPELL_PROCEDURES; ++kind) {
-        if (kHandlers[kind] != nullptr && m_spellProcEffects[kind].Head() != nullptr) {
-            (this->*kHandlers[kind])(SPELLPROC_REENABLE, nullptr, nullptr, 0, 0);
+        if (HasHandler(kind) && m_spellProcEffects[kind].Head() != nullptr) {
+            Dispatch(*this, kind, SPELLPROC_REENABLE, nullptr, nullptr, 0, 0);
         }
     }
 }

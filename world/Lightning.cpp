@@ -52,10 +52,10 @@ uint32_t SegmentCount(float length, float segmentLength) {
 // the view plane, normalised when it is long enough, times the width.
 C3Vector SegmentOffset(const C3Vector& from, const C3Vector& to, float width) {
     const C3Vector d = to - from;
-    C3Vector o(-d.y, d.x, 0.0f);
-    const float len = o.Mag();
-    if (len > 0.001f) {
-        o = o * (1.0f / len);
+    const C3Vector o(-d.y, d.x, 0.0f);
+    const float sq = o.x * o.x + o.y * o.y;
+    if (std::isfinite(sq) && sq > 0.001f * 0.001f) {
+        return o * (width / std::sqrt(sq));
     }
     return o * width;
 }
@@ -66,10 +66,22 @@ CLightning::~CLightning() {
     CloseTexture(m_texture);
 }
 
+/// False while an end point, or the distance between them, is no finite
+/// number: such a bolt has no stroke and draws nothing.
+bool CLightning::HasFiniteEnds() const {
+    const C3Vector d = m_destination - m_source;
+    return std::isfinite(d.SquaredMag()) && std::isfinite(m_source.x + m_source.y + m_source.z) &&
+           std::isfinite(m_destination.x + m_destination.y + m_destination.z);
+}
+
 /// Point 0 the source, point n the destination, the points between on the
 /// straight line displaced by three random values times length × jitter.
 void CLightning::BuildStroke(TQGrowableArray<C3Vector>& out) const {
     const C3Vector d = m_destination - m_source;
+    if (!HasFiniteEnds()) {
+        out.SetCount(0);
+        return;
+    }
     const float length = d.Mag();
     const uint32_t n = SegmentCount(length, m_segmentLength);
     out.SetCount(n + 1);
@@ -101,6 +113,11 @@ void CLightning::Update(float seconds) {
     if (m_flags & FLAG_REBUILD) {
         BuildStroke(m_points);
         const uint32_t count = m_points.Count();
+        m_flags &= ~uint32_t(FLAG_REBUILD);
+        if (count == 0) {
+            m_vertices.SetCount(0);
+            return;
+        }
         m_vertices.SetCount(2 * count);
         m_texCoords.SetCount(2 * count);
         m_indices.SetCount(2 * count);
@@ -114,7 +131,9 @@ void CLightning::Update(float seconds) {
         }
         m_texCoords[0] = m_texCoords[1] = C2Vector(0.0f, 0.5f);
         m_texCoords[2 * count - 2] = m_texCoords[2 * count - 1] = C2Vector(1.0f, 0.5f);
-        m_flags &= ~uint32_t(FLAG_REBUILD);
+    }
+    if (m_points.Count() == 0) {
+        return;
     }
     BuildStroke(s_scratch);
     const uint32_t count = m_points.Count() < s_scratch.Count() ? m_points.Count() : s_scratch.Count();

@@ -39,6 +39,7 @@ public:
     void                SetDestination(const NVeltrax::C3Vector& p) { m_destination = p; m_flags |= FLAG_REBUILD; }
     // A random polyline from the source to the destination into `out`.
     void                BuildStroke(TQGrowableArray<NVeltrax::C3Vector>& out) const;
+    bool                HasFiniteEnds() const;
     void                Update(float seconds);
     // The ribbon's vertices in view space; false when there is nothing to draw.
     bool                BuildRibbon(const NVeltrax::C44Matrix& toView);

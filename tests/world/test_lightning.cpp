@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "gx/GxFixture.h"
+#include "gx/GxLeaks.h"
 #include "world/World.h"
 
 namespace {
@@ -37,7 +38,8 @@ TEST(Lightning, PointCountFollowsLengthWithinBounds) {
         {"segments shorter than 0.01 are 0.01 long", 0.1f, 0.0001f, 13},
         {"a segment that is not a number", 0.1f, NAN, 13},
         {"never more than 32,766 points", 1.0e6f, 0.01f, LIGHTNING_MAX_POINTS},
-        {"an endless bolt", INFINITY, 1.0f, 3},
+        {"an end point at infinity: no stroke", INFINITY, 1.0f, 0},
+        {"an end point that is not a number: no stroke", NAN, 1.0f, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -110,7 +112,13 @@ TEST(Lightning, FreedIdsAreReusedAndBadIdsRefused) {
     EXPECT_EQ(mgr.SlotCount(), 5u);
 }
 
-class LightningFrame : public GxDeviceTest {};
+class LightningFrame : public GxDeviceTest {
+protected:
+    static void TearDownTestSuite() {
+        QRegDestroy();   // the device reads its settings from the preferences
+        GxDeviceTest::TearDownTestSuite();
+    }
+};
 
 namespace {
 
