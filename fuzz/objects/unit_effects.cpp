@@ -28,8 +28,11 @@
 #include "tools/dbc/DBCImage.h"
 #include "tools/mdlwrite/MdlWriter.h"
 #include "tools/objwrite/ObjWriter.h"
+#include "fuzz/objects/UnitFuzzInput.h"
 
 namespace {
+
+using unitfuzz::Reload;
 
 constexpr uint64_t kBoar = 0xF130000000000301ull;
 constexpr const char* kRig = "Creature\\Fx\\Fx.mdx";
@@ -54,14 +57,6 @@ void Write(const std::string& path, const std::string& description) {
     }
     std::vector<uint8_t> bytes = MdlWriteBinary(model);
     MdlWriteFile(path, bytes.data(), bytes.size());
-}
-
-template <class T>
-void Reload(ZynClientDB<T>& table, const std::vector<T>& rows) {
-    table.Free();
-    const std::vector<uint8_t> image = DBCImageOf(rows);
-    char error[256];
-    table.LoadFromMemory(image.data(), uint32_t(image.size()), error, sizeof error);
 }
 
 void SetupOnce() {
@@ -108,19 +103,7 @@ void SetupOnce() {
     });
 }
 
-struct Reader {
-    const uint8_t* p;
-    size_t left;
-    uint8_t U8() {
-        if (left == 0) return 0;
-        --left;
-        return *p++;
-    }
-    uint32_t U32() {
-        uint32_t v = 0;
-        for (int i = 0; i < 4; ++i) v |= uint32_t(U8()) << (8 * i);
-        return v;
-    }
+struct Reader : unitfuzz::Reader {
     float F32() {
         uint32_t bits = U32();
         float f;
@@ -205,7 +188,7 @@ void Apply(const objwrite::Bytes& m) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     SetupOnce();
     s_now = 0xFFFFF000u;
-    Reader in{data, size};
+    Reader in{{data, size}};
     LoadTables(in);
     ClntObjMgrInitializeShared();
     ClntObjMgr* mgr = ClntObjMgrCreate(PLAYER_BOT, nullptr);
