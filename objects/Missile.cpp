@@ -411,6 +411,17 @@ uint32_t UnitEffectMissileCount() {
     return s_missiles.count;
 }
 
+bool UnitEffectGetMissile(uint32_t index, MISSILEINFO* out) {
+    for (MISSILENODE* node = s_missiles.list.Head(); node != nullptr; node = s_missiles.list.Next(node)) {
+        if (index-- == 0) {
+            *out = {node->position, node->targetPosition, node->flightTime, node->facing,
+                    node->pitch,    node->motionMode,     node->model};
+            return true;
+        }
+    }
+    return false;
+}
+
 void UnitEffectDestroyMissiles() {
     while (MISSILENODE* node = s_missiles.list.Head()) {
         s_missiles.list.UnlinkNode(node);

@@ -768,6 +768,17 @@ bool        GetMissileTargetPosition(CGObject_C* target, uint32_t location, NVel
 void        RenderMissiles(const NVeltrax::C3Vector* cameraPos, const NVeltrax::C3Vector* cameraTarget);
 // The module's per-frame work: the missiles, at the world scene's camera.
 void        UnitEffectUpdate();
+// The flying missiles, oldest first (debug displays and tests).
+struct MISSILEINFO {
+    NVeltrax::C3Vector  position;
+    NVeltrax::C3Vector  targetPosition;
+    uint32_t            flightTime;
+    float               facing;
+    float               pitch;
+    int32_t             motionMode;
+    const HMODEL__*     model;
+};
 uint32_t    UnitEffectMissileCount();
+bool        UnitEffectGetMissile(uint32_t index, MISSILEINFO* out);
 
 #endif
