@@ -142,6 +142,105 @@ void ClearSpecialEffects(HMODEL__* model) {
     ModelRemoveObjectFaceDir(model, 5);
 }
 
+HMODEL__* UnitEffectCreateModel(const char* fileName) {
+    static const char* const kSequences[] = {"Stand", "Hold", "Decay"};
+    static const char* const kObjects[] = {"$DTH"};
+    if (fileName == nullptr) {
+        return nullptr;
+    }
+    CModelCreate create = {};
+    create.loadFlags = 0x2006;
+    create.sequenceNames = kSequences;
+    create.numSequenceNames = 3;
+    create.boneNames = kObjects;
+    create.numBoneNames = 1;
+    CStatus status;
+    HMODEL__* model = ModelCreate(fileName[0] != 0 ? fileName : "GimmeTheDorenCube", &create, &status);
+    SysMsgAdd(status, SYSMSG_CAT_MODELS);
+    return model;
+}
+
+namespace {
+
+void PreloadEffect(int32_t effectId) {
+    const SpellVisualEffectNameRec* rec = g_spellVisualEffectNameDB.GetRecord(effectId);
+    if (rec == nullptr || rec->m_FileName == nullptr) {
+        return;
+    }
+    if (HMODEL__* model = UnitEffectCreateModel(rec->m_FileName)) {
+        HandleClose(reinterpret_cast<HOBJECT__*>(model));
+    }
+}
+
+void PreloadModelsByKit(int32_t kitId) {
+    const SpellVisualKitRec* kit = g_spellVisualKitDB.GetRecord(kitId);
+    if (kit == nullptr) {
+        return;
+    }
+    for (int32_t effect : {kit->m_EffectPoint1, kit->m_EffectPoint6, kit->m_EffectPoint0, kit->m_EffectPoint4,
+                           kit->m_EffectPoint2, kit->m_EffectPoint3, kit->m_EffectPoint5, kit->m_EffectPoint7,
+                           kit->m_EffectPoint8, kit->m_EffectPoint9}) {
+        if (effect != 0) {
+            PreloadEffect(effect);
+        }
+    }
+}
+
+}  // namespace
+
+/// The spell's visual models, then those of the spells its effects name
+/// (trigger effects 32 and 64, periodic trigger auras). The walk keeps the
+/// spells it has seen, so a spell that names itself or a ring of spells
+/// loads each once, and it goes no deeper than UNIT_PRELOAD_MAX_DEPTH.
+uint32_t UnitEffectPreloadSpellEffects(int32_t spell) {
+    struct PENDING {
+        int32_t  spell;
+        uint32_t depth;
+    };
+    TQGrowableArray<int32_t> seen;
+    TQGrowableArray<PENDING> todo;
+    *todo.New() = {spell, 0};
+    uint32_t loaded = 0;
+    while (todo.Count() > 0) {
+        const PENDING next = todo[todo.Count() - 1];
+        todo.SetCount(todo.Count() - 1);
+        bool visited = false;
+        for (uint32_t i = 0; i < seen.Count(); ++i) {
+            visited = visited || seen[i] == next.spell;
+        }
+        const SpellRec* rec = visited ? nullptr : g_spellDB.GetRecord(next.spell);
+        if (rec == nullptr) {
+            continue;
+        }
+        *seen.New() = next.spell;
+        const SpellVisualRec* visual = g_spellVisualDB.GetRecord(rec->m_SpellVisualID);
+        if (visual == nullptr) {
+            continue;
+        }
+        ++loaded;
+        if (visual->m_HasAreaEffect != 0) {
+            PreloadEffect(visual->m_AreaModel);
+        }
+        if (visual->m_HasMissile != 0 && visual->m_MissileModel != 0) {
+            PreloadEffect(visual->m_MissileModel);
+        }
+        for (int32_t kit : {visual->m_PrecastKit, visual->m_CastKit, visual->m_ImpactKit, visual->m_StateKit,
+                            visual->m_ChannelKit}) {
+            PreloadModelsByKit(kit);
+        }
+        if (next.depth >= UNIT_PRELOAD_MAX_DEPTH) {
+            continue;
+        }
+        for (uint32_t e = 0; e < 3; ++e) {
+            const int32_t effect = rec->m_Effect[e];
+            if (effect == 32 || effect == 64 || (effect == 6 && rec->m_EffectAura[e] == 23)) {
+                *todo.New() = {rec->m_EffectMiscValue[e], next.depth + 1};
+            }
+        }
+    }
+    return loaded;
+}
+
 /// Drops the unit's pending impacts without playing them.
 void CGUnit_C::FreePendingImpactKit() {
     while (IMPACTEFFECTDESC* desc = m_pendingImpacts.Head()) {

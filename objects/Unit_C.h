@@ -755,6 +755,10 @@ void        LoadUnitEffectNames();
 void        UnitEffectsShutdown();
 // The record of a hard-coded effect 0 to 11, or null.
 const SpellVisualEffectNameRec* UnitEffectHardcodedRecord(uint32_t effect);
+// Loads a spell's effect models into the model cache, and those of the
+// spells its effects trigger (each spell once, at most 4 levels down);
+// returns the number of spells whose visuals were loaded.
+uint32_t    UnitEffectPreloadSpellEffects(int32_t spell);
 // Clears the links and looks of a copied unit model (portraits).
 void        ClearSpecialEffects(HMODEL__* model);
 // The link point of an attach point (-1 for UNITEFFECT_ATTACHNONE and

@@ -9,6 +9,7 @@
 
 #include "UnitAnimFixture.h"
 #include "objects/Objects.h"
+#include "textures/Textures.h"
 
 namespace spellfx_test {
 
@@ -236,6 +237,13 @@ protected:
         UnitAnimSuite::SetUpTestSuite();
         WriteCasterRig(s_dir->Path() + "/");
         QFile::RebuildHash();
+        // Effect and missile models load in the background, as in the client.
+        AsyncFileReadInitialize();
+    }
+    static void TearDownTestSuite() {
+        AsyncFileReadDestroy();
+        UnitAnimSuite::TearDownTestSuite();
+        QRegDestroy();  // the loader's debug switch read the registry
     }
     void SetUp() override {
         UnitAnimSuite::SetUp();
@@ -255,6 +263,8 @@ protected:
     }
     void TearDown() override {
         UnitEffectsShutdown();
+        AsyncFileReadWaitAll();
+        AsyncModelPollHandler();
         UnitAnimSuite::TearDown();
         UnitEffectSetCalls(nullptr);
         UnitSoundSetCalls(nullptr);

@@ -400,3 +400,38 @@ TEST_F(UnitSpellStorage, TheRangedStandPoseFollowsTheRangedWeapon) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(UnitSpellStorage, APreloadFollowsTriggeredSpellsOnceEachAndAtMostFourLevelsDown) {
+    std::vector<SpellRec> spells;
+    auto spell = [&](int32_t id, int32_t effect, int32_t aura, int32_t next) {
+        SpellRec r{};
+        r.m_ID = id;
+        r.m_SpellVisualID = kBoltVisual;
+        r.m_Effect[1] = effect;
+        r.m_EffectAura[1] = aura;
+        r.m_EffectMiscValue[1] = next;
+        spells.push_back(r);
+    };
+    // A chain of seven trigger spells (effects 64, 32 and a periodic aura).
+    for (int32_t i = 0; i < 7; ++i) {
+        const int32_t kinds[3][2] = {{64, 0}, {32, 0}, {6, 23}};
+        spell(8000 + i, kinds[i % 3][0], kinds[i % 3][1], 8001 + i);
+    }
+    spell(8100, 64, 0, 8101);  // a ring of two
+    spell(8101, 32, 0, 8100);
+    spell(8200, 64, 0, 8200);  // a spell that names itself
+    spell(8300, 6, 22, 8000);  // another aura names nothing to follow
+    Reload(g_spellDB, spells);
+    struct Case {
+        int32_t  spell;
+        uint32_t loaded;
+    };
+    for (const Case& c : {Case{8000, 5}, Case{8100, 2}, Case{8200, 1}, Case{8300, 1}, Case{9999, 0}}) {
+        SCOPED_TRACE(c.spell);
+        EXPECT_EQ(UnitEffectPreloadSpellEffects(c.spell), c.loaded);
+    }
+}
+
+}  // namespace
