@@ -201,10 +201,7 @@ void UnitEffectAddMissile(const MISSILESTRUCT& request, HMODEL__* reuse) {
     bool reused = false;
     const SpellVisualEffectNameRec* effect = g_spellVisualEffectNameDB.GetRecord(request.missileModel);
     if (effect != nullptr && effect->m_FileName != nullptr && effect->m_FileName[0] != 0) {
-        model = UnitEffectCreateModel(effect->m_FileName);
-        if (model != nullptr) {
-            ModelSetSequence(model, 0, 0);
-        }
+        model = UnitEffectCreateAuraModel(effect);  // an effect model playing its first sequence
     } else if (request.ammoDisplayId == 0 || reuse != nullptr) {
         model = reuse != nullptr ? DuplicateHandle(reuse) : nullptr;
         reused = model != nullptr;
@@ -380,7 +377,7 @@ void UnitEffectCamera(C3Vector* position, C3Vector* target) {
     *target = CWorldScene::camTarg;
 }
 
-void UnitEffectUpdate() {
+void UnitEffectRenderMissiles() {
     C3Vector position, target;
     UnitEffectCamera(&position, &target);
     RenderMissiles(&position, &target);

@@ -22,11 +22,6 @@ constexpr uint32_t  UNIT_MAX_DEFERRED_PROC_IMPACTS = 64;
 constexpr uint32_t  UNIT_MAX_CHAIN_TARGETS = 64;
 // Flying missiles in all; a launch beyond it is dropped.
 constexpr uint32_t  UNIT_MAX_FLYING_MISSILES = 1024;
-// An effect model: created with the effects' load flags and name lists,
-// its creation messages logged; an empty name loads the placeholder cube.
-HMODEL__*           UnitEffectCreateModel(const char* fileName);
-// Trigger spells a preload follows below the spell it starts from.
-constexpr uint32_t  UNIT_PRELOAD_MAX_DEPTH = 4;
 // The world-scene camera the frame's missiles are drawn for.
 void                UnitEffectCamera(NVeltrax::C3Vector* position, NVeltrax::C3Vector* target);
 

@@ -30,24 +30,27 @@ const char* const kHardcodedEffectNames[kNumHardcodedEffects] = {
     "HARDCODED PetLoyalty Down Base",     "HARDCODED PetLoyalty Down Head",
 };
 
-// The link points of the attach points; -1 stands in the world.
-const int32_t kLinkPoints[NUM_UNITEFFECTATTACHPOINTS] = {19, 20, 21, 22, -1, 17, 34, 23, 24, 25, 16, 15};
-
 constexpr uint32_t kImpactsPerBlock = 100;
 constexpr uint32_t kRangedStandMs = 5000;
 
+void AddProcOneShots(CGUnit_C* unit, int32_t spell, const SpellVisualKitRec* kit) {
+    unit->MaybeAddSpellProcOneShotEffects(spell, kit);
+}
+
+// The one-shot module's calls.
+const UNITEFFECTCALLS kOneShotCalls = {PlayOneShotEffect, UnitEffectClearSpellPrecast, AddProcOneShots, nullptr};
+
 // The module's file-scope state.
 struct UNITEFFECTSTATE {
-    const SpellVisualEffectNameRec* hardcoded[kNumHardcodedEffects] = {};
     CDataAllocator  impacts{sizeof(IMPACTEFFECTDESC), kImpactsPerBlock};
-    UNITEFFECTCALLS calls;
+    UNITEFFECTCALLS calls = kOneShotCalls;
 };
 UNITEFFECTSTATE s_effects;
 
 }  // namespace
 
 void UnitEffectSetCalls(const UNITEFFECTCALLS* calls) {
-    s_effects.calls = calls != nullptr ? *calls : UNITEFFECTCALLS();
+    s_effects.calls = calls != nullptr ? *calls : kOneShotCalls;
 }
 
 const UNITEFFECTCALLS& UnitEffectCalls() {
@@ -74,9 +77,9 @@ void UnitEffectFreeImpact(IMPACTEFFECTDESC* desc) {
 /// Fills the twelve hard-coded records in table order: the first name a
 /// row equals takes it, and a later row of the same name wins. A name the
 /// table lacks is reported and stays empty (its effect then plays nothing).
-void LoadUnitEffectNames() {
-    for (const SpellVisualEffectNameRec*& rec : s_effects.hardcoded) {
-        rec = nullptr;
+void LoadUnitEffectNames(const SpellVisualEffectNameRec** out) {
+    for (uint32_t i = 0; i < kNumHardcodedEffects; ++i) {
+        out[i] = nullptr;
     }
     const int32_t rows = g_spellVisualEffectNameDB.GetNumRecords();
     for (int32_t row = 0; row < rows; ++row) {
@@ -86,42 +89,23 @@ void LoadUnitEffectNames() {
         }
         for (uint32_t i = 0; i < kNumHardcodedEffects; ++i) {
             if (std::strcmp(rec->m_Name, kHardcodedEffectNames[i]) == 0) {
-                s_effects.hardcoded[i] = rec;
+                out[i] = rec;
                 break;
             }
         }
     }
     for (uint32_t i = 0; i < kNumHardcodedEffects; ++i) {
-        if (s_effects.hardcoded[i] == nullptr) {
-            SysMsgPrintf(SYSMSG_WARNING, SYSMSG_CAT_OBJECTS, "MISSINGUNITEFFECT|%s", kHardcodedEffectNames[i]);
+        if (out[i] == nullptr) {
+            SysMsgPrintf(SYSMSG_WARNING, SYSMSG_CAT_MODELS, "NOHARDCODEDEFFECT|%s", kHardcodedEffectNames[i]);
         }
     }
 }
 
-void UnitEffectsInitialize() {
-    LoadUnitEffectNames();
-    CVar::Register("maxOneShotUnitEffects", "maximum number of one shot unit effects allowed to play at once", 1,
-                   "64", nullptr, 1, false, nullptr);
-}
-
-/// Frees what flies and stands alone; the effects on objects go with their
-/// objects.
-void UnitEffectsShutdown() {
-    UnitEffectDestroyMissiles();
-    if (s_effects.calls.shutdown != nullptr) {
-        s_effects.calls.shutdown();
-    }
+/// The impact pool, once no unit holds a record of it.
+void UnitSpellEffectsShutdown() {
     if (s_effects.impacts.DataUsed() == 0) {
         s_effects.impacts.Clear(__FILE__, __LINE__);
     }
-}
-
-const SpellVisualEffectNameRec* UnitEffectHardcodedRecord(uint32_t effect) {
-    return effect < kNumHardcodedEffects ? s_effects.hardcoded[effect] : nullptr;
-}
-
-int32_t UnitEffectGetLinkPointFromAttachment(UNITEFFECTATTACHPPOINT point) {
-    return point < NUM_UNITEFFECTATTACHPOINTS ? kLinkPoints[point] : -1;
 }
 
 /// A copy of a unit's model (a portrait) loses the effects linked to it and
@@ -130,7 +114,8 @@ void ClearSpecialEffects(HMODEL__* model) {
     if (model == nullptr) {
         return;
     }
-    for (int32_t link : kLinkPoints) {
+    for (int32_t point = 0; point < NUM_UNITEFFECTATTACHPOINTS; ++point) {
+        const int32_t link = UnitEffectGetLinkPointFromAttachment(UNITEFFECTATTACHPPOINT(point));
         if (link >= 0) {
             ModelClearLink(model, uint32_t(link));
         }
@@ -140,105 +125,6 @@ void ClearSpecialEffects(HMODEL__* model) {
     ModelRemoveObjectLookAt(model, 6);
     ModelRemoveObjectFaceDir(model, 4);
     ModelRemoveObjectFaceDir(model, 5);
-}
-
-HMODEL__* UnitEffectCreateModel(const char* fileName) {
-    static const char* const kSequences[] = {"Stand", "Hold", "Decay"};
-    static const char* const kObjects[] = {"$DTH"};
-    if (fileName == nullptr) {
-        return nullptr;
-    }
-    CModelCreate create = {};
-    create.loadFlags = 0x2006;
-    create.sequenceNames = kSequences;
-    create.numSequenceNames = 3;
-    create.boneNames = kObjects;
-    create.numBoneNames = 1;
-    CStatus status;
-    HMODEL__* model = ModelCreate(fileName[0] != 0 ? fileName : "GimmeTheDorenCube", &create, &status);
-    SysMsgAdd(status, SYSMSG_CAT_MODELS);
-    return model;
-}
-
-namespace {
-
-void PreloadEffect(int32_t effectId) {
-    const SpellVisualEffectNameRec* rec = g_spellVisualEffectNameDB.GetRecord(effectId);
-    if (rec == nullptr || rec->m_FileName == nullptr) {
-        return;
-    }
-    if (HMODEL__* model = UnitEffectCreateModel(rec->m_FileName)) {
-        HandleClose(reinterpret_cast<HOBJECT__*>(model));
-    }
-}
-
-void PreloadModelsByKit(int32_t kitId) {
-    const SpellVisualKitRec* kit = g_spellVisualKitDB.GetRecord(kitId);
-    if (kit == nullptr) {
-        return;
-    }
-    for (int32_t effect : {kit->m_EffectPoint1, kit->m_EffectPoint6, kit->m_EffectPoint0, kit->m_EffectPoint4,
-                           kit->m_EffectPoint2, kit->m_EffectPoint3, kit->m_EffectPoint5, kit->m_EffectPoint7,
-                           kit->m_EffectPoint8, kit->m_EffectPoint9}) {
-        if (effect != 0) {
-            PreloadEffect(effect);
-        }
-    }
-}
-
-}  // namespace
-
-/// The spell's visual models, then those of the spells its effects name
-/// (trigger effects 32 and 64, periodic trigger auras). The walk keeps the
-/// spells it has seen, so a spell that names itself or a ring of spells
-/// loads each once, and it goes no deeper than UNIT_PRELOAD_MAX_DEPTH.
-uint32_t UnitEffectPreloadSpellEffects(int32_t spell) {
-    struct PENDING {
-        int32_t  spell;
-        uint32_t depth;
-    };
-    TQGrowableArray<int32_t> seen;
-    TQGrowableArray<PENDING> todo;
-    *todo.New() = {spell, 0};
-    uint32_t loaded = 0;
-    while (todo.Count() > 0) {
-        const PENDING next = todo[todo.Count() - 1];
-        todo.SetCount(todo.Count() - 1);
-        bool visited = false;
-        for (uint32_t i = 0; i < seen.Count(); ++i) {
-            visited = visited || seen[i] == next.spell;
-        }
-        const SpellRec* rec = visited ? nullptr : g_spellDB.GetRecord(next.spell);
-        if (rec == nullptr) {
-            continue;
-        }
-        *seen.New() = next.spell;
-        const SpellVisualRec* visual = g_spellVisualDB.GetRecord(rec->m_SpellVisualID);
-        if (visual == nullptr) {
-            continue;
-        }
-        ++loaded;
-        if (visual->m_HasAreaEffect != 0) {
-            PreloadEffect(visual->m_AreaModel);
-        }
-        if (visual->m_HasMissile != 0 && visual->m_MissileModel != 0) {
-            PreloadEffect(visual->m_MissileModel);
-        }
-        for (int32_t kit : {visual->m_PrecastKit, visual->m_CastKit, visual->m_ImpactKit, visual->m_StateKit,
-                            visual->m_ChannelKit}) {
-            PreloadModelsByKit(kit);
-        }
-        if (next.depth >= UNIT_PRELOAD_MAX_DEPTH) {
-            continue;
-        }
-        for (uint32_t e = 0; e < 3; ++e) {
-            const int32_t effect = rec->m_Effect[e];
-            if (effect == 32 || effect == 64 || (effect == 6 && rec->m_EffectAura[e] == 23)) {
-                *todo.New() = {rec->m_EffectMiscValue[e], next.depth + 1};
-            }
-        }
-    }
-    return loaded;
 }
 
 /// Drops the unit's pending impacts without playing them.
@@ -284,22 +170,6 @@ void CGUnit_C::SetProcImpactKitEffect(int32_t spell, uint64_t target, const Spel
     d->spell = spell;
     d->target = target;
     d->kit = kit;
-}
-
-/// The targets of the last chain spell, in their order (at most
-/// UNIT_MAX_CHAIN_TARGETS); an empty list empties them.
-void CGUnit_C::MaybeSaveChainSpellTargets(int32_t spell, const uint64_t* targets, uint32_t count) {
-    m_chainSpell = spell;
-    if (targets == nullptr) {
-        count = 0;
-    }
-    if (count > UNIT_MAX_CHAIN_TARGETS) {
-        count = UNIT_MAX_CHAIN_TARGETS;
-    }
-    m_chainTargets.SetCount(count);
-    for (uint32_t i = 0; i < count; ++i) {
-        m_chainTargets[i] = targets[i];
-    }
 }
 
 /// The ready pose of the ranged weapon for five seconds after a ranged

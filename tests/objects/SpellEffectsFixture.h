@@ -109,6 +109,10 @@ inline void WriteCasterRig(const std::string& root) {
                                     {"Parry1H", 300, true}, {"BattleRoar", 700, true}},
                                    false);
     d += "attachment Hand parent=Root id=1\npivot 0.3 0 1\n";
+    // The link points of the unit-effect attach points.
+    for (int id : {19, 20, 21, 22, 17, 34, 23, 24, 25}) {
+        d += "attachment Fx" + std::to_string(id) + " parent=Root id=" + std::to_string(id) + "\npivot 0 0 1\n";
+    }
     WriteModel(root + "Creature/Caster/Caster.mdx", d);
     // The bolt's own model: one looping sequence of 800 ms.
     WriteModel(root + "Spells/Bolt.mdx", RigDescription("Bolt", {{"Stand", 800, false}}, false));

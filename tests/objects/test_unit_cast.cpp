@@ -334,13 +334,13 @@ TEST_F(UnitSpellStorage, HardcodedEffectsAreFoundByNameAndTheLaterRowWins) {
         rows.push_back(r);
     }
     Reload(g_spellVisualEffectNameDB, rows);
-    LoadUnitEffectNames();
-    ASSERT_NE(UnitEffectHardcodedRecord(4), nullptr);
-    EXPECT_EQ(UnitEffectHardcodedRecord(4)->m_ID, 62);
-    ASSERT_NE(UnitEffectHardcodedRecord(5), nullptr);
-    EXPECT_EQ(UnitEffectHardcodedRecord(5)->m_ID, 61);
-    EXPECT_EQ(UnitEffectHardcodedRecord(6), nullptr);
-    EXPECT_EQ(UnitEffectHardcodedRecord(12), nullptr);
+    UnitEffectsInitialize();
+    ASSERT_NE(UnitEffectRecord(4), nullptr);
+    EXPECT_EQ(UnitEffectRecord(4)->m_ID, 62);
+    ASSERT_NE(UnitEffectRecord(5), nullptr);
+    EXPECT_EQ(UnitEffectRecord(5)->m_ID, 61);
+    EXPECT_EQ(UnitEffectRecord(6), nullptr);
+    EXPECT_EQ(UnitEffectRecord(12), nullptr);
     EXPECT_EQ(UnitEffectGetLinkPointFromAttachment(UNITEFFECT_ATTACHCHEST), 34);
     EXPECT_EQ(UnitEffectGetLinkPointFromAttachment(UNITEFFECT_ATTACHNONE), -1);
     EXPECT_EQ(UnitEffectGetLinkPointFromAttachment(UNITEFFECTATTACHPPOINT(11)), 15);
@@ -369,10 +369,10 @@ TEST_F(UnitSpellStorage, MissileRequestsCopyTheVisualAndStayBounded) {
 TEST_F(UnitSpellStorage, ChainTargetsAreReplacedWholeAndTheSpellKept) {
     const uint64_t targets[] = {11, 12, 13};
     m_mage->MaybeSaveChainSpellTargets(kFrostBolt, targets, 3);
-    ASSERT_EQ(m_mage->m_chainTargets.Count(), 3u);
-    EXPECT_EQ(m_mage->m_chainTargets[2], 13u);
+    ASSERT_EQ(m_mage->m_chainSpellTargets.Count(), 3u);
+    EXPECT_EQ(m_mage->m_chainSpellTargets[2], 13u);
     m_mage->MaybeSaveChainSpellTargets(kBlessing, targets, 0);
-    EXPECT_EQ(m_mage->m_chainTargets.Count(), 0u);
+    EXPECT_EQ(m_mage->m_chainSpellTargets.Count(), 0u);
     EXPECT_EQ(m_mage->m_chainSpell, kBlessing);
 }
 
@@ -403,7 +403,7 @@ TEST_F(UnitSpellStorage, TheRangedStandPoseFollowsTheRangedWeapon) {
 
 namespace {
 
-TEST_F(UnitSpellStorage, APreloadFollowsTriggeredSpellsOnceEachAndAtMostFourLevelsDown) {
+TEST_F(UnitSpellStorage, APreloadFollowsTriggeredSpellsOnceEachAndFourLevelsAtMost) {
     std::vector<SpellRec> spells;
     auto spell = [&](int32_t id, int32_t effect, int32_t aura, int32_t next) {
         SpellRec r{};
@@ -428,10 +428,45 @@ TEST_F(UnitSpellStorage, APreloadFollowsTriggeredSpellsOnceEachAndAtMostFourLeve
         int32_t  spell;
         uint32_t loaded;
     };
-    for (const Case& c : {Case{8000, 5}, Case{8100, 2}, Case{8200, 1}, Case{8300, 1}, Case{9999, 0}}) {
+    for (const Case& c : {Case{8000, 4}, Case{8100, 2}, Case{8200, 1}, Case{8300, 1}, Case{9999, 0}}) {
         SCOPED_TRACE(c.spell);
         EXPECT_EQ(UnitEffectPreloadSpellEffects(c.spell), c.loaded);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The casting visuals and impacts over the one-shot module itself (no recorder).
+class UnitCastEffects : public SpellEffectsSuite {
+protected:
+    void SetUp() override {
+        SpellEffectsSuite::SetUp();
+        UnitEffectSetCalls(nullptr);
+        UnitEffectSetModelLoadFlags(MODEL_LOAD_BLOCKING);
+        UnitEffectsInitialize();
+    }
+    void TearDown() override {
+        UnitEffectSetModelLoadFlags(0);
+        SpellEffectsSuite::TearDown();
+    }
+};
+
+TEST_F(UnitCastEffects, APrecastKitHangsItsEffectsOnTheCasterUntilTheCastEnds) {
+    m_mage->StartSpellFizzleTimer(kFrostBolt, 2500);
+    m_mage->PlayCastVisual(true, kFrostBolt, Kit(kBoltPrecast));
+    // Nine attach points on the caster's model, one effect in the world.
+    EXPECT_EQ(UnitEffectAttachedCount(kMage), 9u);
+    EXPECT_EQ(UnitEffectStandaloneCount(), 1u);
+    m_mage->StopSpellFizzleTimer(kFrostBolt, 1);
+    EXPECT_EQ(UnitEffectAttachedCount(kMage), 0u);
+    // The impact waits for the caster's impact event, then hangs on the victim.
+    m_mage->SetImpactKitEffect(kFrostBolt, m_target, Kit(kBoltImpact), 0);
+    EXPECT_EQ(UnitEffectAttachedCount(kTarget), 0u);
+    m_mage->HandleAnimEvent("$CAH", C3Vector(), 0);
+    EXPECT_EQ(UnitEffectAttachedCount(kTarget), 3u);  // head, chest and base
+    EXPECT_EQ(UnitEffectStandaloneCount(), 2u);
 }
 
 }  // namespace
