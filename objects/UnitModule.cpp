@@ -93,6 +93,7 @@ void CGUnit_C::Shutdown() {
 /// After the objects are gone.
 void CGUnit_C::PostShutdown() {
     UnitProcEffectsShutdown();
+    UnitSpellEffectsShutdown();
     for (const EmotesRec*& slot : s_talkEmotes) {
         slot = nullptr;
     }

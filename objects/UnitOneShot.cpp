@@ -18,6 +18,7 @@
 #include "events/Events.h"
 #include "model/IModel.h"
 #include "objects/ObjMgr.h"
+#include "objects/UnitEffects.h"
 #include "objects/Unit_C.h"
 #include "objects/UnitAnim.h"
 #include "screen/SysMsg.h"
@@ -31,13 +32,6 @@ namespace {
 constexpr int32_t g_attachmentPoints[NUM_UNITEFFECTATTACHPOINTS] = {19, 20, 21, 22, ATTACH_NONE, 17,
                                                                     34, 23, 24, 25, 16, 15};
 constexpr int32_t kChestFallback = 15;
-
-const char* const kHardcodedNames[UNITEFFECT_NUMEFFECTS] = {
-    "HARDCODED Footstep Water Run Spray", "HARDCODED Footstep Water Walk Spray", "HARDCODED Breath Underwater",
-    "HARDCODED Breath Cold",               "HARDCODED Loot Art",                  "HARDCODED Unit Level Up",
-    "HARDCODED Mount Poof",                "HARDCODED Inebriated Bubbles",        "HARDCODED PetLoyalty Up Base",
-    "HARDCODED PetLoyalty Up Head",        "HARDCODED PetLoyalty Down Base",      "HARDCODED PetLoyalty Down Head",
-};
 
 const char* const kEffectSequences[] = {"Stand", "Hold", "Decay"};
 const char* const kEffectObjects[] = {"$DTH"};
@@ -353,16 +347,18 @@ void PreloadModelsByKit(int32_t kitId) {
 
 // A spell and the spells its effects trigger, each once, at most
 // kPreloadDepth deep.
-void PreloadSpell(int32_t spellId, uint32_t depth, std::unordered_map<int32_t, bool>& visited) {
+uint32_t PreloadSpell(int32_t spellId, uint32_t depth, std::unordered_map<int32_t, bool>& visited) {
     if (depth >= kPreloadDepth || visited.count(spellId) != 0) {
-        return;
+        return 0;
     }
     visited[spellId] = true;
     const SpellRec* spell = g_spellDB.GetRecord(spellId);
     if (spell == nullptr) {
-        return;
+        return 0;
     }
+    uint32_t loaded = 0;
     if (const SpellVisualRec* visual = g_spellVisualDB.GetRecord(spell->m_SpellVisualID)) {
+        ++loaded;
         if (visual->m_HasAreaEffect != 0) {
             PreloadModel(visual->m_AreaModel);
         }
@@ -377,9 +373,11 @@ void PreloadSpell(int32_t spellId, uint32_t depth, std::unordered_map<int32_t, b
     for (int i = 0; i < 3; ++i) {
         const int32_t effect = spell->m_Effect[i];
         if (effect == 32 || effect == 64 || (effect == 6 && spell->m_EffectAura[i] == 23)) {
-            PreloadSpell(spell->m_EffectTriggerSpell[i], depth + 1, visited);
+            // The effect's misc value names the spell (aura 23's periodic trigger included).
+            loaded += PreloadSpell(spell->m_EffectMiscValue[i], depth + 1, visited);
         }
     }
+    return loaded;
 }
 
 // The players' sprays, breaths and bubbles of the unit's animation events.
@@ -416,24 +414,13 @@ void UnitEffectSetModelLoadFlags(uint32_t extra) {
 void UnitEffectsInitialize() {
     CVar::Register("maxOneShotUnitEffects", "maximum number of one shot unit effects allowed to play at once", 1,
                    "64", nullptr, 1, false, nullptr);
-    for (uint32_t i = 0; i < UNITEFFECT_NUMEFFECTS; ++i) {
-        s_fx.hardcoded[i] = nullptr;
-        for (int32_t row = 0; row < g_spellVisualEffectNameDB.GetNumRecords(); ++row) {
-            const SpellVisualEffectNameRec* rec = g_spellVisualEffectNameDB.GetRecordByIndex(row);
-            if (rec->m_Name != nullptr && std::strcmp(rec->m_Name, kHardcodedNames[i]) == 0) {
-                s_fx.hardcoded[i] = rec;
-                break;
-            }
-        }
-        if (s_fx.hardcoded[i] == nullptr) {
-            SysMsgPrintf(SYSMSG_WARNING, SYSMSG_CAT_MODELS, "NOHARDCODEDEFFECT|%s", kHardcodedNames[i]);
-        }
-    }
+    LoadUnitEffectNames(s_fx.hardcoded);
     UnitSetOneShotEffect(PlayUnitEventEffect);
 }
 
 /// Destroys every standalone and attached effect and empties the pools.
 void UnitEffectsShutdown() {
+    UnitEffectDestroyMissiles();
     while (ONESHOTSTANDALONEEFFECTNODE* node = s_fx.standalone.Head()) {
         DestroyStandalone(node);
     }
@@ -678,9 +665,9 @@ void CGUnit_C::MaybeTriggerLootEffect(bool force) {
 
 /// Loads a spell's effect models (and those of the spells it triggers)
 /// into the model cache.
-void UnitEffectPreloadSpellEffects(int32_t spell) {
+uint32_t UnitEffectPreloadSpellEffects(int32_t spell) {
     std::unordered_map<int32_t, bool> visited;
-    PreloadSpell(spell, 0, visited);
+    return PreloadSpell(spell, 0, visited);
 }
 
 const SpellVisualEffectNameRec* UnitEffectRecord(int32_t effect) {
@@ -708,6 +695,7 @@ uint32_t UnitEffectAttachedCount(uint64_t guid) {
 /// The module's per-frame work: frees the effects that finished.
 void UnitEffectUpdate() {
     Sweep();
+    UnitEffectRenderMissiles();
 }
 
 /// An aura model, playing its start.

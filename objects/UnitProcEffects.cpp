@@ -13,6 +13,7 @@
 #include "db/ClientDB.h"
 #include "events/Events.h"
 #include "model/IModel.h"
+#include "objects/UnitEffects.h"
 #include "objects/Unit_C.h"
 #include "objects/UnitAnim.h"
 
@@ -297,6 +298,9 @@ void CGUnit_C::MaybeAddSpellProcOneShotEffects(int32_t spell, const SpellVisualK
 void CGUnit_C::MaybeSaveChainSpellTargets(int32_t spell, const uint64_t* targets, uint32_t count) {
     m_chainSpell = spell;
     m_chainSpellTargets.SetCount(0);
+    if (count > UNIT_MAX_CHAIN_TARGETS) {
+        count = UNIT_MAX_CHAIN_TARGETS;  // the spell message's list, bounded
+    }
     if (targets != nullptr && count != 0) {
         m_chainSpellTargets.Add(count, targets);
     }

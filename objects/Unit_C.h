@@ -199,6 +199,62 @@ struct UNITEFFECTIMPORTS {
 void        UnitEffectSetImports(const UNITEFFECTIMPORTS* imports);
 const UNITEFFECTIMPORTS& UnitEffectImports();
 
+// ---- unit spell effects: what a unit holds of its casts, impacts and missiles ----
+struct SpellVisualRec;
+// Why an attack or spell missed.
+enum MISS_REASON : uint32_t {
+    MISS_NONE = 0, MISS_MISS = 1, MISS_RESIST = 2, MISS_IMMUNE = 3, MISS_EVADE = 4, MISS_DODGE = 5,
+    MISS_PARRY = 6, MISS_BLOCK = 7, MISS_TEMPIMMUNE = 8, MISS_DEFLECT = 9,
+};
+// A spell's impact kit that waits on its caster for the caster's impact event.
+struct IMPACTEFFECTDESC {
+    TQLink<IMPACTEFFECTDESC> m_link;
+    uint64_t            victim;
+    uint64_t            caster;
+    const SpellVisualKitRec* impactKit;
+    int32_t             spell;
+};
+using IMPACTEFFECTLIST = TQList<IMPACTEFFECTDESC>;
+// An impact kit the spell code stored for a proc; it becomes a pending
+// impact at the unit's next sequence change.
+struct DEFERREDPROCIMPACT {
+    int32_t             spell;
+    uint64_t            target;
+    const SpellVisualKitRec* kit;
+};
+// One missile waiting on its caster for the release of the cast.
+struct MISSILESTRUCT {
+    CGObject_C*         source;
+    int32_t             spell;
+    uint64_t            target;         // 0: fly to the destination
+    NVeltrax::C3Vector  start;          // set at the release
+    NVeltrax::C3Vector  destination;
+    float               speed;          // yards per second
+    int32_t             ammoDisplayId;  // 0: the model handed to the launch flies
+    int32_t             ammoVariant;
+    int32_t             missileModel;   // effect-name id
+    int32_t             impactKit;
+    int32_t             motionMode;     // 0 flies 0.3 above the ground, 1 slides on it
+    uint8_t             hit;
+    MISS_REASON         missReason;
+    int32_t             loopingSound;
+};
+// The calls of the cast, impact and missile code into the one-shot effects
+// and the proc effects: the one-shot module's own unless a caller puts
+// others in (as the tests do with a recorder). A null camera shake shakes
+// nothing (the camera sits above the objects).
+struct UNITEFFECTCALLS {
+    void    (*playOneShotEffect)(CGObject_C* object, int32_t effectId, UNITEFFECTATTACHPPOINT point,
+                                 int32_t spell, bool removeAtEnd);
+    void    (*clearSpellPrecast)(const uint64_t& guid, int32_t spell);
+    void    (*addSpellProcOneShotEffects)(CGUnit_C* unit, int32_t spell, const SpellVisualKitRec* kit);
+    void    (*playCameraShake)(uint32_t shakeId, const NVeltrax::C3Vector& position);
+};
+// Copies the table; null restores the one-shot module's calls.
+void        UnitEffectSetCalls(const UNITEFFECTCALLS* calls);
+const UNITEFFECTCALLS& UnitEffectCalls();
+
+
 class CGUnit_C : public CGObject_C {
 public:
     //                  interface
@@ -633,6 +689,64 @@ public:
     // The tracker back to rest (a new game, tests).
     static void         ResetTracker();
 
+    //                  casting visuals (UnitCast.cpp)
+    void                SetCastingSpell(int32_t spell, bool letAnimFinish);
+    void                StartSpellFizzleTimer(int32_t spell, uint32_t ms);
+    void                StopSpellFizzleTimer(int32_t spell, uint8_t stopReason);
+    static int          SpellFizzleTimer(const void* data, void* unit);
+    void                PendingPrecastInterrupt(int32_t spell);
+    void                PlayCastVisual(bool precast, int32_t spell, const SpellVisualKitRec* kit);
+    void                PlayCastAnim(bool precast, const SpellVisualKitRec* kit);
+    bool                IsPlayingCastAnim() const;
+    void                PlaySpellLoopedSound(int32_t soundId, int32_t spell);
+    void                KillSpellLoopedSound(int32_t spell);
+    static void         SpellCancelled(int32_t spell);
+    const SpellVisualRec* GetAppropriateSpellVisual(const SpellRec* spell, SpellVisualRec& out) const;
+    // The spell of the running tracking, and the end of the cast its
+    // arrival would start (facing and tracking).
+    static int32_t      TrackSpell();
+    static void         ClearPendingTrackCast();
+
+    //                  impact kits (UnitImpact.cpp)
+    void                SetImpactKitEffect(int32_t spell, CGUnit_C* victim, const SpellVisualKitRec* kit,
+                                           int immediate);
+    void                SaveImpactEffect(uint64_t victim, const SpellVisualKitRec* kit, int32_t spell);
+    void                CheckPendingImpactKit();
+    void                CheckProcImpactKitEffects();
+    void                PlayImpactKit(int32_t spell, const SpellVisualKitRec* kit, bool playAnim);
+    void                PlayWoundAnim();
+    void                PlayParryAnim();
+    bool                IsInMelee() const;
+    MISS_REASON         AdjustVictimState(MISS_REASON reason) const;
+    // The attacker's combat events ("$CAH", "$AH0".."$AH3", "$DTH", "$BWP",
+    // "$CPP", "$CSS"); code is the first four characters as one word.
+    void                HandleCombatAnimEvent(const char* name, uint32_t code, const NVeltrax::C3Vector& position,
+                                              uint32_t param);
+
+    //                  missiles (Missile.cpp)
+    void                CheckPendingMissileRelease(const NVeltrax::C3Vector* position);
+
+    //                  unit spell effects: storage and release (UnitSpellEffects.cpp)
+    MISSILESTRUCT*      StoreSpellMissileEffect(uint64_t target, const NVeltrax::C3Vector& destination, float speed,
+                                                int32_t ammoDisplayId, int32_t ammoVariant,
+                                                const SpellVisualRec* visual, bool hit, MISS_REASON missReason,
+                                                int32_t spell);
+    void                SetProcImpactKitEffect(int32_t spell, uint64_t target, const SpellVisualKitRec* kit);
+    void                FreePendingImpactKit();
+    void                SetRangedStandAnim();
+    bool                IsInRangedAnim() const;
+    void                SpellDelayed(int32_t delay);
+
+    // unit spell effects: casts, impacts and missiles (fxcast)
+    int32_t             m_pendingPrecastSpell = 0;
+    int32_t             m_loopedSoundSpell = 0;
+    int32_t             m_loopedSoundHandle = 0;
+    IMPACTEFFECTLIST    m_pendingImpacts;
+    TQGrowableArray<DEFERREDPROCIMPACT> m_deferredProcImpacts;
+    TQGrowableArray<MISSILESTRUCT> m_missiles;
+    int32_t             m_pendingMissileSound = 0;
+    int32_t             m_pendingMissileShake = 0;
+
     // ---- unit effects: spell procs, aura visuals, melee state (UnitProcEffects.cpp, UnitAuras.cpp,
     //      UnitMelee.cpp, UnitOneShot.cpp) ----
     void                Reenable() override;
@@ -753,6 +867,35 @@ void        OnCollideFalling(uint64_t guid, uint32_t time);
 void        OnCollideFallLand(uint64_t guid, uint32_t time, uint32_t flagsBefore, int jumped);
 void        OnMoveUpdate(uint64_t guid, uint32_t time);
 
+//                      interface: unit spell effects (UnitSpellEffects.cpp, Missile.cpp)
+// The twelve hard-coded effect records by name from the effect-name table
+// (a later row of the same name wins; a missing one is reported and left
+// null), into the caller's 12 slots.
+void        LoadUnitEffectNames(const SpellVisualEffectNameRec** out);
+// The unit module's end, after the objects are gone: the impact pool.
+void        UnitSpellEffectsShutdown();
+// Clears the links and looks of a copied unit model (portraits).
+void        ClearSpecialEffects(HMODEL__* model);
+// Missiles: a launch, the aim of a spell's missile, and the frame's move
+// and draw (camera position and target; nothing without them).
+void        UnitEffectAddMissile(const MISSILESTRUCT& request, HMODEL__* reuse);
+uint32_t    GetMissileTargetLocation(uint64_t caster, int32_t spell);
+bool        GetMissileTargetPosition(CGObject_C* target, uint32_t location, NVeltrax::C3Vector& out);
+void        RenderMissiles(const NVeltrax::C3Vector* cameraPos, const NVeltrax::C3Vector* cameraTarget);
+// The frame's missiles at the world scene's camera (the module's update).
+void        UnitEffectRenderMissiles();
+// The flying missiles, oldest first (debug displays and tests).
+struct MISSILEINFO {
+    NVeltrax::C3Vector  position;
+    NVeltrax::C3Vector  targetPosition;
+    uint32_t            flightTime;
+    float               facing;
+    float               pitch;
+    int32_t             motionMode;
+    const HMODEL__*     model;
+};
+uint32_t    UnitEffectMissileCount();
+bool        UnitEffectGetMissile(uint32_t index, MISSILEINFO* out);
 //                      interface: unit effects (one-shot effects, aura visuals)
 void        UnitEffectsInitialize();
 void        UnitEffectsShutdown();
@@ -778,7 +921,10 @@ void        UnitEffectClear(CGObject_C* object);
 void        UnitEffectAddLootArt(const uint64_t& guid);
 void        UnitEffectRemoveLootArt(const uint64_t& guid);
 void        DecorateEffectFilename(const char* name, char* buffer, uint32_t size);
-void        UnitEffectPreloadSpellEffects(int32_t spell);
+// Loads a spell's effect models into the model cache, and those of the
+// spells its effects trigger (each spell once, 4 levels at most); returns
+// the number of spells whose visuals were loaded.
+uint32_t    UnitEffectPreloadSpellEffects(int32_t spell);
 // The record of a hard-coded effect (null when the table lacks it).
 const SpellVisualEffectNameRec* UnitEffectRecord(int32_t effect);
 // Live counts: standalone effects, an object's attached effects.
