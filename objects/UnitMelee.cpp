@@ -52,11 +52,6 @@ bool SpellStartsCombat(const SpellRec* spell) {
     return imports.spellInitiatesCombat == nullptr || imports.spellInitiatesCombat(spell);
 }
 
-// In melee: attacking something.
-bool Meleeing(const CGUnit_C& unit) {
-    return unit.m_combat.IsAttacking() != 0;
-}
-
 void LeaveCombatMode() {
     if (UnitEffectImports().combatModeLeave != nullptr) {
         UnitEffectImports().combatModeLeave();
@@ -158,7 +153,7 @@ void CGUnit_C::OnCombatModeTimer() {
 void CGUnit_C::UpdateCombatStandAnim(bool force) {
     const int32_t old = m_combatStandAnim;
     m_combatStandAnim = -1;
-    if (Meleeing(*this)) {
+    if (IsInMelee()) {
         m_combatStandAnim = READY_UNARMED;
         const uint32_t* item = GetVirtualItem(0, false);
         if (item != nullptr && (item[0] & 0xFF) == 2) {

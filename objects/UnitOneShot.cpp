@@ -233,8 +233,8 @@ void PlayEventSound(const char* name, const C3Vector& position) {
 }
 
 void Wound(uint64_t guid) {
-    if (CGUnit_C* unit = UnitFromGUID(guid); unit != nullptr && s_fx.imports.woundAnim != nullptr) {
-        s_fx.imports.woundAnim(unit);
+    if (CGUnit_C* unit = UnitFromGUID(guid)) {
+        unit->PlayWoundAnim();
     }
 }
 

@@ -190,8 +190,6 @@ struct UNITEFFECTIMPORTS {
     void        (*resetCombatModeTimer)() = nullptr;
     // Whether a spell starts combat (default: it does).
     bool        (*spellInitiatesCombat)(const SpellRec* spell) = nullptr;
-    // The flinch of a unit an effect's "$HIT" event strikes.
-    void        (*woundAnim)(CGUnit_C* unit) = nullptr;
     // Whether a spell changes its caster's shape (default: no).
     bool        (*isShapeshiftSpell)(const SpellRec* spell) = nullptr;
 };
