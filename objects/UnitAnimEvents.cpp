@@ -35,12 +35,6 @@ constexpr uint32_t Code(const char (&s)[5]) {
            uint32_t(uint8_t(s[3])) << 24;
 }
 
-// Unit effects of the footstep and breath events.
-enum : int32_t {
-    UNITEFFECT_WATER_RUN_SPRAY = 0, UNITEFFECT_WATER_WALK_SPRAY = 1, UNITEFFECT_BREATH_UNDERWATER = 2,
-    UNITEFFECT_BREATH_COLD = 3, UNITEFFECT_INEBRIATED_BUBBLES = 7,
-};
-
 bool CVarOn(const char* name) {
     CVar* var = CVar::Lookup(name);
     return var != nullptr && var->GetInt() != 0;
@@ -94,12 +88,8 @@ void CGUnit_C::HandleAnimEvent(const char* name, const C3Vector& position, uint3
         return;
     case Code("$AH0"): case Code("$AH1"): case Code("$AH2"): case Code("$AH3"): case Code("$BWP"):
     case Code("$CAH"): case Code("$CPP"): case Code("$CSS"): case Code("$DTH"):
-        // Combat events go to the combat code once it handles them; the
-        // death event's thud is this module's.
-        if (code == Code("$DTH")) {
-            PlayDeathThud();
-        }
-        (void)param;
+        // The attacker's combat events: the impact, the death thud, the bow pull.
+        HandleCombatAnimEvent(name, code, position, param);
         return;
     case Code("$SHR"): case Code("$SHL"): {
         const uint32_t hand = code == Code("$SHR") ? 0 : 1;

@@ -240,13 +240,26 @@ int DynamicFlagsChangeHandler(uint64_t guid, uint32_t, uint32_t, const void* pre
     if ((Previous32(previous) ^ flags) & 0x1) {
         unit->m_displayFlags = (flags & 0x1) ? (unit->m_displayFlags | UNITSTATE_LOOT_ART)
                                            : (unit->m_displayFlags & ~uint32_t(UNITSTATE_LOOT_ART));
+        if (!(flags & 0x1)) {
+            UnitEffectRemoveLootArt(guid);
+        }
     }
     return 1;
 }
 
 /// A channelled spell starts its loop animation; its end returns the unit
 /// to moving or standing.
-void CGUnit_C::OnChannelSpellChanged(uint32_t) {
+void CGUnit_C::OnChannelSpellChanged(uint32_t previous) {
+    // unit effects: the previous channel's models and procs go
+    if (previous != 0) {
+        for (int32_t a = 0; a < NUM_UNITEFFECTATTACHPOINTS; ++a) {
+            const UNITATTACHMENT& slot = m_attachments[a];
+            if ((slot.model != nullptr || slot.worldObject != nullptr) && slot.kind == previous) {
+                RemoveAuraVisual(UNITEFFECTATTACHPPOINT(a));
+            }
+        }
+        RemoveSpellProcAuraEffect(-1);
+    }
     if (m_unit[UNIT_CHANNEL_SPELL] != 0) {
         InitializeChannelVisuals();
         return;
@@ -259,6 +272,7 @@ void CGUnit_C::OnChannelSpellChanged(uint32_t) {
         }
     }
     PlayMovementAnim();
+    RefreshAuraVisuals();
 }
 
 /// The channel's animation from the spell's channel kit.
@@ -266,6 +280,21 @@ void CGUnit_C::InitializeChannelVisuals() {
     const SpellRec* spell = g_spellDB.GetRecord(int32_t(m_unit[UNIT_CHANNEL_SPELL]));
     const SpellVisualRec* visual = spell != nullptr ? g_spellVisualDB.GetRecord(spell->m_SpellVisualID) : nullptr;
     const SpellVisualKitRec* kit = visual != nullptr ? g_spellVisualKitDB.GetRecord(visual->m_ChannelKit) : nullptr;
+    // unit effects: the channel kit's procs and models
+    if (kit != nullptr) {
+        AddSpellProcAuraEffect(-1, kit);
+        const int32_t points[7][2] = {{UNITEFFECT_ATTACHBASE, kit->m_EffectPoint0},
+                                      {UNITEFFECT_ATTACHNONE, kit->m_EffectPoint4},
+                                      {UNITEFFECT_ATTACHHEAD, kit->m_EffectPoint1},
+                                      {UNITEFFECT_ATTACHLEFTHAND, kit->m_EffectPoint2},
+                                      {UNITEFFECT_ATTACHRIGHTHAND, kit->m_EffectPoint3},
+                                      {UNITEFFECT_ATTACHCHEST, kit->m_EffectPoint6},
+                                      {UNITEFFECT_ATTACHBREATH, kit->m_EffectPoint5}};
+        for (const auto& p : points) {
+            MaybeAttachAura(UNITEFFECTATTACHPPOINT(p[0]), uint32_t(p[1]), uint32_t(spell->m_ID),
+                            spell->m_VisualPriority);
+        }
+    }
     if (kit != nullptr && kit->m_AnimID >= 0 && uint32_t(kit->m_AnimID) <= MAXID_ANIMATIONDATAENUM) {
         m_castAnim = kit->m_AnimID;
         PlayAnimation(uint32_t(kit->m_AnimID));
@@ -322,10 +351,18 @@ void MirrorHandlerInitialize() {
     for (const UnitHandlerRow& row : kUnitHandlers) {
         ClntObjMgrSetTypeMirrorHandler(row.block, row.offset, row.length, row.handler, nullptr, row.priority);
     }
+    // aura visuals: one registration per aura word
+    for (uint32_t slot = 0; slot < UNIT_AURA_SLOTS; ++slot) {
+        ClntObjMgrSetTypeMirrorHandler(ID_UNIT, 4 * (UNIT_FIELD_AURA + slot), 4, AuraMirrorHandler, nullptr,
+                                       HANDLER_PRIORITY_HIGH);
+    }
 }
 
 void MirrorHandlerShutdown() {
     for (const UnitHandlerRow& row : kUnitHandlers) {
         ClntObjMgrUnsetTypeMirrorHandler(row.block, row.offset, row.handler, nullptr);
+    }
+    for (uint32_t slot = 0; slot < UNIT_AURA_SLOTS; ++slot) {
+        ClntObjMgrUnsetTypeMirrorHandler(ID_UNIT, 4 * (UNIT_FIELD_AURA + slot), AuraMirrorHandler, nullptr);
     }
 }

@@ -73,7 +73,13 @@ CGUnit_C::CGUnit_C(uint32_t time, const CClientObjCreate* create, const CGObject
 /// Clears what the unit holds; sends nothing (a local target is simply
 /// forgotten).
 CGUnit_C::~CGUnit_C() {
+    KillSpellLoopedSound(-1);
+    // unit effects: attached one-shot effects, aura visuals and procs
+    UnitEffectClear(this);
+    UnitAuraClear(*this);
+    ClearSpellProcEffects();
     KillCreatureLoopSound();
+    FreePendingImpactKit();
     if (GetGUID() == m_activeMover) {
         m_activeMover = 0;
         StopHeartBeat();
@@ -126,6 +132,11 @@ void CGUnit_C::PostInit(uint32_t time, const CClientObjCreate& create) {
     m_smoothFacing = FacingBelowTwoPi(GetFacing());
     UnitInstallAnimEnd(*this);
     CheckLoopSound();
+    // unit effects: the auras the unit came with
+    for (uint32_t slot = 0; slot < UNIT_AURA_SLOTS; ++slot) {
+        AddAuraEffect(slot);
+    }
+    RefreshAuraVisuals();
 }
 
 /// A create block for a unit that exists: the combat target always, the
@@ -156,6 +167,14 @@ void CGUnit_C::UpdateWorldObject() {
 
 /// Out of range: the movement stops too.
 void CGUnit_C::Disable() {
+    // The pending spell effects play before the unit leaves.
+    CheckPendingImpactKit();
+    CheckProcImpactKitEffects();
+    CheckPendingMissileRelease(nullptr);
+    KillSpellLoopedSound(-1);
+    // unit effects: attached one-shot effects go, aura decays end at once
+    UnitEffectClear(this);
+    UnitAuraDecaysFinish(GetGUID());
     NamePlateRelease();
     KillCreatureLoopSound();
     CGObject_C::Disable();

@@ -22,8 +22,12 @@
 #include "tools/dbc/DBCImage.h"
 #include "tools/mdlwrite/MdlWriter.h"
 #include "tools/objwrite/ObjWriter.h"
+#include "fuzz/objects/UnitFuzzInput.h"
 
 namespace {
+
+using unitfuzz::Reader;
+using unitfuzz::Reload;
 
 constexpr uint64_t kBoar = 0xF130000000000301ull;
 constexpr const char* kRig = "Creature\\Split\\Split.mdx";
@@ -58,14 +62,6 @@ std::string Rig() {
          "bone ShoulderR parent=SpineLow geoset=-1\npivot 0.3 0 1.5\n"
          "bone ShoulderL parent=SpineLow geoset=-1\npivot -0.3 0 1.5\n";
     return d;
-}
-
-template <class T>
-void Reload(ZynClientDB<T>& table, const std::vector<T>& rows) {
-    table.Free();
-    const std::vector<uint8_t> image = DBCImageOf(rows);
-    char error[256];
-    table.LoadFromMemory(image.data(), uint32_t(image.size()), error, sizeof error);
 }
 
 void SetupOnce() {
@@ -154,20 +150,6 @@ void SetupOnce() {
     });
 }
 
-struct Reader {
-    const uint8_t* p;
-    size_t left;
-    uint8_t U8() {
-        if (left == 0) return 0;
-        --left;
-        return *p++;
-    }
-    uint32_t U32() {
-        uint32_t v = 0;
-        for (int i = 0; i < 4; ++i) v |= uint32_t(U8()) << (8 * i);
-        return v;
-    }
-};
 
 void Apply(const objwrite::Bytes& m) {
     CDataStore store(m.data(), uint32_t(m.size()));
