@@ -226,7 +226,8 @@ void CGItem_C::Disable() {
 
 /// Registers the item handlers and opens the icon cache.
 void CGItem_C::Initialize() {
-    ClntObjMgrSetTypeMirrorHandler(ID_ITEM, 4 * ITEM_FIELD_OWNER, 8, OnUpdateOwner, nullptr, HANDLER_PRIORITY_LOW);
+    // Only the owner's low word keeps a previous value, so the handler watches that word.
+    ClntObjMgrSetTypeMirrorHandler(ID_ITEM, 4 * ITEM_FIELD_OWNER, 4, OnUpdateOwner, nullptr, HANDLER_PRIORITY_LOW);
     ClntObjMgrSetTypeMirrorHandler(ID_ITEM, 4 * ITEM_FIELD_STACK_COUNT, 4, OnUpdateStackCount, nullptr,
                                    HANDLER_PRIORITY_LOW);
     ClntObjMgrSetTypeMirrorHandler(ID_ITEM, 4 * ITEM_FIELD_SPELL_CHARGES, 20, OnUpdateSpellCharges, nullptr,
