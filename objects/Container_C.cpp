@@ -3,6 +3,7 @@
 
 #include "objects/Container_C.h"
 
+#include <cstdint>
 #include <cstdlib>
 
 #include "dbcache/DBCache.h"
@@ -28,9 +29,11 @@ constexpr uint32_t kBagErrors[] = {
 };
 constexpr uint32_t kBagErrorFull = 6;  // ERR_BAG_FULL
 
+// Sums of server counts are kept wide and cut to the 32-bit range.
 struct TypeMatch {
     int32_t itemID;
-    int32_t total;
+    int64_t total;
+    int32_t Result() const { return total > INT32_MAX ? INT32_MAX : int32_t(total); }
 };
 
 bool MatchesType(const CGItem_C* item, int32_t itemID) {
@@ -40,7 +43,7 @@ bool MatchesType(const CGItem_C* item, int32_t itemID) {
 int CountCallback(const CGItem_C* item, void* param) {
     TypeMatch* m = static_cast<TypeMatch*>(param);
     if (MatchesType(item, m->itemID)) {
-        m->total += int32_t(item->GetStackCount());
+        m->total += int64_t(item->GetStackCount());
     }
     return 0;
 }
@@ -48,7 +51,7 @@ int CountCallback(const CGItem_C* item, void* param) {
 int ChargesCallback(const CGItem_C* item, void* param) {
     TypeMatch* m = static_cast<TypeMatch*>(param);
     if (MatchesType(item, m->itemID)) {
-        m->total += std::abs(int32_t(item->m_block[ITEM_FIELD_SPELL_CHARGES]));
+        m->total += std::llabs(int64_t(int32_t(item->m_block[ITEM_FIELD_SPELL_CHARGES])));
     }
     return 0;
 }
@@ -184,13 +187,13 @@ CGItem_C* CGBag_C::FindItemOfClass(int32_t itemClass, int32_t subclassMask, uint
 int32_t CGBag_C::GetItemTypeCount(int32_t itemID, uint32_t flags) const {
     TypeMatch m{itemID, 0};
     FindItem(CountCallback, &m, flags);
-    return m.total;
+    return m.Result();
 }
 
 int32_t CGBag_C::GetItemTypeCharges(int32_t itemID, uint32_t flags) const {
     TypeMatch m{itemID, 0};
     FindItem(ChargesCallback, &m, flags);
-    return m.total;
+    return m.Result();
 }
 
 void CGBag_C::UnlockItemsOfType(int32_t itemID, uint32_t flags) const {

@@ -236,6 +236,20 @@ TEST_F(Items, BagsThatHoldEachOtherAreSearchedOnce) {
     EXPECT_EQ(Hero()->m_inventory.GetItemTypeCount(-1, 0), 2);
 }
 
+TEST_F(Items, CountsOfHugeStacksAndChargesStopAtTheLargestCount) {
+    Record({kGemEntry});
+    objwrite::UpdateWriter w;
+    for (uint64_t g : {kGem, kLoose}) {
+        WriteItem(w, g, kGemEntry, kHero, kHero,
+                  {{"ITEM_FIELD_STACK_COUNT", 0xF0000000u}, {"ITEM_FIELD_SPELL_CHARGES", 0x80000000u}});
+    }
+    WritePlayer(w, kHero, {{23, kGem}, {24, kLoose}});
+    Apply(w);
+    ASSERT_NE(Hero(), nullptr);
+    EXPECT_EQ(Hero()->m_inventory.GetItemTypeCount(kGemEntry, 0), INT32_MAX);
+    EXPECT_EQ(Hero()->m_inventory.GetItemTypeCharges(kGemEntry, 0), INT32_MAX);
+}
+
 TEST_F(Items, InventoryResultsShowTheirGameErrors) {
     struct Case { uint32_t result; uint32_t error; };
     // 372 none; 6 ERR_BAG_FULL; 145 ERR_MUST_EQUIP_ITEM never comes from a result.
