@@ -12,6 +12,8 @@
 #include "db/ClientDB.h"
 #include "dbcache/DBCache.h"
 #include "events/Events.h"
+#include "model/IModel.h"
+#include "objects/CharComponent.h"
 #include "objects/Container_C.h"
 #include "objects/GameUI.h"
 #include "objects/ObjMgr.h"
@@ -24,6 +26,8 @@ namespace {
 // Script event slots.
 constexpr uint32_t kEventUnitInventoryChanged = 164;
 constexpr uint32_t kEventItemLockChanged = 165;
+constexpr uint32_t kEventUnitModelChanged = 163;
+constexpr uint32_t kWeaponsSheathed = 0x40000000;
 // The spell failure a cast from a vanished item ends with.
 constexpr int32_t kSpellFailedError = 19;
 // Seconds above this would overflow the 32-bit ms clock's signed compare.
@@ -389,6 +393,50 @@ void CGItem_C::UpdateEnchantments() const {
         GameUIRefreshItemPanel(ITEMPANEL_CONTAINER_ITEM, GetGUID(), entry);
         GameUIRefreshItemPanel(ITEMPANEL_CHARACTER_ITEM, GetGUID(), entry);
     }
+    owner->UpdateObjComponentVisuals(this);
+}
+
+/// The link of a worn hand item: its sheath while the weapons are sheathed,
+/// else the hand (the shield's point for a shield).
+void CGPlayer_C::UpdateObjComponentVisuals(const CGItem_C* item) {
+    if (item == nullptr) {
+        return;
+    }
+    const int32_t slot = m_inventory.FindSlot(item->GetGUID());
+    if (slot != INVSLOT_MAINHAND && slot != INVSLOT_OFFHAND) {
+        return;
+    }
+    const bool main = slot == INVSLOT_MAINHAND;
+    const uint32_t* info = GetVirtualItem(main ? 0 : 1, true);
+    if (info == nullptr) {
+        return;
+    }
+    const int32_t sheathe = int32_t(info[1] & 0xFF);
+    const bool shield = ((info[0] >> 24) & 0xFF) == 14;
+    int32_t link;
+    if (GetUnitFlags() & kWeaponsSheathed) {
+        link = CCharacterComponent::GetSheatheLink(sheathe, main);
+    } else {
+        link = main ? LINK_HAND_RIGHT : (shield ? LINK_SHIELD : LINK_HAND_LEFT);
+    }
+    if (link != LINK_NONE) {
+        UpdateObjComponentVisuals(item, link);
+    }
+}
+
+void CGPlayer_C::UpdateObjComponentVisuals(const CGItem_C* item, int32_t link) {
+    const int32_t visual = item != nullptr ? item->GetItemEnchantmentVisualID() : -1;
+    if (visual == -1 || m_model == nullptr || link < 0) {
+        return;
+    }
+    HMODEL__* attached[1] = {};
+    uint32_t count = 1;
+    if (!ModelGetLinkPoint(m_model, uint32_t(link), attached, &count) || count == 0 || attached[0] == nullptr) {
+        return;
+    }
+    CCharacterComponent::SetItemVisual(attached[0], visual);
+    HandleClose(reinterpret_cast<HOBJECT__*>(attached[0]));
+    GameUISendUnitSignal(GetGUID(), kEventUnitModelChanged);
 }
 
 //                      time limits

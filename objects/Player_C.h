@@ -171,6 +171,12 @@ public:
     static int          OnItemEvent(void* param, uint32_t msgId, uint32_t time, CDataStore* msg);
     // Frees the pending equips and item times (game end).
     static void         InventoryMovesShutdown();
+
+    //                  items (objects/Item_C.cpp)
+    // The enchantment visual of a worn hand item on its model at the hand or
+    // sheath link (the link form: the item model attached there).
+    void                UpdateObjComponentVisuals(const CGItem_C* item);
+    void                UpdateObjComponentVisuals(const CGItem_C* item, int32_t link);
 };
 
 // The inventory handlers that dress players (unit display module).

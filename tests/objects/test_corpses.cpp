@@ -47,7 +47,10 @@ protected:
         CGCorpse_C::Initialize();
         CGDynamicObject_C::Initialize();
         s_calls.clear();
-        ChrRacesRec race = *g_chrRacesDB.GetRecord(kRace);
+        ChrRacesRec race{};
+        race.m_ID = kRace;
+        race.m_ClientPrefix = "Fw";
+        race.m_MaleDisplayID = kPlayerDisplay;
         race.m_ClientFileString = "Fenwalker";
         Reload(g_chrRacesDB, {race});
     }
@@ -263,7 +266,9 @@ TEST_F(DynamicObjects, ASpellWithoutAnAreaEffectGetsThePlaceholder) {
     SpellRec bare{};
     bare.m_ID = 905;
     bare.m_SpellVisualID = 906;
-    SpellRec known = *g_spellDB.GetRecord(900);
+    SpellRec known{};
+    known.m_ID = 900;
+    known.m_SpellVisualID = 901;
     Reload(g_spellDB, {known, bare});
     SpellVisualRec flat{};
     flat.m_ID = 906;
