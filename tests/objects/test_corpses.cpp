@@ -169,6 +169,75 @@ TEST_F(Corpses, TheActivePlayersBodyIsToldToTheInterface) {
     EXPECT_EQ(s_calls, (std::vector<std::string>{"corpse 1537", "corpse 0"}));
 }
 
+// A worn weapon's enchantment changes its visual on the model that holds it.
+TEST_F(Corpses, AnEnchantedWeaponTellsTheInterfaceItsModelChanged) {
+    constexpr uint64_t kBlade = 0x4000000000000801ull;
+    constexpr int32_t kBladeEntry = 7801, kBladeDisplay = 781, kOwnVisualDisplay = 782;
+    SpellItemEnchantmentRec glow{};
+    glow.m_ID = 61;
+    glow.m_ItemVisual = 71;
+    Reload(g_spellItemEnchantmentDB, {glow});
+    ItemVisualsRec visual{};
+    visual.m_ID = 71;
+    Reload(g_itemVisualsDB, {visual});
+    ItemDisplayInfoRec blade = Item(kBladeDisplay, {}), own = Item(kOwnVisualDisplay, {});
+    blade.m_ModelName[0] = "Blade.mdx";
+    own.m_ModelName[0] = "Blade.mdx";
+    own.m_ItemVisualID = 71;  // the display brings its own visual
+    Reload(g_itemDisplayInfoDB, {blade, own});
+    ItemStats_C rec{};
+    rec.m_classID = 2;
+    rec.m_inventoryType = 13;
+    rec.m_displayInfoID = kBladeDisplay;
+    g_itemDBCache.AddItem(std::move(rec), kBladeEntry);
+    CGPlayer_C::Initialize();
+    CGItem_C::Initialize();
+    objwrite::UpdateWriter w;
+    std::vector<Field> item = objwrite::GuidField("ITEM_FIELD_OWNER", kHero);
+    item.push_back({"OBJECT_FIELD_ENTRY", uint32_t(kBladeEntry)});
+    w.Create(ID_ITEM, kBlade, objwrite::Movement{}, Base(kBlade, 0x3, item));
+    std::vector<Field> hero = {{"UNIT_FIELD_HEALTH", 10}, {"UNIT_FIELD_DISPLAYID", uint32_t(kMossback)},
+                               {"PLAYER_FIELD_INV_SLOT_HEAD", uint32_t(kBlade), 30},
+                               {"PLAYER_FIELD_INV_SLOT_HEAD", uint32_t(kBlade >> 32), 31}};
+    w.Create(ID_PLAYER, kHero, objwrite::Movement{}, Base(kHero, 0x19, hero), 1);
+    Apply(w);
+    CGPlayer_C* player = static_cast<CGPlayer_C*>(ClntObjMgrObjectPtr(kHero, __FILE__, __LINE__));
+    ASSERT_NE(player, nullptr);
+    ASSERT_NE(player->m_model, nullptr);
+    ModelWaitForLoad(player->m_model, 1);
+    HMODEL__* held = Box();
+    ASSERT_EQ(ModelAddLink(player->m_model, LINK_HAND_RIGHT, held, 1.0f), 1);
+    GameUIRecorder ui;
+    auto enchant = [&](uint32_t id) {
+        objwrite::UpdateWriter e;
+        e.Values(ID_ITEM, kBlade, {{"ITEM_FIELD_ENCHANTMENT", id}});
+        Apply(e);
+    };
+    enchant(61);
+    const std::string changed = "unit 511 163";
+    EXPECT_EQ(ui.Matching("unit"), (std::vector<std::string>{changed}));
+    // A display with its own visual keeps it: nothing changes.
+    g_itemDBCache.GetRecord(kBladeEntry)->m_displayInfoID = kOwnVisualDisplay;
+    enchant(0);
+    enchant(61);
+    EXPECT_EQ(ui.Matching("unit").size(), 1u);
+    // Sheathed weapons hang at their sheath, where nothing is attached here.
+    g_itemDBCache.GetRecord(kBladeEntry)->m_displayInfoID = kBladeDisplay;
+    g_itemDBCache.GetRecord(kBladeEntry)->m_sheatheType = 1;
+    player->m_unit[UNIT_FIELD_FLAGS] |= 0x40000000u;
+    enchant(0);
+    EXPECT_EQ(ui.Matching("unit").size(), 1u);
+    player->m_unit[UNIT_FIELD_FLAGS] &= ~0x40000000u;
+    enchant(61);
+    EXPECT_EQ(ui.Matching("unit").size(), 2u);
+    HandleClose(reinterpret_cast<HOBJECT__*>(held));
+    CGItem_C::Shutdown();
+    CGPlayer_C::Shutdown();
+    g_itemDBCache.Clear();
+    g_spellItemEnchantmentDB.Free();
+    g_itemVisualsDB.Free();
+}
+
 class DynamicObjects : public Corpses {
 protected:
     void SetUp() override {
