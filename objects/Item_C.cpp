@@ -106,11 +106,8 @@ CGItem_C* ItemObjectPtr(uint64_t guid) {
 
 //                      lifetime
 
-/// An item is never drawn: it leaves the visible list at once.
 CGItem_C::CGItem_C(uint32_t time, const CClientObjCreate* create, const CGObjectStorage& storage)
-    : TGObjectBlock(time, create, storage) {
-    ClntObjMgrHideObject(GetGUID());
-}
+    : TGObjectBlock(time, create, storage) {}
 
 CGItem_C::~CGItem_C() {
     for (MIRRORHANDLERLIST& list : m_blockHandlers) {
@@ -122,6 +119,8 @@ CGItem_C::~CGItem_C() {
 /// owner then waits for it before it draws).
 void CGItem_C::PostInit(uint32_t time, const CClientObjCreate& create) {
     CGObject_C::PostInit(time, create);
+    // An item is never drawn: the manager listed it as visible when it made it.
+    ClntObjMgrHideObject(GetGUID());
     if (GetStats() != nullptr ||
         g_itemDBCache.GetRecord(GetEntryID(), GetGUID(), LoadItemCacheCallback, nullptr) != nullptr) {
         PostInitWithStats();
@@ -196,6 +195,12 @@ void CGItem_C::PostInitWithStats() {
     GameUIRefreshItemPanel(ITEMPANEL_CONTAINER_ITEM, GetGUID(), entry);
     GameUIRefreshItemPanel(ITEMPANEL_CONTAINER_CONTENTS, GetContainedIn(), 0);
     GameUISignalEvent(kEventUnitInventoryChanged, "%s", "player");
+}
+
+/// Back in range, and off the visible list again.
+void CGItem_C::Reenable() {
+    CGObject_C::Reenable();
+    ClntObjMgrHideObject(GetGUID());
 }
 
 /// Leaves range: the interface lets go of it everywhere it is shown.

@@ -40,6 +40,7 @@ public:
     static void         Initialize();
     static void         Shutdown();
     void                Disable() override;
+    void                Reenable() override;
     const char*         GetModelFileName() const override { return nullptr; }
     // Writes opaque white; 0 for a null output.
     int                 GetSelectionHighlightColor(NVeltrax::CImVector* out) const;

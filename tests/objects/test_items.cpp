@@ -170,6 +170,8 @@ TEST_F(Items, TheOwnerWaitsForEveryRecordWhateverTheAnswer) {
 
 TEST_F(Items, SearchesChooseTheirSlotsAndLookOneLevelIntoBags) {
     MakeHeroWithBags();
+    // Items are never drawn: only the hero is visible.
+    EXPECT_EQ(ClntObjMgrVisibleCount(), 1u);
     const CGBag_C& bag = Hero()->m_inventory;
     uint64_t where = 0;
     int32_t slot = -1;
