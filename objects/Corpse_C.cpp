@@ -149,6 +149,7 @@ void CGCorpse_C::Disable() {
     if (IsActivePlayersBody()) {
         GameUISetActiveCorpse(0);
     }
+    GameUIRegisterFadeoutModel(GetGUID(), m_model, m_alpha);
     CGObject_C::Disable();
 }
 
@@ -214,6 +215,7 @@ int CGCorpse_C::CorpseFlagUpdateHandler(uint64_t guid, uint32_t, uint32_t, const
     if (!corpse->IsClaimed()) {
         return 1;  // only the claim changes the model
     }
+    GameUIRegisterFadeoutModel(guid, corpse->m_model, corpse->m_alpha);
     if (corpse->m_charComponent != nullptr) {
         CCharacterComponent::FreeComponent(corpse->m_charComponent);
         corpse->m_charComponent = nullptr;

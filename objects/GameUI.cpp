@@ -172,6 +172,12 @@ void GameUISetActiveCorpse(uint64_t corpse) {
     }
 }
 
+void GameUIRegisterFadeoutModel(uint64_t object, HMODEL__* model, uint8_t alpha) {
+    if (s_imports.registerFadeoutModel != nullptr && model != nullptr) {
+        s_imports.registerFadeoutModel(object, model, alpha);
+    }
+}
+
 int GameUICastSpell(int32_t spell, uint64_t item, uint64_t target) {
     return s_imports.castSpell != nullptr ? s_imports.castSpell(spell, item, target) : 0;
 }

@@ -12,6 +12,8 @@
 #include <cstdarg>
 #include <cstdint>
 
+struct HMODEL__;
+
 struct GAMEUIIMPORTS {
     // A script event by its slot in the game interface's event table.
     void        (*signalEvent)(uint32_t slot, const char* format, va_list* args) = nullptr;
@@ -55,6 +57,9 @@ struct GAMEUIIMPORTS {
     uint64_t    (*banker)() = nullptr;
     // The active player's corpse the interface points the ghost to.
     void        (*setActiveCorpse)(uint64_t corpse) = nullptr;
+    // The world frame fades out a model an object lets go of (it takes its
+    // own reference on the model).
+    void        (*registerFadeoutModel)(uint64_t object, HMODEL__* model, uint8_t alpha) = nullptr;
     // The spell system's: a cast from an item (default 0), the current
     // cast's item (default none), cancelling it or an aura, and the spell
     // visuals an area effect starts (falling shards; default none) and its
@@ -117,6 +122,7 @@ uint64_t    GameUIItemTextItem();
 void        GameUISetItemText(uint64_t item, int32_t page);
 uint64_t    GameUIBanker();
 void        GameUISetActiveCorpse(uint64_t corpse);
+void        GameUIRegisterFadeoutModel(uint64_t object, HMODEL__* model, uint8_t alpha);
 int         GameUICastSpell(int32_t spell, uint64_t item, uint64_t target);
 uint64_t    GameUICurrentCastItem();
 void        GameUICancelSpell(int a, int b, int32_t reason);

@@ -131,12 +131,25 @@ TEST_F(Corpses, AClaimedBodyBecomesBonesOfItsRaceAndSex) {
     CGCorpse_C* body = MakeCorpse(kBody, kOtherPlayer, true);
     ASSERT_NE(body, nullptr);
     ASSERT_NE(body->m_charComponent, nullptr);
+    static HMODEL__* s_bodyModel;
+    s_bodyModel = body->m_model;
+    GameUIRecorder ui;
+    GAMEUIIMPORTS imports = GameUIImports();
+    imports.registerFadeoutModel = [](uint64_t object, HMODEL__* model, uint8_t alpha) {
+        s_calls.push_back("fade " + std::to_string(object & 0xFFF) + (model == s_bodyModel ? " body " : " other ") +
+                          std::to_string(alpha));
+    };
+    GameUISetImports(&imports);
     objwrite::UpdateWriter w;
     w.Values(ID_CORPSE, kBody, {{"CORPSE_FIELD_FLAGS", CORPSE_CLAIMED},
                                 {"CORPSE_FIELD_BYTES_1", uint32_t(kRace) << 8 | 1u << 16}});
     Apply(w);
     EXPECT_EQ(body->m_charComponent, nullptr);
     EXPECT_FALSE(body->CanHighlight());
+    // The body fades out through the world frame from where it is (no frame
+    // has faded it in yet); the bones take its place.
+    EXPECT_EQ(s_calls, (std::vector<std::string>{"fade 1537 body 0"}));
+    EXPECT_NE(body->m_model, s_bodyModel);
     EXPECT_STREQ(body->GetModelFileName(),
                  "World\\Generic\\PassiveDoodads\\DeathSkeletons\\FenwalkerFemaleDeathSkeleton.mdx");
     // A sex past the named ones is "no sex"; a race without a row has no bones.
