@@ -101,6 +101,10 @@ public:
     static int          Destroy();
     static bool         IsInitialized();
     static CCharacterComponent* AllocComponent();
+    // A component initialised with the data (which hands it its model
+    // reference), or null with a console line naming the object when the
+    // tables do not know its appearance (the model reference is then closed).
+    static CCharacterComponent* CreateFor(ComponentData& data, const char* kind, uint64_t guid);
     static void         FreeComponent(CCharacterComponent* component);
 
     //                  interface: appearance

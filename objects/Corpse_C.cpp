@@ -68,17 +68,7 @@ CGCorpse_C::CGCorpse_C(uint32_t time, const CClientObjCreate* create, const CGOb
     data.hairColor = FieldByte(m_block, CORPSE_FIELD_BYTES_2, 2);
     data.facialHair = FieldByte(m_block, CORPSE_FIELD_BYTES_2, 3);
     data.hModel = GetCharacterModel();
-    CCharacterComponent* component = CCharacterComponent::AllocComponent();
-    if (!component->Init(&data)) {
-        ConsolePrintf("Corpse 0x%016llX: no appearance for race %d sex %d", (unsigned long long)GetGUID(),
-                      data.race, data.sex);
-        if (component->Model() == nullptr) {
-            HandleClose(reinterpret_cast<HOBJECT__*>(data.hModel));
-        }
-        CCharacterComponent::FreeComponent(component);
-        return;
-    }
-    m_charComponent = component;
+    m_charComponent = CCharacterComponent::CreateFor(data, "Corpse", GetGUID());
 }
 
 CGCorpse_C::~CGCorpse_C() {

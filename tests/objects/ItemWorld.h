@@ -1,6 +1,7 @@
-// A manager with the item and container modules started, our own item
-// records in the item cache, and the active player, its items and bags made
-// through update messages of our own writer, on a clock just below the wrap.
+// The game-object world with the item and container modules started, our
+// own item records in the item cache, and the active player, its items and
+// bags made through update messages of our own writer, on a clock just below
+// the wrap.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "GameObjFixture.h"
 #include "GameUIRecorder.h"
 #include "db/DbTestUtil.h"
 #include "dbcache/DBCache.h"
@@ -20,7 +22,7 @@
 
 namespace itemtest {
 
-constexpr uint64_t kHero = 0x0000000000000311ull;
+// The active player is the game-object world's kHero.
 constexpr uint64_t kOther = 0x0000000000000312ull;
 
 inline uint32_t& Now() {
@@ -38,35 +40,19 @@ struct Rec {
     const char* name = "Thing";
 };
 
-class ItemWorld : public testing::Test {
+class ItemWorld : public GameObjWorld {
 protected:
-    static void SetUpTestSuite() { ObjectAllocInitialize(); }
-
     void SetUp() override {
+        GameObjWorld::SetUp();
         Now() = 0xFFFFF000u;
         EventSetClock(Clock);
-        ClntObjMgrInitializeShared();
-        m_mgr = ClntObjMgrCreate(PLAYER_BOT, nullptr);
-        ClntObjMgrSetCurrent(m_mgr);
-        MovementInitialize("items_move.txt");
         CGItem_C::Initialize();
         CGContainer_C::Initialize();
-        s_messages.clear();
-        SysMsgEnable(1);
-        SysMsgSetMinDisplayLevel(SYSMSG_INFO);
-        SysMsgSetMaxDisplayLevel(SYSMSG_FATAL);
-        SysMsgSetFilter(SYSMSG_CAT_ALL);
-        SysMsgSetCallback([](const char* text, SYSMSG_TYPE) { s_messages.push_back(text); });
     }
     void TearDown() override {
-        SysMsgSetCallback(nullptr);
         ItemUseSetPlayerActions(nullptr);
         CGItem_C::Shutdown();
         CGPlayer_C::InventoryMovesShutdown();
-        MovementDestroy();
-        ClntObjMgrDestroy();
-        ClntObjMgrDestruct(m_mgr);
-        ClntObjMgrDestroyShared();
         g_itemDBCache.Clear();
         g_itemDisplayInfoDB.Free();
         g_spellItemEnchantmentDB.Free();
@@ -74,13 +60,7 @@ protected:
         g_spellShapeshiftFormDB.Free();
         g_spellDB.Free();
         EventSetClock(nullptr);
-    }
-
-    static bool Said(const std::string& text) {
-        for (const std::string& m : s_messages) {
-            if (m.find(text) != std::string::npos) return true;
-        }
-        return false;
+        GameObjWorld::TearDown();
     }
 
     static ItemStats_C& Record(const Rec& r) {
@@ -91,12 +71,6 @@ protected:
         rec.m_name[0] = DBCacheDupString(r.name);
         g_itemDBCache.AddItem(std::move(rec), r.entry);
         return *g_itemDBCache.GetRecord(r.entry);
-    }
-
-    static void Apply(const objwrite::UpdateWriter& w) {
-        objwrite::Bytes b = w.Update();
-        CDataStore store(b.data(), uint32_t(b.size()));
-        ObjectUpdateHandler(nullptr, 169, Now(), &store);
     }
 
     static std::vector<objwrite::Field> SlotFields(const char* name, int32_t slot, uint64_t guid) {
@@ -146,8 +120,6 @@ protected:
     static CGPlayer_C* Hero() { return static_cast<CGPlayer_C*>(ClntObjMgrObjectPtr(kHero, __FILE__, __LINE__)); }
     static CGItem_C* Item(uint64_t guid) { return ItemObjectPtr(guid); }
 
-    static inline std::vector<std::string> s_messages;
-    ClntObjMgr* m_mgr = nullptr;
 };
 
 }  // namespace itemtest

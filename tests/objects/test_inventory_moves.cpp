@@ -138,16 +138,8 @@ TEST_F(InventoryMoves, RequestsReachTheServerByteForByte) {
     lc.realms = {RealmEntry{1, 0, "Test Realm", "127.0.0.1:" + std::to_string(theRedirect.Port()), 0}};
     LoginServer theLogin(lc);
     theWorld.SetKeyFrom(&theLogin.State());
-    Herald::ClientLink::SetPortForTests(theLogin.Port());
-    ClientServices_Logon("player", "secret");
-    ASSERT_TRUE(Pump([] { return Reported(LOGIN_STATE_DISCONNECTED); }));
-    ClientServices_SelectRealm("Test Realm", 0);
-    ClientServices_Connect();
-    ASSERT_TRUE(Pump([] { return ClientServices_GetCurrent()->StatusComplete() && ClientServices_IsConnected(); }));
-    ClientServices_AccountLogin("player", "x", 0, 0);
-    ASSERT_TRUE(Pump([] { return OpDone(COP_AUTHENTICATE); }));
-    ClientServices_GetCharacterList();
-    ASSERT_TRUE(Pump([] { return OpDone(COP_GET_CHARACTERS); }));
+    EnterCharacterList(theLogin.Port());
+    ASSERT_FALSE(HasFatalFailure());
     StartGame();
     ClientServices_CharacterLogin(kHero, 0, nullptr);
     ASSERT_TRUE(Pump([] { return ClntObjMgrActiveCount() == 8; }));
