@@ -22,21 +22,7 @@ constexpr int32_t kEntryBase = 5100;
 
 uint64_t ItemGuid(uint32_t i) { return 0x4000000000000100ull + (i % kItems); }
 
-struct Reader {
-    const uint8_t* p;
-    size_t n;
-    bool Empty() const { return n == 0; }
-    uint8_t U8() {
-        if (n == 0) return 0;
-        --n;
-        return *p++;
-    }
-    uint32_t U32() {
-        uint32_t v = 0;
-        for (int i = 0; i < 4; ++i) v |= uint32_t(U8()) << (8 * i);
-        return v;
-    }
-};
+using fuzzobjects::Reader;
 
 void Apply(const objwrite::UpdateWriter& w) {
     objwrite::Bytes b = w.Update();
