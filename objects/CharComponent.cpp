@@ -125,6 +125,22 @@ int CCharacterComponent::Destroy() {
 
 bool CCharacterComponent::IsInitialized() { return s_initialized; }
 
+/// An initialised component, or null (and the model reference closed) for
+/// an appearance the tables do not know.
+CCharacterComponent* CCharacterComponent::CreateFor(ComponentData& data, const char* kind, uint64_t guid) {
+    CCharacterComponent* component = AllocComponent();
+    if (component->Init(&data)) {
+        return component;
+    }
+    ConsolePrintf("%s 0x%016llX: no appearance for race %d sex %d", kind, (unsigned long long)guid, data.race,
+                  data.sex);
+    if (component->Model() == nullptr && data.hModel != nullptr) {
+        HandleClose(reinterpret_cast<HOBJECT__*>(data.hModel));
+    }
+    FreeComponent(component);
+    return nullptr;
+}
+
 /// A component from the pool, every field at its initial value.
 CCharacterComponent* CCharacterComponent::AllocComponent() {
     CCharacterComponent* c = s_freeList;

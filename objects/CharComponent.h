@@ -101,6 +101,10 @@ public:
     static int          Destroy();
     static bool         IsInitialized();
     static CCharacterComponent* AllocComponent();
+    // A component initialised with the data (which hands it its model
+    // reference), or null with a console line naming the object when the
+    // tables do not know its appearance (the model reference is then closed).
+    static CCharacterComponent* CreateFor(ComponentData& data, const char* kind, uint64_t guid);
     static void         FreeComponent(CCharacterComponent* component);
 
     //                  interface: appearance
@@ -151,6 +155,9 @@ public:
     static void         AddLink(HMODEL__* model, int32_t link, const char* modelPath,
                                 const char* texturePath, int32_t itemVisual);
     static HMODEL__*    MakeAmmoHModel(const ItemDisplayInfoRec* rec, uint32_t inventoryType);
+    // items (objects/Item_C.cpp): an item model's effects become those of an
+    // item visual (none for 0).
+    static void         SetItemVisual(HMODEL__* itemModel, int32_t visualId);
 
     //                  interface: guild tabards
     // The design's background, border and emblem in torso layers 2 to 4.

@@ -525,6 +525,17 @@ void CCharacterComponent::ShowLink(HMODEL__* model, int32_t link, int show) {
     }
 }
 
+/// The item model's attached effects are replaced by the visual's (removed for 0).
+void CCharacterComponent::SetItemVisual(HMODEL__* itemModel, int32_t visualId) {
+    if (itemModel == nullptr) {
+        return;
+    }
+    ModelClearAllLinks(itemModel);
+    if (visualId > 0) {
+        AddItemVisual(itemModel, visualId);
+    }
+}
+
 /// The model of a piece of ammunition (arrows, bullets) or of a thrown
 /// weapon; null without its second model name or texture.
 HMODEL__* CCharacterComponent::MakeAmmoHModel(const ItemDisplayInfoRec* rec, uint32_t inventoryType) {

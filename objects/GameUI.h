@@ -14,6 +14,7 @@
 
 struct VendorItem;
 struct PetitionVendorItem;
+struct HMODEL__;
 
 struct GAMEUIIMPORTS {
     // A script event by its slot in the game interface's event table.
@@ -113,6 +114,39 @@ struct GAMEUIIMPORTS {
     // Money offered in an open trade (default 0), and lowering it.
     uint32_t    (*tradeOfferedMoney)() = nullptr;
     void        (*tradeRemoveMoney)(uint32_t amount) = nullptr;
+
+    // items, containers, corpses and dynamic objects (Item_C, ItemUse, InventoryMoves, Corpse_C, DynamicObject_C)
+    // The cursor: its kind (0 empty, 1 an item at a position, 10 a virtual
+    // item by id; default 0) with the item, its container and slot, or the id.
+    uint32_t    (*getCursorItem)(uint64_t* item, uint64_t* container, int32_t* slot, int32_t* itemId) = nullptr;
+    void        (*setCursorItem)(uint64_t item, uint64_t container, int32_t slot) = nullptr;
+    void        (*clearCursor)(int unlock) = nullptr;
+    // A panel refreshes what it shows of an item (ITEMPANEL_...).
+    void        (*refreshItemPanel)(uint32_t panel, uint64_t guid, int32_t entry) = nullptr;
+    // The loot window's object (default none) and its closing.
+    uint64_t    (*lootObject)() = nullptr;
+    // The item whose text the item text panel shows (default none), and showing one.
+    uint64_t    (*itemTextItem)() = nullptr;
+    void        (*setItemText)(uint64_t item, int32_t page) = nullptr;
+    // The banker being talked to (default none).
+    uint64_t    (*banker)() = nullptr;
+    // The active player's corpse the interface points the ghost to.
+    void        (*setActiveCorpse)(uint64_t corpse) = nullptr;
+    // The world frame fades out a model an object lets go of (it takes its
+    // own reference on the model).
+    void        (*registerFadeoutModel)(uint64_t object, HMODEL__* model, uint8_t alpha) = nullptr;
+    // The spell system's: a cast from an item (default 0), the current
+    // cast's item (default none), cancelling it or an aura, and the spell
+    // visuals an area effect starts (falling shards; default none) and its
+    // model events ("$SHK", "$SND").
+    int         (*castSpell)(int32_t spell, uint64_t item, uint64_t target) = nullptr;
+    uint64_t    (*currentCastItem)() = nullptr;
+    void        (*cancelSpell)(int, int, int32_t reason) = nullptr;
+    void        (*cancelAura)(int32_t spell) = nullptr;
+    void*       (*createShardVisual)(const float position[3], float radius, int32_t spell, uint8_t kind,
+                                     float param) = nullptr;
+    void        (*destroyShardVisual)(void* visual) = nullptr;
+    void        (*spellAnimEvent)(uint32_t tag, const char* rest, const float position[3], uint32_t value) = nullptr;
 };
 
 // Copies the table; null clears it.
@@ -213,5 +247,38 @@ void        GameUIClearQuest(int32_t questId);
 void        GameUIUnitScriptReference(uint64_t guid, int reference);
 uint32_t    GameUITradeOfferedMoney();
 void        GameUITradeRemoveMoney(uint32_t amount);
+
+// items, containers, corpses and dynamic objects
+// The panels that show items, for refreshItemPanel.
+enum ITEMPANEL : uint32_t {
+    ITEMPANEL_TRADESKILL_LIST = 0,      // CGTradeSkillInfo::RefreshList (0)
+    ITEMPANEL_CRAFT_LIST = 1,           // CGCraftInfo::RefreshList
+    ITEMPANEL_ACTIONBAR_ITEM = 2,       // CGActionBar::UpdateItem (entry)
+    ITEMPANEL_QUESTLOG_ITEM = 3,        // CGQuestLog::UpdateQuestItem (entry)
+    ITEMPANEL_CONTAINER_ITEM = 4,       // CGContainerInfo::UpdateItem (guid)
+    ITEMPANEL_CONTAINER_CONTENTS = 5,   // CGContainerInfo::UpdateContents (guid: the container)
+    ITEMPANEL_CONTAINER_COOLDOWNS = 6,  // CGContainerInfo::UpdateCooldowns
+    ITEMPANEL_TRADE_REMOVE = 7,         // CGTradeInfo::RemovePlayerItem (guid)
+    ITEMPANEL_TRADE_UPDATE = 8,         // CGTradeInfo::UpdatePlayerItem (guid)
+    ITEMPANEL_CHARACTER_ITEM = 9,       // CGCharacterInfo::UpdateItem (guid)
+};
+enum : uint32_t { CURSOR_EMPTY = 0, CURSOR_ITEM = 1, CURSOR_VIRTUAL_ITEM = 10 };
+uint32_t    GameUIGetCursorItem(uint64_t* item, uint64_t* container, int32_t* slot, int32_t* itemId);
+void        GameUISetCursorItem(uint64_t item, uint64_t container, int32_t slot);
+void        GameUIClearCursor(int unlock);
+void        GameUIRefreshItemPanel(uint32_t panel, uint64_t guid, int32_t entry);
+uint64_t    GameUILootObject();
+uint64_t    GameUIItemTextItem();
+void        GameUISetItemText(uint64_t item, int32_t page);
+uint64_t    GameUIBanker();
+void        GameUISetActiveCorpse(uint64_t corpse);
+void        GameUIRegisterFadeoutModel(uint64_t object, HMODEL__* model, uint8_t alpha);
+int         GameUICastSpell(int32_t spell, uint64_t item, uint64_t target);
+uint64_t    GameUICurrentCastItem();
+void        GameUICancelSpell(int a, int b, int32_t reason);
+void        GameUICancelAura(int32_t spell);
+void*       GameUICreateShardVisual(const float position[3], float radius, int32_t spell, uint8_t kind, float param);
+void        GameUIDestroyShardVisual(void* visual);
+void        GameUISpellAnimEvent(uint32_t tag, const char* rest, const float position[3], uint32_t value);
 
 #endif

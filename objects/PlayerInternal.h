@@ -8,6 +8,7 @@
 #include "db/ClientDB.h"
 #include "db/DBSkill.h"
 #include "net/NetClient.h"
+#include "objects/Container_C.h"
 #include "objects/ObjMgr.h"
 #include "objects/Player_C.h"
 

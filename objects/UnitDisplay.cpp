@@ -210,16 +210,10 @@ void CGUnit_C::InitializeComponent() {
     if (data.hModel == nullptr) {
         return;
     }
-    CCharacterComponent* component = CCharacterComponent::AllocComponent();
-    if (!component->Init(&data)) {
-        // A race, sex or skin the tables do not know: the model stays as
-        // its display made it.
-        ConsolePrintf("Unit 0x%016llX: no appearance for race %d sex %d", (unsigned long long)GetGUID(),
-                      data.race, data.sex);
-        if (component->Model() == nullptr) {
-            HandleClose(reinterpret_cast<HOBJECT__*>(data.hModel));
-        }
-        CCharacterComponent::FreeComponent(component);
+    // A race, sex or skin the tables do not know: the model stays as its
+    // display made it.
+    CCharacterComponent* component = CCharacterComponent::CreateFor(data, "Unit", GetGUID());
+    if (component == nullptr) {
         return;
     }
     m_component = component;

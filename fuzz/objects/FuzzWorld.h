@@ -12,6 +12,23 @@
 
 namespace fuzzobjects {
 
+// The input read a byte or a little-endian word at a time; 0 past its end.
+struct Reader {
+    const uint8_t* p;
+    size_t n;
+    bool Empty() const { return n == 0; }
+    uint8_t U8() {
+        if (n == 0) return 0;
+        --n;
+        return *p++;
+    }
+    uint32_t U32() {
+        uint32_t v = 0;
+        for (int i = 0; i < 4; ++i) v |= uint32_t(U8()) << (8 * i);
+        return v;
+    }
+};
+
 inline void PutU32(std::vector<uint8_t>& b, uint32_t v) {
     for (int i = 0; i < 4; ++i) b.push_back(uint8_t(v >> (8 * i)));
 }

@@ -23,21 +23,7 @@ constexpr uint32_t kObjects = 24;  // types 0 to 21 and two unknown ones
 
 uint64_t ObjectGuid(uint32_t i) { return 0xF110000000001000ull + i; }
 
-struct Reader {
-    const uint8_t* p;
-    size_t n;
-    bool Empty() const { return n == 0; }
-    uint8_t U8() {
-        if (n == 0) return 0;
-        --n;
-        return *p++;
-    }
-    uint32_t U32() {
-        uint32_t v = 0;
-        for (int i = 0; i < 4; ++i) v |= uint32_t(U8()) << (8 * i);
-        return v;
-    }
-};
+using fuzzobjects::Reader;
 
 void Put32(std::vector<uint8_t>& b, uint32_t v) { fuzzobjects::PutU32(b, v); }
 void PutF(std::vector<uint8_t>& b, float f) {
