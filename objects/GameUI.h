@@ -33,6 +33,12 @@ struct GAMEUIIMPORTS {
     bool        (*isPartyMember)(uint64_t guid) = nullptr;
     void        (*updateActivePlayer)() = nullptr;
     void        (*triggerTutorial)(uint32_t tutorial) = nullptr;
+    // combat log: script functions without arguments or results, and the
+    // combat feedback of a unit (damage with its school and flags; healing)
+    void        (*registerScriptFunction)(const char* name, void (*function)()) = nullptr;
+    void        (*unregisterScriptFunction)(const char* name) = nullptr;
+    void        (*combatFeedback)(uint64_t guid, int32_t damage, int32_t school, uint32_t flags) = nullptr;
+    void        (*healingFeedback)(uint64_t guid, int32_t amount) = nullptr;
 };
 
 // Copies the table; null clears it.
@@ -55,5 +61,12 @@ void        GameUIClearInteractTarget(uint64_t guid);
 bool        GameUIIsPartyMember(uint64_t guid);
 void        GameUIUpdateActivePlayer();
 void        GameUITriggerTutorial(uint32_t tutorial);
+// combat log
+// The localised text of a key, or null when the interface has none.
+const char* GameUIFindText(const char* key);
+void        GameUIRegisterScriptFunction(const char* name, void (*function)());
+void        GameUIUnregisterScriptFunction(const char* name);
+void        GameUICombatFeedback(uint64_t guid, int32_t damage, int32_t school, uint32_t flags);
+void        GameUIHealingFeedback(uint64_t guid, int32_t amount);
 
 #endif
