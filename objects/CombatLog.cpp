@@ -221,7 +221,9 @@ const char* CombatLogKey(const COMBATLOGSTEM& stem, int32_t actor, int32_t subje
         return nullptr;
     }
     *form = f;
-    QStrPrintf(buffer, size, "%s%s", stem.stem, kSuffixes[f]);
+    buffer[0] = '\0';
+    QStrPack(buffer, stem.stem, size);
+    QStrPack(buffer, kSuffixes[f], size);
     return buffer;
 }
 

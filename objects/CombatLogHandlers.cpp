@@ -101,7 +101,9 @@ void HitLine(const COMBATLOGROUND& round, int32_t attackerAff, int32_t victimAff
     if (text == nullptr || chatType == CLCHAT_NONE) {
         return;
     }
-    CombatLogArgs args = Parties(form, CombatLogAttackerName(attacker), CombatLogUnitName(victim));
+    // Names are looked up only for the forms that show them.
+    CombatLogArgs args = Parties(form, form == FORM_SELFOTHER ? "" : CombatLogAttackerName(attacker),
+                                 form == FORM_OTHERSELF ? "" : CombatLogUnitName(victim));
     args << round.totalDamage << absorbed;
     char line[512];
     CombatLogFormat(line, sizeof line, text, args);
