@@ -623,7 +623,7 @@ void ShowXPGained(CGUnit_C* unit, int32_t experience, uint32_t reason, int32_t b
             if (text == nullptr) {
                 return;
             }
-            int32_t bonus = experience - base;
+            int32_t bonus = int32_t(uint32_t(experience) - uint32_t(base));
             char signedBonus[32];
             QStrPrintf(signedBonus, sizeof signedBonus, "%s%d", bonus >= 0 ? "+" : "", bonus);
             const char* restName = rest->m_Name.Get();

@@ -81,13 +81,15 @@ void HitLine(const COMBATLOGROUND& round, int32_t attackerAff, int32_t victimAff
     if (round.state2 != 0) {
         return;
     }
-    int32_t absorbed = 0;
+    // The sum wraps as the 32-bit words of the message do.
+    uint32_t sum = 0;
     for (const COMBATLOGROUND::PART& part : round.parts) {
         if (part.school < 0) {
             break;
         }
-        absorbed += part.value;
+        sum += uint32_t(part.value);
     }
+    const int32_t absorbed = int32_t(sum);
     const COMBATLOGSTEM& stem = absorbed != 0 ? CLSTEM_COMBATHITABSORB
                                 : (round.hitInfo & 0x8) ? CLSTEM_COMBATHITCRIT
                                                         : CLSTEM_COMBATHIT;

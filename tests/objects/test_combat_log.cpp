@@ -189,7 +189,7 @@ protected:
         Reload(g_spellDB,
                {Spell(kEmberDart, "Ember Dart", 0, 0, {6}), Spell(kMendingDew, "Mending Dew", 0, 0x100),
                 Spell(kTanning, "Tanning", 0x20), Spell(kHiddenWard, "Hidden Ward", 0x100, 0, {6}),
-                Spell(kQuillShot, "Quill Shot", 0x10, 0, {6}), Spell(kThornSkin, "Thorn Skin", 0, 0x100, {}, {6}),
+                Spell(kQuillShot, "Quill Shot", 0x10, 0, {6}), Spell(kThornSkin, "Thorn Skin", 0, 0x100, {6}, {6}),
                 Spell(kSparkTouch, "Spark Touch", 0, 0, {1})});
         ResistancesRec fire{};
         fire.m_ID = 2;
