@@ -602,6 +602,8 @@ void        MirrorHandlerShutdown();
 void        ClearQuestIconHandles(int load);
 void        InitTalkEmotes();
 void        ViolenceLevelsShutdown();
+// violence level: the level the blood effects may show (0 to 2).
+int32_t     ViolenceGetLevel();
 
 //                      interface: unit sounds
 // The sound tables of the unit module (death thuds, the per-type cooldowns,

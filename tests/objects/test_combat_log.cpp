@@ -770,6 +770,8 @@ TEST_F(CombatLogTest, KillExperienceWaitsForTheDeath) {
     EXPECT_TRUE(Lines().empty()) << "nothing before the death animation";
     UnitCombatLogUnitDead(kBoar);
     EXPECT_TRUE(Lines().empty()) << "the experience line reports the death";
+    Unit(kWolf)->OnDeathAnimate();
+    EXPECT_EQ(Lines(), std::vector<std::string>{"chat 44 Ashen Wolf dies."}) << "a death without experience";
     Unit(kBoar)->OnDeathAnimate();
     EXPECT_EQ(Lines(), std::vector<std::string>{"chat 27 Gravel Boar dies, you gain 60 experience. (+60 exp Rested bonus)"});
     Unit(kBoar)->OnDeathAnimate();
@@ -849,4 +851,25 @@ TEST_F(CombatLogTest, FileLinesWhileSwitchedOn) {
     UnitCombatLogInitialize();
     QLogDestroy();
     OsSetExePath(nullptr);
+}
+
+// The violence level stays within its language's cap; a language past the
+// table caps at 1.
+TEST_F(CombatLogTest, ViolenceLevelWithinTheLanguageCap) {
+    CVar::Register("violenceLevel", "Sets the violence level of the game", 0, "2", nullptr, 5, false, nullptr);
+    struct Case {
+        const char* level;
+        uint32_t    language;
+        int32_t     expected;
+    };
+    const Case cases[] = {
+        {"2", 0, 2}, {"2", 3, 1}, {"2", 7, 1}, {"2", 8, 1}, {"2", 200, 1}, {"0", 0, 0}, {"-3", 0, 0}, {"5", 0, 2},
+    };
+    const uint32_t language = CURRENT_LANGUAGE;
+    for (const Case& c : cases) {
+        CVar::Lookup("violenceLevel")->Set(c.level, true, false, false);
+        CURRENT_LANGUAGE = c.language;
+        EXPECT_EQ(ViolenceGetLevel(), c.expected) << c.level << " " << c.language;
+    }
+    CURRENT_LANGUAGE = language;
 }
