@@ -5,6 +5,7 @@
 // then gives the rest as the message body or the producer's values.
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -81,6 +82,12 @@ void SetUpOnce() {
     static bool once = [] {
         ClientServices_Initialize(nullptr);
         s_connection = ClientServices_GetCurrent();
+        // Before the world's own end: the connection and the variables go first.
+        std::atexit([] {
+            ClientServices_SetCurrent(s_connection);
+            ClientServices_Destroy();
+            CVar::Destroy();
+        });
         Load(g_spellDB, {Spell(1, 0, 0, 6, 0), Spell(2, 0x10, 0x100, 0, 6), Spell(3, 0x20, 0, 1, 0),
                          Spell(4, 0x100, 0, 0, 36)});
         ResistancesRec school{};
