@@ -234,20 +234,10 @@ protected:
         ASSERT_EQ(ClientServices_Initialize(nullptr), 1);
         GAMEUIIMPORTS imports = GameUIImports();
         imports.getText = TestText;
-        imports.registerScriptFunction = [](const char* name, void (*)()) { s_scripts.push_back(name); };
-        imports.unregisterScriptFunction = [](const char* name) { s_scripts.push_back(std::string("-") + name); };
-        imports.combatFeedback = [](uint64_t guid, int32_t damage, int32_t school, uint32_t flags) {
-            s_feedback.push_back("damage " + std::to_string(guid & 0xFFF) + " " + std::to_string(damage) + " " +
-                                 std::to_string(school) + " " + std::to_string(flags));
-        };
-        imports.healingFeedback = [](uint64_t guid, int32_t amount) {
-            s_feedback.push_back("heal " + std::to_string(guid & 0xFFF) + " " + std::to_string(amount));
-        };
         GameUISetImports(&imports);
         s_texts = kTexts;
         s_affiliations.clear();
-        s_scripts.clear();
-        s_feedback.clear();
+        m_ui.lines.clear();
         COMBATLOGCALLS calls;
         calls.affiliation = TestAffiliation;
         CombatLogSetCalls(&calls);
@@ -312,10 +302,14 @@ protected:
         m_stats.emplace_back(s);
         return s;
     }
-    // The chat lines recorded since the last call.
-    std::vector<std::string> Lines() {
-        std::vector<std::string> out = m_ui.Matching("chat ");
-        m_ui.lines.clear();
+    // The chat lines recorded since the last call (the other records stay).
+    std::vector<std::string> Lines() { return Take("chat "); }
+    std::vector<std::string> Take(const std::string& prefix) {
+        std::vector<std::string> out, rest;
+        for (const std::string& line : m_ui.lines) {
+            (line.compare(0, prefix.size(), prefix) == 0 ? out : rest).push_back(line);
+        }
+        m_ui.lines = rest;
         return out;
     }
     // Runs a message handler over a message body.
@@ -332,8 +326,6 @@ protected:
     GameUIRecorder m_ui;
     ClntObjMgr* m_mgr = nullptr;
     std::vector<std::unique_ptr<CreatureStats_C>> m_stats;
-    static inline std::vector<std::string> s_scripts;
-    static inline std::vector<std::string> s_feedback;
 };
 
 const std::vector<Placed> kCast = {
@@ -642,7 +634,7 @@ TEST_F(CombatLogTest, ScriptTextsAreNeverFormatsOfTheirOwn) {
 // The combat log's start registers its variables, script function and
 // handlers; its end removes them.
 TEST_F(CombatLogTest, StartAndEnd) {
-    EXPECT_EQ(s_scripts, std::vector<std::string>{"ToggleCombatLogFileWrite"});
+    EXPECT_EQ(Take("script "), std::vector<std::string>{"script ToggleCombatLogFileWrite"});
     struct Var {
         const char* name;
         const char* value;
@@ -668,7 +660,7 @@ TEST_F(CombatLogTest, StartAndEnd) {
     for (uint32_t id : ids) {
         EXPECT_FALSE(ClientServices_GetCurrent()->HasMessageHandler(id)) << id;
     }
-    EXPECT_EQ(s_scripts.back(), "-ToggleCombatLogFileWrite");
+    EXPECT_EQ(Take("unscript "), std::vector<std::string>{"unscript ToggleCombatLogFileWrite"});
     UnitCombatLogInitialize();
 }
 
@@ -696,28 +688,27 @@ TEST_F(CombatLogTest, MessagesGiveTheirLines) {
     Message(PeriodicAuraLogHandler, 588, mend);
     EXPECT_EQ(Lines(), (std::vector<std::string>{"chat 70 You gain 11 health from Mending Dew.",
                                                  "chat 70 You gain 30 Mana."}));
-    EXPECT_EQ(s_feedback, (std::vector<std::string>{"damage 16 14 2 0", "damage 257 9 2 65536", "heal 16 11"}));
+    EXPECT_EQ(Take("feedback "), (std::vector<std::string>{"feedback 10 14 2 0", "feedback f130000000000101 9 2 10000"}));
+    EXPECT_EQ(Take("healing "), std::vector<std::string>{"healing 10 11"});
 
     // With periodic lines off, a power entry before a damage entry still
     // leaves the damage entry read right: its feedback shows.
     CVar::Lookup("CombatLogPeriodicSpells")->Set("0", true, false, false);
-    s_feedback.clear();
     CDataStore quiet;
     quiet.Put(kHero).Put(kBoar).Put(int32_t(kEmberDart)).Put(int32_t(2));
     quiet.Put(int32_t(24)).Put(int32_t(1)).Put(int32_t(50));
     quiet.Put(int32_t(3)).Put(int32_t(21)).Put(int32_t(2)).Put(int32_t(0));
     Message(PeriodicAuraLogHandler, 588, quiet);
     EXPECT_TRUE(Lines().empty());
-    EXPECT_EQ(s_feedback, std::vector<std::string>{"damage 16 21 2 0"});
+    EXPECT_EQ(Take("feedback "), std::vector<std::string>{"feedback 10 21 2 0"});
     // A caster that is gone: feedback without a line; a count beyond the bytes.
-    s_feedback.clear();
     CVar::Lookup("CombatLogPeriodicSpells")->Set("1", true, false, false);
     CDataStore orphan;
     orphan.Put(kHero).Put(kGone).Put(int32_t(kEmberDart)).Put(int32_t(1000000));
     orphan.Put(int32_t(3)).Put(int32_t(5)).Put(int32_t(2)).Put(int32_t(0));
     Message(PeriodicAuraLogHandler, 588, orphan);
     EXPECT_TRUE(Lines().empty());
-    EXPECT_EQ(s_feedback, std::vector<std::string>{"damage 16 5 2 0"});
+    EXPECT_EQ(Take("feedback "), std::vector<std::string>{"feedback 10 5 2 0"});
 
     // A party kill, a resisted proc (with its debug floats), a failed dispel.
     CDataStore kill;
