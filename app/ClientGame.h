@@ -27,5 +27,8 @@ bool        ClientIsGameLoaded();
 int         ClientIdle(const void* data, void* param);
 // Rebuilds the world on the pending map (world transfer).
 void        LoadNewWorld(int acknowledge);
+// Appends the character, map, position, target and aura lines of a report
+// while the active player exists.
+void        ClientReportGameLines(char* report, uint32_t size);
 
 #endif

@@ -166,6 +166,7 @@ const CLIENTSTEP kClientStart[] = {
     {"ClientServices_Initialize", [] {
         NetSetImports(&ClientNetImports());
         ClientServices_Initialize(nullptr);
+        ClientServices_SetReportGameLines(ClientReportGameLines);
     }},
     {"DBCache_RegisterHandlers", [] { DBCache_RegisterHandlers(); }},
     {"DBCache_Initialize", [] { DBCache_Initialize(); }},

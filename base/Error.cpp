@@ -323,6 +323,12 @@ void QErrDisplayAppFatalText(const char* text) {
     QErrDisplayError(QERR_APP_FATAL, file, line, text, false, 1);
 }
 
+void QErrArgFatal(const char* source, int line, const char* name) {
+    QErrPrepareAppFatal(source, line);
+    QErrDisplayAppFatalText(name);
+    QErrSetLastError(QERR_INVALID_PARAM);
+}
+
 /// Stores the process-wide last error.
 void QErrSetLastError(uint32_t code) {
     s_lastError = code;

@@ -51,6 +51,9 @@ void     QErrDisplayAppFatal(const char* format, ...) __attribute__((format(prin
 // QErrDisplayAppFatal with `text` as the message, unchanged (for text that
 // did not come from the program itself).
 void     QErrDisplayAppFatalText(const char* text);
+// A failed argument check: the fatal report naming the parameter at a source
+// and line, then last error 87 for when the report returns.
+void     QErrArgFatal(const char* source, int line, const char* name);
 void     QErrSetLastError(uint32_t code);
 uint32_t QErrGetLastError();
 int      QErrGetErrorStr(uint32_t code, char* buffer, uint32_t size);
@@ -82,9 +85,7 @@ int      QErrDestroy();
 #define QARGCHECK(cond, source, line, name, failValue)                              \
     do {                                                                            \
         if (!(cond)) {                                                              \
-            QErrPrepareAppFatal((source), (line));                                  \
-            QErrDisplayAppFatal("%s", (name));                                      \
-            QErrSetLastError(QERR_INVALID_PARAM);                                   \
+            QErrArgFatal((source), (line), (name));                                 \
             return failValue;                                                       \
         }                                                                           \
     } while (0)

@@ -58,9 +58,7 @@ constexpr uint32_t kMaxPathChars = 260;
 
 // A fatal application error naming the missing argument.
 void Fatal(int line, const char* name) {
-    QErrPrepareAppFatal(kSource, line);
-    QErrDisplayAppFatal("%s", name);
-    QErrSetLastError(QERR_INVALID_PARAM);
+    QErrArgFatal(kSource, line, name);
 }
 
 // The block holding the text, or null.

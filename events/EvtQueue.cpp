@@ -29,9 +29,7 @@ bool CheckPublicArguments(EVENTID id, EVENTHANDLER handler) {
     if (failed == nullptr) {
         return true;
     }
-    QErrPrepareAppFatal("EvtApi", __LINE__);
-    QErrDisplayAppFatal("%s", failed);
-    QErrSetLastError(QERR_INVALID_PARAM);
+    QErrArgFatal("EvtApi", __LINE__, failed);
     return false;
 }
 

@@ -47,12 +47,18 @@ int GetCollisionExtents(HMODEL__* model, CAaBox& box) {
            box.t.x != none.t.x || box.t.y != none.t.y || box.t.z != none.t.z;
 }
 
+int HitTestGeometry(HMODEL__* model, float scale, const C3Vector& start, const C3Vector& end,
+                    float* distance) {
+    return ModelHitTestGeometry(model, scale, start, end, 0, distance);
+}
+
 // The model library's collision calls.
 MAPDOODADMODELFUNCS ModelLibraryFuncs() {
     MAPDOODADMODELFUNCS funcs;
     funcs.AddCollisionFacets = ModelAddCollisionFacets;
     funcs.CollisionVectorIntersect = CollisionVectorIntersect;
     funcs.GetCollisionExtents = GetCollisionExtents;
+    funcs.HitTestGeometry = HitTestGeometry;
     return funcs;
 }
 

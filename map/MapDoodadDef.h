@@ -32,6 +32,10 @@ struct MAPDOODADMODELFUNCS {
                                      float& fraction) = nullptr;
     // The model-space box of the collision mesh; 0 without one.
     int  (*GetCollisionExtents)(HMODEL__* model, NVeltrax::CAaBox& box) = nullptr;
+    // The segment against the drawn triangles as animated this frame (camera
+    // relative); 1 with the distance from the start on a hit.
+    int  (*HitTestGeometry)(HMODEL__* model, float scale, const NVeltrax::C3Vector& start,
+                            const NVeltrax::C3Vector& end, float* distance) = nullptr;
 };
 
 class CMapStaticEntity : public CMapBaseObj {

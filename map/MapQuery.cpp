@@ -13,6 +13,7 @@
 #include "map/MapEntity.h"
 #include "map/MapObjDef.h"
 #include "map/MapQuery.h"
+#include "map/MapScene.h"
 
 using namespace NVeltrax;
 
@@ -98,12 +99,40 @@ void AddDoodadFacets(const MAPCHILDLIST& list, const CAaBox& box, CWFacetData* f
     }
 }
 
-// The nearest collision hit of the doodads of a link list on the segment.
-bool IntersectDoodads(const MAPCHILDLIST& list, const C3Vector& p0, const C3Vector& p1, float& t, uint32_t flags) {
+// One placed model on the segment: with flag 0x1 against its collision mesh
+// under its world matrix, otherwise against its drawn triangles (kept
+// relative to the camera, so the camera-relative segment p0c-p1c of length
+// `length` is used). Lowers `best` to a nearer hit.
+bool IntersectPlaced(HMODEL__* model, const C44Matrix& world, float scale, const C3Vector& p0,
+                     const C3Vector& p1, const C3Vector& p0c, const C3Vector& p1c, float length,
+                     float& best, uint32_t flags) {
     const MAPDOODADMODELFUNCS& funcs = CMapDoodadDef::ModelFuncs();
-    if (!(flags & 1) || !funcs.CollisionVectorIntersect) {
-        return false;  // only collision meshes are tested here
+    if (flags & 1) {
+        float f = 1.0f;
+        if (funcs.CollisionVectorIntersect && funcs.CollisionVectorIntersect(model, world, p0, p1, f)) {
+            best = std::min(best, f);
+            return true;
+        }
+        return false;
     }
+    float u = 0.0f;
+    if (!funcs.HitTestGeometry || length <= 0.0f || !funcs.HitTestGeometry(model, scale, p0c, p1c, &u)) {
+        return false;
+    }
+    const float f = u / length;
+    if (f <= 1.0f && f < best) {
+        best = f;
+        return true;
+    }
+    return false;
+}
+
+// The nearest hit of the doodads of a link list on the segment.
+bool IntersectDoodads(const MAPCHILDLIST& list, const C3Vector& p0, const C3Vector& p1, float& t, uint32_t flags) {
+    const C3Vector p0c = p0 - g_mapView.camPos;
+    const C3Vector p1c = p1 - g_mapView.camPos;
+    const float length = (p1c - p0c).Mag();
+    float best = t;
     bool hit = false;
     for (CMapBaseObjLink* link = list.Head(); link; link = list.Next(link)) {
         if (!(link->owner->GetType() & CMapBaseObj::Type_DoodadDef)) continue;
@@ -114,11 +143,10 @@ bool IntersectDoodads(const MAPCHILDLIST& list, const C3Vector& p0, const C3Vect
         }
         d->stamp = CMapQuery::cCount;
         if (!CWorldMath::VectorIntersectAABox2(d->aaBox, p0, p1)) continue;
-        float f = 1.0f;
-        if (funcs.CollisionVectorIntersect(d->model, d->worldMat, p0, p1, f)) {
-            hit = true;
-            if (f < t) t = f;
-        }
+        hit |= IntersectPlaced(d->model, d->worldMat, d->scale, p0, p1, p0c, p1c, length, best, flags);
+    }
+    if (hit) {
+        t = best;
     }
     return hit;
 }
@@ -149,14 +177,17 @@ void AddGameObjFacets(const MAPCHILDLIST& list, const CAaBox& box, CWFacetData* 
     }
 }
 
-// The nearest collision hit of the game objects of an entity link list on
-// the segment (their collision meshes, flag 0x1 only, like doodads).
+// The nearest hit of the game objects of an entity link list on the
+// segment, by the same two tests as doodads.
 bool IntersectGameObjs(const MAPCHILDLIST& list, const C3Vector& p0, const C3Vector& p1, float& t,
                        uint32_t flags) {
-    const MAPDOODADMODELFUNCS& funcs = CMapDoodadDef::ModelFuncs();
-    if (!(flags & 1) || !funcs.CollisionVectorIntersect || !CMapQuery::entityCollisionHandler) {
+    if (!CMapQuery::entityCollisionHandler) {
         return false;
     }
+    const C3Vector p0c = p0 - g_mapView.camPos;
+    const C3Vector p1c = p1 - g_mapView.camPos;
+    const float length = (p1c - p0c).Mag();
+    float best = t;
     bool hit = false;
     for (CMapBaseObjLink* link = list.Head(); link; link = list.Next(link)) {
         if (!(link->owner->GetType() & CMapBaseObj::Type_Entity)) continue;
@@ -166,11 +197,10 @@ bool IntersectGameObjs(const MAPCHILDLIST& list, const C3Vector& p0, const C3Vec
             !CWorldMath::VectorIntersectAABox2(data.bounds, p0, p1)) {
             continue;
         }
-        float f = 1.0f;
-        if (funcs.CollisionVectorIntersect(data.model, data.matrix, p0, p1, f)) {
-            hit = true;
-            if (f < t) t = f;
-        }
+        hit |= IntersectPlaced(data.model, data.matrix, data.scale, p0, p1, p0c, p1c, length, best, flags);
+    }
+    if (hit) {
+        t = best;
     }
     return hit;
 }

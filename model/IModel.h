@@ -265,6 +265,10 @@ int         ModelAddCollisionFacets(HMODEL__* model, const NVeltrax::C44Matrix& 
 void        ModelGetCollisionExtents(HMODEL__* model, NVeltrax::CAaBox* box);
 int         ModelHitTestVolumes(HMODEL__* model, float scale, const NVeltrax::C3Vector& start,
                                 const NVeltrax::C3Vector& end, int recurse, float* distance);
+// The segment's ray against the drawn triangles of the model (as animated
+// this frame); 1 with the distance from start on a hit.
+int         ModelHitTestGeometry(HMODEL__* model, float scale, const NVeltrax::C3Vector& start,
+                                 const NVeltrax::C3Vector& end, int recurse, float* distance);
 // The scene: place the camera, add animated models, render the passes.
 void        ModelScenePlaceCamera(const NVeltrax::C3Vector& position,
                                   const NVeltrax::C3Vector& facing);

@@ -40,12 +40,6 @@ const char* const kOpNames[] = {
     "COP_GET_REALMS", "COP_WAIT_QUEUE",
 };
 
-const uint32_t kHandledMessages[] = {
-    SMSG_AUTH_CHALLENGE, SMSG_AUTH_RESPONSE, SMSG_CHAR_ENUM, SMSG_CHAR_CREATE,
-    SMSG_CHARACTER_LOGIN_FAILED, SMSG_LOGOUT_COMPLETE, SMSG_LOGOUT_CANCEL_ACK,
-    SMSG_LOGOUT_RESPONSE, SMSG_CHAR_DELETE,
-};
-
 void ReportTrailing(CDataStore* msg) {
     if (!msg->IsRead()) {
         ConsolePrintf("msg->IsRead()");
@@ -53,6 +47,20 @@ void ReportTrailing(CDataStore* msg) {
 }
 
 }  // namespace
+
+// The login and character messages this connection answers, in the order
+// they are registered.
+const ClientConnection::HANDLERROW ClientConnection::s_handlers[] = {
+    {SMSG_AUTH_CHALLENGE, &ClientConnection::HandleAuthChallenge},
+    {SMSG_AUTH_RESPONSE, &ClientConnection::HandleAuthResponse},
+    {SMSG_CHAR_ENUM, &ClientConnection::HandleCharEnum},
+    {SMSG_CHAR_CREATE, &ClientConnection::HandleCharCreate},
+    {SMSG_CHARACTER_LOGIN_FAILED, &ClientConnection::HandleCharacterLoginFailed},
+    {SMSG_LOGOUT_COMPLETE, &ClientConnection::HandleLogoutComplete},
+    {SMSG_LOGOUT_CANCEL_ACK, &ClientConnection::HandleLogoutCancelAck},
+    {SMSG_LOGOUT_RESPONSE, &ClientConnection::HandleLogoutResponse},
+    {SMSG_CHAR_DELETE, &ClientConnection::HandleCharDelete},
+};
 
 const char* ClientStatusToken(uint32_t code) {
     return code < NUM_STATUS_CODES ? kStatusTokens[code] : nullptr;
@@ -87,9 +95,9 @@ int ClientConnection::Initialize(const LoginData* loginData) {
     m_statusResult = 1;
     m_statusComplete = 1;
     m_initialized = 1;
-    for (uint32_t id : kHandledMessages) {
-        if (!HasMessageHandler(id)) {
-            SetMessageHandler(id, MessageHandler, this);
+    for (const HANDLERROW& row : s_handlers) {
+        if (!HasMessageHandler(row.id)) {
+            SetMessageHandler(row.id, MessageHandler, this);
         }
     }
     LoginData empty = {};
@@ -105,8 +113,8 @@ void ClientConnection::Destroy() {
     if (m_worldRequested && ClientServices_GetCurrent() == this) {
         AccountDataDestroy();
     }
-    for (uint32_t id : kHandledMessages) {
-        ClearMessageHandler(id);
+    for (const HANDLERROW& row : s_handlers) {
+        ClearMessageHandler(row.id);
     }
     if (!m_statusComplete) {
         CompleteOp(1, false);
@@ -338,21 +346,17 @@ int ClientConnection::HandleDisconnect() {
 
 // --- messages ---------------------------------------------------------------
 
+
 int ClientConnection::MessageHandler(void* param, uint32_t msgId, uint32_t, CDataStore* msg) {
     QASSERT(param);
     ClientConnection* c = static_cast<ClientConnection*>(param);
-    switch (msgId) {
-    case SMSG_AUTH_CHALLENGE: c->HandleAuthChallenge(msg); return 1;
-    case SMSG_AUTH_RESPONSE: c->HandleAuthResponse(msg); return 1;
-    case SMSG_CHAR_ENUM: c->HandleCharEnum(msg); return 1;
-    case SMSG_CHAR_CREATE: c->HandleCharCreate(msg); return 1;
-    case SMSG_CHAR_DELETE: c->HandleCharDelete(msg); return 1;
-    case SMSG_CHARACTER_LOGIN_FAILED: c->HandleCharacterLoginFailed(msg); return 1;
-    case SMSG_LOGOUT_RESPONSE: c->HandleLogoutResponse(msg); return 1;
-    case SMSG_LOGOUT_COMPLETE: c->HandleLogoutComplete(msg); return 1;
-    case SMSG_LOGOUT_CANCEL_ACK: c->HandleLogoutCancelAck(msg); return 1;
-    default: return 0;
+    for (const HANDLERROW& row : s_handlers) {
+        if (row.id == msgId) {
+            (c->*row.handle)(msg);
+            return 1;
+        }
     }
+    return 0;
 }
 
 void ClientConnection::HandleAuthChallenge(CDataStore* msg) {

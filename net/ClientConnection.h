@@ -127,6 +127,11 @@ public:
     const char*     CharacterName() const  { return m_characterName[0] ? m_characterName : nullptr; }
 
     static int      MessageHandler(void* param, uint32_t msgId, uint32_t time, CDataStore* msg);
+    struct HANDLERROW {
+        uint32_t    id;
+        void        (ClientConnection::*handle)(CDataStore* msg);
+    };
+    static const HANDLERROW s_handlers[];
 
 protected:
     int             HandlePrivate(const uint8_t* bytes, uint32_t count) override;

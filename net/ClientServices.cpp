@@ -40,6 +40,7 @@ struct ServicesState {
     VERSIONPROOFPROVIDER    versionProof = nullptr;
     char                    statusText[256] = {};
     bool                    registeredLogout = false;
+    REPORTGAMELINES         reportGameLines = nullptr;
 };
 ServicesState s_services;
 
@@ -537,6 +538,9 @@ bool ClientServices_Report(uint32_t type, const char* text, const char* extra) {
         add(line);
         QStrPrintf(line, sizeof line, "Account:\t%s\n", s_services.accountName);
         add(line);
+        if (s_services.reportGameLines != nullptr && s_services.current->IsInGame()) {
+            s_services.reportGameLines(report, sizeof report);
+        }
     }
     CDataStore msg;
     uint32_t reportLen = uint32_t(std::strlen(report));
@@ -546,6 +550,10 @@ bool ClientServices_Report(uint32_t type, const char* text, const char* extra) {
     msg.Finalize();
     s_services.current->Send(&msg);
     return true;
+}
+
+void ClientServices_SetReportGameLines(REPORTGAMELINES lines) {
+    s_services.reportGameLines = lines;
 }
 
 // --- entry points -----------------------------------------------------------

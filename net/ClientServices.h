@@ -85,6 +85,11 @@ void        ClientServices_PollEventQueue();
 void        ClientServices_GetNetStats(float& inKBps, float& outKBps, uint32_t& latencyMs);
 int         ClientServices_ReportScreenshot();
 bool        ClientServices_Report(uint32_t type, const char* text, const char* extra);
+// The report's lines about the character in the world come from the game
+// above the network: the hook appends them to the report (a buffer of
+// `size` bytes holding a terminated text) while a character is in the world.
+using REPORTGAMELINES = void (*)(char* report, uint32_t size);
+void        ClientServices_SetReportGameLines(REPORTGAMELINES lines);
 
 // Asks the client's event context to close.
 void        ClientPostClose();

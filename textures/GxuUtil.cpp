@@ -13,9 +13,7 @@ constexpr float kPi = 3.14159265358979323846f;
 // caller sets last error 87 and gives up.
 bool Require(bool ok, const char* text, int line) {
     if (!ok) {
-        QErrPrepareAppFatal("Gxu", line);
-        QErrDisplayAppFatal("%s", text);
-        QErrSetLastError(QERR_INVALID_PARAM);
+        QErrArgFatal("Gxu", line, text);
     }
     return ok;
 }

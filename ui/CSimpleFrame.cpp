@@ -490,9 +490,7 @@ int CSimpleFrame::SetHighlight(const char* texturePath, EGxBlend blend) {
 
 void CSimpleFrame::RegisterRegion(CSimpleRegion* region) {
     if (region == nullptr) {
-        QErrPrepareAppFatal("CSimpleFrame", __LINE__);
-        QErrDisplayAppFatal("%s", "region");
-        QErrSetLastError(QERR_INVALID_PARAM);
+        QErrArgFatal("CSimpleFrame", __LINE__, "region");
         return;
     }
     m_regions.push_back(region);
@@ -500,9 +498,7 @@ void CSimpleFrame::RegisterRegion(CSimpleRegion* region) {
 
 void CSimpleFrame::UnregisterRegion(CSimpleRegion* region) {
     if (region == nullptr) {
-        QErrPrepareAppFatal("CSimpleFrame", __LINE__);
-        QErrDisplayAppFatal("%s", "region");
-        QErrSetLastError(QERR_INVALID_PARAM);
+        QErrArgFatal("CSimpleFrame", __LINE__, "region");
         return;
     }
     EraseFirst(m_regions, region);

@@ -70,18 +70,8 @@ TEXTBLOCK* BlockObject(HTEXTBLOCK__* block) {
 
 /// The font of a handle; argument reports name the missing part.
 CGxFont* CheckedFont(HTEXTFONT__* font, int line) {
-    if (!font) {
-        QErrPrepareAppFatal(kSource, line);
-        QErrDisplayAppFatal("%s", "fontPtr");
-        QErrSetLastError(QERR_INVALID_PARAM);
-        return nullptr;
-    }
-    if (!FontObject(font)->font) {
-        QErrPrepareAppFatal(kSource, line);
-        QErrDisplayAppFatal("%s", "fontPtr->font");
-        QErrSetLastError(QERR_INVALID_PARAM);
-        return nullptr;
-    }
+    QARGCHECK(font, kSource, line, "fontPtr", nullptr);
+    QARGCHECK(!(!FontObject(font)->font), kSource, line, "fontPtr->font", nullptr);
     return FontObject(font)->font;
 }
 

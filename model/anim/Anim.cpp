@@ -114,9 +114,7 @@ bool AnimResolve(HANIM__* anim, CAnim** unique, CAnimData** shared) {
     *unique = AnimFromHandle(anim);
     *shared = *unique != nullptr ? (*unique)->Data() : nullptr;
     if (*unique == nullptr || *shared == nullptr) {
-        QErrPrepareAppFatal(__FILE__, __LINE__);
-        QErrDisplayAppFatal("%s", *unique == nullptr ? "unique" : "shared");
-        QErrSetLastError(QERR_INVALID_PARAM);
+        QErrArgFatal(__FILE__, __LINE__, *unique == nullptr ? "unique" : "shared");
         return false;
     }
     return true;

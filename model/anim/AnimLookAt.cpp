@@ -15,9 +15,7 @@ extern uint8_t g_faceDirMask;
 namespace {
 
 int Report(const char* text) {
-    QErrPrepareAppFatal("Interface", __LINE__);
-    QErrDisplayAppFatal("%s", text);
-    QErrSetLastError(QERR_INVALID_PARAM);
+    QErrArgFatal("Interface", __LINE__, text);
     return 0;
 }
 

@@ -28,9 +28,7 @@ ANIMBONEPROJECTCALLBACK s_boneProject = nullptr;
 float                   s_boneProjectRange = 0.0f;
 
 void ReportFatal(const char* text) {
-    QErrPrepareAppFatal("ModelAnim", __LINE__);
-    QErrDisplayAppFatal("%s", text);
-    QErrSetLastError(QERR_INVALID_PARAM);
+    QErrArgFatal("ModelAnim", __LINE__, text);
 }
 
 /// Byte of a value already in 0..1 (or a product of such values).

@@ -216,9 +216,7 @@ int Fail(uint32_t code) {
 
 // Fatal report of the match operations, with result 0 and last error 87.
 int ReportFatal(const char* text) {
-    QErrPrepareAppFatal(__FILE__, __LINE__);
-    QErrDisplayAppFatal("%s", text);
-    QErrSetLastError(QERR_INVALID_PARAM);
+    QErrArgFatal(__FILE__, __LINE__, text);
     return 0;
 }
 

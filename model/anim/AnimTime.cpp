@@ -307,12 +307,7 @@ int AnimSetObjectTimeScale(HANIM__* anim, uint32_t objectId, float scale) {
     if (!AnimResolve(anim, &unique, &shared)) {
         return 0;
     }
-    if (objectId >= shared->objectOrder.Count()) {
-        QErrPrepareAppFatal(__FILE__, __LINE__);
-        QErrDisplayAppFatal("%s", "objectId < shared->objectOrder.Count()");
-        QErrSetLastError(QERR_INVALID_PARAM);
-        return 0;
-    }
+    QARGCHECK(!(objectId >= shared->objectOrder.Count()), __FILE__, __LINE__, "objectId < shared->objectOrder.Count()", 0);
     uint32_t index = shared->objectOrder[objectId];
     if (index == 0xFFFFFFFFu || index >= unique->status.Count() || !unique->status[index]) {
         return 0;
@@ -407,9 +402,7 @@ void AnimProcessEvents(HANIM__* anim, const TQFixedArray<C3Vector>& pivots) {
     }
     QASSERT(shared->flags & FLAG_INITIALIZED);
     if (shared->flags & FLAG_STATIC) {
-        QErrPrepareAppFatal(__FILE__, __LINE__);
-        QErrDisplayAppFatal("%s", "(animptr->flags & 0x04) == 0");
-        QErrSetLastError(QERR_INVALID_PARAM);
+        QErrArgFatal(__FILE__, __LINE__, "(animptr->flags & 0x04) == 0");
         return;
     }
     InterpInfo info;

@@ -25,9 +25,7 @@ void CollisionDataAddFacets(HCOLLISIONDATA__* collide, const C44Matrix& placemen
                             const CAaBox& box, TQGrowableArray<CFacet>* facets) {
     auto* data = static_cast<CCollisionData*>(HandleObject(reinterpret_cast<HOBJECT__*>(collide)));
     if (data == nullptr || facets == nullptr) {
-        QErrPrepareAppFatal("CollisionData", __LINE__);
-        QErrDisplayAppFatal("%s", data == nullptr ? "collide" : "facets");
-        QErrSetLastError(QERR_INVALID_PARAM);
+        QErrArgFatal("CollisionData", __LINE__, data == nullptr ? "collide" : "facets");
         return;
     }
     float inv = scale != 0.0f ? 1.0f / scale : 0.0f;

@@ -137,12 +137,7 @@ void ModelRestoreBlendMode(HMODEL__* model, int links) {
 /// Puts the texture into every slot (and emitter) of the replaceable id; 1
 /// when any slot or ribbon changed, or when the call was recorded.
 int ModelReplaceTexture(HMODEL__* model, uint32_t replaceableId, HTEXTURE__* texture, int links) {
-    if (model != nullptr && replaceableId == 0) {
-        QErrPrepareAppFatal("ModelMisc", __LINE__);
-        QErrDisplayAppFatal("%s", "replaceableId != 0");
-        QErrSetLastError(QERR_INVALID_PARAM);
-        return 0;
-    }
+    QARGCHECK(!(model != nullptr && replaceableId == 0), "ModelMisc", __LINE__, "replaceableId != 0", 0);
     CModelBase* data;
     if (ModelRef ref =
             ModelDerefRecord(model, &data, MODQ_REPLACE_TEXTURE, replaceableId, H(texture), links);

@@ -61,9 +61,7 @@ void ModelDestroy() {
 void ModelWaitForLoad(HMODEL__* model, int attached) {
     CModel* object = ModelFromHandle(model);
     if (object == nullptr) {
-        QErrPrepareAppFatal("ModelMisc", __LINE__);
-        QErrDisplayAppFatal("%s", "model");
-        QErrSetLastError(QERR_INVALID_PARAM);
+        QErrArgFatal("ModelMisc", __LINE__, "model");
         return;
     }
     if (object->state == CMODEL_UNINITIALIZED) {

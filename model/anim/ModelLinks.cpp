@@ -178,12 +178,10 @@ void AlphaLink(HMODEL__* child, void* ctx) {
 int ModelAddLink(HMODEL__* model, uint32_t attachmentId, HMODEL__* linked, float scale) {
     if (model != nullptr && (linked == nullptr || !CMath::fnotequal_(scale, 0.0f) ||
                              HandleObjectCompare(H(model), H(linked)) == 0)) {
-        QErrPrepareAppFatal("ModelMisc", __LINE__);
-        QErrDisplayAppFatal("%s", linked == nullptr ? "childptr"
+        QErrArgFatal("ModelMisc", __LINE__, linked == nullptr ? "childptr"
                                   : !CMath::fnotequal_(scale, 0.0f)
                                       ? "CMath::fnotequal_(scale,0.0f)"
                                       : "HandleObjectCompare(parent,child) != 0");
-        QErrSetLastError(QERR_INVALID_PARAM);
         return 0;
     }
     CModelBase* data;
@@ -282,9 +280,7 @@ int ModelGetLinkPoint(HMODEL__* model, uint32_t attachmentId, HMODEL__** modelLi
                           : *entriesInOut == 0      ? "*entriesInOut > 0"
                                                     : nullptr;
     if (missing != nullptr) {
-        QErrPrepareAppFatal("ModelMisc", __LINE__);
-        QErrDisplayAppFatal("%s", missing);
-        QErrSetLastError(QERR_INVALID_PARAM);
+        QErrArgFatal("ModelMisc", __LINE__, missing);
         return 0;
     }
     LINKLIST* list = model != nullptr ? LoadedPointList(model, attachmentId) : nullptr;
@@ -314,12 +310,7 @@ int ModelHasLinkPoint(HMODEL__* model, uint32_t attachmentId) {
 }
 
 int ModelGetNumLinkedAtPoint(HMODEL__* model, uint32_t attachmentId, uint32_t* numLinked) {
-    if (numLinked == nullptr) {
-        QErrPrepareAppFatal("ModelMisc", __LINE__);
-        QErrDisplayAppFatal("%s", "numLinked");
-        QErrSetLastError(QERR_INVALID_PARAM);
-        return 0;
-    }
+    QARGCHECK(numLinked != nullptr, "ModelMisc", __LINE__, "numLinked", 0);
     *numLinked = 0;
     LINKLIST* list = model != nullptr ? LoadedPointList(model, attachmentId) : nullptr;
     if (list == nullptr) {

@@ -24,12 +24,7 @@ HOBJECT__* H(void* handle) {
 
 ModelRef ModelDeref(HMODEL__* model, CModelBase** data) {
     *data = nullptr;
-    if (model == nullptr) {
-        QErrPrepareAppFatal("ModelAnim", __LINE__);
-        QErrDisplayAppFatal("%s", "modelptr");
-        QErrSetLastError(QERR_INVALID_PARAM);
-        return MODELREF_NULL;
-    }
+    QARGCHECK(model != nullptr, "ModelAnim", __LINE__, "modelptr", MODELREF_NULL);
     CModel* object = ModelFromHandle(model);
     if (object->state != CMODEL_LOADED || object->data == nullptr) {
         return MODELREF_LOADING;
@@ -280,12 +275,7 @@ bool ModelAnimHasObjectId(HMODEL__* model, uint32_t objectId) {
 }
 
 int ModelGetSequenceDuration(HMODEL__* model, uint32_t seqId, uint32_t* duration) {
-    if (duration == nullptr) {
-        QErrPrepareAppFatal("ModelAnim", __LINE__);
-        QErrDisplayAppFatal("%s", "duration");
-        QErrSetLastError(QERR_INVALID_PARAM);
-        return 0;
-    }
+    QARGCHECK(duration != nullptr, "ModelAnim", __LINE__, "duration", 0);
     *duration = 0;
     CModelBase* data = nullptr;
     if (!IModelDerefHandle(model, &data) || data == nullptr || data->m_anim == nullptr) {
@@ -619,12 +609,7 @@ void ModelSetSeqFinishedHandler(HMODEL__* model, uint32_t seqId, MODELSEQFINISHE
 }
 
 int ModelGetSequenceMoveSpeed(HMODEL__* model, uint32_t seqId, float* moveSpeed) {
-    if (moveSpeed == nullptr) {
-        QErrPrepareAppFatal("ModelAnim", __LINE__);
-        QErrDisplayAppFatal("%s", "moveSpeed");
-        QErrSetLastError(QERR_INVALID_PARAM);
-        return 0;
-    }
+    QARGCHECK(moveSpeed != nullptr, "ModelAnim", __LINE__, "moveSpeed", 0);
     *moveSpeed = 0.0f;
     CModelBase* data = nullptr;
     if (!IModelDerefHandle(model, &data) || data == nullptr || data->m_anim == nullptr) {

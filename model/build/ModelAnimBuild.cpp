@@ -770,12 +770,7 @@ void HashNewAnim(const char* path, HANIM__* anim) {
 }
 
 HANIM__* AnimCreate(const char* path, uint32_t flags, CStatus* status) {
-    if (path == nullptr) {
-        QErrPrepareAppFatal("MdlAnim", __LINE__);
-        QErrDisplayAppFatal("%s", "sourcefile");
-        QErrSetLastError(QERR_INVALID_PARAM);
-        return nullptr;
-    }
+    QARGCHECK(path != nullptr, "MdlAnim", __LINE__, "sourcefile", nullptr);
     if (HANIM__* hit = GetAnim(path)) {
         return hit;
     }

@@ -52,10 +52,6 @@ void        CollisionDataRenderAABox(const CAaBox& box, const C44Matrix& matrix)
 void        CollisionDataAABoxRenderCallback(HMODEL__* model, const C44Matrix& matrix,
                                              void* userData);
 
-// The segment's ray against the drawn triangles of the model (as animated
-// this frame); 1 with the distance from start on a hit.
-int         ModelHitTestGeometry(HMODEL__* model, float scale, const C3Vector& start,
-                                 const C3Vector& end, int recurse, float* distance);
 
 // Empties shared data built in part, so it can be filled again.
 void        ResetSharedModelData(CModelShared* shared);

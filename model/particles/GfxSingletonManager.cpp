@@ -94,21 +94,14 @@ CParticleEmitter2* ParticleSystemManager::CreateSplineEmitter() {
 
 CParticleEmitter2* ParticleSystemManager::DuplicateEmitter(const CParticleEmitter2* source,
                                                            int copyParticles) {
-    if (source == nullptr) {
-        QErrPrepareAppFatal("GfxSingletonManager", __LINE__);
-        QErrDisplayAppFatal("%s", "emitter != 0");
-        QErrSetLastError(QERR_INVALID_PARAM);
-        return nullptr;
-    }
+    QARGCHECK(source != nullptr, "GfxSingletonManager", __LINE__, "emitter != 0", nullptr);
     return Register(source->Clone(copyParticles));
 }
 
 /// The holder's release: the list's reference moves to the dying list.
 void ParticleSystemManager::DeleteEmitter2(CParticleEmitter2* emitter) {
     if (emitter == nullptr) {
-        QErrPrepareAppFatal("GfxSingletonManager", __LINE__);
-        QErrDisplayAppFatal("%s", "emitter != 0");
-        QErrSetLastError(QERR_INVALID_PARAM);
+        QErrArgFatal("GfxSingletonManager", __LINE__, "emitter != 0");
         return;
     }
     emitter->DecRef();

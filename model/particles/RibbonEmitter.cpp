@@ -29,9 +29,7 @@ uint8_t NearestByte(float v) {
 // A failed precondition of the caller: reported, and the call does nothing.
 bool Check(bool ok, const char* text) {
     if (!ok) {
-        QErrPrepareAppFatal("RibbonEmitter", __LINE__);
-        QErrDisplayAppFatal("%s", text);
-        QErrSetLastError(QERR_INVALID_PARAM);
+        QErrArgFatal("RibbonEmitter", __LINE__, text);
     }
     return ok;
 }

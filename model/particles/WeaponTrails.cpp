@@ -237,12 +237,7 @@ void WeaponTrailSetTimerFunctions(WTTIMERSET set, WTTIMERKILL kill) {
 }
 
 WTOBJECT* WeaponTrailCreate(HMODEL__* model) {
-    if (model == nullptr) {
-        QErrPrepareAppFatal("WeaponTrails", __LINE__);
-        QErrDisplayAppFatal("%s", "model");
-        QErrSetLastError(QERR_INVALID_PARAM);
-        return nullptr;
-    }
+    QARGCHECK(model != nullptr, "WeaponTrails", __LINE__, "model", nullptr);
     WTOBJECT* t = new (__FILE__, __LINE__) WTOBJECT;
     t->model = reinterpret_cast<HMODEL__*>(HandleDuplicate(reinterpret_cast<HOBJECT__*>(model)));
     int32_t id = -1;

@@ -491,12 +491,7 @@ bool ModelCheckTextures(const CModelRenderData& rd) {
 }
 
 bool ModelCheckTextures(CModelBase* data, int wait) {
-    if (data == nullptr) {
-        QErrPrepareAppFatal("ModelRender", __LINE__);
-        QErrDisplayAppFatal("%s", "modelptr");
-        QErrSetLastError(QERR_INVALID_PARAM);
-        return false;
-    }
+    QARGCHECK(data != nullptr, "ModelRender", __LINE__, "modelptr", false);
     const CModelTexture* slots;
     uint32_t count;
     if (data->IsComplex()) {

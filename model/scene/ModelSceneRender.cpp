@@ -606,12 +606,7 @@ void ModelSceneCalcFrustumPlanes() {
 }
 
 int ModelAddToScene(HMODEL__* model, uint32_t flags) {
-    if (model == nullptr) {
-        QErrPrepareAppFatal("ModelRender", __LINE__);
-        QErrDisplayAppFatal("%s", "modelptr");
-        QErrSetLastError(QERR_INVALID_PARAM);
-        return 0;
-    }
+    QARGCHECK(model != nullptr, "ModelRender", __LINE__, "modelptr", 0);
     return AddModel(model, flags, 0);
 }
 
@@ -651,12 +646,7 @@ uint32_t ModelSceneTransparentCount() {
 }
 
 int ModelRender(HMODEL__* model, CStatus* status, uint32_t flags) {
-    if (model == nullptr) {
-        QErrPrepareAppFatal("ModelRender", __LINE__);
-        QErrDisplayAppFatal("%s", "modelptr");
-        QErrSetLastError(QERR_INVALID_PARAM);
-        return 0;
-    }
+    QARGCHECK(model != nullptr, "ModelRender", __LINE__, "modelptr", 0);
     return RenderDirect(model, status, flags, 0);
 }
 

@@ -68,7 +68,8 @@ TEST_F(GameRoad, EnterTheWorldFollowTheObjectsAndLeave) {
         w.Create(4, kHero, heroAt,
                  Base(kHero, 25, {{"UNIT_FIELD_HEALTH", 250}, {"UNIT_FIELD_MAXHEALTH", 300},
                                   {"UNIT_FIELD_LEVEL", 12}, {"UNIT_FIELD_DISPLAYID", 4101},
-                                  {"PLAYER_FIELD_COINAGE", 1234}, {"PLAYER_XP", 77}}),
+                                  {"PLAYER_FIELD_COINAGE", 1234}, {"PLAYER_XP", 77},
+                                  {"UNIT_FIELD_AURA", 9071}}),
                  1);
         w.Create(3, kBoar, boarAt,
                  Base(kBoar, 9, {{"UNIT_FIELD_HEALTH", 90}, {"UNIT_FIELD_MAXHEALTH", 90},
@@ -178,6 +179,29 @@ TEST_F(GameRoad, EnterTheWorldFollowTheObjectsAndLeave) {
     ASSERT_NE(dynamic_cast<CGGameObject_C_Type_Door*>(door->m_baseObj), nullptr);
     EXPECT_EQ(static_cast<CGGameObject_C_TypeAnimated*>(door->m_baseObj)->m_animState, 2u);
     EXPECT_EQ(door->m_pendingOneShot, 3);
+
+    // A bug report carries the character's lines while it is in the world
+    // (the hook game start-up installs).
+    ClientServices_SetReportGameLines(ClientReportGameLines);
+    ASSERT_TRUE(ClientServices_Report(0, "My lantern floats", nullptr));
+    std::string report;
+    ASSERT_TRUE(Pump([&] {
+        std::lock_guard<std::mutex> g(theWorld.State().lock);
+        for (const Bytes& p : theWorld.State().received) {
+            if (p.size() > 12 && GetU32(p.data()) == 456) {
+                report.assign(reinterpret_cast<const char*>(p.data()) + 12);
+                return true;
+            }
+        }
+        return false;
+    }));
+    EXPECT_EQ(report.rfind("My lantern floats\n\n\n", 0), 0u);
+    EXPECT_NE(report.find("Account:\t"), std::string::npos);
+    EXPECT_NE(report.find("Character:\t" + std::string(player->GetUnitName()) + " (level 12 Unknown Male Unknown)\n"), std::string::npos) << report;
+    EXPECT_NE(report.find("Map:\t\t" + std::to_string(hero->map)), std::string::npos);
+    EXPECT_NE(report.find("Position:\t100.000000 200.000000 30.000000, 1.000000\n"), std::string::npos);
+    EXPECT_NE(report.find("Auras:\n\tUNKNOWN(9071)\n"), std::string::npos) << report;
+    EXPECT_EQ(report.find("Target:"), std::string::npos);
 
     // Value changes (compressed), movement, out of range and destroy.
     CDataStore next;

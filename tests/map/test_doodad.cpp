@@ -15,6 +15,7 @@
 #include "map/MapModel.h"
 #include "map/MapObjDef.h"
 #include "map/MapQuery.h"
+#include "map/MapScene.h"
 #include "tests/map/MapObjFiles.h"
 
 using namespace NVeltrax;
@@ -87,6 +88,27 @@ bool Collide(HMODEL__*, const C44Matrix& m, const C3Vector& p0, const C3Vector& 
 
 int CollisionExtents(HMODEL__* model, CAaBox& box) { return Extents(model, &box); }
 
+// The crate as drawn this frame: lower than its collision box (top at 0.8),
+// its triangles kept relative to the camera as the model scene keeps them.
+CAaBox g_drawnCrate;
+int Drawn(HMODEL__*, float, const C3Vector& start, const C3Vector& end, float* distance) {
+    const C3Vector a = start + g_mapView.camPos, d = end - start;
+    float lo = 0.0f, hi = 1.0f;
+    for (uint32_t k = 0; k < 3; ++k) {
+        if (std::fabs(d[k]) < 1e-9f) {
+            if (a[k] < g_drawnCrate.b[k] || a[k] > g_drawnCrate.t[k]) return 0;
+            continue;
+        }
+        float t0 = (g_drawnCrate.b[k] - a[k]) / d[k], t1 = (g_drawnCrate.t[k] - a[k]) / d[k];
+        if (t0 > t1) std::swap(t0, t1);
+        lo = std::max(lo, t0);
+        hi = std::min(hi, t1);
+        if (lo > hi) return 0;
+    }
+    *distance = lo * d.Mag();
+    return 1;
+}
+
 int g_fullAlphaCalls = 0, g_fullAlphaOn = 0;
 std::vector<uint32_t> g_sequences;
 int Fidget(HMODEL__*, uint32_t sequence, uint32_t) {
@@ -123,6 +145,7 @@ protected:
         doodad.AddCollisionFacets = AddFacets;
         doodad.CollisionVectorIntersect = Collide;
         doodad.GetCollisionExtents = CollisionExtents;
+        doodad.HitTestGeometry = Drawn;
         CMapDoodadDef::SetModelFuncs(&doodad);
         mapobjtest::Install(WmoFixtureBuilding(), kWmoFixtureName);
     }
@@ -281,5 +304,14 @@ TEST_F(DoodadTest, CratesCollideInFacetAndSegmentQueries) {
     t = 1.0f;
     ASSERT_TRUE(CMapQuery::VectorIntersect(crate + C3Vector(0, 0, 3), crate - C3Vector(0, 0, 1), &ip, &t, 0x110));
     EXPECT_NEAR(ip.z, crate.z, 1e-3f);  // without doodads: the floor
+    // Without 0x1 the doodad is tested as drawn, wherever the camera stands.
+    g_drawnCrate = CAaBox(crate - C3Vector(0.5f, 0.5f, 0.0f), crate + C3Vector(0.5f, 0.5f, 0.8f));
+    for (const C3Vector& camera : {C3Vector(0, 0, 0), crate + C3Vector(4, -3, 6)}) {
+        g_mapView.camPos = camera;
+        t = 1.0f;
+        ASSERT_TRUE(CMapQuery::VectorIntersect(crate + C3Vector(0, 0, 3), crate - C3Vector(0, 0, 1), &ip, &t, 0x112));
+        EXPECT_NEAR(ip.z, crate.z + 0.8f, 1e-3f);
+    }
+    g_mapView.camPos = C3Vector(0, 0, 0);
     Release(def);
 }
