@@ -111,8 +111,8 @@ void CloseLogFile() {
     }
     QLogClose(s_log.file);
     s_log.file = nullptr;
-    if (OsGetFileAttributes(kLogWorkFile) != 0xFFFFFFFFu) {
-        OsDeleteFile(kLogFile);
+    // One rename: the old log is replaced whole or not at all.
+    if (OsGetFileAttributes(kLogWorkFile) != OS_INVALID_FILE_ATTRIBUTES) {
         OsMoveFile(kLogWorkFile, kLogFile);
     }
 }
@@ -122,7 +122,7 @@ bool OpenLogFile() {
     return QLogCreate(kLogWorkFile, QLOG_CREATE_NOW, &s_log.file) && s_log.file != nullptr;
 }
 
-const char* const kAuraSelfKeys[2][2] = {{"AURAADDEDSELFHELPFUL", "AURAADDEDOTHERHELPFUL"},
+const char* const kAuraAddedKeys[2][2] = {{"AURAADDEDSELFHELPFUL", "AURAADDEDOTHERHELPFUL"},
                                          {"AURAADDEDSELFHARMFUL", "AURAADDEDOTHERHARMFUL"}};
 
 }  // namespace
@@ -568,7 +568,7 @@ void UnitCombatLogAuraAddedOrRemoved(CGUnit_C* unit, int32_t spellId, bool added
                    : affiliation <= AFFILIATION_PARTY_PET ? CLCHAT_SPELL_AURA_GONE_PARTY
                                                           : CLCHAT_SPELL_AURA_GONE_OTHER;
     } else {
-        key = kAuraSelfKeys[slot >= 32 && slot <= 39 ? 1 : 0][self ? 0 : 1];
+        key = kAuraAddedKeys[slot >= 32 && slot <= 39 ? 1 : 0][self ? 0 : 1];
         if (!self) {
             args << unit->GetUnitName();
         }
@@ -612,8 +612,9 @@ void UnitCombatLogUnitDead(uint64_t guid) {
 
 /// The experience line of a kill (with the rest bonus) or of another gain.
 void ShowXPGained(CGUnit_C* unit, int32_t experience, uint32_t reason, int32_t base) {
-    CGPlayer_C* player = static_cast<CGPlayer_C*>(AsUnit(Object(ClntObjMgrGetActivePlayer())));
-    if (unit != nullptr && reason == 0 && player != nullptr && player->IsA(TYPE_PLAYER)) {
+    CGObject_C* active = Object(ClntObjMgrGetActivePlayer());
+    if (unit != nullptr && reason == 0 && active != nullptr && active->IsA(TYPE_PLAYER)) {
+        const CGPlayer_C* player = static_cast<const CGPlayer_C*>(active);
         int32_t restState = int32_t((player->GetPlayerField(PLAYER_BYTES_2) >> 24) & 0xFF);
         const ExhaustionRec* rest = g_exhaustionDB.GetRecord(restState);
         if (rest != nullptr && RestMultiplierShowsBonus(rest->m_XPMultiplier) && restState >= 1 &&
