@@ -286,7 +286,14 @@ int WriteFormatted(char* dest, int size, const char* format, const ParsedFormat&
     const char* p = format;
     while (*p && written < limit) {
         if (*p != '%') {
-            dest[written++] = *p++;
+            // The literal run up to the next conversion, cut to the room left.
+            size_t run = std::strcspn(p, "%");
+            if (run > limit - written) {
+                run = limit - written;
+            }
+            std::memcpy(dest + written, p, run);
+            written += static_cast<uint32_t>(run);
+            p += run;
             continue;
         }
         Conversion unrecorded;

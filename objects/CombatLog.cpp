@@ -4,6 +4,7 @@
 // (casts begun and failed, auras, deaths, experience, pet loyalty).
 
 #include <cmath>
+#include <cstring>
 
 #include "base/Quarn.h"
 #include "base/os/File.h"
@@ -91,13 +92,14 @@ float DistanceSquared(const CGObject_C* a, const CGObject_C* b) {
     return dx * dx + dy * dy + dz * dz;
 }
 
-// The default classification: the player, what it controls, other units.
-int32_t DefaultAffiliation(uint64_t guid) {
+// The default classification of a GUID and its object: the player, what
+// it controls, other units.
+int32_t DefaultAffiliation(uint64_t guid, CGObject_C* object) {
     uint64_t active = ClntObjMgrGetActivePlayer();
     if (guid != 0 && guid == active) {
         return AFFILIATION_SELF;
     }
-    CGUnit_C* unit = AsUnit(Object(guid));
+    CGUnit_C* unit = AsUnit(object);
     if (unit == nullptr) {
         return AFFILIATION_NONE;
     }
@@ -158,17 +160,26 @@ float CombatLogRange(int32_t affiliation) {
 }
 
 int32_t CombatLogAffiliation(uint64_t guid) {
-    return s_log.calls.affiliation != nullptr ? s_log.calls.affiliation(guid) : DefaultAffiliation(guid);
+    return s_log.calls.affiliation != nullptr ? s_log.calls.affiliation(guid) : DefaultAffiliation(guid, Object(guid));
 }
+
+namespace {
+
+// The affiliation of a GUID whose object is looked up already.
+int32_t AffiliationOf(uint64_t guid, CGObject_C* object) {
+    return s_log.calls.affiliation != nullptr ? s_log.calls.affiliation(guid) : DefaultAffiliation(guid, object);
+}
+
+}  // namespace
 
 /// Logged when either participant lies within the range of its own
 /// affiliation; an absent actor is measured at the subject's place.
 bool ShouldLog(uint64_t actor, int32_t* actorAff, CGObject_C** actorObj, CGUnit_C** actorUnit, uint64_t subject,
                int32_t* subjectAff, CGObject_C** subjectObj, CGUnit_C** subjectUnit) {
-    *actorAff = CombatLogAffiliation(actor);
-    *subjectAff = CombatLogAffiliation(subject);
     *actorObj = Object(actor);
     *subjectObj = Object(subject);
+    *actorAff = AffiliationOf(actor, *actorObj);
+    *subjectAff = AffiliationOf(subject, *subjectObj);
     *actorUnit = AsUnit(*actorObj);
     *subjectUnit = AsUnit(*subjectObj);
     if (*subjectObj == nullptr) {
@@ -187,8 +198,8 @@ bool ShouldLog(uint64_t actor, int32_t* actorAff, CGObject_C** actorObj, CGUnit_
 
 /// Logged when the object lies within its range of the unit the player moves.
 bool ShouldLogSingle(uint64_t guid, int32_t* affiliation, CGObject_C** object, bool death) {
-    *affiliation = CombatLogAffiliation(guid);
     *object = Object(guid);
+    *affiliation = AffiliationOf(guid, *object);
     if (*object == nullptr || *affiliation == AFFILIATION_NONE) {
         return false;
     }
@@ -221,9 +232,13 @@ const char* CombatLogKey(const COMBATLOGSTEM& stem, int32_t actor, int32_t subje
         return nullptr;
     }
     *form = f;
-    buffer[0] = '\0';
-    QStrPack(buffer, stem.stem, size);
-    QStrPack(buffer, kSuffixes[f], size);
+    const size_t stemLength = std::strlen(stem.stem);
+    const size_t suffixLength = std::strlen(kSuffixes[f]);
+    if (size == 0 || stemLength + suffixLength >= size) {
+        return nullptr;
+    }
+    std::memcpy(buffer, stem.stem, stemLength);
+    std::memcpy(buffer + stemLength, kSuffixes[f], suffixLength + 1);
     return buffer;
 }
 
