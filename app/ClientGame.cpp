@@ -237,6 +237,7 @@ const CLIENTSTEP kGameStart[] = {
     {"CGUnit_C::Initialize", [] {
          CGUnit_C::Initialize();
          CGUnit_C::InitializeMovementMessages();
+         UnitCombatLogInitialize();
          ShadowInit();
      }},
     {"CGGameObject_C::Initialize", [] { CGGameObject_C::Initialize(); }},
@@ -296,6 +297,7 @@ const CLIENTSTEP kGameStop[] = {
     {"SpellTableDestroy", nullptr},
     {"CGUnit_C::Shutdown", [] {
          ShadowDestroy();
+         UnitCombatLogShutdown();
          CGUnit_C::ShutdownMovementMessages();
          CGUnit_C::Shutdown();
      }},

@@ -509,3 +509,33 @@ void GameUISpellAnimEvent(uint32_t tag, const char* rest, const float position[3
         s_imports.spellAnimEvent(tag, rest, position, value);
     }
 }
+
+// combat log
+
+const char* GameUIFindText(const char* key) {
+    return s_imports.getText != nullptr ? s_imports.getText(key) : nullptr;
+}
+
+void GameUIRegisterScriptFunction(const char* name, void (*function)()) {
+    if (s_imports.registerScriptFunction != nullptr) {
+        s_imports.registerScriptFunction(name, function);
+    }
+}
+
+void GameUIUnregisterScriptFunction(const char* name) {
+    if (s_imports.unregisterScriptFunction != nullptr) {
+        s_imports.unregisterScriptFunction(name);
+    }
+}
+
+void GameUICombatFeedback(uint64_t guid, int32_t damage, int32_t school, uint32_t flags) {
+    if (s_imports.combatFeedback != nullptr) {
+        s_imports.combatFeedback(guid, damage, school, flags);
+    }
+}
+
+void GameUIHealingFeedback(uint64_t guid, int32_t amount) {
+    if (s_imports.healingFeedback != nullptr) {
+        s_imports.healingFeedback(guid, amount);
+    }
+}

@@ -101,6 +101,19 @@ void CGUnit_C::PostShutdown() {
 
 void ViolenceLevelsShutdown() {}
 
+/// "violenceLevel" within the cap of the client's language: language 0
+/// allows 2, every other (those past the table too) allows 1.
+int32_t ViolenceGetLevel() {
+    static const int32_t kLanguageCaps[8] = {2, 1, 1, 1, 1, 1, 1, 1};
+    const int32_t cap = CURRENT_LANGUAGE < 8 ? kLanguageCaps[CURRENT_LANGUAGE] : 1;
+    const CVar* var = CVar::Lookup("violenceLevel");
+    int32_t level = var != nullptr ? var->GetInt() : 2;
+    if (level > cap) {
+        level = cap;
+    }
+    return level < 0 ? 0 : level;
+}
+
 int32_t CGUnit_C::GetEnvironmentalDamageKit(uint32_t type) {
     return type < 6 ? s_environmentalKits[type] : 0;
 }

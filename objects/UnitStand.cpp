@@ -12,6 +12,7 @@
 #include "net/ClientServices.h"
 #include "objects/ObjMgr.h"
 #include "objects/Player_C.h"
+#include "objects/CombatLog.h"
 #include "objects/Unit_C.h"
 #include "objects/UnitAnim.h"
 
@@ -155,6 +156,8 @@ void CGUnit_C::OnDeathAnimate() {
     }
     m_renderFlags |= UNITRENDER_DEATH_ANIM_PLAYED;
     PlayDeathAnim();
+    UnitCombatLogUnitDead(GetGUID());
+    MaybeShowPlayerXPGained();
 }
 
 /// Mounts the unit on its mount display: the mount's model becomes the

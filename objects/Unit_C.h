@@ -797,7 +797,17 @@ public:
     int32_t             m_auraAnimSlot = -1;
     const SpellRec*     m_pendingDisplaySpell = nullptr;
     int32_t             m_combatStandAnim = -1;
+    //                  combat log (CombatLog.cpp, CombatLogHandlers.cpp)
+    // Floating "XP: n" text over the unit's name.
+    void                AddWorldXPGainText(int32_t experience);
+    // Keeps an experience gain to be shown with the unit's death.
+    void                StoreXPGain(int32_t experience, int32_t base);
+    // Shows a kept gain (the death animation has started) and forgets it.
+    void                MaybeShowPlayerXPGained();
 };
+
+// combat log: the unit's death line waits for its experience line (m_displayFlags).
+enum : uint32_t { UNITDISPLAY_XP_PENDING = 0x80 };
 
 // What a right click on a unit needs of the layers above (the player's
 // actions, the game interface, the spells, reactions); a missing entry
@@ -843,6 +853,8 @@ void        MirrorHandlerShutdown();
 void        ClearQuestIconHandles(int load);
 void        InitTalkEmotes();
 void        ViolenceLevelsShutdown();
+// violence level: the level the blood effects may show (0 to 2).
+int32_t     ViolenceGetLevel();
 
 //                      interface: unit sounds
 // The sound tables of the unit module (death thuds, the per-type cooldowns,

@@ -144,6 +144,12 @@ TEST_F(GameRoad, EnterTheWorldFollowTheObjectsAndLeave) {
                                                                     hero->position[2])));
     EXPECT_TRUE(ClientIsGameLoaded());
     ASSERT_NE(ClntObjMgrGetCurrent(), nullptr);
+    // The combat log starts with the unit module: its messages have handlers.
+    const uint32_t combatLogMessages[] = {462, 468, 469, 499, 588, 606, 608};
+    for (uint32_t id : combatLogMessages) {
+        EXPECT_TRUE(ClientServices_GetCurrent()->HasMessageHandler(id)) << id;
+    }
+    EXPECT_NE(CVar::LookupRegistered("CombatLogRangeCreature"), nullptr);
     EXPECT_EQ(ClntObjMgrGetMapID(), hero->map);
     ClntObjMgrSetTypeMirrorHandler(ID_UNIT, 4 * UNIT_FIELD_HEALTH, 4, HealthHandler, nullptr,
                                    HANDLER_PRIORITY_LOW);
@@ -239,6 +245,9 @@ TEST_F(GameRoad, EnterTheWorldFollowTheObjectsAndLeave) {
     ClientDestroyGame(0, 0, 0);  // a second leave does nothing
     // The connection stays the client services' own after the game.
     EXPECT_NE(ClientServices_GetCurrent(), nullptr);
+    for (uint32_t id : combatLogMessages) {
+        EXPECT_FALSE(ClientServices_GetCurrent()->HasMessageHandler(id)) << id;
+    }
     ClientServices_Disconnect();
 }
 
