@@ -14,6 +14,8 @@
 
 #include "map/MapDefs.h"
 #include "world/DayNight.h"
+#include "world/DNSky.h"
+#include "world/DNSun.h"
 #include "world/LightFile.h"
 #include "world/Particulate.h"
 #include "world/WorldDecal.h"
@@ -186,6 +188,29 @@ public:
     static uint32_t     frameTimePos;
     static CGxTex*      shadowModGxTex;
     static Particulate* particulate;
+
+    //                  settings the world's console commands switch
+    static uint32_t&    lodMin;
+    static uint32_t&    lodMax;
+    static float&       detailDoodadDist;
+    static float        detailDoodadDistS;
+    static uint32_t&    detailDoodadAlphaRef;
+    static int32_t      detailDoodadTest;
+    static int32_t      bShowSimpleDoodads;
+    static int32_t      bLoadSimpleDoodads;
+    static int32_t      enableLayerCnt;
+    static uint32_t&    shadowMipLevel;
+    static uint32_t&    alphaMipLevel;
+    static CImVector    shadowModColor[64];   // the 8 x 8 shadow-modulation texture's pixels
+    static C44Matrix    idMat;
 };
+
+// The pixel callback of the shadow-modulation texture: its pixels are the
+// user argument (CWorld::shadowModColor), 4 bytes a texel.
+void UpdateShadowGxTex(EGxTexCommand cmd, uint32_t width, uint32_t height, uint32_t depth,
+                       uint32_t level, void* arg, uint32_t& stride, const void*& pixels);
+// The fifteen console commands of the world's settings; registered by
+// CWorld::Initialize (a second registration does nothing).
+void WorldRegisterConsoleCommands();
 
 #endif

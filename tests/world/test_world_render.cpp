@@ -137,6 +137,9 @@ protected:
                       void (*after)() = nullptr) {
         EXPECT_TRUE(CWorld::LoadMap("Fixture", 1, target, s_lights));
         uint32_t now = 5000;
+        // The game clock sets the time: a full day-and-night update.
+        DayNightGetInfo()->dayProgression = dayProgression;
+        CWorld::UpdateDayNight(1, &eye);
         for (int i = 0; i < 3; ++i) {
             DayNightGetInfo()->dayProgression = dayProgression;
             Frame(eye, target, 0.0f, now);
@@ -339,9 +342,10 @@ TEST_F(WorldRender, RipplesOnTheOcean) {
 TEST_F(WorldRender, CloudsAtNoon) {
     Image image = Draw(C3Vector(16880.0f, 16880.0f, 45.0f), C3Vector(17040.0f, 16780.0f, 40.0f),
                        0.5f, [] {
-                           DayNightClouds().densityOverride = 0.5f;
+                           DayNightClouds().m_densityOverride = 0.5f;
                            DayNightForceFullUpdate();
                        });
+    DayNightClouds().m_densityOverride = 0.0f;   // the clouds follow the light data again
     Compare("clouds_noon", image);
 }
 
