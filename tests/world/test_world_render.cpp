@@ -132,9 +132,10 @@ protected:
     // Loads around the eye and draws one settled frame at the day time.
     static inline uint32_t s_liquidBufsLent = 0;
     // `before` runs ahead of the captured frame, which then lasts `tick`.
+    // `midway` runs between the captured frame's update and its drawing.
     static Image Draw(const C3Vector& eye, const C3Vector& target, float dayProgression,
                       void (*before)() = nullptr, float tick = 0.0f,
-                      void (*after)() = nullptr) {
+                      void (*after)() = nullptr, void (*midway)() = nullptr) {
         EXPECT_TRUE(CWorld::LoadMap("Fixture", 1, target, s_lights));
         uint32_t now = 5000;
         // The game clock sets the time: a full day-and-night update.
@@ -167,6 +168,9 @@ protected:
         }
         DayNightGetInfo()->dayProgression = dayProgression;
         Frame(eye, target, tick, now);
+        if (midway != nullptr) {
+            midway();
+        }
         GxRsSet(GxRs_Fogging, 1);
         CWorld::SetEnvironment();
         s_passes.clear();
@@ -855,4 +859,116 @@ TEST_F(WorldRender, NoonLitFromTheMapsLightFile) {
         return sum / double(n);
     };
     EXPECT_GT(redness(red) - redness(fromFile), 30.0);
+}
+
+// The fixture's own light file (our writer's, from its source) over four
+// times of day, looking north-east (the azimuth of the sun and the moons)
+// from the shore: each frame against its reference, and each with a check
+// of its own feature: at dawn the sky dome's colour band, at noon the fog
+// over the far ground, at dusk the sun disc with its glare, at midnight the
+// moon disc, where they project.
+namespace daytime_test {
+
+const C3Vector kShore(16880.0f, 16880.0f, 45.0f);
+
+// A target 100 yards from the shore toward the north-east at an elevation.
+C3Vector Toward(float elevationDeg) {
+    float e = elevationDeg * 3.1415927f / 180.0f;
+    return kShore + C3Vector(std::cos(e) * 0.70710677f, std::cos(e) * 0.70710677f, std::sin(e)) * 100.0f;
+}
+
+// Where a sky disc projects in the stored frame (x right, y down), as the
+// frame drew it: relative to the camera through the view and projection.
+bool Project(const C3Vector& world, float* x, float* y) {
+    C44Matrix vp;
+    GxXformViewProj(vp);
+    C3Vector p = world - DayNightGetInfo()->cameraPosition;
+    float cx = p.x * vp.m00 + p.y * vp.m10 + p.z * vp.m20 + vp.m30;
+    float cy = p.x * vp.m01 + p.y * vp.m11 + p.z * vp.m21 + vp.m31;
+    float w = p.x * vp.m03 + p.y * vp.m13 + p.z * vp.m23 + vp.m33;
+    if (w <= 0.0f) {
+        return false;
+    }
+    *x = (cx / w + 1.0f) * 0.5f * float(800 / 4);
+    *y = (1.0f - cy / w) * 0.5f * float(600 / 4);
+    return true;
+}
+
+float s_discX = 0.0f, s_discY = 0.0f;
+bool s_discSeen = false;
+uint32_t s_disc = 0;
+
+}  // namespace daytime_test
+
+TEST_F(WorldRender, FourTimesOfDayFromTheFixturesLightFile) {
+    using namespace daytime_test;
+    using namespace shader_test;
+    const char* src = std::getenv("CLIENT_SOURCE_DIR");
+    std::ifstream in(std::string(src ? src : ".") + "/tools/litwrite/maps/Fixture.txt");
+    std::stringstream text;
+    text << in.rdbuf();
+    std::vector<LitLight> file;
+    std::string error;
+    ASSERT_TRUE(LitParse(text.str(), file, error)) << error;
+    const std::string path = DataPath("World/Maps/Fixture/lights.lit");
+    ASSERT_TRUE(LitWriteFile(path, LitWrite(file)));
+    QFile::RebuildHash();
+    LightGroup* given = s_lights;
+    s_lights = nullptr;   // the map's own file
+
+    // Dawn: the dome's band, warm at the horizon and blue above, is the sky
+    // itself: hidden, the same frame shows the clear colour there.
+    Image dawn = Draw(kShore, Toward(8.0f), 0.27f);
+    Compare("dawn_shore", dawn);
+    Image dawnNoSky = Draw(kShore, Toward(8.0f), 0.27f, nullptr, 0.0f, nullptr,
+                           [] { DayNightGetInfo()->showSky = 0; });
+    const Region top{0, 0, 200, 12}, band{0, 84, 70, 96};
+    auto warmth = [](const Image& image, Region r) { return RegionMean(image, r, 0) - RegionMean(image, r, 2); };
+    EXPECT_LT(warmth(dawn, top), -20.0);                    // blue above
+    EXPECT_GT(warmth(dawn, band) - warmth(dawn, top), 40.0);   // warmer toward the horizon
+    EXPECT_GT(RegionDiff(dawn, dawnNoSky, top), 30.0);
+
+    // Noon: the fog closes over the far ground; without it (its end pushed
+    // out of reach) the far ground shows its own colours.
+    Image noon = Draw(kHillEye, kHillTarget, 0.5f);
+    Compare("noon_fog", noon);
+    Image clear = Draw(kHillEye, kHillTarget, 0.5f, nullptr, 0.0f, nullptr, [] {
+        DNINFO* dn = DayNightGetInfo();
+        dn->fogStart = dn->fogEnd = 1e6f;
+    });
+    const Region far{0, 60, 200, 80};
+    EXPECT_GT(RegionDiff(noon, clear, far), 10.0);
+
+    // Dusk and midnight: the disc where it projects; hidden (size 0) the
+    // frame differs there and nearly nowhere else.
+    struct DiscCase {
+        const char* name;
+        float day;
+        float elevation;
+        uint32_t disc;
+    } discs[] = {{"dusk_sun", 0.79f, 12.0f, 0}, {"midnight_moon", 0.0f, 40.0f, 1}};
+    for (const DiscCase& c : discs) {
+        s_disc = c.disc;
+        auto withGlare = [] { DayNightRenderGlares(); };
+        Image shown = Draw(kShore, Toward(c.elevation), c.day, nullptr, 0.0f, withGlare, [] {
+            const DNPlanet& disc = DayNightPlanets()[s_disc];
+            s_discSeen = Project(disc.m_position, &s_discX, &s_discY);
+        });
+        Compare(c.name, shown);
+        ASSERT_TRUE(s_discSeen) << c.name;
+        Image hidden = Draw(kShore, Toward(c.elevation), c.day, nullptr, 0.0f, withGlare,
+                            [] { DayNightPlanets()[s_disc].m_size = 0.0f; });
+        int x = int(s_discX), y = int(s_discY);
+        ASSERT_GE(x, 4) << c.name;
+        ASSERT_LT(x, kRefW - 4) << c.name;
+        ASSERT_GE(y, 4) << c.name;
+        ASSERT_LT(y, kRefH - 4) << c.name;
+        const Region at{x - 2, y - 2, x + 3, y + 3};
+        EXPECT_GT(RegionDiff(shown, hidden, at), 20.0) << c.name << " at " << x << ", " << y;
+        const Region away{x < kRefW / 2 ? kRefW - 50 : 0, 0, x < kRefW / 2 ? kRefW : 50, kRefH};
+        EXPECT_LT(RegionDiff(shown, hidden, away), 1.0) << c.name;
+    }
+    s_lights = given;
+    std::remove(path.c_str());
+    QFile::RebuildHash();
 }
