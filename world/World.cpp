@@ -244,14 +244,20 @@ void CWorld::Render() {
     }
 }
 
-/// The alpha passes after the opaque world: footprints, rivers, then
-/// oceans, then the ripples on them.
+/// The detail doodads of the chunks drawn this frame.
 void CWorld::RenderAlpha() {
-    CMap::RenderFootprints();
     CWorldScene::RenderAlpha();
-    CWorldScene::RenderWater(LQ_RIVER);
-    CWorldScene::RenderWater(LQ_OCEAN);
-    CMap::Render0Ripples();
+}
+
+/// The water after the opaque models: oceans, then rivers and lakes, then
+/// the ripples on them.
+void CWorld::RenderAlphaWater() {
+    CWorldScene::RenderAlphaWater();
+}
+
+/// The footprint splats, before the particles and the opaque models.
+void CWorld::RenderFootprints() {
+    CMap::RenderFootprints();
 }
 
 void CWorld::WaterRipple(const C3Vector& pos, float angle, float size, float life, float strength,

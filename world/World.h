@@ -8,7 +8,10 @@
 //
 // The world frame drives a drawn frame in this order: SetUpdateTime,
 // Update (camera position, camera target, area-of-interest centre), then
-// SetEnvironment, Render and RenderAlpha.
+// SetEnvironment, Render, RenderFootprints, (the particles and the opaque
+// models), RenderAlpha, RenderAlphaWater, (the spell visuals and the
+// transparent models), and last the day and night's glares
+// (DayNightRenderGlares).
 
 #include <cstdint>
 
@@ -59,6 +62,8 @@ public:
     static void         SetEnvironment();
     static void         Render();
     static void         RenderAlpha();
+    static void         RenderAlphaWater();
+    static void         RenderFootprints();
     // Starts a water ripple (see CMap::WaterRipple); a negative or unknown
     // life starts none.
     static void         WaterRipple(const C3Vector& pos, float angle, float size, float life,

@@ -149,7 +149,9 @@ protected:
         // Textures load asynchronously (the liquids' frames on their first
         // draw): draw once, then wait for every device texture.
         CWorld::Render();
+        CWorld::RenderFootprints();
         CWorld::RenderAlpha();
+        CWorld::RenderAlphaWater();
         for (int i = 0; i < 1000; ++i) {
             AsyncFileReadWaitAll();
             AsyncFileReadPollHandler(nullptr, nullptr);
@@ -178,7 +180,9 @@ protected:
         uint32_t depth = GxRsStackOffset();
         CWorldScene::passObserver = [](const char* pass) { s_passes.push_back(pass); };
         CWorld::Render();
+        CWorld::RenderFootprints();
         CWorld::RenderAlpha();
+        CWorld::RenderAlphaWater();
         CWorldScene::passObserver = nullptr;
         if (after != nullptr) {
             after();
@@ -297,7 +301,7 @@ TEST_F(WorldRender, NoonOverTheHill) {
     Compare("noon_hill", image);
     const std::vector<std::string> order = {"cull",    "sky",     "horizon", "chunks",
                                             "mapobjs", "magma",   "doodads", "objects",
-                                            "details", "river",   "ocean"};
+                                            "details", "ocean",   "river"};
     EXPECT_EQ(s_passes, order);
     EXPECT_GT(CWorldScene::nChunksRendered, 20u);
 }
@@ -971,4 +975,23 @@ TEST_F(WorldRender, FourTimesOfDayFromTheFixturesLightFile) {
     s_lights = given;
     std::remove(path.c_str());
     QFile::RebuildHash();
+}
+
+// Liquids switched off (enable bit 0x01000000): the water passes still
+// empty their lists each frame but draw nothing, so the sea in front of the
+// dusk camera shows what lies under it.
+TEST_F(WorldRender, LiquidsSwitchedOffStillEmptyTheirLists) {
+    static bool s_emptied = false;
+    const C3Vector eye(16880.0f, 16880.0f, 45.0f), at(17040.0f, 16780.0f, 12.0f);
+    Image water = Draw(eye, at, 0.79f);
+    Image dry = Draw(eye, at, 0.79f, nullptr, 0.0f,
+                     [] {
+                         s_emptied = CWorldScene::sortTable.visLiquids[LQ_OCEAN].Head() == nullptr &&
+                                     CWorldScene::sortTable.visLiquids[LQ_RIVER].Head() == nullptr;
+                         CWorld::enables |= 0x01000000u;
+                     },
+                     [] { CWorld::enables &= ~0x01000000u; });
+    EXPECT_TRUE(s_emptied);
+    const Region sea{40, 70, 160, 100};
+    EXPECT_GT(RegionDiff(water, dry, sea), 10.0);
 }
