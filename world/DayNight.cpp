@@ -3,6 +3,7 @@
 // direction, and the sky dome.
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cctype>
 #include <cstring>
@@ -37,6 +38,26 @@ CImVector Make(uint32_t a, uint32_t r, uint32_t g, uint32_t b) {
     return CImVector((a << 24) | (r << 16) | (g << 8) | b);
 }
 
+// InterpColor's body, inlined where the sky pass calls it per vertex.
+inline CImVector LerpColor(CImVector a, CImVector b, float t) {
+    if (t == 0.0f) {
+        return CImVector(a.value | 0xFF000000u);   // each channel floor(a) = a
+    }
+    auto ch = [&](int shift) {
+        float ca = float(Ch(a, shift));
+        float v = ca + (float(Ch(b, shift)) - ca) * t;
+        // floor and clamp to 0..255 (a NaN weight gives 0).
+        if (!(v > 0.0f)) {
+            return 0u;
+        }
+        if (v >= 255.0f) {
+            return 255u;
+        }
+        return uint32_t(v);
+    };
+    return Make(255, ch(16), ch(8), ch(0));
+}
+
 // The sky dome's colours: the zenith from the top colour, rings 1 to 4
 // between their own colour and a darkened band by the fade around the dome
 // (brightest a quarter turn from the camera's heading), the horizon ring
@@ -60,27 +81,29 @@ void SetSkyColors() {
     }
     CImVector band[5];
     for (uint32_t k = 0; k < 5; ++k) {
-        band[k] = InterpColor(sky[k + 1], sky[1], dark);
+        band[k] = LerpColor(sky[k + 1], sky[1], dark);
     }
     auto eclipse = [](CImVector c) {
         return s_info.eclipseAmount != 0 ? DNBlend8(c, s_info.eclipseColor, s_info.eclipseAmount) : c;
     };
     dome.m_colors[0] = DarkenColor(sky[0], 1.0f);
+    // Segment s of every ring lies a quarter turn less s / 24 of a turn
+    // from the dome's +x axis (x = sin b, y = cos b): its fraction of a
+    // turn from the camera's heading is the same on every ring.
+    float fade[DNSky::SEGMENTS];
+    for (uint32_t s = 0; s < DNSky::SEGMENTS; ++s) {
+        float e = s_info.cameraHeading / 6.2831855f + float(s) / float(DNSky::SEGMENTS);
+        e -= std::floor(e);
+        fade[s] = InterpTable(DNSky::m_fadeTable, 6, e);
+    }
     for (uint32_t r = 1; r <= 4; ++r) {
         uint16_t start = DNSky::RingStart(r);
-        for (uint32_t s = 0; s < dome.m_segments; ++s) {
-            const C3Vector& v = dome.m_verts[start + s];
-            // The fraction of a turn from the camera's heading to the vertex.
-            float e = 0.25f + (s_info.cameraHeading - std::atan2(v.y, v.x)) / 6.2831855f;
-            e -= std::floor(e);
-            float f = InterpTable(DNSky::m_fadeTable, 6, e);
-            CImVector c;
-            if (f >= 0.0f) {
-                c = InterpColor(sky[r], band[r - 1], (1.0f - f) * dark);
-            } else {
-                CImVector u = InterpColor(band[r - 1], sky[0], 0.7f * dark);
-                c = InterpColor(band[r - 1], u, -f * dark);
-            }
+        // The colour toward which the fade below zero goes, once per ring.
+        CImVector u = LerpColor(band[r - 1], sky[0], 0.7f * dark);
+        for (uint32_t s = 0; s < DNSky::SEGMENTS; ++s) {
+            float f = fade[s];
+            CImVector c = f >= 0.0f ? LerpColor(sky[r], band[r - 1], (1.0f - f) * dark)
+                                    : LerpColor(band[r - 1], u, -f * dark);
             dome.m_colors[start + s] = eclipse(c);
         }
     }
@@ -640,11 +663,7 @@ float InterpTable(const C2Vector* table, uint32_t count, float t) {
 }
 
 CImVector InterpColor(CImVector a, CImVector b, float t) {
-    auto ch = [&](int shift) {
-        float v = float(Ch(a, shift)) + (float(Ch(b, shift)) - float(Ch(a, shift))) * t;
-        return uint32_t(std::clamp(std::floor(v), 0.0f, 255.0f));
-    };
-    return Make(255, ch(16), ch(8), ch(0));
+    return LerpColor(a, b, t);
 }
 
 CImVector DarkenColor(CImVector c, float factor) {
@@ -677,8 +696,10 @@ void CalcIndividualLightColor(int32_t time, uint32_t row, const LightDataItem& i
     uint32_t trackNo = row < 18 ? row : (row < 20 ? 7 : 9);
     const std::vector<LightKey>& keys = item.tracks[trackNo];
     size_t n = keys.size();
-    for (size_t i = 0; i < n; ++i) {
-        size_t j = (i + 1) % n;
+    // Of two segments that hold the time (it falls on a key) the later
+    // one's value stands: searched from the end, the first match is it.
+    for (size_t i = n; i-- > 0;) {
+        size_t j = i + 1 < n ? i + 1 : 0;
         // Key times come from the map's file unchecked: work in 64 bits so
         // that no stored time can overflow the segment's arithmetic.
         int64_t t0 = keys[i].time, t1 = keys[j].time, T = time;
@@ -698,13 +719,26 @@ void CalcIndividualLightColor(int32_t time, uint32_t row, const LightDataItem& i
         int64_t d = T - t0, span = t1 - t0;
         if (row < 18) {
             if (color == nullptr) {
-                continue;
+                return;
             }
-            auto ch = [&](int shift) {
-                int64_t c0 = int64_t(Ch(keys[i].color, shift)), c1 = int64_t(Ch(keys[j].color, shift));
-                return uint32_t(std::clamp<int64_t>(span != 0 ? c0 + d * (c1 - c0) / span : c0, 0, 255));
-            };
-            *color = Make(255, ch(16), ch(8), ch(0));
+            uint32_t a = keys[i].color.value, b = keys[j].color.value;
+            if (span == 0 || a == b) {
+                *color = CImVector(a | 0xFF000000u);
+            } else if (span <= INT32_MAX / 256) {
+                // The common case in 32 bits: d x 255 cannot overflow.
+                int32_t di = int32_t(d), si = int32_t(span);
+                auto ch = [&](int shift) {
+                    int32_t c0 = int32_t((a >> shift) & 0xFF), c1 = int32_t((b >> shift) & 0xFF);
+                    return uint32_t(c0 + di * (c1 - c0) / si);
+                };
+                *color = Make(255, ch(16), ch(8), ch(0));
+            } else {
+                auto ch = [&](int shift) {
+                    int64_t c0 = int64_t((a >> shift) & 0xFF), c1 = int64_t((b >> shift) & 0xFF);
+                    return uint32_t(std::clamp<int64_t>(c0 + d * (c1 - c0) / span, 0, 255));
+                };
+                *color = Make(255, ch(16), ch(8), ch(0));
+            }
         } else if (value != nullptr) {
             float a0 = 0.0f, a1 = 0.0f;
             if (row < 20 && i < item.fogValues.size() && j < item.fogValues.size()) {
@@ -719,6 +753,7 @@ void CalcIndividualLightColor(int32_t time, uint32_t row, const LightDataItem& i
             }
             *value = span != 0 ? a0 + float(d) * (a1 - a0) / float(span) : a0;
         }
+        return;
     }
 }
 

@@ -14,7 +14,8 @@
 
 namespace {
 
-// A day of four keys on each of the 18 colour tracks, with fog keys.
+// A day of four keys on each of the 18 colour tracks, with fog keys and
+// the sky's darkening.
 LightGroup BenchLights() {
     LightGroup group;
     group.lights.resize(1);
@@ -29,6 +30,7 @@ LightGroup BenchLights() {
     for (float fogEnd : {250.0f, 400.0f, 600.0f, 350.0f}) {
         item.fogValues.push_back(C2Vector(fogEnd, 0.4f));
     }
+    item.skyDarkening = 1;   // as the fixture's light: the sky's band darkens
     return group;
 }
 
