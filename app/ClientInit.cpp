@@ -167,6 +167,7 @@ const CLIENTSTEP kClientStart[] = {
         NetSetImports(&ClientNetImports());
         ClientServices_Initialize(nullptr);
     }},
+    {"ZoneDebugInitialize", [] { ZoneDebugInitialize(); }},
     {"DBCache_RegisterHandlers", [] { DBCache_RegisterHandlers(); }},
     {"DBCache_Initialize", [] { DBCache_Initialize(); }},
     {"CWorld::Initialize", [] { CWorld::Initialize(); }},
@@ -192,6 +193,7 @@ const CLIENTSTEP kClientStop[] = {
     // The seven cache files are written here, while the file layer and the
     // system messages still stand.
     {"DBCache_Destroy", [] { DBCache_Destroy(); }},
+    {"ZoneDebugDestroy", [] { ZoneDebugDestroy(); }},
     {"CCharacterComponent::Destroy", [] { CCharacterComponent::Destroy(); }},
     {"SimpleRegionsShutdown", [] { SimpleRegionsShutdown(); }},
     {"FrameXML_ClearFactories", [] { FrameXML_ClearFactories(); }},

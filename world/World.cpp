@@ -262,7 +262,9 @@ void CWorld::RenderFootprints() {
 
 void CWorld::WaterRipple(const C3Vector& pos, float angle, float size, float life, float strength,
                          float speed, float unused, int32_t wake, int32_t player) {
-    if (!(life >= 0.0f)) {
+    // A ripple lives a while: a life of 0 would grow and fade it by a
+    // division by zero; no life, a negative or a non-finite one starts none.
+    if (!(life > 0.0f) || !std::isfinite(life)) {
         return;
     }
     CMap::WaterRipple(pos, angle, size, life, strength, speed, unused, wake, player);

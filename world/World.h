@@ -30,6 +30,7 @@
 #include "world/WorldParam.h"
 #include "world/SmartScreenRect.h"
 #include "world/WorldText.h"
+#include "world/ZoneDebug.h"
 
 class CWorld {
 public:
@@ -64,8 +65,8 @@ public:
     static void         RenderAlpha();
     static void         RenderAlphaWater();
     static void         RenderFootprints();
-    // Starts a water ripple (see CMap::WaterRipple); a negative or unknown
-    // life starts none.
+    // Starts a water ripple (see CMap::WaterRipple); a life that is not a
+    // number of seconds above 0 starts none.
     static void         WaterRipple(const C3Vector& pos, float angle, float size, float life,
                                     float strength, float speed, float unused, int32_t wake,
                                     int32_t player);
