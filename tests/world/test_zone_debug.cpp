@@ -55,6 +55,7 @@ protected:
         NetSetImports(nullptr);
         CVar::Destroy();
         ConsoleCommandDestroy();
+        QRegDestroy();
     }
 };
 
