@@ -12,6 +12,7 @@
 #include "world/DNSky.h"
 #include "world/DNSun.h"
 #include "world/DayNight.h"
+#include "world/World.h"
 
 using NVeltrax::C2Vector;
 using NVeltrax::C3Vector;
@@ -90,23 +91,9 @@ void Say(const char* text) {
     ConsoleWrite(text, DEFAULT_COLOR);
 }
 
-// One decimal integer after blanks; false without one.
-bool ReadInt(const char* text, int32_t* out) {
-    if (text == nullptr) {
-        return false;
-    }
-    char* end = nullptr;
-    long long v = std::strtoll(text, &end, 10);
-    if (end == text) {
-        return false;
-    }
-    *out = int32_t(std::clamp<long long>(v, INT32_MIN, INT32_MAX));
-    return true;
-}
-
 int SkyCloudLayers(const char*, const char* args) {
     int32_t v = 0;
-    if (!ReadInt(args, &v) || v < 0 || v > 1) {
+    if (!WorldReadInt(args, &v) || v < 0 || v > 1) {
         Say("CloudLayers must be in the range [0, 1]");
         return 0;
     }
@@ -138,7 +125,7 @@ int SkyCloudDensity(const char*, const char* args) {
 
 int SkySunGlare(const char*, const char* args) {
     int32_t v = 0;
-    int32_t on = ReadInt(args, &v) && v != 0 ? 1 : 0;
+    int32_t on = WorldReadInt(args, &v) && v != 0 ? 1 : 0;
     Say(on ? "SunGlare enabled.  Don't look directly at it." : "SunGlare disabled");
     DayNightSunGlare().m_enabled = on;
     DayNightMoonGlare().m_enabled = on;
@@ -147,7 +134,7 @@ int SkySunGlare(const char*, const char* args) {
 
 int SkyShow(const char*, const char* args) {
     int32_t v = 0;
-    int32_t on = ReadInt(args, &v) && v != 0 ? 1 : 0;
+    int32_t on = WorldReadInt(args, &v) && v != 0 ? 1 : 0;
     Say(on ? "Sky enabled" : "The sky is falling.");
     DayNightGetInfo()->showSky = on;
     return 1;
@@ -156,7 +143,7 @@ int SkyShow(const char*, const char* args) {
 // Levels 0 and 1 only (128 and 256 texels); every value is taken.
 bool CloudLODCallback(CVar*, const char* oldValue, const char* newValue, void*) {
     int32_t v = 0;
-    ReadInt(newValue, &v);
+    WorldReadInt(newValue, &v);
     v = std::clamp(v, 0, 1);
     DayNightClouds().SetLOD(uint32_t(v), 0);
     if (oldValue != nullptr) {

@@ -179,7 +179,7 @@ void DNGlare::Render() {
     C3Vector v = m_position - DayNightGetInfo()->cameraPosition;
     C3Vector r(-f.y, f.x, 0.0f);
     if (r.SquaredMag() < 1e-12f) {
-        r = C3Vector(0.0f, 1.0f, 0.0f);   // straight up or down
+        r = C3Vector(1.0f, 0.0f, 0.0f);   // straight up or down
     }
     r.Normalize();
     C3Vector u = C3Vector::Cross(f, r);
@@ -190,14 +190,7 @@ void DNGlare::Render() {
     CImVector color = GxDevFormatColor2(m_color);
     GxXformPush(GxXform_World, m);
     GxRsPush();
-    GxRsSet(GxRs_BlendingMode, int32_t(GxBlend_Add));
-    GxRsSet(GxRs_Lighting, 0);
-    GxRsSet(GxRs_Fogging, 0);
-    GxRsSet(GxRs_DepthWrite, 0);
-    GxRsSet(GxRs_DepthTest, 0);
-    GxRsSet(GxRs_Culling, 0);
-    GxRsSet(GxRs_Texture0, static_cast<void*>(tex));
-    GxRsSet(GxRs_TexBlend0, int32_t(GxTexBlend_Modulate));
+    DNSkyQuadStates(int32_t(GxBlend_Add), tex);
     GxPrimVertexPtr(4, m_geov, sizeof(C3Vector), nullptr, 0, &color, 0, m_texv, sizeof(C2Vector),
                     nullptr, 0);
     GxPrimIndexPtr(4, m_idx);
@@ -205,6 +198,17 @@ void DNGlare::Render() {
     GxPrimRender(&batch, 1);
     GxRsPop();
     GxXformPop(GxXform_World);
+}
+
+void DNSkyQuadStates(int32_t blend, CGxTex* tex) {
+    GxRsSet(GxRs_BlendingMode, blend);
+    GxRsSet(GxRs_Lighting, 0);
+    GxRsSet(GxRs_Fogging, 0);
+    GxRsSet(GxRs_DepthWrite, 0);
+    GxRsSet(GxRs_DepthTest, 0);
+    GxRsSet(GxRs_Culling, 0);
+    GxRsSet(GxRs_Texture0, static_cast<void*>(tex));
+    GxRsSet(GxRs_TexBlend0, int32_t(GxTexBlend_Modulate));
 }
 
 void DNPlanet::Initialize(const char* texture) {

@@ -12,6 +12,7 @@
 
 struct HTEXTURE__;
 struct HMODEL__;
+class CGxTex;
 
 // The statics every glare shares: the master switch and the quad.
 class GlareBase {
@@ -106,5 +107,8 @@ DNStars&        DayNightStars();
 // The glares' start values and textures, the three discs and the stars.
 void            DayNightInitSkyBodies();
 void            DayNightDestroySkyBodies();
+// The render states of a textured sky quad (a disc or a glare): the blend
+// given, the texture modulated, no lighting, fog, depth or culling.
+void            DNSkyQuadStates(int32_t blend, CGxTex* tex);
 
 #endif

@@ -295,14 +295,7 @@ void RenderPlanet(const DNPlanet& planet) {
     }
     GxXformPush(GxXform_World, m);
     GxRsPush();
-    GxRsSet(GxRs_BlendingMode, int32_t(GxBlend_Alpha));
-    GxRsSet(GxRs_Lighting, 0);
-    GxRsSet(GxRs_Fogging, 0);
-    GxRsSet(GxRs_DepthWrite, 0);
-    GxRsSet(GxRs_DepthTest, 0);
-    GxRsSet(GxRs_Culling, 0);
-    GxRsSet(GxRs_Texture0, static_cast<void*>(tex));
-    GxRsSet(GxRs_TexBlend0, int32_t(GxTexBlend_Modulate));
+    DNSkyQuadStates(int32_t(GxBlend_Alpha), tex);
     GxPrimVertexPtr(n, pos, sizeof(C3Vector), nullptr, 0, col, sizeof(CImVector), uv,
                     sizeof(C2Vector), nullptr, 0);
     GxPrimIndexPtr(indexCount, idx);

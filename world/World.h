@@ -215,6 +215,9 @@ public:
 // user argument (CWorld::shadowModColor), 4 bytes a texel.
 void UpdateShadowGxTex(EGxTexCommand cmd, uint32_t width, uint32_t height, uint32_t depth,
                        uint32_t level, void* arg, uint32_t& stride, const void*& pixels);
+// A console argument's integer: one decimal number after blanks (beyond
+// 32 bits it saturates); false when the text holds none.
+bool WorldReadInt(const char* text, int32_t* out);
 // The fifteen console commands of the world's settings; registered by
 // CWorld::Initialize (a second registration does nothing).
 void WorldRegisterConsoleCommands();

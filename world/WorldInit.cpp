@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -42,22 +43,6 @@ void Say(const char* text) {
     ConsoleWrite(text, DEFAULT_COLOR);
 }
 
-// Reads one decimal integer after blanks; false when the text holds none.
-// A value beyond 32 bits saturates (the text is typed or scripted).
-bool ReadInt(const char* text, int32_t* out) {
-    if (text == nullptr) {
-        return false;
-    }
-    char* end = nullptr;
-    errno = 0;
-    long long v = std::strtoll(text, &end, 10);
-    if (end == text) {
-        return false;
-    }
-    *out = int32_t(std::clamp<long long>(v, INT32_MIN, INT32_MAX));
-    return true;
-}
-
 // Flips one bit of the world's switches and says which way it went.
 int Toggle(uint32_t bit, const char* disabled, const char* enabled) {
     if ((CWorld::enables & bit) != 0) {
@@ -77,7 +62,7 @@ int ShowDetailDoodads(const char*, const char*) {
 
 int MaxLOD(const char*, const char* args) {
     int32_t v = 0;
-    if (!ReadInt(args, &v)) {
+    if (!WorldReadInt(args, &v)) {
         return 1;   // nothing to set: the old value stays
     }
     // Read as unsigned: a negative number is a large value and becomes 3.
@@ -122,24 +107,24 @@ int SetShadow(const char*, const char* args) {
 
 int WaterMaxLOD(const char*, const char* args) {
     int32_t v = 0;
-    if (ReadInt(args, &v)) {
+    if (WorldReadInt(args, &v)) {
         CMap::ccWaterMaxLOD = std::clamp(v, 0, 4);
     }
     return 1;
 }
 
 int WaterWaves(const char*, const char* args) {
-    ReadInt(args, &CMap::ccWaterWaves);
+    WorldReadInt(args, &CMap::ccWaterWaves);
     return 1;
 }
 
 int WaterSpecular(const char*, const char* args) {
-    ReadInt(args, &CMap::ccWaterSpecular);
+    WorldReadInt(args, &CMap::ccWaterSpecular);
     return 1;
 }
 
 int WaterRipples(const char*, const char* args) {
-    ReadInt(args, &CMap::ccWaterRipples);
+    WorldReadInt(args, &CMap::ccWaterRipples);
     return 1;
 }
 
@@ -168,7 +153,7 @@ int ShowSimpleDoodads(const char*, const char*) {
 
 int DetailDoodadAlpha(const char*, const char* args) {
     int32_t v = 0;
-    if (!ReadInt(args, &v)) {
+    if (!WorldReadInt(args, &v)) {
         return 1;
     }
     if (uint32_t(v) > 255u) {
@@ -273,6 +258,21 @@ const WORLDCOMMAND kCommands[] = {
 };
 
 }  // namespace
+
+/// One decimal integer after blanks; a value beyond 32 bits saturates.
+bool WorldReadInt(const char* text, int32_t* out) {
+    if (text == nullptr) {
+        return false;
+    }
+    char* end = nullptr;
+    errno = 0;
+    long long v = std::strtoll(text, &end, 10);
+    if (end == text) {
+        return false;
+    }
+    *out = int32_t(std::clamp<long long>(v, INT32_MIN, INT32_MAX));
+    return true;
+}
 
 /// Answers the pixel request (command 1) with the user argument's texels.
 void UpdateShadowGxTex(EGxTexCommand cmd, uint32_t width, uint32_t, uint32_t, uint32_t, void* arg,

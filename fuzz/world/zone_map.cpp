@@ -5,8 +5,17 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "base/Quarn.h"
 #include "net/CDataStore.h"
 #include "world/World.h"
+
+// The debug log's setting is read once, from the registry, before the
+// inputs; the registry ends with the program.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    QOutputDebugString("%s", "");
+    std::atexit(QRegDestroy);
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > (1u << 20)) {

@@ -12,21 +12,10 @@
 #include "TestSupport.h"
 #include "archive/Archive.h"
 #include "tools/litwrite/LitWriter.h"
-#include "events/Events.h"
+#include "ConsoleEnd.h"
 #include "world/World.h"
 
 namespace {
-
-// Day and night registers the sky's console controls on its first start;
-// they end with the program's console.
-class ConsoleEnd : public testing::Environment {
-public:
-    void TearDown() override {
-        CVar::Destroy();
-        ConsoleCommandDestroy();
-    }
-};
-[[maybe_unused]] testing::Environment* const s_consoleEnd = testing::AddGlobalTestEnvironment(new ConsoleEnd);
 
 class LightFile : public ::testing::Test {
 protected:

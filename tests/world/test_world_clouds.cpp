@@ -3,7 +3,7 @@
 // the bands wrap, the dome's rings, the ray to the dome and its texel.
 
 #include "world/DNClouds.h"
-#include "events/Events.h"
+#include "ConsoleEnd.h"
 #include "world/World.h"
 
 #include <gtest/gtest.h>
@@ -11,17 +11,6 @@
 #include <cmath>
 
 namespace {
-
-// Day and night registers the sky's console controls on its first start;
-// they end with the program's console.
-class ConsoleEnd : public testing::Environment {
-public:
-    void TearDown() override {
-        CVar::Destroy();
-        ConsoleCommandDestroy();
-    }
-};
-[[maybe_unused]] testing::Environment* const s_consoleEnd = testing::AddGlobalTestEnvironment(new ConsoleEnd);
 
 TEST(Clouds, DensityThresholdAndAlphaCurve) {
     DayNightInitialize(nullptr);

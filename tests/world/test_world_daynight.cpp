@@ -2,7 +2,7 @@
 // values worked by hand from the interpolation rules, under water and in
 // an eclipse; the interpolation tables.
 
-#include "events/Events.h"
+#include "ConsoleEnd.h"
 #include "world/World.h"
 
 #include <gtest/gtest.h>
@@ -10,17 +10,6 @@
 #include <cmath>
 
 namespace {
-
-// Day and night registers the sky's console controls on its first start;
-// they end with the program's console.
-class ConsoleEnd : public testing::Environment {
-public:
-    void TearDown() override {
-        CVar::Destroy();
-        ConsoleCommandDestroy();
-    }
-};
-[[maybe_unused]] testing::Environment* const s_consoleEnd = testing::AddGlobalTestEnvironment(new ConsoleEnd);
 
 // A light whose tracks run through two keys (6:00 and 18:00), so values
 // between them are linear in time and wrap over midnight.
