@@ -149,14 +149,15 @@ bool RenderOverrideSky(DNOverrideSky* sky) {
 }
 
 void RenderStars() {
-    if (DayNightStars().m_alpha < 2 || DayNightStars().m_model == nullptr) {
+    const DNStars& stars = DayNightStars();
+    if (stars.m_alpha < 2 || stars.m_model == nullptr) {
         return;
     }
     const MAPMODELFUNCS& m = MapModelFuncs();
-    m.ModelSetVertexAlpha(DayNightStars().m_model, DayNightStars().m_alpha / 255.0f, GxBlend_Alpha, 1);
-    m.ModelAdvanceTime(DayNightStars().m_model);
-    m.ModelAnimate(DayNightStars().m_model, NVeltrax::C44Matrix(), 1.0f, C3Vector(), C3Vector(), 0xFFFFFFFFu);
-    m.ModelRender(DayNightStars().m_model, nullptr, 0);
+    m.ModelSetVertexAlpha(stars.m_model, stars.m_alpha / 255.0f, GxBlend_Alpha, 1);
+    m.ModelAdvanceTime(stars.m_model);
+    m.ModelAnimate(stars.m_model, NVeltrax::C44Matrix(), 1.0f, C3Vector(), C3Vector(), 0xFFFFFFFFu);
+    m.ModelRender(stars.m_model, nullptr, 0);
 }
 constexpr float kDeg = 3.1415927f / 180.0f;
 
@@ -589,7 +590,8 @@ void DayNightUpdateLighting() {
     SetDirection();
     SetPlanets();
     DayNightClouds().Update(false);
-    DayNightStars().m_alpha = uint8_t(254.0f * InterpTable(DNStars::m_fadeTable, 4, s_info.dayProgression) + 1.0f);
+    float fade = InterpTable(DNStars::m_fadeTable, 4, s_info.dayProgression);
+    DayNightStars().m_alpha = uint8_t(254.0f * fade + 1.0f);
 }
 
 uint8_t DayNightStarAlpha() {

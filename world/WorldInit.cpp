@@ -343,7 +343,8 @@ void CWorld::Initialize() {
     CWorldScene::Initialize();
     CMap::Initialize();
     shadowMipLevel = CWorldParam::shadowLevel;
-    alphaMipLevel = 1;
+    // The alpha map's mip level is its setting's ("alphaLevel", 1 by default).
+    alphaMipLevel = CWorldParam::alphaLevel;
     if (CVar* farclip = CVar::Lookup("farclip")) {
         farFog = farclip->GetFloat();
     }
