@@ -995,3 +995,35 @@ TEST_F(WorldRender, LiquidsSwitchedOffStillEmptyTheirLists) {
     const Region sea{40, 70, 160, 100};
     EXPECT_GT(RegionDiff(water, dry, sea), 10.0);
 }
+
+// A glare straight above the camera still has a frame to face it with (its
+// side axis falls back to +x): drawn over a black clear, the middle of the
+// frame lights up.
+TEST_F(WorldRender, GlareStraightOverheadIsDrawn) {
+    DNINFO* dn = DayNightGetInfo();
+    dn->cameraPosition = C3Vector(0.0f, 0.0f, 0.0f);
+    SetCamera(C3Vector(0.0f, 0.0f, 0.0f), C3Vector(0.001f, 0.0f, 1.0f));
+    DNSunGlare& glare = DayNightSunGlare();
+    const DNSunGlare saved = glare;
+    glare.m_position = C3Vector(0.0f, 0.0f, 12.0f);
+    glare.m_enabled = 1;
+    glare.m_size = 6.0f;
+    glare.m_color = CImVector(0xFFFFFFFFu);
+    auto centre = [] {
+        CiRect rect(0, 0, 600, 800);
+        TQGrowableArray<CImVector> pixels;
+        GxDevReadPixels(rect, pixels);
+        if (pixels.Count() != 800u * 600u) {
+            return 0u;
+        }
+        uint32_t v = pixels[300 * 800 + 400].value;
+        return ((v >> 16) & 0xFF) + ((v >> 8) & 0xFF) + (v & 0xFF);
+    };
+    GxSceneSetClearColor(CImVector(0xFF000000u));
+    GxSceneClear(3);
+    uint32_t depth = GxRsStackOffset();
+    glare.Render();
+    EXPECT_EQ(GxRsStackOffset(), depth);
+    EXPECT_GT(centre(), 60u);
+    glare = saved;
+}
