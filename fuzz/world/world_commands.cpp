@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <string>
 
+#include "base/Quarn.h"
 #include "events/Events.h"
 #include "fuzz/FuzzFolder.h"
 #include "world/DNClouds.h"
@@ -26,6 +27,7 @@ const char* const kCommands[] = {
 
 bool Start() {
     OsSetExePath(FuzzFolder().c_str());
+    QLogInitialize();   // the reports' logs are closed and freed, as in the client
     ConsoleCommandInitialize();
     WorldRegisterConsoleCommands();
     DayNightInitialize(nullptr);
@@ -34,6 +36,8 @@ bool Start() {
         DayNightDestroy();
         CVar::Destroy();
         ConsoleCommandDestroy();
+        QLogDestroy();
+        QRegDestroy();
         std::error_code ec;
         std::filesystem::remove_all(FuzzFolder(), ec);
     });
