@@ -168,6 +168,7 @@ const CLIENTSTEP kClientStart[] = {
         ClientServices_Initialize(nullptr);
         ClientServices_SetReportGameLines(ClientReportGameLines);
     }},
+    {"ZoneDebugInitialize", [] { ZoneDebugInitialize(); }},
     {"DBCache_RegisterHandlers", [] { DBCache_RegisterHandlers(); }},
     {"DBCache_Initialize", [] { DBCache_Initialize(); }},
     {"CWorld::Initialize", [] { CWorld::Initialize(); }},
@@ -193,6 +194,7 @@ const CLIENTSTEP kClientStop[] = {
     // The seven cache files are written here, while the file layer and the
     // system messages still stand.
     {"DBCache_Destroy", [] { DBCache_Destroy(); }},
+    {"ZoneDebugDestroy", [] { ZoneDebugDestroy(); }},
     {"CCharacterComponent::Destroy", [] { CCharacterComponent::Destroy(); }},
     {"SimpleRegionsShutdown", [] { SimpleRegionsShutdown(); }},
     {"FrameXML_ClearFactories", [] { FrameXML_ClearFactories(); }},

@@ -182,6 +182,11 @@ public:
     static void         ClearFootprints();
     static void         DestroyFootprints();
     static int32_t      ccWaterRipples;
+    // The water settings of the world's console commands (levels of
+    // detail 0 to 4, waves, specular); kept for the water renderer.
+    static int32_t      ccWaterMaxLOD;
+    static int32_t      ccWaterWaves;
+    static int32_t      ccWaterSpecular;
 
     //                  interface: reports on malformed data
     static void         ReportDataError(const char* file, const char* format, ...)

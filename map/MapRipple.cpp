@@ -33,6 +33,9 @@ uint32_t s_nextUnit = 32;
 }  // namespace
 
 int32_t CMap::ccWaterRipples = 1;
+int32_t CMap::ccWaterMaxLOD = 4;
+int32_t CMap::ccWaterWaves = 2;
+int32_t CMap::ccWaterSpecular = 1;
 
 void ProjectTex2dMakeMatrices(C44Matrix& t0, C44Matrix& t1, const CAaBox& box,
                               const C44Matrix* extra, float fadeOffset, int32_t worldSpace) {

@@ -20,9 +20,6 @@ constexpr float kCos45 = 0.70710677f;
 const uint16_t kNoiseScale[5][4] = {
     {16, 32, 64, 128}, {8, 16, 32, 64}, {4, 8, 16, 32}, {2, 4, 8, 16}, {1, 2, 4, 8}};
 const float kAmplitude[4] = {1.0f, 0.5f, 0.25f, 0.125f};
-const float kStripSizes[12] = {0.0f, 0.025f, 0.05f, 0.075f, 0.1f, 0.125f,
-                               0.15f, 0.175f, 0.205f, 0.23f, 0.245f, 0.25f};
-const uint8_t kStripAlpha[12] = {255, 255, 255, 255, 255, 255, 255, 255, 255, 128, 0, 0};
 const C2Vector kBumpFade[8] = {{1.0f / 6.0f, 1.0f}, {0.1944444f, 0.0f}, {0.2013889f, 0.0f},
                                {0.2291667f, 1.0f}, {0.8958333f, 1.0f}, {0.9236111f, 0.0f},
                                {0.8888889f, 0.0f}, {0.9166667f, 1.0f}};
@@ -89,162 +86,172 @@ float RsqrtEstimate(float x) {
     return r;
 }
 
-void CloudTexCallback(EGxTexCommand cmd, uint32_t w, uint32_t h, uint32_t, uint32_t level,
-                      void* arg, uint32_t& pitch, const void*& pixels) {
-    auto* clouds = static_cast<DNClouds*>(arg);
-    if (cmd != GxTex_GetLevel || level != 0 || clouds == nullptr || w != clouds->size ||
-        h != clouds->size || clouds->texels.size() != size_t(w) * h) {
-        return;
-    }
-    pitch = w * 4;
-    pixels = clouds->texels.data();
-}
-
 }  // namespace
+
+const float DNClouds::m_stripSizes[12] = {0.0f, 0.025f, 0.05f, 0.075f, 0.1f, 0.125f,
+                                          0.15f, 0.175f, 0.205f, 0.23f, 0.245f, 0.25f};
+const uint8_t DNClouds::m_stripAlpha[12] = {255, 255, 255, 255, 255, 255, 255, 255, 255, 128, 0, 0};
+const uint32_t DNClouds::m_tmSizeTable[5] = {128, 256, 512, 1024, 2048};
+const uint32_t DNClouds::m_tmShiftTable[5] = {7, 8, 9, 10, 11};
 
 DNClouds& DayNightClouds() {
     return s_clouds;
 }
 
-void DNClouds::Initialize(uint32_t level, float density) {
+/// Level 0's pixel request answers with the texels (the user argument).
+void DNClouds::Callback_GxTex(EGxTexCommand cmd, uint32_t width, uint32_t, uint32_t, uint32_t level,
+                              void* arg, uint32_t& stride, const void*& pixels) {
+    if (cmd != GxTex_GetLevel || level != 0 || arg == nullptr) {
+        return;
+    }
+    stride = width * 4;
+    pixels = arg;
+}
+
+/// Twelve rings from the zenith to the horizon, 16 segments each (the
+/// zenith one vertex), the texture mapped from above: its centre at the
+/// zenith, a circle of radius 0.5 at the horizon ring.
+void DNClouds::GenSphere(float r) {
     MakeTables();
-    densityOverride = std::clamp(density, 0.0f, 1.0f);
-    float d = densityOverride != 0.0f ? densityOverride : 0.6f;
-    threshold = uint8_t(std::clamp(255.0f * (1.0f - d), 0.0f, 255.0f));
+    const float h = std::cos(kPi * 0.25f);
+    m_numVerts = 0;
+    for (uint32_t k = 0; k < 12; ++k) {
+        float a = kPi * m_stripSizes[k];
+        float t = 0.5f * float(k) / 11.0f;
+        uint32_t n = k == 0 ? 1 : 16;
+        for (uint32_t s = 0; s < n; ++s) {
+            float b = float(s) * 0.3926991f;
+            m_verts[m_numVerts] = C3Vector(r * std::sin(a) * std::sin(b), r * std::sin(a) * std::cos(b),
+                                           r * std::cos(a) - h);
+            m_texCoords[m_numVerts] = C2Vector(0.5f + std::sin(b) * t, 0.5f + std::cos(b) * t);
+            m_colors[m_numVerts] = CImVector(uint32_t(m_stripAlpha[k]) << 24 | 0x00FFFFFFu);
+            ++m_numVerts;
+        }
+    }
+    m_numIndices = 0;
+    auto ring = [](uint32_t k, uint32_t m) { return uint16_t(k == 0 ? 0 : 1 + (k - 1) * 16 + (m % 16)); };
+    for (uint32_t k = 1; k < 12; ++k) {
+        for (uint32_t m = 0; m <= 16; ++m) {
+            m_indices[m_numIndices++] = ring(k - 1, m);
+            m_indices[m_numIndices++] = ring(k, m);
+        }
+    }
+}
+
+/// curve[i] = 255 - 255 x base^(i x step), step = (255 - coverage) / 256.
+void DNClouds::ComputeAlphaCurve() {
+    double b = m_densityOverride != 0.0f ? double(m_densityOverride) : 0.6;
+    m_alphaBase = 0.96f;
+    m_coverage = uint8_t(std::clamp(255.0 * (1.0 - b), 0.0, 255.0));
+    float step = float(255 - m_coverage) / 256.0f;
     for (uint32_t i = 0; i < 256; ++i) {
-        float e = float(i) * float(255 - threshold) / 256.0f;
-        alphaCurve[i] = uint8_t(std::clamp(255.0f * (1.0f - std::pow(curveBase, e)), 0.0f, 255.0f));
+        float v = 255.0f - 255.0f * std::pow(m_alphaBase, float(i) * step);
+        m_alphaCurve[i] = uint8_t(std::clamp(v, 0.0f, 255.0f));
     }
-    // The dome: 12 rings of the sky sphere (radius 1, centre 0.7071 below
-    // the eye) from the pole down to 45 degrees, one strip band per ring.
-    vertexCount = 0;
-    for (uint32_t r = 0; r < 12; ++r) {
-        float theta = kPi * kStripSizes[r];
-        uint32_t n = r == 0 ? 1 : 16;
-        for (uint32_t j = 0; j < n; ++j) {
-            float az = 2.0f * kPi * float(j) / 16.0f;
-            domePos[vertexCount] = C3Vector(std::sin(theta) * std::cos(az),
-                                            std::sin(theta) * std::sin(az),
-                                            std::cos(theta) - kCos45);
-            domeUv[vertexCount] = C2Vector(0.5f + std::sin(az) * float(r) / 22.0f,
-                                           0.5f + std::cos(az) * float(r) / 22.0f);
-            domeColor[vertexCount] = CImVector(uint32_t(kStripAlpha[r]) << 24 | 0x00FFFFFFu);
-            ++vertexCount;
-        }
-    }
-    indexCount = 0;
-    auto ring = [](uint32_t r, uint32_t j) { return uint16_t(r == 0 ? 0 : 1 + (r - 1) * 16 + (j & 15)); };
-    for (uint32_t r = 0; r < 11; ++r) {
-        for (uint32_t j = 0; j <= 16; ++j) {
-            domeIdx[indexCount++] = ring(r, j);
-            domeIdx[indexCount++] = ring(r + 1, j);
-        }
-    }
-    enabled = 1;
-    SetLOD(level);
 }
 
 void DNClouds::Destroy() {
-    if (texture != nullptr) {
-        GxTexDestroy(texture);
-        texture = nullptr;
+    if (m_texture != nullptr) {
+        GxTexDestroy(m_texture);
+        m_texture = nullptr;
     }
-    texels.clear();
-    alpha.clear();
-    sums.clear();
-    rowMemory.clear();
-    gradients.clear();
-    enabled = 0;
 }
 
-void DNClouds::SetLOD(uint32_t level) {
-    lod = std::min(level, 4u);
-    shift = 7 + lod;
-    size = 1u << shift;
-    mask = size - 1;
-    size_t n = size_t(size) * size;
-    texels.assign(n, CImVector(0x00FFFFFFu));
-    alpha.assign(n, 0);
-    sums.assign(n, 0.0f);
-    rowMemory.assign(size, 0.0f);
-    gradients.assign(n, C2Vector(0.0f, 0.0f));
-    currentRow = 0;
-    timer = 0.0f;
-    if (texture != nullptr) {
-        GxTexDestroy(texture);
-        texture = nullptr;
+int DNClouds::SetLOD(uint32_t lod, uint32_t rows) {
+    if (m_texture != nullptr) {
+        GxTexDestroy(m_texture);
+        m_texture = nullptr;
+        m_density.clear();
+        m_texels.clear();
+        m_work0.clear();
+        m_rowWork.clear();
+        m_work1.clear();
     }
+    m_lod = std::min(lod, 4u);   // the tables' end; the callers give 0 or 1
+    m_texSize = m_tmSizeTable[m_lod];
+    m_rowsPerUpdate = rows != 0 ? rows : 32;
+    m_texMask = m_texSize - 1;
+    m_texShift = m_tmShiftTable[m_lod];
+    size_t n = size_t(m_texSize) * m_texSize;
+    m_texels.assign(n, CImVector(0xFFFFFFFFu));
+    m_density.assign(n, 0);
+    m_work0.assign(n, 0.0f);
+    m_rowWork.assign(m_texSize, 0.0f);
+    m_work1.assign(n, C2Vector(0.0f, 0.0f));
+    int result = 0;
     if (g_theGxDevicePtr != nullptr) {
-        CGxTexFlags flags(GxTex_Linear, 1, 1, 0, 0, 0, 1);
-        GxTexCreate(GxTex_2d, size, size, 0, GxTex_Argb8888, GxTex_Argb8888, flags, this,
-                    CloudTexCallback, texture);
+        CGxTexFlags flags(GxTex_Linear, 0, 0, 0, 0, 0, 1);
+        result = GxTexCreate(GxTex_2d, m_texSize, m_texSize, 0, GxTex_Argb8888, GxTex_Argb8888, flags,
+                             m_texels.data(), Callback_GxTex, m_texture);
     }
+    m_updateRow = 0;
+    return result;
 }
 
 float DNClouds::NoiseSum(uint32_t c, uint32_t row) const {
     float sum = 0.0f;
-    for (uint32_t k = 0; k < layers && k < LAYERS; ++k) {
-        uint16_t scale = kNoiseScale[lod][k];
-        sum += kAmplitude[k] * Octave(uint16_t(noiseTime + c * scale), uint16_t(row * scale),
-                                      noiseTime);
+    for (uint32_t k = 0; k < m_octaves && k < OCTAVES; ++k) {
+        uint16_t scale = kNoiseScale[m_lod][k];
+        sum += kAmplitude[k] * Octave(uint16_t(m_noiseTime + c * scale), uint16_t(row * scale),
+                                      m_noiseTime);
     }
     return sum;
 }
 
 void DNClouds::Update(bool full) {
-    if (!enabled || texels.empty()) {
+    if (!m_layers || m_texels.empty()) {
         return;
     }
     const DNINFO* dn = DayNightGetInfo();
-    uint32_t rows = rowsPerUpdate;
+    uint32_t rows = m_rowsPerUpdate;
     if (full) {
-        currentRow = 0;
-        timer = 0.0f;
-        rows = size;
+        m_updateRow = 0;
+        m_timer = 0.0f;
+        rows = m_texSize;
     } else {
-        timer -= dn->frameTime;
-        if (timer > 0.0f) {
+        m_timer -= dn->frameTime;
+        if (m_timer > 0.0f) {
             return;
         }
-        timer = 0.1f;
+        m_timer = 0.1f;
     }
-    float density = densityOverride != 0.0f ? densityOverride : dn->light.cloudValue;
-    threshold = uint8_t(std::clamp(255.0f * (1.0f - std::clamp(density, 0.0f, 1.0f)), 0.0f, 255.0f));
-    rows = std::min(rows, size - currentRow);
-    float factor = float(1u << (shift - 7));
-    for (uint32_t row = currentRow; row < currentRow + rows; ++row) {
+    float density = m_densityOverride != 0.0f ? m_densityOverride : dn->light.cloudValue;
+    m_coverage = uint8_t(std::clamp(255.0f * (1.0f - std::clamp(density, 0.0f, 1.0f)), 0.0f, 255.0f));
+    rows = std::min(rows, m_texSize - m_updateRow);
+    float factor = float(1u << (m_texShift - 7));
+    for (uint32_t row = m_updateRow; row < m_updateRow + rows; ++row) {
         float prev = 0.0f;
-        for (uint32_t c = 0; c < size; ++c) {
+        for (uint32_t c = 0; c < m_texSize; ++c) {
             float sum = 0.0f;
-            for (uint32_t k = 0; k < layers && k < LAYERS; ++k) {
-                uint16_t scale = kNoiseScale[lod][k];
-                sum += kAmplitude[k] * Octave(uint16_t(noiseTime + c * scale),
-                                              uint16_t(row * scale), noiseTime);
+            for (uint32_t k = 0; k < m_octaves && k < OCTAVES; ++k) {
+                uint16_t scale = kNoiseScale[m_lod][k];
+                sum += kAmplitude[k] * Octave(uint16_t(m_noiseTime + c * scale),
+                                              uint16_t(row * scale), m_noiseTime);
                 if (k == 2) {
-                    C2Vector& g = gradients[row * size + c];
+                    C2Vector& g = m_work1[row * m_texSize + c];
                     g.x = (prev - sum) * factor;
-                    g.y = (rowMemory[c] - sum) * factor;
-                    rowMemory[c] = sum;
+                    g.y = (m_rowWork[c] - sum) * factor;
+                    m_rowWork[c] = sum;
                     prev = sum;
                 }
             }
-            sums[row * size + c] = sum;
+            m_work0[row * m_texSize + c] = sum;
             int32_t a = int32_t(std::clamp(64.0f * sum + 128.0f, 0.0f, 255.999f));
-            int32_t d = a - int32_t(threshold);
-            alpha[row * size + c] = d < 0 ? 0 : alphaCurve[d];
+            int32_t d = a - int32_t(m_coverage);
+            m_density[row * m_texSize + c] = d < 0 ? 0 : m_alphaCurve[d];
         }
     }
-    uint32_t saved = rowsPerUpdate;
-    rowsPerUpdate = rows;
+    uint32_t saved = m_rowsPerUpdate;
+    m_rowsPerUpdate = rows;
     BumpMap();
-    rowsPerUpdate = saved;
-    if (texture != nullptr) {
-        GxTexUpdate(texture, 0, int32_t(currentRow), int32_t(size), int32_t(currentRow + rows), 1);
+    m_rowsPerUpdate = saved;
+    if (m_texture != nullptr) {
+        GxTexUpdate(m_texture, 0, int32_t(m_updateRow), int32_t(m_texSize), int32_t(m_updateRow + rows), 1);
     }
-    currentRow += rows;
-    if (currentRow >= size) {
-        currentRow = 0;
-        ++noiseTime;
+    m_updateRow += rows;
+    if (m_updateRow >= m_texSize) {
+        m_updateRow = 0;
+        ++m_noiseTime;
     }
 }
 
@@ -266,15 +273,16 @@ void DNClouds::BumpMap() {
     unit(cl.Track(11), K);
     unit(cl.Track(10), D);
     float fade = InterpTable(kBumpFade, 8, p);
-    uint32_t end = std::min(size, currentRow + rowsPerUpdate);
-    for (uint32_t row = currentRow; row < end; ++row) {
-        for (uint32_t c = 0; c < size; ++c) {
-            uint32_t i = row * size + c;
-            uint32_t a = alpha[i];
+    uint32_t end = std::min(m_texSize, m_updateRow + m_rowsPerUpdate);
+    for (uint32_t row = m_updateRow; row < end; ++row) {
+        for (uint32_t c = 0; c < m_texSize; ++c) {
+            uint32_t i = row * m_texSize + c;
+            uint32_t a = m_density[i];
             if (a == 0) {
-                if (c > 0) {
-                    texels[i] = CImVector(texels[i - 1].value & 0x00FFFFFFu);
-                }
+                // Clear: no alpha, the colour of the texel before it (a row's
+                // first keeps its own), so filtering shows no dark fringe.
+                uint32_t rgb = (c > 0 ? m_texels[i - 1].value : m_texels[i].value) & 0x00FFFFFFu;
+                m_texels[i] = CImVector(rgb);
                 continue;
             }
             float h = float(64 + (255 - a) / 2) / 255.0f;
@@ -282,7 +290,7 @@ void DNClouds::BumpMap() {
             for (uint32_t k = 0; k < 3; ++k) {
                 col[k] = A[k] + h * K[k];
             }
-            C3Vector n(gradients[i].x, gradients[i].y, 1.0f);
+            C3Vector n(m_work1[i].x, m_work1[i].y, 1.0f);
             C3Vector l(lt.x - float(c), lt.y - float(row), 16.0f);
             float nn = n.x * n.x + n.y * n.y + n.z * n.z, ll = l.x * l.x + l.y * l.y + l.z * l.z;
             float s = (n.x * l.x + n.y * l.y + n.z * l.z) * RsqrtEstimate(nn * ll);
@@ -293,7 +301,7 @@ void DNClouds::BumpMap() {
                 }
                 rgb[k] = uint32_t(std::clamp(255.0f * std::min(col[k], 1.0f), 0.0f, 255.999f));
             }
-            texels[i] = CImVector(a << 24 | rgb[0] << 16 | rgb[1] << 8 | rgb[2]);
+            m_texels[i] = CImVector(a << 24 | rgb[0] << 16 | rgb[1] << 8 | rgb[2]);
         }
     }
 }
@@ -318,15 +326,15 @@ C2Vector DNClouds::WorldToTexture(const C3Vector& pos) const {
     C3Vector q(v.x, v.y, v.z + kCos45);
     float len = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z);
     float angle = len > 0.0f ? std::acos(std::clamp(q.z / len, -1.0f, 1.0f)) : 0.0f;
-    float inner = kPi * kStripSizes[0], outer = kPi * kStripSizes[11];
+    float inner = kPi * m_stripSizes[0], outer = kPi * m_stripSizes[11];
     float t = (std::min(angle, outer) - inner) / (outer - inner) * 0.5f;
     float hl = std::sqrt(v.x * v.x + v.y * v.y);
     float hx = hl > 0.00001f ? v.x / hl : 0.0f, hy = hl > 0.00001f ? v.y / hl : 0.0f;
-    return C2Vector(float(size) * (0.5f + hx * t), float(size) * (0.5f + hy * t));
+    return C2Vector(float(m_texSize) * (0.5f + hx * t), float(m_texSize) * (0.5f + hy * t));
 }
 
 void DNClouds::Render() {
-    if (!enabled || texture == nullptr) {
+    if (!m_layers || m_texture == nullptr) {
         return;
     }
     C3Vector pos[DOME_VERTS];
@@ -334,9 +342,9 @@ void DNClouds::Render() {
     float fogLerp = 0.0f;
     bool fogFx = DayNightFogFxLerp(&fogLerp);
     CImVector fx(uint32_t(std::clamp(255.0f * fogLerp, 0.0f, 255.999f)) << 24 | 0x00FFFFFFu);
-    for (uint32_t i = 0; i < vertexCount; ++i) {
-        pos[i] = domePos[i] * 10.0f;
-        colors[i] = GxDevFormatColor2(fogFx ? fx : domeColor[i]);
+    for (uint32_t i = 0; i < m_numVerts; ++i) {
+        pos[i] = m_verts[i] * 10.0f;
+        colors[i] = GxDevFormatColor2(fogFx ? fx : m_colors[i]);
     }
     GxXformPush(GxXform_World, NVeltrax::C44Matrix());
     GxRsPush();
@@ -346,11 +354,11 @@ void DNClouds::Render() {
     GxRsSet(GxRs_DepthWrite, 0);
     GxRsSet(GxRs_DepthTest, 0);
     GxRsSet(GxRs_Culling, 0);
-    GxRsSet(GxRs_Texture0, static_cast<void*>(texture));
-    GxPrimVertexPtr(vertexCount, pos, sizeof(C3Vector), nullptr, 0, colors, sizeof(CImVector),
-                    domeUv, sizeof(C2Vector), nullptr, 0);
-    GxPrimIndexPtr(indexCount, domeIdx);
-    CGxBatch batch(GxPrim_TriangleStrip, 0, indexCount, 0, uint16_t(vertexCount - 1));
+    GxRsSet(GxRs_Texture0, static_cast<void*>(m_texture));
+    GxPrimVertexPtr(m_numVerts, pos, sizeof(C3Vector), nullptr, 0, colors, sizeof(CImVector),
+                    m_texCoords, sizeof(C2Vector), nullptr, 0);
+    GxPrimIndexPtr(m_numIndices, m_indices);
+    CGxBatch batch(GxPrim_TriangleStrip, 0, m_numIndices, 0, uint16_t(m_numVerts - 1));
     GxPrimRender(&batch, 1);
     GxRsPop();
     GxXformPop(GxXform_World);

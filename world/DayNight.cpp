@@ -3,6 +3,7 @@
 // direction, and the sky dome.
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cctype>
 #include <cstring>
@@ -13,6 +14,8 @@
 #include "map/MapDefs.h"
 #include "textures/Textures.h"
 #include "world/DNClouds.h"
+#include "world/DNSky.h"
+#include "world/DNSun.h"
 #include "world/DayNight.h"
 #include "world/World.h"
 
@@ -23,22 +26,10 @@ LightGroup s_lights;
 float s_fogFxDuration = 0.0f, s_fogFxStartTime = 0.0f, s_fogFxEndTime = 0.0f, s_fogFxLerp = 0.0f;
 CImVector s_fogFxColor;
 uint32_t s_camLiquid = 15;
+bool s_initialized = false;
 
 const C2Vector kNightTable[4] = {{0.25f, 1.0f}, {7.0f / 24.0f, 0.0f}, {20.5f / 24.0f, 0.0f},
                                  {21.5f / 24.0f, 1.0f}};
-const C2Vector kDarkTable[6] = {{0.125f, 0.0f},     {0.2708333f, 1.0f}, {0.2916667f, 0.0f},
-                                {0.8541667f, 0.0f}, {0.8958333f, 1.0f}, {0.9993055f, 0.0f}};
-const C2Vector kFadeTable[6] = {{0.125f, 1.0f}, {0.375f, 0.0f},  {0.5f, -0.5f},
-                                {0.625f, -0.7f}, {0.75f, -0.5f}, {0.875f, 0.0f}};
-
-// The sky dome: a top pole, five rings of 24 and a bottom pole.
-constexpr uint32_t kSegments = 24;
-const float kStrips[7] = {0.0f, 0.17f, 0.2f, 0.23f, 0.24f, 0.25f, 1.0f};
-C3Vector s_skyPos[122];
-CImVector s_skyColor[122];
-uint16_t s_skyIdx[720];
-uint32_t s_skyIdxCount = 0;
-
 uint32_t Ch(CImVector c, int shift) {
     return (c.value >> shift) & 0xFF;
 }
@@ -47,43 +38,37 @@ CImVector Make(uint32_t a, uint32_t r, uint32_t g, uint32_t b) {
     return CImVector((a << 24) | (r << 16) | (g << 8) | b);
 }
 
-void GenSphere() {
-    uint32_t n = 0;
-    const C3Vector center(0.0f, 0.0f, -0.7071f);
-    s_skyPos[n++] = center + C3Vector(0.0f, 0.0f, 1.0f);
-    for (uint32_t ring = 1; ring <= 5; ++ring) {
-        float polar = 3.1415927f * kStrips[ring];
-        for (uint32_t s = 0; s < kSegments; ++s) {
-            float az = 6.2831855f * float(s) / float(kSegments);
-            s_skyPos[n++] = center + C3Vector(std::sin(polar) * std::cos(az),
-                                              std::sin(polar) * std::sin(az), std::cos(polar));
+// InterpColor's body, inlined where the sky pass calls it per vertex.
+inline CImVector LerpColor(CImVector a, CImVector b, float t) {
+    if (t == 0.0f) {
+        return CImVector(a.value | 0xFF000000u);   // each channel floor(a) = a
+    }
+    auto ch = [&](int shift) {
+        float ca = float(Ch(a, shift));
+        float v = ca + (float(Ch(b, shift)) - ca) * t;
+        // floor and clamp to 0..255 (a NaN weight gives 0).
+        if (!(v > 0.0f)) {
+            return 0u;
         }
-    }
-    s_skyPos[n++] = center + C3Vector(0.0f, 0.0f, -1.0f);
-    // Triangle lists per band (the pole fans and the ring quads).
-    uint32_t k = 0;
-    for (uint32_t s = 0; s < kSegments; ++s) {
-        s_skyIdx[k++] = 0;
-        s_skyIdx[k++] = uint16_t(1 + (s + 1) % kSegments);
-        s_skyIdx[k++] = uint16_t(1 + s);
-    }
-    for (uint32_t ring = 0; ring < 4; ++ring) {
-        for (uint32_t s = 0; s < kSegments; ++s) {
-            uint16_t a = uint16_t(1 + ring * kSegments + s);
-            uint16_t b = uint16_t(1 + ring * kSegments + (s + 1) % kSegments);
-            uint16_t c = uint16_t(a + kSegments), d = uint16_t(b + kSegments);
-            const uint16_t tri[6] = {a, b, c, b, d, c};
-            for (uint16_t v : tri) {
-                s_skyIdx[k++] = v;
-            }
+        if (v >= 255.0f) {
+            return 255u;
         }
-    }
-    s_skyIdxCount = k;
+        return uint32_t(v);
+    };
+    return Make(255, ch(16), ch(8), ch(0));
 }
 
+// The sky dome's colours: the zenith from the top colour, rings 1 to 4
+// between their own colour and a darkened band by the fade around the dome
+// (brightest a quarter turn from the camera's heading), the horizon ring
+// and the nadir in the fog colour.
 void SetSkyColors() {
     CurrentLight& cl = s_info.light;
-    float dark = InterpTable(kDarkTable, 6, s_info.dayProgression) * cl.skyDarkening;
+    DNSky& dome = DayNightSky();
+    if (dome.m_colors.size() < DNSky::MAX_VERTS) {
+        return;
+    }
+    float dark = InterpTable(DNSky::m_darkTable, 6, s_info.dayProgression) * cl.skyDarkening;
     if (s_fogFxDuration != 0.0f) {
         uint32_t a = uint32_t(std::clamp(255.0f * (1.0f - s_fogFxLerp), 0.0f, 255.999f));
         for (uint32_t i = 2; i <= 7; ++i) {
@@ -96,57 +81,36 @@ void SetSkyColors() {
     }
     CImVector band[5];
     for (uint32_t k = 0; k < 5; ++k) {
-        band[k] = InterpColor(sky[k + 1], sky[1], dark);
+        band[k] = LerpColor(sky[k + 1], sky[1], dark);
     }
     auto eclipse = [](CImVector c) {
         return s_info.eclipseAmount != 0 ? DNBlend8(c, s_info.eclipseColor, s_info.eclipseAmount) : c;
     };
-    s_skyColor[0] = DarkenColor(sky[0], 1.0f);
+    dome.m_colors[0] = DarkenColor(sky[0], 1.0f);
+    // Segment s of every ring lies a quarter turn less s / 24 of a turn
+    // from the dome's +x axis (x = sin b, y = cos b): its fraction of a
+    // turn from the camera's heading is the same on every ring.
+    float fade[DNSky::SEGMENTS];
+    for (uint32_t s = 0; s < DNSky::SEGMENTS; ++s) {
+        float e = s_info.cameraHeading / 6.2831855f + float(s) / float(DNSky::SEGMENTS);
+        e -= std::floor(e);
+        fade[s] = InterpTable(DNSky::m_fadeTable, 6, e);
+    }
     for (uint32_t r = 1; r <= 4; ++r) {
-        float e = 0.25f + s_info.cameraHeading / 6.2831855f;
-        if (e > 1.0f) {
-            e -= 1.0f;
-        }
-        for (uint32_t s = 0; s < kSegments; ++s) {
-            if (e < 0.0f) {
-                e += 1.0f;
-            }
-            float f = InterpTable(kFadeTable, 6, e);
-            CImVector c;
-            if (f >= 0.0f) {
-                c = InterpColor(sky[r], band[r - 1], (1.0f - f) * dark);
-            } else {
-                CImVector u = InterpColor(band[r - 1], sky[0], 0.7f * dark);
-                c = InterpColor(band[r - 1], u, -f * dark);
-            }
-            s_skyColor[1 + (r - 1) * kSegments + s] = eclipse(c);
-            e -= 1.0f / 24.0f;
+        uint16_t start = DNSky::RingStart(r);
+        // The colour toward which the fade below zero goes, once per ring.
+        CImVector u = LerpColor(band[r - 1], sky[0], 0.7f * dark);
+        for (uint32_t s = 0; s < DNSky::SEGMENTS; ++s) {
+            float f = fade[s];
+            CImVector c = f >= 0.0f ? LerpColor(sky[r], band[r - 1], (1.0f - f) * dark)
+                                    : LerpColor(band[r - 1], u, -f * dark);
+            dome.m_colors[start + s] = eclipse(c);
         }
     }
-    for (uint32_t i = 1 + 4 * kSegments; i < 122; ++i) {
-        s_skyColor[i] = eclipse(cl.Track(7));
+    for (uint32_t i = DNSky::RingStart(5); i < dome.m_numVerts; ++i) {
+        dome.m_colors[i] = eclipse(cl.Track(7));
     }
 }
-
-// The sun, the moon and the second moon: textured quads at 12 yards from
-// the camera, cut at the camera's horizontal plane and faded above it.
-struct DNPlanet {
-    C3Vector    position;
-    CImVector   color;
-    HTEXTURE__* texture = nullptr;
-    float       size = 0.0f;
-    float       baseSize = 1.0f;
-    float       period = 1.0f;
-};
-DNPlanet s_planets[3];
-
-// The star model, faded in over the night.
-struct DNStars {
-    HMODEL__*   model = nullptr;
-    uint8_t     alpha = 0;
-};
-DNStars s_stars;
-const C2Vector kStarFade[4] = {{0.125f, 1.0f}, {0.1875f, 0.0f}, {0.9375f, 0.0f}, {1.0f, 1.0f}};
 
 // The sky models that replace the sky (a building's skybox, the ghost's
 // sky), one per name, kept until the day and night system ends.
@@ -185,18 +149,16 @@ bool RenderOverrideSky(DNOverrideSky* sky) {
 }
 
 void RenderStars() {
-    if (s_stars.alpha < 2 || s_stars.model == nullptr) {
+    const DNStars& stars = DayNightStars();
+    if (stars.m_alpha < 2 || stars.m_model == nullptr) {
         return;
     }
     const MAPMODELFUNCS& m = MapModelFuncs();
-    m.ModelSetVertexAlpha(s_stars.model, s_stars.alpha / 255.0f, GxBlend_Alpha, 1);
-    m.ModelAdvanceTime(s_stars.model);
-    m.ModelAnimate(s_stars.model, NVeltrax::C44Matrix(), 1.0f, C3Vector(), C3Vector(), 0xFFFFFFFFu);
-    m.ModelRender(s_stars.model, nullptr, 0);
+    m.ModelSetVertexAlpha(stars.m_model, stars.m_alpha / 255.0f, GxBlend_Alpha, 1);
+    m.ModelAdvanceTime(stars.m_model);
+    m.ModelAnimate(stars.m_model, NVeltrax::C44Matrix(), 1.0f, C3Vector(), C3Vector(), 0xFFFFFFFFu);
+    m.ModelRender(stars.m_model, nullptr, 0);
 }
-const char* const kPlanetTextures[3] = {"Textures\\sunCenter.ztx", "Textures\\moon.ztx",
-                                        "Textures\\moon02.ztx"};
-
 constexpr float kDeg = 3.1415927f / 180.0f;
 
 C3Vector Direction(float phi, float theta) {
@@ -216,34 +178,46 @@ void SetPlanets() {
     const C2Vector moonSize[4] = {{0.0416667f, 1.0f}, {0.1666667f, 1.5f}, {0.9166667f, 1.5f},
                                   {0.9993056f, 1.0f}};
     const C2Vector moon2Theta[3] = {{0.0f, 135.0f}, {1.0f / 6.0f, 150.0f}, {11.0f / 12.0f, 165.0f}};
-    DNPlanet& sun = s_planets[0];
-    sun.position = s_info.cameraPosition +
+    DNPlanet& sun = DayNightPlanets()[0];
+    sun.m_position = s_info.cameraPosition +
                    Direction(InterpTable(sunPhi, 5, p) * kDeg, 45.0f * kDeg) * 12.0f;
-    sun.size = s_info.planetScale * sun.baseSize * InterpTable(sunSize, 4, p);
-    DNPlanet& moon = s_planets[1];
-    moon.position = s_info.cameraPosition +
+    sun.m_size = s_info.planetScale * sun.m_baseSize * InterpTable(sunSize, 4, p);
+    DNPlanet& moon = DayNightPlanets()[1];
+    moon.m_position = s_info.cameraPosition +
                     Direction(InterpTable(moonPhi, 5, p) * kDeg, 45.0f * kDeg) * 12.0f;
-    moon.size = s_info.planetScale * moon.baseSize * InterpTable(moonSize, 4, p);
+    moon.m_size = s_info.planetScale * moon.m_baseSize * InterpTable(moonSize, 4, p);
     // The second moon's phase in steps of 1/65536 day.
-    DNPlanet& moon2 = s_planets[2];
+    DNPlanet& moon2 = DayNightPlanets()[2];
     double days = double(s_info.daysSinceEpoch);
     double n = std::floor(65536.0 * p) + std::floor(65536.0 * days);
-    double m = std::floor(65536.0 * std::floor((days + p) / moon2.period) * moon2.period);
-    float h = float((n - std::min(m, n)) / 65536.0 / moon2.period);
+    double m = std::floor(65536.0 * std::floor((days + p) / moon2.m_cycleDays) * moon2.m_cycleDays);
+    float h = float((n - std::min(m, n)) / 65536.0 / moon2.m_cycleDays);
     h -= std::floor(h);
-    moon2.position = s_info.cameraPosition +
+    moon2.m_position = s_info.cameraPosition +
                      Direction(InterpTable(moonPhi, 5, h) * kDeg,
                                InterpTable(moon2Theta, 3, h) * kDeg) * 12.0f;
-    moon2.size = s_info.planetScale * moon2.baseSize * InterpTable(moonSize, 4, h);
-    for (DNPlanet& planet : s_planets) {
-        planet.color = s_info.light.sun[0];
+    moon2.m_size = s_info.planetScale * moon2.m_baseSize * InterpTable(moonSize, 4, h);
+    for (uint32_t i = 0; i < 3; ++i) {
+        DayNightPlanets()[i].m_color = s_info.light.sun[0];
     }
+    // The glares over the sun and the first moon, in the sun's colour; the
+    // moon glare's size range is the moon's.
+    DNSunGlare& sunGlare = DayNightSunGlare();
+    DNMoonGlare& moonGlare = DayNightMoonGlare();
+    sunGlare.m_position = sun.m_position;
+    moonGlare.m_position = moon.m_position;
+    for (DNGlare* g : {static_cast<DNGlare*>(&sunGlare), static_cast<DNGlare*>(&moonGlare)}) {
+        g->m_color = CImVector((g->m_color.value & 0xFF000000u) | (s_info.light.sun[0].value & 0x00FFFFFFu));
+    }
+    moonGlare.m_sizeMin = moonGlare.m_sizeMax = moon.m_size * s_info.planetScale;
+    sunGlare.Update(s_info.frameTime);
+    moonGlare.Update(s_info.frameTime);
 }
 
 // The quad of a planet in its own frame, cut and faded at the horizon.
 uint32_t PlanetGeometry(const DNPlanet& planet, C3Vector* pos, C2Vector* uv, CImVector* col,
                         uint16_t* idx, uint32_t* indexCount) {
-    float z = planet.size;
+    float z = planet.m_size;
     pos[0] = C3Vector(0.0f, -0.5f * z, 0.5f * z);
     pos[1] = C3Vector(0.0f, 0.5f * z, 0.5f * z);
     pos[2] = C3Vector(0.0f, -0.5f * z, -0.5f * z);
@@ -258,7 +232,7 @@ uint32_t PlanetGeometry(const DNPlanet& planet, C3Vector* pos, C2Vector* uv, CIm
         idx[i] = strip4[i];
     }
     *indexCount = 4;
-    float a = planet.position.z - s_info.cameraPosition.z;
+    float a = planet.m_position.z - s_info.cameraPosition.z;
     float top = a + pos[0].z, bottom = a + pos[2].z;
     if (top < 0.0f && bottom < 0.0f) {
         return 0;
@@ -290,7 +264,7 @@ uint32_t PlanetGeometry(const DNPlanet& planet, C3Vector* pos, C2Vector* uv, CIm
         if (hh < 0.001f) {
             alpha = uint32_t(std::clamp((g + hh) / g * 255.0f, 0.0f, 255.0f));
         }
-        col[i] = CImVector((alpha << 24) | (planet.color.value & 0x00FFFFFFu));
+        col[i] = CImVector((alpha << 24) | (planet.m_color.value & 0x00FFFFFFu));
     }
     return count;
 }
@@ -305,8 +279,8 @@ void RenderPlanet(const DNPlanet& planet) {
     if (n == 0) {
         return;
     }
-    CGxTex* tex = planet.texture != nullptr ? TextureGetGxTex(planet.texture, 0, nullptr) : nullptr;
-    C3Vector forward = planet.position - s_info.cameraPosition;
+    CGxTex* tex = planet.m_texture != nullptr ? TextureGetGxTex(planet.m_texture, 0, nullptr) : nullptr;
+    C3Vector forward = planet.m_position - s_info.cameraPosition;
     forward.Normalize();
     C3Vector side(-forward.y, forward.x, 0.0f);
     if (side.SquaredMag() < 1e-8f) {
@@ -314,7 +288,7 @@ void RenderPlanet(const DNPlanet& planet) {
     }
     side.Normalize();
     C3Vector up = C3Vector::Cross(forward, side);
-    C3Vector t = planet.position - s_info.cameraPosition;
+    C3Vector t = planet.m_position - s_info.cameraPosition;
     C44Matrix m(forward.x, forward.y, forward.z, 0.0f, side.x, side.y, side.z, 0.0f, up.x, up.y,
                 up.z, 0.0f, t.x, t.y, t.z, 1.0f);
     for (CImVector& c : col) {
@@ -322,14 +296,7 @@ void RenderPlanet(const DNPlanet& planet) {
     }
     GxXformPush(GxXform_World, m);
     GxRsPush();
-    GxRsSet(GxRs_BlendingMode, int32_t(GxBlend_Alpha));
-    GxRsSet(GxRs_Lighting, 0);
-    GxRsSet(GxRs_Fogging, 0);
-    GxRsSet(GxRs_DepthWrite, 0);
-    GxRsSet(GxRs_DepthTest, 0);
-    GxRsSet(GxRs_Culling, 0);
-    GxRsSet(GxRs_Texture0, static_cast<void*>(tex));
-    GxRsSet(GxRs_TexBlend0, int32_t(GxTexBlend_Modulate));
+    DNSkyQuadStates(int32_t(GxBlend_Alpha), tex);
     GxPrimVertexPtr(n, pos, sizeof(C3Vector), nullptr, 0, col, sizeof(CImVector), uv,
                     sizeof(C2Vector), nullptr, 0);
     GxPrimIndexPtr(indexCount, idx);
@@ -501,11 +468,26 @@ DNINFO* DayNightGetInfo() {
     return &s_info;
 }
 
+/// Builds the model for a map: the record zeroed, the map's lights, the
+/// sky controls, both domes, the cloud curve, the glares, discs and stars,
+/// the fixed magma and slime lights, the sky shown, the death light.
 void DayNightInitialize(const LightGroup* lights) {
     s_info = DNINFO();
     s_lights = lights != nullptr ? *lights : LightGroup();
     s_camLiquid = 15;
-    InitDeathLight();
+    // The controls exist from the first map on; later loads find them
+    // registered, and the variable's callback runs again with its value
+    // (making the cloud texture).
+    DayNightRegisterSkyControls();
+    DayNightSky().GenSphere(1.0f);
+    DNClouds& clouds = DayNightClouds();
+    clouds.GenSphere(1.0f);
+    if (clouds.m_texels.empty()) {
+        clouds.SetLOD(0, 0);   // no variable to make the texture (tools, tests)
+    }
+    clouds.ComputeAlphaCurve();
+    clouds.m_layers = 1;
+    DayNightInitSkyBodies();
     auto fixed = [](CurrentLight& l, uint32_t direct, uint32_t ambient, uint32_t fog, float fogEnd,
                     float fogStart) {
         l = CurrentLight();
@@ -520,36 +502,15 @@ void DayNightInitialize(const LightGroup* lights) {
     fixed(s_info.magmaLight, 0xFFFF5500u, 0xFF6F2000u, 0xFFC83400u, 27.0f, -2.0f);
     s_info.showSky = 1;
     s_info.eclipseAmount = 0;
+    InitDeathLight();
     // A running fog effect goes on across a map load.
-    GenSphere();
-    DayNightClouds().Initialize(0, 0.0f);
-    // Without a graphics device (tools, tests of the light tables) no star
-    // model is made: even its default box needs the device's textures.
-    if (s_stars.model == nullptr && g_theGxDevicePtr != nullptr) {
-        CModelCreate create = {};  // no load flags, no name lists
-        CStatus status;
-        s_stars.model = MapModelFuncs().ModelCreate("Environments\\Stars\\stars.mdl", &create, &status);
-        if (s_stars.model != nullptr) {
-            MapModelFuncs().ModelSetSequence(s_stars.model, 0, SEQ_SET_NO_BLEND);
-            MapModelFuncs().ModelSetMaterialDisables(s_stars.model, 0x80, 0, 0);
-        }
-    }
-    s_stars.alpha = 0;
-    const float base[3] = {1.0f, 1.75f, 1.0f}, period[3] = {1.0f, 1.0f, 1.7f};
-    for (uint32_t i = 0; i < 3; ++i) {
-        s_planets[i].baseSize = base[i];
-        s_planets[i].period = period[i];
-        if (s_planets[i].texture == nullptr && g_theGxDevicePtr != nullptr) {
-            CStatus status;
-            s_planets[i].texture = TextureCreate(kPlanetTextures[i], TextureDefaultFlags(), &status, 0);
-        }
-    }
+    s_initialized = true;
 }
 
+/// Releases the override skies always; the cloud texture, the glare and
+/// disc textures and the star model when the model was built. The light
+/// group, the domes and the fixed lights stay for the next map.
 void DayNightDestroy() {
-    s_lights = LightGroup();
-    DayNightAreaLights() = LightGroup();
-    s_info.overrideSky = nullptr;
     for (DNOverrideSky* sky : OverrideSkies()) {
         if (sky->model != nullptr) {
             MapModelFuncs().ModelClose(sky->model);
@@ -557,17 +518,29 @@ void DayNightDestroy() {
         delete sky;
     }
     OverrideSkies().clear();
+    s_info.overrideSky = nullptr;
+    s_lights = LightGroup();
+    DayNightAreaLights() = LightGroup();
+    if (!s_initialized) {
+        return;
+    }
     DayNightClouds().Destroy();
-    if (s_stars.model != nullptr) {
-        MapModelFuncs().ModelClose(s_stars.model);
-        s_stars.model = nullptr;
+    DayNightDestroySkyBodies();
+    s_initialized = false;
+}
+
+bool DayNightIsInitialized() {
+    return s_initialized;
+}
+
+/// The sun glare, then the moon glare, when the sky shows without an
+/// override sky.
+void DayNightRenderGlares() {
+    if (s_info.showSky == 0 || s_info.overrideSky != nullptr) {
+        return;
     }
-    for (DNPlanet& planet : s_planets) {
-        if (planet.texture != nullptr) {
-            HandleClose(reinterpret_cast<HOBJECT__*>(planet.texture));
-            planet.texture = nullptr;
-        }
-    }
+    DayNightSunGlare().Render();
+    DayNightMoonGlare().Render();
 }
 
 void* DayNightSetOverrideSky(const char* name) {
@@ -602,8 +575,8 @@ void DayNightSetCameraLiquid(uint32_t status) {
 
 /// The planets' position and size (after the lighting update) for tests.
 C3Vector DayNightPlanetPosition(uint32_t planet, float* size) {
-    *size = s_planets[planet % 3].size;
-    return s_planets[planet % 3].position;
+    *size = DayNightPlanets()[planet % 3].m_size;
+    return DayNightPlanets()[planet % 3].m_position;
 }
 
 void DayNightUpdateLighting() {
@@ -617,11 +590,12 @@ void DayNightUpdateLighting() {
     SetDirection();
     SetPlanets();
     DayNightClouds().Update(false);
-    s_stars.alpha = uint8_t(254.0f * InterpTable(kStarFade, 4, s_info.dayProgression) + 1.0f);
+    float fade = InterpTable(DNStars::m_fadeTable, 4, s_info.dayProgression);
+    DayNightStars().m_alpha = uint8_t(254.0f * fade + 1.0f);
 }
 
 uint8_t DayNightStarAlpha() {
-    return s_stars.alpha;
+    return DayNightStars().m_alpha;
 }
 
 void DayNightForceFullUpdate() {
@@ -684,11 +658,7 @@ float InterpTable(const C2Vector* table, uint32_t count, float t) {
 }
 
 CImVector InterpColor(CImVector a, CImVector b, float t) {
-    auto ch = [&](int shift) {
-        float v = float(Ch(a, shift)) + (float(Ch(b, shift)) - float(Ch(a, shift))) * t;
-        return uint32_t(std::clamp(std::floor(v), 0.0f, 255.0f));
-    };
-    return Make(255, ch(16), ch(8), ch(0));
+    return LerpColor(a, b, t);
 }
 
 CImVector DarkenColor(CImVector c, float factor) {
@@ -721,8 +691,10 @@ void CalcIndividualLightColor(int32_t time, uint32_t row, const LightDataItem& i
     uint32_t trackNo = row < 18 ? row : (row < 20 ? 7 : 9);
     const std::vector<LightKey>& keys = item.tracks[trackNo];
     size_t n = keys.size();
-    for (size_t i = 0; i < n; ++i) {
-        size_t j = (i + 1) % n;
+    // Of two segments that hold the time (it falls on a key) the later
+    // one's value stands: searched from the end, the first match is it.
+    for (size_t i = n; i-- > 0;) {
+        size_t j = i + 1 < n ? i + 1 : 0;
         // Key times come from the map's file unchecked: work in 64 bits so
         // that no stored time can overflow the segment's arithmetic.
         int64_t t0 = keys[i].time, t1 = keys[j].time, T = time;
@@ -742,13 +714,26 @@ void CalcIndividualLightColor(int32_t time, uint32_t row, const LightDataItem& i
         int64_t d = T - t0, span = t1 - t0;
         if (row < 18) {
             if (color == nullptr) {
-                continue;
+                return;
             }
-            auto ch = [&](int shift) {
-                int64_t c0 = int64_t(Ch(keys[i].color, shift)), c1 = int64_t(Ch(keys[j].color, shift));
-                return uint32_t(std::clamp<int64_t>(span != 0 ? c0 + d * (c1 - c0) / span : c0, 0, 255));
-            };
-            *color = Make(255, ch(16), ch(8), ch(0));
+            uint32_t a = keys[i].color.value, b = keys[j].color.value;
+            if (span == 0 || a == b) {
+                *color = CImVector(a | 0xFF000000u);
+            } else if (span <= INT32_MAX / 256) {
+                // The common case in 32 bits: d x 255 cannot overflow.
+                int32_t di = int32_t(d), si = int32_t(span);
+                auto ch = [&](int shift) {
+                    int32_t c0 = int32_t((a >> shift) & 0xFF), c1 = int32_t((b >> shift) & 0xFF);
+                    return uint32_t(c0 + di * (c1 - c0) / si);
+                };
+                *color = Make(255, ch(16), ch(8), ch(0));
+            } else {
+                auto ch = [&](int shift) {
+                    int64_t c0 = int64_t((a >> shift) & 0xFF), c1 = int64_t((b >> shift) & 0xFF);
+                    return uint32_t(std::clamp<int64_t>(c0 + d * (c1 - c0) / span, 0, 255));
+                };
+                *color = Make(255, ch(16), ch(8), ch(0));
+            }
         } else if (value != nullptr) {
             float a0 = 0.0f, a1 = 0.0f;
             if (row < 20 && i < item.fogValues.size() && j < item.fogValues.size()) {
@@ -763,6 +748,7 @@ void CalcIndividualLightColor(int32_t time, uint32_t row, const LightDataItem& i
             }
             *value = span != 0 ? a0 + float(d) * (a1 - a0) / float(span) : a0;
         }
+        return;
     }
 }
 
@@ -792,13 +778,21 @@ void DayNightRenderSky() {
         }
         return;
     }
-    C3Vector pos[122];
-    for (uint32_t i = 0; i < 122; ++i) {
-        pos[i] = s_skyPos[i] * 10.0f;
+    const DNSky& dome = DayNightSky();
+    const uint32_t n = dome.m_numVerts;
+    if (n == 0 || n > DNSky::MAX_VERTS || dome.m_numIndices != DNSky::NUM_INDICES) {
+        return;
     }
-    CImVector colors[122];
-    for (uint32_t i = 0; i < 122; ++i) {
-        colors[i] = GxDevFormatColor2(s_skyColor[i]);
+    C3Vector pos[DNSky::MAX_VERTS];
+    CImVector colors[DNSky::MAX_VERTS];
+    for (uint32_t i = 0; i < n; ++i) {
+        pos[i] = dome.m_verts[i] * 10.0f;
+        colors[i] = GxDevFormatColor2(dome.m_colors[i]);
+    }
+    // One strip of 50 indices between each two rings.
+    CGxBatch strips[DNSky::RINGS - 1];
+    for (uint32_t k = 0; k < DNSky::RINGS - 1; ++k) {
+        strips[k] = CGxBatch(GxPrim_TriangleStrip, k * 50, 50, 0, uint16_t(n - 1));
     }
     GxXformPush(GxXform_World, C44Matrix());
     GxRsPush();
@@ -809,16 +803,17 @@ void DayNightRenderSky() {
     GxRsSet(GxRs_DepthTest, 0);
     GxRsSet(GxRs_BlendingMode, int32_t(0));
     GxRsSet(GxRs_Texture0, static_cast<void*>(nullptr));
-    GxPrimVertexPtr(122, pos, sizeof(C3Vector), nullptr, 0, colors, sizeof(CImVector), nullptr, 0,
+    GxPrimVertexPtr(n, pos, sizeof(C3Vector), nullptr, 0, colors, sizeof(CImVector), nullptr, 0,
                     nullptr, 0);
-    GxPrimIndexPtr(s_skyIdxCount, s_skyIdx);
-    CGxBatch batch(GxPrim_Triangles, 0, s_skyIdxCount, 0, 121);
-    GxPrimRender(&batch, 1);
+    GxPrimIndexPtr(dome.m_numIndices, dome.m_indices.data());
+    for (const CGxBatch& strip : strips) {
+        GxPrimRender(&strip, 1);
+    }
     GxRsPop();
     GxXformPop(GxXform_World);
     RenderStars();
-    for (const DNPlanet& planet : s_planets) {
-        RenderPlanet(planet);
+    for (uint32_t i = 0; i < 3; ++i) {
+        RenderPlanet(DayNightPlanets()[i]);
     }
     DayNightClouds().Render();
 }

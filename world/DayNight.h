@@ -132,7 +132,16 @@ DNINFO*     DayNightGetInfo();
 // Zeroes DNInfo, takes the map's lights (the group may be empty) and sets
 // the fixed magma and slime lights.
 void        DayNightInitialize(const LightGroup* lights);
+// Releases the override skies, and the cloud texture, glare and disc
+// textures and the star model of an initialised model.
 void        DayNightDestroy();
+bool        DayNightIsInitialized();
+// The sky console commands and "SkyCloudLOD" (once; later calls run the
+// variable's callback again).
+void        DayNightRegisterSkyControls();
+// The sun glare, then the moon glare, after the world is drawn (nothing
+// with the sky hidden or an override sky).
+void        DayNightRenderGlares();
 void        DayNightUpdateLighting();
 void        DayNightForceFullUpdate();
 // The liquid status the lighting uses (the scene camera's, 15 = none).

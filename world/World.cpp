@@ -44,17 +44,6 @@ Particulate* CWorld::particulate = nullptr;
 
 namespace {
 
-bool s_initialized = false;
-uint32_t s_whiteTexels[64];
-
-void WhiteFill(EGxTexCommand cmd, uint32_t, uint32_t, uint32_t, uint32_t, void*, uint32_t& pitch,
-               const void*& pixels) {
-    if (cmd == GxTex_GetLevel) {
-        pitch = 8 * 4;
-        pixels = s_whiteTexels;
-    }
-}
-
 // A chunk rectangle of half-sizes (w, h) around (column, row), clamped.
 CiRect ChunkRectAround(int32_t cc, int32_t cr, int32_t w, int32_t h) {
     CiRect r(cr - h, cc - w, cr + h, cc + w);
@@ -66,61 +55,6 @@ CiRect ChunkRectAround(int32_t cc, int32_t cr, int32_t w, int32_t h) {
 }
 
 }  // namespace
-
-/// Once at client start: settings, scene, map, the shadow texture.
-void CWorld::Initialize() {
-    if (s_initialized) {
-        return;
-    }
-    CWorldParam::Initialize();
-    // Hardware detection (switched on, or the hardware changed) chose the
-    // settings this machine starts with.
-    CWorldParam::StartFromHardware(ConsoleDeviceHardwareDetected(), ConsoleDeviceDefaults());
-    // The world's own starting bits: terrain, map objects, horizon, liquids
-    // and terrain culling. Terrain shadows follow their setting ("mapShadows").
-    enables |= 0x2 | 0x100 | WORLD_ENABLE_TERRAIN_CULL | 0x4000000 | 0x1000000 |
-               WORLD_ENABLE_WATER_PARTICULATES | WORLD_ENABLE_DETAIL_DOODADS_ON;
-    CDetailDoodad::density = std::min(detailDoodadDensity, 128u);
-    MapWorldParams().shadowMipLevel = CWorldParam::shadowLevel;
-    MapWorldParams().alphaMipLevel = CWorldParam::alphaLevel;
-    gameTimeSec = 0.0f;
-    for (float& t : frameTimes) {
-        t = 0.0f;
-    }
-    frameTimePos = 0;
-    for (uint32_t i = 0; i < 8; ++i) {
-        MapWorldParams().texVect[i] = C4Vector(0.0f, 0.0f, 0.0f, 1.0f);
-    }
-    CWorldScene::Initialize();
-    CMap::Initialize();
-    if (g_theGxDevicePtr != nullptr) {
-        for (uint32_t& t : s_whiteTexels) {
-            t = 0xFFFFFFFFu;
-        }
-        CGxTexFlags flags(GxTex_Linear, 0, 0, 0, 0, 0, 1);
-        GxTexCreate(GxTex_2d, 8, 8, 0, GxTex_Argb4444, GxTex_Argb8888, flags, nullptr, WhiteFill,
-                    shadowModGxTex);
-        if (shadowModGxTex != nullptr) {
-            GxTexUpdate(shadowModGxTex, 0, 0, 8, 8, 1);
-        }
-        MapWorldParams().shadowModGxTex = shadowModGxTex;
-    }
-    // The buffer pools follow the far clip; size them for the current one.
-    float fc = farClip;
-    farClip = 0.0f;
-    SetFarClip(fc);
-    DayNightInitialize(nullptr);
-    particulate = new Particulate(1.0f / 36.0f, 30.0f, "Textures\\WaterPoop02.ztx");
-    // The world texts' kinds and fonts, and the screen grids they and the
-    // name plates are placed in.
-    WorldTextInitialize();
-    SmartScreenRectInitialize();
-    QOutputDebugString("CWorld::Initialize: WorldTextInitialize\n");
-    ModelSetProject2dCallback(ModelGeoProjectCallback);
-    AnimSetBoneProjectCallback(AnimBoneProjectCallback, 20.0f);
-    ModelSetParticleProjectCallback(ParticleProjectCallback, 20.0f);
-    s_initialized = true;
-}
 
 void CWorld::ModelGeoProjectCallback(const CAaBox& bounds, CImVector color, const C44Matrix& texMatrix) {
     ProjectTex2d(bounds, color, &texMatrix, 0.5f, 0x122);
@@ -146,34 +80,6 @@ int CWorld::AnimBoneProjectCallback(const NVeltrax::C3Segment& segment, float& h
 
 int CWorld::ParticleProjectCallback(const NVeltrax::C3Segment& segment, float& height) {
     return GroundBelow(segment, height);
-}
-
-/// Unloads the map and releases the world's resources.
-void CWorld::Destroy() {
-    if (!s_initialized) {
-        return;
-    }
-    CMap::Destroy();
-    DayNightDestroy();
-    ProjectTexDestroy();
-    if (shadowModGxTex != nullptr) {
-        GxTexDestroy(shadowModGxTex);
-        shadowModGxTex = nullptr;
-        MapWorldParams().shadowModGxTex = nullptr;
-    }
-    MapSetSceneFuncs(nullptr);
-    ModelSetProject2dCallback(nullptr);
-    AnimSetBoneProjectCallback(nullptr, 0.0f);
-    ModelSetParticleProjectCallback(nullptr, 0.0f);
-    delete particulate;
-    particulate = nullptr;
-    WorldTextClearStrings();
-    WorldTextShutdown();
-    QOutputDebugString("CWorld::Destroy: WorldTextShutdown\n");
-    SmartScreenRectShutdown();
-    QOutputDebugString("CWorld::Destroy: SmartScreenRectShutdown\n");
-    LightningShutdown();
-    s_initialized = false;
 }
 
 /// Keeps a position on the map's square.
@@ -338,22 +244,29 @@ void CWorld::Render() {
     }
 }
 
-/// The alpha passes after the opaque world: footprints, rivers, then
-/// oceans, then the ripples on them, then the lightning bolts.
+/// The detail doodads of the chunks drawn this frame.
 void CWorld::RenderAlpha() {
-    CMap::RenderFootprints();
     CWorldScene::RenderAlpha();
-    CWorldScene::RenderWater(LQ_RIVER);
-    CWorldScene::RenderWater(LQ_OCEAN);
-    CMap::Render0Ripples();
-    // Lightning bolts, over the finished world.
+}
+
+/// The water after the opaque models: oceans, then rivers and lakes, then
+/// the ripples on them; then the lightning bolts, over the finished world.
+void CWorld::RenderAlphaWater() {
+    CWorldScene::RenderAlphaWater();
     LightningUpdate(tickTimeSec);
     LightningRender(CWorldScene::camPos);
 }
 
+/// The footprint splats, before the particles and the opaque models.
+void CWorld::RenderFootprints() {
+    CMap::RenderFootprints();
+}
+
 void CWorld::WaterRipple(const C3Vector& pos, float angle, float size, float life, float strength,
                          float speed, float unused, int32_t wake, int32_t player) {
-    if (!(life >= 0.0f)) {
+    // A ripple lives a while: a life of 0 would grow and fade it by a
+    // division by zero; no life, a negative or a non-finite one starts none.
+    if (!(life > 0.0f) || !std::isfinite(life)) {
         return;
     }
     CMap::WaterRipple(pos, angle, size, life, strength, speed, unused, wake, player);

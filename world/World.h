@@ -8,12 +8,17 @@
 //
 // The world frame drives a drawn frame in this order: SetUpdateTime,
 // Update (camera position, camera target, area-of-interest centre), then
-// SetEnvironment, Render and RenderAlpha.
+// SetEnvironment, Render, RenderFootprints, (the particles and the opaque
+// models), RenderAlpha, RenderAlphaWater, (the spell visuals and the
+// transparent models), and last the day and night's glares
+// (DayNightRenderGlares).
 
 #include <cstdint>
 
 #include "map/MapDefs.h"
 #include "world/DayNight.h"
+#include "world/DNSky.h"
+#include "world/DNSun.h"
 #include "world/LightFile.h"
 #include "world/Lightning.h"
 #include "world/Particulate.h"
@@ -26,6 +31,7 @@
 #include "world/WorldParam.h"
 #include "world/SmartScreenRect.h"
 #include "world/WorldText.h"
+#include "world/ZoneDebug.h"
 
 class CWorld {
 public:
@@ -58,8 +64,10 @@ public:
     static void         SetEnvironment();
     static void         Render();
     static void         RenderAlpha();
-    // Starts a water ripple (see CMap::WaterRipple); a negative or unknown
-    // life starts none.
+    static void         RenderAlphaWater();
+    static void         RenderFootprints();
+    // Starts a water ripple (see CMap::WaterRipple); a life that is not a
+    // number of seconds above 0 starts none.
     static void         WaterRipple(const C3Vector& pos, float angle, float size, float life,
                                     float strength, float speed, float unused, int32_t wake,
                                     int32_t player);
@@ -189,6 +197,32 @@ public:
     static uint32_t     frameTimePos;
     static CGxTex*      shadowModGxTex;
     static Particulate* particulate;
+
+    //                  settings the world's console commands switch
+    static uint32_t&    lodMin;
+    static uint32_t&    lodMax;
+    static float&       detailDoodadDist;
+    static float        detailDoodadDistS;
+    static uint32_t&    detailDoodadAlphaRef;
+    static int32_t      detailDoodadTest;
+    static int32_t      bShowSimpleDoodads;
+    static int32_t      bLoadSimpleDoodads;
+    static int32_t      enableLayerCnt;
+    static uint32_t&    shadowMipLevel;
+    static uint32_t&    alphaMipLevel;
+    static CImVector    shadowModColor[64];   // the 8 x 8 shadow-modulation texture's pixels
+    static C44Matrix    idMat;
 };
+
+// The pixel callback of the shadow-modulation texture: its pixels are the
+// user argument (CWorld::shadowModColor), 4 bytes a texel.
+void UpdateShadowGxTex(EGxTexCommand cmd, uint32_t width, uint32_t height, uint32_t depth,
+                       uint32_t level, void* arg, uint32_t& stride, const void*& pixels);
+// A console argument's integer: one decimal number after blanks (beyond
+// 32 bits it saturates); false when the text holds none.
+bool WorldReadInt(const char* text, int32_t* out);
+// The fifteen console commands of the world's settings; registered by
+// CWorld::Initialize (a second registration does nothing).
+void WorldRegisterConsoleCommands();
 
 #endif

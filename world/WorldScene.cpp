@@ -755,14 +755,13 @@ void CWorldScene::RenderMagma() {
 }
 
 /// The detail doodads of the chunks drawn this frame, each relative to the
-/// camera and lit like its chunk.
+/// camera and lit like its chunk, at a texture LOD bias of 0.5; after them
+/// stage 0's bias is 0.5 less the world's.
 void CWorldScene::RenderAlpha() {
     Pass("details");
-    if (sortTable.alphaChunkList.Head() == nullptr) {
-        return;
-    }
     GxRsPush();
     GxXformPush(GxXform_World);
+    GxRsSet(GxRs_TexLodBias0, 0.5f);
     while (CMapChunk* c = sortTable.alphaChunkList.Head()) {
         c->alphaLink.Unlink();
         if (c->detailDoodadInst == nullptr) {
@@ -771,17 +770,22 @@ void CWorldScene::RenderAlpha() {
         PlaceLitChunk(c);
         c->detailDoodadInst->RenderAlpha();
     }
+    GxRsSet(GxRs_TexLodBias0, 0.5f - CWorld::texLodBias);
     GxXformPop(GxXform_World);
     GxRsPop();
 }
 
-/// The alpha pass of rivers (kind 0) or oceans (kind 1).
-void CWorldScene::RenderWater(uint32_t kind) {
-    Pass(kind == LQ_OCEAN ? "ocean" : "river");
-    SCENELIQUIDLIST& list = sortTable.visLiquids[kind];
-    if (list.Head() == nullptr) {
-        return;
-    }
+void CWorldScene::RenderAlphaWater() {
+    RenderOcean();
+    RenderWater();
+    CMap::Render0Ripples();
+}
+
+namespace {
+
+// One water pass over a kind's list: the states once, then every liquid
+// unlinked, and drawn while liquids are switched on.
+void RenderLiquidList(SCENELIQUIDLIST& list) {
     GxRsPush();
     GxXformPush(GxXform_World);
     GxRsSet(GxRs_Culling, 0);
@@ -798,13 +802,34 @@ void CWorldScene::RenderWater(uint32_t kind) {
         GxRsSet(GxRs_MatSpecular, CImVector(0xFFFFFFFFu));
         GxRsSet(GxRs_MatSpecularExp, 6.0f);
     }
+    const bool liquids = Enabled(0x01000000u);
     while (CChunkLiquid* l = list.Head()) {
         l->sceneLink.Unlink();
-        SetChunkWorld(l->owner);
-        MapRenderChunkLiquid(l);
+        if (liquids) {
+            SetChunkWorld(l->owner);
+            MapRenderChunkLiquid(l);
+        }
     }
     GxXformPop(GxXform_World);
     GxRsPop();
+}
+
+}  // namespace
+
+void CWorldScene::RenderOcean() {
+    Pass("ocean");
+    SCENELIQUIDLIST& list = sortTable.visLiquids[LQ_OCEAN];
+    if (list.Head() != nullptr) {
+        RenderLiquidList(list);
+    }
+}
+
+void CWorldScene::RenderWater() {
+    Pass("river");
+    SCENELIQUIDLIST& list = sortTable.visLiquids[LQ_RIVER];
+    if (list.Head() != nullptr) {
+        RenderLiquidList(list);
+    }
 }
 
 void CWorldScene::RenderHorizon() {

@@ -107,7 +107,11 @@ public:
     static void         RenderMagma();
     static void         RenderDoodads();
     static void         RenderObjects();
-    static void         RenderWater(uint32_t kind);
+    // The water passes: each empties its list; with liquids switched off
+    // (enable bit 0x01000000) nothing is drawn.
+    static void         RenderAlphaWater();
+    static void         RenderOcean();
+    static void         RenderWater();
     // The detail doodads of the chunks drawn this frame (the alpha pass).
     static void         RenderAlpha();
     static void         RenderHorizon();

@@ -193,7 +193,9 @@ void OurFrame(uint32_t now) {
     CWorld::Update(kEye, kTarget, kTarget);
     CWorld::SetEnvironment();
     CWorld::Render();
+    CWorld::RenderFootprints();
     CWorld::RenderAlpha();
+    CWorld::RenderAlphaWater();
     GxScenePresent(3);
 }
 

@@ -183,6 +183,7 @@ TEST_F(BootTest, StartsAndStopsInOrder) {
         "ZynClientInit: SimpleRegionsInitialize",
         "ZynClientInit: CCharacterComponent::Initialize",
         "ZynClientInit: ClientServices_Initialize",
+        "ZynClientInit: ZoneDebugInitialize",
         "ZynClientInit: DBCache_RegisterHandlers",
         "ZynClientInit: DBCache_Initialize",
         "ZynClientInit: CWorld::Initialize",
@@ -196,6 +197,7 @@ TEST_F(BootTest, StartsAndStopsInOrder) {
         "ZynClientDestroy: ValidateNameDestroy",
         "ZynClientDestroy: DBCache_ClearHandlers",
         "ZynClientDestroy: DBCache_Destroy",
+        "ZynClientDestroy: ZoneDebugDestroy",
         "ZynClientDestroy: CCharacterComponent::Destroy",
         "ZynClientDestroy: SimpleRegionsShutdown",
         "ZynClientDestroy: FrameXML_ClearFactories",
@@ -278,8 +280,10 @@ TEST_F(BootTest, StartsAndStopsInOrder) {
     EXPECT_NE(config.find("SET MasterSoundEffects \"1\"\nSET EnableMusic \"1\"\n"
                           "SET realmList \"127.0.0.1\"\nSET lod \"1\"\n"),
               std::string::npos) << config;
-    // The world texts' and the smart rectangles' variables register last.
-    EXPECT_NE(config.find("SET triangleStrips \"1\"\nSET DamageFontHeight \"0.035\"\n"), std::string::npos)
+    // The sky's cloud detail registers with the day and night, then the
+    // world texts' and the smart rectangles' variables come last.
+    EXPECT_NE(config.find("SET triangleStrips \"1\"\nSET SkyCloudLOD \"0\"\nSET DamageFontHeight \"0.035\"\n"),
+              std::string::npos)
         << config;
     EXPECT_TRUE(config.ends_with("SET DamageFontConeAngle \"0\"\nSET showsmartrects \"0\"\n")) << config;
 

@@ -12,6 +12,7 @@
 #include "TestSupport.h"
 #include "archive/Archive.h"
 #include "tools/litwrite/LitWriter.h"
+#include "ConsoleEnd.h"
 #include "world/World.h"
 
 namespace {

@@ -3,6 +3,7 @@
 // the bands wrap, the dome's rings, the ray to the dome and its texel.
 
 #include "world/DNClouds.h"
+#include "ConsoleEnd.h"
 #include "world/World.h"
 
 #include <gtest/gtest.h>
@@ -19,29 +20,30 @@ TEST(Clouds, DensityThresholdAndAlphaCurve) {
         uint8_t threshold;
     } cases[] = {{0.0f, 255}, {1.0f, 0}, {0.25f, 191}};
     for (const Case& c : cases) {
-        clouds.Initialize(0, 1.0f);   // the curve of density 1: exponent i x 255 / 256
+        clouds.m_densityOverride = 1.0f;   // the curve of density 1: exponent i x 255 / 256
+        clouds.ComputeAlphaCurve();
         float e = 10.0f * 255.0f / 256.0f;
-        EXPECT_EQ(clouds.alphaCurve[10], uint8_t(255.0f * (1.0f - std::pow(0.96f, e))));
-        clouds.densityOverride = 0.0f;
+        EXPECT_EQ(clouds.m_alphaCurve[10], uint8_t(255.0f * (1.0f - std::pow(0.96f, e))));
+        clouds.m_densityOverride = 0.0f;
         DayNightGetInfo()->light.cloudValue = c.density;
         clouds.Update(true);
-        EXPECT_EQ(clouds.threshold, c.threshold) << c.density;
-        --clouds.noiseTime;   // the full pass wrapped and stepped the noise on
+        EXPECT_EQ(clouds.m_coverage, c.threshold) << c.density;
+        --clouds.m_noiseTime;   // the full pass wrapped and stepped the noise on
         uint32_t clear = 0;
-        for (uint32_t row = 0; row < clouds.size; row += 5) {
-            for (uint32_t col = 0; col < clouds.size; col += 3) {
-                float sum = clouds.sums[row * clouds.size + col];
+        for (uint32_t row = 0; row < clouds.m_texSize; row += 5) {
+            for (uint32_t col = 0; col < clouds.m_texSize; col += 3) {
+                float sum = clouds.m_work0[row * clouds.m_texSize + col];
                 EXPECT_NEAR(sum, clouds.NoiseSum(col, row), 1e-5f);
                 EXPECT_LE(std::fabs(sum), 1.875f);
                 int32_t a = int32_t(std::clamp(64.0f * sum + 128.0f, 0.0f, 255.999f));
                 int32_t d = a - int32_t(c.threshold);
-                uint8_t alpha = clouds.alpha[row * clouds.size + col];
-                EXPECT_EQ(alpha, d < 0 ? 0 : clouds.alphaCurve[d]);
-                EXPECT_EQ(clouds.texels[row * clouds.size + col].value >> 24, alpha);
+                uint8_t alpha = clouds.m_density[row * clouds.m_texSize + col];
+                EXPECT_EQ(alpha, d < 0 ? 0 : clouds.m_alphaCurve[d]);
+                EXPECT_EQ(clouds.m_texels[row * clouds.m_texSize + col].value >> 24, alpha);
                 clear += alpha == 0 ? 1 : 0;
             }
         }
-        ++clouds.noiseTime;
+        ++clouds.m_noiseTime;
         if (c.threshold == 255) {
             EXPECT_GT(clear, 0u);
         }
@@ -53,43 +55,43 @@ TEST(Clouds, BandsFollowTheTimerAndTheNoiseStepsOnAtTheWrap) {
     DayNightInitialize(nullptr);
     DNClouds& clouds = DayNightClouds();
     DNINFO* dn = DayNightGetInfo();
-    ASSERT_EQ(clouds.size, 128u);
-    EXPECT_EQ(clouds.currentRow, 0u);
+    ASSERT_EQ(clouds.m_texSize, 128u);
+    EXPECT_EQ(clouds.m_updateRow, 0u);
     dn->frameTime = 0.05f;
     clouds.Update(false);   // the timer starts out spent: the first band
-    EXPECT_EQ(clouds.currentRow, 32u);
+    EXPECT_EQ(clouds.m_updateRow, 32u);
     clouds.Update(false);   // 0.05 s later: nothing
-    EXPECT_EQ(clouds.currentRow, 32u);
+    EXPECT_EQ(clouds.m_updateRow, 32u);
     clouds.Update(false);   // 0.1 s: the next band
-    EXPECT_EQ(clouds.currentRow, 64u);
-    uint16_t time = clouds.noiseTime;
+    EXPECT_EQ(clouds.m_updateRow, 64u);
+    uint16_t time = clouds.m_noiseTime;
     dn->frameTime = 0.2f;
     clouds.Update(false);
     clouds.Update(false);
-    EXPECT_EQ(clouds.currentRow, 0u);
-    EXPECT_EQ(clouds.noiseTime, uint16_t(time + 1));
+    EXPECT_EQ(clouds.m_updateRow, 0u);
+    EXPECT_EQ(clouds.m_noiseTime, uint16_t(time + 1));
     // A complete rebuild does every row at once and leaves the band size.
     clouds.Update(true);
-    EXPECT_EQ(clouds.currentRow, 0u);
-    EXPECT_EQ(clouds.noiseTime, uint16_t(time + 2));
-    EXPECT_EQ(clouds.rowsPerUpdate, 32u);
+    EXPECT_EQ(clouds.m_updateRow, 0u);
+    EXPECT_EQ(clouds.m_noiseTime, uint16_t(time + 2));
+    EXPECT_EQ(clouds.m_rowsPerUpdate, 32u);
 }
 
 TEST(Clouds, DomeRayAndTexel) {
     DayNightInitialize(nullptr);
     DNClouds& clouds = DayNightClouds();
-    EXPECT_EQ(clouds.vertexCount, 177u);
-    EXPECT_EQ(clouds.indexCount, 374u);
+    EXPECT_EQ(clouds.m_numVerts, 177u);
+    EXPECT_EQ(clouds.m_numIndices, 374u);
     const float c45 = std::sqrt(0.5f);
-    EXPECT_NEAR(clouds.domePos[0].z, 1.0f - c45, 1e-5f);
-    for (uint32_t i = 0; i < clouds.vertexCount; ++i) {
-        C3Vector p = clouds.domePos[i];
+    EXPECT_NEAR(clouds.m_verts[0].z, 1.0f - c45, 1e-5f);
+    for (uint32_t i = 0; i < clouds.m_numVerts; ++i) {
+        C3Vector p = clouds.m_verts[i];
         EXPECT_NEAR(p.x * p.x + p.y * p.y + (p.z + c45) * (p.z + c45), 1.0f, 1e-5f);
         EXPECT_GE(p.z, -1e-5f);   // above the horizon
     }
-    EXPECT_EQ(clouds.domeColor[1 + 8 * 16].value >> 24, 128u);   // ring 9
-    EXPECT_EQ(clouds.domeColor[1 + 9 * 16].value >> 24, 0u);     // ring 10
-    EXPECT_FLOAT_EQ(clouds.domeUv[1 + 10 * 16].y, 0.5f + 11.0f / 22.0f);
+    EXPECT_EQ(clouds.m_colors[1 + 8 * 16].value >> 24, 128u);   // ring 9
+    EXPECT_EQ(clouds.m_colors[1 + 9 * 16].value >> 24, 0u);     // ring 10
+    EXPECT_FLOAT_EQ(clouds.m_texCoords[1 + 10 * 16].y, 0.5f + 11.0f / 22.0f);
 
     DayNightGetInfo()->cameraPosition = C3Vector(100.0f, 200.0f, 30.0f);
     // Straight up meets the dome at its pole, the texture's centre.

@@ -2,6 +2,7 @@
 // values worked by hand from the interpolation rules, under water and in
 // an eclipse; the interpolation tables.
 
+#include "ConsoleEnd.h"
 #include "world/World.h"
 
 #include <gtest/gtest.h>

@@ -69,7 +69,9 @@ protected:
         for (int i = 0; i < n; ++i) {
             Frame(kEye, kAt, 0.0f, 5000);
             CWorld::Render();
+            CWorld::RenderFootprints();
             CWorld::RenderAlpha();
+            CWorld::RenderAlphaWater();
             AsyncFileReadWaitAll();
             AsyncFileReadPollHandler(nullptr, nullptr);
         }

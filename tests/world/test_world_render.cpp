@@ -132,11 +132,15 @@ protected:
     // Loads around the eye and draws one settled frame at the day time.
     static inline uint32_t s_liquidBufsLent = 0;
     // `before` runs ahead of the captured frame, which then lasts `tick`.
+    // `midway` runs between the captured frame's update and its drawing.
     static Image Draw(const C3Vector& eye, const C3Vector& target, float dayProgression,
                       void (*before)() = nullptr, float tick = 0.0f,
-                      void (*after)() = nullptr) {
+                      void (*after)() = nullptr, void (*midway)() = nullptr) {
         EXPECT_TRUE(CWorld::LoadMap("Fixture", 1, target, s_lights));
         uint32_t now = 5000;
+        // The game clock sets the time: a full day-and-night update.
+        DayNightGetInfo()->dayProgression = dayProgression;
+        CWorld::UpdateDayNight(1, &eye);
         for (int i = 0; i < 3; ++i) {
             DayNightGetInfo()->dayProgression = dayProgression;
             Frame(eye, target, 0.0f, now);
@@ -145,7 +149,9 @@ protected:
         // Textures load asynchronously (the liquids' frames on their first
         // draw): draw once, then wait for every device texture.
         CWorld::Render();
+        CWorld::RenderFootprints();
         CWorld::RenderAlpha();
+        CWorld::RenderAlphaWater();
         for (int i = 0; i < 1000; ++i) {
             AsyncFileReadWaitAll();
             AsyncFileReadPollHandler(nullptr, nullptr);
@@ -164,6 +170,9 @@ protected:
         }
         DayNightGetInfo()->dayProgression = dayProgression;
         Frame(eye, target, tick, now);
+        if (midway != nullptr) {
+            midway();
+        }
         GxRsSet(GxRs_Fogging, 1);
         CWorld::SetEnvironment();
         s_passes.clear();
@@ -171,7 +180,9 @@ protected:
         uint32_t depth = GxRsStackOffset();
         CWorldScene::passObserver = [](const char* pass) { s_passes.push_back(pass); };
         CWorld::Render();
+        CWorld::RenderFootprints();
         CWorld::RenderAlpha();
+        CWorld::RenderAlphaWater();
         CWorldScene::passObserver = nullptr;
         if (after != nullptr) {
             after();
@@ -290,7 +301,7 @@ TEST_F(WorldRender, NoonOverTheHill) {
     Compare("noon_hill", image);
     const std::vector<std::string> order = {"cull",    "sky",     "horizon", "chunks",
                                             "mapobjs", "magma",   "doodads", "objects",
-                                            "details", "river",   "ocean"};
+                                            "details", "ocean",   "river"};
     EXPECT_EQ(s_passes, order);
     EXPECT_GT(CWorldScene::nChunksRendered, 20u);
 }
@@ -339,9 +350,10 @@ TEST_F(WorldRender, RipplesOnTheOcean) {
 TEST_F(WorldRender, CloudsAtNoon) {
     Image image = Draw(C3Vector(16880.0f, 16880.0f, 45.0f), C3Vector(17040.0f, 16780.0f, 40.0f),
                        0.5f, [] {
-                           DayNightClouds().densityOverride = 0.5f;
+                           DayNightClouds().m_densityOverride = 0.5f;
                            DayNightForceFullUpdate();
                        });
+    DayNightClouds().m_densityOverride = 0.0f;   // the clouds follow the light data again
     Compare("clouds_noon", image);
 }
 
@@ -851,4 +863,167 @@ TEST_F(WorldRender, NoonLitFromTheMapsLightFile) {
         return sum / double(n);
     };
     EXPECT_GT(redness(red) - redness(fromFile), 30.0);
+}
+
+// The fixture's own light file (our writer's, from its source) over four
+// times of day, looking north-east (the azimuth of the sun and the moons)
+// from the shore: each frame against its reference, and each with a check
+// of its own feature: at dawn the sky dome's colour band, at noon the fog
+// over the far ground, at dusk the sun disc with its glare, at midnight the
+// moon disc, where they project.
+namespace daytime_test {
+
+const C3Vector kShore(16880.0f, 16880.0f, 45.0f);
+
+// A target 100 yards from the shore toward the north-east at an elevation.
+C3Vector Toward(float elevationDeg) {
+    float e = elevationDeg * 3.1415927f / 180.0f;
+    return kShore + C3Vector(std::cos(e) * 0.70710677f, std::cos(e) * 0.70710677f, std::sin(e)) * 100.0f;
+}
+
+// Where a sky disc projects in the stored frame (x right, y down), as the
+// frame drew it: relative to the camera through the view and projection.
+bool Project(const C3Vector& world, float* x, float* y) {
+    C44Matrix vp;
+    GxXformViewProj(vp);
+    C3Vector p = world - DayNightGetInfo()->cameraPosition;
+    float cx = p.x * vp.m00 + p.y * vp.m10 + p.z * vp.m20 + vp.m30;
+    float cy = p.x * vp.m01 + p.y * vp.m11 + p.z * vp.m21 + vp.m31;
+    float w = p.x * vp.m03 + p.y * vp.m13 + p.z * vp.m23 + vp.m33;
+    if (w <= 0.0f) {
+        return false;
+    }
+    *x = (cx / w + 1.0f) * 0.5f * float(800 / 4);
+    *y = (1.0f - cy / w) * 0.5f * float(600 / 4);
+    return true;
+}
+
+float s_discX = 0.0f, s_discY = 0.0f;
+bool s_discSeen = false;
+uint32_t s_disc = 0;
+
+}  // namespace daytime_test
+
+TEST_F(WorldRender, FourTimesOfDayFromTheFixturesLightFile) {
+    using namespace daytime_test;
+    using namespace shader_test;
+    const char* src = std::getenv("CLIENT_SOURCE_DIR");
+    std::ifstream in(std::string(src ? src : ".") + "/tools/litwrite/maps/Fixture.txt");
+    std::stringstream text;
+    text << in.rdbuf();
+    std::vector<LitLight> file;
+    std::string error;
+    ASSERT_TRUE(LitParse(text.str(), file, error)) << error;
+    const std::string path = DataPath("World/Maps/Fixture/lights.lit");
+    ASSERT_TRUE(LitWriteFile(path, LitWrite(file)));
+    QFile::RebuildHash();
+    LightGroup* given = s_lights;
+    s_lights = nullptr;   // the map's own file
+
+    // Dawn: the dome's band, warm at the horizon and blue above, is the sky
+    // itself: hidden, the same frame shows the clear colour there.
+    Image dawn = Draw(kShore, Toward(8.0f), 0.27f);
+    Compare("dawn_shore", dawn);
+    Image dawnNoSky = Draw(kShore, Toward(8.0f), 0.27f, nullptr, 0.0f, nullptr,
+                           [] { DayNightGetInfo()->showSky = 0; });
+    const Region top{0, 0, 200, 12}, band{0, 84, 70, 96};
+    auto warmth = [](const Image& image, Region r) { return RegionMean(image, r, 0) - RegionMean(image, r, 2); };
+    EXPECT_LT(warmth(dawn, top), -20.0);                    // blue above
+    EXPECT_GT(warmth(dawn, band) - warmth(dawn, top), 40.0);   // warmer toward the horizon
+    EXPECT_GT(RegionDiff(dawn, dawnNoSky, top), 30.0);
+
+    // Noon: the fog closes over the far ground; without it (its end pushed
+    // out of reach) the far ground shows its own colours.
+    Image noon = Draw(kHillEye, kHillTarget, 0.5f);
+    Compare("noon_fog", noon);
+    Image clear = Draw(kHillEye, kHillTarget, 0.5f, nullptr, 0.0f, nullptr, [] {
+        DNINFO* dn = DayNightGetInfo();
+        dn->fogStart = dn->fogEnd = 1e6f;
+    });
+    const Region far{0, 60, 200, 80};
+    EXPECT_GT(RegionDiff(noon, clear, far), 10.0);
+
+    // Dusk and midnight: the disc where it projects; hidden (size 0) the
+    // frame differs there and nearly nowhere else.
+    struct DiscCase {
+        const char* name;
+        float day;
+        float elevation;
+        uint32_t disc;
+    } discs[] = {{"dusk_sun", 0.79f, 12.0f, 0}, {"midnight_moon", 0.0f, 40.0f, 1}};
+    for (const DiscCase& c : discs) {
+        s_disc = c.disc;
+        auto withGlare = [] { DayNightRenderGlares(); };
+        Image shown = Draw(kShore, Toward(c.elevation), c.day, nullptr, 0.0f, withGlare, [] {
+            const DNPlanet& disc = DayNightPlanets()[s_disc];
+            s_discSeen = Project(disc.m_position, &s_discX, &s_discY);
+        });
+        Compare(c.name, shown);
+        ASSERT_TRUE(s_discSeen) << c.name;
+        Image hidden = Draw(kShore, Toward(c.elevation), c.day, nullptr, 0.0f, withGlare,
+                            [] { DayNightPlanets()[s_disc].m_size = 0.0f; });
+        int x = int(s_discX), y = int(s_discY);
+        ASSERT_GE(x, 4) << c.name;
+        ASSERT_LT(x, kRefW - 4) << c.name;
+        ASSERT_GE(y, 4) << c.name;
+        ASSERT_LT(y, kRefH - 4) << c.name;
+        const Region at{x - 2, y - 2, x + 3, y + 3};
+        EXPECT_GT(RegionDiff(shown, hidden, at), 20.0) << c.name << " at " << x << ", " << y;
+        const Region away{x < kRefW / 2 ? kRefW - 50 : 0, 0, x < kRefW / 2 ? kRefW : 50, kRefH};
+        EXPECT_LT(RegionDiff(shown, hidden, away), 1.0) << c.name;
+    }
+    s_lights = given;
+    std::remove(path.c_str());
+    QFile::RebuildHash();
+}
+
+// Liquids switched off (enable bit 0x01000000): the water passes still
+// empty their lists each frame but draw nothing, so the sea in front of the
+// dusk camera shows what lies under it.
+TEST_F(WorldRender, LiquidsSwitchedOffStillEmptyTheirLists) {
+    static bool s_emptied = false;
+    const C3Vector eye(16880.0f, 16880.0f, 45.0f), at(17040.0f, 16780.0f, 12.0f);
+    Image water = Draw(eye, at, 0.79f);
+    Image dry = Draw(eye, at, 0.79f, nullptr, 0.0f,
+                     [] {
+                         s_emptied = CWorldScene::sortTable.visLiquids[LQ_OCEAN].Head() == nullptr &&
+                                     CWorldScene::sortTable.visLiquids[LQ_RIVER].Head() == nullptr;
+                         CWorld::enables |= 0x01000000u;
+                     },
+                     [] { CWorld::enables &= ~0x01000000u; });
+    EXPECT_TRUE(s_emptied);
+    const Region sea{40, 70, 160, 100};
+    EXPECT_GT(RegionDiff(water, dry, sea), 10.0);
+}
+
+// A glare straight above the camera still has a frame to face it with (its
+// side axis falls back to +x): drawn over a black clear, the middle of the
+// frame lights up.
+TEST_F(WorldRender, GlareStraightOverheadIsDrawn) {
+    DNINFO* dn = DayNightGetInfo();
+    dn->cameraPosition = C3Vector(0.0f, 0.0f, 0.0f);
+    SetCamera(C3Vector(0.0f, 0.0f, 0.0f), C3Vector(0.001f, 0.0f, 1.0f));
+    DNSunGlare& glare = DayNightSunGlare();
+    const DNSunGlare saved = glare;
+    glare.m_position = C3Vector(0.0f, 0.0f, 12.0f);
+    glare.m_enabled = 1;
+    glare.m_size = 6.0f;
+    glare.m_color = CImVector(0xFFFFFFFFu);
+    auto centre = [] {
+        CiRect rect(0, 0, 600, 800);
+        TQGrowableArray<CImVector> pixels;
+        GxDevReadPixels(rect, pixels);
+        if (pixels.Count() != 800u * 600u) {
+            return 0u;
+        }
+        uint32_t v = pixels[300 * 800 + 400].value;
+        return ((v >> 16) & 0xFF) + ((v >> 8) & 0xFF) + (v & 0xFF);
+    };
+    GxSceneSetClearColor(CImVector(0xFF000000u));
+    GxSceneClear(3);
+    uint32_t depth = GxRsStackOffset();
+    glare.Render();
+    EXPECT_EQ(GxRsStackOffset(), depth);
+    EXPECT_GT(centre(), 60u);
+    glare = saved;
 }

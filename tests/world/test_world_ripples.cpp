@@ -78,6 +78,7 @@ TEST_F(WorldRipples, RecordsAreReusedInTurnAndDryGroundStartsNone) {
     CWorld::WaterRipple(hill, 0.0f, 2.0f, 3.0f, 1.0f, 0.5f, 0.0f, 0, 0);
     CWorld::WaterRipple(C3Vector(1.0e9f, 0.0f, 0.0f), 0.0f, 2.0f, 3.0f, 1.0f, 0.5f, 0.0f, 0, 0);
     CWorld::WaterRipple(m_water, 0.0f, 2.0f, -1.0f, 1.0f, 0.5f, 0.0f, 0, 0);
+    CWorld::WaterRipple(m_water, 0.0f, 2.0f, 0.0f, 1.0f, 0.5f, 0.0f, 0, 0);   // no life at all
     CWorld::WaterRipple(m_water, 0.0f, 2.0f, NAN, 1.0f, 0.5f, 0.0f, 0, 0);
     CWorld::WaterRipple(m_water, NAN, 2.0f, 3.0f, 1.0f, 0.5f, 0.0f, 0, 0);
     CMap::ccWaterRipples = 0;
