@@ -99,3 +99,29 @@ void GameUITriggerTutorial(uint32_t tutorial) {
         s_imports.triggerTutorial(tutorial);
     }
 }
+
+// --- combat feedback (melee combat messages, spell log messages) ---
+
+void GameUIShowCombatFeedback(uint64_t guid, int32_t amount, int32_t school, uint32_t flags) {
+    if (s_imports.showCombatFeedback != nullptr) {
+        s_imports.showCombatFeedback(guid, amount, school, flags);
+    }
+}
+
+void GameUIShowHealingFeedback(uint64_t guid, int32_t amount) {
+    if (s_imports.showHealingFeedback != nullptr) {
+        s_imports.showHealingFeedback(guid, amount);
+    }
+}
+
+void GameUIShowSpellMissFeedback(uint64_t guid, uint32_t reason) {
+    if (s_imports.showSpellMissFeedback != nullptr) {
+        s_imports.showSpellMissFeedback(guid, reason);
+    }
+}
+
+void GameUIShowCombatFeedbackEnvDmg(uint32_t type, int32_t damage) {
+    if (s_imports.showCombatFeedbackEnvDmg != nullptr) {
+        s_imports.showCombatFeedbackEnvDmg(type, damage);
+    }
+}

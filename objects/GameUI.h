@@ -33,6 +33,12 @@ struct GAMEUIIMPORTS {
     bool        (*isPartyMember)(uint64_t guid) = nullptr;
     void        (*updateActivePlayer)() = nullptr;
     void        (*triggerTutorial)(uint32_t tutorial) = nullptr;
+    // combat feedback (melee combat messages, spell log messages): on the
+    // portrait and unit frames of every unit token that names the GUID
+    void        (*showCombatFeedback)(uint64_t guid, int32_t amount, int32_t school, uint32_t flags) = nullptr;
+    void        (*showHealingFeedback)(uint64_t guid, int32_t amount) = nullptr;
+    void        (*showSpellMissFeedback)(uint64_t guid, uint32_t reason) = nullptr;
+    void        (*showCombatFeedbackEnvDmg)(uint32_t type, int32_t damage) = nullptr;
 };
 
 // Copies the table; null clears it.
@@ -55,5 +61,10 @@ void        GameUIClearInteractTarget(uint64_t guid);
 bool        GameUIIsPartyMember(uint64_t guid);
 void        GameUIUpdateActivePlayer();
 void        GameUITriggerTutorial(uint32_t tutorial);
+// combat feedback (melee combat messages, spell log messages)
+void        GameUIShowCombatFeedback(uint64_t guid, int32_t amount, int32_t school, uint32_t flags);
+void        GameUIShowHealingFeedback(uint64_t guid, int32_t amount);
+void        GameUIShowSpellMissFeedback(uint64_t guid, uint32_t reason);
+void        GameUIShowCombatFeedbackEnvDmg(uint32_t type, int32_t damage);
 
 #endif

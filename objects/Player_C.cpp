@@ -36,6 +36,9 @@ CGPlayer_C::CGPlayer_C(uint32_t time, const CClientObjCreate* create, const CGOb
 /// Clears the player's lists; the extension area's lists are unlinked and
 /// ended (the area itself is the record's).
 CGPlayer_C::~CGPlayer_C() {
+    if (m_activeHandlers != nullptr && ClntObjMgrGetPlayerType() != PLAYER_BOT) {
+        KillCombatTimers();
+    }
     if (m_activeHandlers != nullptr) {
         for (uint32_t i = 0; i < PLAYER_LOCAL_WORDS; ++i) {
             m_activeHandlers[i].UnlinkAll();
@@ -86,8 +89,11 @@ uint64_t CGPlayer_C::GetActive() {
 
 void CGPlayer_C::Initialize() {
     PlayerEquipmentInitialize();
+    SpellFeedbackInitialize();
 }
 
 void CGPlayer_C::Shutdown() {
     PlayerEquipmentShutdown();
+    KillCombatTimers();
+    SpellFeedbackShutdown();
 }

@@ -34,6 +34,30 @@ public:
         };
         imports.lockedTarget = [] { return s_current->locked; };
         imports.target = [](uint64_t guid, int) { s_current->locked = guid; };
+        // combat feedback: "feedback <guid> <amount> <school> <flags>", "heal <guid> <amount>",
+        // "spellmiss <guid> <reason>", "envdmg <type> <damage>"
+        imports.showCombatFeedback = [](uint64_t guid, int32_t amount, int32_t school, uint32_t flags) {
+            char text[96];
+            std::snprintf(text, sizeof text, "feedback %llx %d %d 0x%x", static_cast<unsigned long long>(guid),
+                          amount, school, flags);
+            s_current->lines.push_back(text);
+        };
+        imports.showHealingFeedback = [](uint64_t guid, int32_t amount) {
+            char text[64];
+            std::snprintf(text, sizeof text, "heal %llx %d", static_cast<unsigned long long>(guid), amount);
+            s_current->lines.push_back(text);
+        };
+        imports.showSpellMissFeedback = [](uint64_t guid, uint32_t reason) {
+            char text[64];
+            std::snprintf(text, sizeof text, "spellmiss %llx %u", static_cast<unsigned long long>(guid), reason);
+            s_current->lines.push_back(text);
+        };
+        imports.showCombatFeedbackEnvDmg = [](uint32_t type, int32_t damage) {
+            s_current->lines.push_back("envdmg " + std::to_string(type) + " " + std::to_string(damage));
+        };
+        imports.triggerTutorial = [](uint32_t tutorial) {
+            s_current->lines.push_back("tutorial " + std::to_string(tutorial));
+        };
         GameUISetImports(&imports);
     }
     ~GameUIRecorder() {
