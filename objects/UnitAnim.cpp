@@ -340,6 +340,10 @@ float UnitModelScale(const CGUnit_C& unit) {
 
 /// Follow-ups of a sequence that just started.
 void CGUnit_C::OnSequenceChanged(uint32_t anim) {
+    // What waited for the end of the old sequence plays now.
+    CheckPendingImpactKit();
+    CheckProcImpactKitEffects();
+    CheckPendingMissileRelease(nullptr);
     UnitAnimScaleToGroundSpeed(*this);
     uint32_t duration = 0;
     if (anim == 105 && m_model != nullptr && ModelGetSequenceDuration(m_model, 105, &duration)) {
