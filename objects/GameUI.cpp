@@ -100,19 +100,37 @@ void GameUITriggerTutorial(uint32_t tutorial) {
     }
 }
 
+// combat log
+
+const char* GameUIFindText(const char* key) {
+    return s_imports.getText != nullptr ? s_imports.getText(key) : nullptr;
+}
+
+void GameUIRegisterScriptFunction(const char* name, void (*function)()) {
+    if (s_imports.registerScriptFunction != nullptr) {
+        s_imports.registerScriptFunction(name, function);
+    }
+}
+
+void GameUIUnregisterScriptFunction(const char* name) {
+    if (s_imports.unregisterScriptFunction != nullptr) {
+        s_imports.unregisterScriptFunction(name);
+    }
+}
+
+void GameUICombatFeedback(uint64_t guid, int32_t damage, int32_t school, uint32_t flags) {
+    if (s_imports.combatFeedback != nullptr) {
+        s_imports.combatFeedback(guid, damage, school, flags);
+    }
+}
+
+void GameUIHealingFeedback(uint64_t guid, int32_t amount) {
+    if (s_imports.healingFeedback != nullptr) {
+        s_imports.healingFeedback(guid, amount);
+    }
+}
+
 // --- combat feedback (melee combat messages, spell log messages) ---
-
-void GameUIShowCombatFeedback(uint64_t guid, int32_t amount, int32_t school, uint32_t flags) {
-    if (s_imports.showCombatFeedback != nullptr) {
-        s_imports.showCombatFeedback(guid, amount, school, flags);
-    }
-}
-
-void GameUIShowHealingFeedback(uint64_t guid, int32_t amount) {
-    if (s_imports.showHealingFeedback != nullptr) {
-        s_imports.showHealingFeedback(guid, amount);
-    }
-}
 
 void GameUIShowSpellMissFeedback(uint64_t guid, uint32_t reason) {
     if (s_imports.showSpellMissFeedback != nullptr) {

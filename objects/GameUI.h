@@ -33,10 +33,14 @@ struct GAMEUIIMPORTS {
     bool        (*isPartyMember)(uint64_t guid) = nullptr;
     void        (*updateActivePlayer)() = nullptr;
     void        (*triggerTutorial)(uint32_t tutorial) = nullptr;
-    // combat feedback (melee combat messages, spell log messages): on the
-    // portrait and unit frames of every unit token that names the GUID
-    void        (*showCombatFeedback)(uint64_t guid, int32_t amount, int32_t school, uint32_t flags) = nullptr;
-    void        (*showHealingFeedback)(uint64_t guid, int32_t amount) = nullptr;
+    // combat log: script functions without arguments or results, and the
+    // combat feedback of a unit (damage with its school and flags; healing)
+    void        (*registerScriptFunction)(const char* name, void (*function)()) = nullptr;
+    void        (*unregisterScriptFunction)(const char* name) = nullptr;
+    void        (*combatFeedback)(uint64_t guid, int32_t damage, int32_t school, uint32_t flags) = nullptr;
+    void        (*healingFeedback)(uint64_t guid, int32_t amount) = nullptr;
+    // combat feedback (melee combat messages, spell log messages): a spell's
+    // miss on every unit token that names the GUID, environmental damage
     void        (*showSpellMissFeedback)(uint64_t guid, uint32_t reason) = nullptr;
     void        (*showCombatFeedbackEnvDmg)(uint32_t type, int32_t damage) = nullptr;
 };
@@ -61,9 +65,14 @@ void        GameUIClearInteractTarget(uint64_t guid);
 bool        GameUIIsPartyMember(uint64_t guid);
 void        GameUIUpdateActivePlayer();
 void        GameUITriggerTutorial(uint32_t tutorial);
+// combat log
+// The localised text of a key, or null when the interface has none.
+const char* GameUIFindText(const char* key);
+void        GameUIRegisterScriptFunction(const char* name, void (*function)());
+void        GameUIUnregisterScriptFunction(const char* name);
+void        GameUICombatFeedback(uint64_t guid, int32_t damage, int32_t school, uint32_t flags);
+void        GameUIHealingFeedback(uint64_t guid, int32_t amount);
 // combat feedback (melee combat messages, spell log messages)
-void        GameUIShowCombatFeedback(uint64_t guid, int32_t amount, int32_t school, uint32_t flags);
-void        GameUIShowHealingFeedback(uint64_t guid, int32_t amount);
 void        GameUIShowSpellMissFeedback(uint64_t guid, uint32_t reason);
 void        GameUIShowCombatFeedbackEnvDmg(uint32_t type, int32_t damage);
 

@@ -177,6 +177,9 @@ bool    IsPlayerSide(uint64_t guid, bool* self);
 // OnSpellExecuteLog, 587 OnDebugAuraProcMsg, 589 OnSpellDamageShield, 590
 // OnSpellNonMeleeDamageLog, 592 OnResurrectFailed, 609 OnDamageImmunity,
 // 633 OnSpellDispelLog.
+// Target entries of the execute log that carry no bytes each write a line;
+// one effect block writes at most this many, whatever count it gives.
+constexpr int32_t SPELLEXECUTE_MAX_EMPTY_ENTRIES = 64;
 int     OnSpellMissLog(void* param, uint32_t msgId, uint32_t time, CDataStore* msg);
 int     OnSpellExecuteLog(void* param, uint32_t msgId, uint32_t time, CDataStore* msg);
 int     OnDebugAuraProcMsg(void* param, uint32_t msgId, uint32_t time, CDataStore* msg);

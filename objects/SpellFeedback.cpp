@@ -123,7 +123,7 @@ SPELLWORLDTEXT SpellDamageWorldText(const DEFERREDSPELLDAMAGE& record) {
 /// the player's side struck.
 void ProcessSpellDamageFeedback(const DEFERREDSPELLDAMAGE& record) {
     if (record.target != 0 && record.target == ClntObjMgrGetActivePlayer()) {
-        GameUIShowCombatFeedback(record.target, record.damage, record.school, SpellDamageFeedbackFlags(record));
+        GameUICombatFeedback(record.target, record.damage, record.school, SpellDamageFeedbackFlags(record));
         return;
     }
     if (CGUnit_C* unit = UnitFromGUID(record.target)) {

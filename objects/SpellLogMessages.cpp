@@ -9,6 +9,7 @@
 #include "db/ClientDB.h"
 #include "events/Events.h"
 #include "net/NetClient.h"
+#include "objects/CombatLog.h"
 #include "objects/GameUI.h"
 #include "objects/ObjMgr.h"
 #include "objects/Player_C.h"
@@ -17,9 +18,6 @@
 namespace {
 
 constexpr uint32_t kCombatSwingBits = 0x404;
-// Target entries that carry no bytes each write a line; a message cannot
-// ask for more of them than this per effect.
-constexpr int32_t kMaxEmptyEntries = 64;
 // Spell damage flags.
 constexpr int32_t kDamageHitRolls = 0x1;
 constexpr int32_t kDamageCritical = 0x2;
@@ -143,6 +141,7 @@ int OnSpellMissLog(void*, uint32_t, uint32_t, CDataStore* msg) {
         uint8_t reason = 0;
         int32_t delay = 0;
         msg->Get(target, reason, delay);
+        UnitCombatLogSpellMissed(reason, spell, caster, target);
         if (OneSideMine(caster, target)) {
             SpellMissWorldFeedback(target, caster, spell, reason, delay, onSwing != 0);
         }
@@ -165,6 +164,7 @@ int OnSpellExecuteLog(void*, uint32_t, uint32_t, CDataStore* msg) {
         SkipRest(*msg);
         return 1;
     }
+    bool emptyLogged = false;
     for (int32_t e = 0; e < effects && !msg->IsOverrun(); ++e) {
         int32_t effect = 0, targets = 0;
         msg->Get(effect, targets);
@@ -174,8 +174,15 @@ int OnSpellExecuteLog(void*, uint32_t, uint32_t, CDataStore* msg) {
             SkipRest(*msg);
             return 1;
         }
-        if (bytes == 0 && targets > kMaxEmptyEntries) {
-            targets = kMaxEmptyEntries;
+        if (bytes == 0 && targets > SPELLEXECUTE_MAX_EMPTY_ENTRIES) {
+            targets = SPELLEXECUTE_MAX_EMPTY_ENTRIES;
+        }
+        if (targets == 0) {
+            if (!emptyLogged) {
+                UnitCombatLogCastGo(caster, 0, spell);
+                emptyLogged = true;
+            }
+            continue;
         }
         for (int32_t t = 0; t < targets; ++t) {
             uint64_t target = 0;
@@ -183,16 +190,24 @@ int OnSpellExecuteLog(void*, uint32_t, uint32_t, CDataStore* msg) {
                 uint32_t amount = 0;
                 msg->Get(target, amount);
                 if (target != 0 && target == ClntObjMgrGetActivePlayer()) {
-                    GameUIShowHealingFeedback(target, int32_t(amount));
+                    GameUIHealingFeedback(target, int32_t(amount));
                 }
+                UnitCombatLogHeal(caster, target, spell, int32_t(amount));
             } else if (entry == ExecuteEntry::PowerGain) {
                 int32_t amount = 0, power = 0;
                 msg->Get(target, amount, power);
+                UnitCombatLogGenericPowerGain(target, amount, power);
             } else if (entry == ExecuteEntry::Interrupt) {
                 int32_t interrupted = 0;
                 msg->Get(target, interrupted);
+                UnitCombatLogInterrupt(caster, target, interrupted);
             } else if (entry == ExecuteEntry::CastOnTarget) {
                 msg->Get(target);
+                UnitCombatLogSpellCastSimple(caster, target, spell);
+            } else if (entry == ExecuteEntry::NoTarget) {
+                UnitCombatLogSpellCastSimple(caster, spell);
+            } else {
+                UnitCombatLogCastGo(caster, 0, spell);
             }
         }
     }
@@ -233,6 +248,7 @@ int OnSpellDamageShield(void*, uint32_t, uint32_t, CDataStore* msg) {
     if (msg->IsOverrun()) {
         return 1;
     }
+    UnitCombatLogDamageShield(owner, damaged, damage, school);
     bool self = false;
     if (IsPlayerSide(owner, &self) && UnitFromGUID(damaged) != nullptr) {
         DEFERREDSPELLDAMAGE record;
@@ -245,7 +261,7 @@ int OnSpellDamageShield(void*, uint32_t, uint32_t, CDataStore* msg) {
         }
     }
     if (damaged != 0 && damaged == ClntObjMgrGetActivePlayer()) {
-        GameUIShowCombatFeedback(damaged, damage, school, 0);
+        GameUICombatFeedback(damaged, damage, school, 0);
     }
     return 1;
 }
@@ -268,6 +284,7 @@ int OnSpellNonMeleeDamageLog(void*, uint32_t, uint32_t, CDataStore* msg) {
         SkipRest(*msg);
         return 1;
     }
+    UnitCombatLogSpellDamage(target, caster, spell, damage, school, absorbed, blocked, uint32_t(flags));
     const uint64_t player = ClntObjMgrGetActivePlayer();
     if (OneSideMine(caster, target)) {
         DEFERREDSPELLDAMAGE record;
@@ -285,7 +302,7 @@ int OnSpellNonMeleeDamageLog(void*, uint32_t, uint32_t, CDataStore* msg) {
         }
     }
     if (player != 0 && caster == player && target == player) {
-        GameUIShowCombatFeedback(target, damage, school, 0);
+        GameUICombatFeedback(target, damage, school, 0);
     }
     if (debug) {
         SkipFloats(*msg, ((flags & kDamageHitRolls) ? 2 : 0) + ((flags & kDamageCritRolls) ? 2 : 0));
@@ -308,6 +325,9 @@ int OnDamageImmunity(void*, uint32_t, uint32_t, CDataStore* msg) {
     int32_t spell = 0;
     uint8_t periodic = 0;
     msg->Get(caster, target, spell, periodic);
+    if (!msg->IsOverrun()) {
+        UnitCombatLogSpellImmune(caster, target, spell, periodic != 0);
+    }
     return 1;
 }
 
@@ -326,6 +346,7 @@ int OnSpellDispelLog(void*, uint32_t, uint32_t, CDataStore* msg) {
     for (int32_t i = 0; i < count; ++i) {
         int32_t spell = 0;
         msg->Get(spell);
+        UnitCombatLogDispelled(unit, spell);
     }
     return 1;
 }

@@ -5,6 +5,7 @@
 // reaction, the player's combat mode and the combat log.
 
 #include "net/NetClient.h"
+#include "objects/CombatLog.h"
 #include "objects/GameUI.h"
 #include "objects/MoveInternal.h"
 #include "objects/ObjMgr.h"
@@ -37,6 +38,25 @@ uint32_t EntryByte(const uint32_t* entry, uint32_t byte) {
 
 bool IsWeapon(const uint32_t* entry) {
     return entry != nullptr && EntryByte(entry, 0) == kItemClassWeapon;
+}
+
+// What the combat log reads of a round: each part's school and absorbed
+// amount, the second and third state values.
+COMBATLOGROUND LogRound(const ATTACKROUNDINFO& round) {
+    COMBATLOGROUND log;
+    log.hitInfo = round.hitInfo;
+    log.attacker = round.attacker;
+    log.victim = round.victim;
+    log.totalDamage = round.totalDamage;
+    for (uint32_t i = 0; i < ATTACKROUND_PARTS && i < COMBATLOGROUND::kParts; ++i) {
+        log.parts[i].school = round.school[i];
+        log.parts[i].value = round.absorbed[i];
+    }
+    log.newVictimState = round.newVictimState;
+    log.state2 = round.stateValues[1];
+    log.state3 = round.stateValues[2];
+    log.blocked = round.blocked;
+    return log;
 }
 
 CGPlayer_C* PlayerOf(CGUnit_C* unit) {
@@ -132,6 +152,7 @@ void OnAttackerStateUpdate(CDataStore& msg) {
             GameUITarget(round.attacker, 0);
         }
     }
+    UnitCombatLog(LogRound(round));
 }
 
 void OnEnvironmentalDamage(CDataStore& msg) {
@@ -145,6 +166,7 @@ void OnEnvironmentalDamage(CDataStore& msg) {
     if (UnitFromGUID(victimGUID) == nullptr) {
         return;
     }
+    UnitCombatLog(victimGUID, type, damage);
     if (victimGUID == ClntObjMgrGetActivePlayer()) {
         GameUIShowCombatFeedbackEnvDmg(type, damage);
     }
@@ -231,12 +253,14 @@ void UnitCombatClientInitialize() {
     for (uint32_t id : kCombatMessages) {
         ClientServices_SetMessageHandler(id, OnUnitCombatEvent, nullptr);
     }
+    UnitCombatLogInitialize();
 }
 
 void UnitCombatClientShutdown() {
     for (uint32_t id : kCombatMessages) {
         ClientServices_ClearMessageHandler(id);
     }
+    UnitCombatLogShutdown();
 }
 
 /// Off hand: by the off-hand item; main hand: by the weapon's subclass.

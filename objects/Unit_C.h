@@ -745,7 +745,18 @@ public:
     int32_t             m_pendingMissileSound = 0;
     int32_t             m_pendingMissileShake = 0;
     TQGrowableArray<uint64_t> m_chainTargets;
+
+    //                  combat log (CombatLog.cpp, CombatLogHandlers.cpp)
+    // Floating "XP: n" text over the unit's name.
+    void                AddWorldXPGainText(int32_t experience);
+    // Keeps an experience gain to be shown with the unit's death.
+    void                StoreXPGain(int32_t experience, int32_t base);
+    // Shows a kept gain (the death animation has started) and forgets it.
+    void                MaybeShowPlayerXPGained();
 };
+
+// combat log: the unit's death line waits for its experience line (m_displayFlags).
+enum : uint32_t { UNITDISPLAY_XP_PENDING = 0x80 };
 
 // What a right click on a unit needs of the layers above (the player's
 // actions, the game interface, the spells, reactions); a missing entry

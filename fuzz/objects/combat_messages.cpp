@@ -6,6 +6,7 @@
 // and the timed misses by the frame between them.
 
 #include <cstdint>
+#include <cstdlib>
 
 #include "events/Events.h"
 #include "net/NetClient.h"
@@ -34,10 +35,19 @@ constexpr size_t kHandlerCount = sizeof kHandlers / sizeof kHandlers[0];
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzzobjects::World world;
     static bool once = [] {
+        // The combat log writes its lines: the periodic ticks and the ranges
+        // on, every text its key.
         CVar::Register("CombatLogPeriodicSpells", "", 0, "1", nullptr, 4, false, nullptr);
+        CVar::Register("CombatLogRangeCreature", "", 0, "30", nullptr, 4, false, nullptr);
+        CVar::Register("CombatLogRangeHostilePlayers", "", 0, "50", nullptr, 4, false, nullptr);
+        GAMEUIIMPORTS imports;
+        imports.getText = [](const char* key) { return key; };
+        GameUISetImports(&imports);
+        std::atexit([] { CVar::Destroy(); });
         return true;
     }();
     (void)once;
+    CGUnit_C::m_activeMover = kPlayer;
     SpellFeedbackInitialize();
     uint32_t now = 1000;
     size_t at = 0;
@@ -60,5 +70,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         ProcessDeferredSpellMissList();
     }
     SpellFeedbackShutdown();
+    CGUnit_C::m_activeMover = 0;
     return 0;
 }

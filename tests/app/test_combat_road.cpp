@@ -1,6 +1,7 @@
 // A fight at our own world server: the game's start registers the melee
 // messages with the unit module, so the boar's attack start and its round
-// reach the units (melee state, the saved round, the player's target); the
+// reach the units (melee state, the saved round, the player's target) and
+// the combat log; the
 // player's sheathing and its combat mode, which draws the weapons again, go
 // out as message 478; the boar's attack stop ends its melee state.
 
@@ -148,6 +149,9 @@ TEST_F(CombatRoad, MeleeMessagesAndSheathingAtTheWorldServer) {
                                                                          character->position[1],
                                                                          character->position[2])));
     GameUIRecorder ui;
+    GAMEUIIMPORTS imports = GameUIImports();
+    imports.getText = [](const char* key) { return key; };  // each combat-log line shows as its key
+    GameUISetImports(&imports);
     ClientServices_CharacterLogin(kHero, 0, nullptr);
     ASSERT_TRUE(Pump([] { return ClntObjMgrActiveCount() == 2; }));
     auto* hero = static_cast<CGPlayer_C*>(OBJECT_PTR(kHero));
@@ -163,6 +167,7 @@ TEST_F(CombatRoad, MeleeMessagesAndSheathingAtTheWorldServer) {
     EXPECT_EQ(boar->m_attackRound.totalDamage, 17);
     EXPECT_TRUE(hero->m_displayFlags & UNITSTATE_IMPACT_SOUND_DUE);
     EXPECT_EQ(ui.locked, kBoar);
+    EXPECT_EQ(ui.Matching("chat").size(), 1u);
 
     // Sheathing goes out; combat mode draws the weapons again.
     hero->SetSheathed(true);

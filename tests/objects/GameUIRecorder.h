@@ -36,13 +36,13 @@ public:
         imports.target = [](uint64_t guid, int) { s_current->locked = guid; };
         // combat feedback: "feedback <guid> <amount> <school> <flags>", "heal <guid> <amount>",
         // "spellmiss <guid> <reason>", "envdmg <type> <damage>"
-        imports.showCombatFeedback = [](uint64_t guid, int32_t amount, int32_t school, uint32_t flags) {
+        imports.combatFeedback = [](uint64_t guid, int32_t amount, int32_t school, uint32_t flags) {
             char text[96];
             std::snprintf(text, sizeof text, "feedback %llx %d %d 0x%x", static_cast<unsigned long long>(guid),
                           amount, school, flags);
             s_current->lines.push_back(text);
         };
-        imports.showHealingFeedback = [](uint64_t guid, int32_t amount) {
+        imports.healingFeedback = [](uint64_t guid, int32_t amount) {
             char text[64];
             std::snprintf(text, sizeof text, "heal %llx %d", static_cast<unsigned long long>(guid), amount);
             s_current->lines.push_back(text);

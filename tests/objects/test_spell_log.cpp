@@ -2,7 +2,8 @@
 // they give: misses shown at once, held for the player's swing or until
 // their delay is over (the first frame past it, never before), spell
 // damage with its portrait flags and the text over the target, damage
-// shields, heals, dispels and the aura proc line; counts that promise more
+// shields, heals, dispels and the aura proc line, each logged effect
+// reaching its combat-log line; counts that promise more
 // than the message holds change nothing; the timed misses are capped.
 
 #include "CombatWorld.h"
@@ -33,7 +34,12 @@ protected:
                            Spell(kBash, "Shoulder Bash", 0x4)});
         m_periodic = CVar::Register("CombatLogPeriodicSpells", "periodic spell damage in the log", 0, "1",
                                     nullptr, 4, false, nullptr);
+        CVar::Register("CombatLogRangeCreature", "creatures' combat-log range", 0, "30", nullptr, 4, false, nullptr);
         SpellFeedbackInitialize();
+        // Each combat-log line shows as its key.
+        GAMEUIIMPORTS imports = GameUIImports();
+        imports.getText = [](const char* key) { return key; };
+        GameUISetImports(&imports);
     }
     void TearDown() override {
         SpellFeedbackShutdown();
@@ -61,18 +67,19 @@ TEST_F(SpellLog, MissesNowWithTheSwingOrLater) {
         std::vector<std::string> now;  // shown by the message itself
         uint64_t heldForSwing;         // the waiting miss's target
         uint32_t timed;                // misses waiting for their time
+        size_t logged;                 // combat-log lines
     };
     const Case cases[] = {
-        {"the boar misses the player", Miss(kLance, kBoar, kHero, 2, 0), {"spellmiss 711 2"}, 0, 0},
-        {"the player's swing spell", Miss(kSwipe, kBoar, kHero, 5, 0), {}, kHero, 0},
-        {"a spell on the caster's swing", Miss(kLance, kBoar, kHero, 6, 0, true), {}, kHero, 0},
-        {"after its delay", Miss(kLance, kBoar, kHero, 3, 500), {}, 0, 1},
-        {"a spell without a record", Miss(kNoSpell, kBoar, kHero, 2, 0), {}, 0, 0},
-        {"between two other units", Miss(kLance, kBoar, kWolf, 1, 0), {}, 0, 0},
-        {"a target that names nothing", Miss(kLance, kGone, kHero, 1, 0), {"spellmiss 711 1"}, 0, 0},
+        {"the boar misses the player", Miss(kLance, kBoar, kHero, 2, 0), {"spellmiss 711 2"}, 0, 0, 1},
+        {"the player's swing spell", Miss(kSwipe, kBoar, kHero, 5, 0), {}, kHero, 0, 1},
+        {"a spell on the caster's swing", Miss(kLance, kBoar, kHero, 6, 0, true), {}, kHero, 0, 1},
+        {"after its delay", Miss(kLance, kBoar, kHero, 3, 500), {}, 0, 1, 1},
+        {"a spell without a record", Miss(kNoSpell, kBoar, kHero, 2, 0), {}, 0, 0, 0},
+        {"between two other units", Miss(kLance, kBoar, kWolf, 1, 0), {}, 0, 0, 1},
+        {"a target that names nothing", Miss(kLance, kGone, kHero, 1, 0), {"spellmiss 711 1"}, 0, 0, 0},
         {"two debug entries",
          objwrite::SpellMissLogBytes(kLance, kBoar, false, true, {{kHero, 4, 0}, {kHero, 9, 0}}),
-         {"spellmiss 711 4", "spellmiss 711 9"}, 0, 0},
+         {"spellmiss 711 4", "spellmiss 711 9"}, 0, 0, 2},
     };
     for (const Case& c : cases) {
         SpellFeedbackShutdown();
@@ -81,6 +88,7 @@ TEST_F(SpellLog, MissesNowWithTheSwingOrLater) {
         EXPECT_EQ(m_ui.Matching("spellmiss"), c.now) << c.what;
         EXPECT_EQ(DeferredSpellMiss().target, c.heldForSwing) << c.what;
         EXPECT_EQ(DelayedSpellMissCount(), c.timed) << c.what;
+        EXPECT_EQ(m_ui.Matching("chat").size(), c.logged) << c.what;
     }
 }
 
@@ -99,10 +107,10 @@ TEST_F(SpellLog, HeldMissesAreShownAtTheirMoment) {
     Log(OnSpellMissLog, Miss(kLance, kBoar, kHero, 2, 500));
     s_now += 500;
     ProcessDeferredSpellMissList();
-    EXPECT_TRUE(m_ui.lines.empty());
+    EXPECT_TRUE(m_ui.Matching("spellmiss").empty());
     s_now += 1;
     ProcessDeferredSpellMissList();
-    EXPECT_EQ(m_ui.lines, std::vector<std::string>{"spellmiss 711 2"});
+    EXPECT_EQ(m_ui.Matching("spellmiss"), std::vector<std::string>{"spellmiss 711 2"});
     EXPECT_EQ(DelayedSpellMissCount(), 0u);
     // A target gone by its time is dropped silently.
     m_ui.lines.clear();
@@ -191,7 +199,7 @@ TEST_F(SpellLog, SpellDamageFeedback) {
         m_periodic->Set(c.periodicShown ? "1" : "0", true, false, false);
         m_ui.lines.clear();
         EXPECT_EQ(Log(OnSpellNonMeleeDamageLog, objwrite::SpellDamageBytes(c.message)), 1) << c.what;
-        EXPECT_EQ(m_ui.lines, c.lines) << c.what;
+        EXPECT_EQ(m_ui.Matching("feedback"), c.lines) << c.what;
         EXPECT_EQ(DeferredSpellDamage().target, c.heldForSwing) << c.what;
     }
 }
@@ -281,7 +289,12 @@ TEST_F(SpellLog, OtherSpellLogMessages) {
         objwrite::SpellExecuteLogBytes(kHero, kLance, {{10, 2, heal.Take()}, {30, 1, power.Take()},
                                                       {68, 1, interrupt.Take()}, {1, 1, cast.Take()},
                                                       {28, 3, {}}, {200, 0, {}}, {200, 0, {}}}));
-    EXPECT_EQ(m_ui.lines, std::vector<std::string>{"heal 711 40"});
+    // Each entry reaches its combat-log line; the two empty blocks write one.
+    EXPECT_EQ(m_ui.lines, (std::vector<std::string>{
+                              "heal 711 40", "chat 46 HEALEDSELFSELF", "chat 46 HEALEDSELFOTHER",
+                              "chat 46 GENERICPOWERGAIN_SELF", "chat 45 SPELLINTERRUPTSELFOTHER",
+                              "chat 46 SIMPLECASTSELFOTHER", "chat 46 SPELLTERSE_SELF", "chat 46 SPELLTERSE_SELF",
+                              "chat 46 SPELLTERSE_SELF", "chat 46 SPELLTERSE_SELF"}));
 
     // The resurrection failed: the interface refreshes the player.
     int refreshed = 0;
@@ -317,6 +330,7 @@ TEST_F(SpellLog, CountsThatPromiseTooMuch) {
         const char* what;
         MESSAGE_HANDLER handler;
         Bytes body;
+        size_t logged;  // combat-log lines
     };
     objwrite::Wire misses;
     misses.I32(kLance).U64(kBoar).U8(0).U8(0).U32(0x10000000u).U64(kHero).U8(2).I32(0);
@@ -331,17 +345,18 @@ TEST_F(SpellLog, CountsThatPromiseTooMuch) {
     objwrite::Wire many;
     many.U64(kBoar).I32(kLance).I32(1).I32(200).I32(0x7FFFFFFF);
     const Case cases[] = {
-        {"misses", OnSpellMissLog, misses.Take()},
-        {"effect blocks", OnSpellExecuteLog, effects.Take()},
-        {"heal targets", OnSpellExecuteLog, heals.Take()},
-        {"a negative target count", OnSpellExecuteLog, negative.Take()},
-        {"dispelled spells", OnSpellDispelLog, dispels.Take()},
-        {"entries without bytes", OnSpellExecuteLog, many.Take()},
+        {"misses", OnSpellMissLog, misses.Take(), 0},
+        {"effect blocks", OnSpellExecuteLog, effects.Take(), 0},
+        {"heal targets", OnSpellExecuteLog, heals.Take(), 0},
+        {"a negative target count", OnSpellExecuteLog, negative.Take(), 0},
+        {"dispelled spells", OnSpellDispelLog, dispels.Take(), 0},
+        {"entries without bytes", OnSpellExecuteLog, many.Take(), size_t(SPELLEXECUTE_MAX_EMPTY_ENTRIES)},
     };
     for (const Case& c : cases) {
         m_ui.lines.clear();
         EXPECT_EQ(Log(c.handler, c.body), 1) << c.what;
-        EXPECT_TRUE(m_ui.lines.empty()) << c.what;
+        EXPECT_EQ(m_ui.Matching("chat").size(), c.logged) << c.what;
+        EXPECT_EQ(m_ui.lines.size(), c.logged) << c.what;
         EXPECT_EQ(DelayedSpellMissCount(), 0u) << c.what;
     }
 }
