@@ -254,6 +254,15 @@ TEST_F(SpellLog, DamageTextOverTheTarget) {
     Hero()->ProcessDeferredSpellFeedback();
     EXPECT_EQ(m_ui.lines, (std::vector<std::string>{"feedback 711 11 0 0x0", "feedback 711 13 0 0x0"}));
     EXPECT_EQ(DeferredSpellDamage().target, 0u);
+    // The player's next sequence shows what waited for its swing.
+    m_ui.lines.clear();
+    Log(OnSpellNonMeleeDamageLog, objwrite::SpellDamageBytes(first));
+    Log(OnSpellMissLog, Miss(kSwipe, kBoar, kHero, 5, 0));
+    EXPECT_TRUE(m_ui.Matching("spellmiss").empty());
+    EXPECT_TRUE(m_ui.Matching("feedback").empty());
+    Hero()->OnSequenceChanged(0);
+    EXPECT_EQ(m_ui.Matching("spellmiss"), std::vector<std::string>{"spellmiss 711 5"});
+    EXPECT_EQ(m_ui.Matching("feedback"), std::vector<std::string>{"feedback 711 13 0 0x0"});
 }
 
 TEST_F(SpellLog, OtherSpellLogMessages) {
