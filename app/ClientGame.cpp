@@ -281,7 +281,7 @@ const CLIENTSTEP kGameStop[] = {
     {"Trade_C_Destroy", nullptr},
     {"FriendList::Destroy", nullptr},
     {"TaxiMapShutdown", nullptr},
-    {"AreaListShutdown", nullptr},
+    {"AreaListShutdown", [] { AreaListShutdown(); }},
     {"WorldTextClearStrings", [] { WorldTextClearStrings(); }},
     {"CGItem_C::Shutdown", nullptr},
     {"CGPlayer_C::Shutdown", [] { CGPlayer_C::Shutdown(); }},
@@ -354,6 +354,7 @@ int ClientIdle(const void* data, void* param) {
     ClientGameTimeTickHandler(data, param);
     if (ClntObjMgrGetCurrent() != nullptr) {
         CGUnit_C::UpdateAllDisplays(OsGetAsyncTimeMsPrecise());
+        Player_C_ZoneUpdateHandler();
     }
     return 1;
 }

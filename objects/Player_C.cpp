@@ -6,8 +6,16 @@
 #include <new>
 
 #include "db/ClientDB.h"
+#include "events/Events.h"
 #include "net/NetClient.h"
+#include "objects/GameUI.h"
 #include "objects/ObjMgr.h"
+
+namespace {
+
+constexpr uint32_t kEventMirrorTimerStop = 337;
+
+}  // namespace
 
 /// A player over its storage; the active player's 634 private handler
 /// lists are built in the record's extension area.
@@ -53,6 +61,10 @@ CGPlayer_C::~CGPlayer_C() {
 
 void CGPlayer_C::PostInit(uint32_t time, const CClientObjCreate& create) {
     CGUnit_C::PostInit(time, create);
+    if (IsActivePlayer()) {
+        SetActiveMirrorHandlers();
+        ApplyInitialSpells();
+    }
     if (IsActivePlayer() && ClntObjMgrGetPlayerType() == PLAYER_NORMAL) {
         // The active player moves by this client's hand, and the character
         // is in the game once it stands in the world.
@@ -63,12 +75,30 @@ void CGPlayer_C::PostInit(uint32_t time, const CClientObjCreate& create) {
     }
 }
 
+/// The active player's own handlers go with it; its mirror timers stop.
 void CGPlayer_C::Disable() {
+    if (IsActivePlayer()) {
+        UnsetActiveMirrorHandlers();
+        for (const char* timer : {"EXHAUSTION", "BREATH", "FEIGNDEATH"}) {
+            GameUISignalEvent(kEventMirrorTimerStop, "%s", timer);
+        }
+    }
     CGUnit_C::Disable();
 }
 
 void CGPlayer_C::Reenable() {
     CGUnit_C::Reenable();
+    if (IsActivePlayer()) {
+        SetActiveMirrorHandlers();
+    }
+}
+
+void CGPlayer_C::PreAnimate() {
+    CGUnit_C::PreAnimate();
+    UpdateIdleEmote(EventGetTime());
+    if (IsActivePlayer()) {
+        ProcessDeferredSpellMissList();
+    }
 }
 
 void CGPlayer_C::PostReenable() {
@@ -88,12 +118,16 @@ uint64_t CGPlayer_C::GetActive() {
 }
 
 void CGPlayer_C::Initialize() {
+    InitializeWeaponSubclassSpells();
     PlayerEquipmentInitialize();
     SpellFeedbackInitialize();
+    PlayerFieldsInitialize();
 }
 
 void CGPlayer_C::Shutdown() {
+    PlayerSpellsShutdown();
     PlayerEquipmentShutdown();
     KillCombatTimers();
     SpellFeedbackShutdown();
+    PlayerFieldsShutdown();
 }

@@ -75,6 +75,7 @@ protected:
         Make(kPet, 3, 1.0f, 1.0f, pet);
         ASSERT_NE(Hero(), nullptr);
         ASSERT_TRUE(Hero()->IsActivePlayer());
+        m_ui.lines.clear();  // what the player's arrival told the interface
     }
     void TearDown() override {
         CGPlayer_C::Shutdown();

@@ -105,11 +105,12 @@ TEST_F(SpellLog, HeldMissesAreShownAtTheirMoment) {
     m_ui.lines.clear();
     s_now = 0xFFFFFF00u;
     Log(OnSpellMissLog, Miss(kLance, kBoar, kHero, 2, 500));
+    // The player's frame (its pre-animation pass) shows them.
     s_now += 500;
-    ProcessDeferredSpellMissList();
+    Hero()->PreAnimate();
     EXPECT_TRUE(m_ui.Matching("spellmiss").empty());
     s_now += 1;
-    ProcessDeferredSpellMissList();
+    Hero()->PreAnimate();
     EXPECT_EQ(m_ui.Matching("spellmiss"), std::vector<std::string>{"spellmiss 711 2"});
     EXPECT_EQ(DelayedSpellMissCount(), 0u);
     // A target gone by its time is dropped silently.
