@@ -237,6 +237,7 @@ const CLIENTSTEP kGameStart[] = {
     {"CGUnit_C::Initialize", [] {
          CGUnit_C::Initialize();
          CGUnit_C::InitializeMovementMessages();
+         UnitCombatClientInitialize();
          ShadowInit();
      }},
     {"CGGameObject_C::Initialize", [] { CGGameObject_C::Initialize(); }},
@@ -280,7 +281,7 @@ const CLIENTSTEP kGameStop[] = {
     {"Trade_C_Destroy", nullptr},
     {"FriendList::Destroy", nullptr},
     {"TaxiMapShutdown", nullptr},
-    {"AreaListShutdown", nullptr},
+    {"AreaListShutdown", [] { AreaListShutdown(); }},
     {"WorldTextClearStrings", [] { WorldTextClearStrings(); }},
     {"CGItem_C::Shutdown", nullptr},
     {"CGPlayer_C::Shutdown", [] { CGPlayer_C::Shutdown(); }},
@@ -290,6 +291,7 @@ const CLIENTSTEP kGameStop[] = {
     {"CGUnit_C::Shutdown", [] {
          ShadowDestroy();
          CGUnit_C::ShutdownMovementMessages();
+         UnitCombatClientShutdown();
          CGUnit_C::Shutdown();
      }},
     {"CGGameObject_C::Shutdown", [] { CGGameObject_C::Shutdown(); }},
@@ -352,6 +354,7 @@ int ClientIdle(const void* data, void* param) {
     ClientGameTimeTickHandler(data, param);
     if (ClntObjMgrGetCurrent() != nullptr) {
         CGUnit_C::UpdateAllDisplays(OsGetAsyncTimeMsPrecise());
+        Player_C_ZoneUpdateHandler();
     }
     return 1;
 }

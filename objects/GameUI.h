@@ -33,6 +33,53 @@ struct GAMEUIIMPORTS {
     bool        (*isPartyMember)(uint64_t guid) = nullptr;
     void        (*updateActivePlayer)() = nullptr;
     void        (*triggerTutorial)(uint32_t tutorial) = nullptr;
+    // combat log: script functions without arguments or results, and the
+    // combat feedback of a unit (damage with its school and flags; healing)
+    void        (*registerScriptFunction)(const char* name, void (*function)()) = nullptr;
+    void        (*unregisterScriptFunction)(const char* name) = nullptr;
+    void        (*combatFeedback)(uint64_t guid, int32_t damage, int32_t school, uint32_t flags) = nullptr;
+    void        (*healingFeedback)(uint64_t guid, int32_t amount) = nullptr;
+    // combat feedback (melee combat messages, spell log messages): a spell's
+    // miss on every unit token that names the GUID, environmental damage
+    void        (*showSpellMissFeedback)(uint64_t guid, uint32_t reason) = nullptr;
+    void        (*showCombatFeedbackEnvDmg)(uint32_t type, int32_t damage) = nullptr;
+
+    // ---- the active player's state (player fields, spells, zones) ----
+    // The spell book: a known spell (placed at |slot| - 1 when free), its
+    // removal and replacement, the pet's spells.
+    void        (*spellBookAddKnownSpell)(int32_t spell, int32_t slot, int refresh) = nullptr;
+    void        (*spellBookDelKnownSpell)(int32_t spell) = nullptr;
+    void        (*spellBookReplaceSpell)(int32_t oldSpell, int32_t newSpell) = nullptr;
+    void        (*spellBookClearSpells)() = nullptr;
+    void        (*spellBookClearPetSpells)() = nullptr;
+    void        (*spellBookAddPetSpell)(int32_t spell) = nullptr;
+    void        (*spellBookSetKnowsPetSpells)(int knows) = nullptr;
+    // The action bar.
+    void        (*actionBarSetAction)(uint32_t slot, uint32_t value) = nullptr;
+    void        (*actionBarReplaceSpell)(int32_t oldSpell, int32_t newSpell) = nullptr;
+    void        (*actionBarRemoveSpell)(int32_t spell) = nullptr;
+    // The pet bar.
+    void        (*petClearActions)() = nullptr;
+    void        (*petSetModeAndOrders)(uint32_t modeAndOrders) = nullptr;
+    void        (*petSetAction)(uint32_t index, uint32_t action) = nullptr;
+    void        (*petSetPet)(uint64_t guid, uint32_t value) = nullptr;
+    // A running cooldown of the player's (pet 0) or the pet's (pet 1) history.
+    void        (*setCooldownLeft)(int32_t spell, int32_t item, int32_t category, int32_t left,
+                                   int32_t categoryLeft, int flag, int pet) = nullptr;
+    // A refresh of a panel or book (GAMEUIREFRESH), with its argument.
+    void        (*refresh)(uint32_t what, int32_t arg) = nullptr;
+    // Zone names for the zone banner and the minimap.
+    void        (*newZoneFeedback)(int32_t zoneId, const char* zoneName, const char* subzoneName,
+                                   const char* ownZoneName, int inside) = nullptr;
+    void        (*setMinimapZoneText)(const char* text) = nullptr;
+    void        (*unlockItem)(uint64_t guid) = nullptr;
+    void        (*onClientControlChanged)(int controlled) = nullptr;
+    void        (*clearQuest)(int32_t questId) = nullptr;
+    // The interface's watch of a unit (its field events): taken (1) or dropped (0).
+    void        (*unitScriptReference)(uint64_t guid, int reference) = nullptr;
+    // Money offered in an open trade (default 0), and lowering it.
+    uint32_t    (*tradeOfferedMoney)() = nullptr;
+    void        (*tradeRemoveMoney)(uint32_t amount) = nullptr;
 };
 
 // Copies the table; null clears it.
@@ -55,5 +102,56 @@ void        GameUIClearInteractTarget(uint64_t guid);
 bool        GameUIIsPartyMember(uint64_t guid);
 void        GameUIUpdateActivePlayer();
 void        GameUITriggerTutorial(uint32_t tutorial);
+// combat log
+// The localised text of a key, or null when the interface has none.
+const char* GameUIFindText(const char* key);
+void        GameUIRegisterScriptFunction(const char* name, void (*function)());
+void        GameUIUnregisterScriptFunction(const char* name);
+void        GameUICombatFeedback(uint64_t guid, int32_t damage, int32_t school, uint32_t flags);
+void        GameUIHealingFeedback(uint64_t guid, int32_t amount);
+// combat feedback (melee combat messages, spell log messages)
+void        GameUIShowSpellMissFeedback(uint64_t guid, uint32_t reason);
+void        GameUIShowCombatFeedbackEnvDmg(uint32_t type, int32_t damage);
+
+//                      the active player's state
+// What GAMEUIIMPORTS::refresh renews.
+enum GAMEUIREFRESH : uint32_t {
+    GAMEUIREFRESH_TRADE_SKILLS = 0,   // the trade-skill list (arg: 1 rebuild)
+    GAMEUIREFRESH_CRAFTS = 1,
+    GAMEUIREFRESH_CLASS_TRAINER = 2,
+    GAMEUIREFRESH_TALENT_POINTS = 3,  // the talents' spent points
+    GAMEUIREFRESH_SKILL_LINES = 4,
+    GAMEUIREFRESH_SPELLBOOK = 5,
+    GAMEUIREFRESH_SPELLBOOK_SELECTION = 6,
+    GAMEUIREFRESH_ACTIONBAR_SELECTION = 7,
+    GAMEUIREFRESH_ACTIONBAR_BONUS = 8,
+    GAMEUIREFRESH_CORPSE_LOCATION = 9,
+};
+void        GameUISpellBookAddKnownSpell(int32_t spell, int32_t slot, int refresh);
+void        GameUISpellBookDelKnownSpell(int32_t spell);
+void        GameUISpellBookReplaceSpell(int32_t oldSpell, int32_t newSpell);
+void        GameUISpellBookClearSpells();
+void        GameUISpellBookClearPetSpells();
+void        GameUISpellBookAddPetSpell(int32_t spell);
+void        GameUISpellBookSetKnowsPetSpells(int knows);
+void        GameUIActionBarSetAction(uint32_t slot, uint32_t value);
+void        GameUIActionBarReplaceSpell(int32_t oldSpell, int32_t newSpell);
+void        GameUIActionBarRemoveSpell(int32_t spell);
+void        GameUIPetClearActions();
+void        GameUIPetSetModeAndOrders(uint32_t modeAndOrders);
+void        GameUIPetSetAction(uint32_t index, uint32_t action);
+void        GameUIPetSetPet(uint64_t guid, uint32_t value);
+void        GameUISetCooldownLeft(int32_t spell, int32_t item, int32_t category, int32_t left,
+                                  int32_t categoryLeft, int flag, int pet);
+void        GameUIRefresh(GAMEUIREFRESH what, int32_t arg = 0);
+void        GameUINewZoneFeedback(int32_t zoneId, const char* zoneName, const char* subzoneName,
+                                  const char* ownZoneName, int inside);
+void        GameUISetMinimapZoneText(const char* text);
+void        GameUIUnlockItem(uint64_t guid);
+void        GameUIOnClientControlChanged(int controlled);
+void        GameUIClearQuest(int32_t questId);
+void        GameUIUnitScriptReference(uint64_t guid, int reference);
+uint32_t    GameUITradeOfferedMoney();
+void        GameUITradeRemoveMoney(uint32_t amount);
 
 #endif

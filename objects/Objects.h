@@ -16,5 +16,6 @@
 #include "objects/CharComponent.h"
 #include "objects/PlayerNames.h"
 #include "objects/GameUI.h"
+#include "objects/CombatLog.h"
 
 #endif

@@ -6,8 +6,16 @@
 #include <new>
 
 #include "db/ClientDB.h"
+#include "events/Events.h"
 #include "net/NetClient.h"
+#include "objects/GameUI.h"
 #include "objects/ObjMgr.h"
+
+namespace {
+
+constexpr uint32_t kEventMirrorTimerStop = 337;
+
+}  // namespace
 
 /// A player over its storage; the active player's 634 private handler
 /// lists are built in the record's extension area.
@@ -36,6 +44,9 @@ CGPlayer_C::CGPlayer_C(uint32_t time, const CClientObjCreate* create, const CGOb
 /// Clears the player's lists; the extension area's lists are unlinked and
 /// ended (the area itself is the record's).
 CGPlayer_C::~CGPlayer_C() {
+    if (m_activeHandlers != nullptr && ClntObjMgrGetPlayerType() != PLAYER_BOT) {
+        KillCombatTimers();
+    }
     if (m_activeHandlers != nullptr) {
         for (uint32_t i = 0; i < PLAYER_LOCAL_WORDS; ++i) {
             m_activeHandlers[i].UnlinkAll();
@@ -50,6 +61,10 @@ CGPlayer_C::~CGPlayer_C() {
 
 void CGPlayer_C::PostInit(uint32_t time, const CClientObjCreate& create) {
     CGUnit_C::PostInit(time, create);
+    if (IsActivePlayer()) {
+        SetActiveMirrorHandlers();
+        ApplyInitialSpells();
+    }
     if (IsActivePlayer() && ClntObjMgrGetPlayerType() == PLAYER_NORMAL) {
         // The active player moves by this client's hand, and the character
         // is in the game once it stands in the world.
@@ -60,12 +75,30 @@ void CGPlayer_C::PostInit(uint32_t time, const CClientObjCreate& create) {
     }
 }
 
+/// The active player's own handlers go with it; its mirror timers stop.
 void CGPlayer_C::Disable() {
+    if (IsActivePlayer()) {
+        UnsetActiveMirrorHandlers();
+        for (const char* timer : {"EXHAUSTION", "BREATH", "FEIGNDEATH"}) {
+            GameUISignalEvent(kEventMirrorTimerStop, "%s", timer);
+        }
+    }
     CGUnit_C::Disable();
 }
 
 void CGPlayer_C::Reenable() {
     CGUnit_C::Reenable();
+    if (IsActivePlayer()) {
+        SetActiveMirrorHandlers();
+    }
+}
+
+void CGPlayer_C::PreAnimate() {
+    CGUnit_C::PreAnimate();
+    UpdateIdleEmote(EventGetTime());
+    if (IsActivePlayer()) {
+        ProcessDeferredSpellMissList();
+    }
 }
 
 void CGPlayer_C::PostReenable() {
@@ -85,9 +118,16 @@ uint64_t CGPlayer_C::GetActive() {
 }
 
 void CGPlayer_C::Initialize() {
+    InitializeWeaponSubclassSpells();
     PlayerEquipmentInitialize();
+    SpellFeedbackInitialize();
+    PlayerFieldsInitialize();
 }
 
 void CGPlayer_C::Shutdown() {
+    PlayerSpellsShutdown();
     PlayerEquipmentShutdown();
+    KillCombatTimers();
+    SpellFeedbackShutdown();
+    PlayerFieldsShutdown();
 }

@@ -6,8 +6,13 @@
 // record's extension area, one handler list per private player word.
 
 #include <cstdint>
+#include <vector>
 
 #include "objects/Unit_C.h"
+
+struct SpellRec;
+class CDataStore;
+struct EmotesTextRec;
 
 // The inventory slot view of a player.
 struct CGBag_C {
@@ -22,6 +27,26 @@ struct CGBag_C {
     }
 };
 
+// ---- known spells and skills ----
+constexpr uint32_t NUM_SPELL_CAST_UI_TYPES = 4;
+constexpr uint32_t NUM_ACTION_BUTTONS = 120;
+// One entry of the spells sent at login: the spell and its spell-book slot
+// (|slot| - 1; 0 lets the book choose).
+struct InitialSpellStruct {
+    uint16_t    spell;
+    int16_t     slot;
+};
+// The known trade-skill spells of one skill line, in the order learned.
+struct TRADESKILLLINE {
+    int32_t     skillLine = 0;
+    std::vector<int32_t> spells;
+};
+// The spell that grants a proficiency.
+struct PROFICIENCYSPELL {
+    int32_t     key = 0;
+    int32_t     spell = 0;
+};
+
 class CGPlayer_C : public CGUnit_C {
 public:
     //                  interface
@@ -32,6 +57,7 @@ public:
     void                Disable() override;
     void                Reenable() override;
     void                PostReenable() override;
+    void                PreAnimate() override;
     void*               GetBag() override { return &m_inventory; }
     bool                IsActivePlayer() const { return m_activeHandlers != nullptr; }
     uint32_t            GetPlayerField(uint32_t index) const;
@@ -77,10 +103,250 @@ public:
     // Appends "<guild>" (after a new line when asked) once the guild record
     // is cached; 0 when nothing was appended.
     int                 UpdatePlayerGuildNameText(char* buffer, uint32_t size, int newLine) const;
+
+    //                  combat mode (PlayerCombat.cpp); everything acts for
+    //                  the active player only
+    void                CombatModeEnter(uint64_t target);
+    void                CombatModeLeave();
+    void                SetSheathed(bool sheathed);
+    // Starts the combat-mode timer unless it runs: at once or in 500 ms.
+    void                ResetCombatModeTimer(bool immediate);
+    // Whether the auto-attack goes on (its target in reach after a swing).
+    bool                OnAttackBreakHandler();
+    void                OnAttackStart();
+    void                OnAttackStop();
+    void                OnAttackerStateChange(const ATTACKROUNDINFO& round);
+    void                UnitHit(VICTIMSTATES state, uint64_t attacker);
+    void                OnBadAttackPosition();
+    void                OnBadAttackFacing();
+    void                OnNotStanding();
+    void                OnBadAttackTarget();
+    static bool         IsInCombatMode();
+    static uint64_t     CombatModeTarget();
+    // The pending timers (0 none), and their end with the player module
+    // or the active player.
+    static uint32_t     CombatModeTimer();
+    static uint32_t     AttackBreakTimer();
+    static void         KillCombatTimers();
+
+    //                  deferred spell feedback (SpellFeedback.cpp)
+    // Shows the miss and the damage that waited for the player's swing.
+    void                ProcessDeferredSpellFeedback();
+
+    //                  known spells and skills (PlayerSpells.cpp)
+    // Records a spell the player now knows; refresh renews the trainer and
+    // talents, addToSpellBook hands it to the spell book.
+    void                AddKnownSpell(int32_t spell, int32_t slot, int refresh, int addToSpellBook);
+    void                DelKnownSpell(int32_t spell, int silent);
+    // The known spells of a skill line (null when none were learned).
+    const std::vector<int32_t>* GetTradeSkills(int32_t skillLine) const;
+    // The craft spells of a craft window kind 1 to 3 (null for others).
+    const std::vector<int32_t>* GetCraftSkills(uint32_t kind) const;
+    int32_t             GetCraftSkillActivator(uint32_t kind) const;
+    // The spell of a proficiency key, 0 when none.
+    int32_t             GetProficiencySpell(int32_t key) const;
+    // The passive weapon-skill spell of the weapon in hand 0 (main) or 1 (off).
+    int32_t             GetWeaponSpell(uint32_t hand) const;
+    static bool         CanDualWield();
+    static int32_t      GetDefenseSpell();
+    // The weapon-subclass spell of a subclass (0 beyond the table).
+    static int32_t      GetWeaponSubclassSpell(uint32_t subclass);
+    // The login spells and the action bar the server sent, kept until the
+    // active player is set up.
+    static const InitialSpellStruct* InitialSpells(uint32_t* count);
+    static uint32_t     ActionButton(uint32_t slot);
+    // The active player's set-up: the login spells into the tables and the
+    // book, then the action bar.
+    void                ApplyInitialSpells();
+    static int          OnActionButtons(void* param, uint32_t msgId, uint32_t time, CDataStore* msg);
+    static int          OnInitialSpells(void* param, uint32_t msgId, uint32_t time, CDataStore* msg);
+    static int          OnLearnedSpell(void* param, uint32_t msgId, uint32_t time, CDataStore* msg);
+    static int          OnSupercededSpell(void* param, uint32_t msgId, uint32_t time, CDataStore* msg);
+    static int          OnPetSpells(void* param, uint32_t msgId, uint32_t time, CDataStore* msg);
+    //                  field-change handlers (PlayerFields.cpp)
+    // The active player's own handlers, set while it is set up and enabled.
+    void                SetActiveMirrorHandlers();
+    void                UnsetActiveMirrorHandlers();
+    void                PlayerFlagsChanged(uint8_t previous);
+    // Sends a text emote at a target (0: none, or the player itself).
+    void                SendTextEmote(const EmotesTextRec* emote, uint64_t target);
+    // The rested player's idle yawn, when its time has come.
+    void                UpdateIdleEmote(uint32_t now);
+    static int          GuildIDUpdateHandler(uint64_t guid, uint32_t offset, uint32_t length, const void* previous,
+                                             void* param);
+    static int          GuildRankUpdateHandler(uint64_t guid, uint32_t offset, uint32_t length,
+                                               const void* previous, void* param);
+    static int          DuelTeamUpdateHandler(uint64_t guid, uint32_t offset, uint32_t length,
+                                              const void* previous, void* param);
+    static int          OnUpdatePlayerFlags(uint64_t guid, uint32_t offset, uint32_t length, const void* previous,
+                                            void* param);
+    static int          OnUpdateGuild(uint64_t guid, uint32_t offset, uint32_t length, const void* previous,
+                                      void* param);
+    static void         GuildTimestampChanged(int32_t guildId, const uint64_t& guid, void* param, bool success);
+    static void         QuestAcceptedCallback(int32_t questId, const uint64_t& key, void* param, bool success);
+
+    //                  queries (PlayerQueries.cpp)
+    // The entry 0 to 127 of a skill line, or -1.
+    int32_t             GetSkillIndex(int32_t skillLine) const;
+    int32_t             GetSkillRank(int32_t skillLine) const;
+    int32_t             GetSpellRank(int32_t spell) const;
+    int32_t             GetSpellCastingTime(int32_t spell) const;
+    // Rank and modifier of the defense skill, or of the weapon skill of a
+    // hand; 0 (both 0) when the player has none.
+    int                 GetDefenseSkillRank(int32_t* rank, int32_t* modifier) const;
+    int                 GetAttackSkillRank(uint32_t hand, int32_t* rank, int32_t* modifier) const;
+    void                GetResistanceAndBuffs(uint32_t school, int32_t* base, int32_t* total,
+                                              int32_t* totalNotNegative, int32_t* positive,
+                                              int32_t* negative) const;
+    int32_t             GetNativeSex() const;
+    // The localised away, busy or game-master text while its flag is set.
+    void                GetAFKText(char* buffer, uint32_t size) const { GetFlagText(0x02, buffer, size); }
+    void                GetDNDText(char* buffer, uint32_t size) const { GetFlagText(0x04, buffer, size); }
+    void                GetGMText(char* buffer, uint32_t size) const { GetFlagText(0x08, buffer, size); }
+    // UNIT_AFFILIATION of a GUID toward the active player.
+    static int32_t      GetGUIDAffiliation(uint64_t guid);
+    static bool         IsActivePlayerOrPetOrTotem(uint64_t guid, int* isPlayer);
+    static bool         UnitIsTrivial(const CGUnit_C* unit);
+    static float        GetPlayerCombatReach(uint64_t victim);
+    static float        GetPlayerLootReachSq(uint64_t victim);
+    // An item's slot in the inventory view, 255 when it is not there.
+    uint32_t            FindSlotIndex(uint64_t item) const;
+    void                ReadItem(uint64_t container, uint32_t slot) const;
+    void                HandleRepopRequest() const;
+    static void         UpdateQuestStatusAll();
+    static void         UpdateQuestStatus(uint64_t guid);
+    void                UpdateTaxiStatus(const CGUnit_C* unit) const;
+    void                PlayMacroSound(int32_t kind) const;
+    int32_t             SpellRankAt(int32_t spell, uint32_t depth) const;
+    int                 SkillOfSpell(int32_t spell, int32_t* rank, int32_t* modifier) const;
+    void                GetFlagText(uint8_t flag, char* buffer, uint32_t size) const;
+    //                  known spells and skills
+    std::vector<TRADESKILLLINE>     m_tradeSkillLines;
+    std::vector<PROFICIENCYSPELL>   m_proficiencySpells;
+    std::vector<int32_t>            m_craftSpells[NUM_SPELL_CAST_UI_TYPES];
 };
+
+// Combat mode's timers: the parameter is the player's GUID.
+int     PlayerCombatModeHandler(const void* data, uint64_t player, void* param);
+int     PlayerAttackBreakHandler(const void* data, uint64_t player, void* param);
+
+// ---- deferred spell feedback (SpellFeedback.cpp) ----
+// Spell damage waiting for the caster's swing; empty while target is 0.
+struct DEFERREDSPELLDAMAGE {
+    uint64_t    caster = 0;
+    uint64_t    target = 0;
+    int32_t     damage = 0;
+    int32_t     school = 0;
+    int32_t     absorbed = 0;
+    bool        critical = false;
+    int32_t     blocked = 0;
+};
+// A spell miss waiting for the swing (one record) or for its due time (the
+// timed list, its nodes pooled).
+struct DEFERREDSPELLMISS {
+    TQLink<DEFERREDSPELLMISS> m_link;
+    uint64_t    target = 0;
+    uint64_t    caster = 0;
+    int32_t     reason = 0;
+    uint32_t    dueTime = 0;
+};
+// The most timed misses kept; a further one shows the oldest at once.
+constexpr uint32_t DEFERREDSPELLMISS_MAX = 64;
+
+// The floating text a spell's damage or miss puts over its target: the
+// damage, a critical, a miss text by type (WORLDTEXTMISSTYPE: 3 block, 9
+// absorb) or by miss reason; self for the player's own, not its pet's.
+struct SPELLWORLDTEXT {
+    enum Kind : uint32_t { NONE = 0, DAMAGE = 1, CRITICAL = 2, MISS_TYPE = 3, MISS_REASON_TEXT = 4 };
+    Kind        kind = NONE;
+    bool        self = false;
+    int32_t     value = 0;
+};
+
+//                      interface
+// The feedback of a miss (portrait for the player, floating text over an
+// enemy of the player or its pet).
+void    ShowSpellMissFeedback(uint64_t target, uint64_t caster, int32_t reason);
+SPELLWORLDTEXT SpellMissWorldText(uint64_t target, uint64_t caster, int32_t reason);
+SPELLWORLDTEXT SpellDamageWorldText(const DEFERREDSPELLDAMAGE& record);
+// The portrait flags of a damage record (8 critical, 0x10000 absorbed,
+// 0x40000 blocked).
+uint32_t SpellDamageFeedbackFlags(const DEFERREDSPELLDAMAGE& record);
+void    ProcessSpellDamageFeedback(const DEFERREDSPELLDAMAGE& record);
+// Shows every timed miss whose time has come; once a frame.
+void    ProcessDeferredSpellMissList();
+// The two waiting records (the previous one shown first) and the timed list.
+void    DeferSpellMiss(uint64_t target, uint64_t caster, int32_t reason);
+void    DeferSpellDamage(const DEFERREDSPELLDAMAGE& record);
+void    AddDelayedSpellMiss(uint64_t target, uint64_t caster, int32_t reason, uint32_t dueTime);
+const DEFERREDSPELLDAMAGE& DeferredSpellDamage();
+const DEFERREDSPELLMISS& DeferredSpellMiss();
+uint32_t DelayedSpellMissCount();
+// The player module's start (nothing waits) and end (every node freed).
+void    SpellFeedbackInitialize();
+void    SpellFeedbackShutdown();
+// A GUID is the player's or its pet's (its controller is the player).
+bool    IsPlayerSide(uint64_t guid, bool* self);
+
+// ---- spell log messages (SpellLogMessages.cpp) ----
+// Handlers of the player module's message table: 585 OnSpellMissLog, 586
+// OnSpellExecuteLog, 587 OnDebugAuraProcMsg, 589 OnSpellDamageShield, 590
+// OnSpellNonMeleeDamageLog, 592 OnResurrectFailed, 609 OnDamageImmunity,
+// 633 OnSpellDispelLog.
+// Target entries of the execute log that carry no bytes each write a line;
+// one effect block writes at most this many, whatever count it gives.
+constexpr int32_t SPELLEXECUTE_MAX_EMPTY_ENTRIES = 64;
+int     OnSpellMissLog(void* param, uint32_t msgId, uint32_t time, CDataStore* msg);
+int     OnSpellExecuteLog(void* param, uint32_t msgId, uint32_t time, CDataStore* msg);
+int     OnDebugAuraProcMsg(void* param, uint32_t msgId, uint32_t time, CDataStore* msg);
+int     OnSpellDamageShield(void* param, uint32_t msgId, uint32_t time, CDataStore* msg);
+int     OnSpellNonMeleeDamageLog(void* param, uint32_t msgId, uint32_t time, CDataStore* msg);
+int     OnResurrectFailed(void* param, uint32_t msgId, uint32_t time, CDataStore* msg);
+int     OnDamageImmunity(void* param, uint32_t msgId, uint32_t time, CDataStore* msg);
+int     OnSpellDispelLog(void* param, uint32_t msgId, uint32_t time, CDataStore* msg);
+void    SpellMissWorldFeedback(uint64_t target, uint64_t caster, int32_t spell, int32_t reason, int32_t delay,
+                               bool onSwing);
+bool    IsCombatSwingSpell(const SpellRec* spell);
+
+// The type handlers of every player (game start and exit).
+void    PlayerFieldsInitialize();
+void    PlayerFieldsShutdown();
+// Known spells: the weapon-subclass table and the defense spell (game
+// start), and the module's lists freed (game exit).
+void    InitializeWeaponSubclassSpells();
+void    PlayerSpellsShutdown();
+void    BotClientAddKnownSpell(CGPlayer_C* player, int32_t spell);
+// The lowest set bit of mask (-1 for 0); true when exactly one is set.
+bool    FindFirstSetBit(uint32_t mask, int32_t* index);
 
 // The inventory handlers that dress players (unit display module).
 void    PlayerEquipmentInitialize();
 void    PlayerEquipmentShutdown();
+
+// ---- area triggers and zone tracking (AreaTriggers.cpp) ----
+// Loads the trigger rows of a map and starts the 100 ms check when it has
+// any; the check re-arms itself and follows map changes.
+void        AreaTriggersInitialize(uint32_t mapId);
+int         AreaTriggerCheck(const void* data, void* param);
+// Kills the pending check (the player module's client shutdown).
+void        AreaTriggersShutdown();
+uint32_t    AreaTriggerTimer();
+int32_t     AreaTriggerCurrent();
+// Once per client idle event; every tenth registers the mover's place.
+void        Player_C_ZoneUpdateHandler();
+void        AreaListRegisterLocation(const NVeltrax::C3Vector& position, uint32_t mapId, CMapEntity* worldObject);
+bool        HandleIndoorZoneChange(CMapEntity* worldObject, const char*& zoneName, const char*& subzoneName);
+// The next registered place reports its zone again.
+void        AreaListShutdown();
+// The zone's sound settings go to the sound interface (unless a caller puts
+// others in, as the tests do with a recorder; null restores it).
+struct AREASOUNDCALLS {
+    void    (*setProviderPrefs)(int32_t normalId, int32_t underwaterId);
+    void    (*registerNewZoneIntro)(int32_t zoneMusicId, int32_t introId);
+    void    (*ambienceRegisterNewZone)(int32_t ambienceId);
+};
+void        AreaListSetSoundCalls(const AREASOUNDCALLS* calls);
+bool        AreaListZoneHasBreathParticles(CMapEntity* worldObject, uint32_t mapId,
+                                           const NVeltrax::C3Vector& position);
 
 #endif

@@ -88,6 +88,8 @@ public:
     // that is not an entity is refused (with a message) and the target kept.
     static bool         SetCameraTarget(CMapBaseObj* entity);
     static void         SetIsGhostProc(CWorldQuery::ISGHOSTPROC proc);
+    // Whether the entity stands inside a map object.
+    static bool         QueryObjectInside(CMapEntity* entity);
     static int          QueryMapObjZoneName(CMapEntity* entity, const char*& name);
     static int          QueryMapObjSubzoneName(CMapEntity* entity, const char*& name, uint32_t& groupIndex);
     static int          QueryMapObjAreaTable(CMapEntity* entity, const WMOAreaTableRec*& group,

@@ -65,6 +65,10 @@ void CWorld::SetIsGhostProc(CWorldQuery::ISGHOSTPROC proc) {
     CWorldQuery::SetIsGhostProc(proc);
 }
 
+bool CWorld::QueryObjectInside(CMapEntity* entity) {
+    return CWorldQuery::QueryObjectInside(entity);
+}
+
 int CWorld::QueryMapObjZoneName(CMapEntity* entity, const char*& name) {
     return CWorldQuery::QueryMapObjZoneName(entity, name);
 }

@@ -125,6 +125,12 @@ struct Inside {
 
 }  // namespace
 
+/// Whether the entity is linked to a group of a map object.
+bool CWorldQuery::QueryObjectInside(const CMapEntity* entity) {
+    Inside in;
+    return in.Find(entity);
+}
+
 int CWorldQuery::QueryMapObjZoneName(const CMapEntity* entity, const char*& name) {
     Inside in;
     const WMOAreaTableRec* rec = nullptr;

@@ -47,6 +47,7 @@ public:
     // zone (the area's own name, else its area's or that area's parent's),
     // the subzone of its group (looked up once per group placement) and
     // both area records. 0 outside a building or without a record.
+    static bool QueryObjectInside(const CMapEntity* entity);
     static int  QueryMapObjZoneName(const CMapEntity* entity, const char*& name);
     static int  QueryMapObjSubzoneName(const CMapEntity* entity, const char*& name, uint32_t& groupIndex);
     static int  QueryMapObjAreaTable(const CMapEntity* entity, const WMOAreaTableRec*& group,

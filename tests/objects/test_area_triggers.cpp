@@ -1,0 +1,380 @@
+// The local player's place in the world, at our own world server: walking
+// through an area trigger sends the heartbeat and then message 180 once,
+// nothing more until the player has left beyond 1.1 times the radius, the
+// first of two overlapping triggers only, nothing for a dead player; the
+// check re-arms itself every 100 ms on the event context's timer. The zone
+// tracker reports a new outdoor zone with message 498, starts the zone's
+// music and ambience, and hands zone and building names to the interface.
+
+#include <cstring>
+
+#include "../net/NetFixture.h"
+#include "../net/NetTestServers.h"
+
+#include "db/ClientDB.h"
+#include "events/EvtContext.h"
+#include "map/MapEntity.h"
+#include "objects/Objects.h"
+#include "tests/map/MapObjFiles.h"
+#include "tests/objects/GameUIRecorder.h"
+#include "tools/dbc/DBCImage.h"
+#include "tools/objwrite/ObjWriter.h"
+
+using namespace nettest;
+using NVeltrax::C3Vector;
+
+namespace {
+
+constexpr uint64_t kHero = 0x0000000000005D21ull;
+constexpr uint32_t kMark = 601;  // a message our server ignores: everything before it has arrived
+
+uint32_t s_now = 0;
+uint32_t Clock() { return s_now; }
+void Wait(uint32_t ms) {
+    if (ms != QINFINITE) s_now += ms;
+}
+bool NoInput(uint32_t, void*) { return false; }
+void Size(int* w, int* h, void*) {
+    *w = 800;
+    *h = 600;
+}
+
+template <class T>
+void Reload(ZynClientDB<T>& table, const std::vector<T>& rows) {
+    table.Free();
+    const std::vector<uint8_t> image = DBCImageOf(rows);
+    char error[256];
+    ASSERT_EQ(table.LoadFromMemory(image.data(), uint32_t(image.size()), error, sizeof error), DBLOAD_LOADED)
+        << error;
+}
+
+AreaTriggerRec Trigger(int32_t id, int32_t map, float x, float radius) {
+    AreaTriggerRec t{};
+    t.m_ID = id;
+    t.m_ContinentID = map;
+    t.m_X = x;
+    t.m_Radius = radius;
+    return t;
+}
+
+std::vector<std::string> s_sounds;
+const AREASOUNDCALLS kSoundRecorder = {
+    [](int32_t a, int32_t b) { s_sounds.push_back("prefs " + std::to_string(a) + "," + std::to_string(b)); },
+    [](int32_t a, int32_t b) { s_sounds.push_back("music " + std::to_string(a) + "," + std::to_string(b)); },
+    [](int32_t a) { s_sounds.push_back("ambience " + std::to_string(a)); },
+};
+
+class PlayerPlace : public NetFixture {
+protected:
+    static void SetUpTestSuite() { ObjectAllocInitialize(); }
+
+    // An event context on a fake clock, so that timers fire when the test
+    // dispatches them.
+    void SetUp() override {
+        NetFixture::SetUp();
+        s_now = 0xFFFFFF00u;
+        static const OSINPUTSOURCE source = {NoInput, nullptr, nullptr, Size, nullptr, nullptr};
+        OsInputSetSource(&source);
+        EventSetClock(Clock);
+        EventSetWaitHook(Wait);
+        EventInitialize(1, 0);
+        m_handle = EventCreateContextEx(1, nullptr, nullptr, 10, 0);
+        uint32_t id = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(m_handle));
+        int32_t token = INSTANCEID_NO_LOCK;
+        m_context = EvtContext::s_idTable.Lock(id, 0, &token);
+        EvtContext::s_idTable.Unlock(token);
+        PropSelectContext(m_context->m_propContext);
+        PropSet(PROPERTY_EVENTCONTEXT, m_handle);
+        AreaListSetSoundCalls(&kSoundRecorder);
+        s_sounds.clear();
+    }
+    void TearDown() override {
+        AreaListSetSoundCalls(nullptr);
+        PropSelectContext(nullptr);
+        EventPostCloseEx(m_handle);
+        EventDoMessageLoop();
+        EventDestroy();
+        EventSetWaitHook(nullptr);
+        EventSetClock(nullptr);
+        OsInputSetSource(nullptr);
+        NetFixture::TearDown();
+        QRegDestroy();
+    }
+
+    // Logs in at our servers and enters the world with the hero standing at
+    // the origin of map 0.
+    void Enter() {
+        WorldServerConfig wc;
+        wc.characters = {{kHero, "Ysolde", 14}};
+        objwrite::Movement at;
+        at.flags = MOVEFLAG_NO_COLLISION;
+        std::vector<objwrite::Field> f = objwrite::GuidField("OBJECT_FIELD_GUID", kHero);
+        f.push_back({"OBJECT_FIELD_TYPE", 25});
+        f.push_back({"OBJECT_FIELD_SCALE_X", objwrite::FloatBits(1.0f)});
+        f.push_back({"UNIT_FIELD_HEALTH", 200});
+        f.push_back({"UNIT_FIELD_MAXHEALTH", 200});
+        f.push_back({"UNIT_FIELD_FLAGS", 0x8});
+        objwrite::UpdateWriter w;
+        w.Create(4, kHero, at, f, 1);
+        wc.replies[61] = {ServerMsg(169, w.Update())};
+        m_world = std::make_unique<WorldServer>(wc);
+        m_redirect = std::make_unique<RedirectServer>("127.0.0.1:" + std::to_string(m_world->Port()));
+        LoginServerConfig lc;
+        lc.realms = {RealmEntry{1, 0, "Test Realm", "127.0.0.1:" + std::to_string(m_redirect->Port()), 0}};
+        m_login = std::make_unique<LoginServer>(lc);
+        m_world->SetKeyFrom(&m_login->State());
+        Herald::ClientLink::SetPortForTests(m_login->Port());
+        ClientServices_Logon("player", "secret");
+        ASSERT_TRUE(Pump([] { return Reported(LOGIN_STATE_DISCONNECTED); }));
+        ClientServices_SelectRealm("Test Realm", 0);
+        ClientServices_Connect();
+        ASSERT_TRUE(Pump([] { return ClientServices_GetCurrent()->StatusComplete() && ClientServices_IsConnected(); }));
+        ClientServices_AccountLogin("player", "x", 0, 0);
+        ASSERT_TRUE(Pump([] { return OpDone(COP_AUTHENTICATE); }));
+        ClientServices_GetCharacterList();
+        ASSERT_TRUE(Pump([] { return OpDone(COP_GET_CHARACTERS); }));
+
+        ClientConnection* connection = ClientServices_GetCurrent();
+        ClntObjMgrInitializeShared();
+        m_mgr = ClntObjMgrCreate(PLAYER_NORMAL, nullptr);
+        ClntObjMgrSetCurrent(m_mgr);
+        connection->SetObjMgr(m_mgr);
+        ClntObjMgrSetNet(connection);
+        ClntObjMgrSetCurrent(m_mgr);
+        ClntObjMgrInitialize();
+        ClntObjMgrSetMapID(0);
+        MovementInitialize("area_triggers_move.txt");
+        CGObject_C::Initialize();
+        CGUnit_C::ClientInitialize();
+        CGUnit_C::Initialize();
+        CGPlayer_C::Initialize();
+        ClientServices_CharacterLogin(kHero, 0, nullptr);
+        ASSERT_TRUE(Pump([] { return ClntObjMgrActiveCount() == 1; }));
+        m_hero = static_cast<CGPlayer_C*>(OBJECT_PTR(kHero));
+        ASSERT_NE(m_hero, nullptr);
+    }
+
+    void Leave() {
+        AreaTriggersShutdown();
+        AreaListShutdown();
+        CGPlayer_C::Shutdown();
+        CGUnit_C::Shutdown();
+        CGObject_C::Shutdown();
+        ClntObjMgrDestroy();
+        MovementDestroy();
+        CGUnit_C::PostShutdown();
+        ClientServices_GetCurrent()->SetObjMgr(nullptr);
+        ClntObjMgrDestruct(m_mgr);
+        ClntObjMgrDestroyShared();
+        ClientServices_Disconnect();
+        CGUnit_C::m_activeMover = 0;
+    }
+
+    // The id and payload of every message the server received among `ids`.
+    std::vector<Bytes> Received(std::initializer_list<uint32_t> ids) {
+        std::lock_guard<std::mutex> g(m_world->State().lock);
+        std::vector<Bytes> out;
+        for (const Bytes& p : m_world->State().received) {
+            if (p.size() < 4) continue;
+            for (uint32_t id : ids) {
+                if (GetU32(p.data()) == id) out.push_back(p);
+            }
+        }
+        return out;
+    }
+    std::vector<uint32_t> Ids(std::initializer_list<uint32_t> ids) {
+        std::vector<uint32_t> out;
+        for (const Bytes& p : Received(ids)) out.push_back(GetU32(p.data()));
+        return out;
+    }
+    // Sends the mark and waits for it: every earlier message is in.
+    void Settle() {
+        size_t marks = Received({kMark}).size();
+        CDataStore mark;
+        mark.Put(kMark);
+        mark.Finalize();
+        ClientServices_Send(&mark);
+        ASSERT_TRUE(Pump([&] { return Received({kMark}).size() > marks; }));
+    }
+    // The hero placed at x on the line through the triggers, then 100 ms of timers.
+    void StepTo(float x) {
+        CMovementData& m = m_hero->m_move;
+        m.m_position = C3Vector(x, 0.0f, 0.0f);
+        m.UpdateAnchors();
+        s_now += 100;
+        IEvtTimerDispatch(m_context);
+    }
+
+    HEVENTCONTEXT m_handle = nullptr;
+    EvtContext* m_context = nullptr;
+    std::unique_ptr<WorldServer> m_world;
+    std::unique_ptr<RedirectServer> m_redirect;
+    std::unique_ptr<LoginServer> m_login;
+    ClntObjMgr* m_mgr = nullptr;
+    CGPlayer_C* m_hero = nullptr;
+};
+
+TEST_F(PlayerPlace, WalkingThroughATriggerReportsItOnceUntilLeftBeyondItsRadius) {
+    // Map 0: trigger 7 at x 20 (radius 4), trigger 8 overlapping it at x 25;
+    // then map 1, and a row of map 0 out of order, which the range never reaches.
+    Reload(g_areaTriggerDB, {Trigger(7, 0, 20.0f, 4.0f), Trigger(8, 0, 25.0f, 4.0f), Trigger(9, 1, 0.0f, 50.0f),
+                             Trigger(10, 0, 0.0f, 50.0f)});
+    Enter();
+    AreaTriggersInitialize(0);
+    ASSERT_NE(AreaTriggerTimer(), 0u);
+    EXPECT_NEAR(EventGetRemainingTime(AreaTriggerTimer()), 0.1f, 0.001f);
+
+    struct Step {
+        float x;
+        int32_t current;  // the trigger the player is in, by the check
+        const char* why;
+    };
+    const Step steps[] = {
+        {0.0f, 0, "far away, and inside the out-of-order row"},
+        {15.5f, 0, "just outside the radius"},
+        {16.5f, 7, "inside: reported"},
+        {23.5f, 7, "deep inside both: still the first"},
+        {15.8f, 7, "at 1.05 times the radius: still inside"},
+        {15.5f, 0, "beyond 1.1 times the radius: left"},
+        {17.0f, 7, "back in: reported again"},
+        {40.0f, 0, "gone"},
+        {28.0f, 8, "only the second trigger"},
+    };
+    for (const Step& s : steps) {
+        StepTo(s.x);
+        EXPECT_EQ(AreaTriggerCurrent(), s.current) << s.why;
+        EXPECT_NE(AreaTriggerTimer(), 0u) << "the check re-arms itself";
+    }
+    // A dead player triggers nothing, even inside a sphere.
+    StepTo(40.0f);
+    m_hero->m_unit[UNIT_FIELD_HEALTH] = 0;
+    StepTo(20.0f);
+    EXPECT_EQ(AreaTriggerCurrent(), 0);
+    Settle();
+
+    // Each report is a heartbeat with the position, then 180 with the id.
+    EXPECT_EQ(Ids({180, 236}), (std::vector<uint32_t>{236, 180, 236, 180, 236, 180}));
+    std::vector<Bytes> reports = Received({180});
+    ASSERT_EQ(reports.size(), 3u);
+    EXPECT_EQ(GetU32(reports[0].data() + 4), 7u);
+    EXPECT_EQ(GetU32(reports[1].data() + 4), 7u);
+    EXPECT_EQ(GetU32(reports[2].data() + 4), 8u);
+    std::vector<Bytes> beats = Received({236});
+    float x = 0.0f;
+    std::memcpy(&x, beats[1].data() + 12, 4);
+    EXPECT_FLOAT_EQ(x, 17.0f);
+
+    // A map change re-reads the range on the next check; a map without
+    // triggers stops the check.
+    ClntObjMgrSetMapID(5);
+    StepTo(20.0f);
+    m_hero->m_unit[UNIT_FIELD_HEALTH] = 200;
+    StepTo(20.0f);
+    EXPECT_EQ(AreaTriggerTimer(), 0u);
+    Leave();
+}
+
+TEST_F(PlayerPlace, ZoneChangesReportTheZoneStartItsSoundsAndNameBuildings) {
+    auto area = [](int32_t id, int32_t parent, const char* name, int32_t ambience, int32_t music) {
+        AreaTableRec a{};
+        a.m_ID = id;
+        a.m_ParentAreaID = parent;
+        a.m_AreaName.m_text[0] = name;
+        a.m_AmbienceID = ambience;
+        a.m_ZoneMusicID = music;
+        a.m_IntroMusicID = music != 0 ? music + 1 : 0;
+        a.m_SoundProviderPrefID = parent == 0 ? 8 : 0;
+        a.m_SoundProviderPrefUnderwaterID = parent == 0 ? 9 : 0;
+        return a;
+    };
+    Reload(g_areaTableDB, {area(12, 0, "Vale", 5, 6), area(13, 12, "Hollow", 0, 16), area(14, 12, "Ferny Dell", 0, 0)});
+    WMOAreaTableRec building{}, hall{};
+    building.m_ID = 1;
+    building.m_WMOID = 7001;  // the fixture building's root id
+    building.m_WMOGroupID = -1;
+    building.m_AreaTableID = 13;
+    building.m_AmbienceID = 30;
+    hall.m_ID = 2;
+    hall.m_WMOID = 7001;
+    hall.m_WMOGroupID = 2;
+    hall.m_AreaName.m_text[0] = "Great Hall";
+    hall.m_ZoneMusicID = 21;
+    Reload(g_wMOAreaTableDB, {building, hall});
+    // The map's own area (14) answers outside the building.
+    MapRec map{};
+    map.m_ID = 3;
+    map.m_AreaTableID = 14;
+    Reload(g_mapDB, {map});
+    Enter();
+    CMapObjDef* def = mapobjtest::OpenBuildingMap(C3Vector(100, 100, 0));
+    const uint32_t enables = MapWorldParams().enables;
+    MapWorldParams().enables |= 0x100;
+    const int32_t mapId = CMap::mapId;
+    CMap::mapId = 3;
+    CMapEntity entity;
+
+    struct Step {
+        C3Vector at;
+        bool shutdownFirst;
+        std::vector<std::string> ui;
+        std::vector<std::string> sounds;
+        const char* why;
+    };
+    const C3Vector outside(400, 400, 0), inHall(105, 105, 0.5f), inSideRoom(112, 107, 0.5f);
+    const std::vector<Step> steps = {
+        {outside, false, {"zone 12 Vale|Ferny Dell|Vale|0", "minimap Ferny Dell"},
+         {"prefs 8,9", "music 6,7", "ambience 5"}, "a new outdoor zone: the subzone takes the zone's sounds"},
+        {outside, false, {}, {}, "the same place again"},
+        {outside, true, {"zone 12 Vale|Ferny Dell|Vale|0", "minimap Ferny Dell"},
+         {"prefs 8,9", "music 6,7", "ambience 5"}, "after the shutdown the same zone reports again"},
+        {inHall, false, {"zone 12 Vale|Great Hall|Vale|1", "minimap Great Hall"},
+         {"prefs 0,0", "music 21,0", "ambience 30"}, "a building: its zone and subzone names, the hall's music"},
+        {inHall, false, {}, {}, "the same hall"},
+        {inSideRoom, false, {"zone 12 Vale|-|Vale|1", "minimap Vale"}, {"prefs 0,0", "music 0,0", "ambience 0"},
+         "a room without a name drops the outdoor subzone name"},
+        {outside, false, {"zone 12 Vale|Ferny Dell|Vale|0", "minimap Ferny Dell"},
+         {"prefs 8,9", "music 6,7", "ambience 5"}, "out again"},
+    };
+    for (const Step& s : steps) {
+        if (s.shutdownFirst) {
+            AreaListShutdown();
+        }
+        entity.position = s.at;
+        entity.Update();
+        GameUIRecorder ui;
+        s_sounds.clear();
+        AreaListRegisterLocation(s.at, 3, &entity);
+        EXPECT_EQ(ui.lines, s.ui) << s.why;
+        EXPECT_EQ(s_sounds, s.sounds) << s.why;
+    }
+    // The idle handler registers the hero's place every tenth idle event.
+    AreaListShutdown();
+    m_hero->m_move.m_position = outside;
+    m_hero->m_move.UpdateAnchors();
+    m_hero->m_worldObject = &entity;
+    entity.position = outside;
+    entity.Update();
+    {
+        GameUIRecorder ui;
+        for (int i = 0; i < 9; ++i) Player_C_ZoneUpdateHandler();
+        EXPECT_TRUE(ui.lines.empty());
+        Player_C_ZoneUpdateHandler();
+        EXPECT_EQ(ui.Matching("zone"), std::vector<std::string>{"zone 12 Vale|Ferny Dell|Vale|0"});
+    }
+    m_hero->m_worldObject = nullptr;
+    Settle();
+    std::vector<Bytes> zones = Received({498});
+    ASSERT_EQ(zones.size(), 4u);  // outdoor reports only
+    for (const Bytes& z : zones) EXPECT_EQ(GetU32(z.data() + 4), 12u);
+
+    entity.Unlink();
+    CMap::mapId = mapId;
+    MapWorldParams().enables = enables;
+    mapobjtest::CloseBuildingMap(def);
+    g_mapDB.Free();
+    g_wMOAreaTableDB.Free();
+    g_areaTableDB.Free();
+    Leave();
+}
+
+}  // namespace
