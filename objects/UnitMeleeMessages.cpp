@@ -309,6 +309,7 @@ void CGUnit_C::SaveAttackRoundInfo(const ATTACKROUNDINFO* round) {
     if (round == nullptr) {
         return;
     }
+    CheckPendingVictimFeedback();
     m_attackRound = *round;
     m_displayFlags |= UNITSTATE_ROUND_SAVED;
 }

@@ -786,6 +786,16 @@ public:
     // "$CPP", "$CSS"); code is the first four characters as one word.
     void                HandleCombatAnimEvent(const char* name, uint32_t code, const NVeltrax::C3Vector& position,
                                               uint32_t param);
+    //                  victim feedback (UnitImpact.cpp)
+    void                CheckPendingVictimFeedback();
+    void                PlayCombatVictimAnim(const ATTACKROUNDINFO& round);
+    void                PlayCombatVictimSound(const ATTACKROUNDINFO& round);
+    void                PlayParrySound(bool block, const ATTACKROUNDINFO& round, const NVeltrax::C3Vector& position) const;
+    void                PlayImpactSound(uint64_t attacker, bool critical, uint32_t hand) const;
+    void                SetCustomAttackSound(int32_t soundId, const NVeltrax::C3Vector& position);
+    // The hand's (0 main, 1 off) weapon entry, null without a drawn weapon.
+    const uint32_t*     GetAttackingWeapon(uint32_t hand) const;
+    const uint32_t*     GetParryingItem(bool block) const;
 
     //                  missiles (Missile.cpp)
     void                CheckPendingMissileRelease(const NVeltrax::C3Vector* position);
