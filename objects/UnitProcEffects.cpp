@@ -172,6 +172,13 @@ void ExpireDescs(SPELLEFFECTLIST& list, uint32_t now) {
     }
 }
 
+// The handler of a kind (validated by the caller); read through a copy so
+// that the sanitizer's bounds check sees a plain array read.
+PROCHANDLER Handler(int32_t kind) {
+    const PROCHANDLER handler = kHandlers[kind];
+    return handler;
+}
+
 bool KitKind(const SpellVisualKitRec* kit, int32_t i, int32_t* kind) {
     if (kit == nullptr || i < 0 || i >= 4) {
         return false;
@@ -209,7 +216,7 @@ void CGUnit_C::AddSpellProcAuraEffect(int32_t slot, const SpellVisualKitRec* kit
         desc->procIndex = i;
         desc->auraSlot = slot;
         m_spellProcEffects[kind].LinkNode(desc, LINK_BEFORE, nullptr);
-        (this->*kHandlers[kind])(SPELLPROC_ADD, kit, desc, spell, i);
+        (this->*Handler(kind))(SPELLPROC_ADD, kit, desc, spell, i);
     }
 }
 
@@ -250,7 +257,7 @@ void CGUnit_C::RemoveSpellEffectProcDesc(const SpellVisualKitRec* kit, int32_t s
         for (SPELLEFFECTDESC* d = list.Head(); d != nullptr;) {
             SPELLEFFECTDESC* next = list.Next(d);
             if (d->auraSlot == slot && d->procIndex == i && d->end == 0) {
-                (this->*kHandlers[kind])(SPELLPROC_REMOVE, kit, d, 0, i);
+                (this->*Handler(kind))(SPELLPROC_REMOVE, kit, d, 0, i);
             }
             d = next;
         }
@@ -508,7 +515,7 @@ CImVector CGUnit_C::ApplyColorProcTint(CImVector c, uint32_t now) const {
 void CGUnit_C::UpdateUnitEffects(uint32_t) {
     for (int32_t kind = 0; kind < NUM_SPELL_PROCEDURES; ++kind) {
         if (kHandlers[kind] != nullptr && m_spellProcEffects[kind].Head() != nullptr) {
-            (this->*kHandlers[kind])(SPELLPROC_UPDATE, nullptr, nullptr, 0, 0);
+            (this->*Handler(kind))(SPELLPROC_UPDATE, nullptr, nullptr, 0, 0);
         }
     }
 }
@@ -518,7 +525,7 @@ void CGUnit_C::Reenable() {
     CGObject_C::Reenable();
     for (int32_t kind = 0; kind < NUM_SPELL_PROCEDURES; ++kind) {
         if (kHandlers[kind] != nullptr && m_spellProcEffects[kind].Head() != nullptr) {
-            (this->*kHandlers[kind])(SPELLPROC_REENABLE, nullptr, nullptr, 0, 0);
+            (this->*Handler(kind))(SPELLPROC_REENABLE, nullptr, nullptr, 0, 0);
         }
     }
 }
