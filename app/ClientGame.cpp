@@ -237,7 +237,7 @@ const CLIENTSTEP kGameStart[] = {
     {"CGUnit_C::Initialize", [] {
          CGUnit_C::Initialize();
          CGUnit_C::InitializeMovementMessages();
-         UnitCombatLogInitialize();
+         UnitCombatClientInitialize();
          ShadowInit();
      }},
     {"CGGameObject_C::Initialize", [] { CGGameObject_C::Initialize(); }},
@@ -297,8 +297,8 @@ const CLIENTSTEP kGameStop[] = {
     {"SpellTableDestroy", nullptr},
     {"CGUnit_C::Shutdown", [] {
          ShadowDestroy();
-         UnitCombatLogShutdown();
          CGUnit_C::ShutdownMovementMessages();
+         UnitCombatClientShutdown();
          CGUnit_C::Shutdown();
      }},
     {"CGGameObject_C::Shutdown", [] { CGGameObject_C::Shutdown(); }},

@@ -101,6 +101,7 @@ void GameUITriggerTutorial(uint32_t tutorial) {
 }
 
 // --- player services ----------------------------------------------------
+// combat log
 
 void GameUIOpenLoot(uint64_t object, uint32_t copper, uint32_t lootType) {
     if (s_imports.openLoot != nullptr) {
@@ -303,6 +304,19 @@ uint64_t GameUITabardVendor() {
 
 bool GameUIIsIgnored(uint64_t guid) {
     return s_imports.isIgnored != nullptr ? s_imports.isIgnored(guid) : false;
+}
+// --- combat feedback (melee combat messages, spell log messages) ---
+
+void GameUIShowSpellMissFeedback(uint64_t guid, uint32_t reason) {
+    if (s_imports.showSpellMissFeedback != nullptr) {
+        s_imports.showSpellMissFeedback(guid, reason);
+    }
+}
+
+void GameUIShowCombatFeedbackEnvDmg(uint32_t type, int32_t damage) {
+    if (s_imports.showCombatFeedbackEnvDmg != nullptr) {
+        s_imports.showCombatFeedbackEnvDmg(type, damage);
+    }
 }
 // ---- the active player's state ----
 

@@ -77,6 +77,16 @@ struct GAMEUIIMPORTS {
     // on the ignore list (default: no).
     uint64_t    (*tabardVendor)() = nullptr;
     bool        (*isIgnored)(uint64_t guid) = nullptr;
+    // combat log: script functions without arguments or results, and the
+    // combat feedback of a unit (damage with its school and flags; healing)
+    void        (*registerScriptFunction)(const char* name, void (*function)()) = nullptr;
+    void        (*unregisterScriptFunction)(const char* name) = nullptr;
+    void        (*combatFeedback)(uint64_t guid, int32_t damage, int32_t school, uint32_t flags) = nullptr;
+    void        (*healingFeedback)(uint64_t guid, int32_t amount) = nullptr;
+    // combat feedback (melee combat messages, spell log messages): a spell's
+    // miss on every unit token that names the GUID, environmental damage
+    void        (*showSpellMissFeedback)(uint64_t guid, uint32_t reason) = nullptr;
+    void        (*showCombatFeedbackEnvDmg)(uint32_t type, int32_t damage) = nullptr;
 
     // ---- the active player's state (player fields, spells, zones) ----
     // The spell book: a known spell (placed at |slot| - 1 when free), its
@@ -212,6 +222,16 @@ void        GameUIAddSignature(uint64_t charter, uint64_t signer);
 void        GameUIOpenTabardFrame(uint64_t vendor);
 uint64_t    GameUITabardVendor();
 bool        GameUIIsIgnored(uint64_t guid);
+// combat log
+// The localised text of a key, or null when the interface has none.
+const char* GameUIFindText(const char* key);
+void        GameUIRegisterScriptFunction(const char* name, void (*function)());
+void        GameUIUnregisterScriptFunction(const char* name);
+void        GameUICombatFeedback(uint64_t guid, int32_t damage, int32_t school, uint32_t flags);
+void        GameUIHealingFeedback(uint64_t guid, int32_t amount);
+// combat feedback (melee combat messages, spell log messages)
+void        GameUIShowSpellMissFeedback(uint64_t guid, uint32_t reason);
+void        GameUIShowCombatFeedbackEnvDmg(uint32_t type, int32_t damage);
 
 //                      the active player's state
 // What GAMEUIIMPORTS::refresh renews.

@@ -119,13 +119,13 @@ void FreeNode(MISSILENODE* node) {
     --s_missiles.count;
 }
 
-// The model drawn where the missile is now.
-void RenderModel(HMODEL__* model, const C3Vector& position, const C44Matrix& matrix, const C3Vector& cameraPos,
-                 const C3Vector& cameraTarget, float scale) {
+// The model drawn under its camera-relative placement: animated and queued
+// when its bounds are in view, else only its events run.
+void RenderModel(HMODEL__* model, const C44Matrix& matrix, const C3Vector& cameraPos, const C3Vector& cameraTarget,
+                 float scale) {
     if (model == nullptr || !ModelAdvanceTime(model)) {
         return;
     }
-    (void)position;
     if (!ModelTestSphere(model, matrix, scale, 1)) {
         ModelProcessEvents(model, matrix);
         return;
@@ -366,7 +366,7 @@ void RenderMissiles(const C3Vector* cameraPos, const C3Vector* cameraTarget) {
             } else if (node->motionMode == 1) {
                 ModelGetStandingMatrix(node->model, node->position - c, node->groundNormal, node->facing, 1.0f, &m);
             }
-            RenderModel(node->model, node->position, m, c, *cameraTarget, 1.0f);
+            RenderModel(node->model, m, c, *cameraTarget, 1.0f);
         }
         node = next;
     }

@@ -10,6 +10,7 @@
 #include "events/Events.h"
 #include "model/IModel.h"
 #include "objects/ObjMgr.h"
+#include "objects/Player_C.h"
 #include "objects/Unit_C.h"
 #include "objects/UnitAnim.h"
 
@@ -344,6 +345,9 @@ void CGUnit_C::OnSequenceChanged(uint32_t anim) {
     CheckPendingImpactKit();
     CheckProcImpactKitEffects();
     CheckPendingMissileRelease(nullptr);
+    if (IsA(TYPE_PLAYER) && IsActivePlayer()) {
+        static_cast<CGPlayer_C*>(this)->ProcessDeferredSpellFeedback();
+    }
     UnitAnimScaleToGroundSpeed(*this);
     uint32_t duration = 0;
     if (anim == 105 && m_model != nullptr && ModelGetSequenceDuration(m_model, 105, &duration)) {

@@ -6,8 +6,10 @@
 #include "db/ClientDB.h"
 #include "events/Events.h"
 #include "objects/ObjMgr.h"
+#include "objects/Player_C.h"
 #include "objects/UnitEffects.h"
 #include "objects/Unit_C.h"
+#include "sound/Sound.h"
 
 using namespace NVeltrax;
 
@@ -46,6 +48,26 @@ const IMPACTCOLUMN kImpactEffects[] = {
     {&SpellVisualKitRec::m_EffectPoint0, UNITEFFECT_ATTACHBASE},
     {&SpellVisualKitRec::m_EffectPoint4, UNITEFFECT_ATTACHNONE},
 };
+
+enum : uint32_t {
+    HIT_NO_WOUND_SOUND = 0x1, HIT_ABSORBED = 0x10000, HIT_WOUND_SOUND_12 = 0x100000,
+};
+
+CGUnit_C* UnitOf(uint64_t guid) {
+    CGObject_C* object = guid != 0 ? OBJECT_PTR(guid) : nullptr;
+    return object != nullptr && object->IsA(TYPE_UNIT) ? static_cast<CGUnit_C*>(object) : nullptr;
+}
+
+// The sound interface's view of a virtual item entry.
+VirtualItemInfo ItemInfo(const uint32_t* entry) {
+    VirtualItemInfo info = {};
+    info.classId = uint8_t(entry[0]);
+    info.subclass = uint8_t(entry[0] >> 8);
+    info.material = uint8_t(entry[0] >> 16);
+    info.inventoryType = uint8_t(entry[0] >> 24);
+    info.sheatheType = uint8_t(entry[1]);
+    return info;
+}
 
 // Set while pending impacts play: a kit whose effects reach the same call
 // again does nothing the second time.
@@ -206,16 +228,62 @@ MISS_REASON CGUnit_C::AdjustVictimState(MISS_REASON reason) const {
 
 /// The attacker's combat events.
 void CGUnit_C::HandleCombatAnimEvent(const char*, uint32_t code, const C3Vector& position, uint32_t) {
+    const bool pending = (m_displayFlags & UNITSTATE_ROUND_SAVED) != 0;
+    CGUnit_C* victim = pending ? UnitOf(m_attackRound.victim) : nullptr;
     switch (code) {
     case Code("$AH0"): case Code("$AH1"): case Code("$AH2"): case Code("$AH3"):
+        if (victim != nullptr && m_soundData != nullptr) {
+            const auto* sounds = static_cast<const CreatureSoundDataRec*>(m_soundData);
+            victim->SetCustomAttackSound(sounds->m_SoundEventID[(code >> 24) - '0'], position);
+        }
+        [[fallthrough]];
     case Code("$CAH"):
         // The impact: a cast's missiles leave from the event, then what
         // waited for the blow to land plays on its victims.
         if (IsPlayingCastAnim()) {
             CheckPendingMissileRelease(&position);
         }
+        if (victim != nullptr && victim != this) {
+            m_displayFlags &= ~uint32_t(UNITSTATE_ROUND_SAVED);
+            victim->PlayCombatVictimAnim(m_attackRound);
+        }
+        if (IsA(TYPE_PLAYER) && static_cast<CGPlayer_C*>(this)->IsActivePlayer()) {
+            static_cast<CGPlayer_C*>(this)->ProcessDeferredSpellFeedback();
+        }
+        CheckPendingVictimFeedback();
         CheckPendingImpactKit();
         return;
+    case Code("$CPP"):
+        // The parry, dodge or block shows at the blow: no wound follows it.
+        if (victim == nullptr) {
+            return;
+        }
+        switch (m_attackRound.newVictimState) {
+        case VICTIMSTATE_DODGE: case VICTIMSTATE_DEFLECT:
+            victim->PlayAnimation(30);
+            break;
+        case VICTIMSTATE_PARRY:
+            victim->PlayParryAnim();
+            break;
+        case VICTIMSTATE_BLOCK:
+            victim->PlayAnimation(24);
+            break;
+        default:
+            return;
+        }
+        m_attackRound.hitInfo &= ~uint32_t(HITINFO_HIT_REACTION);
+        return;
+    case Code("$CSS"): {
+        if (!pending) {
+            return;
+        }
+        int32_t swing = 0;
+        if (GetWeaponSwingType(!(m_attackRound.hitInfo & HITINFO_OFFHAND), &swing)) {
+            SndInterfacePlayWeaponSwooshSound(swing, (m_attackRound.hitInfo & HITINFO_CRITICAL) != 0, position,
+                                              (m_attackRound.hitInfo & HIT_NO_WOUND_SOUND) != 0);
+        }
+        return;
+    }
     case Code("$DTH"):
         PlayDeathThud();
         if (m_modelData != nullptr && m_modelData->m_DeathThudShakeID != 0 &&
@@ -241,4 +309,111 @@ void CGUnit_C::HandleCombatAnimEvent(const char*, uint32_t code, const C3Vector&
     default:
         return;
     }
+}
+
+// ---- victim feedback ----
+
+/// The saved round's reaction plays on its victim (once).
+void CGUnit_C::CheckPendingVictimFeedback() {
+    if (!(m_displayFlags & UNITSTATE_ROUND_SAVED)) {
+        return;
+    }
+    m_displayFlags &= ~uint32_t(UNITSTATE_ROUND_SAVED);
+    CGUnit_C* victim = UnitOf(m_attackRound.victim);
+    if (victim != nullptr && victim != this) {
+        victim->PlayCombatVictimAnim(m_attackRound);
+    }
+    if (IsA(TYPE_PLAYER) && static_cast<CGPlayer_C*>(this)->IsActivePlayer()) {
+        static_cast<CGPlayer_C*>(this)->ProcessDeferredSpellFeedback();
+    }
+}
+
+/// The victim's reaction to a round: its sounds and, for a blow that
+/// makes it react, its wound.
+void CGUnit_C::PlayCombatVictimAnim(const ATTACKROUNDINFO& round) {
+    PlayCombatVictimSound(round);
+    if (int32_t(m_unit[UNIT_FIELD_HEALTH]) > 0 && (round.hitInfo & HITINFO_HIT_REACTION) && !IsGhost()) {
+        PlayAnimation((round.hitInfo & HITINFO_CRITICAL) ? 10 : IsInMelee() ? 9 : 8, ANIMBONE_ANY);
+    }
+}
+
+void CGUnit_C::PlayCombatVictimSound(const ATTACKROUNDINFO& round) {
+    const C3Vector at = GetPosition();
+    switch (round.newVictimState) {
+    case VICTIMSTATE_PARRY: PlayParrySound(false, round, at); break;
+    case VICTIMSTATE_BLOCK: PlayParrySound(true, round, at); break;
+    case VICTIMSTATE_DEFLECT: SndInterfacePlayDeflectedSound(at); break;
+    default: break;
+    }
+    const bool critical = (round.hitInfo & HITINFO_CRITICAL) != 0;
+    if ((round.hitInfo & HIT_ABSORBED) || round.newVictimState == VICTIMSTATE_IMMUNE) {
+        SndInterfacePlayImmuneOrAbsorbedSound(at);
+    } else if (round.hitInfo & HITINFO_HIT_REACTION) {
+        if (round.hitInfo & HIT_WOUND_SOUND_12) {
+            PlayUnitSound(12, 0);
+        } else if (critical) {
+            PlayUnitSound(3, 0);
+        } else if (!(round.hitInfo & HIT_NO_WOUND_SOUND)) {
+            PlayUnitSound(2, 0);
+        }
+    }
+    if (m_displayFlags & UNITSTATE_IMPACT_SOUND_DUE) {
+        m_displayFlags &= ~uint32_t(UNITSTATE_IMPACT_SOUND_DUE);
+        if (m_customAttackSound == 0xFFFFFFFFu) {
+            PlayImpactSound(round.attacker, critical, (round.hitInfo & HITINFO_OFFHAND) ? 1 : 0);
+        } else {
+            UnitSoundCalls().playSoundCategory(SOUNDCATEGORIES(10), int32_t(m_customAttackSound), m_customAttackSoundPos,
+                                               -1, 1.0f);
+            m_customAttackSound = 0xFFFFFFFFu;
+        }
+    }
+}
+
+void CGUnit_C::PlayParrySound(bool block, const ATTACKROUNDINFO& round, const C3Vector& position) const {
+    const CGUnit_C* attacker = UnitOf(round.attacker);
+    const uint32_t* weapon = attacker != nullptr
+                                 ? attacker->GetAttackingWeapon((round.hitInfo & HITINFO_OFFHAND) ? 1 : 0)
+                                 : nullptr;
+    const uint32_t* parrying = GetParryingItem(block);
+    if (parrying == nullptr) {
+        return;
+    }
+    const VirtualItemInfo parry = ItemInfo(parrying);
+    const VirtualItemInfo swing = weapon != nullptr ? ItemInfo(weapon) : VirtualItemInfo{};
+    SndInterfacePlayParrySound(weapon != nullptr ? &swing : nullptr, &parry, (round.hitInfo & HITINFO_CRITICAL) != 0,
+                               position);
+}
+
+void CGUnit_C::PlayImpactSound(uint64_t attackerGuid, bool critical, uint32_t hand) const {
+    const CGUnit_C* attacker = UnitOf(attackerGuid);
+    if (attacker == nullptr) {
+        return;
+    }
+    const uint32_t* weapon = attacker->GetAttackingWeapon(hand);
+    const VirtualItemInfo info = weapon != nullptr ? ItemInfo(weapon) : VirtualItemInfo{};
+    SndInterfacePlayHitSound(weapon != nullptr ? &info : nullptr, GetImpactType(), critical, GetPosition());
+}
+
+void CGUnit_C::SetCustomAttackSound(int32_t soundId, const C3Vector& position) {
+    m_customAttackSound = uint32_t(soundId);
+    m_customAttackSoundPos = position;
+}
+
+const uint32_t* CGUnit_C::GetAttackingWeapon(uint32_t hand) const {
+    if (GetUnitFlags() & kWeaponsSheathed) {
+        return nullptr;
+    }
+    const uint32_t* item = GetVirtualItem(hand != 0 ? 1 : 0, false);
+    return item != nullptr && uint8_t(item[0]) == 2 ? item : nullptr;
+}
+
+/// The item that parries (the main hand, when it is a weapon or empty) or
+/// blocks (an off-hand weapon or armour).
+const uint32_t* CGUnit_C::GetParryingItem(bool block) const {
+    const uint32_t* main = GetVirtualItem(0, false);
+    if (!block && (main == nullptr || uint8_t(main[0]) == 2)) {
+        return main;
+    }
+    const uint32_t* off = GetVirtualItem(1, false);
+    return off != nullptr && (uint8_t(off[0]) == 2 || uint8_t(off[0]) == 4) ? off : nullptr;
 }

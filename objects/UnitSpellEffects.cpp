@@ -1,8 +1,8 @@
 // The unit-effects module's storage: the hard-coded effect names, the
-// module's start and end, the impact pool, and the unit operations that
-// store spell effects for later (missiles, proc impacts, chain targets),
-// release them, keep the ranged stand animation and push back the fizzle
-// timer of a delayed cast.
+// impact pool, the calls into the one-shot module, and the unit operations
+// that store spell effects for later (missiles, proc impacts), release
+// them, keep the ranged stand animation and push back the fizzle timer of
+// a delayed cast.
 
 #include <cstring>
 #include <new>

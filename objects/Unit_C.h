@@ -60,6 +60,8 @@ struct CCombat {
     uint32_t    attackStopSent = 0;
     uint64_t    IsAttacking() const { return attackTarget; }
     void        SetAttackSent(uint64_t guid) { attackTarget = guid; attackSent = 1; }
+    // melee combat messages: the attack target the server confirmed
+    void        SetAttacking(uint64_t victim);
 };
 
 // One attachment slot: an effect model linked to the character model, or a
@@ -118,6 +120,58 @@ struct UNITREACTIONIMPORTS {
 
 // Unit reaction: copies the table; null clears it.
 void        UnitReactionSetImports(const UNITREACTIONIMPORTS* imports);
+
+// ---- melee combat messages (UnitMeleeMessages.cpp) ----
+// What a melee round did to its victim.
+enum VICTIMSTATES : uint32_t {
+    VICTIMSTATE_MISS = 0, VICTIMSTATE_HIT = 1, VICTIMSTATE_DODGE = 2, VICTIMSTATE_PARRY = 3,
+    VICTIMSTATE_INTERRUPT = 4, VICTIMSTATE_BLOCK = 5, VICTIMSTATE_EVADE = 6, VICTIMSTATE_IMMUNE = 7,
+    VICTIMSTATE_DEFLECT = 8, NUM_VICTIMSTATES = 9,
+};
+// Hit info bits of a round read by the melee code.
+enum : uint32_t {
+    HITINFO_MISSED = 0x1, HITINFO_HIT_REACTION = 0x2, HITINFO_CRITICAL = 0x8, HITINFO_OFFHAND = 0x200,
+    HITINFO_NO_SWING = 0x1000, HITINFO_EXTENDED = 0x2000,
+};
+// Set on a victim whose next wound sound also plays the weapon's impact.
+enum : uint32_t { UNITSTATE_IMPACT_SOUND_DUE = 0x200 };
+constexpr uint32_t ATTACKROUND_PARTS = 5;
+
+// One melee round as the server reports it.
+struct ATTACKROUNDINFO {
+    uint64_t    attacker = 0;
+    uint64_t    victim = 0;
+    uint32_t    hitInfo = 0;
+    int32_t     totalDamage = 0;
+    int32_t     school[ATTACKROUND_PARTS] = {-1, -1, -1, -1, -1};
+    float       minimum[ATTACKROUND_PARTS] = {};
+    float       maximum[ATTACKROUND_PARTS] = {};
+    float       damage[ATTACKROUND_PARTS] = {};
+    int32_t     damageWhole[ATTACKROUND_PARTS] = {};
+    int32_t     absorbed[ATTACKROUND_PARTS] = {};
+    uint32_t    newVictimState = 0;
+    uint32_t    stateValues[3] = {};
+    int32_t     blocked = 0;
+    uint32_t    extension = 0;
+    float       outcome[8] = {};
+    float       multiplier = 0.0f;
+    uint32_t    roundNumber = 0;
+
+    //          interface
+    // Reads a round and adjusts its victim state to what the victim can
+    // show. False, with the round not to be used, when the body is cut
+    // short, a GUID is 0 or the victim is the attacker; parts past the five
+    // the round holds are read past.
+    bool        Unpack(CDataStore& msg);
+};
+// A parry without a drawn weapon and a block without an off-hand item are
+// deflections; a null victim changes nothing.
+void        AdjustAttackRoundInfoVictimState(ATTACKROUNDINFO& round, const CGUnit_C* victim);
+// The melee combat messages (321 to 328, 506): their handler, registered
+// with the unit module's other handlers and cleared at its end.
+int         OnUnitCombatEvent(void* param, uint32_t msgId, uint32_t time, CDataStore* msg);
+void        UnitCombatClientInitialize();
+void        UnitCombatClientShutdown();
 
 // ---- unit effects: one-shot effects, spell procs, aura visuals, melee state ----
 struct SpellRec;
@@ -688,6 +742,16 @@ public:
     // The tracker back to rest (a new game, tests).
     static void         ResetTracker();
 
+    //                  melee combat messages (UnitMeleeMessages.cpp)
+    // The swing animation a round asks of this unit as its attacker, -1 none.
+    int32_t             GetCombatSwingAnim(const ATTACKROUNDINFO& round) const;
+    void                PlayCombatAnim(const ATTACKROUNDINFO& round);
+    // Keeps a round until its victim's reaction is played (null: nothing).
+    void                SaveAttackRoundInfo(const ATTACKROUNDINFO* round);
+    void                OnAttackStop(uint64_t victim, int turnFlag);
+    // melee combat messages: the last round this unit swung
+    ATTACKROUNDINFO     m_attackRound;
+
     //                  casting visuals (UnitCast.cpp)
     void                SetCastingSpell(int32_t spell, bool letAnimFinish);
     void                StartSpellFizzleTimer(int32_t spell, uint32_t ms);
@@ -721,6 +785,16 @@ public:
     // "$CPP", "$CSS"); code is the first four characters as one word.
     void                HandleCombatAnimEvent(const char* name, uint32_t code, const NVeltrax::C3Vector& position,
                                               uint32_t param);
+    //                  victim feedback (UnitImpact.cpp)
+    void                CheckPendingVictimFeedback();
+    void                PlayCombatVictimAnim(const ATTACKROUNDINFO& round);
+    void                PlayCombatVictimSound(const ATTACKROUNDINFO& round);
+    void                PlayParrySound(bool block, const ATTACKROUNDINFO& round, const NVeltrax::C3Vector& position) const;
+    void                PlayImpactSound(uint64_t attacker, bool critical, uint32_t hand) const;
+    void                SetCustomAttackSound(int32_t soundId, const NVeltrax::C3Vector& position);
+    // The hand's (0 main, 1 off) weapon entry, null without a drawn weapon.
+    const uint32_t*     GetAttackingWeapon(uint32_t hand) const;
+    const uint32_t*     GetParryingItem(bool block) const;
 
     //                  missiles (Missile.cpp)
     void                CheckPendingMissileRelease(const NVeltrax::C3Vector* position);
@@ -797,6 +871,7 @@ public:
     int32_t             m_auraAnimSlot = -1;
     const SpellRec*     m_pendingDisplaySpell = nullptr;
     int32_t             m_combatStandAnim = -1;
+
     //                  combat log (CombatLog.cpp, CombatLogHandlers.cpp)
     // Floating "XP: n" text over the unit's name.
     void                AddWorldXPGainText(int32_t experience);

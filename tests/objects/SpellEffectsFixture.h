@@ -106,7 +106,8 @@ inline void WriteCasterRig(const std::string& root) {
                                     {"Special1H", 500, true}, {"Special2H", 500, true},
                                     {"SpecialUnarmed", 500, true}, {"CombatWound", 300, true},
                                     {"StandWound", 300, true}, {"Dodge", 300, true}, {"ShieldBlock", 300, true},
-                                    {"Parry1H", 300, true}, {"BattleRoar", 700, true}},
+                                    {"Parry1H", 300, true}, {"BattleRoar", 700, true},
+                                    {"CombatCritical", 300, true}},
                                    false);
     d += "attachment Hand parent=Root id=1\npivot 0.3 0 1\n";
     // The link points of the unit-effect attach points.

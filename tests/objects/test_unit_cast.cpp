@@ -470,3 +470,76 @@ TEST_F(UnitCastEffects, APrecastKitHangsItsEffectsOnTheCasterUntilTheCastEnds) {
 }
 
 }  // namespace
+
+namespace {
+
+// ---- the victim's reaction to a melee round ----
+
+class UnitVictim : public SpellEffectsSuite {
+protected:
+    ATTACKROUNDINFO Round(uint32_t hitInfo, uint32_t state) const {
+        ATTACKROUNDINFO r;
+        r.attacker = kMage;
+        r.victim = kTarget;
+        r.hitInfo = hitInfo;
+        r.totalDamage = 7;
+        r.newVictimState = state;
+        return r;
+    }
+};
+
+TEST_F(UnitVictim, TheVictimReactsAtTheAttackersImpactEventOnce) {
+    struct Case {
+        const char* name;
+        uint32_t    hitInfo;
+        uint32_t    state;
+        bool        inMelee;
+        const char* events;   // the attacker's events, in order
+        int32_t     anim;     // the victim's animation after them
+    };
+    const Case cases[] = {
+        {"wound", 0x2, 1, false, "$CAH", 8},                 // StandWound
+        {"wound in melee", 0x2, 1, true, "$CAH", 9},        // CombatWound
+        {"critical", 0x2 | 0x8, 1, true, "$AH1", 10},       // CombatCritical
+        {"no reaction", 0x0, 1, true, "$CAH", 0},
+        {"dodge", 0x2, 2, true, "$CPP$CAH", 30},            // the dodge, and no wound after it
+        {"parry", 0x2, 3, true, "$CPP$CAH", 21},            // a one-handed sword parries
+        {"block", 0x2, 5, true, "$CPP$CAH", 24},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_target->SetObjectModel(nullptr);
+        WearRig(m_target, "Creature\\Caster\\Caster.mdx");
+        m_target->m_currentAnims[0] = 0;
+        m_target->m_combat.attackTarget = c.inMelee ? kMage : 0;
+        Hold(m_target, 0, 55, 2, 7, 13);
+        const ATTACKROUNDINFO round = Round(c.hitInfo, c.state);
+        m_mage->SaveAttackRoundInfo(&round);
+        EXPECT_EQ(m_target->m_currentAnims[0], 0);  // held until the blow lands
+        for (const char* e = c.events; *e != 0; e += 4) {
+            const std::string code(e, 4);
+            m_mage->HandleAnimEvent(code.c_str(), C3Vector(), 0);
+        }
+        EXPECT_EQ(m_target->m_currentAnims[0], c.anim);
+        EXPECT_EQ(m_mage->m_displayFlags & UNITSTATE_ROUND_SAVED, 0u);
+    }
+}
+
+TEST_F(UnitVictim, ANewRoundPlaysTheWaitingOneFirst) {
+    m_target->m_combat.attackTarget = kMage;
+    const ATTACKROUNDINFO first = Round(0x2, 1), second = Round(0x2 | 0x8, 1);
+    m_mage->SaveAttackRoundInfo(&first);
+    m_mage->SaveAttackRoundInfo(&second);
+    EXPECT_EQ(m_target->m_currentAnims[0], 9);  // the first round's wound
+    m_mage->HandleAnimEvent("$CAH", C3Vector(), 0);
+    EXPECT_EQ(m_target->m_currentAnims[0], 10);
+    // A round whose victim is the attacker plays nothing.
+    ATTACKROUNDINFO self = Round(0x2, 1);
+    self.victim = kMage;
+    m_mage->PlayAnimation(0);
+    m_mage->SaveAttackRoundInfo(&self);
+    m_mage->CheckPendingVictimFeedback();
+    EXPECT_NE(m_mage->m_currentAnims[0], 8);
+}
+
+}  // namespace
