@@ -242,10 +242,10 @@ const CLIENTSTEP kGameStart[] = {
     {"CGGameObject_C::Initialize", [] { CGGameObject_C::Initialize(); }},
     {"PlayerClientInitialize", [] { PlayerClientInitialize(); }},
     {"CGPlayer_C::Initialize", [] { CGPlayer_C::Initialize(); }},
-    {"CGItem_C::Initialize", nullptr},
-    {"CGContainer_C::Initialize", nullptr},
-    {"CGCorpse_C::Initialize", nullptr},
-    {"CGDynamicObject_C::Initialize", nullptr},
+    {"CGItem_C::Initialize", [] { CGItem_C::Initialize(); }},
+    {"CGContainer_C::Initialize", [] { CGContainer_C::Initialize(); }},
+    {"CGCorpse_C::Initialize", [] { CGCorpse_C::Initialize(); }},
+    {"CGDynamicObject_C::Initialize", [] { CGDynamicObject_C::Initialize(); }},
     {"LootInitialize", nullptr},
     {"TaxiMapInitialize", nullptr},
     {"FriendList::Initialize", nullptr},
@@ -282,7 +282,11 @@ const CLIENTSTEP kGameStop[] = {
     {"TaxiMapShutdown", nullptr},
     {"AreaListShutdown", [] { AreaListShutdown(); }},
     {"WorldTextClearStrings", [] { WorldTextClearStrings(); }},
-    {"CGItem_C::Shutdown", nullptr},
+    {"CGItem_C::Shutdown", [] {
+         CGItem_C::Shutdown();
+         CGCorpse_C::Shutdown();
+         CGPlayer_C::InventoryMovesShutdown();
+     }},
     {"CGPlayer_C::Shutdown", [] { CGPlayer_C::Shutdown(); }},
     {"PlayerClientShutdown", [] { PlayerClientShutdown(); }},
     {"LootDestroy", nullptr},

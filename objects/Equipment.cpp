@@ -527,6 +527,16 @@ void CCharacterComponent::ShowLink(HMODEL__* model, int32_t link, int show) {
 
 /// The model of a piece of ammunition (arrows, bullets) or of a thrown
 /// weapon; null without its second model name or texture.
+void CCharacterComponent::SetItemVisual(HMODEL__* itemModel, int32_t visualId) {
+    if (itemModel == nullptr) {
+        return;
+    }
+    ModelClearAllLinks(itemModel);
+    if (visualId > 0) {
+        AddItemVisual(itemModel, visualId);
+    }
+}
+
 HMODEL__* CCharacterComponent::MakeAmmoHModel(const ItemDisplayInfoRec* rec, uint32_t inventoryType) {
     if (rec == nullptr || (inventoryType != 24 && inventoryType != 25) || !NonEmpty(rec->m_ModelName[1]) ||
         !NonEmpty(rec->m_ModelTexture[1])) {

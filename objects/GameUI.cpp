@@ -108,12 +108,6 @@ void GameUIOpenLoot(uint64_t object, uint32_t copper, uint32_t lootType) {
     }
 }
 
-void GameUICloseLoot(int release, int flag) {
-    if (s_imports.closeLoot != nullptr) {
-        s_imports.closeLoot(release, flag);
-    }
-}
-
 void GameUIClearLootSlot(uint32_t slot) {
     if (s_imports.clearLootSlot != nullptr) {
         s_imports.clearLootSlot(slot);
@@ -135,12 +129,6 @@ void GameUISetMerchant(uint64_t vendor, const VendorItem* items, uint32_t count)
 void GameUIUpdateItemQuantity(uint64_t vendor, uint32_t slot, int32_t available) {
     if (s_imports.updateItemQuantity != nullptr) {
         s_imports.updateItemQuantity(vendor, slot, available);
-    }
-}
-
-void GameUILockItem(uint64_t item) {
-    if (s_imports.lockItem != nullptr) {
-        s_imports.lockItem(item);
     }
 }
 
@@ -412,3 +400,105 @@ void GameUITradeRemoveMoney(uint32_t amount) {
 }
 
 #undef GAMEUI_CALL
+//                      items, containers, corpses and dynamic objects
+
+void GameUILockItem(uint64_t guid) {
+    if (s_imports.lockItem != nullptr) {
+        s_imports.lockItem(guid);
+    }
+}
+
+/// Empty (0, all outputs 0) without the interface.
+uint32_t GameUIGetCursorItem(uint64_t* item, uint64_t* container, int32_t* slot, int32_t* itemId) {
+    *item = 0;
+    *container = 0;
+    *slot = 0;
+    *itemId = 0;
+    return s_imports.getCursorItem != nullptr ? s_imports.getCursorItem(item, container, slot, itemId)
+                                              : CURSOR_EMPTY;
+}
+
+void GameUISetCursorItem(uint64_t item, uint64_t container, int32_t slot) {
+    if (s_imports.setCursorItem != nullptr) {
+        s_imports.setCursorItem(item, container, slot);
+    }
+}
+
+void GameUIClearCursor(int unlock) {
+    if (s_imports.clearCursor != nullptr) {
+        s_imports.clearCursor(unlock);
+    }
+}
+
+void GameUIRefreshItemPanel(uint32_t panel, uint64_t guid, int32_t entry) {
+    if (s_imports.refreshItemPanel != nullptr) {
+        s_imports.refreshItemPanel(panel, guid, entry);
+    }
+}
+
+uint64_t GameUILootObject() {
+    return s_imports.lootObject != nullptr ? s_imports.lootObject() : 0;
+}
+
+void GameUICloseLoot(int sendRelease, int moving) {
+    if (s_imports.closeLoot != nullptr) {
+        s_imports.closeLoot(sendRelease, moving);
+    }
+}
+
+uint64_t GameUIItemTextItem() {
+    return s_imports.itemTextItem != nullptr ? s_imports.itemTextItem() : 0;
+}
+
+void GameUISetItemText(uint64_t item, int32_t page) {
+    if (s_imports.setItemText != nullptr) {
+        s_imports.setItemText(item, page);
+    }
+}
+
+uint64_t GameUIBanker() {
+    return s_imports.banker != nullptr ? s_imports.banker() : 0;
+}
+
+void GameUISetActiveCorpse(uint64_t corpse) {
+    if (s_imports.setActiveCorpse != nullptr) {
+        s_imports.setActiveCorpse(corpse);
+    }
+}
+
+int GameUICastSpell(int32_t spell, uint64_t item, uint64_t target) {
+    return s_imports.castSpell != nullptr ? s_imports.castSpell(spell, item, target) : 0;
+}
+
+uint64_t GameUICurrentCastItem() {
+    return s_imports.currentCastItem != nullptr ? s_imports.currentCastItem() : 0;
+}
+
+void GameUICancelSpell(int a, int b, int32_t reason) {
+    if (s_imports.cancelSpell != nullptr) {
+        s_imports.cancelSpell(a, b, reason);
+    }
+}
+
+void GameUICancelAura(int32_t spell) {
+    if (s_imports.cancelAura != nullptr) {
+        s_imports.cancelAura(spell);
+    }
+}
+
+void* GameUICreateShardVisual(const float position[3], float radius, int32_t spell, uint8_t kind, float param) {
+    return s_imports.createShardVisual != nullptr ? s_imports.createShardVisual(position, radius, spell, kind, param)
+                                                  : nullptr;
+}
+
+void GameUIDestroyShardVisual(void* visual) {
+    if (s_imports.destroyShardVisual != nullptr && visual != nullptr) {
+        s_imports.destroyShardVisual(visual);
+    }
+}
+
+void GameUISpellAnimEvent(uint32_t tag, const char* rest, const float position[3], uint32_t value) {
+    if (s_imports.spellAnimEvent != nullptr) {
+        s_imports.spellAnimEvent(tag, rest, position, value);
+    }
+}

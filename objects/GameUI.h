@@ -38,12 +38,10 @@ struct GAMEUIIMPORTS {
     void        (*triggerTutorial)(uint32_t tutorial) = nullptr;
     // player services: loot, merchant, items, party, guild, petitions, panels
     void        (*openLoot)(uint64_t object, uint32_t copper, uint32_t lootType) = nullptr;
-    void        (*closeLoot)(int release, int flag) = nullptr;
     void        (*clearLootSlot)(uint32_t slot) = nullptr;
     void        (*coinsCleared)() = nullptr;
     void        (*setMerchant)(uint64_t vendor, const VendorItem* items, uint32_t count) = nullptr;
     void        (*updateItemQuantity)(uint64_t vendor, uint32_t slot, int32_t available) = nullptr;
-    void        (*lockItem)(uint64_t item) = nullptr;
     void        (*setCursorMode)(int32_t mode) = nullptr;
     void        (*startCinematic)(int32_t id) = nullptr;
     void        (*openContainer)(uint64_t container) = nullptr;
@@ -113,6 +111,39 @@ struct GAMEUIIMPORTS {
     // Money offered in an open trade (default 0), and lowering it.
     uint32_t    (*tradeOfferedMoney)() = nullptr;
     void        (*tradeRemoveMoney)(uint32_t amount) = nullptr;
+
+    // items, containers, corpses and dynamic objects (Item_C, ItemUse, InventoryMoves, Corpse_C, DynamicObject_C)
+    // The interface's item locks (a request on the item is pending).
+    void        (*lockItem)(uint64_t guid) = nullptr;
+    // The cursor: its kind (0 empty, 1 an item at a position, 10 a virtual
+    // item by id; default 0) with the item, its container and slot, or the id.
+    uint32_t    (*getCursorItem)(uint64_t* item, uint64_t* container, int32_t* slot, int32_t* itemId) = nullptr;
+    void        (*setCursorItem)(uint64_t item, uint64_t container, int32_t slot) = nullptr;
+    void        (*clearCursor)(int unlock) = nullptr;
+    // A panel refreshes what it shows of an item (ITEMPANEL_...).
+    void        (*refreshItemPanel)(uint32_t panel, uint64_t guid, int32_t entry) = nullptr;
+    // The loot window's object (default none) and its closing.
+    uint64_t    (*lootObject)() = nullptr;
+    void        (*closeLoot)(int sendRelease, int moving) = nullptr;
+    // The item whose text the item text panel shows (default none), and showing one.
+    uint64_t    (*itemTextItem)() = nullptr;
+    void        (*setItemText)(uint64_t item, int32_t page) = nullptr;
+    // The banker being talked to (default none).
+    uint64_t    (*banker)() = nullptr;
+    // The active player's corpse the interface points the ghost to.
+    void        (*setActiveCorpse)(uint64_t corpse) = nullptr;
+    // The spell system's: a cast from an item (default 0), the current
+    // cast's item (default none), cancelling it or an aura, and the spell
+    // visuals an area effect starts (falling shards; default none) and its
+    // model events ("$SHK", "$SND").
+    int         (*castSpell)(int32_t spell, uint64_t item, uint64_t target) = nullptr;
+    uint64_t    (*currentCastItem)() = nullptr;
+    void        (*cancelSpell)(int, int, int32_t reason) = nullptr;
+    void        (*cancelAura)(int32_t spell) = nullptr;
+    void*       (*createShardVisual)(const float position[3], float radius, int32_t spell, uint8_t kind,
+                                     float param) = nullptr;
+    void        (*destroyShardVisual)(void* visual) = nullptr;
+    void        (*spellAnimEvent)(uint32_t tag, const char* rest, const float position[3], uint32_t value) = nullptr;
 };
 
 // Copies the table; null clears it.
@@ -137,12 +168,10 @@ void        GameUIUpdateActivePlayer();
 void        GameUITriggerTutorial(uint32_t tutorial);
 // player services
 void        GameUIOpenLoot(uint64_t object, uint32_t copper, uint32_t lootType);
-void        GameUICloseLoot(int release, int flag);
 void        GameUIClearLootSlot(uint32_t slot);
 void        GameUICoinsCleared();
 void        GameUISetMerchant(uint64_t vendor, const VendorItem* items, uint32_t count);
 void        GameUIUpdateItemQuantity(uint64_t vendor, uint32_t slot, int32_t available);
-void        GameUILockItem(uint64_t item);
 void        GameUISetCursorMode(int32_t mode);
 void        GameUIStartCinematic(int32_t id);
 void        GameUIOpenContainer(uint64_t container);
@@ -213,5 +242,39 @@ void        GameUIClearQuest(int32_t questId);
 void        GameUIUnitScriptReference(uint64_t guid, int reference);
 uint32_t    GameUITradeOfferedMoney();
 void        GameUITradeRemoveMoney(uint32_t amount);
+
+// items, containers, corpses and dynamic objects
+// The panels that show items, for refreshItemPanel.
+enum ITEMPANEL : uint32_t {
+    ITEMPANEL_TRADESKILL_LIST = 0,      // CGTradeSkillInfo::RefreshList (0)
+    ITEMPANEL_CRAFT_LIST = 1,           // CGCraftInfo::RefreshList
+    ITEMPANEL_ACTIONBAR_ITEM = 2,       // CGActionBar::UpdateItem (entry)
+    ITEMPANEL_QUESTLOG_ITEM = 3,        // CGQuestLog::UpdateQuestItem (entry)
+    ITEMPANEL_CONTAINER_ITEM = 4,       // CGContainerInfo::UpdateItem (guid)
+    ITEMPANEL_CONTAINER_CONTENTS = 5,   // CGContainerInfo::UpdateContents (guid: the container)
+    ITEMPANEL_CONTAINER_COOLDOWNS = 6,  // CGContainerInfo::UpdateCooldowns
+    ITEMPANEL_TRADE_REMOVE = 7,         // CGTradeInfo::RemovePlayerItem (guid)
+    ITEMPANEL_TRADE_UPDATE = 8,         // CGTradeInfo::UpdatePlayerItem (guid)
+    ITEMPANEL_CHARACTER_ITEM = 9,       // CGCharacterInfo::UpdateItem (guid)
+};
+enum : uint32_t { CURSOR_EMPTY = 0, CURSOR_ITEM = 1, CURSOR_VIRTUAL_ITEM = 10 };
+void        GameUILockItem(uint64_t guid);
+uint32_t    GameUIGetCursorItem(uint64_t* item, uint64_t* container, int32_t* slot, int32_t* itemId);
+void        GameUISetCursorItem(uint64_t item, uint64_t container, int32_t slot);
+void        GameUIClearCursor(int unlock);
+void        GameUIRefreshItemPanel(uint32_t panel, uint64_t guid, int32_t entry);
+uint64_t    GameUILootObject();
+void        GameUICloseLoot(int sendRelease, int moving);
+uint64_t    GameUIItemTextItem();
+void        GameUISetItemText(uint64_t item, int32_t page);
+uint64_t    GameUIBanker();
+void        GameUISetActiveCorpse(uint64_t corpse);
+int         GameUICastSpell(int32_t spell, uint64_t item, uint64_t target);
+uint64_t    GameUICurrentCastItem();
+void        GameUICancelSpell(int a, int b, int32_t reason);
+void        GameUICancelAura(int32_t spell);
+void*       GameUICreateShardVisual(const float position[3], float radius, int32_t spell, uint8_t kind, float param);
+void        GameUIDestroyShardVisual(void* visual);
+void        GameUISpellAnimEvent(uint32_t tag, const char* rest, const float position[3], uint32_t value);
 
 #endif

@@ -6,6 +6,9 @@
 #include <vector>
 
 #include "objects/ObjMgrInternal.h"
+#include "objects/Container_C.h"
+#include "objects/Corpse_C.h"
+#include "objects/DynamicObject_C.h"
 #include "objects/Player_C.h"
 
 namespace {

@@ -11,6 +11,9 @@
 
 #include "events/Events.h"
 #include "net/NetClient.h"
+#include "objects/Container_C.h"
+#include "objects/Corpse_C.h"
+#include "objects/DynamicObject_C.h"
 #include "objects/Player_C.h"
 #include "screen/Screen.h"
 
@@ -622,6 +625,10 @@ void RunPostInit(CGObject_C* object, uint32_t time, const CClientObjCreate& crea
     case ID_UNIT: static_cast<CGUnit_C*>(object)->PostInit(time, create); break;
     case ID_PLAYER: static_cast<CGPlayer_C*>(object)->PostInit(time, create); break;
     case ID_GAMEOBJECT: static_cast<CGGameObject_C*>(object)->PostInit(time, create); break;
+    case ID_ITEM:
+    case ID_CONTAINER: static_cast<CGItem_C*>(object)->PostInit(time, create); break;
+    case ID_DYNAMICOBJECT: static_cast<CGDynamicObject_C*>(object)->PostInit(time, create); break;
+    case ID_CORPSE: static_cast<CGCorpse_C*>(object)->PostInit(time, create); break;
     default: object->PostInit(time, create); break;
     }
 }

@@ -322,15 +322,3 @@ HMODEL__* ObjectModelCreate(const char* fileName, uint32_t typeMask, uint32_t fl
     SysMsgAdd(status, SYSMSG_CAT_MODELS);
     return model;
 }
-
-C3Vector CGDynamicObject_C::GetPosition() const {
-    return C3Vector(FieldFloat(m_block, DYNAMICOBJECT_POS_X), FieldFloat(m_block, DYNAMICOBJECT_POS_Y),
-                    FieldFloat(m_block, DYNAMICOBJECT_POS_Z));
-}
-float CGDynamicObject_C::GetFacing() const { return FieldFloat(m_block, DYNAMICOBJECT_FACING); }
-
-C3Vector CGCorpse_C::GetPosition() const {
-    return C3Vector(FieldFloat(m_block, CORPSE_FIELD_POS_X), FieldFloat(m_block, CORPSE_FIELD_POS_Y),
-                    FieldFloat(m_block, CORPSE_FIELD_POS_Z));
-}
-float CGCorpse_C::GetFacing() const { return FieldFloat(m_block, CORPSE_FIELD_FACING); }

@@ -2,8 +2,8 @@
 #define OBJECTS_OBJECT_C_H
 
 // CGObject_C: the base of every object the world server makes known, and
-// the small classes of the types that add nothing here yet (items,
-// containers, game objects, dynamic objects, corpses). An object's record
+// the block-holding base of the types' classes (items, containers, game
+// objects, dynamic objects and corpses have headers of their own). An object's record
 // holds the object, then its field block, then its saved-values area; the
 // object manager owns the record and calls the destructor of the object's
 // type (the classes have no virtual destructor).
@@ -229,21 +229,6 @@ public:
     MIRRORHANDLERLIST   m_blockHandlers[WORDS];
 };
 
-class CGItem_C : public TGObjectBlock<ID_ITEM, ITEM_BLOCK_WORDS> {
-public:
-    using TGObjectBlock::TGObjectBlock;
-};
-
-class CGContainer_C : public CGItem_C {
-public:
-    //                  interface
-    CGContainer_C(uint32_t time, const CClientObjCreate* create, const CGObjectStorage& storage)
-        : CGItem_C(time, create, storage), m_container(storage.fields + BlockStartWord(ID_CONTAINER)) {}
-
-    uint32_t*           m_container;
-    MIRRORHANDLERLIST   m_containerHandlers[CONTAINER_BLOCK_WORDS];
-};
-
 class CGGameObject_C_TypeBase;
 class GameObjectStats_C;
 
@@ -309,23 +294,6 @@ public:
     int32_t             m_pendingOneShot = 0;
     bool                m_solidCollidable = false;
     bool                m_statsRequested = false;
-};
-
-class CGDynamicObject_C : public TGObjectBlock<ID_DYNAMICOBJECT, DYNAMICOBJECT_BLOCK_WORDS> {
-public:
-    using TGObjectBlock::TGObjectBlock;
-    NVeltrax::C3Vector            GetPosition() const override;
-    float               GetFacing() const override;
-};
-
-class CGCorpse_C : public TGObjectBlock<ID_CORPSE, CORPSE_BLOCK_WORDS> {
-public:
-    using TGObjectBlock::TGObjectBlock;
-    NVeltrax::C3Vector            GetPosition() const override;
-    float               GetFacing() const override;
-    // Unit reaction: the faction template of the owner's race (0 without a
-    // race row), for helping the corpse's owner.
-    int32_t             GetFactionTemplate() const;
 };
 
 #endif

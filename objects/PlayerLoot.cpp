@@ -369,11 +369,6 @@ uint32_t CGPlayer_C::GetLootItemRandomPropertiesID(uint32_t slot) {
 
 // --- inventory addressing --------------------------------------------------
 
-uint8_t CGPlayer_C::GetBagIndex(uint64_t bag) const {
-    uint32_t index = FindSlotIndex(bag);
-    return index < 255 ? uint8_t(index) : uint8_t(255);
-}
-
 bool CGPlayer_C::GetPackAndSlot(uint64_t item, uint8_t* bag, uint8_t* slot) const {
     *bag = 255;
     *slot = 255;

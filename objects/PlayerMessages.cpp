@@ -153,8 +153,8 @@ const PLAYERMESSAGEROW kPlayerMessages[] = {
     {472, nullptr},  // OnMirrorTimerEvent
     {473, nullptr},  // OnMirrorTimerEvent
     {482, OnPlayerEvent},
-    {488, nullptr},  // OnItemEvent
-    {489, nullptr},  // OnItemEvent
+    {488, CGPlayer_C::OnItemEvent},
+    {489, CGPlayer_C::OnItemEvent},
     {495, OnGuildEmblemError},
     {496, OnGuildEmblemActivate},
     {502, OnPlayerEvent},
@@ -273,8 +273,7 @@ void OnInventoryChangeFailure(CDataStore* msg) {
     if (msg->IsOverrun()) {
         return;
     }
-    const PLAYERSERVICEHOOKS& hooks = s_player.hooks;
-    uint32_t error = hooks.bagGameError != nullptr ? hooks.bagGameError(result) : uint32_t(GERR_NUM_TYPES);
+    uint32_t error = CGBag_C::GetGameError(result);
     bool shown = false;
     if (result == 15 && bag != 255) {
         CGPlayer_C* player = ActivePlayer();

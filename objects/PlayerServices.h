@@ -48,11 +48,9 @@ constexpr uint32_t MAX_PETITION_SIGNERS = 10;
 constexpr uint32_t MAX_GUILD_RANKS    = 10;
 
 // What the player's handlers call in the modules built beside them (taxis,
-// the spirit healer, vocal macros, far sight, inventory results, the loot
-// rule, combat timers); those modules fill the entries.
-// A null entry does nothing; bagGameError answers GERR_NUM_TYPES (no error).
+// the spirit healer, vocal macros, far sight, the loot rule, combat
+// timers); those modules fill the entries. A null entry does nothing.
 struct PLAYERSERVICEHOOKS {
-    uint32_t    (*bagGameError)(uint32_t bagResult) = nullptr;
     void        (*showTaxiNodes)(CGPlayer_C* player, CDataStore* msg) = nullptr;
     void        (*taxiUpdateAll)() = nullptr;
     void        (*talkToSpiritHealer)(CGPlayer_C* player, uint64_t healer) = nullptr;

@@ -13,6 +13,31 @@
 class CGPetition;
 class CDataStore;
 struct EmotesTextRec;
+class CGItem_C;
+class ItemStats_C;
+class CDataStore;
+
+// Inventory moves: one equip awaiting an item record or a bind confirmation
+// (a source container of 0 marks a free entry), and the times that came for
+// an item before its object.
+struct ITEMSWAP {
+    uint64_t    sourceContainer = 0;
+    uint64_t    destinationContainer = 0;  // 0 for an automatic equip
+    int32_t     sourceSlot = -1;
+    int32_t     destinationSlot = -1;
+    int32_t     itemId = 0;
+};
+struct ITEMEXPIRATION {
+    uint64_t    guid = 0;
+    uint32_t    durationLeft = 0;
+    uint32_t    enchantmentTimeLeft[7] = {};
+};
+// Inventory move requests and the item time messages.
+enum : uint32_t {
+    CMSG_AUTOEQUIP_GROUND_ITEM = 260, CMSG_AUTOEQUIP_ITEM = 264, CMSG_SWAP_ITEM = 266,
+    CMSG_SWAP_INV_ITEM = 267, CMSG_AUTOEQUIP_ITEM_SLOT = 269, CMSG_SET_AMMO = 614,
+    SMSG_ITEM_TIME_UPDATE = 488, SMSG_ITEM_ENCHANT_TIME_UPDATE = 489,
+};
 
 // The inventory slot view of a player.
 struct CGBag_C {
@@ -25,6 +50,32 @@ struct CGBag_C {
     uint64_t        GetItemGUID(uint32_t slot) const {
         return slot < slotCount ? FieldGUID(slots, 2 * slot) : 0;
     }
+
+    //                  items and containers (objects/Container_C.cpp)
+    // A search predicate: non-zero when the item is the one looked for.
+    using FINDITEMPROC = int (*)(const CGItem_C* item, void* param);
+    // Finds an item in the slots the flags choose (BAGSEARCH_...), looking
+    // one level into the containers found there; guid and slot name the
+    // bag and slot that hold it (0, 0 when nothing is found).
+    CGItem_C*       FindItem(FINDITEMPROC predicate, void* param, uint64_t& guid, int32_t& slot,
+                             uint32_t flags) const;
+    CGItem_C*       FindItem(FINDITEMPROC predicate, void* param, uint32_t flags) const;
+    CGItem_C*       FindItemOfType(int32_t itemID, uint32_t flags) const;
+    CGItem_C*       FindItemOfClass(int32_t itemClass, int32_t subclassMask, uint32_t flags) const;
+    CGItem_C*       FindItemOfClass(int32_t itemClass, int32_t subclassMask, uint64_t& guid, int32_t& slot,
+                                    uint32_t flags) const;
+    // Over every matching item (item id -1 matches all): the stack counts,
+    // the first charges (their absolute values), and unlocking.
+    int32_t         GetItemTypeCount(int32_t itemID, uint32_t flags) const;
+    int32_t         GetItemTypeCharges(int32_t itemID, uint32_t flags) const;
+    void            UnlockItemsOfType(int32_t itemID, uint32_t flags) const;
+    // The item in a slot, or null (a slot out of range, an empty slot, a
+    // bank slot while no banker is open).
+    CGItem_C*       GetItemPointer(int32_t slot) const;
+    // The slot that holds a GUID, or -1.
+    int32_t         FindSlot(uint64_t guid) const;
+    // The game error of an inventory result code (372: none).
+    static uint32_t GetGameError(uint32_t result);
 };
 
 // ---- known spells and skills ----
@@ -46,6 +97,23 @@ struct PROFICIENCYSPELL {
     int32_t     key = 0;
     int32_t     spell = 0;
 };
+// Inventory slot ranges and the search flags that choose them.
+enum : int32_t {
+    INVSLOT_LAST_EQUIPPED = 18, INVSLOT_BAG_FIRST = 19, INVSLOT_BAG_LAST = 22, INVSLOT_PACK_FIRST = 23,
+    INVSLOT_PACK_LAST = 38, INVSLOT_BANK_FIRST = 39, INVSLOT_BANKBAG_FIRST = 63, INVSLOT_BANKBAG_LAST = 68,
+};
+enum : uint32_t {
+    BAGSEARCH_EQUIPMENT = 0x1, BAGSEARCH_BAGS = 0x2, BAGSEARCH_PACK = 0x4, BAGSEARCH_BANK = 0x8,
+    BAGSEARCH_NO_CONTAINERS = 0x10, BAGSEARCH_CHARGED = 0x20,
+};
+// The parameter record of FindAmmoCallback.
+struct FINDAMMOPARAM {
+    int32_t         subclass = 0;
+    int32_t         itemId = 0;      // 0: any
+    uint8_t         flagged = 0;     // match items with the ammunition-search flag (else without)
+    CGItem_C*       found = nullptr;
+};
+int     FindAmmoCallback(const CGItem_C* item, void* param);
 
 class CGPlayer_C : public CGUnit_C {
 public:
@@ -108,8 +176,6 @@ public:
     // The bag index and slot of a carried item (bag 255: the player's own
     // slot list); false, with 255 for what is not found, when it is not.
     bool                GetPackAndSlot(uint64_t item, uint8_t* bag, uint8_t* slot) const;
-    // The position of a container's GUID in the player's slot list; 255 absent.
-    uint8_t             GetBagIndex(uint64_t bag) const;
     static void         SellItem(uint64_t vendor, uint64_t item, uint8_t count);
     static void         XBuyItem(uint64_t vendor, uint32_t itemId, uint8_t count, uint8_t flag);
     static void         XBuyItemInSlot(uint64_t vendor, uint32_t itemId, uint8_t count, uint64_t bag,
@@ -243,6 +309,35 @@ public:
     std::vector<TRADESKILLLINE>     m_tradeSkillLines;
     std::vector<PROFICIENCYSPELL>   m_proficiencySpells;
     std::vector<int32_t>            m_craftSpells[NUM_SPELL_CAST_UI_TYPES];
+    //                  inventory moves (objects/InventoryMoves.cpp)
+    // Equips the cursor's item, asking first for one that binds when equipped.
+    void                AutoEquipCursorItem(int skipBindConfirm);
+    // Places an item from one position to another (source container 0: an
+    // item that sits in no container), asking first when the item going
+    // onto the body binds when equipped.
+    void                SwapItems(uint64_t item, uint64_t sourceContainer, int32_t sourceSlot,
+                                  uint64_t destinationContainer, int32_t destinationSlot, int skipBindConfirm);
+    // 1 when the player may use an item of the record, else 0 with the game error.
+    int                 CanUseItem(const ItemStats_C* stats, uint32_t& error) const;
+    // The answer to a pending equip's confirmation.
+    static void         ClearPendingEquip(uint32_t index, int accept);
+    // The times that came for an item before its object (made when missing).
+    static ITEMEXPIRATION* GetPendingItemExpirationNode(uint64_t guid);
+    // Hands an item its pending times once its object has its record.
+    static void         UpdatePendingItemExpiration(uint64_t guid);
+    // The bag index of a container in requests: the inventory slot holding
+    // it, or 255 (the player itself, or not found).
+    uint8_t             GetBagIndex(uint64_t container) const;
+    // Messages 488 (item time left) and 489 (enchantment time left).
+    static int          OnItemEvent(void* param, uint32_t msgId, uint32_t time, CDataStore* msg);
+    // Frees the pending equips and item times (game end).
+    static void         InventoryMovesShutdown();
+
+    //                  items (objects/Item_C.cpp)
+    // The enchantment visual of a worn hand item on its model at the hand or
+    // sheath link (the link form: the item model attached there).
+    void                UpdateObjComponentVisuals(const CGItem_C* item);
+    void                UpdateObjComponentVisuals(const CGItem_C* item, int32_t link);
 };
 
 // The type handlers of every player (game start and exit).

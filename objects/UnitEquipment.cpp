@@ -9,6 +9,7 @@
 #include "dbcache/DBCache.h"
 #include "model/IModel.h"
 #include "objects/CharComponent.h"
+#include "objects/Item_C.h"
 #include "objects/ObjMgr.h"
 #include "objects/Player_C.h"
 #include "objects/Unit_C.h"

@@ -7,6 +7,7 @@
 
 #include "db/ClientDB.h"
 #include "dbcache/DBCache.h"
+#include "objects/Corpse_C.h"
 #include "objects/ObjMgr.h"
 #include "objects/Player_C.h"
 

@@ -22,6 +22,7 @@ struct AnimationDataRec;
 struct CreatureDisplayInfoExtraRec;
 struct ItemDisplayInfoRec;
 class CCharacterComponent;
+class CGCorpse_C;
 struct CreatureSoundDataRec;
 class CGUnit_C;
 

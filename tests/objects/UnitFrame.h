@@ -131,15 +131,20 @@ inline uint32_t Differing(const Frame& a, const Frame& b, const Region& r) {
     return n;
 }
 
-inline Frame DrawUnit(CGUnit_C* unit) {
-    HMODEL__* model = unit->m_model;
+// Where the quad models are drawn: their corner at the quad's window place.
+inline C44Matrix QuadPlacement() {
+    C44Matrix placement;
+    placement.Translate(C3Vector(float(kQuadX), float(600 - kQuadY - 256), 0.5f));
+    return placement;
+}
+
+// A model with its appearance (when it has one) drawn at a placement.
+inline Frame DrawModel(HMODEL__* model, CCharacterComponent* component, const C44Matrix& placement) {
     EXPECT_NE(model, nullptr);
     if (model == nullptr) {
         return Frame(800 * 600, 0);
     }
     ModelWaitForLoad(model, 1);
-    CCharacterComponent* component = unit->GetCharComponent();
-    EXPECT_NE(component, nullptr);
     // Where a player-coloured face is transparent the head sections keep what
     // the shared compose buffer held; a clean buffer keeps the frame free of
     // whatever was composed before.
@@ -153,8 +158,6 @@ inline Frame DrawUnit(CGUnit_C* unit) {
     C44Matrix ortho;
     GxuXformCreateOrtho(0.0f, 800.0f, 0.0f, 600.0f, -1000.0f, 1000.0f, ortho);
     GxXformSetProjection(ortho);
-    C44Matrix placement;
-    placement.Translate(C3Vector(float(kQuadX), float(600 - kQuadY - 256), 0.5f));
     C3Vector cam, camVec(0, 0, -1);
     g_clock += 100;
     ++g_frame;
@@ -172,6 +175,11 @@ inline Frame DrawUnit(CGUnit_C* unit) {
         out[i] = pixels[i].value & 0xFFFFFFu;
     }
     return out;
+}
+
+inline Frame DrawUnit(CGUnit_C* unit) {
+    EXPECT_NE(unit->GetCharComponent(), nullptr);
+    return DrawModel(unit->m_model, unit->GetCharComponent(), QuadPlacement());
 }
 
 inline std::vector<uint8_t> Downsample(const Frame& f) {
