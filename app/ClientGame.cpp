@@ -237,6 +237,7 @@ const CLIENTSTEP kGameStart[] = {
     {"CGUnit_C::Initialize", [] {
          CGUnit_C::Initialize();
          CGUnit_C::InitializeMovementMessages();
+         UnitCombatClientInitialize();
          ShadowInit();
      }},
     {"CGGameObject_C::Initialize", [] { CGGameObject_C::Initialize(); }},
@@ -294,6 +295,7 @@ const CLIENTSTEP kGameStop[] = {
     {"CGUnit_C::Shutdown", [] {
          ShadowDestroy();
          CGUnit_C::ShutdownMovementMessages();
+         UnitCombatClientShutdown();
          CGUnit_C::Shutdown();
      }},
     {"CGGameObject_C::Shutdown", [] { CGGameObject_C::Shutdown(); }},

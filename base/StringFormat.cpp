@@ -42,9 +42,6 @@ struct ParsedFormat {
 void ParseFormat(const char* format, ParsedFormat* pf) {
     pf->count = 0;
     pf->slotCount = 0;
-    for (uint32_t i = 0; i < kMaxArguments; ++i) {
-        pf->slotSize[i] = ARGSIZE_INT32;
-    }
     uint32_t running = 0;
     const char* p = format;
     while (*p) {
@@ -59,10 +56,11 @@ void ParseFormat(const char* format, ParsedFormat* pf) {
         if (takesArg) {
             running = index + 1;
             if (index < kMaxArguments) {
-                pf->slotSize[index] = size;
-                if (index + 1 > pf->slotCount) {
-                    pf->slotCount = index + 1;
+                // Indexes no conversion names are fetched as ints.
+                while (pf->slotCount <= index) {
+                    pf->slotSize[pf->slotCount++] = ARGSIZE_INT32;
                 }
+                pf->slotSize[index] = size;
             }
         }
         if (pf->count < kMaxConversions) {
@@ -157,10 +155,69 @@ bool BuildSpec(const Conversion& c, char* spec, size_t specSize, char* convChar,
     return true;
 }
 
+// Copies what snprintf would write of `text` (length bytes) into room bytes.
+int CopyCut(char* dest, size_t room, const char* text, size_t length) {
+    size_t n = length < room ? length : room - 1;
+    std::memcpy(dest, text, n);
+    dest[n] = 0;
+    return static_cast<int>(length);
+}
+
+// The plain conversions of a line ("%s", "%d", "%i", "%u", with or without
+// a position) written directly, as the C library writes them; false for
+// any other conversion or argument, which then takes the general road.
+bool FormatPlain(char* dest, size_t room, const Conversion& c, const QSTRARG& a, int* result) {
+    const char conv = c.start[c.length - 1];
+    if (c.length > 2) {
+        if (c.start[c.length - 2] != '$') {
+            return false;
+        }
+        for (uint32_t i = 1; i + 2 < c.length; ++i) {
+            if (c.start[i] < '0' || c.start[i] > '9') {
+                return false;
+            }
+        }
+    }
+    if (conv == 's') {
+        if (c.size != ARGSIZE_POINTER || a.size != ARGSIZE_POINTER || a.ptr == nullptr) {
+            return false;
+        }
+        const char* text = static_cast<const char*>(a.ptr);
+        *result = CopyCut(dest, room, text, std::strlen(text));
+        return true;
+    }
+    if ((conv != 'd' && conv != 'i' && conv != 'u') || c.size != ARGSIZE_INT32 || a.size != ARGSIZE_INT32) {
+        return false;
+    }
+    char digits[12];
+    char* end = digits + sizeof digits;
+    char* p = end;
+    const bool negative = conv != 'u' && a.i32 < 0;
+    uint32_t v = static_cast<uint32_t>(a.i32);
+    if (negative) {
+        v = 0u - v;
+    }
+    do {
+        *--p = static_cast<char>('0' + v % 10u);
+        v /= 10u;
+    } while (v != 0);
+    if (negative) {
+        *--p = '-';
+    }
+    *result = CopyCut(dest, room, p, static_cast<size_t>(end - p));
+    return true;
+}
+
 // Formats one conversion into dest (room bytes including the terminator);
 // returns what snprintf returns, or 0 when the argument cannot be used.
 int FormatOne(char* dest, size_t room, const Conversion& c, const QSTRARG* slots,
               uint32_t slotCount, bool textOnly) {
+    if (c.argIndex < slotCount && c.length >= 2) {
+        int plain = 0;
+        if (FormatPlain(dest, room, c, slots[c.argIndex], &plain)) {
+            return plain;
+        }
+    }
     char spec[64];
     char conv = 0;
     if (!BuildSpec(c, spec, sizeof spec - 3, &conv, textOnly)) {

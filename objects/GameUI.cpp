@@ -156,12 +156,6 @@ void GameUIUpdateBuffDuration(uint32_t slot, int32_t duration) {
     }
 }
 
-void GameUIShowHealingFeedback(uint64_t guid, int32_t amount) {
-    if (s_imports.showHealingFeedback != nullptr) {
-        s_imports.showHealingFeedback(guid, amount);
-    }
-}
-
 void GameUIOnItemPush(uint64_t receiver, uint32_t bagSlot, int32_t itemId, int32_t count,
                       uint32_t randomProperty, int32_t pushed, int32_t announce) {
     if (s_imports.onItemPush != nullptr) {
@@ -291,6 +285,49 @@ uint64_t GameUITabardVendor() {
 
 bool GameUIIsIgnored(uint64_t guid) {
     return s_imports.isIgnored != nullptr ? s_imports.isIgnored(guid) : false;
+}
+// combat log
+
+const char* GameUIFindText(const char* key) {
+    return s_imports.getText != nullptr ? s_imports.getText(key) : nullptr;
+}
+
+void GameUIRegisterScriptFunction(const char* name, void (*function)()) {
+    if (s_imports.registerScriptFunction != nullptr) {
+        s_imports.registerScriptFunction(name, function);
+    }
+}
+
+void GameUIUnregisterScriptFunction(const char* name) {
+    if (s_imports.unregisterScriptFunction != nullptr) {
+        s_imports.unregisterScriptFunction(name);
+    }
+}
+
+void GameUICombatFeedback(uint64_t guid, int32_t damage, int32_t school, uint32_t flags) {
+    if (s_imports.combatFeedback != nullptr) {
+        s_imports.combatFeedback(guid, damage, school, flags);
+    }
+}
+
+void GameUIHealingFeedback(uint64_t guid, int32_t amount) {
+    if (s_imports.healingFeedback != nullptr) {
+        s_imports.healingFeedback(guid, amount);
+    }
+}
+
+// --- combat feedback (melee combat messages, spell log messages) ---
+
+void GameUIShowSpellMissFeedback(uint64_t guid, uint32_t reason) {
+    if (s_imports.showSpellMissFeedback != nullptr) {
+        s_imports.showSpellMissFeedback(guid, reason);
+    }
+}
+
+void GameUIShowCombatFeedbackEnvDmg(uint32_t type, int32_t damage) {
+    if (s_imports.showCombatFeedbackEnvDmg != nullptr) {
+        s_imports.showCombatFeedbackEnvDmg(type, damage);
+    }
 }
 // ---- the active player's state ----
 

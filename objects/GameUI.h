@@ -46,7 +46,6 @@ struct GAMEUIIMPORTS {
     void        (*startCinematic)(int32_t id) = nullptr;
     void        (*openContainer)(uint64_t container) = nullptr;
     void        (*updateBuffDuration)(uint32_t slot, int32_t duration) = nullptr;
-    void        (*showHealingFeedback)(uint64_t guid, int32_t amount) = nullptr;
     void        (*onItemPush)(uint64_t receiver, uint32_t bagSlot, int32_t itemId, int32_t count,
                               uint32_t randomProperty, int32_t pushed, int32_t announce) = nullptr;
     void        (*closeTaxiMap)() = nullptr;
@@ -74,6 +73,16 @@ struct GAMEUIIMPORTS {
     // on the ignore list (default: no).
     uint64_t    (*tabardVendor)() = nullptr;
     bool        (*isIgnored)(uint64_t guid) = nullptr;
+    // combat log: script functions without arguments or results, and the
+    // combat feedback of a unit (damage with its school and flags; healing)
+    void        (*registerScriptFunction)(const char* name, void (*function)()) = nullptr;
+    void        (*unregisterScriptFunction)(const char* name) = nullptr;
+    void        (*combatFeedback)(uint64_t guid, int32_t damage, int32_t school, uint32_t flags) = nullptr;
+    void        (*healingFeedback)(uint64_t guid, int32_t amount) = nullptr;
+    // combat feedback (melee combat messages, spell log messages): a spell's
+    // miss on every unit token that names the GUID, environmental damage
+    void        (*showSpellMissFeedback)(uint64_t guid, uint32_t reason) = nullptr;
+    void        (*showCombatFeedbackEnvDmg)(uint32_t type, int32_t damage) = nullptr;
 
     // ---- the active player's state (player fields, spells, zones) ----
     // The spell book: a known spell (placed at |slot| - 1 when free), its
@@ -176,7 +185,6 @@ void        GameUISetCursorMode(int32_t mode);
 void        GameUIStartCinematic(int32_t id);
 void        GameUIOpenContainer(uint64_t container);
 void        GameUIUpdateBuffDuration(uint32_t slot, int32_t duration);
-void        GameUIShowHealingFeedback(uint64_t guid, int32_t amount);
 void        GameUIOnItemPush(uint64_t receiver, uint32_t bagSlot, int32_t itemId, int32_t count,
                              uint32_t randomProperty, int32_t pushed, int32_t announce);
 void        GameUICloseTaxiMap();
@@ -201,6 +209,16 @@ void        GameUIAddSignature(uint64_t charter, uint64_t signer);
 void        GameUIOpenTabardFrame(uint64_t vendor);
 uint64_t    GameUITabardVendor();
 bool        GameUIIsIgnored(uint64_t guid);
+// combat log
+// The localised text of a key, or null when the interface has none.
+const char* GameUIFindText(const char* key);
+void        GameUIRegisterScriptFunction(const char* name, void (*function)());
+void        GameUIUnregisterScriptFunction(const char* name);
+void        GameUICombatFeedback(uint64_t guid, int32_t damage, int32_t school, uint32_t flags);
+void        GameUIHealingFeedback(uint64_t guid, int32_t amount);
+// combat feedback (melee combat messages, spell log messages)
+void        GameUIShowSpellMissFeedback(uint64_t guid, uint32_t reason);
+void        GameUIShowCombatFeedbackEnvDmg(uint32_t type, int32_t damage);
 
 //                      the active player's state
 // What GAMEUIIMPORTS::refresh renews.

@@ -22,5 +22,6 @@
 #include "objects/GameUI.h"
 #include "objects/GameErrors.h"
 #include "objects/PlayerServices.h"
+#include "objects/CombatLog.h"
 
 #endif

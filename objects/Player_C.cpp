@@ -45,6 +45,9 @@ CGPlayer_C::CGPlayer_C(uint32_t time, const CClientObjCreate* create, const CGOb
 /// Clears the player's lists; the extension area's lists are unlinked and
 /// ended (the area itself is the record's).
 CGPlayer_C::~CGPlayer_C() {
+    if (m_activeHandlers != nullptr && ClntObjMgrGetPlayerType() != PLAYER_BOT) {
+        KillCombatTimers();
+    }
     if (m_activeHandlers != nullptr) {
         for (uint32_t i = 0; i < PLAYER_LOCAL_WORDS; ++i) {
             m_activeHandlers[i].UnlinkAll();
@@ -94,6 +97,9 @@ void CGPlayer_C::Reenable() {
 void CGPlayer_C::PreAnimate() {
     CGUnit_C::PreAnimate();
     UpdateIdleEmote(EventGetTime());
+    if (IsActivePlayer()) {
+        ProcessDeferredSpellMissList();
+    }
 }
 
 void CGPlayer_C::PostReenable() {
@@ -116,6 +122,7 @@ void CGPlayer_C::Initialize() {
     PlayerServicesReset();
     InitializeWeaponSubclassSpells();
     PlayerEquipmentInitialize();
+    SpellFeedbackInitialize();
     PlayerFieldsInitialize();
 }
 
@@ -123,5 +130,7 @@ void CGPlayer_C::Shutdown() {
     PlayerServicesReset();
     PlayerSpellsShutdown();
     PlayerEquipmentShutdown();
+    KillCombatTimers();
+    SpellFeedbackShutdown();
     PlayerFieldsShutdown();
 }

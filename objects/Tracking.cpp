@@ -137,6 +137,14 @@ void CGUnit_C::ResetTracker() {
     s_track = Tracker();
 }
 
+int32_t CGUnit_C::TrackSpell() {
+    return s_track.spell;
+}
+
+void CGUnit_C::ClearPendingTrackCast() {
+    s_track.pendingCastSpell = 0;
+}
+
 bool CGUnit_C::CanAutoInteract() {
     CVar* v = CVar::Lookup("AutoInteract");
     return v != nullptr && v->GetInt() != 0;

@@ -10,6 +10,7 @@
 #include "events/Events.h"
 #include "model/IModel.h"
 #include "objects/ObjMgr.h"
+#include "objects/Player_C.h"
 #include "objects/Unit_C.h"
 #include "objects/UnitAnim.h"
 
@@ -340,6 +341,13 @@ float UnitModelScale(const CGUnit_C& unit) {
 
 /// Follow-ups of a sequence that just started.
 void CGUnit_C::OnSequenceChanged(uint32_t anim) {
+    // What waited for the end of the old sequence plays now.
+    CheckPendingImpactKit();
+    CheckProcImpactKitEffects();
+    CheckPendingMissileRelease(nullptr);
+    if (IsA(TYPE_PLAYER) && IsActivePlayer()) {
+        static_cast<CGPlayer_C*>(this)->ProcessDeferredSpellFeedback();
+    }
     UnitAnimScaleToGroundSpeed(*this);
     uint32_t duration = 0;
     if (anim == 105 && m_model != nullptr && ModelGetSequenceDuration(m_model, 105, &duration)) {

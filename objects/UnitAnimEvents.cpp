@@ -94,12 +94,8 @@ void CGUnit_C::HandleAnimEvent(const char* name, const C3Vector& position, uint3
         return;
     case Code("$AH0"): case Code("$AH1"): case Code("$AH2"): case Code("$AH3"): case Code("$BWP"):
     case Code("$CAH"): case Code("$CPP"): case Code("$CSS"): case Code("$DTH"):
-        // Combat events go to the combat code once it handles them; the
-        // death event's thud is this module's.
-        if (code == Code("$DTH")) {
-            PlayDeathThud();
-        }
-        (void)param;
+        // The attacker's combat events: the impact, the death thud, the bow pull.
+        HandleCombatAnimEvent(name, code, position, param);
         return;
     case Code("$SHR"): case Code("$SHL"): {
         const uint32_t hand = code == Code("$SHR") ? 0 : 1;

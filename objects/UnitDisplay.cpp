@@ -271,4 +271,6 @@ void CGUnit_C::UpdateAllDisplays(uint32_t now) {
             return 1;
         },
         &now);
+    // The missiles fly once a frame too.
+    UnitEffectUpdate();
 }

@@ -60,6 +60,7 @@ void CGUnit_C::ClientInitialize() {
 /// The module's start with each game, before any unit exists.
 void CGUnit_C::Initialize() {
     UnitSoundInitialize();
+    UnitEffectsInitialize();
     MirrorHandlerInitialize();
     ClearQuestIconHandles(1);
     InitTalkEmotes();
@@ -88,6 +89,7 @@ void CGUnit_C::Shutdown() {
 
 /// After the objects are gone.
 void CGUnit_C::PostShutdown() {
+    UnitEffectsShutdown();
     for (const EmotesRec*& slot : s_talkEmotes) {
         slot = nullptr;
     }

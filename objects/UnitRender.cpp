@@ -240,6 +240,12 @@ int CGUnit_C::GetSelectionHighlightColor(CImVector* out) const {
 
 /// Keeps the drawn-this-frame bit of the previous frame.
 void CGUnit_C::CheckRendering() {
+    // Drawn in the frame before the last, not in the last: what waits for
+    // the unit's animation events would wait for ever.
+    if ((m_renderFlags & 0x30) == 0x20) {
+        CheckPendingImpactKit();
+        CheckPendingMissileRelease(nullptr);
+    }
     m_renderFlags = (m_renderFlags & ~0x20u) | ((m_renderFlags & 0x10) ? 0x20u : 0u);
     m_renderFlags &= ~0x10u;
 }

@@ -155,6 +155,7 @@ void CGUnit_C::OnDeathAnimate() {
     }
     m_renderFlags |= UNITRENDER_DEATH_ANIM_PLAYED;
     PlayDeathAnim();
+    MaybeShowPlayerXPGained();
 }
 
 /// Mounts the unit on its mount display: the mount's model becomes the

@@ -73,7 +73,12 @@ CGUnit_C::CGUnit_C(uint32_t time, const CClientObjCreate* create, const CGObject
 /// Clears what the unit holds; sends nothing (a local target is simply
 /// forgotten).
 CGUnit_C::~CGUnit_C() {
+    KillSpellLoopedSound(-1);
     KillCreatureLoopSound();
+    FreePendingImpactKit();
+    if (UnitEffectCalls().clear != nullptr) {
+        UnitEffectCalls().clear(this);
+    }
     if (GetGUID() == m_activeMover) {
         m_activeMover = 0;
         StopHeartBeat();
@@ -156,6 +161,14 @@ void CGUnit_C::UpdateWorldObject() {
 
 /// Out of range: the movement stops too.
 void CGUnit_C::Disable() {
+    // The pending spell effects play before the unit leaves.
+    CheckPendingImpactKit();
+    CheckProcImpactKitEffects();
+    CheckPendingMissileRelease(nullptr);
+    KillSpellLoopedSound(-1);
+    if (UnitEffectCalls().clear != nullptr) {
+        UnitEffectCalls().clear(this);
+    }
     NamePlateRelease();
     KillCreatureLoopSound();
     CGObject_C::Disable();

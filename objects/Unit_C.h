@@ -54,6 +54,12 @@ struct CCombat {
 
     //                  interface
     void        SetClientInitData(const CClientObjCreate& create) { attackTarget = create.attackTarget; }
+    // melee combat messages: the client's attack and stop requests waiting
+    // for the server's answer.
+    uint32_t    attackSent = 0;
+    uint32_t    stopSent = 0;
+    uint64_t    IsAttacking() const { return attackTarget; }
+    void        SetAttacking(uint64_t victim);
 };
 
 // One attachment slot: an effect model linked to the character model, or a
@@ -112,6 +118,130 @@ struct UNITREACTIONIMPORTS {
 
 // Unit reaction: copies the table; null clears it.
 void        UnitReactionSetImports(const UNITREACTIONIMPORTS* imports);
+
+// ---- melee combat messages (UnitMeleeMessages.cpp) ----
+// What a melee round did to its victim.
+enum VICTIMSTATES : uint32_t {
+    VICTIMSTATE_MISS = 0, VICTIMSTATE_HIT = 1, VICTIMSTATE_DODGE = 2, VICTIMSTATE_PARRY = 3,
+    VICTIMSTATE_INTERRUPT = 4, VICTIMSTATE_BLOCK = 5, VICTIMSTATE_EVADE = 6, VICTIMSTATE_IMMUNE = 7,
+    VICTIMSTATE_DEFLECT = 8, NUM_VICTIMSTATES = 9,
+};
+// Hit info bits of a round read by the melee code.
+enum : uint32_t {
+    HITINFO_MISSED = 0x1, HITINFO_HIT_REACTION = 0x2, HITINFO_CRITICAL = 0x8, HITINFO_OFFHAND = 0x200,
+    HITINFO_NO_SWING = 0x1000, HITINFO_EXTENDED = 0x2000,
+};
+// Set on a victim whose next wound sound also plays the weapon's impact.
+enum : uint32_t { UNITSTATE_IMPACT_SOUND_DUE = 0x200 };
+constexpr uint32_t ATTACKROUND_PARTS = 5;
+
+// One melee round as the server reports it.
+struct ATTACKROUNDINFO {
+    uint64_t    attacker = 0;
+    uint64_t    victim = 0;
+    uint32_t    hitInfo = 0;
+    int32_t     totalDamage = 0;
+    int32_t     school[ATTACKROUND_PARTS] = {-1, -1, -1, -1, -1};
+    float       minimum[ATTACKROUND_PARTS] = {};
+    float       maximum[ATTACKROUND_PARTS] = {};
+    float       damage[ATTACKROUND_PARTS] = {};
+    int32_t     damageWhole[ATTACKROUND_PARTS] = {};
+    int32_t     absorbed[ATTACKROUND_PARTS] = {};
+    uint32_t    newVictimState = 0;
+    uint32_t    stateValues[3] = {};
+    int32_t     blocked = 0;
+    uint32_t    extension = 0;
+    float       outcome[8] = {};
+    float       multiplier = 0.0f;
+    uint32_t    roundNumber = 0;
+
+    //          interface
+    // Reads a round and adjusts its victim state to what the victim can
+    // show. False, with the round not to be used, when the body is cut
+    // short, a GUID is 0 or the victim is the attacker; parts past the five
+    // the round holds are read past.
+    bool        Unpack(CDataStore& msg);
+};
+// A parry without a drawn weapon and a block without an off-hand item are
+// deflections; a null victim changes nothing.
+void        AdjustAttackRoundInfoVictimState(ATTACKROUNDINFO& round, const CGUnit_C* victim);
+// The melee combat messages (321 to 328, 506): their handler, registered
+// with the unit module's other handlers and cleared at its end.
+int         OnUnitCombatEvent(void* param, uint32_t msgId, uint32_t time, CDataStore* msg);
+void        UnitCombatClientInitialize();
+void        UnitCombatClientShutdown();
+
+// ---- unit spell effects: what a unit holds of its casts, impacts and missiles ----
+struct SpellRec;
+struct SpellVisualRec;
+struct SpellVisualKitRec;
+struct SpellVisualEffectNameRec;
+// Why an attack or spell missed.
+enum MISS_REASON : uint32_t {
+    MISS_NONE = 0, MISS_MISS = 1, MISS_RESIST = 2, MISS_IMMUNE = 3, MISS_EVADE = 4, MISS_DODGE = 5,
+    MISS_PARRY = 6, MISS_BLOCK = 7, MISS_TEMPIMMUNE = 8, MISS_DEFLECT = 9,
+};
+// Where a unit effect hangs on its object's model (4: at the object's
+// position in the world).
+enum UNITEFFECTATTACHPPOINT : uint32_t {
+    UNITEFFECT_ATTACHBASE = 0, UNITEFFECT_ATTACHHEAD = 1, UNITEFFECT_ATTACHLEFTHAND = 2,
+    UNITEFFECT_ATTACHRIGHTHAND = 3, UNITEFFECT_ATTACHNONE = 4, UNITEFFECT_ATTACHBREATH = 5,
+    UNITEFFECT_ATTACHCHEST = 6, UNITEFFECT_ATTACHSPELLLEFT = 7, UNITEFFECT_ATTACHSPELLRIGHT = 8,
+    UNITEFFECT_ATTACHSPECIAL = 9, UNITEFFECT_ATTACHLOWERBODY = 10, UNITEFFECT_ATTACHUPPERBODY = 11,
+    NUM_UNITEFFECTATTACHPOINTS = 12,
+};
+// A spell's impact kit that waits on its caster for the caster's impact event.
+struct IMPACTEFFECTDESC {
+    TQLink<IMPACTEFFECTDESC> m_link;
+    uint64_t            victim;
+    uint64_t            caster;
+    const SpellVisualKitRec* impactKit;
+    int32_t             spell;
+};
+using IMPACTEFFECTLIST = TQList<IMPACTEFFECTDESC>;
+// An impact kit the spell code stored for a proc; it becomes a pending
+// impact at the unit's next sequence change.
+struct DEFERREDPROCIMPACT {
+    int32_t             spell;
+    uint64_t            target;
+    const SpellVisualKitRec* kit;
+};
+// One missile waiting on its caster for the release of the cast.
+struct MISSILESTRUCT {
+    CGObject_C*         source;
+    int32_t             spell;
+    uint64_t            target;         // 0: fly to the destination
+    NVeltrax::C3Vector  start;          // set at the release
+    NVeltrax::C3Vector  destination;
+    float               speed;          // yards per second
+    int32_t             ammoDisplayId;  // 0: the model handed to the launch flies
+    int32_t             ammoVariant;
+    int32_t             missileModel;   // effect-name id
+    int32_t             impactKit;
+    int32_t             motionMode;     // 0 flies 0.3 above the ground, 1 slides on it
+    uint8_t             hit;
+    MISS_REASON         missReason;
+    int32_t             loopingSound;
+};
+// The calls of the cast, impact and missile code into the one-shot effect
+// player and the proc effects, filled by the module that plays them. Every
+// entry may be null: nothing plays.
+struct UNITEFFECTCALLS {
+    void    (*playOneShotEffect)(CGObject_C* object, int32_t effectId, UNITEFFECTATTACHPPOINT point,
+                                 int32_t spell, bool removeAtEnd) = nullptr;
+    void    (*oneShotByID)(int32_t effectId, const uint64_t& guid, const NVeltrax::C3Vector* position,
+                           float facing, float scale, bool ownModel) = nullptr;
+    void    (*clearSpellPrecast)(const uint64_t& guid, int32_t spell) = nullptr;
+    void    (*addSpellProcOneShotEffects)(CGUnit_C* unit, int32_t spell, const SpellVisualKitRec* kit) = nullptr;
+    void    (*clear)(CGObject_C* object) = nullptr;
+    // A camera shake of the camera-shake table at a position.
+    void    (*playCameraShake)(uint32_t shakeId, const NVeltrax::C3Vector& position) = nullptr;
+    // Frees the standalone effects (the unit-effects shutdown).
+    void    (*shutdown)() = nullptr;
+};
+// Copies the table; null clears it.
+void        UnitEffectSetCalls(const UNITEFFECTCALLS* calls);
+const UNITEFFECTCALLS& UnitEffectCalls();
 
 class CGUnit_C : public CGObject_C {
 public:
@@ -546,7 +676,88 @@ public:
     static bool         TrackerBusy();
     // The tracker back to rest (a new game, tests).
     static void         ResetTracker();
+
+    //                  melee combat messages (UnitMeleeMessages.cpp)
+    // The swing animation a round asks of this unit as its attacker, -1 none.
+    int32_t             GetCombatSwingAnim(const ATTACKROUNDINFO& round) const;
+    void                PlayCombatAnim(const ATTACKROUNDINFO& round);
+    // Keeps a round until its victim's reaction is played (null: nothing).
+    void                SaveAttackRoundInfo(const ATTACKROUNDINFO* round);
+    void                OnAttackStop(uint64_t victim, int turnFlag);
+    // melee combat messages: the last round this unit swung
+    ATTACKROUNDINFO     m_attackRound;
+
+    //                  casting visuals (UnitCast.cpp)
+    void                SetCastingSpell(int32_t spell, bool letAnimFinish);
+    void                StartSpellFizzleTimer(int32_t spell, uint32_t ms);
+    void                StopSpellFizzleTimer(int32_t spell, uint8_t stopReason);
+    static int          SpellFizzleTimer(const void* data, void* unit);
+    void                PendingPrecastInterrupt(int32_t spell);
+    void                PlayCastVisual(bool precast, int32_t spell, const SpellVisualKitRec* kit);
+    void                PlayCastAnim(bool precast, const SpellVisualKitRec* kit);
+    bool                IsPlayingCastAnim() const;
+    void                PlaySpellLoopedSound(int32_t soundId, int32_t spell);
+    void                KillSpellLoopedSound(int32_t spell);
+    static void         SpellCancelled(int32_t spell);
+    const SpellVisualRec* GetAppropriateSpellVisual(const SpellRec* spell, SpellVisualRec& out) const;
+    // The spell of the running tracking, and the end of the cast its
+    // arrival would start (facing and tracking).
+    static int32_t      TrackSpell();
+    static void         ClearPendingTrackCast();
+
+    //                  impact kits (UnitImpact.cpp)
+    void                SetImpactKitEffect(int32_t spell, CGUnit_C* victim, const SpellVisualKitRec* kit,
+                                           int immediate);
+    void                SaveImpactEffect(uint64_t victim, const SpellVisualKitRec* kit, int32_t spell);
+    void                CheckPendingImpactKit();
+    void                CheckProcImpactKitEffects();
+    void                PlayImpactKit(int32_t spell, const SpellVisualKitRec* kit, bool playAnim);
+    void                PlayWoundAnim();
+    void                PlayParryAnim();
+    bool                IsInMelee() const;
+    MISS_REASON         AdjustVictimState(MISS_REASON reason) const;
+    // The attacker's combat events ("$CAH", "$AH0".."$AH3", "$DTH", "$BWP",
+    // "$CPP", "$CSS"); code is the first four characters as one word.
+    void                HandleCombatAnimEvent(const char* name, uint32_t code, const NVeltrax::C3Vector& position,
+                                              uint32_t param);
+
+    //                  missiles (Missile.cpp)
+    void                CheckPendingMissileRelease(const NVeltrax::C3Vector* position);
+
+    //                  unit spell effects: storage and release (UnitSpellEffects.cpp)
+    MISSILESTRUCT*      StoreSpellMissileEffect(uint64_t target, const NVeltrax::C3Vector& destination, float speed,
+                                                int32_t ammoDisplayId, int32_t ammoVariant,
+                                                const SpellVisualRec* visual, bool hit, MISS_REASON missReason,
+                                                int32_t spell);
+    void                SetProcImpactKitEffect(int32_t spell, uint64_t target, const SpellVisualKitRec* kit);
+    void                MaybeSaveChainSpellTargets(int32_t spell, const uint64_t* targets, uint32_t count);
+    void                FreePendingImpactKit();
+    void                SetRangedStandAnim();
+    bool                IsInRangedAnim() const;
+    void                SpellDelayed(int32_t delay);
+
+    // unit spell effects: casts, impacts and missiles (fxcast)
+    int32_t             m_pendingPrecastSpell = 0;
+    int32_t             m_loopedSoundSpell = 0;
+    int32_t             m_loopedSoundHandle = 0;
+    IMPACTEFFECTLIST    m_pendingImpacts;
+    TQGrowableArray<DEFERREDPROCIMPACT> m_deferredProcImpacts;
+    TQGrowableArray<MISSILESTRUCT> m_missiles;
+    int32_t             m_pendingMissileSound = 0;
+    int32_t             m_pendingMissileShake = 0;
+    TQGrowableArray<uint64_t> m_chainTargets;
+
+    //                  combat log (CombatLog.cpp, CombatLogHandlers.cpp)
+    // Floating "XP: n" text over the unit's name.
+    void                AddWorldXPGainText(int32_t experience);
+    // Keeps an experience gain to be shown with the unit's death.
+    void                StoreXPGain(int32_t experience, int32_t base);
+    // Shows a kept gain (the death animation has started) and forgets it.
+    void                MaybeShowPlayerXPGained();
 };
+
+// combat log: the unit's death line waits for its experience line (m_displayFlags).
+enum : uint32_t { UNITDISPLAY_XP_PENDING = 0x80 };
 
 // What a right click on a unit needs of the layers above (the player's
 // actions, the game interface, the spells, reactions); a missing entry
@@ -614,5 +825,29 @@ void        OnPendingMoveStateChange(uint64_t guid, uint32_t msgId, uint32_t tim
 void        OnCollideFalling(uint64_t guid, uint32_t time);
 void        OnCollideFallLand(uint64_t guid, uint32_t time, uint32_t flagsBefore, int jumped);
 void        OnMoveUpdate(uint64_t guid, uint32_t time);
+
+//                      interface: unit spell effects (UnitSpellEffects.cpp, Missile.cpp)
+// The twelve hard-coded effects by name from the effect-name table, and
+// "maxOneShotUnitEffects"; with each game's start of the unit module.
+void        UnitEffectsInitialize();
+void        LoadUnitEffectNames();
+// Frees every flying missile and every standalone one-shot effect.
+void        UnitEffectsShutdown();
+// The record of a hard-coded effect 0 to 11, or null.
+const SpellVisualEffectNameRec* UnitEffectHardcodedRecord(uint32_t effect);
+// Clears the links and looks of a copied unit model (portraits).
+void        ClearSpecialEffects(HMODEL__* model);
+// The link point of an attach point (-1 for UNITEFFECT_ATTACHNONE and
+// out-of-range points).
+int32_t     UnitEffectGetLinkPointFromAttachment(UNITEFFECTATTACHPPOINT point);
+// Missiles: a launch, the aim of a spell's missile, and the frame's move
+// and draw (camera position and target; nothing without them).
+void        UnitEffectAddMissile(const MISSILESTRUCT& request, HMODEL__* reuse);
+uint32_t    GetMissileTargetLocation(uint64_t caster, int32_t spell);
+bool        GetMissileTargetPosition(CGObject_C* target, uint32_t location, NVeltrax::C3Vector& out);
+void        RenderMissiles(const NVeltrax::C3Vector* cameraPos, const NVeltrax::C3Vector* cameraTarget);
+// The module's per-frame work: the missiles, at the world scene's camera.
+void        UnitEffectUpdate();
+uint32_t    UnitEffectMissileCount();
 
 #endif

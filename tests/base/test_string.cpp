@@ -359,6 +359,43 @@ TEST(StrOwnFormatter, ConversionsItCannotPassOnWriteNothing) {
     EXPECT_EQ(OwnStr("<%99999999d>", 5), "<>");
 }
 
+// The plain conversions of displayed lines write what the C library
+// writes, cut at every destination size alike.
+TEST(StrFormat, PlainConversionsWriteWhatTheCLibraryWrites) {
+    struct Case {
+        const char* format;
+        int32_t     value;
+    } ints[] = {
+        {"[%d]", 0}, {"[%d]", -1}, {"[%i]", INT32_MIN}, {"[%d]", INT32_MAX}, {"[%u]", -1},
+        {"[%1$d]", 123456}, {"[%1$u]", INT32_MIN},
+    };
+    for (const Case& c : ints) {
+        for (uint32_t size = 1; size <= 16; ++size) {
+            char ours[16];
+            char libc[16];
+            std::memset(ours, 'X', sizeof ours);
+            std::memset(libc, 'X', sizeof libc);
+            const char* plainFormat = std::strstr(c.format, "1$") != nullptr
+                                          ? (std::strchr(c.format, 'u') ? "[%u]" : "[%d]")
+                                          : c.format;
+            int n = QStrFormatText(ours, size, c.format, c.value);
+            int m = std::snprintf(libc, size, plainFormat, c.value);
+            EXPECT_EQ(std::string(ours), std::string(libc)) << c.format << " " << c.value << " size " << size;
+            EXPECT_EQ(n, m < int(size) ? m : int(size) - 1) << c.format << " size " << size;
+        }
+    }
+    const std::string whole = "<Gravel|Boar>";
+    for (uint32_t size = 1; size <= 16; ++size) {
+        char ours[16];
+        QStrFormatText(ours, size, "<%s|%2$s>", "Gravel", "Boar");
+        EXPECT_EQ(std::string(ours), whole.substr(0, size - 1)) << size;
+    }
+    char buf[32];
+    const char* none = nullptr;
+    QStrFormatText(buf, sizeof buf, "<%s>", none);
+    EXPECT_STREQ(buf, "<(null)>") << "a null text takes the C library's road";
+}
+
 TEST(StrFormat, UsesOnlyTheSuppliedArguments) {
     char buf[64];
     EXPECT_EQ(QStrFormat(buf, sizeof buf, "%s hits %s for %d", "Wolf", "you", 12), 20);

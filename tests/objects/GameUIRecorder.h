@@ -53,7 +53,6 @@ public:
         imports.startCinematic = [](int32_t id) { Line("cinematic %d", id); };
         imports.openContainer = [](uint64_t c) { Line("container %llx", U(c)); };
         imports.updateBuffDuration = [](uint32_t slot, int32_t d) { Line("buff %u %d", slot, d); };
-        imports.showHealingFeedback = [](uint64_t g, int32_t n) { Line("heal %llx %d", U(g), n); };
         imports.onItemPush = [](uint64_t r, uint32_t bag, int32_t item, int32_t n, uint32_t rnd, int32_t p, int32_t a) {
             Line("itemPush %llx %u %d %d %u %d %d", U(r), bag, item, n, rnd, p, a);
         };
@@ -97,6 +96,30 @@ public:
         imports.openTabardFrame = [](uint64_t v) { Line("tabard %llx", U(v)); };
         imports.tabardVendor = [] { return s_current->tabardVendor; };
         imports.isIgnored = [](uint64_t g) { return s_current->ignored == g && g != 0; };
+        // combat feedback: "feedback <guid> <amount> <school> <flags>", "heal <guid> <amount>",
+        // "spellmiss <guid> <reason>", "envdmg <type> <damage>"
+        imports.combatFeedback = [](uint64_t guid, int32_t amount, int32_t school, uint32_t flags) {
+            char text[96];
+            std::snprintf(text, sizeof text, "feedback %llx %d %d 0x%x", static_cast<unsigned long long>(guid),
+                          amount, school, flags);
+            s_current->lines.push_back(text);
+        };
+        imports.healingFeedback = [](uint64_t guid, int32_t amount) {
+            char text[64];
+            std::snprintf(text, sizeof text, "heal %llx %d", static_cast<unsigned long long>(guid), amount);
+            s_current->lines.push_back(text);
+        };
+        imports.showSpellMissFeedback = [](uint64_t guid, uint32_t reason) {
+            char text[64];
+            std::snprintf(text, sizeof text, "spellmiss %llx %u", static_cast<unsigned long long>(guid), reason);
+            s_current->lines.push_back(text);
+        };
+        imports.showCombatFeedbackEnvDmg = [](uint32_t type, int32_t damage) {
+            s_current->lines.push_back("envdmg " + std::to_string(type) + " " + std::to_string(damage));
+        };
+        imports.triggerTutorial = [](uint32_t tutorial) {
+            s_current->lines.push_back("tutorial " + std::to_string(tutorial));
+        };
         // the active player's state
         imports.spellBookAddKnownSpell = [](int32_t spell, int32_t slot, int refresh) {
             s_current->Add("book add", {spell, slot, refresh});

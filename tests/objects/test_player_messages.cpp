@@ -70,7 +70,8 @@ TEST(PlayerMessageTable, HoldsEveryIdOnceInRisingOrder) {
     EXPECT_EQ(handlerOf(451), OnNpcPetitionEvent);
     EXPECT_EQ(handlerOf(496), OnGuildEmblemActivate);
     EXPECT_EQ(handlerOf(296), CGPlayer_C::OnInitialSpells);
-    EXPECT_EQ(handlerOf(585), nullptr);  // the spell log: another module's
+    EXPECT_EQ(handlerOf(585), OnSpellMissLog);
+    EXPECT_EQ(handlerOf(345), nullptr);  // resurrection requests: another module's
 }
 
 struct EventCase {

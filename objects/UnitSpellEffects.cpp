@@ -1,0 +1,257 @@
+// The unit-effects module's storage: the hard-coded effect names, the
+// module's start and end, the impact pool, and the unit operations that
+// store spell effects for later (missiles, proc impacts, chain targets),
+// release them, keep the ranged stand animation and push back the fizzle
+// timer of a delayed cast.
+
+#include <cstring>
+#include <new>
+
+#include "db/ClientDB.h"
+#include "events/Events.h"
+#include "model/IModel.h"
+#include "objects/ObjMgr.h"
+#include "objects/UnitAnim.h"
+#include "objects/UnitEffects.h"
+#include "objects/Unit_C.h"
+#include "screen/Screen.h"
+
+using namespace NVeltrax;
+
+namespace {
+
+constexpr uint32_t kNumHardcodedEffects = 12;
+const char* const kHardcodedEffectNames[kNumHardcodedEffects] = {
+    "HARDCODED Footstep Water Run Spray", "HARDCODED Footstep Water Walk Spray",
+    "HARDCODED Breath Underwater",        "HARDCODED Breath Cold",
+    "HARDCODED Loot Art",                 "HARDCODED Unit Level Up",
+    "HARDCODED Mount Poof",               "HARDCODED Inebriated Bubbles",
+    "HARDCODED PetLoyalty Up Base",       "HARDCODED PetLoyalty Up Head",
+    "HARDCODED PetLoyalty Down Base",     "HARDCODED PetLoyalty Down Head",
+};
+
+// The link points of the attach points; -1 stands in the world.
+const int32_t kLinkPoints[NUM_UNITEFFECTATTACHPOINTS] = {19, 20, 21, 22, -1, 17, 34, 23, 24, 25, 16, 15};
+
+constexpr uint32_t kImpactsPerBlock = 100;
+constexpr uint32_t kRangedStandMs = 5000;
+
+// The module's file-scope state.
+struct UNITEFFECTSTATE {
+    const SpellVisualEffectNameRec* hardcoded[kNumHardcodedEffects] = {};
+    CDataAllocator  impacts{sizeof(IMPACTEFFECTDESC), kImpactsPerBlock};
+    UNITEFFECTCALLS calls;
+};
+UNITEFFECTSTATE s_effects;
+
+}  // namespace
+
+void UnitEffectSetCalls(const UNITEFFECTCALLS* calls) {
+    s_effects.calls = calls != nullptr ? *calls : UNITEFFECTCALLS();
+}
+
+const UNITEFFECTCALLS& UnitEffectCalls() {
+    return s_effects.calls;
+}
+
+/// Takes an impact record from the pool; its bytes read 0xEE until set.
+IMPACTEFFECTDESC* UnitEffectNewImpact() {
+    void* raw = s_effects.impacts.GetData(0, __FILE__, __LINE__);
+    std::memset(raw, 0xEE, sizeof(IMPACTEFFECTDESC));
+    return new (raw) IMPACTEFFECTDESC();
+}
+
+/// Unlinks the record and returns it to the pool filled with 0xDD.
+void UnitEffectFreeImpact(IMPACTEFFECTDESC* desc) {
+    if (desc == nullptr) {
+        return;
+    }
+    desc->~IMPACTEFFECTDESC();
+    std::memset(static_cast<void*>(desc), 0xDD, sizeof(IMPACTEFFECTDESC));
+    s_effects.impacts.PutData(desc, __FILE__, __LINE__);
+}
+
+/// Fills the twelve hard-coded records in table order: the first name a
+/// row equals takes it, and a later row of the same name wins. A name the
+/// table lacks is reported and stays empty (its effect then plays nothing).
+void LoadUnitEffectNames() {
+    for (const SpellVisualEffectNameRec*& rec : s_effects.hardcoded) {
+        rec = nullptr;
+    }
+    const int32_t rows = g_spellVisualEffectNameDB.GetNumRecords();
+    for (int32_t row = 0; row < rows; ++row) {
+        const SpellVisualEffectNameRec* rec = g_spellVisualEffectNameDB.GetRecordByIndex(row);
+        if (rec == nullptr || rec->m_Name == nullptr) {
+            continue;
+        }
+        for (uint32_t i = 0; i < kNumHardcodedEffects; ++i) {
+            if (std::strcmp(rec->m_Name, kHardcodedEffectNames[i]) == 0) {
+                s_effects.hardcoded[i] = rec;
+                break;
+            }
+        }
+    }
+    for (uint32_t i = 0; i < kNumHardcodedEffects; ++i) {
+        if (s_effects.hardcoded[i] == nullptr) {
+            SysMsgPrintf(SYSMSG_WARNING, SYSMSG_CAT_OBJECTS, "MISSINGUNITEFFECT|%s", kHardcodedEffectNames[i]);
+        }
+    }
+}
+
+void UnitEffectsInitialize() {
+    LoadUnitEffectNames();
+    CVar::Register("maxOneShotUnitEffects", "maximum number of one shot unit effects allowed to play at once", 1,
+                   "64", nullptr, 1, false, nullptr);
+}
+
+/// Frees what flies and stands alone; the effects on objects go with their
+/// objects.
+void UnitEffectsShutdown() {
+    UnitEffectDestroyMissiles();
+    if (s_effects.calls.shutdown != nullptr) {
+        s_effects.calls.shutdown();
+    }
+    if (s_effects.impacts.DataUsed() == 0) {
+        s_effects.impacts.Clear(__FILE__, __LINE__);
+    }
+}
+
+const SpellVisualEffectNameRec* UnitEffectHardcodedRecord(uint32_t effect) {
+    return effect < kNumHardcodedEffects ? s_effects.hardcoded[effect] : nullptr;
+}
+
+int32_t UnitEffectGetLinkPointFromAttachment(UNITEFFECTATTACHPPOINT point) {
+    return point < NUM_UNITEFFECTATTACHPOINTS ? kLinkPoints[point] : -1;
+}
+
+/// A copy of a unit's model (a portrait) loses the effects linked to it and
+/// the looks the proc effects gave it.
+void ClearSpecialEffects(HMODEL__* model) {
+    if (model == nullptr) {
+        return;
+    }
+    for (int32_t link : kLinkPoints) {
+        if (link >= 0) {
+            ModelClearLink(model, uint32_t(link));
+        }
+    }
+    ModelSetVertexAlpha(model, 255.0f, 2, 1);
+    ModelSetVertexColor(model, 255, 255, 255, 1);
+    ModelRemoveObjectLookAt(model, 6);
+    ModelRemoveObjectFaceDir(model, 4);
+    ModelRemoveObjectFaceDir(model, 5);
+}
+
+/// Drops the unit's pending impacts without playing them.
+void CGUnit_C::FreePendingImpactKit() {
+    while (IMPACTEFFECTDESC* desc = m_pendingImpacts.Head()) {
+        m_pendingImpacts.UnlinkNode(desc);
+        UnitEffectFreeImpact(desc);
+    }
+}
+
+/// Keeps one missile request until the cast's release; null without a
+/// visual record, or when the unit already holds as many as it may.
+MISSILESTRUCT* CGUnit_C::StoreSpellMissileEffect(uint64_t target, const C3Vector& destination, float speed,
+                                                 int32_t ammoDisplayId, int32_t ammoVariant,
+                                                 const SpellVisualRec* visual, bool hit, MISS_REASON missReason,
+                                                 int32_t spell) {
+    if (visual == nullptr || m_missiles.Count() >= UNIT_MAX_PENDING_MISSILES) {
+        return nullptr;
+    }
+    MISSILESTRUCT* m = m_missiles.New();
+    m->source = this;
+    m->spell = spell;
+    m->target = target;
+    m->start = C3Vector();
+    m->destination = destination;
+    m->speed = speed;
+    m->ammoDisplayId = ammoDisplayId;
+    m->ammoVariant = ammoVariant;
+    m->missileModel = visual->m_MissileModel;
+    m->impactKit = visual->m_ImpactKit;
+    m->motionMode = visual->m_MissilePathType;
+    m->hit = hit ? 1 : 0;
+    m->missReason = missReason;
+    m->loopingSound = visual->m_MissileSound;
+    return m;
+}
+
+void CGUnit_C::SetProcImpactKitEffect(int32_t spell, uint64_t target, const SpellVisualKitRec* kit) {
+    if (m_deferredProcImpacts.Count() >= UNIT_MAX_DEFERRED_PROC_IMPACTS) {
+        return;
+    }
+    DEFERREDPROCIMPACT* d = m_deferredProcImpacts.New();
+    d->spell = spell;
+    d->target = target;
+    d->kit = kit;
+}
+
+/// The targets of the last chain spell, in their order (at most
+/// UNIT_MAX_CHAIN_TARGETS); an empty list empties them.
+void CGUnit_C::MaybeSaveChainSpellTargets(int32_t spell, const uint64_t* targets, uint32_t count) {
+    m_chainSpell = spell;
+    if (targets == nullptr) {
+        count = 0;
+    }
+    if (count > UNIT_MAX_CHAIN_TARGETS) {
+        count = UNIT_MAX_CHAIN_TARGETS;
+    }
+    m_chainTargets.SetCount(count);
+    for (uint32_t i = 0; i < count; ++i) {
+        m_chainTargets[i] = targets[i];
+    }
+}
+
+/// The ready pose of the ranged weapon for five seconds after a ranged
+/// spell starts; without a ranged weapon a held pose ends.
+void CGUnit_C::SetRangedStandAnim() {
+    const uint32_t* ranged = GetVirtualItem(2, false);
+    const uint8_t classId = ranged != nullptr ? uint8_t(ranged[0]) : 0;
+    if (ranged != nullptr && classId == 2) {
+        const uint8_t subclass = uint8_t(ranged[0] >> 8);
+        const int32_t anim = subclass == 2 ? 29 : subclass == 3 ? 48 : 111;
+        m_rangedStandTime = EventGetTime() + kRangedStandMs;
+        if (m_rangedStandTime == 0) {
+            m_rangedStandTime = 1;
+        }
+        if (anim != m_rangedStandAnim) {
+            m_rangedStandAnim = anim;
+            if (ClearAnimation(uint32_t(anim))) {
+                PlayStandAnimation();
+            }
+        }
+        return;
+    }
+    if (m_rangedStandTime != 0) {
+        if (m_rangedStandAnim >= 0 && uint32_t(m_rangedStandAnim) <= MAXID_ANIMATIONDATAENUM &&
+            ClearAnimation(uint32_t(m_rangedStandAnim))) {
+            PlayStandAnimation();
+        }
+        m_rangedStandAnim = -1;
+        m_rangedStandTime = 0;
+    }
+}
+
+bool CGUnit_C::IsInRangedAnim() const {
+    switch (m_currentAnims[0]) {
+    case 46: case 49: case 105: case 106: case 107: case 109: case 110: case 111: case 112:
+        return true;
+    default:
+        return false;
+    }
+}
+
+/// A delayed cast: the fizzle timer runs the delay longer than it had left.
+void CGUnit_C::SpellDelayed(int32_t delay) {
+    if (m_spellFizzleTimer == 0 || delay == 0) {
+        return;
+    }
+    const float remaining = EventGetRemainingTime(m_spellFizzleTimer);
+    EventKillTimer(m_spellFizzleTimer, SpellFizzleTimer, "SpellFizzleTimer");
+    int64_t ms = int64_t(delay) + QSaturate<int32_t>(1000.0 * double(remaining));
+    if (ms < 0) {
+        ms = 0;
+    }
+    m_spellFizzleTimer = EventSetTimer(uint32_t(ms > 0x7FFFFFFF ? 0x7FFFFFFF : ms), SpellFizzleTimer, this);
+}

@@ -1,0 +1,193 @@
+// A fight at our own world server: the game's start registers the melee
+// messages with the unit module, so the boar's attack start and its round
+// reach the units (melee state, the saved round, the player's target) and
+// the combat log; the
+// player's sheathing and its combat mode, which draws the weapons again, go
+// out as message 478; the boar's attack stop ends its melee state.
+
+#include <cstring>
+
+#include "../net/NetFixture.h"
+#include "../net/NetTestServers.h"
+#include "../objects/GameUIRecorder.h"
+
+#include "app/ClientGame.h"
+#include "events/EvtContext.h"
+#include "objects/Objects.h"
+#include "tools/objwrite/CombatWriter.h"
+#include "tools/objwrite/ObjWriter.h"
+
+using namespace nettest;
+
+namespace {
+
+constexpr uint64_t kHero = 0x0000000000002C11ull;
+constexpr uint64_t kBoar = 0xF130000000002C22ull;
+constexpr uint32_t kMark = 601;      // a message our server ignores: everything before it has arrived
+constexpr uint32_t kFight = 602;     // our server answers with the boar's attack and a round
+constexpr uint32_t kStop = 603;      // ... with the boar's attack stop
+
+uint32_t s_now = 0;
+uint32_t Clock() { return s_now; }
+void Wait(uint32_t ms) {
+    if (ms != QINFINITE) s_now += ms;
+}
+bool NoInput(uint32_t, void*) { return false; }
+void Size(int* w, int* h, void*) {
+    *w = 800;
+    *h = 600;
+}
+
+std::vector<objwrite::Field> Unit(uint64_t guid, uint32_t typeMask, uint32_t flags) {
+    std::vector<objwrite::Field> f = objwrite::GuidField("OBJECT_FIELD_GUID", guid);
+    f.push_back({"OBJECT_FIELD_TYPE", typeMask});
+    f.push_back({"OBJECT_FIELD_SCALE_X", objwrite::FloatBits(1.0f)});
+    f.push_back({"UNIT_FIELD_HEALTH", 200});
+    f.push_back({"UNIT_FIELD_MAXHEALTH", 200});
+    f.push_back({"UNIT_FIELD_FLAGS", flags});
+    return f;
+}
+
+class CombatRoad : public NetFixture {
+protected:
+    static void SetUpTestSuite() { ObjectAllocInitialize(); }
+
+    void SetUp() override {
+        NetFixture::SetUp();
+        s_now = OsGetAsyncTimeMsPrecise() + 100000u;
+        static const OSINPUTSOURCE source = {NoInput, nullptr, nullptr, Size, nullptr, nullptr};
+        OsInputSetSource(&source);
+        EventSetClock(Clock);
+        EventSetWaitHook(Wait);
+        EventInitialize(1, 0);
+        m_handle = EventCreateContextEx(1, nullptr, nullptr, 10, 0);
+        uint32_t id = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(m_handle));
+        int32_t token = INSTANCEID_NO_LOCK;
+        m_context = EvtContext::s_idTable.Lock(id, 0, &token);
+        EvtContext::s_idTable.Unlock(token);
+        PropSelectContext(m_context->m_propContext);
+        PropSet(PROPERTY_EVENTCONTEXT, m_handle);
+    }
+    void TearDown() override {
+        PropSelectContext(nullptr);
+        EventPostCloseEx(m_handle);
+        EventDoMessageLoop();
+        EventDestroy();
+        EventSetWaitHook(nullptr);
+        EventSetClock(nullptr);
+        OsInputSetSource(nullptr);
+        NetFixture::TearDown();
+        QRegDestroy();
+    }
+    std::vector<Bytes> Received(uint32_t id) {
+        std::lock_guard<std::mutex> g(m_world->State().lock);
+        std::vector<Bytes> out;
+        for (const Bytes& p : m_world->State().received) {
+            if (p.size() >= 4 && GetU32(p.data()) == id) out.push_back(p);
+        }
+        return out;
+    }
+    void Ask(uint32_t id) {
+        CDataStore msg;
+        msg.Put(id);
+        msg.Finalize();
+        ClientServices_Send(&msg);
+    }
+    void Settle() {
+        size_t marks = Received(kMark).size();
+        Ask(kMark);
+        ASSERT_TRUE(Pump([&] { return Received(kMark).size() > marks; }));
+    }
+
+    HEVENTCONTEXT m_handle = nullptr;
+    EvtContext* m_context = nullptr;
+    WorldServer* m_world = nullptr;
+};
+
+TEST_F(CombatRoad, MeleeMessagesAndSheathingAtTheWorldServer) {
+    WorldServerConfig wc;
+    wc.characters = {{kHero, "Brannoc", 9}};
+    {
+        objwrite::Movement heroAt;
+        objwrite::Movement boarAt;
+        boarAt.x = 3.0f;
+        objwrite::UpdateWriter w;
+        w.Create(4, kHero, heroAt, Unit(kHero, 25, 0x8), 1);
+        w.Create(3, kBoar, boarAt, Unit(kBoar, 9, 0));
+        wc.replies[61] = {ServerMsg(169, w.Update())};
+    }
+    objwrite::AttackRound round;
+    round.hitInfo = 0x2;
+    round.attacker = kBoar;
+    round.victim = kHero;
+    round.totalDamage = 17;
+    round.parts = {{0, 17.0f, 17, 0}};
+    round.victimState = 1;
+    wc.replies[kFight] = {ServerMsg(321, objwrite::AttackPairBytes(kBoar, kHero)),
+                          ServerMsg(328, objwrite::AttackRoundBytes(round))};
+    wc.replies[kStop] = {ServerMsg(322, objwrite::AttackStopBytes(kBoar, kHero, 0))};
+    WorldServer theWorld(wc);
+    m_world = &theWorld;
+    RedirectServer theRedirect("127.0.0.1:" + std::to_string(theWorld.Port()));
+    LoginServerConfig lc;
+    lc.realms = {RealmEntry{1, 0, "Test Realm", "127.0.0.1:" + std::to_string(theRedirect.Port()), 0}};
+    LoginServer theLogin(lc);
+    theWorld.SetKeyFrom(&theLogin.State());
+
+    Herald::ClientLink::SetPortForTests(theLogin.Port());
+    ClientServices_Logon("player", "secret");
+    ASSERT_TRUE(Pump([] { return Reported(LOGIN_STATE_DISCONNECTED); }));
+    ClientServices_SelectRealm("Test Realm", 0);
+    ClientServices_Connect();
+    ASSERT_TRUE(Pump([] { return ClientServices_GetCurrent()->StatusComplete() && ClientServices_IsConnected(); }));
+    ClientServices_AccountLogin("player", "x", 0, 0);
+    ASSERT_TRUE(Pump([] { return OpDone(COP_AUTHENTICATE); }));
+    ClientServices_GetCharacterList();
+    ASSERT_TRUE(Pump([] { return OpDone(COP_GET_CHARACTERS); }));
+    const CHARACTER_INFO* character = ClientServices_GetCurrent()->Character(0);
+    ASSERT_TRUE(ClientInitializeGame(character->map, NVeltrax::C3Vector(character->position[0],
+                                                                         character->position[1],
+                                                                         character->position[2])));
+    GameUIRecorder ui;
+    GAMEUIIMPORTS imports = GameUIImports();
+    imports.getText = [](const char* key) { return key; };  // each combat-log line shows as its key
+    GameUISetImports(&imports);
+    ClientServices_CharacterLogin(kHero, 0, nullptr);
+    ASSERT_TRUE(Pump([] { return ClntObjMgrActiveCount() == 2; }));
+    auto* hero = static_cast<CGPlayer_C*>(OBJECT_PTR(kHero));
+    auto* boar = static_cast<CGUnit_C*>(OBJECT_PTR(kBoar));
+    ASSERT_NE(hero, nullptr);
+    ASSERT_NE(boar, nullptr);
+
+    // The boar attacks: its melee state, its round kept for the player's
+    // reaction, the player's impact sound due, the boar as the target.
+    Ask(kFight);
+    ASSERT_TRUE(Pump([&] { return (boar->m_displayFlags & UNITSTATE_ROUND_SAVED) != 0; }));
+    EXPECT_EQ(boar->m_combat.IsAttacking(), kHero);
+    EXPECT_EQ(boar->m_attackRound.totalDamage, 17);
+    EXPECT_TRUE(hero->m_displayFlags & UNITSTATE_IMPACT_SOUND_DUE);
+    EXPECT_EQ(ui.locked, kBoar);
+    EXPECT_EQ(ui.Matching("chat").size(), 1u);
+
+    // Sheathing goes out; combat mode draws the weapons again.
+    hero->SetSheathed(true);
+    hero->CombatModeEnter(kBoar);
+    EXPECT_TRUE(CGPlayer_C::IsInCombatMode());
+    EXPECT_EQ(ui.Matching("event 170").size(), 1u);
+    Settle();
+    std::vector<Bytes> sheathes = Received(478);
+    ASSERT_EQ(sheathes.size(), 2u);
+    EXPECT_EQ(sheathes[0], (Bytes{0xDE, 0x01, 0x00, 0x00, 0x01}));
+    EXPECT_EQ(sheathes[1], (Bytes{0xDE, 0x01, 0x00, 0x00, 0x00}));
+
+    Ask(kStop);
+    ASSERT_TRUE(Pump([&] { return boar->m_combat.IsAttacking() == 0; }));
+
+    ClientDestroyGame(0, 0, 0);
+    EXPECT_FALSE(CGPlayer_C::IsInCombatMode());
+    EXPECT_EQ(CGPlayer_C::CombatModeTimer(), 0u);
+    ClientServices_Disconnect();
+    m_world = nullptr;
+}
+
+}  // namespace
