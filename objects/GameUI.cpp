@@ -101,7 +101,6 @@ void GameUITriggerTutorial(uint32_t tutorial) {
 }
 
 // --- player services ----------------------------------------------------
-// combat log
 
 void GameUIOpenLoot(uint64_t object, uint32_t copper, uint32_t lootType) {
     if (s_imports.openLoot != nullptr) {

@@ -157,12 +157,6 @@ struct GAMEUIIMPORTS {
                                      float param) = nullptr;
     void        (*destroyShardVisual)(void* visual) = nullptr;
     void        (*spellAnimEvent)(uint32_t tag, const char* rest, const float position[3], uint32_t value) = nullptr;
-    // combat log: script functions without arguments or results, and the
-    // combat feedback of a unit (damage with its school and flags; healing)
-    void        (*registerScriptFunction)(const char* name, void (*function)()) = nullptr;
-    void        (*unregisterScriptFunction)(const char* name) = nullptr;
-    void        (*combatFeedback)(uint64_t guid, int32_t damage, int32_t school, uint32_t flags) = nullptr;
-    void        (*healingFeedback)(uint64_t guid, int32_t amount) = nullptr;
 };
 
 // Copies the table; null clears it.
@@ -306,12 +300,5 @@ void        GameUICancelAura(int32_t spell);
 void*       GameUICreateShardVisual(const float position[3], float radius, int32_t spell, uint8_t kind, float param);
 void        GameUIDestroyShardVisual(void* visual);
 void        GameUISpellAnimEvent(uint32_t tag, const char* rest, const float position[3], uint32_t value);
-// combat log
-// The localised text of a key, or null when the interface has none.
-const char* GameUIFindText(const char* key);
-void        GameUIRegisterScriptFunction(const char* name, void (*function)());
-void        GameUIUnregisterScriptFunction(const char* name);
-void        GameUICombatFeedback(uint64_t guid, int32_t damage, int32_t school, uint32_t flags);
-void        GameUIHealingFeedback(uint64_t guid, int32_t amount);
 
 #endif

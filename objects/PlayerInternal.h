@@ -9,6 +9,7 @@
 #include "db/DBSkill.h"
 #include "net/NetClient.h"
 #include "objects/Container_C.h"
+#include "objects/Item_C.h"
 #include "objects/ObjMgr.h"
 #include "objects/Player_C.h"
 
@@ -63,15 +64,13 @@ inline void SkipRest(CDataStore* msg) {
     }
 }
 
-// A container's slot count, bounded by the slots its block holds.
+// A container's slot count (bounded by its slot view) and the item in a slot.
 inline uint32_t ContainerSlotCount(const CGContainer_C* container) {
-    uint32_t count = container->m_container[CONTAINER_FIELD_NUM_SLOTS];
-    uint32_t room = (uint32_t(CONTAINER_BLOCK_WORDS) - uint32_t(CONTAINER_FIELD_SLOT_1)) / 2;
-    return count < room ? count : room;
+    return container->NumSlots();
 }
 
 inline uint64_t ContainerSlotGUID(const CGContainer_C* container, uint32_t slot) {
-    return FieldGUID(container->m_container, uint32_t(CONTAINER_FIELD_SLOT_1) + 2 * slot);
+    return container->m_bag.GetItemGUID(slot);
 }
 
 }  // namespace playerinternal

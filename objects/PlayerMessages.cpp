@@ -47,8 +47,6 @@ struct PLAYERMODULE {
     uint32_t        proficiency[16] = {};
     uint64_t        resurrectOfferer = 0;
     uint32_t        resurrectOfferSickness = 0;
-    uint32_t        attackBreakTimer = 0;
-    uint32_t        combatModeTimer = 0;
     int32_t         playerRender = 1;
     PLAYERBINDPOINT bind;
     uint64_t        lastBinder = 0;
@@ -153,8 +151,8 @@ const PLAYERMESSAGEROW kPlayerMessages[] = {
     {472, nullptr},  // OnMirrorTimerEvent
     {473, nullptr},  // OnMirrorTimerEvent
     {482, OnPlayerEvent},
-    {488, nullptr},  // OnItemEvent
-    {489, nullptr},  // OnItemEvent
+    {488, CGPlayer_C::OnItemEvent},
+    {489, CGPlayer_C::OnItemEvent},
     {495, OnGuildEmblemError},
     {496, OnGuildEmblemActivate},
     {502, OnPlayerEvent},
@@ -169,15 +167,15 @@ const PLAYERMESSAGEROW kPlayerMessages[] = {
     {537, OnPlayerEvent},
     {540, OnPlayerEvent},
     {544, OnPlayerEvent},
-    {585, nullptr},  // OnSpellMissLog
-    {586, nullptr},  // OnSpellExecuteLog
-    {587, nullptr},  // OnDebugAuraProcMsg
-    {589, nullptr},  // OnSpellDamageShield
-    {590, nullptr},  // OnSpellNonMeleeDamageLog
-    {592, nullptr},  // OnResurrectFailed
-    {609, nullptr},  // OnDamageImmunity
+    {585, OnSpellMissLog},
+    {586, OnSpellExecuteLog},
+    {587, OnDebugAuraProcMsg},
+    {589, OnSpellDamageShield},
+    {590, OnSpellNonMeleeDamageLog},
+    {592, OnResurrectFailed},
+    {609, OnDamageImmunity},
     {628, OnPlayerEvent},
-    {633, nullptr},  // OnSpellDispelLog
+    {633, OnSpellDispelLog},
 };
 constexpr uint32_t kPlayerMessageCount = sizeof kPlayerMessages / sizeof kPlayerMessages[0];
 static_assert(kPlayerMessageCount == 114);
@@ -273,8 +271,7 @@ void OnInventoryChangeFailure(CDataStore* msg) {
     if (msg->IsOverrun()) {
         return;
     }
-    const PLAYERSERVICEHOOKS& hooks = s_player.hooks;
-    uint32_t error = hooks.bagGameError != nullptr ? hooks.bagGameError(result) : uint32_t(GERR_NUM_TYPES);
+    uint32_t error = CGBag_C::GetGameError(result);
     bool shown = false;
     if (result == 15 && bag != 255) {
         CGPlayer_C* player = ActivePlayer();
@@ -459,8 +456,6 @@ void PlayerClientInitialize() {
     std::memset(s_player.proficiency, 0, sizeof s_player.proficiency);
     s_player.resurrectOfferSickness = 0;
     s_player.resurrectOfferer = 0;
-    s_player.attackBreakTimer = 0;
-    s_player.combatModeTimer = 0;
     s_player.playerRender = 1;
     CVar::Register("CombatModeMaxDistance", "Specifies the range outside of which combat mode is impossible", 0,
                    "30.0f", nullptr, 3, false, nullptr);
@@ -482,11 +477,9 @@ void PlayerClientInitialize() {
 /// Called at every game end, after CGPlayer_C::Shutdown.
 void PlayerClientShutdown() {
     PlayerShutdownMessageHandlers();
-    if (ClntObjMgrGetPlayerType() != PLAYER_BOT && s_player.hooks.combatTimersShutdown != nullptr) {
-        s_player.hooks.combatTimersShutdown();
+    if (ClntObjMgrGetPlayerType() != PLAYER_BOT) {
+        CGPlayer_C::KillCombatTimers();
     }
-    s_player.attackBreakTimer = 0;
-    s_player.combatModeTimer = 0;
     PlayerShutdownSounds();
     CGUnit_C::s_trackActions.loot = nullptr;
     AreaTriggersShutdown();
@@ -586,7 +579,7 @@ int OnPlayerEvent(void*, uint32_t msgId, uint32_t, CDataStore* msg) {
         int32_t amount = 0;
         msg->Get(amount);
         if (!msg->IsOverrun()) {
-            GameUIShowHealingFeedback(ClntObjMgrGetActivePlayer(), amount);
+            GameUIHealingFeedback(ClntObjMgrGetActivePlayer(), amount);
         }
         return 1;
     }
@@ -595,7 +588,7 @@ int OnPlayerEvent(void*, uint32_t msgId, uint32_t, CDataStore* msg) {
         int32_t amount = 0;
         msg->Get(guid, amount);
         if (!msg->IsOverrun()) {
-            GameUIShowHealingFeedback(guid, amount);
+            GameUIHealingFeedback(guid, amount);
         }
         return 1;
     }

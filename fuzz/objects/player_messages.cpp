@@ -47,7 +47,6 @@ void InstallInterface() {
         uint32_t n = 0;
         msg->Get(n);
     };
-    hooks.bagGameError = [](uint32_t result) { return result < 57 ? result : 372u; };
     PlayerServicesSetHooks(&hooks);
 }
 

@@ -156,23 +156,12 @@ public:
         imports.tradeOfferedMoney = [] { return s_current->tradeMoney; };
         imports.tradeRemoveMoney = [](uint32_t amount) { s_current->Add("trade remove", {int64_t(amount)}); };
         imports.triggerTutorial = [](uint32_t t) { s_current->Add("tutorial", {int64_t(t)}); };
-        // combat log: "script NAME", "unscript NAME", "feedback GUID DAMAGE SCHOOL FLAGS", "healing GUID N"
+        // combat log: "script NAME", "unscript NAME" (its feedback is recorded above)
         imports.registerScriptFunction = [](const char* name, void (*)()) {
             s_current->lines.push_back(std::string("script ") + name);
         };
         imports.unregisterScriptFunction = [](const char* name) {
             s_current->lines.push_back(std::string("unscript ") + name);
-        };
-        imports.combatFeedback = [](uint64_t guid, int32_t damage, int32_t school, uint32_t flags) {
-            char text[96];
-            std::snprintf(text, sizeof text, "feedback %llx %d %d %x", static_cast<unsigned long long>(guid), damage,
-                          school, flags);
-            s_current->lines.push_back(text);
-        };
-        imports.healingFeedback = [](uint64_t guid, int32_t amount) {
-            char text[64];
-            std::snprintf(text, sizeof text, "healing %llx %d", static_cast<unsigned long long>(guid), amount);
-            s_current->lines.push_back(text);
         };
         GameUISetImports(&imports);
     }

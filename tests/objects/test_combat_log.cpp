@@ -688,8 +688,8 @@ TEST_F(CombatLogTest, MessagesGiveTheirLines) {
     Message(PeriodicAuraLogHandler, 588, mend);
     EXPECT_EQ(Lines(), (std::vector<std::string>{"chat 70 You gain 11 health from Mending Dew.",
                                                  "chat 70 You gain 30 Mana."}));
-    EXPECT_EQ(Take("feedback "), (std::vector<std::string>{"feedback 10 14 2 0", "feedback f130000000000101 9 2 10000"}));
-    EXPECT_EQ(Take("healing "), std::vector<std::string>{"healing 10 11"});
+    EXPECT_EQ(Take("feedback "), (std::vector<std::string>{"feedback 10 14 2 0x0", "feedback f130000000000101 9 2 0x10000"}));
+    EXPECT_EQ(Take("heal "), std::vector<std::string>{"heal 10 11"});
 
     // With periodic lines off, a power entry before a damage entry still
     // leaves the damage entry read right: its feedback shows.
@@ -700,7 +700,7 @@ TEST_F(CombatLogTest, MessagesGiveTheirLines) {
     quiet.Put(int32_t(3)).Put(int32_t(21)).Put(int32_t(2)).Put(int32_t(0));
     Message(PeriodicAuraLogHandler, 588, quiet);
     EXPECT_TRUE(Lines().empty());
-    EXPECT_EQ(Take("feedback "), std::vector<std::string>{"feedback 10 21 2 0"});
+    EXPECT_EQ(Take("feedback "), std::vector<std::string>{"feedback 10 21 2 0x0"});
     // A caster that is gone: feedback without a line; a count beyond the bytes.
     CVar::Lookup("CombatLogPeriodicSpells")->Set("1", true, false, false);
     CDataStore orphan;
@@ -708,7 +708,7 @@ TEST_F(CombatLogTest, MessagesGiveTheirLines) {
     orphan.Put(int32_t(3)).Put(int32_t(5)).Put(int32_t(2)).Put(int32_t(0));
     Message(PeriodicAuraLogHandler, 588, orphan);
     EXPECT_TRUE(Lines().empty());
-    EXPECT_EQ(Take("feedback "), std::vector<std::string>{"feedback 10 5 2 0"});
+    EXPECT_EQ(Take("feedback "), std::vector<std::string>{"feedback 10 5 2 0x0"});
 
     // A party kill, a resisted proc (with its debug floats), a failed dispel.
     CDataStore kill;

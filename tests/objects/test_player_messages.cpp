@@ -70,7 +70,8 @@ TEST(PlayerMessageTable, HoldsEveryIdOnceInRisingOrder) {
     EXPECT_EQ(handlerOf(451), OnNpcPetitionEvent);
     EXPECT_EQ(handlerOf(496), OnGuildEmblemActivate);
     EXPECT_EQ(handlerOf(296), CGPlayer_C::OnInitialSpells);
-    EXPECT_EQ(handlerOf(585), nullptr);  // the spell log: another module's
+    EXPECT_EQ(handlerOf(585), OnSpellMissLog);
+    EXPECT_EQ(handlerOf(345), nullptr);  // resurrection requests: another module's
 }
 
 struct EventCase {
@@ -209,7 +210,6 @@ TEST_F(PlayerMessages, HooksServeTheCallsOfNeighbouringModules) {
     static std::vector<std::string> calls;
     calls.clear();
     PLAYERSERVICEHOOKS hooks;
-    hooks.bagGameError = [](uint32_t result) { return result == 1 ? 1u : 11u; };
     hooks.showTaxiNodes = [](CGPlayer_C*, CDataStore* msg) {
         uint32_t n = 0;
         msg->Get(n);
@@ -285,9 +285,6 @@ TEST_F(PlayerMessages, AWrongBagNamesTheBagsKind) {
         ObjectUpdateHandler(nullptr, 169, Now(), &store);
     }
     ASSERT_EQ(Player()->m_inventory.GetItemGUID(20), kSatchel);
-    PLAYERSERVICEHOOKS hooks;
-    hooks.bagGameError = [](uint32_t) { return 11u; };
-    PlayerServicesSetHooks(&hooks);
     Deliver(OnPlayerEvent, 272, Msg().U8(15).U64(0x41).U64(0).U8(20));
     EXPECT_EQ(Take(), (std::vector<std::string>{"error 269 Arrows", "unlock 65"}));
     // The player's own slots, or a slot without a container: the plain error.
