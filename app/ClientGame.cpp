@@ -241,7 +241,7 @@ const CLIENTSTEP kGameStart[] = {
          ShadowInit();
      }},
     {"CGGameObject_C::Initialize", [] { CGGameObject_C::Initialize(); }},
-    {"PlayerClientInitialize", nullptr},
+    {"PlayerClientInitialize", [] { PlayerClientInitialize(); }},
     {"CGPlayer_C::Initialize", [] { CGPlayer_C::Initialize(); }},
     {"CGItem_C::Initialize", nullptr},
     {"CGContainer_C::Initialize", nullptr},
@@ -285,7 +285,7 @@ const CLIENTSTEP kGameStop[] = {
     {"WorldTextClearStrings", [] { WorldTextClearStrings(); }},
     {"CGItem_C::Shutdown", nullptr},
     {"CGPlayer_C::Shutdown", [] { CGPlayer_C::Shutdown(); }},
-    {"PlayerClientShutdown", nullptr},
+    {"PlayerClientShutdown", [] { PlayerClientShutdown(); }},
     {"LootDestroy", nullptr},
     {"SpellTableDestroy", nullptr},
     {"CGUnit_C::Shutdown", [] {

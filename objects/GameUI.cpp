@@ -251,3 +251,208 @@ void GameUITradeRemoveMoney(uint32_t amount) {
 }
 
 #undef GAMEUI_CALL
+
+// --- player services ----------------------------------------------------
+
+void GameUIOpenLoot(uint64_t object, uint32_t copper, uint32_t lootType) {
+    if (s_imports.openLoot != nullptr) {
+        s_imports.openLoot(object, copper, lootType);
+    }
+}
+
+void GameUICloseLoot(int release, int flag) {
+    if (s_imports.closeLoot != nullptr) {
+        s_imports.closeLoot(release, flag);
+    }
+}
+
+void GameUIClearLootSlot(uint32_t slot) {
+    if (s_imports.clearLootSlot != nullptr) {
+        s_imports.clearLootSlot(slot);
+    }
+}
+
+void GameUICoinsCleared() {
+    if (s_imports.coinsCleared != nullptr) {
+        s_imports.coinsCleared();
+    }
+}
+
+void GameUISetMerchant(uint64_t vendor, const VendorItem* items, uint32_t count) {
+    if (s_imports.setMerchant != nullptr) {
+        s_imports.setMerchant(vendor, items, count);
+    }
+}
+
+void GameUIUpdateItemQuantity(uint64_t vendor, uint32_t slot, int32_t available) {
+    if (s_imports.updateItemQuantity != nullptr) {
+        s_imports.updateItemQuantity(vendor, slot, available);
+    }
+}
+
+void GameUILockItem(uint64_t item) {
+    if (s_imports.lockItem != nullptr) {
+        s_imports.lockItem(item);
+    }
+}
+
+void GameUISetCursorMode(int32_t mode) {
+    if (s_imports.setCursorMode != nullptr) {
+        s_imports.setCursorMode(mode);
+    }
+}
+
+void GameUIStartCinematic(int32_t id) {
+    if (s_imports.startCinematic != nullptr) {
+        s_imports.startCinematic(id);
+    }
+}
+
+void GameUIOpenContainer(uint64_t container) {
+    if (s_imports.openContainer != nullptr) {
+        s_imports.openContainer(container);
+    }
+}
+
+void GameUIUpdateBuffDuration(uint32_t slot, int32_t duration) {
+    if (s_imports.updateBuffDuration != nullptr) {
+        s_imports.updateBuffDuration(slot, duration);
+    }
+}
+
+void GameUIShowHealingFeedback(uint64_t guid, int32_t amount) {
+    if (s_imports.showHealingFeedback != nullptr) {
+        s_imports.showHealingFeedback(guid, amount);
+    }
+}
+
+void GameUIOnItemPush(uint64_t receiver, uint32_t bagSlot, int32_t itemId, int32_t count,
+                      uint32_t randomProperty, int32_t pushed, int32_t announce) {
+    if (s_imports.onItemPush != nullptr) {
+        s_imports.onItemPush(receiver, bagSlot, itemId, count, randomProperty, pushed, announce);
+    }
+}
+
+void GameUICloseTaxiMap() {
+    if (s_imports.closeTaxiMap != nullptr) {
+        s_imports.closeTaxiMap();
+    }
+}
+
+void GameUISetGossip(uint64_t npc) {
+    if (s_imports.setGossip != nullptr) {
+        s_imports.setGossip(npc);
+    }
+}
+
+void GameUISetBanker(uint64_t banker) {
+    if (s_imports.setBanker != nullptr) {
+        s_imports.setBanker(banker);
+    }
+}
+
+void GameUISetPingPosition(uint64_t guid, float x, float y) {
+    if (s_imports.setPingPosition != nullptr) {
+        s_imports.setPingPosition(guid, x, y);
+    }
+}
+
+void GameUISetRestStartTime(uint32_t seconds) {
+    if (s_imports.setRestStartTime != nullptr) {
+        s_imports.setRestStartTime(seconds);
+    }
+}
+
+void GameUIFlagTutorial(uint32_t tutorial) {
+    if (s_imports.flagTutorial != nullptr) {
+        s_imports.flagTutorial(tutorial);
+    }
+}
+
+uint64_t GameUIGetPartyMember(uint32_t index) {
+    return s_imports.getPartyMember != nullptr ? s_imports.getPartyMember(index) : 0;
+}
+
+uint32_t GameUINumPartyMembers() {
+    return s_imports.numPartyMembers != nullptr ? s_imports.numPartyMembers() : 0;
+}
+
+void GameUIAddPartyMember(uint64_t guid, int online) {
+    if (s_imports.addPartyMember != nullptr) {
+        s_imports.addPartyMember(guid, online);
+    }
+}
+
+void GameUIRemoveAllPartyMembers() {
+    if (s_imports.removeAllPartyMembers != nullptr) {
+        s_imports.removeAllPartyMembers();
+    }
+}
+
+void GameUISetPartyLeader(uint64_t guid) {
+    if (s_imports.setPartyLeader != nullptr) {
+        s_imports.setPartyLeader(guid);
+    }
+}
+
+void GameUISetLootMethod(uint32_t method, uint64_t masterLooter) {
+    if (s_imports.setLootMethod != nullptr) {
+        s_imports.setLootMethod(method, masterLooter);
+    }
+}
+
+void GameUIOpenPartyInvite(const char* inviter) {
+    if (s_imports.openPartyInvite != nullptr) {
+        s_imports.openPartyInvite(inviter);
+    }
+}
+
+void GameUICancelPartyInvite() {
+    if (s_imports.cancelPartyInvite != nullptr) {
+        s_imports.cancelPartyInvite();
+    }
+}
+
+void GameUIOpenGuildInvite(const char* inviter, const char* guild) {
+    if (s_imports.openGuildInvite != nullptr) {
+        s_imports.openGuildInvite(inviter, guild);
+    }
+}
+
+void GameUISetRegistrar(uint64_t registrar, const PetitionVendorItem* first) {
+    if (s_imports.setRegistrar != nullptr) {
+        s_imports.setRegistrar(registrar, first);
+    }
+}
+
+void GameUISetPetition(uint64_t charter, int32_t petitionId) {
+    if (s_imports.setPetition != nullptr) {
+        s_imports.setPetition(charter, petitionId);
+    }
+}
+
+void GameUISetSignatures(uint32_t count, const uint64_t* signers, const int32_t* values) {
+    if (s_imports.setSignatures != nullptr) {
+        s_imports.setSignatures(count, signers, values);
+    }
+}
+
+void GameUIAddSignature(uint64_t charter, uint64_t signer) {
+    if (s_imports.addSignature != nullptr) {
+        s_imports.addSignature(charter, signer);
+    }
+}
+
+void GameUIOpenTabardFrame(uint64_t vendor) {
+    if (s_imports.openTabardFrame != nullptr) {
+        s_imports.openTabardFrame(vendor);
+    }
+}
+
+uint64_t GameUITabardVendor() {
+    return s_imports.tabardVendor != nullptr ? s_imports.tabardVendor() : 0;
+}
+
+bool GameUIIsIgnored(uint64_t guid) {
+    return s_imports.isIgnored != nullptr ? s_imports.isIgnored(guid) : false;
+}

@@ -12,6 +12,9 @@
 #include <cstdarg>
 #include <cstdint>
 
+struct VendorItem;
+struct PetitionVendorItem;
+
 struct GAMEUIIMPORTS {
     // A script event by its slot in the game interface's event table.
     void        (*signalEvent)(uint32_t slot, const char* format, va_list* args) = nullptr;
@@ -80,6 +83,47 @@ struct GAMEUIIMPORTS {
     // Money offered in an open trade (default 0), and lowering it.
     uint32_t    (*tradeOfferedMoney)() = nullptr;
     void        (*tradeRemoveMoney)(uint32_t amount) = nullptr;
+
+    // player services: loot, merchant, items, party, guild, petitions, panels
+    void        (*openLoot)(uint64_t object, uint32_t copper, uint32_t lootType) = nullptr;
+    void        (*closeLoot)(int release, int flag) = nullptr;
+    void        (*clearLootSlot)(uint32_t slot) = nullptr;
+    void        (*coinsCleared)() = nullptr;
+    void        (*setMerchant)(uint64_t vendor, const VendorItem* items, uint32_t count) = nullptr;
+    void        (*updateItemQuantity)(uint64_t vendor, uint32_t slot, int32_t available) = nullptr;
+    void        (*lockItem)(uint64_t item) = nullptr;
+    void        (*setCursorMode)(int32_t mode) = nullptr;
+    void        (*startCinematic)(int32_t id) = nullptr;
+    void        (*openContainer)(uint64_t container) = nullptr;
+    void        (*updateBuffDuration)(uint32_t slot, int32_t duration) = nullptr;
+    void        (*showHealingFeedback)(uint64_t guid, int32_t amount) = nullptr;
+    void        (*onItemPush)(uint64_t receiver, uint32_t bagSlot, int32_t itemId, int32_t count,
+                              uint32_t randomProperty, int32_t pushed, int32_t announce) = nullptr;
+    void        (*closeTaxiMap)() = nullptr;
+    void        (*setGossip)(uint64_t npc) = nullptr;
+    void        (*setBanker)(uint64_t banker) = nullptr;
+    void        (*setPingPosition)(uint64_t guid, float x, float y) = nullptr;
+    void        (*setRestStartTime)(uint32_t seconds) = nullptr;
+    void        (*flagTutorial)(uint32_t tutorial) = nullptr;
+    // The party member 0 to 4 (default: none) and the member count (default 0).
+    uint64_t    (*getPartyMember)(uint32_t index) = nullptr;
+    uint32_t    (*numPartyMembers)() = nullptr;
+    void        (*addPartyMember)(uint64_t guid, int online) = nullptr;
+    void        (*removeAllPartyMembers)() = nullptr;
+    void        (*setPartyLeader)(uint64_t guid) = nullptr;
+    void        (*setLootMethod)(uint32_t method, uint64_t masterLooter) = nullptr;
+    void        (*openPartyInvite)(const char* inviter) = nullptr;
+    void        (*cancelPartyInvite)() = nullptr;
+    void        (*openGuildInvite)(const char* inviter, const char* guild) = nullptr;
+    void        (*setRegistrar)(uint64_t registrar, const PetitionVendorItem* first) = nullptr;
+    void        (*setPetition)(uint64_t charter, int32_t petitionId) = nullptr;
+    void        (*setSignatures)(uint32_t count, const uint64_t* signers, const int32_t* values) = nullptr;
+    void        (*addSignature)(uint64_t charter, uint64_t signer) = nullptr;
+    void        (*openTabardFrame)(uint64_t vendor) = nullptr;
+    // The tabard frame's current vendor (default: none); whether a GUID is
+    // on the ignore list (default: no).
+    uint64_t    (*tabardVendor)() = nullptr;
+    bool        (*isIgnored)(uint64_t guid) = nullptr;
 };
 
 // Copies the table; null clears it.
@@ -153,5 +197,43 @@ void        GameUIClearQuest(int32_t questId);
 void        GameUIUnitScriptReference(uint64_t guid, int reference);
 uint32_t    GameUITradeOfferedMoney();
 void        GameUITradeRemoveMoney(uint32_t amount);
+
+// player services
+void        GameUIOpenLoot(uint64_t object, uint32_t copper, uint32_t lootType);
+void        GameUICloseLoot(int release, int flag);
+void        GameUIClearLootSlot(uint32_t slot);
+void        GameUICoinsCleared();
+void        GameUISetMerchant(uint64_t vendor, const VendorItem* items, uint32_t count);
+void        GameUIUpdateItemQuantity(uint64_t vendor, uint32_t slot, int32_t available);
+void        GameUILockItem(uint64_t item);
+void        GameUISetCursorMode(int32_t mode);
+void        GameUIStartCinematic(int32_t id);
+void        GameUIOpenContainer(uint64_t container);
+void        GameUIUpdateBuffDuration(uint32_t slot, int32_t duration);
+void        GameUIShowHealingFeedback(uint64_t guid, int32_t amount);
+void        GameUIOnItemPush(uint64_t receiver, uint32_t bagSlot, int32_t itemId, int32_t count,
+                             uint32_t randomProperty, int32_t pushed, int32_t announce);
+void        GameUICloseTaxiMap();
+void        GameUISetGossip(uint64_t npc);
+void        GameUISetBanker(uint64_t banker);
+void        GameUISetPingPosition(uint64_t guid, float x, float y);
+void        GameUISetRestStartTime(uint32_t seconds);
+void        GameUIFlagTutorial(uint32_t tutorial);
+uint64_t    GameUIGetPartyMember(uint32_t index);
+uint32_t    GameUINumPartyMembers();
+void        GameUIAddPartyMember(uint64_t guid, int online);
+void        GameUIRemoveAllPartyMembers();
+void        GameUISetPartyLeader(uint64_t guid);
+void        GameUISetLootMethod(uint32_t method, uint64_t masterLooter);
+void        GameUIOpenPartyInvite(const char* inviter);
+void        GameUICancelPartyInvite();
+void        GameUIOpenGuildInvite(const char* inviter, const char* guild);
+void        GameUISetRegistrar(uint64_t registrar, const PetitionVendorItem* first);
+void        GameUISetPetition(uint64_t charter, int32_t petitionId);
+void        GameUISetSignatures(uint32_t count, const uint64_t* signers, const int32_t* values);
+void        GameUIAddSignature(uint64_t charter, uint64_t signer);
+void        GameUIOpenTabardFrame(uint64_t vendor);
+uint64_t    GameUITabardVendor();
+bool        GameUIIsIgnored(uint64_t guid);
 
 #endif

@@ -16,6 +16,8 @@
 #include "objects/CharComponent.h"
 #include "objects/PlayerNames.h"
 #include "objects/GameUI.h"
+#include "objects/GameErrors.h"
+#include "objects/PlayerServices.h"
 #include "objects/CombatLog.h"
 
 #endif

@@ -10,6 +10,7 @@
 #include "net/NetClient.h"
 #include "objects/GameUI.h"
 #include "objects/ObjMgr.h"
+#include "objects/PlayerServices.h"
 
 namespace {
 
@@ -119,6 +120,7 @@ uint64_t CGPlayer_C::GetActive() {
 
 void CGPlayer_C::Initialize() {
     InitializeWeaponSubclassSpells();
+    PlayerServicesReset();
     PlayerEquipmentInitialize();
     SpellFeedbackInitialize();
     PlayerFieldsInitialize();
@@ -126,6 +128,7 @@ void CGPlayer_C::Initialize() {
 
 void CGPlayer_C::Shutdown() {
     PlayerSpellsShutdown();
+    PlayerServicesReset();
     PlayerEquipmentShutdown();
     KillCombatTimers();
     SpellFeedbackShutdown();

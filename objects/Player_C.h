@@ -13,6 +13,7 @@
 struct SpellRec;
 class CDataStore;
 struct EmotesTextRec;
+class CGPetition;
 
 // The inventory slot view of a player.
 struct CGBag_C {
@@ -224,6 +225,55 @@ public:
     std::vector<TRADESKILLLINE>     m_tradeSkillLines;
     std::vector<PROFICIENCYSPELL>   m_proficiencySpells;
     std::vector<int32_t>            m_craftSpells[NUM_SPELL_CAST_UI_TYPES];
+
+    //                  player services: vendors and loot (PlayerLoot.cpp)
+    // The bag index and slot of a carried item (bag 255: the player's own
+    // slot list); false, with 255 for what is not found, when it is not.
+    bool                GetPackAndSlot(uint64_t item, uint8_t* bag, uint8_t* slot) const;
+    // The position of a container's GUID in the player's slot list; 255 absent.
+    uint8_t             GetBagIndex(uint64_t bag) const;
+    static void         SellItem(uint64_t vendor, uint64_t item, uint8_t count);
+    static void         XBuyItem(uint64_t vendor, uint32_t itemId, uint8_t count, uint8_t flag);
+    static void         XBuyItemInSlot(uint64_t vendor, uint32_t itemId, uint8_t count, uint64_t bag,
+                                       uint8_t slot);
+    void                LootUnit(uint64_t unit, int rangeFlag);
+    void                LootMoney() const;
+    static void         LootRelease(uint64_t object);
+    static void         AutoStoreLootItem(uint8_t lootSlot);
+    void                PutLootInSlot(uint64_t bag, uint8_t slot, uint8_t lootSlot) const;
+    void                OnLootGameObject(uint64_t object);
+    void                OpenLootItem(uint64_t item);
+    void                OpenWrappedItem(uint64_t item) const;
+    void                StartGiftWrap(uint64_t paper);
+    void                GiftWrap(uint64_t item);
+    static bool         IsGiftWrapping() { return s_giftWrapItem != 0; }
+    void                SplitItem(uint64_t srcBag, uint8_t srcSlot, uint64_t dstBag, uint8_t dstSlot,
+                                  uint8_t count) const;
+    void                AutoStoreItemInBag(uint64_t srcBag, uint8_t srcSlot, uint64_t dstBag) const;
+    // The loot slots 0 to 15; 0 for a slot past them (a script's index).
+    static uint32_t     GetLootItem(uint32_t slot);
+    static uint32_t     GetLootItemDisplayID(uint32_t slot);
+    static uint32_t     GetLootItemQuantity(uint32_t slot);
+    static int32_t      GetLootItemSeed(uint32_t slot);
+    static uint32_t     GetLootItemRandomPropertiesID(uint32_t slot);
+    static uint64_t     s_lastVendorListReceived;
+    static uint64_t     s_giftWrapItem;
+
+    //                  player services: groups, guilds and petitions (PlayerGroup.cpp)
+    // Each returns 1 when the request was sent, else 0.
+    static int          InviteToGroup(uint64_t guid);
+    static int          AcceptGroup();
+    static int          DeclineGroup();
+    static int          Uninvite(uint64_t guid);
+    static int          SetNewLeader(uint64_t guid);
+    static int          SetLootMethod(uint32_t method, uint64_t masterLooter);
+    static int          LeaveGroup();
+    static int          AcceptGuild();
+    static int          DeclineGuild();
+    static int          BuyPetition(uint64_t registrar, const CGPetition& petition);
+    static int          RequestPetitionSignatures(uint64_t charter);
+    int                 TurnInGuildCharter();
+    int                 TalkToTabardVendor(uint64_t vendor);
 };
 
 // Combat mode's timers: the parameter is the player's GUID.

@@ -8,6 +8,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -35,7 +36,7 @@ public:
         imports.lockedTarget = [] { return s_current->locked; };
         imports.target = [](uint64_t guid, int) { s_current->locked = guid; };
         // combat feedback: "feedback <guid> <amount> <school> <flags>", "heal <guid> <amount>",
-        // "spellmiss <guid> <reason>", "envdmg <type> <damage>"
+        // "spellmiss <guid> <reason>", "envdmg <type> <damage>"; tutorials below
         imports.combatFeedback = [](uint64_t guid, int32_t amount, int32_t school, uint32_t flags) {
             char text[96];
             std::snprintf(text, sizeof text, "feedback %llx %d %d 0x%x", static_cast<unsigned long long>(guid),
@@ -54,9 +55,6 @@ public:
         };
         imports.showCombatFeedbackEnvDmg = [](uint32_t type, int32_t damage) {
             s_current->lines.push_back("envdmg " + std::to_string(type) + " " + std::to_string(damage));
-        };
-        imports.triggerTutorial = [](uint32_t tutorial) {
-            s_current->lines.push_back("tutorial " + std::to_string(tutorial));
         };
         // the active player's state
         imports.spellBookAddKnownSpell = [](int32_t spell, int32_t slot, int refresh) {
@@ -87,13 +85,76 @@ public:
                                        Text(own) + "|" + std::to_string(inside));
         };
         imports.setMinimapZoneText = [](const char* text) { s_current->lines.push_back("minimap " + Text(text)); };
-        imports.unlockItem = [](uint64_t guid) { s_current->Add("unlock", {int64_t(guid)}); };
         imports.onClientControlChanged = [](int c) { s_current->Add("control", {c}); };
         imports.clearQuest = [](int32_t quest) { s_current->Add("quest clear", {quest}); };
         imports.unitScriptReference = [](uint64_t guid, int ref) { s_current->Add("script", {int64_t(guid), ref}); };
         imports.tradeOfferedMoney = [] { return s_current->tradeMoney; };
         imports.tradeRemoveMoney = [](uint32_t amount) { s_current->Add("trade remove", {int64_t(amount)}); };
         imports.triggerTutorial = [](uint32_t t) { s_current->Add("tutorial", {int64_t(t)}); };
+
+        // player services: loot, merchant, items, party, guild, petitions, panels
+        imports.getText = [](const char* key) -> const char* {
+            auto it = s_current->texts.find(key);
+            return it != s_current->texts.end() ? it->second.c_str() : nullptr;
+        };
+        imports.openLoot = [](uint64_t o, uint32_t c, uint32_t t) { Line("openLoot %llx %u %u", U(o), c, t); };
+        imports.closeLoot = [](int r, int f) { Line("closeLoot %d %d", r, f); };
+        imports.clearLootSlot = [](uint32_t slot) { Line("clearLootSlot %u", slot); };
+        imports.coinsCleared = [] { Line("coinsCleared"); };
+        imports.setMerchant = [](uint64_t v, const VendorItem*, uint32_t n) { Line("merchant %llx %u", U(v), n); };
+        imports.updateItemQuantity = [](uint64_t v, uint32_t slot, int32_t n) {
+            Line("quantity %llx %u %d", U(v), slot, n);
+        };
+        imports.lockItem = [](uint64_t i) { Line("lock %llx", U(i)); };
+        imports.unlockItem = [](uint64_t i) { Line("unlock %llx", U(i)); };
+        imports.setCursorMode = [](int32_t m) { Line("cursorMode %d", m); };
+        imports.startCinematic = [](int32_t id) { Line("cinematic %d", id); };
+        imports.openContainer = [](uint64_t c) { Line("container %llx", U(c)); };
+        imports.updateBuffDuration = [](uint32_t slot, int32_t d) { Line("buff %u %d", slot, d); };
+        imports.showHealingFeedback = [](uint64_t g, int32_t n) { Line("heal %llx %d", U(g), n); };
+        imports.onItemPush = [](uint64_t r, uint32_t bag, int32_t item, int32_t n, uint32_t rnd, int32_t p, int32_t a) {
+            Line("itemPush %llx %u %d %d %u %d %d", U(r), bag, item, n, rnd, p, a);
+        };
+        imports.closeTaxiMap = [] { Line("closeTaxiMap"); };
+        imports.setGossip = [](uint64_t g) { Line("gossip %llx", U(g)); };
+        imports.setBanker = [](uint64_t g) { Line("banker %llx", U(g)); };
+        imports.setPingPosition = [](uint64_t g, float x, float y) { Line("ping %llx %g %g", U(g), x, y); };
+        imports.setRestStartTime = [](uint32_t s) { s_current->restStart = s; };
+        imports.flagTutorial = [](uint32_t t) { Line("flagTutorial %u", t); };
+        imports.getPartyMember = [](uint32_t i) -> uint64_t {
+            return i < s_current->party.size() ? s_current->party[i] : 0;
+        };
+        imports.numPartyMembers = [] { return uint32_t(s_current->party.size()); };
+        imports.addPartyMember = [](uint64_t g, int online) {
+            s_current->party.push_back(g);
+            Line("addMember %llx %d", U(g), online);
+        };
+        imports.removeAllPartyMembers = [] {
+            s_current->party.clear();
+            Line("removeMembers");
+        };
+        imports.setPartyLeader = [](uint64_t g) { Line("leader %llx", U(g)); };
+        imports.setLootMethod = [](uint32_t m, uint64_t g) { Line("lootMethod %u %llx", m, U(g)); };
+        imports.openPartyInvite = [](const char* name) { Line("partyInvite %s", name); };
+        imports.cancelPartyInvite = [] { Line("cancelInvite"); };
+        imports.openGuildInvite = [](const char* a, const char* g) { Line("guildInvite %s %s", a, g); };
+        imports.setRegistrar = [](uint64_t g, const PetitionVendorItem* first) {
+            Line("registrar %llx %u %d", U(g), first->index, first->cost);
+        };
+        imports.setPetition = [](uint64_t c, int32_t id) { Line("petition %llx %d", U(c), id); };
+        imports.setSignatures = [](uint32_t n, const uint64_t* signers, const int32_t* values) {
+            std::string line = "signatures " + std::to_string(n);
+            for (uint32_t i = 0; i < n; ++i) {
+                char one[48];
+                std::snprintf(one, sizeof one, " %llx:%d", U(signers[i]), values[i]);
+                line += one;
+            }
+            s_current->lines.push_back(line);
+        };
+        imports.addSignature = [](uint64_t c, uint64_t g) { Line("addSignature %llx %llx", U(c), U(g)); };
+        imports.openTabardFrame = [](uint64_t v) { Line("tabard %llx", U(v)); };
+        imports.tabardVendor = [] { return s_current->tabardVendor; };
+        imports.isIgnored = [](uint64_t g) { return s_current->ignored == g && g != 0; };
         GameUISetImports(&imports);
     }
     ~GameUIRecorder() {
@@ -117,6 +178,12 @@ public:
     std::vector<std::string> lines;
     uint64_t locked = 0;
     uint32_t tradeMoney = 0;  // what the open trade offers
+    // player services: texts by key, the party, the tabard vendor, one ignored GUID
+    std::map<std::string, std::string> texts;
+    std::vector<uint64_t> party;
+    uint64_t tabardVendor = 0;
+    uint64_t ignored = 0;
+    uint32_t restStart = 0;
 
 private:
     // "name a,b,c" for the player-state entries.
@@ -130,6 +197,14 @@ private:
         lines.push_back(line);
     }
     static std::string Text(const char* text) { return text != nullptr ? text : "-"; }
+
+    static unsigned long long U(uint64_t v) { return static_cast<unsigned long long>(v); }
+    template <class... T>
+    static void Line(const char* format, T... values) {
+        char text[256];
+        std::snprintf(text, sizeof text, format, values...);
+        s_current->lines.push_back(text);
+    }
 
     // " a,b,c" from a format of kinds and its values.
     static std::string Arguments(const char* format, va_list* args) {

@@ -1,0 +1,70 @@
+// The player module at the game start of the whole road: entering the world
+// registers its message handlers, so the world server's player answers
+// reach the game interface, and leaving the world clears them again.
+
+#include "../net/NetFixture.h"
+#include "../net/NetTestServers.h"
+#include "../objects/GameUIRecorder.h"
+
+#include "app/ClientGame.h"
+#include "objects/Objects.h"
+#include "tools/objwrite/ObjWriter.h"
+
+using namespace nettest;
+
+namespace {
+
+constexpr uint64_t kHero = 0x0000000000002C11ull;
+constexpr uint64_t kVendor = 0xF130000000002C22ull;
+
+class PlayerRoad : public NetFixture {
+protected:
+    static void SetUpTestSuite() { ObjectAllocInitialize(); }
+    void TearDown() override {
+        NetFixture::TearDown();
+        QRegDestroy();
+    }
+};
+
+TEST_F(PlayerRoad, GameStartRegistersThePlayersMessages) {
+    WorldServerConfig wc;
+    wc.characters = {{kHero, "Tamsin", 12}};
+    {
+        std::vector<objwrite::Field> f = objwrite::GuidField("OBJECT_FIELD_GUID", kHero);
+        f.push_back({"OBJECT_FIELD_TYPE", 25});
+        f.push_back({"OBJECT_FIELD_SCALE_X", objwrite::FloatBits(1.0f)});
+        f.push_back({"UNIT_FIELD_HEALTH", 100});
+        f.push_back({"UNIT_FIELD_MAXHEALTH", 100});
+        objwrite::UpdateWriter w;
+        w.Create(4, kHero, objwrite::Movement{}, f, 1);
+        Bytes emptyList;
+        PutU32(emptyList, uint32_t(kVendor));
+        PutU32(emptyList, uint32_t(kVendor >> 32));
+        PutU8(emptyList, 0);
+        PutU8(emptyList, 0);
+        wc.replies[61] = {ServerMsg(169, w.Update()), ServerMsg(436), ServerMsg(413, emptyList)};
+    }
+    WorldServer theWorld(wc);
+    RedirectServer theRedirect("127.0.0.1:" + std::to_string(theWorld.Port()));
+    LoginServerConfig lc;
+    lc.realms = {RealmEntry{1, 0, "Test Realm", "127.0.0.1:" + std::to_string(theRedirect.Port()), 0}};
+    LoginServer theLogin(lc);
+    theWorld.SetKeyFrom(&theLogin.State());
+    EnterCharacterList(theLogin.Port());
+
+    GameUIRecorder ui;
+    const CHARACTER_INFO* hero = ClientServices_GetCurrent()->Character(0);
+    ASSERT_TRUE(ClientInitializeGame(hero->map, NVeltrax::C3Vector(hero->position[0], hero->position[1],
+                                                                    hero->position[2])));
+    EXPECT_NE(CVar::Lookup("guildMemberNotify"), nullptr);
+    ClientServices_CharacterLogin(kHero, 0, nullptr);
+    ASSERT_TRUE(Pump([&] { return !ui.Matching("merchant").empty(); }));
+    EXPECT_EQ(ui.Matching("error 300"), std::vector<std::string>{"error 300"});
+    EXPECT_EQ(ui.Matching("merchant"), std::vector<std::string>{"merchant f130000000002c22 0"});
+    EXPECT_TRUE(ConsoleSaid("Vendor has no inventory"));
+    ClientDestroyGame(0, 0, 0);
+    EXPECT_FALSE(ClientIsGameLoaded());
+    ClientServices_Disconnect();
+}
+
+}  // namespace
