@@ -11,6 +11,7 @@
 
 #include "base/Quarn.h"
 #include "math/Math.h"
+#include "model/particles/WeaponTrails.h"
 
 class CStatus;
 class CGxLight;

@@ -63,27 +63,6 @@ struct MISSILESTATE {
 };
 MISSILESTATE s_missiles;
 
-const char* const kEffectSequences[] = {"Stand", "Hold", "Decay"};
-const char* const kEffectObjects[] = {"$DTH"};
-
-// An effect model as the one-shot effects make theirs; an empty name loads
-// the placeholder cube.
-HMODEL__* CreateEffectModel(const char* fileName) {
-    if (fileName == nullptr) {
-        return nullptr;
-    }
-    CModelCreate create = {};
-    create.loadFlags = 0x2006;
-    create.sequenceNames = kEffectSequences;
-    create.numSequenceNames = 3;
-    create.boneNames = kEffectObjects;
-    create.numBoneNames = 1;
-    CStatus status;
-    HMODEL__* model = ModelCreate(fileName[0] != 0 ? fileName : "GimmeTheDorenCube", &create, &status);
-    SysMsgAdd(status, SYSMSG_CAT_MODELS);
-    return model;
-}
-
 void ReleaseModel(HMODEL__*& model) {
     if (model != nullptr) {
         HandleClose(reinterpret_cast<HOBJECT__*>(model));
@@ -222,10 +201,7 @@ void UnitEffectAddMissile(const MISSILESTRUCT& request, HMODEL__* reuse) {
     bool reused = false;
     const SpellVisualEffectNameRec* effect = g_spellVisualEffectNameDB.GetRecord(request.missileModel);
     if (effect != nullptr && effect->m_FileName != nullptr && effect->m_FileName[0] != 0) {
-        model = CreateEffectModel(effect->m_FileName);
-        if (model != nullptr) {
-            ModelSetSequence(model, 0, 0);
-        }
+        model = UnitEffectCreateAuraModel(effect);  // an effect model playing its first sequence
     } else if (request.ammoDisplayId == 0 || reuse != nullptr) {
         model = reuse != nullptr ? DuplicateHandle(reuse) : nullptr;
         reused = model != nullptr;
@@ -401,7 +377,7 @@ void UnitEffectCamera(C3Vector* position, C3Vector* target) {
     *target = CWorldScene::camTarg;
 }
 
-void UnitEffectUpdate() {
+void UnitEffectRenderMissiles() {
     C3Vector position, target;
     UnitEffectCamera(&position, &target);
     RenderMissiles(&position, &target);
@@ -409,6 +385,17 @@ void UnitEffectUpdate() {
 
 uint32_t UnitEffectMissileCount() {
     return s_missiles.count;
+}
+
+bool UnitEffectGetMissile(uint32_t index, MISSILEINFO* out) {
+    for (MISSILENODE* node = s_missiles.list.Head(); node != nullptr; node = s_missiles.list.Next(node)) {
+        if (index-- == 0) {
+            *out = {node->position, node->targetPosition, node->flightTime, node->facing,
+                    node->pitch,    node->motionMode,     node->model};
+            return true;
+        }
+    }
+    return false;
 }
 
 void UnitEffectDestroyMissiles() {

@@ -123,6 +123,7 @@ void CGPlayer_C::Initialize() {
     PlayerServicesReset();
     PlayerEquipmentInitialize();
     SpellFeedbackInitialize();
+    PlayerCombatInitialize();
     PlayerFieldsInitialize();
 }
 
@@ -130,7 +131,7 @@ void CGPlayer_C::Shutdown() {
     PlayerSpellsShutdown();
     PlayerServicesReset();
     PlayerEquipmentShutdown();
-    KillCombatTimers();
+    PlayerCombatShutdown();
     SpellFeedbackShutdown();
     PlayerFieldsShutdown();
 }

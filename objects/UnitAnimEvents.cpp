@@ -35,12 +35,6 @@ constexpr uint32_t Code(const char (&s)[5]) {
            uint32_t(uint8_t(s[3])) << 24;
 }
 
-// Unit effects of the footstep and breath events.
-enum : int32_t {
-    UNITEFFECT_WATER_RUN_SPRAY = 0, UNITEFFECT_WATER_WALK_SPRAY = 1, UNITEFFECT_BREATH_UNDERWATER = 2,
-    UNITEFFECT_BREATH_COLD = 3, UNITEFFECT_INEBRIATED_BUBBLES = 7,
-};
-
 bool CVarOn(const char* name) {
     CVar* var = CVar::Lookup(name);
     return var != nullptr && var->GetInt() != 0;

@@ -30,9 +30,9 @@ const KITEFFECTCOLUMN kCastEffects[] = {
     {&SpellVisualKitRec::m_EffectPoint4, UNITEFFECT_ATTACHNONE},
     {&SpellVisualKitRec::m_EffectPoint5, UNITEFFECT_ATTACHBREATH},
     {&SpellVisualKitRec::m_EffectPoint6, UNITEFFECT_ATTACHCHEST},
-    {&SpellVisualKitRec::m_EffectPoint7, UNITEFFECT_ATTACHSPELLLEFT},
-    {&SpellVisualKitRec::m_EffectPoint8, UNITEFFECT_ATTACHSPELLRIGHT},
-    {&SpellVisualKitRec::m_EffectPoint9, UNITEFFECT_ATTACHSPECIAL},
+    {&SpellVisualKitRec::m_EffectPoint7, UNITEFFECT_ATTACHSPECIAL1},
+    {&SpellVisualKitRec::m_EffectPoint8, UNITEFFECT_ATTACHSPECIAL2},
+    {&SpellVisualKitRec::m_EffectPoint9, UNITEFFECT_ATTACHSPECIAL3},
 };
 
 // Whether a cast of the spell that completes leaves its animation to end by itself.

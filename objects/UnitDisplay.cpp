@@ -257,11 +257,15 @@ void CGUnit_C::UpdateDisplay(uint32_t now) {
         HandleFollowTarget();
     }
     UpdateRenderFacing(now);
+    UpdateUnitEffects(now);
     UpdateVertexColor(now);
     ShouldRender(0x1);
 }
 
 void CGUnit_C::UpdateAllDisplays(uint32_t now) {
+    // unit effects: the effects and aura decays that finished last frame go
+    UnitEffectUpdate();
+    UnitAuraDecaysSweep();
     ClntObjMgrEnumVisibleObjects(
         [](uint64_t guid, void* param) {
             CGObject_C* object = ClntObjMgrObjectPtr(guid, __FILE__, __LINE__);
@@ -271,6 +275,4 @@ void CGUnit_C::UpdateAllDisplays(uint32_t now) {
             return 1;
         },
         &now);
-    // The missiles fly once a frame too.
-    UnitEffectUpdate();
 }

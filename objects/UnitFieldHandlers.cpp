@@ -322,10 +322,18 @@ void MirrorHandlerInitialize() {
     for (const UnitHandlerRow& row : kUnitHandlers) {
         ClntObjMgrSetTypeMirrorHandler(row.block, row.offset, row.length, row.handler, nullptr, row.priority);
     }
+    // aura visuals: one registration per aura word
+    for (uint32_t slot = 0; slot < UNIT_AURA_SLOTS; ++slot) {
+        ClntObjMgrSetTypeMirrorHandler(ID_UNIT, 4 * (UNIT_FIELD_AURA + slot), 4, AuraMirrorHandler, nullptr,
+                                       HANDLER_PRIORITY_HIGH);
+    }
 }
 
 void MirrorHandlerShutdown() {
     for (const UnitHandlerRow& row : kUnitHandlers) {
         ClntObjMgrUnsetTypeMirrorHandler(row.block, row.offset, row.handler, nullptr);
+    }
+    for (uint32_t slot = 0; slot < UNIT_AURA_SLOTS; ++slot) {
+        ClntObjMgrUnsetTypeMirrorHandler(ID_UNIT, 4 * (UNIT_FIELD_AURA + slot), AuraMirrorHandler, nullptr);
     }
 }

@@ -6,6 +6,7 @@
 #include "db/ClientDB.h"
 #include "events/Events.h"
 #include "objects/ObjMgr.h"
+#include "objects/Player_C.h"
 #include "objects/UnitEffects.h"
 #include "objects/Unit_C.h"
 
@@ -186,7 +187,7 @@ void CGUnit_C::PlayParryAnim() {
 }
 
 bool CGUnit_C::IsInMelee() const {
-    return m_combat.attackTarget != 0;
+    return m_combat.IsAttacking() != 0 || (IsActivePlayer() && CGPlayer_C::IsInCombatMode());
 }
 
 /// A parry without a shown weapon, or a block without an off-hand item, is
@@ -221,6 +222,9 @@ void CGUnit_C::HandleCombatAnimEvent(const char*, uint32_t code, const C3Vector&
         if (m_modelData != nullptr && m_modelData->m_DeathThudShakeID != 0 &&
             UnitEffectCalls().playCameraShake != nullptr) {
             UnitEffectCalls().playCameraShake(uint32_t(m_modelData->m_DeathThudShakeID), GetPosition());
+        }
+        if (!(m_renderFlags & UNITRENDER_DEATH_ANIM_ENDED)) {
+            MaybeTriggerLootEffect(false);
         }
         m_renderFlags |= UNITRENDER_DEATH_ANIM_ENDED;
         return;

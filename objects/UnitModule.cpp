@@ -60,8 +60,8 @@ void CGUnit_C::ClientInitialize() {
 /// The module's start with each game, before any unit exists.
 void CGUnit_C::Initialize() {
     UnitSoundInitialize();
-    UnitEffectsInitialize();
     MirrorHandlerInitialize();
+    UnitEffectsInitialize();
     ClearQuestIconHandles(1);
     InitTalkEmotes();
     CVar::Register("ShowBreath", "Toggle display of unit/player breath", 0, "1", nullptr, 1, false, nullptr);
@@ -82,14 +82,18 @@ void CGUnit_C::Initialize() {
 
 /// The module's end, before the objects are destroyed.
 void CGUnit_C::Shutdown() {
+    UnitSoundShutdown();
     MirrorHandlerShutdown();
     ClearQuestIconHandles(0);
-    UnitSoundShutdown();
+    // unit effects: the aura decays and the one-shot effects
+    UnitAuraDecaysFinish(0);
+    UnitEffectsShutdown();
 }
 
 /// After the objects are gone.
 void CGUnit_C::PostShutdown() {
-    UnitEffectsShutdown();
+    UnitProcEffectsShutdown();
+    UnitSpellEffectsShutdown();
     for (const EmotesRec*& slot : s_talkEmotes) {
         slot = nullptr;
     }

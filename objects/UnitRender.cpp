@@ -182,6 +182,9 @@ void CGUnit_C::UpdateVertexColor(uint32_t now) {
             m_flashStart = 0;
         }
     }
+    if (m_flashStart == 0) {
+        c = ApplyColorProcTint(CImVector(c), now).value;
+    }
     if ((c & 0xFFFFFF) == (m_lastVertexColor & 0xFFFFFF)) {
         return;
     }

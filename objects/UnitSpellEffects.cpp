@@ -30,24 +30,27 @@ const char* const kHardcodedEffectNames[kNumHardcodedEffects] = {
     "HARDCODED PetLoyalty Down Base",     "HARDCODED PetLoyalty Down Head",
 };
 
-// The link points of the attach points; -1 stands in the world.
-const int32_t kLinkPoints[NUM_UNITEFFECTATTACHPOINTS] = {19, 20, 21, 22, -1, 17, 34, 23, 24, 25, 16, 15};
-
 constexpr uint32_t kImpactsPerBlock = 100;
 constexpr uint32_t kRangedStandMs = 5000;
 
+void AddProcOneShots(CGUnit_C* unit, int32_t spell, const SpellVisualKitRec* kit) {
+    unit->MaybeAddSpellProcOneShotEffects(spell, kit);
+}
+
+// The one-shot module's calls.
+const UNITEFFECTCALLS kOneShotCalls = {PlayOneShotEffect, UnitEffectClearSpellPrecast, AddProcOneShots, nullptr};
+
 // The module's file-scope state.
 struct UNITEFFECTSTATE {
-    const SpellVisualEffectNameRec* hardcoded[kNumHardcodedEffects] = {};
     CDataAllocator  impacts{sizeof(IMPACTEFFECTDESC), kImpactsPerBlock};
-    UNITEFFECTCALLS calls;
+    UNITEFFECTCALLS calls = kOneShotCalls;
 };
 UNITEFFECTSTATE s_effects;
 
 }  // namespace
 
 void UnitEffectSetCalls(const UNITEFFECTCALLS* calls) {
-    s_effects.calls = calls != nullptr ? *calls : UNITEFFECTCALLS();
+    s_effects.calls = calls != nullptr ? *calls : kOneShotCalls;
 }
 
 const UNITEFFECTCALLS& UnitEffectCalls() {
@@ -74,9 +77,9 @@ void UnitEffectFreeImpact(IMPACTEFFECTDESC* desc) {
 /// Fills the twelve hard-coded records in table order: the first name a
 /// row equals takes it, and a later row of the same name wins. A name the
 /// table lacks is reported and stays empty (its effect then plays nothing).
-void LoadUnitEffectNames() {
-    for (const SpellVisualEffectNameRec*& rec : s_effects.hardcoded) {
-        rec = nullptr;
+void LoadUnitEffectNames(const SpellVisualEffectNameRec** out) {
+    for (uint32_t i = 0; i < kNumHardcodedEffects; ++i) {
+        out[i] = nullptr;
     }
     const int32_t rows = g_spellVisualEffectNameDB.GetNumRecords();
     for (int32_t row = 0; row < rows; ++row) {
@@ -86,42 +89,23 @@ void LoadUnitEffectNames() {
         }
         for (uint32_t i = 0; i < kNumHardcodedEffects; ++i) {
             if (std::strcmp(rec->m_Name, kHardcodedEffectNames[i]) == 0) {
-                s_effects.hardcoded[i] = rec;
+                out[i] = rec;
                 break;
             }
         }
     }
     for (uint32_t i = 0; i < kNumHardcodedEffects; ++i) {
-        if (s_effects.hardcoded[i] == nullptr) {
-            SysMsgPrintf(SYSMSG_WARNING, SYSMSG_CAT_OBJECTS, "MISSINGUNITEFFECT|%s", kHardcodedEffectNames[i]);
+        if (out[i] == nullptr) {
+            SysMsgPrintf(SYSMSG_WARNING, SYSMSG_CAT_MODELS, "NOHARDCODEDEFFECT|%s", kHardcodedEffectNames[i]);
         }
     }
 }
 
-void UnitEffectsInitialize() {
-    LoadUnitEffectNames();
-    CVar::Register("maxOneShotUnitEffects", "maximum number of one shot unit effects allowed to play at once", 1,
-                   "64", nullptr, 1, false, nullptr);
-}
-
-/// Frees what flies and stands alone; the effects on objects go with their
-/// objects.
-void UnitEffectsShutdown() {
-    UnitEffectDestroyMissiles();
-    if (s_effects.calls.shutdown != nullptr) {
-        s_effects.calls.shutdown();
-    }
+/// The impact pool, once no unit holds a record of it.
+void UnitSpellEffectsShutdown() {
     if (s_effects.impacts.DataUsed() == 0) {
         s_effects.impacts.Clear(__FILE__, __LINE__);
     }
-}
-
-const SpellVisualEffectNameRec* UnitEffectHardcodedRecord(uint32_t effect) {
-    return effect < kNumHardcodedEffects ? s_effects.hardcoded[effect] : nullptr;
-}
-
-int32_t UnitEffectGetLinkPointFromAttachment(UNITEFFECTATTACHPPOINT point) {
-    return point < NUM_UNITEFFECTATTACHPOINTS ? kLinkPoints[point] : -1;
 }
 
 /// A copy of a unit's model (a portrait) loses the effects linked to it and
@@ -130,7 +114,8 @@ void ClearSpecialEffects(HMODEL__* model) {
     if (model == nullptr) {
         return;
     }
-    for (int32_t link : kLinkPoints) {
+    for (int32_t point = 0; point < NUM_UNITEFFECTATTACHPOINTS; ++point) {
+        const int32_t link = UnitEffectGetLinkPointFromAttachment(UNITEFFECTATTACHPPOINT(point));
         if (link >= 0) {
             ModelClearLink(model, uint32_t(link));
         }
@@ -185,22 +170,6 @@ void CGUnit_C::SetProcImpactKitEffect(int32_t spell, uint64_t target, const Spel
     d->spell = spell;
     d->target = target;
     d->kit = kit;
-}
-
-/// The targets of the last chain spell, in their order (at most
-/// UNIT_MAX_CHAIN_TARGETS); an empty list empties them.
-void CGUnit_C::MaybeSaveChainSpellTargets(int32_t spell, const uint64_t* targets, uint32_t count) {
-    m_chainSpell = spell;
-    if (targets == nullptr) {
-        count = 0;
-    }
-    if (count > UNIT_MAX_CHAIN_TARGETS) {
-        count = UNIT_MAX_CHAIN_TARGETS;
-    }
-    m_chainTargets.SetCount(count);
-    for (uint32_t i = 0; i < count; ++i) {
-        m_chainTargets[i] = targets[i];
-    }
 }
 
 /// The ready pose of the ranged weapon for five seconds after a ranged

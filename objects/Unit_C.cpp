@@ -74,11 +74,12 @@ CGUnit_C::CGUnit_C(uint32_t time, const CClientObjCreate* create, const CGObject
 /// forgotten).
 CGUnit_C::~CGUnit_C() {
     KillSpellLoopedSound(-1);
+    // unit effects: attached one-shot effects, aura visuals and procs
+    UnitEffectClear(this);
+    UnitAuraClear(*this);
+    ClearSpellProcEffects();
     KillCreatureLoopSound();
     FreePendingImpactKit();
-    if (UnitEffectCalls().clear != nullptr) {
-        UnitEffectCalls().clear(this);
-    }
     if (GetGUID() == m_activeMover) {
         m_activeMover = 0;
         StopHeartBeat();
@@ -166,9 +167,9 @@ void CGUnit_C::Disable() {
     CheckProcImpactKitEffects();
     CheckPendingMissileRelease(nullptr);
     KillSpellLoopedSound(-1);
-    if (UnitEffectCalls().clear != nullptr) {
-        UnitEffectCalls().clear(this);
-    }
+    // unit effects: attached one-shot effects go, aura decays end at once
+    UnitEffectClear(this);
+    UnitAuraDecaysFinish(GetGUID());
     NamePlateRelease();
     KillCreatureLoopSound();
     CGObject_C::Disable();

@@ -53,11 +53,13 @@ struct CCombat {
 
     //                  interface
     void        SetClientInitData(const CClientObjCreate& create) { attackTarget = create.attackTarget; }
-    // melee combat messages: the client's attack and stop requests waiting
-    // for the server's answer.
+    // melee combat state (UnitMelee.cpp): what the client asked the server
+    // for, so that it does not ask twice
     uint32_t    attackSent = 0;
-    uint32_t    stopSent = 0;
+    uint32_t    attackStopSent = 0;
     uint64_t    IsAttacking() const { return attackTarget; }
+    void        SetAttackSent(uint64_t guid) { attackTarget = guid; attackSent = 1; }
+    // melee combat messages: the server's attack start (a zero GUID is refused)
     void        SetAttacking(uint64_t victim);
 };
 
@@ -118,6 +120,7 @@ struct UNITREACTIONIMPORTS {
 // Unit reaction: copies the table; null clears it.
 void        UnitReactionSetImports(const UNITREACTIONIMPORTS* imports);
 
+// ---- unit effects: one-shot effects, spell procs, aura visuals, melee state ----
 // ---- melee combat messages (UnitMeleeMessages.cpp) ----
 // What a melee round did to its victim.
 enum VICTIMSTATES : uint32_t {
@@ -172,22 +175,91 @@ void        UnitCombatClientShutdown();
 
 // ---- unit spell effects: what a unit holds of its casts, impacts and missiles ----
 struct SpellRec;
-struct SpellVisualRec;
 struct SpellVisualKitRec;
 struct SpellVisualEffectNameRec;
+class CMapDoodadDef;
+
+// Where an effect hangs on a unit; UNITEFFECT_ATTACHNONE stands in the world.
+enum UNITEFFECTATTACHPPOINT : int32_t {
+    UNITEFFECT_ATTACHBASE = 0, UNITEFFECT_ATTACHHEAD = 1, UNITEFFECT_ATTACHLEFTHAND = 2,
+    UNITEFFECT_ATTACHRIGHTHAND = 3, UNITEFFECT_ATTACHNONE = 4, UNITEFFECT_ATTACHBREATH = 5,
+    UNITEFFECT_ATTACHCHEST = 6, UNITEFFECT_ATTACHSPECIAL1 = 7, UNITEFFECT_ATTACHSPECIAL2 = 8,
+    UNITEFFECT_ATTACHSPECIAL3 = 9, UNITEFFECT_ATTACHSHOULDERS = 10, UNITEFFECT_ATTACHCHESTLOW = 11,
+    NUM_UNITEFFECTATTACHPOINTS = 12,
+};
+// The effects the client plays by name ("HARDCODED ..." effect records).
+enum UNITEFFECT : int32_t {
+    UNITEFFECT_WATER_RUN_SPRAY = 0, UNITEFFECT_WATER_WALK_SPRAY = 1, UNITEFFECT_BREATH_UNDERWATER = 2,
+    UNITEFFECT_BREATH_COLD = 3, UNITEFFECT_LOOT_ART = 4, UNITEFFECT_LEVEL_UP = 5, UNITEFFECT_MOUNT_POOF = 6,
+    UNITEFFECT_INEBRIATED_BUBBLES = 7, UNITEFFECT_LOYALTY_UP_BASE = 8, UNITEFFECT_LOYALTY_UP_HEAD = 9,
+    UNITEFFECT_LOYALTY_DOWN_BASE = 10, UNITEFFECT_LOYALTY_DOWN_HEAD = 11, UNITEFFECT_NUMEFFECTS = 12,
+};
+constexpr int32_t ATTACH_NONE = -1;
+constexpr uint32_t NUM_ATTACH_SLOTS = 36;
+// Attached one-shot effects one object may hold at once; more are dropped.
+constexpr uint32_t UNITEFFECT_MAX_ATTACHED = 32;
+
+// Spell-kit procedures: the kinds, and what a kind's handler is told.
+enum SPELL_PROCEDURE : int32_t {
+    SPELL_PROCEDURE_CHAINEFFECT = 0, SPELL_PROCEDURE_COLOR = 1, SPELL_PROCEDURE_SCALE = 2,
+    SPELL_PROCEDURE_EMISSIVE = 5, SPELL_PROCEDURE_ECLIPSE = 6, SPELL_PROCEDURE_WEAPONTRAIL = 8,
+    SPELL_PROCEDURE_FISHINGLINE = 10, SPELL_PROCEDURE_FREEZEANIM = 11, SPELL_PROCEDURE_LIGHTNING = 12,
+    SPELL_PROCEDURE_FLASH = 13, NUM_SPELL_PROCEDURES = 14,
+};
+enum SPELLPROC_ACTION : int32_t {
+    SPELLPROC_ADD = 0, SPELLPROC_REMOVE = 1, SPELLPROC_REENABLE = 2, SPELLPROC_UPDATE = 3,
+};
+// One persistent procedure of an applied kit (pooled).
+struct SPELLEFFECTDESC {
+    TQLink<SPELLEFFECTDESC> m_link;
+    NVeltrax::CImVector     color;
+    float                   scale = 1.0f;
+    uint32_t                start = 0;
+    uint32_t                fadeInEnd = 0;
+    uint32_t                fadeOutStart = 0;   // 0: not ending
+    uint32_t                end = 0;            // 0: not ending
+    float                   pulse = 0.0f;       // ms; 0 none
+    void*                   lightning[3] = {};
+    int32_t                 procIndex = 0;
+    int32_t                 auraSlot = -1;      // -1: the channel spell
+};
+using SPELLEFFECTLIST = TQList<SPELLEFFECTDESC>;
+
+// What the unit effects need of the spell visuals and the camera above the
+// objects; every entry may be null (no camera target, no lightning, no
+// fishing line, no eclipse, no telescope).
+struct UNITEFFECTIMPORTS {
+    // The point standalone effects are ranked by: the camera's target, else the camera.
+    bool        (*cameraReference)(NVeltrax::C3Vector* out) = nullptr;
+    // Bolts from a caster to targets; up to max handles kept when out is given.
+    void        (*getLightning)(CGUnit_C* caster, int32_t effect, int32_t bolts, bool flag, int32_t spell,
+                                const uint64_t* targets, uint32_t count, void** out, uint32_t max) = nullptr;
+    void        (*clearLightning)(void* lightning) = nullptr;
+    void*       (*fishingLineCreate)(const SpellVisualKitRec* kit, uint64_t bobber, uint64_t caster,
+                                     NVeltrax::CImVector color) = nullptr;
+    void        (*fishingLineDestroy)(void* line) = nullptr;
+    void        (*eclipse)(NVeltrax::CImVector color, float amount, int32_t spell) = nullptr;
+    void        (*setTelescope)(float value) = nullptr;
+    // The player's combat mode (melee state): leave it, run its timer again.
+    void        (*combatModeLeave)() = nullptr;
+    void        (*resetCombatModeTimer)() = nullptr;
+    // Whether a spell starts combat (default: it does).
+    bool        (*spellInitiatesCombat)(const SpellRec* spell) = nullptr;
+    // The flinch of a unit an effect's "$HIT" event strikes.
+    void        (*woundAnim)(CGUnit_C* unit) = nullptr;
+    // Whether a spell changes its caster's shape (default: no).
+    bool        (*isShapeshiftSpell)(const SpellRec* spell) = nullptr;
+};
+// Copies the table; null clears it.
+void        UnitEffectSetImports(const UNITEFFECTIMPORTS* imports);
+const UNITEFFECTIMPORTS& UnitEffectImports();
+
+// ---- unit spell effects: what a unit holds of its casts, impacts and missiles ----
+struct SpellVisualRec;
 // Why an attack or spell missed.
 enum MISS_REASON : uint32_t {
     MISS_NONE = 0, MISS_MISS = 1, MISS_RESIST = 2, MISS_IMMUNE = 3, MISS_EVADE = 4, MISS_DODGE = 5,
     MISS_PARRY = 6, MISS_BLOCK = 7, MISS_TEMPIMMUNE = 8, MISS_DEFLECT = 9,
-};
-// Where a unit effect hangs on its object's model (4: at the object's
-// position in the world).
-enum UNITEFFECTATTACHPPOINT : uint32_t {
-    UNITEFFECT_ATTACHBASE = 0, UNITEFFECT_ATTACHHEAD = 1, UNITEFFECT_ATTACHLEFTHAND = 2,
-    UNITEFFECT_ATTACHRIGHTHAND = 3, UNITEFFECT_ATTACHNONE = 4, UNITEFFECT_ATTACHBREATH = 5,
-    UNITEFFECT_ATTACHCHEST = 6, UNITEFFECT_ATTACHSPELLLEFT = 7, UNITEFFECT_ATTACHSPELLRIGHT = 8,
-    UNITEFFECT_ATTACHSPECIAL = 9, UNITEFFECT_ATTACHLOWERBODY = 10, UNITEFFECT_ATTACHUPPERBODY = 11,
-    NUM_UNITEFFECTATTACHPOINTS = 12,
 };
 // A spell's impact kit that waits on its caster for the caster's impact event.
 struct IMPACTEFFECTDESC {
@@ -222,25 +294,21 @@ struct MISSILESTRUCT {
     MISS_REASON         missReason;
     int32_t             loopingSound;
 };
-// The calls of the cast, impact and missile code into the one-shot effect
-// player and the proc effects, filled by the module that plays them. Every
-// entry may be null: nothing plays.
+// The calls of the cast, impact and missile code into the one-shot effects
+// and the proc effects: the one-shot module's own unless a caller puts
+// others in (as the tests do with a recorder). A null camera shake shakes
+// nothing (the camera sits above the objects).
 struct UNITEFFECTCALLS {
     void    (*playOneShotEffect)(CGObject_C* object, int32_t effectId, UNITEFFECTATTACHPPOINT point,
-                                 int32_t spell, bool removeAtEnd) = nullptr;
-    void    (*oneShotByID)(int32_t effectId, const uint64_t& guid, const NVeltrax::C3Vector* position,
-                           float facing, float scale, bool ownModel) = nullptr;
-    void    (*clearSpellPrecast)(const uint64_t& guid, int32_t spell) = nullptr;
-    void    (*addSpellProcOneShotEffects)(CGUnit_C* unit, int32_t spell, const SpellVisualKitRec* kit) = nullptr;
-    void    (*clear)(CGObject_C* object) = nullptr;
-    // A camera shake of the camera-shake table at a position.
-    void    (*playCameraShake)(uint32_t shakeId, const NVeltrax::C3Vector& position) = nullptr;
-    // Frees the standalone effects (the unit-effects shutdown).
-    void    (*shutdown)() = nullptr;
+                                 int32_t spell, bool removeAtEnd);
+    void    (*clearSpellPrecast)(const uint64_t& guid, int32_t spell);
+    void    (*addSpellProcOneShotEffects)(CGUnit_C* unit, int32_t spell, const SpellVisualKitRec* kit);
+    void    (*playCameraShake)(uint32_t shakeId, const NVeltrax::C3Vector& position);
 };
-// Copies the table; null clears it.
+// Copies the table; null restores the one-shot module's calls.
 void        UnitEffectSetCalls(const UNITEFFECTCALLS* calls);
 const UNITEFFECTCALLS& UnitEffectCalls();
+
 
 class CGUnit_C : public CGObject_C {
 public:
@@ -729,7 +797,6 @@ public:
                                                 const SpellVisualRec* visual, bool hit, MISS_REASON missReason,
                                                 int32_t spell);
     void                SetProcImpactKitEffect(int32_t spell, uint64_t target, const SpellVisualKitRec* kit);
-    void                MaybeSaveChainSpellTargets(int32_t spell, const uint64_t* targets, uint32_t count);
     void                FreePendingImpactKit();
     void                SetRangedStandAnim();
     bool                IsInRangedAnim() const;
@@ -744,6 +811,58 @@ public:
     TQGrowableArray<MISSILESTRUCT> m_missiles;
     int32_t             m_pendingMissileSound = 0;
     int32_t             m_pendingMissileShake = 0;
+
+    // ---- unit effects: spell procs, aura visuals, melee state (UnitProcEffects.cpp, UnitAuras.cpp,
+    //      UnitMelee.cpp, UnitOneShot.cpp) ----
+    void                Reenable() override;
+    void                MaybeTriggerLootEffect(bool force);
+    // Per-frame work of the unit's effects: proc updates and expiry.
+    void                UpdateUnitEffects(uint32_t now);
+    void                AddSpellProcAuraEffect(int32_t slot, const SpellVisualKitRec* kit);
+    void                RemoveSpellProcAuraEffect(int32_t slot);
+    void                RemoveSpellEffectProcDesc(const SpellVisualKitRec* kit, int32_t slot);
+    void                MaybeAddSpellProcOneShotEffects(int32_t spell, const SpellVisualKitRec* kit);
+    void                MaybeSaveChainSpellTargets(int32_t spell, const uint64_t* targets, uint32_t count);
+    void                SpellProcChainHandler(SPELLPROC_ACTION action, const SpellVisualKitRec* kit,
+                                              SPELLEFFECTDESC* desc, int32_t spell, int32_t procIndex);
+    void                SpellProcColorHandler(SPELLPROC_ACTION action, const SpellVisualKitRec* kit,
+                                              SPELLEFFECTDESC* desc, int32_t spell, int32_t procIndex);
+    void                SpellProcScaleHandler(SPELLPROC_ACTION action, const SpellVisualKitRec* kit,
+                                              SPELLEFFECTDESC* desc, int32_t spell, int32_t procIndex);
+    void                SpellProcEmissiveHandler(SPELLPROC_ACTION action, const SpellVisualKitRec* kit,
+                                                 SPELLEFFECTDESC* desc, int32_t spell, int32_t procIndex);
+    void                SpellProcWeaponTrailHandler(SPELLPROC_ACTION action, const SpellVisualKitRec* kit,
+                                                    SPELLEFFECTDESC* desc, int32_t spell, int32_t procIndex);
+    void                SpellProcFishingLineHandler(SPELLPROC_ACTION action, const SpellVisualKitRec* kit,
+                                                    SPELLEFFECTDESC* desc, int32_t spell, int32_t procIndex);
+    void                SpellProcFreezeHandler(SPELLPROC_ACTION action, const SpellVisualKitRec* kit,
+                                               SPELLEFFECTDESC* desc, int32_t spell, int32_t procIndex);
+    void                AddEmissiveColor(NVeltrax::CImVector color);
+    void                RemoveEmissiveColor(NVeltrax::CImVector color);
+    // The tint of the newest colour proc over c (c unchanged without one).
+    NVeltrax::CImVector ApplyColorProcTint(NVeltrax::CImVector c, uint32_t now) const;
+    // Frees every proc record, fishing line and lightning the unit holds.
+    void                ClearSpellProcEffects();
+    void                AddAuraEffect(uint32_t slot);
+    void                RemoveAuraEffect(uint32_t slot, int32_t spell);
+    void                RefreshAuraVisuals();
+    void                MaybeAttachAura(UNITEFFECTATTACHPPOINT attach, uint32_t effect, uint32_t spell,
+                                        int32_t priority);
+    void                RemoveAuraVisual(UNITEFFECTATTACHPPOINT attach);
+    // The kit applied for an aura slot (m_auraEffects), null none.
+    const SpellVisualKitRec* AuraKit(uint32_t slot) const;
+    void                AttackUnit(CGUnit_C* victim);
+    void                StopAttack();
+    void                OnCombatModeTimer();
+    void                UpdateCombatStandAnim(bool force);
+    SPELLEFFECTLIST     m_spellProcEffects[NUM_SPELL_PROCEDURES];
+    const SpellVisualKitRec* m_channelProcKit = nullptr;
+    int32_t             m_currentEmissive[3] = {};
+    void*               m_fishingLine = nullptr;
+    TQGrowableArray<uint64_t> m_chainSpellTargets;   // the targets of m_chainSpell
+    int32_t             m_auraAnimSlot = -1;
+    const SpellRec*     m_pendingDisplaySpell = nullptr;
+    int32_t             m_combatStandAnim = -1;
     TQGrowableArray<uint64_t> m_chainTargets;
 
     //                  combat log (CombatLog.cpp, CombatLogHandlers.cpp)
@@ -826,27 +945,83 @@ void        OnCollideFallLand(uint64_t guid, uint32_t time, uint32_t flagsBefore
 void        OnMoveUpdate(uint64_t guid, uint32_t time);
 
 //                      interface: unit spell effects (UnitSpellEffects.cpp, Missile.cpp)
-// The twelve hard-coded effects by name from the effect-name table, and
-// "maxOneShotUnitEffects"; with each game's start of the unit module.
-void        UnitEffectsInitialize();
-void        LoadUnitEffectNames();
-// Frees every flying missile and every standalone one-shot effect.
-void        UnitEffectsShutdown();
-// The record of a hard-coded effect 0 to 11, or null.
-const SpellVisualEffectNameRec* UnitEffectHardcodedRecord(uint32_t effect);
+// The twelve hard-coded effect records by name from the effect-name table
+// (a later row of the same name wins; a missing one is reported and left
+// null), into the caller's 12 slots.
+void        LoadUnitEffectNames(const SpellVisualEffectNameRec** out);
+// The unit module's end, after the objects are gone: the impact pool.
+void        UnitSpellEffectsShutdown();
 // Clears the links and looks of a copied unit model (portraits).
 void        ClearSpecialEffects(HMODEL__* model);
-// The link point of an attach point (-1 for UNITEFFECT_ATTACHNONE and
-// out-of-range points).
-int32_t     UnitEffectGetLinkPointFromAttachment(UNITEFFECTATTACHPPOINT point);
 // Missiles: a launch, the aim of a spell's missile, and the frame's move
 // and draw (camera position and target; nothing without them).
 void        UnitEffectAddMissile(const MISSILESTRUCT& request, HMODEL__* reuse);
 uint32_t    GetMissileTargetLocation(uint64_t caster, int32_t spell);
 bool        GetMissileTargetPosition(CGObject_C* target, uint32_t location, NVeltrax::C3Vector& out);
 void        RenderMissiles(const NVeltrax::C3Vector* cameraPos, const NVeltrax::C3Vector* cameraTarget);
-// The module's per-frame work: the missiles, at the world scene's camera.
-void        UnitEffectUpdate();
+// The frame's missiles at the world scene's camera (the module's update).
+void        UnitEffectRenderMissiles();
+// The flying missiles, oldest first (debug displays and tests).
+struct MISSILEINFO {
+    NVeltrax::C3Vector  position;
+    NVeltrax::C3Vector  targetPosition;
+    uint32_t            flightTime;
+    float               facing;
+    float               pitch;
+    int32_t             motionMode;
+    const HMODEL__*     model;
+};
 uint32_t    UnitEffectMissileCount();
+bool        UnitEffectGetMissile(uint32_t index, MISSILEINFO* out);
+//                      interface: unit effects (one-shot effects, aura visuals)
+void        UnitEffectsInitialize();
+void        UnitEffectsShutdown();
+// Per frame: frees the effects whose sequences ended.
+void        UnitEffectUpdate();
+// Load flags added to every effect model (tests load at once).
+void        UnitEffectSetModelLoadFlags(uint32_t extra);
+// Empties the proc record pool once no unit is left.
+void        UnitProcEffectsShutdown();
+int32_t     UnitEffectGetLinkPointFromAttachment(UNITEFFECTATTACHPPOINT attach);
+void        UnitEffectOneShot(const SpellVisualEffectNameRec* effect, CGObject_C* object,
+                              UNITEFFECTATTACHPPOINT attach, int32_t spell, bool removeAtEnd, bool ownModel);
+void        UnitEffectOneShot(const SpellVisualEffectNameRec* effect, const NVeltrax::C3Vector& position,
+                              const uint64_t* targets, uint32_t targetCount, float facing, float scale);
+void        UnitEffectOneShotByID(int32_t id, const uint64_t& guid, const NVeltrax::C3Vector* position,
+                                  float facing, float scale, bool ownModel);
+void        UnitEffectOneShotByEffect(int32_t effect, const uint64_t& guid, const NVeltrax::C3Vector* position,
+                                      float facing, float scale, bool ownModel);
+void        PlayOneShotEffect(CGObject_C* object, int32_t id, UNITEFFECTATTACHPPOINT attach, int32_t spell,
+                              bool removeAtEnd);
+void        UnitEffectClearSpellPrecast(const uint64_t& guid, int32_t spell);
+void        UnitEffectClear(CGObject_C* object);
+void        UnitEffectAddLootArt(const uint64_t& guid);
+void        UnitEffectRemoveLootArt(const uint64_t& guid);
+void        DecorateEffectFilename(const char* name, char* buffer, uint32_t size);
+// Loads a spell's effect models into the model cache, and those of the
+// spells its effects trigger (each spell once, 4 levels at most); returns
+// the number of spells whose visuals were loaded.
+uint32_t    UnitEffectPreloadSpellEffects(int32_t spell);
+// The record of a hard-coded effect (null when the table lacks it).
+const SpellVisualEffectNameRec* UnitEffectRecord(int32_t effect);
+// Live counts: standalone effects, an object's attached effects.
+uint32_t    UnitEffectStandaloneCount();
+// The positions of the live standalone effects, oldest first; their count.
+uint32_t    UnitEffectStandalonePositions(NVeltrax::C3Vector* out, uint32_t max);
+uint32_t    UnitEffectAttachedCount(uint64_t guid);
+HMODEL__*   UnitEffectCreateAuraModel(const SpellVisualEffectNameRec* effect);
+CMapDoodadDef* UnitEffectCreateWorldModelAura(const SpellVisualEffectNameRec* effect,
+                                              const NVeltrax::C3Vector& position, float facing);
+// Ends every decaying aura model of a unit (0: of every unit) at once.
+void        UnitAuraDecaysFinish(uint64_t guid);
+// Per frame: frees the aura decays that ended.
+void        UnitAuraDecaysSweep();
+// Takes every aura visual and kit off a unit.
+void        UnitAuraClear(CGUnit_C& unit);
+// The field-change handler of UNIT_FIELD_AURA.
+int         AuraMirrorHandler(uint64_t guid, uint32_t offset, uint32_t length, const void* previous, void*);
+// Sends message 319 (attack) or 320 (stop).
+void        UnitSendAttack(uint64_t target);
+void        UnitSendAttackStop();
 
 #endif

@@ -172,6 +172,7 @@ void CWorld::Destroy() {
     QOutputDebugString("CWorld::Destroy: WorldTextShutdown\n");
     SmartScreenRectShutdown();
     QOutputDebugString("CWorld::Destroy: SmartScreenRectShutdown\n");
+    LightningShutdown();
     s_initialized = false;
 }
 
@@ -338,13 +339,16 @@ void CWorld::Render() {
 }
 
 /// The alpha passes after the opaque world: footprints, rivers, then
-/// oceans, then the ripples on them.
+/// oceans, then the ripples on them, then the lightning bolts.
 void CWorld::RenderAlpha() {
     CMap::RenderFootprints();
     CWorldScene::RenderAlpha();
     CWorldScene::RenderWater(LQ_RIVER);
     CWorldScene::RenderWater(LQ_OCEAN);
     CMap::Render0Ripples();
+    // Lightning bolts, over the finished world.
+    LightningUpdate(tickTimeSec);
+    LightningRender(CWorldScene::camPos);
 }
 
 void CWorld::WaterRipple(const C3Vector& pos, float angle, float size, float life, float strength,

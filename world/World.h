@@ -15,6 +15,7 @@
 #include "map/MapDefs.h"
 #include "world/DayNight.h"
 #include "world/LightFile.h"
+#include "world/Lightning.h"
 #include "world/Particulate.h"
 #include "world/WorldDecal.h"
 #include "world/WorldFrustum.h"

@@ -275,10 +275,10 @@ TEST_F(MeleeMessages, MessagesChangeTheUnits) {
     // Attack stop with the turn flag: the wolf at (3, 0) turns toward the
     // player at (0, 10); without the flag it keeps its facing.
     Send(321, objwrite::AttackPairBytes(kWolf, kHero));
-    m_wolf->m_combat.stopSent = 1;
+    m_wolf->m_combat.attackStopSent = 1;
     EXPECT_EQ(Send(322, objwrite::AttackStopBytes(kWolf, kHero, 1)), 1);
     EXPECT_EQ(m_wolf->m_combat.IsAttacking(), 0u);
-    EXPECT_EQ(m_wolf->m_combat.stopSent, 0u);
+    EXPECT_EQ(m_wolf->m_combat.attackStopSent, 0u);
     EXPECT_TRUE(m_wolf->m_displayFlags & UNITSTATE_TURN_TO_VICTIM);
     EXPECT_NEAR(m_wolf->m_facingTarget[0], std::atan2(10.0f, -3.0f), 1e-4f);
     m_boar->m_displayFlags &= ~uint32_t(UNITSTATE_TURN_TO_VICTIM);

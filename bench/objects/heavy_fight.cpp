@@ -1,0 +1,422 @@
+// A heavy fight, frame by frame: 40 units each wearing 4 aura visuals (one
+// with a colour proc), 20 missiles kept in flight between them and 50
+// one-shot effects a second on their attach points, through the units'
+// per-frame pass (effects, procs, missiles) and their models animated;
+// against the model library's own work for the same models: the aura and
+// one-shot models linked to the unit models directly, the missile models
+// moved along the same straight lines, every model advanced and animated.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "BenchDevice.h"
+#include "BenchObjects.h"
+#include "BenchRatio.h"
+#include "archive/Archive.h"
+#include "db/ClientDB.h"
+#include "events/Events.h"
+#include "model/IModel.h"
+#include "model/anim/AnimApi.h"
+#include "model/anim/ModelAnimate.h"
+#include "objects/Objects.h"
+#include "tools/dbc/DBCImage.h"
+#include "tools/mdlwrite/MdlWriter.h"
+#include "tools/objwrite/ObjWriter.h"
+#include "world/World.h"
+
+using namespace NVeltrax;
+
+namespace {
+
+constexpr uint32_t kUnits = 40;
+constexpr uint32_t kAuras = 4;
+constexpr uint32_t kMissiles = 20;
+constexpr uint32_t kFrameMs = 16;
+constexpr float kMissileSpeed = 40.0f;
+constexpr const char* kRig = "Creature\\Brawler\\Brawler.mdx";
+constexpr int32_t kAuraSpell = 9100, kBoltSpell = 9200;
+constexpr int32_t kAuraEffect = 31, kSparkEffect = 32, kBoltEffect = 33;
+const uint32_t kLinks[] = {20, 34, 19, 21};  // head, chest, base, left hand
+const int32_t kAttach[] = {1, 6, 0, 2};
+
+uint32_t s_clock = 1000;
+uint32_t s_frame = 1;
+uint32_t Clock() { return s_clock; }
+uint32_t FrameCount() { return s_frame; }
+
+std::string Rig(const char* name, bool attachments, int32_t length, bool once) {
+    std::string d = "version 800\nmodel " + std::string(name) + "\nbounds 1.5 -1 -1 0 1 1 2\n";
+    d += "sequence Stand 0 " + std::to_string(length) + " speed=3" + (once ? " flags=1" : "") + "\n";
+    d += "texture 0 - 0\nmaterial 0\nlayer filter=0 texture=0\n"
+         "geoset material=0 radius=1.5 min=-1,-1,0 max=1,1,2\n"
+         "vertex 0 0 0 n=0,0,1 uv=0,0 b=0,0,0,0\nvertex 1 0 0 n=0,0,1 uv=1,0 b=0,0,0,0\n"
+         "vertex 0 1 0 n=0,0,1 uv=0,1 b=0,0,0,0\nbatch 3 0 1 2\n"
+         "bone Root geoset=0\npivot 0 0 0\ntrack rotation linear\nkey 0 0,0,0,1\n"
+         "key " + std::to_string(length / 2) + " 0.2,0,0,0.98\nkey " + std::to_string(length) + " 0,0,0,1\n";
+    if (attachments) {
+        for (uint32_t id : kLinks) {
+            d += "attachment P" + std::to_string(id) + " parent=Root id=" + std::to_string(id) + "\npivot 0 0 1\n";
+        }
+    }
+    return d;
+}
+
+template <class T>
+void Reload(ZynClientDB<T>& table, const std::vector<T>& rows) {
+    table.Free();
+    const std::vector<uint8_t> image = DBCImageOf(rows);
+    char error[256];
+    table.LoadFromMemory(image.data(), uint32_t(image.size()), error, sizeof error);
+}
+
+bool WriteModel(const std::string& path, const std::string& description) {
+    MDLDATA model;
+    std::string error;
+    if (!MdlDescParse(description, &model, &error)) {
+        return false;
+    }
+    std::vector<uint8_t> bytes = MdlWriteBinary(model);
+    return MdlWriteFile(path, bytes.data(), bytes.size());
+}
+
+// Our fight's tables: the aura spells (state kits with an effect each, the
+// first with a colour proc), the bolt with its missile and impact, the
+// effect names.
+void LoadTables() {
+    std::vector<AnimationDataRec> anims;
+    for (int32_t id = 0; id <= 169; ++id) {
+        AnimationDataRec r{};
+        r.m_ID = id;
+        anims.push_back(r);
+    }
+    Reload(g_animationDataDB, anims);
+    std::vector<SpellVisualKitRec> kits;
+    std::vector<SpellVisualRec> visuals;
+    std::vector<SpellRec> spells;
+    for (uint32_t a = 0; a < kAuras; ++a) {
+        SpellVisualKitRec k{};
+        k.m_ID = int32_t(700 + a);
+        k.m_AnimID = -1;
+        int32_t SpellVisualKitRec::*points[] = {&SpellVisualKitRec::m_EffectPoint1, &SpellVisualKitRec::m_EffectPoint6,
+                                                &SpellVisualKitRec::m_EffectPoint0, &SpellVisualKitRec::m_EffectPoint2};
+        k.*points[a] = kAuraEffect;
+        for (int32_t& proc : k.m_charProc) {
+            proc = -1;
+        }
+        if (a == 0) {
+            k.m_charProc[0] = 1;  // colour
+            k.m_charParamZero[0] = float(0xFF80C0FFu);
+            k.m_charParamTwo[0] = 500.0f;
+        }
+        kits.push_back(k);
+        SpellVisualRec v{};
+        v.m_ID = int32_t(600 + a);
+        v.m_StateKit = k.m_ID;
+        visuals.push_back(v);
+        SpellRec s{};
+        s.m_ID = kAuraSpell + int32_t(a);
+        s.m_SpellVisualID = v.m_ID;
+        // Each later aura ranks lower, so the four keep their own points.
+        s.m_VisualPriority = 10 - int32_t(a);
+        spells.push_back(s);
+    }
+    SpellVisualKitRec impact{};
+    impact.m_ID = 710;
+    impact.m_AnimID = -1;
+    impact.m_EffectPoint1 = kSparkEffect;
+    for (int32_t& proc : impact.m_charProc) {
+        proc = -1;
+    }
+    kits.push_back(impact);
+    SpellVisualRec bolt{};
+    bolt.m_ID = 610;
+    bolt.m_ImpactKit = impact.m_ID;
+    bolt.m_HasMissile = 1;
+    bolt.m_MissileModel = kBoltEffect;
+    bolt.m_MissileDestinationAttachment = 2;
+    visuals.push_back(bolt);
+    SpellRec boltSpell{};
+    boltSpell.m_ID = kBoltSpell;
+    boltSpell.m_SpellVisualID = bolt.m_ID;
+    spells.push_back(boltSpell);
+    Reload(g_spellVisualKitDB, kits);
+    Reload(g_spellVisualDB, visuals);
+    Reload(g_spellDB, spells);
+    std::vector<SpellVisualEffectNameRec> names;
+    const std::pair<int32_t, const char*> files[] = {
+        {kAuraEffect, "Spells\\Aura.mdx"}, {kSparkEffect, "Spells\\Spark.mdx"}, {kBoltEffect, "Spells\\Bolt.mdx"}};
+    for (const auto& [id, file] : files) {
+        SpellVisualEffectNameRec r{};
+        r.m_ID = id;
+        r.m_Name = "";
+        r.m_FileName = file;
+        names.push_back(r);
+    }
+    Reload(g_spellVisualEffectNameDB, names);
+}
+
+bool Setup() {
+    static bool ready = [] {
+        if (BenchDevice() == nullptr) {
+            return false;
+        }
+        std::string root = ClientBenchTempFolder("heavyfight") + "/";
+        if (std::system(("mkdir -p '" + root + "Creature/Brawler' '" + root + "Spells'").c_str()) != 0) {
+            return false;
+        }
+        if (!WriteModel(root + "Creature/Brawler/Brawler.mdx", Rig("Brawler", true, 1000, false)) ||
+            !WriteModel(root + "Spells/Aura.mdx", Rig("Aura", false, 1200, false)) ||
+            !WriteModel(root + "Spells/Spark.mdx", Rig("Spark", false, 600, true)) ||
+            !WriteModel(root + "Spells/Bolt.mdx", Rig("Bolt", false, 400, false))) {
+            return false;
+        }
+        QFile::SetBasePath(root.c_str());
+        QFile::RebuildHash();
+        AnimSetClockFunction(Clock);
+        ModelSetFrameCounter(FrameCount);
+        EventSetClock(Clock);
+        ModelInitialize();
+        LoadTables();
+        return true;
+    }();
+    return ready;
+}
+
+uint64_t UnitGuid(uint32_t i) { return 0xF130000000000000ull | (i + 1); }
+C3Vector UnitPlace(uint32_t i) { return C3Vector(float(i % 8) * 4.0f, float(i / 8) * 4.0f, 0.0f); }
+
+const C3Vector kCamera(14.0f, -20.0f, 12.0f);
+const C3Vector kCameraTarget(14.0f, 8.0f, 0.0f);
+
+void AnimateUnits(const std::vector<HMODEL__*>& models) {
+    const C3Vector up(0.0f, 0.0f, 1.0f);
+    for (uint32_t i = 0; i < models.size(); ++i) {
+        ModelAdvanceTime(models[i]);
+        ModelAnimate(models[i], UnitPlace(i) - kCamera, 0.0f, up, 1.0f, kCamera, kCameraTarget - kCamera,
+                     0xFFFFFFFFu);
+    }
+}
+
+// The frame's model scene drawn (and emptied), as the world frame does.
+void DrawScene() {
+    CStatus status;
+    ModelRenderScene(&status);
+}
+
+void Next() {
+    s_clock += kFrameMs;
+    ++s_frame;
+}
+
+// The unit and target of the n-th missile and one-shot.
+uint32_t Caster(uint32_t n) { return (n * 7) % kUnits; }
+uint32_t Victim(uint32_t n) { return (n * 7 + 13) % kUnits; }
+// 50 one-shots a second at 16 ms frames: the frames that cross a 20 ms tick.
+bool OneShotDue() { return (s_clock / 20) != ((s_clock - kFrameMs) / 20); }
+
+void FightOurs(benchmark::State& state) {
+    if (!Setup()) {
+        state.SkipWithError("no graphics device");
+        return;
+    }
+    BenchObjectManager manager("bench_heavyfight.txt");
+    UnitEffectsInitialize();
+    UnitEffectSetModelLoadFlags(MODEL_LOAD_BLOCKING);
+    objwrite::UpdateWriter w;
+    for (uint32_t i = 0; i < kUnits; ++i) {
+        std::vector<objwrite::Field> f = objwrite::GuidField("OBJECT_FIELD_GUID", UnitGuid(i));
+        f.push_back({"OBJECT_FIELD_TYPE", 9});
+        f.push_back({"OBJECT_FIELD_SCALE_X", objwrite::FloatBits(1.0f)});
+        f.push_back({"UNIT_FIELD_HEALTH", 50});
+        f.push_back({"UNIT_FIELD_MAXHEALTH", 50});
+        objwrite::Movement move;
+        move.x = UnitPlace(i).x;
+        move.y = UnitPlace(i).y;
+        w.Create(3, UnitGuid(i), move, f);
+    }
+    BenchObjectManager::Apply(w.Update());
+    std::vector<CGUnit_C*> units;
+    std::vector<HMODEL__*> models;
+    for (uint32_t i = 0; i < kUnits; ++i) {
+        auto* unit = static_cast<CGUnit_C*>(ClntObjMgrObjectPtr(UnitGuid(i), __FILE__, __LINE__));
+        HMODEL__* model = ObjectModelCreate(kRig, TYPE_UNIT, MODEL_LOAD_BLOCKING);
+        unit->SetObjectModel(model);
+        unit->SetAnimated(1);
+        for (uint32_t a = 0; a < kAuras; ++a) {
+            unit->m_unit[UNIT_FIELD_AURA + a] = uint32_t(kAuraSpell) + a;
+            unit->AddAuraEffect(a);
+        }
+        units.push_back(unit);
+        models.push_back(model);
+    }
+    // Every aura visual hangs on its link point, as the reference's do.
+    for (HMODEL__* model : models) {
+        for (uint32_t link : kLinks) {
+            uint32_t n = 0;
+            if (!ModelGetNumLinkedAtPoint(model, link, &n) || n != 1) {
+                state.SkipWithError("an aura visual is missing");
+                return;
+            }
+        }
+    }
+    const SpellVisualRec* bolt = g_spellVisualDB.GetRecord(610);
+    uint32_t launched = 0, shots = 0;
+    auto frame = [&] {
+        Next();
+        while (UnitEffectMissileCount() < kMissiles) {
+            CGUnit_C* caster = units[Caster(launched)];
+            caster->StoreSpellMissileEffect(UnitGuid(Victim(launched)), C3Vector(), kMissileSpeed, 0, 0, bolt, true,
+                                            MISS_NONE, kBoltSpell);
+            const C3Vector start = caster->GetPosition() + C3Vector(0.0f, 0.0f, 1.5f);
+            caster->CheckPendingMissileRelease(&start);
+            ++launched;
+        }
+        if (OneShotDue()) {
+            PlayOneShotEffect(units[shots % kUnits], kSparkEffect, UNITEFFECTATTACHPPOINT(kAttach[shots % 4]), 0,
+                              true);
+            ++shots;
+        }
+        CWorldScene::camPos = kCamera;
+        CWorldScene::camTarg = kCameraTarget;
+        CGUnit_C::UpdateAllDisplays(s_clock);
+        AnimateUnits(models);
+        DrawScene();
+    };
+    // The first frames draw every model for the first time.
+    for (int warm = 0; warm < 8; ++warm) {
+        frame();
+    }
+    for (auto _ : state) {
+        frame();
+    }
+    UnitEffectsShutdown();
+    UnitEffectSetModelLoadFlags(0);
+}
+
+// One missile of the reference: its model and its straight line.
+struct FLIGHT {
+    HMODEL__*   model;
+    C3Vector    from, to;
+    uint32_t    launch, duration;
+};
+
+void FightReference(benchmark::State& state) {
+    if (!Setup()) {
+        state.SkipWithError("no graphics device");
+        return;
+    }
+    // Effect models as the unit effects create theirs.
+    static const char* const kSequences[] = {"Stand", "Hold", "Decay"};
+    static const char* const kObjects[] = {"$DTH"};
+    CModelCreate effect = {};
+    effect.loadFlags = 0x2006 | MODEL_LOAD_BLOCKING;
+    effect.sequenceNames = kSequences;
+    effect.numSequenceNames = 3;
+    effect.boneNames = kObjects;
+    effect.numBoneNames = 1;
+    std::vector<HMODEL__*> models;
+    std::vector<HMODEL__*> linked;
+    for (uint32_t i = 0; i < kUnits; ++i) {
+        HMODEL__* model = ObjectModelCreate(kRig, TYPE_UNIT, MODEL_LOAD_BLOCKING);
+        ModelSetSequence(model, 0, 0);
+        for (uint32_t a = 0; a < kAuras; ++a) {
+            HMODEL__* aura = ModelCreate("Spells\\Aura.mdx", &effect, nullptr);
+            ModelSetSequence(aura, 0, 0);
+            ModelAddLink(model, kLinks[a], aura, 1.0f);
+            linked.push_back(aura);
+        }
+        models.push_back(model);
+    }
+    struct SHOT {
+        HMODEL__* model;
+        HMODEL__* parent;
+        uint32_t  link;
+        uint32_t  end;
+    };
+    std::vector<SHOT> shots;
+    std::vector<FLIGHT> flights;
+    uint32_t launched = 0, fired = 0;
+    const C3Vector up(0.0f, 0.0f, 1.0f);
+    auto frame = [&] {
+        Next();
+        while (flights.size() < kMissiles) {
+            FLIGHT f;
+            f.model = ModelCreate("Spells\\Bolt.mdx", &effect, nullptr);
+            ModelSetSequence(f.model, 0, 0);
+            f.from = UnitPlace(Caster(launched)) + C3Vector(0.0f, 0.0f, 1.5f);
+            f.to = UnitPlace(Victim(launched));
+            f.launch = s_clock;
+            f.duration = uint32_t((f.to - f.from).Mag() / kMissileSpeed * 1000.0f);
+            flights.push_back(f);
+            ++launched;
+        }
+        if (OneShotDue()) {
+            SHOT s;
+            s.model = ModelCreate("Spells\\Spark.mdx", &effect, nullptr);
+            ModelSetSequence(s.model, 0, 0);
+            s.parent = models[fired % kUnits];
+            s.link = kLinks[fired % 4];
+            s.end = s_clock + 600;
+            ModelAddLink(s.parent, s.link, s.model, 1.0f);
+            shots.push_back(s);
+            ++fired;
+        }
+        for (size_t i = 0; i < shots.size();) {
+            if (int32_t(s_clock - shots[i].end) >= 0) {
+                ModelRemoveLink(shots[i].parent, shots[i].link, shots[i].model);
+                HandleClose(reinterpret_cast<HOBJECT__*>(shots[i].model));
+                shots[i] = shots.back();
+                shots.pop_back();
+            } else {
+                ++i;
+            }
+        }
+        for (size_t i = 0; i < flights.size();) {
+            FLIGHT& f = flights[i];
+            const uint32_t elapsed = s_clock - f.launch;
+            if (elapsed >= f.duration) {
+                HandleClose(reinterpret_cast<HOBJECT__*>(f.model));
+                f = flights.back();
+                flights.pop_back();
+                continue;
+            }
+            const float t = float(elapsed) / float(f.duration);
+            const C3Vector p = f.from + (f.to - f.from) * t;
+            C44Matrix m;
+            m.Translate(p - kCamera);
+            ModelAdvanceTime(f.model);
+            if (ModelTestSphere(f.model, m, 1.0f, 1)) {
+                ModelAnimate(f.model, m, 1.0f, kCamera, kCameraTarget - kCamera, 0xFFFFFFFFu);
+                ModelAddToScene(f.model, 0);
+            }
+            ModelProcessEvents(f.model, m);
+            ++i;
+        }
+        AnimateUnits(models);
+        DrawScene();
+    };
+    for (int warm = 0; warm < 8; ++warm) {
+        frame();
+    }
+    for (auto _ : state) {
+        frame();
+    }
+    for (const SHOT& s : shots) {
+        HandleClose(reinterpret_cast<HOBJECT__*>(s.model));
+    }
+    for (const FLIGHT& f : flights) {
+        HandleClose(reinterpret_cast<HOBJECT__*>(f.model));
+    }
+    for (HMODEL__* model : linked) {
+        HandleClose(reinterpret_cast<HOBJECT__*>(model));
+    }
+    for (HMODEL__* model : models) {
+        ModelClearAllLinks(model);
+        HandleClose(reinterpret_cast<HOBJECT__*>(model));
+    }
+}
+
+}  // namespace
+
+CLIENT_BENCH_PAIR_MEDIAN("objects/heavy_fight", 1.3, 5, FightOurs, FightReference);
