@@ -16,6 +16,8 @@ constexpr uint32_t kTimerMs = 500;
 constexpr float kAttackBreakDistanceSq = 100.0f;
 constexpr uint32_t kNoCombatFlags = 0x20000 | 0x40000 | 0x400000 | 0x800000;
 constexpr uint32_t kUnitStunned = 0x40000;
+// Moving forward, backward, strafing or falling: the stand pose waits.
+constexpr uint32_t kCombatMoveFlags = 0x100F;
 // m_playerFlags: a swing was reported since the auto-attack started, and
 // the two refusals already shown in this combat mode.
 constexpr uint32_t kSwingReported = 0x8;
@@ -43,6 +45,39 @@ float Ratio(uint32_t value, uint32_t maximum) {
 }
 
 }  // namespace
+
+namespace {
+
+CGPlayer_C* ActiveCombatPlayer() {
+    CGObject_C* object = OBJECT_PTR(ClntObjMgrGetActivePlayer());
+    return object != nullptr && object->IsA(TYPE_PLAYER) ? static_cast<CGPlayer_C*>(object) : nullptr;
+}
+
+}  // namespace
+
+/// The unit module's combat-mode timer calls back into the player.
+void PlayerCombatInitialize() {
+    UNITEFFECTIMPORTS imports = UnitEffectImports();
+    imports.combatModeLeave = [] {
+        if (CGPlayer_C* player = ActiveCombatPlayer()) {
+            player->CombatModeLeave();
+        }
+    };
+    imports.resetCombatModeTimer = [] {
+        if (CGPlayer_C* player = ActiveCombatPlayer()) {
+            player->ResetCombatModeTimer(false);
+        }
+    };
+    UnitEffectSetImports(&imports);
+}
+
+void PlayerCombatShutdown() {
+    CGPlayer_C::KillCombatTimers();
+    UNITEFFECTIMPORTS imports = UnitEffectImports();
+    imports.combatModeLeave = nullptr;
+    imports.resetCombatModeTimer = nullptr;
+    UnitEffectSetImports(&imports);
+}
 
 bool CGPlayer_C::IsInCombatMode() {
     return s_combatModeTarget != 0;
@@ -107,6 +142,9 @@ void CGPlayer_C::CombatModeEnter(uint64_t target) {
     if (!wasInCombat) {
         GameUISignalEvent(EVENT_PLAYER_ENTER_COMBAT);
     }
+    if (!(m_move.m_moveFlags & kCombatMoveFlags)) {
+        UpdateCombatStandAnim(true);
+    }
 }
 
 /// Stops fighting: the timer ends, a running auto-attack is stopped and
@@ -130,11 +168,17 @@ void CGPlayer_C::CombatModeLeave() {
     }
     s_combatModeTarget = 0;
     KillTimer(s_combatModeTimer, PlayerCombatModeHandler, "PlayerCombatModeHandler");
+    if (m_combat.IsAttacking() != 0 || m_combat.attackSent != 0) {
+        StopAttack();
+    }
     if (IsTracking(1u << TRACK_COMBAT)) {
         ClearTrackingTarget(false, false);
     }
     if (wasInCombat) {
         GameUISignalEvent(EVENT_PLAYER_LEAVE_COMBAT);
+    }
+    if (!(m_move.m_moveFlags & kCombatMoveFlags)) {
+        UpdateCombatStandAnim(true);
     }
 }
 
@@ -166,7 +210,9 @@ void CGPlayer_C::ResetCombatModeTimer(bool immediate) {
 /// The combat-mode timer: its work is the unit's.
 int PlayerCombatModeHandler(const void*, uint64_t player, void*) {
     s_combatModeTimer = 0;
-    (void)player;
+    if (CGUnit_C* unit = UnitFromGUID(player)) {
+        unit->OnCombatModeTimer();
+    }
     return 1;
 }
 
@@ -184,6 +230,8 @@ int PlayerAttackBreakHandler(const void*, uint64_t player, void* mgr) {
     CGPlayer_C* self = static_cast<CGPlayer_C*>(object);
     if (self->OnAttackBreakHandler()) {
         s_attackBreakTimer = EventSetTimer(kTimerMs, PlayerAttackBreakHandler, player, mgr);
+    } else {
+        self->StopAttack();
     }
     return 1;
 }

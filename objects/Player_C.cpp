@@ -123,6 +123,7 @@ void CGPlayer_C::Initialize() {
     InitializeWeaponSubclassSpells();
     PlayerEquipmentInitialize();
     SpellFeedbackInitialize();
+    PlayerCombatInitialize();
     PlayerFieldsInitialize();
 }
 
@@ -130,7 +131,7 @@ void CGPlayer_C::Shutdown() {
     PlayerServicesReset();
     PlayerSpellsShutdown();
     PlayerEquipmentShutdown();
-    KillCombatTimers();
+    PlayerCombatShutdown();
     SpellFeedbackShutdown();
     PlayerFieldsShutdown();
 }

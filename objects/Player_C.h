@@ -378,6 +378,10 @@ public:
     void                UpdateObjComponentVisuals(const CGItem_C* item, int32_t link);
 };
 
+// Combat mode's start and end with the player module: the unit module's
+// combat-mode timer reaches the active player.
+void    PlayerCombatInitialize();
+void    PlayerCombatShutdown();
 // Combat mode's timers: the parameter is the player's GUID.
 int     PlayerCombatModeHandler(const void* data, uint64_t player, void* param);
 int     PlayerAttackBreakHandler(const void* data, uint64_t player, void* param);

@@ -208,7 +208,7 @@ void CGUnit_C::PlayParryAnim() {
 }
 
 bool CGUnit_C::IsInMelee() const {
-    return m_combat.IsAttacking() != 0;
+    return m_combat.IsAttacking() != 0 || (IsActivePlayer() && CGPlayer_C::IsInCombatMode());
 }
 
 /// A parry without a shown weapon, or a block without an off-hand item, is

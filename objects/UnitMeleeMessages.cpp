@@ -91,6 +91,7 @@ void OnAttackStart(CDataStore& msg) {
     }
     attacker->m_combat.SetAttacking(victim);
     attacker->m_combat.attackSent = 0;
+    attacker->UpdateCombatStandAnim(true);
 }
 
 void OnAttackStopMessage(CDataStore& msg) {
@@ -321,6 +322,7 @@ void CGUnit_C::OnAttackStop(uint64_t victim, int turnFlag) {
         player->OnAttackStop();
     }
     m_combat = CCombat();
+    UpdateCombatStandAnim(false);
     if (victim == 0 || turnFlag == 0) {
         return;
     }

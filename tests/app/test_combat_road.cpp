@@ -1,7 +1,7 @@
 // A fight at our own world server: the game's start registers the melee
 // messages with the unit module, so the boar's attack start and its round
 // reach the units (melee state, the saved round, the player's target) and
-// the combat log; the
+// the combat log, and its spell damage the player's portrait; the
 // player's sheathing and its combat mode, which draws the weapons again, go
 // out as message 478; the boar's attack stop ends its melee state.
 
@@ -123,8 +123,15 @@ TEST_F(CombatRoad, MeleeMessagesAndSheathingAtTheWorldServer) {
     round.totalDamage = 17;
     round.parts = {{0, 17.0f, 17, 0}};
     round.victimState = 1;
+    objwrite::SpellDamage scorch;
+    scorch.caster = kBoar;
+    scorch.target = kHero;
+    scorch.spell = 4242;
+    scorch.damage = 9;
+    scorch.school = 2;
     wc.replies[kFight] = {ServerMsg(321, objwrite::AttackPairBytes(kBoar, kHero)),
-                          ServerMsg(328, objwrite::AttackRoundBytes(round))};
+                          ServerMsg(328, objwrite::AttackRoundBytes(round)),
+                          ServerMsg(590, objwrite::SpellDamageBytes(scorch))};
     wc.replies[kStop] = {ServerMsg(322, objwrite::AttackStopBytes(kBoar, kHero, 0))};
     WorldServer theWorld(wc);
     m_world = &theWorld;
@@ -162,12 +169,15 @@ TEST_F(CombatRoad, MeleeMessagesAndSheathingAtTheWorldServer) {
     // The boar attacks: its melee state, its round kept for the player's
     // reaction, the player's impact sound due, the boar as the target.
     Ask(kFight);
-    ASSERT_TRUE(Pump([&] { return (boar->m_displayFlags & UNITSTATE_ROUND_SAVED) != 0; }));
+    ASSERT_TRUE(Pump([&] { return !ui.Matching("feedback").empty(); }));
+    EXPECT_TRUE(boar->m_displayFlags & UNITSTATE_ROUND_SAVED);
     EXPECT_EQ(boar->m_combat.IsAttacking(), kHero);
     EXPECT_EQ(boar->m_attackRound.totalDamage, 17);
     EXPECT_TRUE(hero->m_displayFlags & UNITSTATE_IMPACT_SOUND_DUE);
     EXPECT_EQ(ui.locked, kBoar);
     EXPECT_EQ(ui.Matching("chat").size(), 1u);
+    // The boar's spell on the player, through the player's message table.
+    EXPECT_EQ(ui.Matching("feedback"), std::vector<std::string>{"feedback 2c11 9 2 0x0"});
 
     // Sheathing goes out; combat mode draws the weapons again.
     hero->SetSheathed(true);

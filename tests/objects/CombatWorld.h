@@ -1,5 +1,5 @@
-// The combat tests' world: an event context on a fake clock that starts
-// just below the 32-bit wrap (timers fire when a test dispatches them), a
+// The combat tests' world: the engine fixture's event context on a fake
+// clock just below the 32-bit wrap (timers fire when a test dispatches them), a
 // manager of a real player's client holding the active player, two
 // creatures it may fight and one it may not, and the game interface's
 // recording stand-in.
@@ -10,10 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "../events/EngineFixture.h"
 #include "GameUIRecorder.h"
 #include "base/Quarn.h"
-#include "events/EvtContext.h"
-#include "events/Events.h"
 #include "net/NetClient.h"
 #include "objects/Objects.h"
 #include "tools/objwrite/CombatWriter.h"
@@ -31,36 +30,12 @@ constexpr uint64_t kWard = 0xF130000000000723ull;   // may not be attacked by pl
 constexpr uint64_t kPet = 0xF130000000000724ull;    // the hero's pet
 constexpr uint64_t kGone = 0xF130000000000799ull;   // names nothing
 
-inline uint32_t s_now = 0;
-inline uint32_t Clock() { return s_now; }
-inline void Wait(uint32_t ms) {
-    if (ms != QINFINITE) s_now += ms;
-}
-inline bool NoInput(uint32_t, void*) { return false; }
-inline void Size(int* w, int* h, void*) {
-    *w = 800;
-    *h = 600;
-}
-
-class CombatWorld : public testing::Test {
+class CombatWorld : public EngineFixture {
 protected:
     static void SetUpTestSuite() { ObjectAllocInitialize(); }
 
     void SetUp() override {
-        s_now = 0xFFFFF000u;
-        static const OSINPUTSOURCE source = {NoInput, nullptr, nullptr, Size, nullptr, nullptr};
-        OsInputSetSource(&source);
-        EventSetClock(Clock);
-        EventSetWaitHook(Wait);
-        EventInitialize(1, 0);
-        m_handle = EventCreateContextEx(1, nullptr, nullptr, 10, 0);
-        uint32_t id = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(m_handle));
-        int32_t token = INSTANCEID_NO_LOCK;
-        m_context = EvtContext::s_idTable.Lock(id, 0, &token);
-        EvtContext::s_idTable.Unlock(token);
-        PropSelectContext(m_context->m_propContext);
-        PropSet(PROPERTY_EVENTCONTEXT, m_handle);
-
+        EngineFixture::SetUp();
         ClntObjMgrInitializeShared();
         m_mgr = ClntObjMgrCreate(m_playerType, nullptr);
         ClntObjMgrSetCurrent(m_mgr);
@@ -84,13 +59,7 @@ protected:
         ClntObjMgrDestruct(m_mgr);
         ClntObjMgrDestroyShared();
         CVar::Destroy();
-        PropSelectContext(nullptr);
-        EventPostCloseEx(m_handle);
-        EventDoMessageLoop();
-        EventDestroy();
-        EventSetWaitHook(nullptr);
-        EventSetClock(nullptr);
-        OsInputSetSource(nullptr);
+        EngineFixture::TearDown();
     }
 
     void Apply(const Bytes& m) {
@@ -137,8 +106,6 @@ protected:
 
     PLAYER_TYPE m_playerType = PLAYER_NORMAL;
     GameUIRecorder m_ui;
-    HEVENTCONTEXT m_handle = nullptr;
-    EvtContext* m_context = nullptr;
     ClntObjMgr* m_mgr = nullptr;
 };
 

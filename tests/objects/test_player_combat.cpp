@@ -68,27 +68,33 @@ TEST_F(PlayerCombat, EnterOnceTimerAndLeave) {
     Melee(324, objwrite::AttackPairBytes(kHero, kWolf));
     EXPECT_EQ(m_ui.Matching("error 208").size(), 2u);
 
-    // The timer fires at once, and its id is forgotten when it has.
+    // The timer fires at once: the unit's work asks to attack the locked
+    // target and runs the timer again, every 500 ms.
+    m_ui.locked = kWolf;
     Advance(0);
-    EXPECT_EQ(CGPlayer_C::CombatModeTimer(), 0u);
-    Hero()->ResetCombatModeTimer(false);
+    EXPECT_EQ(Hero()->m_combat.IsAttacking(), kWolf);
+    EXPECT_EQ(Hero()->m_combat.attackSent, 1u);
     const uint32_t later = CGPlayer_C::CombatModeTimer();
     EXPECT_NE(later, 0u);
+    EXPECT_NEAR(EventGetRemainingTime(later), 0.5f, 0.002f);
     Hero()->ResetCombatModeTimer(true);
     EXPECT_EQ(CGPlayer_C::CombatModeTimer(), later);  // a running timer is left alone
     Advance(499);
     EXPECT_EQ(CGPlayer_C::CombatModeTimer(), later);
+    EXPECT_NEAR(EventGetRemainingTime(later), 0.001f, 0.0005f);
     Advance(2);
-    EXPECT_EQ(CGPlayer_C::CombatModeTimer(), 0u);
+    EXPECT_NE(CGPlayer_C::CombatModeTimer(), 0u);
+    EXPECT_NEAR(EventGetRemainingTime(CGPlayer_C::CombatModeTimer()), 0.5f, 0.002f);
+    EXPECT_TRUE(CGPlayer_C::IsInCombatMode());
 
     // Leaving: one PLAYER_LEAVE_COMBAT; the tutorials of low health and
-    // low mana; leaving again says nothing.
-    Hero()->ResetCombatModeTimer(false);
+    // low mana; the auto-attack asked to stop; leaving again says nothing.
     Change(kHero, 4, {{"UNIT_FIELD_HEALTH", 40}, {"UNIT_FIELD_POWER1", 30}});
     m_ui.lines.clear();
     Hero()->CombatModeLeave();
     EXPECT_FALSE(CGPlayer_C::IsInCombatMode());
     EXPECT_EQ(CGPlayer_C::CombatModeTimer(), 0u);
+    EXPECT_EQ(Hero()->m_combat.attackStopSent, 1u);
     EXPECT_EQ(m_ui.lines, (std::vector<std::string>{"tutorial 10", "tutorial 11", "event 171"}));
     m_ui.lines.clear();
     Hero()->CombatModeLeave();
@@ -96,6 +102,14 @@ TEST_F(PlayerCombat, EnterOnceTimerAndLeave) {
     // The killed timer does not fire.
     Advance(1000);
     EXPECT_EQ(CGPlayer_C::CombatModeTimer(), 0u);
+    // Without a locked target the timer's work leaves combat mode.
+    Change(kHero, 4, {{"UNIT_FIELD_HEALTH", 100}});
+    Hero()->CombatModeEnter(kBoar);
+    m_ui.locked = 0;
+    m_ui.lines.clear();
+    Advance(0);
+    EXPECT_FALSE(CGPlayer_C::IsInCombatMode());
+    EXPECT_EQ(m_ui.Matching("event 171").size(), 1u);
 }
 
 TEST_F(PlayerCombat, SheathingAndCombatMode) {
@@ -142,8 +156,10 @@ TEST_F(PlayerCombat, AttackBreakAfterTheFirstSwing) {
     round.victimState = 1;
     Melee(328, objwrite::AttackRoundBytes(round));
     EXPECT_FALSE(Hero()->OnAttackBreakHandler());
+    EXPECT_EQ(Hero()->m_combat.attackStopSent, 0u);
     Advance(501);
     EXPECT_EQ(CGPlayer_C::AttackBreakTimer(), 0u);
+    EXPECT_EQ(Hero()->m_combat.attackStopSent, 1u);  // the auto-attack asked to stop
 
     // Against the boar 4 yards away it goes on after swings too.
     Melee(321, objwrite::AttackPairBytes(kHero, kBoar));
