@@ -188,7 +188,7 @@ TEST_F(PlayerFields, ChangesOfTheActivePlayerReachItsHandlers) {
         {"a pet summoned", 4, kHero, objwrite::GuidField("UNIT_FIELD_SUMMON", kWolf),
          {"script " + std::to_string(int64_t(kWolf)) + ",1", "event 173"}},
         {"a bank bag", 4, kHero, objwrite::GuidField("PLAYER_FIELD_BANKBAG_SLOT_1", 0x4000000000000051ull),
-         {"unlock 4000000000000051", "event 319"}},
+         {"unlock " + std::to_string(int64_t(0x4000000000000051ull)), "event 319"}},
         {"the guild rank of another player", 4, kRival, {{"PLAYER_GUILDRANK", 2}}, {"event 317"}},
         {"the flags of another player", 4, kRival, {{"PLAYER_BYTES_2", 0x10}}, {"unit " + Hex(kRival) + " 377"}},
         {"the private words of another player change nothing", 4, kRival, {{"PLAYER_FIELD_COINAGE", 5}}, {}},
