@@ -7,6 +7,7 @@
 
 #include <cstring>
 
+#include "../events/EngineFixture.h"
 #include "../net/NetFixture.h"
 #include "../net/NetTestServers.h"
 #include "../objects/GameUIRecorder.h"
@@ -27,17 +28,6 @@ constexpr uint32_t kMark = 601;      // a message our server ignores: everything
 constexpr uint32_t kFight = 602;     // our server answers with the boar's attack and a round
 constexpr uint32_t kStop = 603;      // ... with the boar's attack stop
 
-uint32_t s_now = 0;
-uint32_t Clock() { return s_now; }
-void Wait(uint32_t ms) {
-    if (ms != QINFINITE) s_now += ms;
-}
-bool NoInput(uint32_t, void*) { return false; }
-void Size(int* w, int* h, void*) {
-    *w = 800;
-    *h = 600;
-}
-
 std::vector<objwrite::Field> Unit(uint64_t guid, uint32_t typeMask, uint32_t flags) {
     std::vector<objwrite::Field> f = objwrite::GuidField("OBJECT_FIELD_GUID", guid);
     f.push_back({"OBJECT_FIELD_TYPE", typeMask});
@@ -48,34 +38,16 @@ std::vector<objwrite::Field> Unit(uint64_t guid, uint32_t typeMask, uint32_t fla
     return f;
 }
 
-class CombatRoad : public NetFixture {
+class CombatRoad : public NetFixture, protected FakeClockEngine {
 protected:
     static void SetUpTestSuite() { ObjectAllocInitialize(); }
 
     void SetUp() override {
         NetFixture::SetUp();
-        s_now = OsGetAsyncTimeMsPrecise() + 100000u;
-        static const OSINPUTSOURCE source = {NoInput, nullptr, nullptr, Size, nullptr, nullptr};
-        OsInputSetSource(&source);
-        EventSetClock(Clock);
-        EventSetWaitHook(Wait);
-        EventInitialize(1, 0);
-        m_handle = EventCreateContextEx(1, nullptr, nullptr, 10, 0);
-        uint32_t id = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(m_handle));
-        int32_t token = INSTANCEID_NO_LOCK;
-        m_context = EvtContext::s_idTable.Lock(id, 0, &token);
-        EvtContext::s_idTable.Unlock(token);
-        PropSelectContext(m_context->m_propContext);
-        PropSet(PROPERTY_EVENTCONTEXT, m_handle);
+        Start(OsGetAsyncTimeMsPrecise() + 100000u);
     }
     void TearDown() override {
-        PropSelectContext(nullptr);
-        EventPostCloseEx(m_handle);
-        EventDoMessageLoop();
-        EventDestroy();
-        EventSetWaitHook(nullptr);
-        EventSetClock(nullptr);
-        OsInputSetSource(nullptr);
+        Stop();
         NetFixture::TearDown();
         QRegDestroy();
     }
@@ -99,8 +71,6 @@ protected:
         ASSERT_TRUE(Pump([&] { return Received(kMark).size() > marks; }));
     }
 
-    HEVENTCONTEXT m_handle = nullptr;
-    EvtContext* m_context = nullptr;
     WorldServer* m_world = nullptr;
 };
 

@@ -6,6 +6,7 @@
 
 #include <cstring>
 
+#include "../events/EngineFixture.h"
 #include "../net/NetFixture.h"
 #include "../net/NetTestServers.h"
 
@@ -21,24 +22,13 @@ namespace {
 constexpr uint64_t kHero = 0x0000000000002B11ull;
 constexpr uint32_t kMark = 601;  // a message our server ignores: everything before it has arrived
 
-uint32_t s_now = 0;
-uint32_t Clock() { return s_now; }
-void Wait(uint32_t ms) {
-    if (ms != QINFINITE) s_now += ms;
-}
-bool NoInput(uint32_t, void*) { return false; }
-void Size(int* w, int* h, void*) {
-    *w = 800;
-    *h = 600;
-}
-
 float F32At(const Bytes& b, size_t at) {
     float f;
     std::memcpy(&f, b.data() + at, 4);
     return f;
 }
 
-class MoveHeartbeat : public NetFixture {
+class MoveHeartbeat : public NetFixture, protected FakeClockEngine {
 protected:
     static void SetUpTestSuite() { ObjectAllocInitialize(); }
 
@@ -46,28 +36,10 @@ protected:
     // dispatches them.
     void SetUp() override {
         NetFixture::SetUp();
-        s_now = OsGetAsyncTimeMsPrecise() + 100000u;
-        static const OSINPUTSOURCE source = {NoInput, nullptr, nullptr, Size, nullptr, nullptr};
-        OsInputSetSource(&source);
-        EventSetClock(Clock);
-        EventSetWaitHook(Wait);
-        EventInitialize(1, 0);
-        m_handle = EventCreateContextEx(1, nullptr, nullptr, 10, 0);
-        uint32_t id = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(m_handle));
-        int32_t token = INSTANCEID_NO_LOCK;
-        m_context = EvtContext::s_idTable.Lock(id, 0, &token);
-        EvtContext::s_idTable.Unlock(token);
-        PropSelectContext(m_context->m_propContext);
-        PropSet(PROPERTY_EVENTCONTEXT, m_handle);
+        Start(OsGetAsyncTimeMsPrecise() + 100000u);
     }
     void TearDown() override {
-        PropSelectContext(nullptr);
-        EventPostCloseEx(m_handle);
-        EventDoMessageLoop();
-        EventDestroy();
-        EventSetWaitHook(nullptr);
-        EventSetClock(nullptr);
-        OsInputSetSource(nullptr);
+        Stop();
         NetFixture::TearDown();
         QRegDestroy();
     }
@@ -97,8 +69,6 @@ protected:
         IEvtTimerDispatch(m_context);
     }
 
-    HEVENTCONTEXT m_handle = nullptr;
-    EvtContext* m_context = nullptr;
     WorldServer* m_world = nullptr;
 };
 

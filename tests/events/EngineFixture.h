@@ -11,8 +11,10 @@
 #include "events/EvtContext.h"
 #include "events/Events.h"
 
-class EngineFixture : public testing::Test {
-protected:
+// The engine on a fake clock with one interactive context made current and
+// an input source without events; Start and Stop bracket a test. The roads
+// over loopback mix it into their own fixtures.
+struct FakeClockEngine {
     static inline uint32_t s_now = 0;
 
     static uint32_t Clock() { return s_now; }
@@ -21,15 +23,15 @@ protected:
             s_now += ms;
         }
     }
-    static bool Pump(uint32_t, void*) { return false; }
+    static bool NoInput(uint32_t, void*) { return false; }
     static void Size(int* w, int* h, void*) {
         *w = 800;
         *h = 600;
     }
 
-    void SetUp() override {
-        s_now = 0xFFFFFFF0u;
-        static const OSINPUTSOURCE source = {Pump, nullptr, nullptr, Size, nullptr, nullptr};
+    void Start(uint32_t now) {
+        s_now = now;
+        static const OSINPUTSOURCE source = {NoInput, nullptr, nullptr, Size, nullptr, nullptr};
         OsInputSetSource(&source);
         EventSetClock(Clock);
         EventSetWaitHook(Wait);
@@ -43,7 +45,7 @@ protected:
         PropSet(PROPERTY_EVENTCONTEXT, m_handle);
     }
 
-    void TearDown() override {
+    void Stop() {
         PropSelectContext(nullptr);
         EventPostCloseEx(m_handle);
         EventDoMessageLoop();
@@ -55,6 +57,13 @@ protected:
 
     HEVENTCONTEXT m_handle = nullptr;
     EvtContext*   m_context = nullptr;
+};
+
+// The engine on the fake clock, starting just below the 32-bit wrap.
+class EngineFixture : public testing::Test, protected FakeClockEngine {
+protected:
+    void SetUp() override { Start(0xFFFFFFF0u); }
+    void TearDown() override { Stop(); }
 };
 
 #endif

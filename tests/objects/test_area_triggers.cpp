@@ -8,6 +8,7 @@
 
 #include <cstring>
 
+#include "../events/EngineFixture.h"
 #include "../net/NetFixture.h"
 #include "../net/NetTestServers.h"
 
@@ -28,17 +29,6 @@ namespace {
 
 constexpr uint64_t kHero = 0x0000000000005D21ull;
 constexpr uint32_t kMark = 601;  // a message our server ignores: everything before it has arrived
-
-uint32_t s_now = 0;
-uint32_t Clock() { return s_now; }
-void Wait(uint32_t ms) {
-    if (ms != QINFINITE) s_now += ms;
-}
-bool NoInput(uint32_t, void*) { return false; }
-void Size(int* w, int* h, void*) {
-    *w = 800;
-    *h = 600;
-}
 
 template <class T>
 void Reload(ZynClientDB<T>& table, const std::vector<T>& rows) {
@@ -65,7 +55,7 @@ const AREASOUNDCALLS kSoundRecorder = {
     [](int32_t a) { s_sounds.push_back("ambience " + std::to_string(a)); },
 };
 
-class PlayerPlace : public NetFixture {
+class PlayerPlace : public NetFixture, protected FakeClockEngine {
 protected:
     static void SetUpTestSuite() { ObjectAllocInitialize(); }
 
@@ -73,31 +63,13 @@ protected:
     // dispatches them.
     void SetUp() override {
         NetFixture::SetUp();
-        s_now = 0xFFFFFF00u;
-        static const OSINPUTSOURCE source = {NoInput, nullptr, nullptr, Size, nullptr, nullptr};
-        OsInputSetSource(&source);
-        EventSetClock(Clock);
-        EventSetWaitHook(Wait);
-        EventInitialize(1, 0);
-        m_handle = EventCreateContextEx(1, nullptr, nullptr, 10, 0);
-        uint32_t id = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(m_handle));
-        int32_t token = INSTANCEID_NO_LOCK;
-        m_context = EvtContext::s_idTable.Lock(id, 0, &token);
-        EvtContext::s_idTable.Unlock(token);
-        PropSelectContext(m_context->m_propContext);
-        PropSet(PROPERTY_EVENTCONTEXT, m_handle);
+        Start(0xFFFFFF00u);
         AreaListSetSoundCalls(&kSoundRecorder);
         s_sounds.clear();
     }
     void TearDown() override {
         AreaListSetSoundCalls(nullptr);
-        PropSelectContext(nullptr);
-        EventPostCloseEx(m_handle);
-        EventDoMessageLoop();
-        EventDestroy();
-        EventSetWaitHook(nullptr);
-        EventSetClock(nullptr);
-        OsInputSetSource(nullptr);
+        Stop();
         NetFixture::TearDown();
         QRegDestroy();
     }
@@ -219,8 +191,6 @@ protected:
         IEvtTimerDispatch(m_context);
     }
 
-    HEVENTCONTEXT m_handle = nullptr;
-    EvtContext* m_context = nullptr;
     std::unique_ptr<WorldServer> m_world;
     std::unique_ptr<RedirectServer> m_redirect;
     std::unique_ptr<LoginServer> m_login;
