@@ -424,8 +424,10 @@ void ClientConnection::HandleAuthResponse(CDataStore* msg) {
     }
     // The reply may come before the login screens ask for the
     // authentication (they ask a frame or more after the connect): it is
-    // held until they do.
-    if (m_statusOp == COP_CONNECT && m_statusComplete) {
+    // held until they do. The connect itself is reported by another thread
+    // than the messages, so on a busy machine the reply can even come
+    // before the connect's completion: it is held then too.
+    if (m_statusOp == COP_CONNECT) {
         if (code == 27) {
             m_heldAuthQueued = true;
             m_heldAuthPosition = position;

@@ -224,6 +224,38 @@ TEST_F(Road, AccountLoginSeveralPollsAfterTheConnect) {
     }
 }
 
+// The connect is reported by another thread than the messages: on a busy
+// machine the authentication reply can be handled before the connect's
+// completion. It is held all the same, and the connect still completes.
+TEST_F(Road, AnAuthenticationReplyBeforeTheConnectCompletesIsHeld) {
+    WorldServer theWorld(WorldServerConfig{});
+    RedirectServer theRedirect("127.0.0.1:" + std::to_string(theWorld.Port()));
+    LoginServerConfig lc;
+    lc.realms = {RealmEntry{1, 0, "Test Realm", "127.0.0.1:" + std::to_string(theRedirect.Port()), 0}};
+    LoginServer theLogin(lc);
+    theWorld.SetKeyFrom(&theLogin.State());
+    LogOn(theLogin);
+    ClientServices_SelectRealm("Test Realm", 0);
+    ClientServices_Connect();
+    ClientConnection* c = ClientServices_GetCurrent();
+    ASSERT_EQ(c->StatusOp(), COP_CONNECT);
+    ASSERT_FALSE(c->StatusComplete());
+    const uint8_t reply[] = {0xEC, 0x01, 12};  // 492, code 12
+    CDataStore msg(reply, sizeof reply);
+    uint16_t id = 0;
+    msg.Get(id);
+    ClientConnection::MessageHandler(c, id, 0, &msg);
+    EXPECT_EQ(c->HeldAuthCode(), 12u);
+    EXPECT_FALSE(c->StatusComplete());
+    ASSERT_TRUE(Pump([] { return OpDone(COP_CONNECT); }));
+    EXPECT_EQ(c->StatusCode(), 5u);
+    ClientServices_AccountLogin("player", "", 0, 0);
+    ASSERT_TRUE(Pump([] { return OpDone(COP_AUTHENTICATE); }));
+    EXPECT_EQ(c->StatusCode(), 12u);
+    ClientServices_Disconnect();
+    ASSERT_TRUE(Pump([] { return !ClientServices_IsConnected(); }));
+}
+
 // A disconnect counts at once: a connect asked for before the old link's end
 // has been reported makes a new link, and that end does not undo it.
 TEST_F(Road, ReconnectRightAfterDisconnect) {
