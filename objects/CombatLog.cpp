@@ -440,6 +440,26 @@ void OutputDebugMessage(const char* text) {
     }
 }
 
+namespace {
+
+/// A line of a key for a chat type, cut to `size` bytes, and its debug copy
+/// (kept even when the line goes to no chat type); nothing without the
+/// key's text.
+void ProduceWithDebugCopy(const char* key, uint32_t chatType, const CombatLogArgs& args, uint32_t size) {
+    const char* text = CombatLogLineText(key);
+    if (text == nullptr) {
+        return;
+    }
+    char line[256];
+    CombatLogFormat(line, size < sizeof line ? size : uint32_t(sizeof line), text, args);
+    if (chatType != CLCHAT_NONE) {
+        CombatLogOutputLine(chatType, line);
+    }
+    OutputDebugMessage(line);
+}
+
+}  // namespace
+
 /// The debug copy of the lines to the console and "Logs\CombatLogDebug.log".
 void UnitCombatLogSetDebugOutput(bool on) {
     s_log.debugOutput = on;
@@ -507,17 +527,7 @@ void UnitCombatLogCastStart(int32_t spellId, uint64_t caster) {
         key = perform ? "SPELLPERFORMSELFSTART" : "SPELLCASTSELFSTART";
     }
     args << CombatLogSpellName(spell);
-    const char* text = CombatLogLineText(key);
-    if (text == nullptr) {
-        return;
-    }
-    char line[256];
-    CombatLogFormat(line, sizeof line, text, args);
-    uint32_t chatType = CombatLogChatType(CombatLogFactionRoute(spell), affiliation, affiliation);
-    if (chatType != CLCHAT_NONE) {
-        CombatLogOutputLine(chatType, line);
-    }
-    OutputDebugMessage(line);
+    ProduceWithDebugCopy(key, CombatLogChatType(CombatLogFactionRoute(spell), affiliation, affiliation), args, 256);
 }
 
 /// A cast failed, with the reason's text.
@@ -544,17 +554,7 @@ void UnitCombatLogSpellFail(CGUnit_C* caster, int32_t spellId, const char* reaso
         args << caster->GetUnitName();
     }
     args << CombatLogSpellName(spell) << (reason != nullptr ? reason : "");
-    const char* text = CombatLogLineText(key);
-    if (text == nullptr) {
-        return;
-    }
-    char line[256];
-    CombatLogFormat(line, sizeof line, text, args);
-    uint32_t chatType = CombatLogChatType(CombatLogFactionRoute(spell), affiliation, affiliation);
-    if (chatType != CLCHAT_NONE) {
-        CombatLogOutputLine(chatType, line);
-    }
-    OutputDebugMessage(line);
+    ProduceWithDebugCopy(key, CombatLogChatType(CombatLogFactionRoute(spell), affiliation, affiliation), args, 256);
 }
 
 /// An aura gained (slots 32 to 39 are harmful) or lost.
@@ -590,16 +590,7 @@ void UnitCombatLogAuraAddedOrRemoved(CGUnit_C* unit, int32_t spellId, bool added
         args << CombatLogSpellName(spell);
         chatType = CombatLogChatType(CombatLogFactionRoute(spell), affiliation, affiliation);
     }
-    const char* text = CombatLogLineText(key);
-    if (text == nullptr) {
-        return;
-    }
-    char line[128];
-    CombatLogFormat(line, sizeof line, text, args);
-    if (chatType != CLCHAT_NONE) {
-        CombatLogOutputLine(chatType, line);
-    }
-    OutputDebugMessage(line);
+    ProduceWithDebugCopy(key, chatType, args, 128);
 }
 
 /// A death, unless an experience line waits to report it.
