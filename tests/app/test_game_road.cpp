@@ -57,6 +57,7 @@ protected:
 };
 
 TEST_F(GameRoad, EnterTheWorldFollowTheObjectsAndLeave) {
+    s_health.clear();  // a repeated run starts with no changes seen
     WorldServerConfig wc;
     wc.characters = {{kHero, "Tamsin", 12}};
     objwrite::Movement heroAt;
