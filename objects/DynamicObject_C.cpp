@@ -133,6 +133,7 @@ void CGDynamicObject_C::PostInit(uint32_t time, const CClientObjCreate& create) 
             if (player->m_activeHandlers != nullptr &&
                 FieldGUID(player->m_playerData, PLAYER_FARSIGHT) == GetGUID()) {
                 m_farSightFocus = 1;
+                player->SetFarSightFocus(this);
             }
         }
     }

@@ -11,13 +11,14 @@
 #include "net/NetClient.h"
 #include "objects/GameUI.h"
 #include "objects/ObjMgr.h"
+#include "objects/PlayerServices.h"
 
 namespace {
 
 constexpr uint32_t kEventEquipBindConfirm = 259;
 constexpr uint32_t kEventAutoEquipBindConfirm = 260;
 constexpr uint32_t kNoError = 372;
-constexpr uint32_t kErrCantEquipLevel = 1, kErrCantEquipEver = 3,
+constexpr uint32_t kErrCantEquipLevel = 1, kErrCantEquipEver = 3, kErrProficiencyNeeded = 4,
                    kErrItemNotFound = 17, kErrCantUseItem = 144;
 constexpr int32_t kBindOnEquip = 2;
 constexpr int32_t kItemClassAmmo = 6;
@@ -238,7 +239,7 @@ void CGPlayer_C::SwapItems(uint64_t item, uint64_t sourceContainer, int32_t sour
     GameUIClearCursor(0);
 }
 
-/// Level, class and race, and the required skill.
+/// Level, class and race, proficiency, and the required skill.
 int CGPlayer_C::CanUseItem(const ItemStats_C* stats, uint32_t& error) const {
     error = kNoError;
     if (stats == nullptr) {
@@ -258,8 +259,13 @@ int CGPlayer_C::CanUseItem(const ItemStats_C* stats, uint32_t& error) const {
         error = kErrCantEquipEver;
         return 0;
     }
-    // The proficiency masks (error kErrProficiencyNeeded) are kept by the
-    // player's message handlers, which are not in this module.
+    // A class the server sent no mask for (0) refuses no subclass; a
+    // negative class or a subclass past the mask's bits gets no bit.
+    const uint32_t proficiency = stats->m_classID >= 0 ? PlayerGetProficiency(uint32_t(stats->m_classID)) : 0;
+    if (proficiency != 0 && (proficiency & QBit32(uint32_t(stats->m_subClassID))) == 0) {
+        error = kErrProficiencyNeeded;
+        return 0;
+    }
     if (stats->m_requiredSkill != 0) {
         int32_t value = 0;
         if (IsActivePlayer()) {
@@ -313,6 +319,37 @@ void CGPlayer_C::ClearPendingEquip(uint32_t index, int accept) {
     if (CGItem_C* item = ItemAt(e.destinationContainer, e.destinationSlot)) {
         GameUIUnlockItem(item->GetGUID());
     }
+}
+
+/// Takes the item at the container's slot onto the cursor and equips it.
+void CGPlayer_C::AutoEquipItem(uint64_t container, int32_t slot, int skipBindConfirm) {
+    CGObject_C* object = container != 0 ? ClntObjMgrObjectPtr(container, __FILE__, __LINE__) : nullptr;
+    const CGBag_C* bag = ObjectBag(object);
+    const uint64_t item = bag != nullptr && slot >= 0 ? bag->GetItemGUID(uint32_t(slot)) : 0;
+    if (item == 0) {
+        return;
+    }
+    GameUISetCursorItem(item, container, slot);
+    AutoEquipCursorItem(skipBindConfirm);
+}
+
+/// A bag that holds items goes only into a bag slot of the player or of
+/// the bank; otherwise the item's own slot mask decides.
+bool CGPlayer_C::ValidateSlot(uint32_t slot, uint64_t item) const {
+    CGItem_C* object = ItemObjectPtr(item);
+    if (object == nullptr) {
+        return false;
+    }
+    const bool bagSlot = (slot >= 19 && slot <= 22) || (slot >= 63 && slot <= 68);
+    if (object->IsA(TYPE_CONTAINER) && !bagSlot) {
+        const CGBag_C* bag = ObjectBag(object);
+        for (uint32_t i = 0; bag != nullptr && i < bag->slotCount; ++i) {
+            if (bag->GetItemGUID(i) != 0) {
+                return false;
+            }
+        }
+    }
+    return object->CanGoInSlot(slot);
 }
 
 //                      item times before their items

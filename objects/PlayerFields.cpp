@@ -365,6 +365,7 @@ std::vector<ACTIVEHANDLER> ActiveHandlers() {
     rows.push_back({ID_UNIT, 4 * UNIT_FIELD_CHARMEDBY, 8, CharmChangeHandler, 0});
     rows.push_back({ID_UNIT, 4 * UNIT_FIELD_CHARM, 16, PetChangeHandler, 0});
     rows.push_back({ID_UNIT, 4 * UNIT_FIELD_BYTES_1 + 2, 1, OnUpdateShapeshiftForm, 0});
+    rows.push_back({ID_PLAYER, PlayerOffset(PLAYER_FARSIGHT), 8, CGPlayer_C::FarsightChangeHandler, 0});
     for (uint32_t k = 0; k < MAX_UNIT_SKILL_LINES; ++k) {
         rows.push_back({ID_PLAYER, kSkillRankOffset + 12 * k, 2, SkillRankChangeHandler, 0});
         rows.push_back({ID_PLAYER, kSkillRankOffset + 2 + 12 * k, 2, SkillMaxRankChangeHandler, 0});

@@ -433,6 +433,12 @@ uint32_t PlayerGetProficiency(uint32_t itemClass) {
     return itemClass < 16 ? s_player.proficiency[itemClass] : 0;
 }
 
+void PlayerSetProficiency(uint32_t itemClass, uint32_t subclassMask) {
+    if (itemClass < 16) {
+        s_player.proficiency[itemClass] = subclassMask;
+    }
+}
+
 /// Stores the render flag; returns the previous one.
 int32_t Player_C_SetPlayerRender(int32_t render) {
     int32_t previous = s_player.playerRender;

@@ -113,6 +113,8 @@ uint64_t           PlayerLastBinder();
 int32_t            PlayerGetPendingCinematic();
 void               PlayerClearPendingCinematic();
 uint32_t           PlayerGetProficiency(uint32_t itemClass);  // 0 for a class above 15
+// items: the mask the proficiency answer stores (a class above 15 is dropped)
+void               PlayerSetProficiency(uint32_t itemClass, uint32_t subclassMask);
 int32_t            PlayerGuildMemberNotify();
 // The player module's part of CGPlayer_C::Initialize and Shutdown: the bind
 // point's valid flag, the last binder, the vendor list owner, the gift wrap.

@@ -134,4 +134,5 @@ void CGPlayer_C::Shutdown() {
     PlayerCombatShutdown();
     SpellFeedbackShutdown();
     PlayerFieldsShutdown();
+    FarSightReset();
 }

@@ -376,6 +376,23 @@ public:
     // sheath link (the link form: the item model attached there).
     void                UpdateObjComponentVisuals(const CGItem_C* item);
     void                UpdateObjComponentVisuals(const CGItem_C* item, int32_t link);
+
+    //                  equipping from a bag and slot checks (objects/InventoryMoves.cpp)
+    // Puts the item at a container's slot on the cursor and equips it.
+    void                AutoEquipItem(uint64_t container, int32_t slot, int skipBindConfirm);
+    // Whether an item may go into a slot of the player: a bag holding items
+    // only into a bag slot, any item only where it fits.
+    bool                ValidateSlot(uint32_t slot, uint64_t item) const;
+    //                  far sight (objects/FarSight.cpp)
+    // Turns far sight on (the camera follows the object the far-sight field
+    // names) or off; SetFarSightFocus turns it on unless it is on already.
+    void                ToggleFarSight();
+    void                SetFarSightFocus(CGObject_C* object);
+    static int          FarsightChangeHandler(uint64_t guid, uint32_t offset, uint32_t length,
+                                              const void* previous, void* param);
+    // What the world frame's camera follows: the far-sight object, else the
+    // active player.
+    static uint64_t     GetCameraTarget();
 };
 
 // Combat mode's start and end with the player module: the unit module's
@@ -475,6 +492,10 @@ void    BotClientAddKnownSpell(CGPlayer_C* player, int32_t spell);
 // Fills the player message handlers' loot hook (before the player's client
 // start).
 void    PlayerStateInstallHooks();
+// far sight: an object that came into range takes the focus when the
+// active player's far-sight field names it; the game's end forgets it.
+void    FarSightCheckFocus(CGObject_C* object);
+void    FarSightReset();
 // The lowest set bit of mask (-1 for 0); true when exactly one is set.
 bool    FindFirstSetBit(uint32_t mask, int32_t* index);
 

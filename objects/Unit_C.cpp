@@ -9,6 +9,7 @@
 #include "objects/CharComponent.h"
 #include "objects/ObjMgr.h"
 #include "objects/PlayerNames.h"
+#include "objects/Player_C.h"
 #include "objects/UnitAnim.h"
 #include "world/World.h"
 
@@ -132,6 +133,7 @@ void CGUnit_C::PostInit(uint32_t time, const CClientObjCreate& create) {
     m_smoothFacing = FacingBelowTwoPi(GetFacing());
     UnitInstallAnimEnd(*this);
     CheckLoopSound();
+    FarSightCheckFocus(this);
     // unit effects: the auras the unit came with
     for (uint32_t slot = 0; slot < UNIT_AURA_SLOTS; ++slot) {
         AddAuraEffect(slot);

@@ -1,8 +1,9 @@
-// Inventory moves reach our world server byte for byte: equipping the
-// cursor's item (by position, without a container, ammunition by id),
-// swaps within the player and between bags, placing an item that has no
-// container, a move that names an unknown bag (nothing sent), an equip that
-// binds (asked first, sent once confirmed) and the item right click.
+// Inventory moves reach our world server byte for byte: equipping an item
+// from a bag's slot or the cursor's item (by position, without a container,
+// ammunition by id), swaps within the player and between bags, placing an
+// item that has no container, a move that names an unknown bag (nothing
+// sent), an equip that binds (asked first, sent once confirmed) and the item
+// right click.
 
 #include <algorithm>
 #include <set>
@@ -163,6 +164,9 @@ TEST_F(InventoryMoves, RequestsReachTheServerByteForByte) {
     auto cursor = [](uint64_t item, uint64_t container, int32_t slot) {
         s_cursor = Cursor{CURSOR_ITEM, item, container, slot, 0};
     };
+    hero->AutoEquipItem(kPouch, 0, 0);                   // 264: the gem from the pouch's slot 0
+    hero->AutoEquipItem(kPouch, 3, 0);                   // an empty slot: nothing
+    hero->AutoEquipItem(0x4000000000000277ull, 0, 0);    // an unknown container: nothing
     cursor(kGem, kPouch, 0);
     hero->AutoEquipCursorItem(0);                        // 264: pouch in slot 19, its slot 0
     cursor(kArrows, kHero, 25);
@@ -182,6 +186,7 @@ TEST_F(InventoryMoves, RequestsReachTheServerByteForByte) {
     CGPlayer_C::ClearPendingEquip(0, 1);                 // 267 once confirmed
     static_cast<CGItem_C*>(OBJECT_PTR(kGem))->OnRightClick();  // 261
     const std::vector<Bytes> want = {
+        {0x08, 0x01, 0, 0, 19, 0},
         {0x08, 0x01, 0, 0, 19, 0},
         {0x66, 0x02, 0, 0, 0xC0, 0x1B, 0, 0},
         {0x04, 0x01, 0, 0, 0x05, 0x02, 0, 0, 0, 0, 0, 0x40},

@@ -283,6 +283,70 @@ TEST_F(Items, SlotsAnItemFits) {
     }
 }
 
+TEST_F(Items, TheSlotCheckKeepsFullBagsInBagSlots) {
+    MakeHeroWithBags();
+    constexpr uint64_t kEmptySack = 0x4000000000000B01ull;
+    objwrite::UpdateWriter w;
+    WriteItem(w, kEmptySack, kPouchEntry, kHero, kHero, {}, 4);
+    Apply(w);
+    struct Case { uint64_t item; uint32_t slot; bool valid; };
+    const Case cases[] = {
+        {kPouch, 19, true},     {kPouch, 22, true},      {kPouch, 64, true},  {kPouch, 23, false},
+        {kPouch, 40, false},    {kEmptySack, 23, true},  {kEmptySack, 20, true}, {kEmptySack, 3, false},
+        {kSword, 15, true},     {kSword, 0, false},      {kSword, 30, true},  {0x4000000000000BFFull, 15, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Hero()->ValidateSlot(c.slot, c.item), c.valid) << std::hex << c.item << std::dec << " in " << c.slot;
+    }
+}
+
+TEST_F(Items, UsableItemsNeedTheLevelClassRaceProficiencyAndSkill) {
+    // A level 10 hero of race 2 and class 3 with 40 + 3 + 2 points of skill 186.
+    MakeHeroWithBags({{"UNIT_FIELD_BYTES_0", 0x0302},
+                      {"PLAYER_SKILL_INFO_1_1", 186, 0},
+                      {"PLAYER_SKILL_INFO_1_1", 40, 1},
+                      {"PLAYER_SKILL_INFO_1_1", 0x00020003, 2}});
+    struct Case {
+        int32_t level, classes, races, cls, subclass;
+        uint32_t mask;  // the proficiency of the item's class (0: none sent)
+        int32_t skill, rank;
+        uint32_t error;
+    };
+    const Case cases[] = {
+        {10, -1, -1, 2, 7, 0, 0, 0, 372},                // nothing asked
+        {11, -1, -1, 2, 7, 0, 0, 0, 1},                  // too low a level
+        {0, ~0x4, -1, 2, 7, 0, 0, 0, 3},                 // not for class 3
+        {0, -1, ~0x2, 2, 7, 0, 0, 0, 3},                 // not for race 2
+        {0, -1, -1, 2, 7, 0x10, 0, 0, 4},                // swords known, not this subclass
+        {0, -1, -1, 2, 7, 0x90, 0, 0, 372},              // the subclass is known
+        {0, -1, -1, 4, 40, 0x1, 0, 0, 4},                // a subclass beyond the mask's bits
+        {0, -1, -1, 16, 7, 0x10, 0, 0, 372},             // a class without a mask
+        {0, -1, -1, 2, 7, 0x90, 186, 45, 372},           // rank, modifier and bonus reach it
+        {0, -1, -1, 2, 7, 0x90, 186, 46, 144},           // one point short
+        {0, -1, -1, 2, 7, 0x90, 187, 1, 144},            // a skill the hero lacks
+    };
+    for (const Case& c : cases) {
+        ItemStats_C rec{};
+        rec.m_requiredLevel = c.level;
+        rec.m_allowableClass = c.classes;
+        rec.m_allowableRace = c.races;
+        rec.m_classID = c.cls;
+        rec.m_subClassID = c.subclass;
+        rec.m_requiredSkill = c.skill;
+        rec.m_requiredSkillRank = c.rank;
+        PlayerSetProficiency(uint32_t(c.cls), c.mask);
+        uint32_t error = 0;
+        EXPECT_EQ(Hero()->CanUseItem(&rec, error), c.error == 372 ? 1 : 0) << c.cls << "/" << c.subclass;
+        EXPECT_EQ(error, c.error) << c.cls << "/" << c.subclass << " level " << c.level;
+        for (uint32_t k = 0; k < 16; ++k) {
+            PlayerSetProficiency(k, 0);
+        }
+    }
+    uint32_t error = 0;
+    EXPECT_EQ(Hero()->CanUseItem(nullptr, error), 0);
+    EXPECT_EQ(error, 17u);
+}
+
 // The spell casts of item use, and the actions handed to the player.
 std::vector<std::string> s_casts;
 
