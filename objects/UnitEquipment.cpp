@@ -29,6 +29,24 @@ uint32_t EntrySubclass(const uint32_t* e) { return EntryByte(e, 1); }
 uint32_t EntryInvType(const uint32_t* e) { return EntryByte(e, 3); }
 uint32_t EntrySheathe(const uint32_t* e) { return EntryByte(e, 4); }
 
+constexpr uint32_t kHandLinks[2] = {1, 2};
+constexpr int32_t kItemClassQuiver = 11;
+// Links a shown quiver clears: what hangs where the quiver goes.
+constexpr uint32_t kQuiverClearedLinks[] = {28, 30, 31};
+
+// A trail on the item model held at a link of a model; null when nothing
+// is held there.
+HMODEL__* TrailOnHeld(HMODEL__* model, uint32_t link) {
+    HMODEL__* held[1] = {};
+    uint32_t count = 1;
+    if (model == nullptr || !ModelGetLinkPoint(model, link, held, &count) || count == 0) {
+        return nullptr;
+    }
+    WTOBJECT* trail = WeaponTrailCreate(held[0]);
+    HandleClose(reinterpret_cast<HOBJECT__*>(held[0]));
+    return reinterpret_cast<HMODEL__*>(trail);
+}
+
 bool IsBowAnim(int32_t anim) { return anim == 105 || anim == 109 || anim == 46; }
 bool IsRangedAnim(int32_t anim) {
     switch (anim) {
@@ -228,6 +246,19 @@ void CGUnit_C::ShowRangedEquipment(HMODEL__* model) {
     if (IsBowAnim(m_currentAnims[1]) && m_rangedModel != nullptr) {
         ModelAddLink(model, 35, m_rangedModel, 1.0f);
     }
+    // A bow drawn by a player shows the quiver worn in a bag slot.
+    CCharacterComponent* component = GetCharComponent();
+    if (!IsBowAnim(m_currentAnims[1]) || !IsA(TYPE_PLAYER) || component == nullptr) {
+        return;
+    }
+    const CGItem_C* quiver = static_cast<const CGPlayer_C*>(this)->m_inventory.FindItemOfClass(
+        kItemClassQuiver, 0, BAGSEARCH_BAGS | BAGSEARCH_NO_CONTAINERS);
+    if (quiver != nullptr) {
+        for (uint32_t link : kQuiverClearedLinks) {
+            ModelClearLink(model, link);
+        }
+        component->AddItem(ITEMSLOT_QUIVER, quiver->GetDisplayID());
+    }
 }
 
 void CGUnit_C::ClearRangedEquipment() {
@@ -267,7 +298,9 @@ void CGUnit_C::OnVirtualItemChanged(uint32_t slot) {
         CCharacterComponent::AddHandItem(model, GetVirtualItemDisplayRec(slot), kHandSlots[slot],
                                          int32_t(EntrySheathe(entry)), m_sheathed != 0, EntryInvType(entry) == 14,
                                          false);
+        SetWeaponTrail(model, slot);
     } else {
+        ClearWeaponTrail(slot);
         CCharacterComponent::RemoveHandItem(model, kHandSlots[slot], 0, false);
         CCharacterComponent::ClearHand(model, int32_t(slot));
     }
@@ -290,6 +323,42 @@ void CGUnit_C::SetAmmoDisplay(int32_t displayId, uint32_t kind) {
             CloseModel(model);
         }
     }
+}
+
+//                      weapon trails
+
+/// The first pass after the attachments load gives every empty hand's held
+/// model a trail.
+int CGUnit_C::UpdateAttachmentLoadStatus() {
+    if (!CGObject_C::UpdateAttachmentLoadStatus()) {
+        return 0;
+    }
+    HMODEL__* model = GetCharacterModel();
+    for (uint32_t hand = 0; hand < 2; ++hand) {
+        if (m_weaponTrails[hand] == nullptr) {
+            m_weaponTrails[hand] = TrailOnHeld(model, kHandLinks[hand]);
+        }
+    }
+    if (model != nullptr) {
+        CloseModel(model);
+    }
+    return 1;
+}
+
+void CGUnit_C::SetWeaponTrail(HMODEL__* model, uint32_t slot) {
+    if (slot > 1) {
+        return;
+    }
+    ClearWeaponTrail(slot);
+    m_weaponTrails[slot] = TrailOnHeld(model, kHandLinks[slot]);
+}
+
+void CGUnit_C::ClearWeaponTrail(uint32_t slot) {
+    if (slot > 1) {
+        return;
+    }
+    WeaponTrailClose(reinterpret_cast<WTOBJECT*>(m_weaponTrails[slot]));
+    m_weaponTrails[slot] = nullptr;
 }
 
 //                      players' worn items
@@ -329,11 +398,16 @@ void CGPlayer_C::EquipItem(CGItem_C* item) {
             SetAmmoDisplay(rec->m_displayInfoID, uint32_t(rec->m_inventoryType));
             break;
         case INVSLOT_MAINHAND:
-            UpdateHandItem(0, false);
+        case INVSLOT_OFFHAND: {
+            // The trail goes on the item model once it hangs in the hand.
+            const uint32_t hand = slot == INVSLOT_MAINHAND ? 0 : 1;
+            UpdateHandItem(hand, false);
+            if (HMODEL__* model = GetCharacterModel()) {
+                SetWeaponTrail(model, hand);
+                CloseModel(model);
+            }
             break;
-        case INVSLOT_OFFHAND:
-            UpdateHandItem(1, false);
-            break;
+        }
         case INVSLOT_TABARD: {
             const ItemDisplayInfoRec* display = g_itemDisplayInfoDB.GetRecord(rec->m_displayInfoID);
             if (display != nullptr && (display->m_Flags & 0x1)) {
@@ -382,6 +456,7 @@ int CGPlayer_C::UpdateInventoryComponent(uint32_t offset, const void* previousVa
     HMODEL__* model = GetCharacterModel();
     if (oldItem != nullptr) {
         if (hand) {
+            ClearWeaponTrail(slot == INVSLOT_MAINHAND ? 0 : 1);
             const ItemStats_C* rec = ItemRecordOf(oldItem, false);
             CCharacterComponent::RemoveHandItem(model, int32_t(slot), rec != nullptr ? rec->m_sheatheType : 0,
                                                 slot == INVSLOT_OFFHAND && rec != nullptr && rec->m_inventoryType == 14);
@@ -393,6 +468,7 @@ int CGPlayer_C::UpdateInventoryComponent(uint32_t offset, const void* previousVa
         EquipItem(newItem);
     } else if (oldItem == nullptr) {
         if (hand) {
+            ClearWeaponTrail(slot == INVSLOT_MAINHAND ? 0 : 1);
             CCharacterComponent::ClearHand(model, slot == INVSLOT_MAINHAND ? 0 : 1);
         } else {
             component->RemoveItemBySlot(INVENTORY_SLOTS(slot));
@@ -400,6 +476,11 @@ int CGPlayer_C::UpdateInventoryComponent(uint32_t offset, const void* previousVa
     }
     if (model != nullptr) {
         CloseModel(model);
+    }
+    // Items that hang from links load again: the next pass gives the hands
+    // their trails.
+    if (slot == INVSLOT_HEAD || slot == INVSLOT_SHOULDER || hand) {
+        m_objectFlags &= ~uint32_t(OBJFLAG_ATTACHMENTS_LOADED);
     }
     return 1;
 }

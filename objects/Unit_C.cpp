@@ -87,8 +87,9 @@ CGUnit_C::~CGUnit_C() {
     }
     NamePlateRelease();
     PlayerNameClose(m_playerName);
-    for (HMODEL__*& model : {std::ref(m_rangedModel), std::ref(m_tempCharModel), std::ref(m_interactIcon),
-                             std::ref(m_weaponTrails[0]), std::ref(m_weaponTrails[1])}) {
+    ClearWeaponTrail(0);
+    ClearWeaponTrail(1);
+    for (HMODEL__*& model : {std::ref(m_rangedModel), std::ref(m_tempCharModel), std::ref(m_interactIcon)}) {
         if (model != nullptr) {
             HandleClose(reinterpret_cast<HOBJECT__*>(model));
             model = nullptr;
@@ -180,6 +181,8 @@ void CGUnit_C::Disable() {
     NamePlateRelease();
     KillCreatureLoopSound();
     CGObject_C::Disable();
+    ClearWeaponTrail(0);
+    ClearWeaponTrail(1);
     m_move.Disable();
 }
 

@@ -879,6 +879,15 @@ public:
     void                StoreXPGain(int32_t experience, int32_t base);
     // Shows a kept gain (the death animation has started) and forgets it.
     void                MaybeShowPlayerXPGained();
+
+    //                  weapon trails of the hands (UnitEquipment.cpp)
+    // Once the attachments have loaded, each hand without a trail gets one
+    // on the item model it holds.
+    int                 UpdateAttachmentLoadStatus() override;
+    // A new trail for hand 0 or 1 on the item model at that hand's link of
+    // the given model (none when nothing is held); clearing closes it.
+    void                SetWeaponTrail(HMODEL__* model, uint32_t slot);
+    void                ClearWeaponTrail(uint32_t slot);
 };
 
 // combat log: the unit's death line waits for its experience line (m_displayFlags).
