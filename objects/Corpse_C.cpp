@@ -22,6 +22,8 @@ namespace {
 
 constexpr uint32_t kAnimDeath = 1, kAnimDead = 6, kAnimDrown = 131, kAnimDrowned = 132;
 constexpr const char* kNoName = "NoName";
+// The selection circle of the dead (the colour a dead unit's circle takes).
+const CImVector kDeadSelectionColor(0xFF7F7F7Fu);
 
 // The last skeleton model name (the model names stay valid for the model
 // layer while it copies them).
@@ -295,4 +297,17 @@ bool CGCorpse_C::ShouldRender(uint32_t renderFlags) {
         return false;
     }
     return !(m_submerged && m_charComponent == nullptr);
+}
+
+/// The dead's grey circle, as wide as the body, turned toward the camera.
+void CGCorpse_C::RenderTargetSelection() {
+    const float r = m_selectionRadius * FieldFloat(m_objectData, OBJECT_FIELD_SCALE_X);
+    const C3Vector p = GetPosition();
+    const CAaBox box(C3Vector(p.x - r, p.y - r, p.z - 2.0f * r), C3Vector(p.x + r, p.y + r, p.z + 2.0f * r));
+    C44Matrix rotation;
+    BuildSelectionRotMatrix(rotation, p);
+    GxRsPush();
+    SetCircleRenderStates();
+    ProjectTex2d(box, kDeadSelectionColor, &rotation, 0.5f, 290);
+    GxRsPop();
 }

@@ -42,6 +42,8 @@ public:
     void                GetWorldMatrix(NVeltrax::C44Matrix* out) const;
     // 0 for a body whose texture is not ready and for bones under water.
     bool                ShouldRender(uint32_t renderFlags);
+    // The grey circle laid on the ground under the body.
+    void                RenderTargetSelection() override;
     // Unit reaction: the faction template of the owner's race (0 without a
     // race row), for helping the corpse's owner.
     int32_t             GetFactionTemplate() const;

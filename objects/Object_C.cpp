@@ -9,9 +9,12 @@
 #include "events/Events.h"
 #include "gx/Gx.h"
 #include "model/IModel.h"
+#include "objects/GameUI.h"
+#include "objects/MoveInternal.h"
 #include "objects/ObjMgr.h"
 #include "objects/Unit_C.h"
 #include "screen/Screen.h"
+#include "textures/Textures.h"
 #include "world/World.h"
 
 using namespace NVeltrax;
@@ -19,6 +22,12 @@ using namespace NVeltrax;
 namespace {
 
 constexpr uint32_t kScaleEaseMs = 2000;
+
+// The selection circle: its texture (the fade across it is the map's decal
+// fade) and the switch.
+constexpr const char* kSelectionTexture = "Textures\\UnitSelectTexture.ztx";
+HTEXTURE__* s_selectionTexture = nullptr;
+CVar* s_selectionCircle = nullptr;
 
 }  // namespace
 
@@ -65,14 +74,51 @@ void CGObject_C::PostInit(uint32_t, const CClientObjCreate&) {
 
 /// Registers the selection-circle variables and the scale handler.
 void CGObject_C::Initialize() {
-    CVar::Register("ObjectSelectionCircle", nullptr, 0, "1", nullptr, 5, false, nullptr);
+    s_selectionCircle = CVar::Register("ObjectSelectionCircle", nullptr, 0, "1", nullptr, 5, false, nullptr);
     CVar::Register("DebugTargetPath", nullptr, 0, "0", nullptr, 5, false, nullptr);
+    if (s_selectionTexture != nullptr) {
+        HandleClose(reinterpret_cast<HOBJECT__*>(s_selectionTexture));
+        s_selectionTexture = nullptr;
+    }
+    if (g_theGxDevicePtr != nullptr) {
+        CStatus status;
+        s_selectionTexture = TextureCreate(kSelectionTexture, CGxTexFlags(GxTex_Linear, 0, 0, 0, 0, 0, 1), &status, 1);
+        ProjectTex2dGetFade();
+    }
     ClntObjMgrSetTypeMirrorHandler(ID_OBJECT, 4 * OBJECT_FIELD_SCALE_X, 4, ScaleUpdateHandler, nullptr,
                                    HANDLER_PRIORITY_LOW);
 }
 
 void CGObject_C::Shutdown() {
     ClntObjMgrUnsetTypeMirrorHandler(ID_OBJECT, 4 * OBJECT_FIELD_SCALE_X, ScaleUpdateHandler, nullptr);
+    if (s_selectionTexture != nullptr) {
+        HandleClose(reinterpret_cast<HOBJECT__*>(s_selectionTexture));
+        s_selectionTexture = nullptr;
+    }
+    s_selectionCircle = nullptr;
+}
+
+void CGObject_C::RenderTargetSelection() {}
+
+void CGObject_C::SetCircleRenderStates() const {
+    CGxTex* fade = ProjectTex2dGetFade();
+    CGxTex* circle = s_selectionTexture != nullptr ? TextureGetGxTex(s_selectionTexture, 1, nullptr) : nullptr;
+    if (circle == nullptr || fade == nullptr) {
+        return;
+    }
+    GxRsSet(GxRs_BlendingMode, int32_t(GxBlend_Add));
+    GxRsSet(GxRs_Culling, int32_t(0));
+    GxRsSet(GxRs_Lighting, int32_t(0));
+    GxRsSet(GxRs_DepthWrite, int32_t(0));
+    GxRsSet(GxRs_Texture0, static_cast<void*>(circle));
+    GxRsSet(EGxRenderState(GxRs_Texture0 + 1), static_cast<void*>(fade));
+}
+
+void CGObject_C::BuildSelectionRotMatrix(C44Matrix& matrix, const C3Vector& position) const {
+    matrix = C44Matrix();
+    const DNINFO* info = DayNightGetInfo();
+    const C3Vector camera = info != nullptr ? info->cameraPosition : C3Vector(0.0f, 0.0f, 0.0f);
+    matrix.Rotate(-MovementFacingTo(camera, position), C3Vector(0.0f, 0.0f, 1.0f), true);
 }
 
 /// Leaves range: no highlight, not animated, disabled, transparent, no entity.
@@ -136,6 +182,11 @@ int CGObject_C::UpdateAttachmentLoadStatus() {
 
 /// The fade and the render-scale ease of a frame.
 void CGObject_C::PreAnimate() {
+    const uint64_t guid = GetGUID();
+    if (guid != 0 && guid == GameUILockedTarget() && guid != ClntObjMgrGetActivePlayer() &&
+        s_selectionCircle != nullptr && s_selectionCircle->GetInt() != 0) {
+        RenderTargetSelection();
+    }
     uint32_t now = OsGetAsyncTimeMsPrecise();
     uint8_t value = m_fadeTargetAlpha;
     if (m_fadeStartTime != 0 && m_fadeDuration != 0) {

@@ -160,6 +160,15 @@ public:
     // The per-object handler list of one word of a block, or null.
     MIRRORHANDLERLIST*  GetMirrorHandlers(uint32_t block, uint32_t index);
 
+    //                  interface: the selection circle (Object_C.cpp; corpses in Corpse_C.cpp)
+    // Draws the circle under the object while it is the locked target; the
+    // base object draws none.
+    virtual void        RenderTargetSelection();
+    // The circle's texture and blending (nothing while its textures are
+    // missing), and its turn toward the camera about the vertical axis.
+    void                SetCircleRenderStates() const;
+    void                BuildSelectionRotMatrix(NVeltrax::C44Matrix& matrix, const NVeltrax::C3Vector& position) const;
+
     //                  state read by the object manager and the subclasses
     uint64_t            m_guid;
     uint32_t*           m_objectData;
