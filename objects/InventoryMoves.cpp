@@ -259,8 +259,8 @@ int CGPlayer_C::CanUseItem(const ItemStats_C* stats, uint32_t& error) const {
         error = kErrCantEquipEver;
         return 0;
     }
-    // A class the server sent no mask for (0) refuses no subclass; a
-    // negative class or a subclass past the mask's bits gets no bit.
+    // A class the server sent no mask for (0), and a negative class, refuse
+    // no subclass; a subclass past the mask's bits has no bit in it.
     const uint32_t proficiency = stats->m_classID >= 0 ? PlayerGetProficiency(uint32_t(stats->m_classID)) : 0;
     if (proficiency != 0 && (proficiency & QBit32(uint32_t(stats->m_subClassID))) == 0) {
         error = kErrProficiencyNeeded;

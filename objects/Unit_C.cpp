@@ -181,8 +181,11 @@ void CGUnit_C::Disable() {
     NamePlateRelease();
     KillCreatureLoopSound();
     CGObject_C::Disable();
+    // The trails go; back in range, the first pass after the attachments
+    // load gives them again.
     ClearWeaponTrail(0);
     ClearWeaponTrail(1);
+    m_objectFlags &= ~uint32_t(OBJFLAG_ATTACHMENTS_LOADED);
     m_move.Disable();
 }
 

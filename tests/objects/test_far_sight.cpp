@@ -5,15 +5,11 @@
 // focus when it comes into range; a focus while far sight is on changes
 // nothing.
 
-#include <set>
-
-#include "../net/NetFixture.h"
-#include "../net/NetTestServers.h"
 #include "GameUIRecorder.h"
-#include "objects/ObjMgrInternal.h"
+#include "WorldGameFixture.h"
 #include "tools/objwrite/ObjWriter.h"
 
-using namespace nettest;
+using nettest::Bytes;
 
 namespace {
 
@@ -56,21 +52,10 @@ void SetFarSight(uint64_t guid) {
     Apply(w);
 }
 
-class FarSight : public NetFixture {
+class FarSight : public worldgame::WorldGame {
 protected:
-    static void SetUpTestSuite() { ObjectAllocInitialize(); }
-
     void StartGame() {
-        ClientConnection* connection = ClientServices_GetCurrent();
-        ClntObjMgrInitializeShared();
-        m_mgr = ClntObjMgrCreate(PLAYER_BOT, nullptr);
-        ClntObjMgrSetCurrent(m_mgr);
-        connection->SetObjMgr(m_mgr);
-        ClntObjMgrSetNet(connection);
-        ClntObjMgrSetCurrent(m_mgr);
-        ClntObjMgrInitialize();
-        MovementInitialize("farsight_move.txt");
-        CGObject_C::Initialize();
+        StartObjects("farsight_move.txt");
         CGUnit_C::ClientInitialize();
         CGUnit_C::Initialize();
         PlayerStateInstallHooks();
@@ -78,48 +63,23 @@ protected:
         CGPlayer_C::Initialize();
     }
     void StopGame() {
-        ClientConnection* connection = ClientServices_GetCurrent();
         CGPlayer_C::Shutdown();
         PlayerClientShutdown();
         PlayerServicesSetHooks(nullptr);
         CGUnit_C::Shutdown();
-        CGObject_C::Shutdown();
-        ClntObjMgrDestroy();
-        MovementDestroy();
+        StopObjects();
         CGUnit_C::PostShutdown();
-        connection->SetObjMgr(nullptr);
-        ClntObjMgrDestruct(m_mgr);
-        ClntObjMgrDestroyShared();
     }
-    std::vector<Bytes> Sent(WorldServer& world) {
-        std::lock_guard<std::mutex> g(world.State().lock);
-        std::vector<Bytes> out;
-        for (const Bytes& p : world.State().received) {
-            if (p.size() >= 4 && (GetU32(p.data()) == 632 || GetU32(p.data()) == 616)) out.push_back(p);
-        }
-        return out;
-    }
-
-    ClntObjMgr* m_mgr = nullptr;
 };
 
 TEST_F(FarSight, TheCameraAndTheMoverFollowTheFarSightField) {
-    WorldServerConfig wc;
-    wc.characters = {{kHero, "Tamsin", 12}};
     {
         objwrite::UpdateWriter w;
         w.Create(4, kHero, objwrite::Movement{}, Unit(kHero, 25), 1);
         w.Create(3, kImp, objwrite::Movement{}, Unit(kImp, 9, 0x01000000, kHero));
         w.Create(3, kEye, objwrite::Movement{}, Unit(kEye, 9));
-        wc.replies[61] = {ServerMsg(169, w.Update())};
+        Connect(kHero, "Tamsin", w.Update());
     }
-    WorldServer theWorld(wc);
-    RedirectServer theRedirect("127.0.0.1:" + std::to_string(theWorld.Port()));
-    LoginServerConfig lc;
-    lc.realms = {RealmEntry{1, 0, "Test Realm", "127.0.0.1:" + std::to_string(theRedirect.Port()), 0}};
-    LoginServer theLogin(lc);
-    theWorld.SetKeyFrom(&theLogin.State());
-    EnterCharacterList(theLogin.Port());
     ASSERT_FALSE(HasFatalFailure());
     GameUIRecorder ui;
     StartGame();
@@ -169,8 +129,7 @@ TEST_F(FarSight, TheCameraAndTheMoverFollowTheFarSightField) {
         Le(616, {{0, 8}}),     Le(632, {{1, 1}}),  Le(632, {{0, 1}}), Le(616, {{kHero, 8}}),
         Le(616, {{0, 8}}),     Le(632, {{1, 1}}),
     };
-    ASSERT_TRUE(Pump([&] { return Sent(theWorld).size() >= want.size(); }));
-    EXPECT_EQ(Sent(theWorld), want);
+    EXPECT_EQ(WaitSent({616, 632}, want.size()), want);
     StopGame();
     EXPECT_EQ(CGPlayer_C::GetCameraTarget(), 0u);  // no active player, no far sight
     ClientServices_Disconnect();

@@ -5,18 +5,13 @@
 // sent), an equip that binds (asked first, sent once confirmed) and the item
 // right click.
 
-#include <algorithm>
-#include <set>
-
-#include "../net/NetFixture.h"
-#include "../net/NetTestServers.h"
 #include "GameUIRecorder.h"
+#include "WorldGameFixture.h"
 #include "dbcache/DBCache.h"
 #include "dbcache/DBCacheRecord.h"
-#include "objects/ObjMgrInternal.h"
 #include "tools/objwrite/ObjWriter.h"
 
-using namespace nettest;
+using nettest::Bytes;
 
 namespace {
 
@@ -69,39 +64,18 @@ struct Cursor {
 };
 Cursor s_cursor;
 
-class InventoryMoves : public NetFixture {
+class InventoryMoves : public worldgame::WorldGame {
 protected:
-    static void SetUpTestSuite() { ObjectAllocInitialize(); }
-    void TearDown() override {
-        NetFixture::TearDown();
-        QRegDestroy();
-    }
     void StartGame() {
-        ClientConnection* connection = ClientServices_GetCurrent();
-        ClntObjMgrInitializeShared();
-        m_mgr = ClntObjMgrCreate(PLAYER_BOT, nullptr);
-        ClntObjMgrSetCurrent(m_mgr);
-        connection->SetObjMgr(m_mgr);
-        ClntObjMgrSetNet(connection);
-        ClntObjMgrSetCurrent(m_mgr);
-        ClntObjMgrInitialize();
-        MovementInitialize("invmoves_move.txt");
-        CGObject_C::Initialize();
+        StartObjects("invmoves_move.txt");
         CGItem_C::Initialize();
     }
     void StopGame() {
-        ClientConnection* connection = ClientServices_GetCurrent();
         CGItem_C::Shutdown();
         CGPlayer_C::InventoryMovesShutdown();
-        CGObject_C::Shutdown();
-        ClntObjMgrDestroy();
-        MovementDestroy();
-        connection->SetObjMgr(nullptr);
-        ClntObjMgrDestruct(m_mgr);
-        ClntObjMgrDestroyShared();
+        StopObjects();
         g_itemDBCache.Clear();
     }
-    ClntObjMgr* m_mgr = nullptr;
 };
 
 TEST_F(InventoryMoves, RequestsReachTheServerByteForByte) {
@@ -110,8 +84,6 @@ TEST_F(InventoryMoves, RequestsReachTheServerByteForByte) {
     Record(kSwordEntry, 2, 13, 0);
     Record(kArrowEntry, 6, 24, 0);
     Record(kBootsEntry, 4, 8, 2);
-    WorldServerConfig wc;
-    wc.characters = {{kHero, "Tamsin", 12}};
     {
         objwrite::UpdateWriter w;
         WriteItem(w, kGem, kGemEntry, kPouch);
@@ -131,15 +103,8 @@ TEST_F(InventoryMoves, RequestsReachTheServerByteForByte) {
             for (const auto& o : Guid("PLAYER_FIELD_INV_SLOT_HEAD", item, 2 * slot)) f.push_back(o);
         }
         w.Create(ID_PLAYER, kHero, objwrite::Movement{}, f, 1);
-        wc.replies[61] = {ServerMsg(169, w.Update())};
+        Connect(kHero, "Tamsin", w.Update());
     }
-    WorldServer theWorld(wc);
-    RedirectServer theRedirect("127.0.0.1:" + std::to_string(theWorld.Port()));
-    LoginServerConfig lc;
-    lc.realms = {RealmEntry{1, 0, "Test Realm", "127.0.0.1:" + std::to_string(theRedirect.Port()), 0}};
-    LoginServer theLogin(lc);
-    theWorld.SetKeyFrom(&theLogin.State());
-    EnterCharacterList(theLogin.Port());
     ASSERT_FALSE(HasFatalFailure());
     StartGame();
     ClientServices_CharacterLogin(kHero, 0, nullptr);
@@ -197,17 +162,7 @@ TEST_F(InventoryMoves, RequestsReachTheServerByteForByte) {
         {0x0B, 0x01, 0, 0, 24, 7},
         {0x05, 0x01, 0, 0, 0x02, 0x02, 0, 0, 0, 0, 0, 0x40},
     };
-    const std::set<uint32_t> ids = {260, 261, 264, 266, 267, 269, 614};
-    std::vector<Bytes> got;
-    ASSERT_TRUE(Pump([&] {
-        std::lock_guard<std::mutex> g(theWorld.State().lock);
-        got.clear();
-        for (const Bytes& p : theWorld.State().received) {
-            if (p.size() >= 4 && ids.count(GetU32(p.data()))) got.push_back(p);
-        }
-        return got.size() >= want.size();
-    }));
-    EXPECT_EQ(got, want);
+    EXPECT_EQ(WaitSent({260, 261, 264, 266, 267, 269, 614}, want.size()), want);
     StopGame();
     ClientServices_Disconnect();
 }

@@ -208,6 +208,9 @@ TEST_F(UnitEquipment, TheHeldWeaponGetsATrailThatIsDrawn) {
     ASSERT_NE(other->m_weaponTrails[0], nullptr);
     other->Disable();
     EXPECT_EQ(other->m_weaponTrails[0], nullptr);
+    other->Reenable();
+    EXPECT_EQ(other->UpdateAttachmentLoadStatus(), 1);
+    EXPECT_NE(other->m_weaponTrails[0], nullptr);
 }
 
 }  // namespace
