@@ -2,9 +2,10 @@
 // device: a drawn bow shows the quiver worn in a bag slot (and nothing for
 // other ranged poses or a quiver left in the backpack); the weapon in a hand
 // gets a trail once the attachments have loaded, the trail goes with the
-// item and with the player leaving range, and a trail set drawing paints
-// the band the weapon swept between two frames (a stated share of the
-// band's pixels must differ from the same frames without it).
+// item and with the player leaving range, and a spell kit's trail
+// procedure makes it paint the band the weapon swept between two frames (a
+// stated share of the band's pixels must differ from the same frames
+// without the kit).
 
 #include <gtest/gtest.h>
 
@@ -176,13 +177,19 @@ TEST_F(UnitEquipment, TheHeldWeaponGetsATrailThatIsDrawn) {
     WTOBJECT* trail = reinterpret_cast<WTOBJECT*>(hero->m_weaponTrails[0]);
     EXPECT_GT(trail->tip.x - trail->base.x, 50.0f);
 
+    // A channelled kit whose procedure draws the weapon trails (colour
+    // 0xFF2020, fade 1 a frame, a minute, opaque).
+    SpellVisualKitRec kit{};
+    kit.m_charProc[0] = SPELL_PROCEDURE_WEAPONTRAIL;
+    kit.m_charParamZero[0] = float(0xFF2020);
+    kit.m_charParamOne[0] = 1.0f;
+    kit.m_charParamTwo[0] = 60000.0f;
+    kit.m_charParamThree[0] = 255.0f;
     // Three frames with the player moved up 150 between them: the second
     // and third show what the blade swept since the first.
     auto sweep = [&](bool drawing) {
         if (drawing) {
-            WeaponTrailSetDrawing(trail, CImVector(0xFFFF2020u), 1, 60000);
-        } else {
-            WeaponTrailDisableDrawing(trail);
+            hero->AddSpellProcAuraEffect(-1, &kit);
         }
         Frame last;
         for (int step = 0; step < 3; ++step) {
@@ -194,6 +201,8 @@ TEST_F(UnitEquipment, TheHeldWeaponGetsATrailThatIsDrawn) {
     };
     const Frame plain = sweep(false);
     const Frame swept = sweep(true);
+    hero->RemoveSpellProcAuraEffect(-1);
+    EXPECT_EQ(trail->flags & WTOBJECT::DRAWING, 0u);  // the kit's end stops the drawing
     const double bandPixels = double((kBand.x1 - kBand.x0) * (kBand.y1 - kBand.y0));
     EXPECT_GE(Differing(swept, plain, kBand), uint32_t(kBandShare * bandPixels));
 
