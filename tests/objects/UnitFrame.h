@@ -138,6 +138,28 @@ inline C44Matrix QuadPlacement() {
     return placement;
 }
 
+// The object manager of a frame test over movement, with the frame clock
+// and counter on the models; stopping undoes both.
+inline ClntObjMgr* StartFrameObjects(const char* moveLog) {
+    AnimSetClockFunction(Clock);
+    ModelSetFrameCounter(FrameNo);
+    ObjectAllocInitialize();
+    ClntObjMgrInitializeShared();
+    ClntObjMgr* mgr = ClntObjMgrCreate(PLAYER_BOT, nullptr);
+    ClntObjMgrSetCurrent(mgr);
+    MovementInitialize(moveLog);
+    return mgr;
+}
+
+inline void StopFrameObjects(ClntObjMgr* mgr) {
+    MovementDestroy();
+    ClntObjMgrDestroy();
+    ClntObjMgrDestruct(mgr);
+    ClntObjMgrDestroyShared();
+    AnimSetClockFunction(nullptr);
+    ModelSetFrameCounter(nullptr);
+}
+
 // A model with its appearance (when it has one) drawn at a placement.
 inline Frame DrawModel(HMODEL__* model, CCharacterComponent* component, const C44Matrix& placement) {
     EXPECT_NE(model, nullptr);

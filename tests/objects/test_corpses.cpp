@@ -37,13 +37,7 @@ class Corpses : public CharSuite {
 protected:
     void SetUp() override {
         CharSuite::SetUp();
-        AnimSetClockFunction(Clock);
-        ModelSetFrameCounter(FrameNo);
-        ObjectAllocInitialize();
-        ClntObjMgrInitializeShared();
-        m_mgr = ClntObjMgrCreate(PLAYER_BOT, nullptr);
-        ClntObjMgrSetCurrent(m_mgr);
-        MovementInitialize("corpses_move.txt");
+        m_mgr = StartFrameObjects("corpses_move.txt");
         CGCorpse_C::Initialize();
         CGDynamicObject_C::Initialize();
         s_calls.clear();
@@ -56,17 +50,12 @@ protected:
     }
     void TearDown() override {
         CGCorpse_C::Shutdown();
-        MovementDestroy();
-        ClntObjMgrDestroy();
-        ClntObjMgrDestruct(m_mgr);
-        ClntObjMgrDestroyShared();
+        StopFrameObjects(m_mgr);
         g_spellDB.Free();
         g_spellVisualDB.Free();
         g_spellVisualEffectNameDB.Free();
         g_spellVisualKitDB.Free();
         LoadTables();
-        AnimSetClockFunction(nullptr);
-        ModelSetFrameCounter(nullptr);
     }
     static void Apply(const objwrite::UpdateWriter& w) {
         const objwrite::Bytes m = w.Update();

@@ -70,14 +70,8 @@ protected:
     }
     void SetUp() override {
         CharSuite::SetUp();
-        AnimSetClockFunction(Clock);
-        ModelSetFrameCounter(FrameNo);
         WeaponTrailSetTimerFunctions(FakeTimerSet, FakeTimerKill);
-        ObjectAllocInitialize();
-        ClntObjMgrInitializeShared();
-        m_mgr = ClntObjMgrCreate(PLAYER_BOT, nullptr);
-        ClntObjMgrSetCurrent(m_mgr);
-        MovementInitialize("unitequipment_move.txt");
+        m_mgr = StartFrameObjects("unitequipment_move.txt");
         CGPlayer_C::Initialize();
         CGItem_C::Initialize();
         ItemDisplayInfoRec blade = Item(kBladeDisplay, {}), quiver = Item(kQuiverDisplay, {});
@@ -101,15 +95,10 @@ protected:
     void TearDown() override {
         CGItem_C::Shutdown();
         CGPlayer_C::Shutdown();
-        MovementDestroy();
-        ClntObjMgrDestroy();
-        ClntObjMgrDestruct(m_mgr);
-        ClntObjMgrDestroyShared();
+        StopFrameObjects(m_mgr);
         g_itemDBCache.Clear();
         LoadTables();
         WeaponTrailSetTimerFunctions(nullptr, nullptr);
-        AnimSetClockFunction(nullptr);
-        ModelSetFrameCounter(nullptr);
     }
     static void Apply(const objwrite::UpdateWriter& w) {
         const objwrite::Bytes m = w.Update();

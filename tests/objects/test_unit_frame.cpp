@@ -30,26 +30,15 @@ class UnitFrame : public CharSuite {
 protected:
     void SetUp() override {
         CharSuite::SetUp();
-        AnimSetClockFunction(Clock);
-        ModelSetFrameCounter(FrameNo);
-        ObjectAllocInitialize();
-        ClntObjMgrInitializeShared();
-        m_mgr = ClntObjMgrCreate(PLAYER_BOT, nullptr);
-        ClntObjMgrSetCurrent(m_mgr);
-        MovementInitialize("unitframe_move.txt");
+        m_mgr = StartFrameObjects("unitframe_move.txt");
         CGPlayer_C::Initialize();
         // The item records the server would answer with.
         CacheItemRecords();
     }
     void TearDown() override {
         CGPlayer_C::Shutdown();
-        MovementDestroy();
-        ClntObjMgrDestroy();
-        ClntObjMgrDestruct(m_mgr);
-        ClntObjMgrDestroyShared();
+        StopFrameObjects(m_mgr);
         g_itemDBCache.Clear();
-        AnimSetClockFunction(nullptr);
-        ModelSetFrameCounter(nullptr);
     }
     void Apply(const objwrite::UpdateWriter& w) {
         const objwrite::Bytes m = w.Update();
