@@ -89,7 +89,10 @@ int CGPlayer_C::FarsightChangeHandler(uint64_t guid, uint32_t, uint32_t, const v
 /// this object.
 void FarSightCheckFocus(CGObject_C* object) {
     CGPlayer_C* player = ActivePlayer();
-    if (object != nullptr && player != nullptr && FieldGUID(player->m_playerData, PLAYER_FARSIGHT) == object->GetGUID()) {
+    if (object == nullptr || player == nullptr) {
+        return;
+    }
+    if (FieldGUID(player->m_playerData, PLAYER_FARSIGHT) == object->GetGUID()) {
         player->SetFarSightFocus(object);
     }
 }

@@ -112,8 +112,8 @@ TEST_F(CorpseCircle, TheLockedTargetsCircleLiesUnderIt) {
     auto* body = static_cast<CGCorpse_C*>(OBJECT_PTR(kBody));
     ASSERT_NE(body, nullptr);
     // Bones whose bounding sphere has a radius of 4.
-    body->SetObjectModel(ModelCreateBox(CAaBox(C3Vector(-2.0f, -2.0f, 0.0f), C3Vector(2.0f, 2.0f, 4.0f * std::sqrt(2.0f))),
-                                        nullptr, 0));
+    const CAaBox bones(C3Vector(-2.0f, -2.0f, 0.0f), C3Vector(2.0f, 2.0f, 4.0f * std::sqrt(2.0f)));
+    body->SetObjectModel(ModelCreateBox(bones, nullptr, 0));
     ASSERT_EQ(body->UpdateModelLoadStatus(), 1);
     EXPECT_NEAR(body->m_selectionRadius, 2.0f, 0.05f);
 
