@@ -287,9 +287,15 @@ void CGUnit_C::RefreshAuraVisuals() {
 }
 
 /// Puts an aura model on an attach point unless the same spell or a
-/// higher-priority one shows there.
+/// higher-priority one shows there (nothing without a model for it).
 void CGUnit_C::MaybeAttachAura(UNITEFFECTATTACHPPOINT attach, uint32_t effect, uint32_t spell, int32_t priority) {
     if (attach < 0 || attach >= NUM_UNITEFFECTATTACHPOINTS) {
+        return;
+    }
+    // An aura without a model for this point does not compete for it: the
+    // model another aura shows there stays.
+    const SpellVisualEffectNameRec* rec = g_spellVisualEffectNameDB.GetRecord(int32_t(effect));
+    if (rec == nullptr) {
         return;
     }
     UNITATTACHMENT& slot = m_attachments[attach];
@@ -298,10 +304,6 @@ void CGUnit_C::MaybeAttachAura(UNITEFFECTATTACHPPOINT attach, uint32_t effect, u
             return;
         }
         RemoveAuraVisual(attach);
-    }
-    const SpellVisualEffectNameRec* rec = g_spellVisualEffectNameDB.GetRecord(int32_t(effect));
-    if (rec == nullptr) {
-        return;
     }
     if (attach == UNITEFFECT_ATTACHNONE) {
         if (CMapDoodadDef* placement = UnitEffectCreateWorldModelAura(rec, GetPosition(), GetFacing())) {
