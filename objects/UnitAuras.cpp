@@ -10,6 +10,7 @@
 #include "base/DataAllocator.h"
 #include "db/ClientDB.h"
 #include "model/IModel.h"
+#include "objects/CombatLog.h"
 #include "objects/ObjMgr.h"
 #include "objects/Unit_C.h"
 #include "objects/UnitAnim.h"
@@ -159,6 +160,7 @@ int AuraMirrorHandler(uint64_t guid, uint32_t offset, uint32_t, const void* prev
     if (before != 0) {
         unit->RemoveAuraEffect(slot, before);
         if (now == 0) {
+            UnitCombatLogAuraAddedOrRemoved(unit, before, false, int32_t(slot));
             unit->RefreshAuraVisuals();
             if (const SpellRec* rec = g_spellDB.GetRecord(before); SpellChangesShape(rec)) {
                 unit->m_pendingDisplaySpell = rec;
@@ -172,6 +174,7 @@ int AuraMirrorHandler(uint64_t guid, uint32_t offset, uint32_t, const void* prev
         unit->m_pendingDisplaySpell = rec;
     }
     unit->AddAuraEffect(slot);
+    UnitCombatLogAuraAddedOrRemoved(unit, now, true, int32_t(slot));
     unit->RefreshAuraVisuals();
     return 1;
 }

@@ -1,8 +1,8 @@
 // The floating combat text of melee rounds and spells over their victims
 // (kind, text and colour by who struck and how, the pet switches, the
 // rounds that show nothing), the round's feedback and name-plate flash,
-// the blood a wound shows on the side it was struck from, and the kits of
-// environmental damage.
+// the blood a wound shows on the side it was struck from, the kits of
+// environmental damage, and the effects and log line of a pet's loyalty.
 
 #include "GameUIRecorder.h"
 #include "SpellEffectsFixture.h"
@@ -314,6 +314,26 @@ TEST_F(CombatText, EnvironmentalDamagePlaysTheKitOfItsType) {
     }
     CGUnit_C::Shutdown();
     g_environmentalDamageDB.Free();
+}
+
+TEST_F(CombatText, PetLoyaltyShowsItsEffectsAndLine) {
+    CGUnit_C::Initialize();   // the field-change handlers and the hard-coded effect names
+    m_ui.texts["PET_LOYALTY_GAIN"] = "Your pet is more loyal.";
+    m_ui.texts["PET_LOYALTY_LOSS"] = "Your pet is less loyal.";
+    struct Case {
+        uint32_t loyalty;
+        std::string line;
+    };
+    const Case cases[] = {{3, "chat 27 Your pet is more loyal."}, {5, "chat 27 Your pet is more loyal."},
+                          {2, "chat 27 Your pet is less loyal."}};
+    for (const Case& c : cases) {
+        m_ui.lines.clear();
+        objwrite::UpdateWriter w;
+        w.Values(3, kPet, {{"UNIT_FIELD_BYTES_1", c.loyalty << 8}});
+        Apply(w.Update());
+        EXPECT_EQ(m_ui.Matching("chat"), std::vector<std::string>{c.line}) << c.loyalty;
+    }
+    CGUnit_C::Shutdown();
 }
 
 }  // namespace
