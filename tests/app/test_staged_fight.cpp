@@ -24,7 +24,7 @@ constexpr uint64_t kHero = 0x0000000000002D11ull;
 constexpr uint64_t kBoar = 0xF130000000002D22ull;
 // What the client sends to have our server stage each part of the fight.
 constexpr uint32_t kSwing = 602, kBoltLands = 603, kCurse = 604, kCurseEnds = 605, kKill = 609;
-constexpr int32_t kCurseSpell = 7190;   // harmful, in aura slot 33; its state kit shows at the base
+constexpr int32_t kCurseSpell = kBlessing;   // an aura in slot 33 (a harmful slot)
 constexpr uint32_t kCurseSlot = 33;
 
 std::vector<objwrite::Field> Unit(uint64_t guid, uint32_t typeMask, uint32_t flags) {
@@ -75,8 +75,12 @@ protected:
         QFile::SetBasePath(root.c_str());
         QFile::RebuildHash();
         ModelInitialize();
+        AsyncFileReadInitialize();   // effect and missile models load in the background
     }
     void TearDown() override {
+        AsyncFileReadWaitAll();
+        AsyncModelPollHandler();
+        AsyncFileReadDestroy();
         ModelDestroy();
         QFile::Destroy();
         delete m_data;
@@ -95,36 +99,22 @@ protected:
         Ask(id);
         ASSERT_TRUE(Pump(arrived));
     }
-    // Our curse, a harmful aura spell whose state kit shows at the base;
-    // the names the log's lines need (the bolt's, the curse's, frost's).
+    // Our curse: the blessing of our tables made an aura whose state kit
+    // shows at the base; the names the log's lines need (the bolt's, the
+    // curse's, frost's). The loaded records are changed in place (their
+    // strings live in the tables).
     static void AddCurse() {
-        std::vector<SpellRec> spells;
-        for (int32_t i = 0; i < g_spellDB.GetNumRecords(); ++i) {
-            spells.push_back(*g_spellDB.GetRecordByIndex(i));
-            if (spells.back().m_ID == kFrostBolt) {
-                spells.back().m_Name.m_text[CURRENT_LANGUAGE & 7u] = "Rimebolt";
-            }
-        }
-        SpellRec curse{};
-        curse.m_ID = kCurseSpell;
-        curse.m_SpellVisualID = 84;
-        curse.m_VisualPriority = 3;
-        curse.m_Name.m_text[CURRENT_LANGUAGE & 7u] = "Mirewither";
-        spells.push_back(curse);
-        Reload(g_spellDB, spells);
+        auto* curse = const_cast<SpellRec*>(g_spellDB.GetRecord(kCurseSpell));
+        auto* frostBolt = const_cast<SpellRec*>(g_spellDB.GetRecord(kFrostBolt));
+        auto* visual = const_cast<SpellVisualRec*>(g_spellVisualDB.GetRecord(curse->m_SpellVisualID));
+        curse->m_Name.m_text[CURRENT_LANGUAGE & 7u] = "Mirewither";
+        curse->m_VisualPriority = 3;
+        frostBolt->m_Name.m_text[CURRENT_LANGUAGE & 7u] = "Rimebolt";
+        visual->m_StateKit = kBlessKit;
         ResistancesRec frost{};
         frost.m_ID = 4;
         frost.m_Name.m_text[CURRENT_LANGUAGE & 7u] = "Frost";
         Reload(g_resistancesDB, {frost});
-        std::vector<SpellVisualRec> visuals;
-        for (int32_t i = 0; i < g_spellVisualDB.GetNumRecords(); ++i) {
-            visuals.push_back(*g_spellVisualDB.GetRecordByIndex(i));
-        }
-        SpellVisualRec v{};
-        v.m_ID = 84;
-        v.m_StateKit = kBlessKit;
-        visuals.push_back(v);
-        Reload(g_spellVisualDB, visuals);
     }
 
     WorldServer* m_world = nullptr;
@@ -172,16 +162,8 @@ TEST_F(StagedFight, SwingBoltCurseAndKill) {
     LoginServer theLogin(lc);
     theWorld.SetKeyFrom(&theLogin.State());
 
-    Herald::ClientLink::SetPortForTests(theLogin.Port());
-    ClientServices_Logon("player", "secret");
-    ASSERT_TRUE(Pump([] { return Reported(LOGIN_STATE_DISCONNECTED); }));
-    ClientServices_SelectRealm("Test Realm", 0);
-    ClientServices_Connect();
-    ASSERT_TRUE(Pump([] { return ClientServices_GetCurrent()->StatusComplete() && ClientServices_IsConnected(); }));
-    ClientServices_AccountLogin("player", "x", 0, 0);
-    ASSERT_TRUE(Pump([] { return OpDone(COP_AUTHENTICATE); }));
-    ClientServices_GetCharacterList();
-    ASSERT_TRUE(Pump([] { return OpDone(COP_GET_CHARACTERS); }));
+    EnterCharacterList(theLogin.Port());
+    ASSERT_FALSE(HasFatalFailure());
     const CHARACTER_INFO* character = ClientServices_GetCurrent()->Character(0);
     ASSERT_TRUE(ClientInitializeGame(character->map, NVeltrax::C3Vector(character->position[0],
                                                                          character->position[1],

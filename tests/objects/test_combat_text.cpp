@@ -56,6 +56,7 @@ protected:
     void TearDown() override {
         PlayerNameShutdown();
         SpellEffectsSuite::TearDown();
+        UnitBloodShutdown();   // the splats the units gave back
     }
     // The texts rising over a unit, and their end.
     static std::vector<TEXT> Texts(CGUnit_C* unit) {
@@ -189,10 +190,6 @@ void LoadBloodTables() {
     full = mild;
     full.m_ID = kBloodFull;
     Reload(g_unitBloodDB, {mild, full});
-    std::vector<SpellVisualEffectNameRec> names;
-    for (int32_t i = 0; i < g_spellVisualEffectNameDB.GetNumRecords(); ++i) {
-        names.push_back(*g_spellVisualEffectNameDB.GetRecordByIndex(i));
-    }
     SpellVisualEffectNameRec front{}, back{};
     front.m_ID = kSpurtFront;
     front.m_Name = "";
@@ -201,9 +198,7 @@ void LoadBloodTables() {
     back = front;
     back.m_ID = kSpurtBack;
     back.m_AttachPoint = UNITEFFECT_ATTACHNONE;
-    names.push_back(front);
-    names.push_back(back);
-    Reload(g_spellVisualEffectNameDB, names);
+    Reload(g_spellVisualEffectNameDB, {front, back});
 }
 
 TEST_F(CombatText, BloodSpurtsOnTheSideStruckFrom) {
