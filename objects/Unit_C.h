@@ -335,7 +335,6 @@ void        UnitBloodRelease(BLOODSPLATLIST& splats);
 // Plays a spell visual kit on a unit as an impact (no spell procs).
 void        SpellVisualsPlayKit(CGUnit_C* unit, int32_t kitId);
 
-
 class CGUnit_C : public CGObject_C {
 public:
     //                  interface
