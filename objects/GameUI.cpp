@@ -552,3 +552,17 @@ void GameUIHealingFeedback(uint64_t guid, int32_t amount) {
         s_imports.healingFeedback(guid, amount);
     }
 }
+
+// floating combat text and victim feedback
+
+void GameUIShowCombatFeedbackAttackRoundInfo(const ATTACKROUNDINFO& round) {
+    if (s_imports.showCombatFeedbackAttackRoundInfo != nullptr) {
+        s_imports.showCombatFeedbackAttackRoundInfo(round);
+    }
+}
+
+void GameUINamePlateDamageFeedback(uint64_t guid) {
+    if (s_imports.namePlateDamageFeedback != nullptr) {
+        s_imports.namePlateDamageFeedback(guid);
+    }
+}

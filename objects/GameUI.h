@@ -15,6 +15,7 @@
 struct VendorItem;
 struct PetitionVendorItem;
 struct HMODEL__;
+struct ATTACKROUNDINFO;
 
 struct GAMEUIIMPORTS {
     // A script event by its slot in the game interface's event table.
@@ -157,6 +158,12 @@ struct GAMEUIIMPORTS {
                                      float param) = nullptr;
     void        (*destroyShardVisual)(void* visual) = nullptr;
     void        (*spellAnimEvent)(uint32_t tag, const char* rest, const float position[3], uint32_t value) = nullptr;
+
+    // ---- floating combat text and victim feedback (UnitWorldText.cpp, UnitImpact.cpp) ----
+    // The feedback of a melee round on its victim's portrait, and the
+    // damage flash of a unit's name plate.
+    void        (*showCombatFeedbackAttackRoundInfo)(const ATTACKROUNDINFO& round) = nullptr;
+    void        (*namePlateDamageFeedback)(uint64_t guid) = nullptr;
 };
 
 // Copies the table; null clears it.
@@ -300,5 +307,8 @@ void        GameUICancelAura(int32_t spell);
 void*       GameUICreateShardVisual(const float position[3], float radius, int32_t spell, uint8_t kind, float param);
 void        GameUIDestroyShardVisual(void* visual);
 void        GameUISpellAnimEvent(uint32_t tag, const char* rest, const float position[3], uint32_t value);
+// floating combat text and victim feedback
+void        GameUIShowCombatFeedbackAttackRoundInfo(const ATTACKROUNDINFO& round);
+void        GameUINamePlateDamageFeedback(uint64_t guid);
 
 #endif

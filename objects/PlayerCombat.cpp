@@ -7,6 +7,7 @@
 #include "objects/GameUI.h"
 #include "objects/ObjMgr.h"
 #include "objects/Player_C.h"
+#include "objects/PlayerServices.h"
 #include "objects/UnitAnim.h"
 
 namespace {
@@ -302,4 +303,13 @@ void CGPlayer_C::OnBadAttackTarget() {
     if (IsActivePlayer()) {
         CombatModeLeave();
     }
+}
+
+/// The server ends the fight: the active player leaves combat mode.
+int OnCancelCombat(void*, uint32_t, uint32_t, CDataStore*) {
+    CGObject_C* object = OBJECT_PTR(ClntObjMgrGetActivePlayer());
+    if (object != nullptr && object->IsA(TYPE_PLAYER)) {
+        static_cast<CGPlayer_C*>(object)->CombatModeLeave();
+    }
+    return 1;
 }

@@ -91,7 +91,7 @@ const PLAYERMESSAGEROW kPlayerMessages[] = {
     {297, CGPlayer_C::OnLearnedSpell},
     {298, CGPlayer_C::OnSupercededSpell},
     {309, OnPlayerEvent},
-    {332, nullptr},  // OnCancelCombat
+    {332, OnCancelCombat},
     {334, OnPlayerEvent},
     {335, OnPlayerEvent},
     {339, OnPlayerEvent},

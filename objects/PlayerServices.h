@@ -81,6 +81,8 @@ const PLAYERMESSAGEROW* PlayerMessageTable(uint32_t* count);
 int         OnPlayerEvent(void* param, uint32_t msgId, uint32_t time, CDataStore* msg);
 int         OnVendorEvent(void* param, uint32_t msgId, uint32_t time, CDataStore* msg);
 int         OnLootEvent(void* param, uint32_t msgId, uint32_t time, CDataStore* msg);
+// combat mode: the server ends the active player's combat mode (332)
+int         OnCancelCombat(void* param, uint32_t msgId, uint32_t time, CDataStore* msg);
 int         OnGroupInvite(void* param, uint32_t msgId, uint32_t time, CDataStore* msg);
 int         OnGroupCancel(void* param, uint32_t msgId, uint32_t time, CDataStore* msg);
 int         OnGroupDecline(void* param, uint32_t msgId, uint32_t time, CDataStore* msg);

@@ -14,9 +14,6 @@ namespace {
 constexpr uint32_t kFeedbackCritical = 0x8;
 constexpr uint32_t kFeedbackAbsorbed = 0x10000;
 constexpr uint32_t kFeedbackBlocked = 0x40000;
-// Floating miss texts by type.
-constexpr int32_t kWorldTextBlock = 3;
-constexpr int32_t kWorldTextAbsorb = 9;
 constexpr uint32_t kMissesPerBlock = 32;
 
 using MISSLIST = TQList<DEFERREDSPELLMISS, TQGetLink<DEFERREDSPELLMISS>>;
@@ -36,7 +33,16 @@ void FreeMiss(DEFERREDSPELLMISS* node) {
     s_feedback.pool.Delete(node);
 }
 
-void ShowWorldText(CGUnit_C*, const SPELLWORLDTEXT&) {}
+// A spell's floating text over the unit it struck.
+void ShowWorldText(CGUnit_C* unit, const SPELLWORLDTEXT& text) {
+    switch (text.kind) {
+    case SPELLWORLDTEXT::DAMAGE: unit->AddWorldDamageText(text.self, uint32_t(text.value), false); break;
+    case SPELLWORLDTEXT::CRITICAL: unit->AddWorldCritText(text.self, uint32_t(text.value), false); break;
+    case SPELLWORLDTEXT::MISS_TYPE: unit->AddWorldText(text.self, WORLDTEXTMISSTYPE(text.value), false); break;
+    case SPELLWORLDTEXT::MISS_REASON_TEXT: unit->AddWorldText(text.self, MISS_REASON(text.value), false); break;
+    default: break;
+    }
+}
 
 }  // namespace
 
@@ -111,10 +117,10 @@ SPELLWORLDTEXT SpellDamageWorldText(const DEFERREDSPELLDAMAGE& record) {
         text.value = record.damage;
     } else if (record.absorbed != 0) {
         text.kind = SPELLWORLDTEXT::MISS_TYPE;
-        text.value = kWorldTextAbsorb;
+        text.value = WORLDTEXTMISS_ABSORB;
     } else if (record.blocked != 0) {
         text.kind = SPELLWORLDTEXT::MISS_TYPE;
-        text.value = kWorldTextBlock;
+        text.value = WORLDTEXTMISS_BLOCK;
     }
     return text;
 }

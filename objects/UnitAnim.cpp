@@ -470,6 +470,7 @@ void CGUnit_C::OnSpecialMountAnim() {
 /// object's fade and scale, the emote queue.
 void CGUnit_C::PreAnimate() {
     m_renderFlags |= UNITRENDER_PRE_ANIMATED;
+    ExpireBloodSplats(EventGetTime());
     CGObject_C::PreAnimate();
     ProcessEmoteQueue();
     CreateRipple(0);

@@ -10,6 +10,7 @@
 #include "base/DataAllocator.h"
 #include "db/ClientDB.h"
 #include "model/IModel.h"
+#include "objects/CombatLog.h"
 #include "objects/ObjMgr.h"
 #include "objects/Unit_C.h"
 #include "objects/UnitAnim.h"
@@ -159,6 +160,7 @@ int AuraMirrorHandler(uint64_t guid, uint32_t offset, uint32_t, const void* prev
     if (before != 0) {
         unit->RemoveAuraEffect(slot, before);
         if (now == 0) {
+            UnitCombatLogAuraAddedOrRemoved(unit, before, false, int32_t(slot));
             unit->RefreshAuraVisuals();
             if (const SpellRec* rec = g_spellDB.GetRecord(before); SpellChangesShape(rec)) {
                 unit->m_pendingDisplaySpell = rec;
@@ -172,6 +174,7 @@ int AuraMirrorHandler(uint64_t guid, uint32_t offset, uint32_t, const void* prev
         unit->m_pendingDisplaySpell = rec;
     }
     unit->AddAuraEffect(slot);
+    UnitCombatLogAuraAddedOrRemoved(unit, now, true, int32_t(slot));
     unit->RefreshAuraVisuals();
     return 1;
 }
@@ -287,9 +290,15 @@ void CGUnit_C::RefreshAuraVisuals() {
 }
 
 /// Puts an aura model on an attach point unless the same spell or a
-/// higher-priority one shows there.
+/// higher-priority one shows there (nothing without a model for it).
 void CGUnit_C::MaybeAttachAura(UNITEFFECTATTACHPPOINT attach, uint32_t effect, uint32_t spell, int32_t priority) {
     if (attach < 0 || attach >= NUM_UNITEFFECTATTACHPOINTS) {
+        return;
+    }
+    // An aura without a model for this point does not compete for it: the
+    // model another aura shows there stays.
+    const SpellVisualEffectNameRec* rec = g_spellVisualEffectNameDB.GetRecord(int32_t(effect));
+    if (rec == nullptr) {
         return;
     }
     UNITATTACHMENT& slot = m_attachments[attach];
@@ -298,10 +307,6 @@ void CGUnit_C::MaybeAttachAura(UNITEFFECTATTACHPPOINT attach, uint32_t effect, u
             return;
         }
         RemoveAuraVisual(attach);
-    }
-    const SpellVisualEffectNameRec* rec = g_spellVisualEffectNameDB.GetRecord(int32_t(effect));
-    if (rec == nullptr) {
-        return;
     }
     if (attach == UNITEFFECT_ATTACHNONE) {
         if (CMapDoodadDef* placement = UnitEffectCreateWorldModelAura(rec, GetPosition(), GetFacing())) {

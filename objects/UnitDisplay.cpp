@@ -251,6 +251,9 @@ void CGUnit_C::UpdateDisplay(uint32_t now) {
         HandleFollowTarget();
     }
     UpdateRenderFacing(now);
+    if (m_displayFlags & UNITSTATE_BADLY_WOUNDED) {
+        HandleBloodPool(now);
+    }
     UpdateUnitEffects(now);
     UpdateVertexColor(now);
     ShouldRender(0x1);

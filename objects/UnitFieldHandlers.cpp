@@ -8,6 +8,7 @@
 #include "events/Events.h"
 #include "gx/Gx.h"
 #include "model/IModel.h"
+#include "objects/CombatLog.h"
 #include "objects/ObjMgr.h"
 #include "objects/Unit_C.h"
 #include "objects/UnitAnim.h"
@@ -209,6 +210,21 @@ int UnitVisFlagUpdateHandler(uint64_t guid, uint32_t, uint32_t, const void* prev
     return 1;
 }
 
+/// A pet's loyalty rose or fell: its two effects and the combat log's line.
+int PetLoyaltyUpdateHandler(uint64_t guid, uint32_t, uint32_t, const void* previous, void*) {
+    CGUnit_C* unit = UnitFromGUID(guid);
+    if (unit == nullptr || previous == nullptr) {
+        return 1;
+    }
+    const bool gain = FieldByte(unit->m_unit, UNIT_FIELD_BYTES_1, 1) > Previous8(previous);
+    const UNITEFFECT base = gain ? UNITEFFECT_LOYALTY_UP_BASE : UNITEFFECT_LOYALTY_DOWN_BASE;
+    const UNITEFFECT head = gain ? UNITEFFECT_LOYALTY_UP_HEAD : UNITEFFECT_LOYALTY_DOWN_HEAD;
+    UnitEffectOneShotByEffect(base, guid, nullptr, 0.0f, 1.0f, false);
+    UnitEffectOneShotByEffect(head, guid, nullptr, 0.0f, 1.0f, false);
+    UnitCombatLogPetLoyalty(gain);
+    return 1;
+}
+
 /// NPC flags: the quest-giver and flight-master icons go with their flags.
 void CGUnit_C::NPCFlagChanged(uint32_t previous) {
     uint32_t changed = previous ^ m_unit[UNIT_NPC_FLAGS];
@@ -329,12 +345,13 @@ void UnitInstallAnimEnd(CGUnit_C& unit) {
 namespace {
 
 // Every unit's handlers, in registration order; the target, virtual item,
-// aura, level, entry, loyalty, faction, charm and pet-name ranges are
+// aura, level, entry, faction, charm and pet-name ranges are
 // watched by the modules that own those fields.
 const UnitHandlerRow kUnitHandlers[] = {
     {ID_UNIT, 4 * UNIT_FIELD_HEALTH, 4, UnitHealthUpdateHandler, HANDLER_PRIORITY_LOW},
     {ID_UNIT, 4 * UNIT_FIELD_FLAGS, 4, UnitFlagUpdateHandler, HANDLER_PRIORITY_LOW},
     {ID_UNIT, 4 * UNIT_FIELD_BYTES_1 + 3, 1, UnitVisFlagUpdateHandler, HANDLER_PRIORITY_LOW},
+    {ID_UNIT, 4 * UNIT_FIELD_BYTES_1 + 1, 1, PetLoyaltyUpdateHandler, HANDLER_PRIORITY_LOW},
     {ID_UNIT, 4 * UNIT_FIELD_MOUNTDISPLAYID, 4, MountDisplayIDUpdateHandler, HANDLER_PRIORITY_LOW},
     {ID_UNIT, 4 * UNIT_FIELD_DISPLAYID, 4, DisplayIDUpdateHandler, HANDLER_PRIORITY_HIGH},
     {ID_UNIT, 4 * UNIT_FIELD_BYTES_1, 1, StandStateUpdateHandler, HANDLER_PRIORITY_LOW},

@@ -5,6 +5,7 @@
 
 #include "db/ClientDB.h"
 #include "events/Events.h"
+#include "objects/GameUI.h"
 #include "objects/ObjMgr.h"
 #include "objects/Player_C.h"
 #include "objects/UnitEffects.h"
@@ -50,7 +51,7 @@ const IMPACTCOLUMN kImpactEffects[] = {
 };
 
 enum : uint32_t {
-    HIT_NO_WOUND_SOUND = 0x1, HIT_ABSORBED = 0x10000, HIT_WOUND_SOUND_12 = 0x100000,
+    HIT_NO_WOUND_SOUND = 0x1, HIT_HEAVY_BLOOD = 0x400, HIT_ABSORBED = 0x10000, HIT_WOUND_SOUND_12 = 0x100000,
 };
 
 CGUnit_C* UnitOf(uint64_t guid) {
@@ -328,12 +329,24 @@ void CGUnit_C::CheckPendingVictimFeedback() {
     }
 }
 
-/// The victim's reaction to a round: its sounds and, for a blow that
-/// makes it react, its wound.
+/// The victim's reaction to a round: the name plate's flash, its sounds,
+/// for a blow that makes it react its wound and blood, then the round's
+/// feedback and floating text.
 void CGUnit_C::PlayCombatVictimAnim(const ATTACKROUNDINFO& round) {
+    if (round.totalDamage != 0) {
+        TriggerDamageFeedback();
+    }
     PlayCombatVictimSound(round);
     if (int32_t(m_unit[UNIT_FIELD_HEALTH]) > 0 && (round.hitInfo & HITINFO_HIT_REACTION) && !IsGhost()) {
         PlayAnimation((round.hitInfo & HITINFO_CRITICAL) ? 10 : IsInMelee() ? 9 : 8, ANIMBONE_ANY);
+        if (round.totalDamage != 0 &&
+            (round.newVictimState == VICTIMSTATE_HIT || round.newVictimState == VICTIMSTATE_INTERRUPT)) {
+            ShowBloodSpurt(UnitOf(round.attacker), (round.hitInfo & HIT_HEAVY_BLOOD) ? 1 : 0);
+        }
+    }
+    if (ShouldShowFeedback(round)) {
+        GameUIShowCombatFeedbackAttackRoundInfo(round);
+        ShowWorldText(&round);
     }
 }
 

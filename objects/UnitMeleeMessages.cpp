@@ -31,6 +31,7 @@ constexpr uint32_t kUnitWeaponsSheathed = 0x40000000;
 constexpr uint32_t kItemClassWeapon = 2;
 // The last environmental damage type.
 constexpr uint8_t kMaxEnvironmentalType = 5;
+constexpr uint8_t kFallingDamage = 2;
 
 uint32_t EntryByte(const uint32_t* entry, uint32_t byte) {
     return (entry[byte / 4] >> (8 * (byte % 4))) & 0xFF;
@@ -152,6 +153,9 @@ void OnAttackerStateUpdate(CDataStore& msg) {
         if (round.victim == ClntObjMgrGetActivePlayer() && GameUILockedTarget() == 0) {
             GameUITarget(round.attacker, 0);
         }
+    } else if (victim != nullptr) {
+        // An attacker out of sight: nothing waits for its blow to land.
+        victim->PlayCombatVictimAnim(round);
     }
     UnitCombatLog(LogRound(round));
 }
@@ -164,10 +168,15 @@ void OnEnvironmentalDamage(CDataStore& msg) {
     if (msg.IsOverrun() || victimGUID == 0 || type > kMaxEnvironmentalType) {
         return;
     }
-    if (UnitFromGUID(victimGUID) == nullptr) {
+    CGUnit_C* victim = UnitFromGUID(victimGUID);
+    if (victim == nullptr) {
         return;
     }
     UnitCombatLog(victimGUID, type, damage);
+    // A fall shows its landing, not a kit.
+    if (type != kFallingDamage) {
+        victim->PlayEnvironmentalDamageKit(type);
+    }
     if (victimGUID == ClntObjMgrGetActivePlayer()) {
         GameUIShowCombatFeedbackEnvDmg(type, damage);
     }

@@ -94,6 +94,7 @@ void CGUnit_C::Shutdown() {
 void CGUnit_C::PostShutdown() {
     UnitProcEffectsShutdown();
     UnitSpellEffectsShutdown();
+    UnitBloodShutdown();
     for (const EmotesRec*& slot : s_talkEmotes) {
         slot = nullptr;
     }

@@ -81,6 +81,7 @@ CGUnit_C::~CGUnit_C() {
     ClearSpellProcEffects();
     KillCreatureLoopSound();
     FreePendingImpactKit();
+    UnitBloodRelease(m_bloodSplats);
     if (GetGUID() == m_activeMover) {
         m_activeMover = 0;
         StopHeartBeat();
@@ -174,6 +175,7 @@ void CGUnit_C::Disable() {
     CheckPendingImpactKit();
     CheckProcImpactKitEffects();
     CheckPendingMissileRelease(nullptr);
+    UnitBloodRelease(m_bloodSplats);
     KillSpellLoopedSound(-1);
     // unit effects: attached one-shot effects go, aura decays end at once
     UnitEffectClear(this);

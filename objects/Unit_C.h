@@ -307,6 +307,33 @@ struct UNITEFFECTCALLS {
 void        UnitEffectSetCalls(const UNITEFFECTCALLS* calls);
 const UNITEFFECTCALLS& UnitEffectCalls();
 
+// ---- floating combat text and blood (UnitWorldText.cpp, UnitBlood.cpp) ----
+struct UnitBloodRec;
+// The miss texts of the floating combat text.
+enum WORLDTEXTMISSTYPE : uint32_t {
+    WORLDTEXTMISS_EVADE = 0, WORLDTEXTMISS_DODGE = 1, WORLDTEXTMISS_PARRY = 2, WORLDTEXTMISS_BLOCK = 3,
+    WORLDTEXTMISS_DEFLECT = 4, WORLDTEXTMISS_IMMUNE = 5, WORLDTEXTMISS_TEMPIMMUNE = 6, WORLDTEXTMISS_MISS = 7,
+    WORLDTEXTMISS_RESIST = 8, WORLDTEXTMISS_ABSORB = 9, WORLDTEXTMISS_NUMTYPES = 10,
+};
+// Where a blood spurt is seen from: the victim's front or its back.
+enum BLOODSPURTLOCATION : uint32_t { BLOODSPURT_FRONT = 0, BLOODSPURT_BEHIND = 1 };
+// A blood splat waiting for its time (from a shared free list).
+struct BLOODSPLATNODE {
+    TQLink<BLOODSPLATNODE> m_link;
+    uint32_t            due = 0;
+    NVeltrax::C3Vector  position;
+};
+using BLOODSPLATLIST = TQList<BLOODSPLATNODE>;
+// Splats one unit keeps waiting at most; more are dropped.
+constexpr uint32_t UNIT_MAX_BLOOD_SPLATS = 64;
+// Whether the interface shows a round's feedback (its portrait and text).
+bool        ShouldShowFeedback(const ATTACKROUNDINFO& round);
+// Frees the shared splat free list (the unit module's end) and gives a
+// unit's waiting splats back to it.
+void        UnitBloodShutdown();
+void        UnitBloodRelease(BLOODSPLATLIST& splats);
+// Plays a spell visual kit on a unit as an impact (no spell procs).
+void        SpellVisualsPlayKit(CGUnit_C* unit, int32_t kitId);
 
 class CGUnit_C : public CGObject_C {
 public:
@@ -888,6 +915,31 @@ public:
     // the given model (none when nothing is held); clearing closes it.
     void                SetWeaponTrail(HMODEL__* model, uint32_t slot);
     void                ClearWeaponTrail(uint32_t slot);
+    //                  floating combat text and blood (UnitWorldText.cpp, UnitBlood.cpp)
+    // The name plate's damage flash.
+    void                TriggerDamageFeedback();
+    // The floating text of a round over its victim (this unit).
+    void                ShowWorldText(const ATTACKROUNDINFO* round);
+    // A miss text over this unit, by kind or by the reason it missed (the
+    // reason the unit can show); byPlayer: the active player's own blow,
+    // else its pet's; melee: a swing, else a spell.
+    void                AddWorldText(bool byPlayer, WORLDTEXTMISSTYPE type, bool melee);
+    void                AddWorldText(bool byPlayer, MISS_REASON reason, bool melee);
+    // Damage numbers over this unit (nothing for 0).
+    void                AddWorldDamageText(bool byPlayer, uint32_t amount, bool melee);
+    void                AddWorldCritText(bool byPlayer, uint32_t amount, bool melee);
+    // The blood record of the violence level, or null.
+    const UnitBloodRec* GetBloodRecord() const;
+    // The spurt seen from where the attacker stands (heavier: the stronger one).
+    void                ShowBloodSpurt(CGUnit_C* attacker, int heavier);
+    void                QueueBloodSplat(BLOODSPURTLOCATION location);
+    // Returns the splats whose time has come (once a frame).
+    void                ExpireBloodSplats(uint32_t now);
+    // Paces the blood pool of a badly wounded unit (m_bloodPool: its next time).
+    void                HandleBloodPool(uint32_t now);
+    // Plays the visual kit of an environmental damage type (below 6).
+    void                PlayEnvironmentalDamageKit(uint32_t type);
+    BLOODSPLATLIST      m_bloodSplats;
 };
 
 // combat log: the unit's death line waits for its experience line (m_displayFlags).

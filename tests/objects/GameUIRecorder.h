@@ -117,6 +117,11 @@ public:
         imports.showCombatFeedbackEnvDmg = [](uint32_t type, int32_t damage) {
             s_current->lines.push_back("envdmg " + std::to_string(type) + " " + std::to_string(damage));
         };
+        // floating combat text and victim feedback: "round <victim> <state> <damage>", "plateflash <guid>"
+        imports.showCombatFeedbackAttackRoundInfo = [](const ATTACKROUNDINFO& r) {
+            Line("round %llx %u %d", U(r.victim), r.newVictimState, r.totalDamage);
+        };
+        imports.namePlateDamageFeedback = [](uint64_t guid) { Line("plateflash %llx", U(guid)); };
         imports.triggerTutorial = [](uint32_t tutorial) {
             s_current->lines.push_back("tutorial " + std::to_string(tutorial));
         };

@@ -204,7 +204,7 @@ protected:
         LoadAnimTables();
 
         ClntObjMgrInitializeShared();
-        m_mgr = ClntObjMgrCreate(PLAYER_BOT, nullptr);
+        m_mgr = ClntObjMgrCreate(m_playerType, nullptr);
         ClntObjMgrSetCurrent(m_mgr);
         MovementInitialize("unitanim_move.txt");
     }
@@ -250,6 +250,7 @@ protected:
     static inline testsupport::TempFolder* s_dir = nullptr;
     modeltest::RecordingDevice m_device;
     ClntObjMgr* m_mgr = nullptr;
+    PLAYER_TYPE m_playerType = PLAYER_BOT;   // a suite that needs the player's texts takes PLAYER_NORMAL
 };
 
 inline std::vector<int32_t> Anims(const CGUnit_C* unit) {

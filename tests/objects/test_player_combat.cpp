@@ -6,6 +6,7 @@
 // combat mode or every time.
 
 #include "CombatWorld.h"
+#include "objects/PlayerServices.h"
 
 using namespace combattest;
 
@@ -108,6 +109,27 @@ TEST_F(PlayerCombat, EnterOnceTimerAndLeave) {
     m_ui.locked = 0;
     m_ui.lines.clear();
     Advance(0);
+    EXPECT_FALSE(CGPlayer_C::IsInCombatMode());
+    EXPECT_EQ(m_ui.Matching("event 171").size(), 1u);
+}
+
+// The server's cancel (332, through the player's message table) ends
+// combat mode.
+TEST_F(PlayerCombat, TheServerCancelsCombat) {
+    uint32_t count = 0;
+    const PLAYERMESSAGEROW* rows = PlayerMessageTable(&count);
+    MESSAGE_HANDLER cancel = nullptr;
+    for (uint32_t i = 0; i < count; ++i) {
+        if (rows[i].id == 332) {
+            cancel = rows[i].handler;
+        }
+    }
+    ASSERT_NE(cancel, nullptr);
+    Hero()->CombatModeEnter(kBoar);
+    ASSERT_TRUE(CGPlayer_C::IsInCombatMode());
+    m_ui.lines.clear();
+    CDataStore empty;
+    EXPECT_EQ(cancel(nullptr, 332, 1000, &empty), 1);
     EXPECT_FALSE(CGPlayer_C::IsInCombatMode());
     EXPECT_EQ(m_ui.Matching("event 171").size(), 1u);
 }

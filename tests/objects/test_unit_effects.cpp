@@ -16,7 +16,7 @@ constexpr const char* kNarrowRig = "Creature\\Fx\\Narrow.mdx";  // link point 15
 // Effect records: a glow with a decay, a spark without one, one with no file.
 enum : int32_t { kGlow = 1, kSpark = 2, kNoFile = 3, kGround = 4, kLoot = 5 };
 // Spells, each with its own visual and state kit.
-enum : int32_t { kWard = 101, kBlaze = 102, kMirror = 103, kHalo = 104 };
+enum : int32_t { kWard = 101, kBlaze = 102, kMirror = 103, kHalo = 104, kCrown = 105 };
 
 std::string Rig(const char* name, const std::vector<int>& links) {
     std::string d = "version 800\nmodel " + std::string(name) +
@@ -107,7 +107,7 @@ protected:
         struct SpellRow {
             int32_t id, priority, chest, head, ground;
         } rows[] = {{kWard, 5, kGlow, kSpark, 0}, {kBlaze, 9, kSpark, 0, 0}, {kMirror, 5, kSpark, 0, 0},
-                    {kHalo, -1, 0, kSpark, kGround}};
+                    {kHalo, -1, 0, kSpark, kGround}, {kCrown, 5, 0, kSpark, 0}};
         std::vector<SpellRec> spells;
         std::vector<SpellVisualRec> visuals;
         std::vector<SpellVisualKitRec> kits;
@@ -450,6 +450,22 @@ TEST_F(UnitEffects, AurasShowByPriorityAndDecay) {
     EXPECT_NE(other->m_attachments[UNITEFFECT_ATTACHNONE].worldObject, nullptr);
     SetAura(kHeron, 0, 0);
     EXPECT_EQ(other->m_attachments[UNITEFFECT_ATTACHNONE].worldObject, nullptr);
+}
+
+// An aura of equal rank with no model for the chest leaves the chest's
+// model alone: no decay, no new model.
+TEST_F(UnitEffects, AuraWithoutAModelThereLeavesThePointAlone) {
+    CGUnit_C* unit = FxUnit(kBoar);
+    ASSERT_NE(unit, nullptr);
+    const UNITATTACHMENT& chest = unit->m_attachments[UNITEFFECT_ATTACHCHEST];
+    SetAura(kBoar, 1, kWard);
+    HMODEL__* glow = chest.model;
+    ASSERT_NE(glow, nullptr);
+    SetAura(kBoar, 2, kCrown);
+    EXPECT_EQ(chest.kind, uint32_t(kWard));
+    EXPECT_EQ(chest.model, glow);
+    EXPECT_EQ(Linked(unit, 34), 1u) << "nothing decays at the chest";
+    EXPECT_EQ(unit->m_attachments[UNITEFFECT_ATTACHHEAD].kind, uint32_t(kWard)) << "the earlier equal slot";
 }
 
 // The attack requests: one start per target, a stop first for a new

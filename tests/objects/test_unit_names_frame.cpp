@@ -1,7 +1,8 @@
 // A headless frame of the fixture map with a creature and a player on the
 // hill: each carries its name above its head and its blob shadow below,
 // against a stored reference, and the regions of the names and the shadows
-// differ from the same frame drawn without them. OBJECTS_UPDATE_REFERENCES=1
+// differ from the same frame drawn without them; the damage number of the
+// player's blow rises over the creature. OBJECTS_UPDATE_REFERENCES=1
 // rewrites the reference (tests/objects/data).
 
 #include <unistd.h>
@@ -193,7 +194,7 @@ TEST_F(UnitFrame, NamesAboveAndShadowsBelow) {
     }
     // One frame; the names and shadows drawn when asked, as the world frame
     // draws them after the world.
-    auto draw = [&](bool names, bool shadows) {
+    auto draw = [&](bool names, bool shadows, bool texts = false) {
         DayNightGetInfo()->dayProgression = 0.5f;
         Frame(eye, target, 0.0f, 5000);
         GxSceneClear(3);
@@ -216,8 +217,14 @@ TEST_F(UnitFrame, NamesAboveAndShadowsBelow) {
                 pivot.m30 = p.x - eye.x;
                 pivot.m31 = p.y - eye.y;
                 pivot.m32 = p.z + 2.0f - eye.z;
+                // The texts age by the time since their last update: none
+                // here, however long the frame took.
+                PlayerNameRecord(u->m_playerName)->m_lastUpdateMs = OsGetAsyncTimeMsPrecise();
                 PlayerNameRenderCallback(u->m_model, pivot, PlayerNameRecord(u->m_playerName));
             }
+        }
+        if (texts) {
+            PlayerNameRenderWorldText();
         }
         PlayerNameUpdateLate();
         return Capture();
@@ -260,6 +267,32 @@ TEST_F(UnitFrame, NamesAboveAndShadowsBelow) {
         EXPECT_NEAR(t->screen.x / size.x, head.x, 0.05f) << "over the creature";
         EXPECT_GT(t->screen.y / size.y, head.y - 0.01f) << "at or above its name pivot";
         EXPECT_LT(t->screen.y / size.y, head.y + 0.15f);
+    }
+    // The player's blow on the creature: its damage rises over it, drawn
+    // with the world's texts (the name's own text gone first).
+    {
+        HWORLDTEXT__*& name = PlayerNameRecord(units[1]->m_playerName)->m_worldText[0];
+        HandleClose(reinterpret_cast<HOBJECT__*>(name));
+        name = nullptr;
+        ATTACKROUNDINFO round;
+        round.attacker = kHero;
+        round.victim = kBoar;
+        round.hitInfo = 0x2;
+        round.totalDamage = 57;
+        round.newVictimState = VICTIMSTATE_HIT;
+        units[1]->ShowWorldText(&round);
+        const Image plain = draw(true, false, false);
+        const Image struck = draw(true, false, true);
+        HWORLDTEXT__* text = PlayerNameRecord(units[1]->m_playerName)->m_worldText[0];
+        ASSERT_NE(text, nullptr);
+        const WORLDTEXTSTRING* t = WorldTextObject(text);
+        EXPECT_STREQ(t->text, "57");
+        const C2Vector size = SmartScreenRectScreenSize();
+        const int tx = int(t->screen.x / size.x * kRefW), ty = int((1.0f - t->screen.y / size.y) * kRefH);
+        const double number = RegionDiff(struck, plain, tx - 6, ty - 4, tx + 6, ty + 4);
+        EXPECT_GT(number, 4.0) << "the damage number at (" << tx << ", " << ty << ")";
+        EXPECT_LT(RegionDiff(struck, plain, 0, 0, kRefW, 20), 0.2) << "and nowhere else";
+        std::printf("damage text at (%d, %d): %.2f\n", tx, ty, number);
     }
     // Names and shadows change the frame only where they are: the sky and
     // the far hills stay as they were.
