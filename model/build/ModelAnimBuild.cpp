@@ -16,7 +16,6 @@
 #include "model/build/Model.h"
 #include "model/build/ModelBuild.h"
 #include "model/build/ModelParts.h"
-#include "model/mdl/MDLReader.h"
 
 namespace {
 
@@ -70,17 +69,16 @@ template <class T>
 struct ImageValue {
     static constexpr uint32_t kSize = sizeof(T);
     static void Store(uint8_t* out, const uint8_t* in) {
-        for (uint32_t k = 0; k < sizeof(T); k += 4) {
-            float f = QLoadF32(in + k);
-            std::memcpy(out + k, &f, 4);
-        }
+        float f[sizeof(T) / 4];
+        MDLBinKeyFloats(in, f, sizeof(T) / 4);
+        std::memcpy(out, f, sizeof f);
     }
 };
 template <>
 struct ImageValue<uint32_t> {
     static constexpr uint32_t kSize = 4;
     static void Store(uint8_t* out, const uint8_t* in) {
-        uint32_t v = QLoadU32(in);
+        uint32_t v = MDLBinKeyUint(in);
         std::memcpy(out, &v, 4);
     }
 };
@@ -88,7 +86,9 @@ template <>
 struct ImageValue<NVeltrax::C4QuaternionCompressed> {
     static constexpr uint32_t kSize = 8;
     static void Store(uint8_t* out, const uint8_t* in) {
-        NVeltrax::C4QuaternionCompressed q(QLoadU32(in + 4), QLoadU32(in));
+        uint32_t low = 0, high = 0;
+        MDLBinKeyQuat(in, &low, &high);
+        NVeltrax::C4QuaternionCompressed q(high, low);
         std::memcpy(out, &q, sizeof q);
     }
 };
@@ -110,7 +110,7 @@ void StoreImageKeys(CKeyFrameTrackBase& track, const uint8_t* in, uint32_t count
     uint32_t values = spline ? 3 : 1;
     uint8_t* out = track.m_keys;
     for (uint32_t i = 0; i < count; ++i, in += fileKey, out += track.m_keyFrameSize) {
-        int32_t time = Rebase(QLoadI32(in), base);
+        int32_t time = Rebase(MDLBinKeyTime(in), base);
         std::memcpy(out, &time, 4);
         for (uint32_t v = 0; v < values; ++v) {
             ImageValue<T>::Store(out + 4 + v * sizeof(T), in + 4 + v * ImageValue<T>::kSize);
@@ -134,7 +134,7 @@ bool LoadTrack(Builder& b, CKeyFrameTrack<T, V>& track, const MDLKEYTRACK<S>& sr
     uint32_t type = LoadedType(src.m_interpolation, b.cap);
     track.m_globalSeq = src.m_globalSeqId;
     int32_t base = src.m_globalSeqId == -1 ? 0
-                   : src.m_image != nullptr ? QLoadI32(src.m_image)
+                   : src.m_image != nullptr ? MDLBinKeyTime(src.m_image)
                                             : src.m_keys[0].m_time;
     track.m_interpType = int32_t(type);
     track.SetNumKeys(count);
@@ -164,7 +164,7 @@ int32_t SimpleBase(const MDLSIMPLEKEYTRACK<K>& src) {
     if (src.m_globalSeqId == -1) {
         return 0;
     }
-    return src.m_image != nullptr ? QLoadI32(src.m_image) : src.m_keys[0].m_time;
+    return src.m_image != nullptr ? MDLBinKeyTime(src.m_image) : src.m_keys[0].m_time;
 }
 
 void LoadUintTrack(Builder& b, CUintTrack& track, const MDLSIMPLEKEYTRACK<MDLINTKEY>& src) {
@@ -195,7 +195,7 @@ void LoadEventTrack(Builder& b, CKeyFrameTrackBase& track, const MDLSIMPLEKEYTRA
     int32_t base = SimpleBase(src);
     track.SetNumKeys(count, 4);
     for (uint32_t i = 0; i < count; ++i) {
-        track.AddKey(Rebase(src.m_image != nullptr ? QLoadI32(src.m_image + 4 * size_t(i))
+        track.AddKey(Rebase(src.m_image != nullptr ? MDLBinKeyTime(src.m_image + 4 * size_t(i))
                                                    : src.m_keys[i].m_time,
                             base));
     }
@@ -654,52 +654,6 @@ HANIM__* AnimCreate(const MDLDATA& d, uint32_t flags, CStatus* status, bool bina
     return handle;
 }
 
-// The animation's chunks of a binary image, read into a parsed record in
-// file order (node objects are numbered in the order they are read). Key
-// tracks are checked but stay in the image, so the record lives no longer
-// than the image.
-bool MdxReadRecordChunks(const uint8_t* image, uint32_t size, MDLDATA* record, CStatus* status,
-                         bool* tracksInOrder) {
-    static const char* const s_tags[] = {"VERS", "MODL", "SEQS", "GLBS", "MTLS", "TEXS", "TXAN",
-                                         "GEOA", "BONE", "LITE", "HELP", "ATCH", "PREM", "PRE2",
-                                         "CAMS", "EVTS", "HTST", "RIBB"};
-    CMDLStatus sink(status);
-    uint32_t payload = 0;
-    const uint8_t* geos = MdxChunk(image, size, QFourCCLE("GEOS"), &payload);
-    // Only the geoset count matters here; the geosets have builders of their own.
-    record->m_geosets.SetCount(geos != nullptr && payload >= 4 ? std::min(QLoadU32(geos), 0x10000u) : 0);
-    // The light layout depends on the version, wherever its chunk stands.
-    if (const uint8_t* vers = MdxChunk(image, size, QFourCCLE("VERS"), &payload); vers && payload == 4) {
-        record->m_formatVersion = QLoadU32(vers);
-    }
-    uint64_t at = 0;
-    while (at + 8 <= size) {
-        uint32_t tag = QLoadU32(image + at);
-        uint32_t chunk = QLoadU32(image + at + 4);
-        if (at + 8 + uint64_t(chunk) > size) {
-            break;
-        }
-        const uint8_t* payloadAt = image + at + 8;
-        at += 8 + uint64_t(chunk);
-        bool wanted = false;
-        for (const char* t : s_tags) {
-            wanted |= tag == QFourCCLE({t[0], t[1], t[2], t[3], 0});
-        }
-        if (!wanted || chunk == 0 || tag == QFourCCLE("VERS")) {
-            continue;
-        }
-        CMsgBuffer buf(payloadAt, chunk);
-        buf.KeepKeysInImage();
-        if (!MDL::CallBinReadHandler(tag, buf, chunk, record, sink) || buf.Overrun()) {
-            return false;
-        }
-    }
-    if (tracksInOrder != nullptr) {
-        *tracksInOrder = !sink.tracksOutOfOrder;
-    }
-    return ReadObjectPtrs(record, sink) != 0;
-}
-
 namespace {
 
 // Closes an animation in which nothing animates: the model keeps none.
@@ -717,15 +671,15 @@ bool MdxBuildAnimation(const uint8_t* image, uint32_t size, uint32_t loadFlags, 
                        CStatus* status, uint32_t depth) {
     (void)depth;  // a binary file names no animation file
     // A sequence chunk that is there must hold a sequence.
-    uint32_t payload = 0;
-    const uint8_t* seqs = MdxChunk(image, size, QFourCCLE("SEQS"), &payload);
-    if (seqs != nullptr && (payload < 4 || QLoadU32(seqs) == 0)) {
+    MDLBINCHUNK seqs;
+    if (MDLBinFindChunk(image, size, QFourCCLE("SEQS"), &seqs) &&
+        MDLBinChunkCount(image, size, QFourCCLE("SEQS")) == 0) {
         status->Add(STATUS_FATAL, "Error: The sequence section holds no sequences.\n");
         return false;
     }
     auto* record = new MDLDATA;
     bool inOrder = true;
-    bool ok = MdxReadRecordChunks(image, size, record, status, &inOrder);
+    bool ok = MDLBinReadRecord(image, size, record, status, &inOrder);
     if (ok && !inOrder) {
         status->Add(STATUS_FATAL, "Error: Key tracks of an animated object are out of their order.\n");
         ok = false;
@@ -835,33 +789,29 @@ uint32_t MdxBuildObjectIdTranslation(const uint8_t* image, uint32_t size, uint32
     // (the ids stored in the records are not used): chunk by chunk in file
     // order, record by record. Each node chunk begins with its count.
     static const struct {
-        const char* tag;
+        uint32_t tag;
         uint32_t mask, want;   // dropped when (animFlags & mask) == want
-    } s_nodes[] = {{"BONE", 0, 1}, {"LITE", 2, 2}, {"HELP", 0, 1}, {"ATCH", 0, 1}, {"PREM", 0, 0},
-                   {"PRE2", 0, 1}, {"EVTS", 0, 1}, {"HTST", 1, 0}, {"RIBB", 0, 1}};
-    uint32_t payload = 0;
-    uint32_t pivotCount = MdxChunk(image, size, QFourCCLE("PIVT"), &payload) != nullptr ? payload / 12 : 0;
+    } s_nodes[] = {{QFourCCLE("BONE"), 0, 1}, {QFourCCLE("LITE"), 2, 2}, {QFourCCLE("HELP"), 0, 1},
+                   {QFourCCLE("ATCH"), 0, 1}, {QFourCCLE("PREM"), 0, 0}, {QFourCCLE("PRE2"), 0, 1},
+                   {QFourCCLE("EVTS"), 0, 1}, {QFourCCLE("HTST"), 1, 0}, {QFourCCLE("RIBB"), 0, 1}};
+    MDLBINCHUNK chunk;
+    uint32_t pivotCount = MDLBinFindChunk(image, size, QFourCCLE("PIVT"), &chunk) ? chunk.size / 12 : 0;
     TQGrowableArray<uint8_t> dropped;
-    uint32_t at = 0;
-    while (size - at >= 8 && at <= size) {
-        uint32_t bytes = QLoadU32(image + at + 4);
-        if (bytes > size - at - 8) {
-            break;
-        }
+    CMdlChunkCursor cursor(image, size);
+    while (cursor.Next(&chunk)) {
         for (const auto& node : s_nodes) {
-            if (std::memcmp(image + at, node.tag, 4) != 0 || bytes < 4) {
+            if (chunk.tag != node.tag || chunk.size < 4) {
                 continue;
             }
-            uint32_t count = QLoadU32(image + at + 8);
+            uint32_t count = MDLBinChunkCount(chunk);
             // A count beyond what the chunk can hold is damage the readers
             // report; the translation stops at the pivots' number.
-            count = count < bytes / 4 ? count : bytes / 4;
+            count = count < chunk.size / 4 ? count : chunk.size / 4;
             bool drop = (animFlags & node.mask) == node.want;
             for (uint32_t i = 0; i < count && dropped.Count() < 0x10000; ++i) {
                 *dropped.New() = drop ? 1 : 0;
             }
         }
-        at += 8 + bytes;
     }
     TQFixedArray<uint8_t> table;
     table.SetCount(pivotCount);
