@@ -18,6 +18,7 @@
 #include "math/Math.h"
 #include "model/MDLTypes.h"
 #include "model/anim/CArray.h"
+#include "model/MDLTracks.h"
 #include "model/anim/Interp.h"
 
 struct HANIM__;
@@ -262,8 +263,7 @@ struct CAnimLightObjStatus : CAnimObjStatus {
 
 struct CAnimEmitter2ObjStatus : CAnimObjStatus {
     CKeyTrackStatus visibilityKey;
-    CKeyTrackStatus tracks[10];  // speed, rate, gravity, variation, latitude, longitude,
-                                 // length, width, z source, life span
+    CKeyTrackStatus tracks[MDL_EMITTER2_TRACKS(MDL_TRACK_ONE)];  // one a track, in table order
     float           step = 0.0f;  // seconds of the last advance
 };
 

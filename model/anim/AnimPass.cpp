@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "model/anim/AnimPass.h"
+#include "model/MDLTracks.h"
 
 #include "gx/Gx.h"
 #include "model/anim/MatrixStack.h"
@@ -354,6 +355,13 @@ void SetLightValues(const AnimInfo& info, CAnimLightObj* obj, const C3Vector& pi
     GxuLightUnlock(id);
 }
 
+// Hands a track's value to an emitter's setter; visibility has a rule of its
+// own.
+void Hand(CParticleEmitter2* e, void (CParticleEmitter2::*set)(float), float v) {
+    (e->*set)(v);
+}
+void Hand(CParticleEmitter2*, void (CParticleEmitter2::*)(int, int), float) {}
+
 void SetEmitter2Values(const AnimInfo& info, CAnimEmitter2Obj* obj) {
     const TQFixedArray<CParticleEmitter2*>* list = info.data->emitters2;
     if (list == nullptr || obj->splitIndex >= list->Count() ||
@@ -371,49 +379,21 @@ void SetEmitter2Values(const AnimInfo& info, CAnimEmitter2Obj* obj) {
         obj->visibility.TotalKeys() == 0) {
         e->SetEnabled((v > 0.0f && obj->squirt == 0) ? 1 : 0, 1);
     }
-    v = 0.0f;
-    if (obj->variation.InterpolateRetained(info, b, &st->tracks[3], 0.0f, &v)) {
-        e->SetVelocityVariation(v);
-    }
-    v = 0.0f;
-    if (obj->speed.InterpolateRetained(info, b, &st->tracks[0], 0.0f, &v)) {
-        e->SetVelocity(v);
-    }
-    v = 0.0f;
-    if (obj->emissionRate.InterpolateRetained(info, b, &st->tracks[1], 0.0f, &v)) {
-        if (v > 0.0f && obj->squirt != 0 && e->EmissionRate() == 0.0f) {
-            e->Squirt();
-        }
-        e->SetEmissionRate(v);
-    }
-    v = 0.0f;
-    if (obj->gravity.InterpolateRetained(info, b, &st->tracks[2], 0.0f, &v)) {
-        e->SetAcceleration(v);
-    }
-    v = 0.0f;
-    if (obj->latitude.InterpolateRetained(info, b, &st->tracks[4], 0.0f, &v)) {
-        e->SetLatitude(v);
-    }
-    v = 0.0f;
-    if (obj->longitude.InterpolateRetained(info, b, &st->tracks[5], 0.0f, &v)) {
-        e->SetLongitude(v);
-    }
-    v = 0.0f;
-    if (obj->width.InterpolateRetained(info, b, &st->tracks[7], 0.0f, &v)) {
-        e->SetWidth(v);
-    }
-    v = 0.0f;
-    if (obj->length.InterpolateRetained(info, b, &st->tracks[6], 0.0f, &v)) {
-        e->SetHeight(v);
-    }
-    v = 0.0f;
-    if (obj->zSource.InterpolateRetained(info, b, &st->tracks[8], 0.0f, &v)) {
-        e->SetZsource(v);
-    }
-    v = 0.1f;
-    if (obj->lifeSpan.InterpolateRetained(info, b, &st->tracks[9], 1.0f, &v)) {
-        e->SetLifeSpan(v);
-    }
+    // Every other track hands its value to the emitter's setter; a rate
+    // that starts a squirting emitter squirts first.
+    uint32_t slot = 0;
+#define EMITTER2_ROW(tag, rec, anim, message, setter, def)                                         \
+    if (&CAnimEmitter2Obj::anim != &CAnimEmitter2Obj::visibility &&                               \
+        obj->anim.InterpolateRetained(info, b, &st->tracks[slot], def, &v)) {                     \
+        if (&CAnimEmitter2Obj::anim == &CAnimEmitter2Obj::emissionRate && v > 0.0f &&             \
+            obj->squirt != 0 && e->EmissionRate() == 0.0f) {                                      \
+            e->Squirt();                                                                          \
+        }                                                                                         \
+        Hand(e, &CParticleEmitter2::setter, v);                                                   \
+    }                                                                                             \
+    ++slot;
+    MDL_EMITTER2_TRACKS(EMITTER2_ROW)
+#undef EMITTER2_ROW
 }
 
 void SetRibbonValues(const AnimInfo& info, CAnimRibbonObj* obj) {

@@ -16,6 +16,7 @@
 #include "model/build/Model.h"
 #include "model/build/ModelBuild.h"
 #include "model/build/ModelParts.h"
+#include "model/MDLTracks.h"
 
 namespace {
 
@@ -202,6 +203,14 @@ void LoadEventTrack(Builder& b, CKeyFrameTrackBase& track, const MDLSIMPLEKEYTRA
     track.SetSequenceIndices(b.data->seq);
 }
 
+void LoadTrack(Builder& b, CUintTrack& track, const MDLSIMPLEKEYTRACK<MDLINTKEY>& src) {
+    LoadUintTrack(b, track, src);
+}
+
+// One row of a kind's track table: the record's track into the object's
+// (`record` and `out` name them where it expands).
+#define LOAD_ROW(tag, rec, anim, ...) LoadTrack(b, out.anim, record.rec);
+
 uint8_t GetObjectFlags(uint32_t flags) {
     uint8_t out = 0;
     if (flags & 0x8) {
@@ -253,9 +262,9 @@ void SetNode(Builder& b, CAnimObj& node, const MDLGENOBJECT& src, uint8_t type, 
     b.data->obj[index] = &node;
     node.flags = GetObjectFlags(src.m_flags & 0xFFFF);
     if (b.binary || b.data->seq.Count() != 0) {
-        LoadTrack(b, node.translation, src.m_translationKeys);
-        LoadTrack(b, node.rotation, src.m_rotationKeys);
-        LoadTrack(b, node.scaling, src.m_scalingKeys);
+        const MDLGENOBJECT& record = src;
+        CAnimObj& out = node;
+        MDL_GENOBJECT_TRACKS(LOAD_ROW)
     }
 }
 
@@ -351,35 +360,38 @@ uint32_t MdlBuildObjectIdTranslation(const MDLDATA& d, uint32_t animFlags,
     return TranslateByTable(dropped, map);
 }
 
-// Builds the animation of a parsed record; null when it is damaged (with a
-// message in `status`).
-HANIM__* AnimCreate(const MDLDATA& d, uint32_t flags, CStatus* status, bool binary) {
-    uint32_t nHelpers = d.m_helpers.Count();
-    uint32_t nLights = (flags & 2) ? 0 : d.m_lights.Count();
-    uint32_t nAttach = d.m_attachments.Count();
-    uint32_t nBones = d.m_bones.Count() + ((flags & 1) ? d.m_hitTestShapes.Count() : 0);
-    uint32_t nEmitters = d.m_particleEmitters2.Count();
-    uint32_t nRibbons = d.m_ribbonEmitters.Count();
-    uint32_t nEvents = d.m_eventObjects.Count();
-    uint32_t n = nHelpers + nLights + nAttach + nBones + nEmitters + nRibbons + nEvents;
-    if (d.m_sequences.Count() > kMaxSequences || d.m_globalSequences.Count() > kMaxSequences) {
-        status->Add(STATUS_FATAL, "Too many sequences (%u) or global sequences (%u).\n",
-                    d.m_sequences.Count(), d.m_globalSequences.Count());
-        return nullptr;
-    }
-    auto* data = new ("HANIMDATA", 0) CAnimData;
-    auto* anim = new ("HANIM", 0) CAnim;
-    anim->shared = HandleCreate(data, "HANIMDATA");
-    HANIM__* handle = AnimHandleCreate(anim);
-    Builder b{d, data, anim, (flags & 4) ? 1u : 4u, binary, status};
+namespace {
 
-    data->helpers.SetCount(nHelpers);
-    data->lights.SetCount(nLights);
-    data->modelObjs.SetCount(nAttach);
-    data->bones.SetCount(nBones);
-    data->emitters.SetCount(nEmitters);
-    data->ribbons.SetCount(nRibbons);
-    data->events.SetCount(nEvents);
+// The number of node objects of each kind the animation keeps.
+struct NodeCounts {
+    uint32_t helpers, lights, attachments, bones, emitters, ribbons, events;
+    uint32_t Total() const {
+        return helpers + lights + attachments + bones + emitters + ribbons + events;
+    }
+};
+
+NodeCounts CountNodes(const MDLDATA& d, uint32_t flags) {
+    return {d.m_helpers.Count(),
+            (flags & 2) ? 0 : d.m_lights.Count(),
+            d.m_attachments.Count(),
+            d.m_bones.Count() + ((flags & 1) ? d.m_hitTestShapes.Count() : 0),
+            d.m_particleEmitters2.Count(),
+            d.m_ribbonEmitters.Count(),
+            d.m_eventObjects.Count()};
+}
+
+// The shared arrays of the nodes and the instance's status arrays.
+void SizeArrays(Builder& b, const NodeCounts& c, uint32_t flags) {
+    CAnimData* data = b.data;
+    CAnim* anim = b.anim;
+    uint32_t n = c.Total();
+    data->helpers.SetCount(c.helpers);
+    data->lights.SetCount(c.lights);
+    data->modelObjs.SetCount(c.attachments);
+    data->bones.SetCount(c.bones);
+    data->emitters.SetCount(c.emitters);
+    data->ribbons.SetCount(c.ribbons);
+    data->events.SetCount(c.events);
     data->obj.SetCount(n);
     data->objectOrder.SetCount(n);
     for (uint32_t i = 0; i < n; ++i) {
@@ -390,24 +402,26 @@ HANIM__* AnimCreate(const MDLDATA& d, uint32_t flags, CStatus* status, bool bina
     for (uint32_t i = 0; i < n; ++i) {
         anim->status[i] = nullptr;
     }
-    anim->helperStatus.SetCount(nHelpers);
-    anim->boneStatus.SetCount(nBones);
-    anim->lightStatus.SetCount(nLights);
-    anim->modelStatus.SetCount(nAttach);
-    anim->emitterStatus.SetCount(nEmitters);
-    anim->ribbonStatus.SetCount(nRibbons);
-    anim->eventStatus.SetCount(nEvents);
+    anim->helperStatus.SetCount(c.helpers);
+    anim->boneStatus.SetCount(c.bones);
+    anim->lightStatus.SetCount(c.lights);
+    anim->modelStatus.SetCount(c.attachments);
+    anim->emitterStatus.SetCount(c.emitters);
+    anim->ribbonStatus.SetCount(c.ribbons);
+    anim->eventStatus.SetCount(c.events);
     if (flags & 8) {
         anim->flags |= ANIM_BLENDING;
         anim->blendStatus.SetCount(n);
     }
+}
 
-    // Sequences and global sequences.
+void BuildSequences(Builder& b) {
+    const MDLDATA& d = b.d;
     uint32_t ns = d.m_sequences.Count();
-    data->seq.SetCount(ns);
+    b.data->seq.SetCount(ns);
     for (uint32_t i = 0; i < ns; ++i) {
         const MDLSEQUENCESSECTION& s = d.m_sequences[i];
-        CAnimSequence& q = data->seq[i];
+        CAnimSequence& q = b.data->seq[i];
         uint32_t k = 0;
         for (; k < 79 && s.m_name.m_str[k] != 0; ++k) {
             q.name[k] = s.m_name.m_str[k];
@@ -423,45 +437,50 @@ HANIM__* AnimCreate(const MDLDATA& d, uint32_t flags, CStatus* status, bool bina
         q.minExtent = s.m_bounds.m_minimumExtent;
         q.maxExtent = s.m_bounds.m_maximumExtent;
         q.boundsRadius = s.m_bounds.m_boundsRadius;
-        q.blendTime = (binary && s.m_blendTime == 0) ? 150u : s.m_blendTime;
+        q.blendTime = (b.binary && s.m_blendTime == 0) ? 150u : s.m_blendTime;
     }
-    anim->seqInfo.SetCount(ns);
+    b.anim->seqInfo.SetCount(ns);
     uint32_t ng = d.m_globalSequences.Count();
-    data->globalSeqDuration.SetCount(ng);
-    anim->globalSeqTime.SetCount(ng);
+    b.data->globalSeqDuration.SetCount(ng);
+    b.anim->globalSeqTime.SetCount(ng);
     for (uint32_t i = 0; i < ng; ++i) {
-        data->globalSeqDuration[i] = d.m_globalSequences[i].m_duration;
-        anim->globalSeqTime[i] = 0;
+        b.data->globalSeqDuration[i] = d.m_globalSequences[i].m_duration;
+        b.anim->globalSeqTime[i] = 0;
     }
-    anim->lastTime = IAnimGetCurrTimeMs();
+    b.anim->lastTime = IAnimGetCurrTimeMs();
+}
 
-    // Cameras, geoset, texture and material-layer animations.
-    data->cameras.SetCount(d.m_cameras.Count());
-    anim->cameraStatus.SetCount(d.m_cameras.Count());
+void BuildCameras(Builder& b) {
+    const MDLDATA& d = b.d;
+    b.data->cameras.SetCount(d.m_cameras.Count());
+    b.anim->cameraStatus.SetCount(d.m_cameras.Count());
     for (uint32_t i = 0; i < d.m_cameras.Count(); ++i) {
-        const MDLCAMERASECTION& c = d.m_cameras[i];
-        CAnimCameraObj& cam = data->cameras[i];
-        QStrCopy(cam.name, c.m_name.Str(), sizeof cam.name);
-        cam.position = c.m_position;
-        cam.targetPosition = c.m_target.m_position;
-        LoadTrack(b, cam.translation, c.m_translationKeys);
-        LoadTrack(b, cam.roll, c.m_rollKeys);
-        LoadTrack(b, cam.targetTranslation, c.m_target.m_translationKeys);
-        LoadTrack(b, cam.visibility, c.m_visibilityKeys);
+        const MDLCAMERASECTION& record = d.m_cameras[i];
+        CAnimCameraObj& out = b.data->cameras[i];
+        QStrCopy(out.name, record.m_name.Str(), sizeof out.name);
+        out.position = record.m_position;
+        out.targetPosition = record.m_target.m_position;
+        MDL_CAMERA_TRACKS(LOAD_ROW)
     }
+}
+
+// Geoset animations, indexed by their geoset: a binary file's geoset count
+// bounds the ids, a text file's largest id.
+void BuildGeosetAnims(Builder& b) {
+    const MDLDATA& d = b.d;
     uint32_t na = d.m_geosetAnims.Count();
-    data->geosets.SetCount(na);
-    anim->geosetStatus.SetCount(na);
-    uint32_t indexCount = binary ? d.m_geosets.Count() : 0;
+    b.data->geosets.SetCount(na);
+    b.anim->geosetStatus.SetCount(na);
+    uint32_t indexCount = b.binary ? d.m_geosets.Count() : 0;
     for (uint32_t k = 0; k < na; ++k) {
         uint32_t id = d.m_geosetAnims[k].m_geosetId;
-        if (!binary && id < 0x10000 && id + 1 > indexCount) {
+        if (!b.binary && id < 0x10000 && id + 1 > indexCount) {
             indexCount = id + 1;
         }
     }
-    data->geosetAnimIndex.SetCount(indexCount);
+    b.data->geosetAnimIndex.SetCount(indexCount);
     for (uint32_t i = 0; i < indexCount; ++i) {
-        data->geosetAnimIndex[i] = kNone;
+        b.data->geosetAnimIndex[i] = kNone;
     }
     for (uint32_t k = 0; k < na; ++k) {
         const MDLGEOSETANIMSECTION& g = d.m_geosetAnims[k];
@@ -469,48 +488,62 @@ HANIM__* AnimCreate(const MDLDATA& d, uint32_t flags, CStatus* status, bool bina
             b.Fail("Geoset animation names a geoset the model does not have.\n");
             break;
         }
-        data->geosetAnimIndex[g.m_geosetId] = k;
-        data->geosets[k].geosetId = g.m_geosetId;
-        LoadTrack(b, data->geosets[k].alpha, g.m_alphaKeys);
-        LoadTrack(b, data->geosets[k].color, g.m_colorKeys);
+        b.data->geosetAnimIndex[g.m_geosetId] = k;
+        b.data->geosets[k].geosetId = g.m_geosetId;
+        LoadTrack(b, b.data->geosets[k].alpha, g.m_alphaKeys);
+        LoadTrack(b, b.data->geosets[k].color, g.m_colorKeys);
     }
+}
+
+void BuildTextureAnims(Builder& b) {
+    const MDLDATA& d = b.d;
     uint32_t nt = d.m_textureAnims.Count();
-    data->texAnims.SetCount(nt);
-    anim->texAnimStatus.SetCount(nt);
+    b.data->texAnims.SetCount(nt);
+    b.anim->texAnimStatus.SetCount(nt);
     for (uint32_t i = 0; i < nt; ++i) {
-        LoadTrack(b, data->texAnims[i].translation, d.m_textureAnims[i].m_translationKeys);
-        LoadTrack(b, data->texAnims[i].rotation, d.m_textureAnims[i].m_rotationKeys);
-        LoadTrack(b, data->texAnims[i].scaling, d.m_textureAnims[i].m_scalingKeys);
+        LoadTrack(b, b.data->texAnims[i].translation, d.m_textureAnims[i].m_translationKeys);
+        LoadTrack(b, b.data->texAnims[i].rotation, d.m_textureAnims[i].m_rotationKeys);
+        LoadTrack(b, b.data->texAnims[i].scaling, d.m_textureAnims[i].m_scalingKeys);
     }
+}
+
+bool LayerAnimated(const MDLTEXLAYER& layer) {
+    return !layer.m_alphaKeys.Empty() || layer.m_textureIdKeys.Count() != 0;
+}
+
+// The animated material layers; a binary file keeps a status for every
+// layer, a text file for the animated ones.
+void BuildLayers(Builder& b) {
+    const MDLDATA& d = b.d;
     uint32_t layersTotal = 0, layersAnimated = 0;
     for (uint32_t m = 0; m < d.m_materials.Count(); ++m) {
         for (uint32_t l = 0; l < d.m_materials[m].m_layers.Count(); ++l) {
-            const MDLTEXLAYER& layer = d.m_materials[m].m_layers[l];
             ++layersTotal;
-            if (!layer.m_alphaKeys.Empty() || layer.m_textureIdKeys.Count() != 0) {
-                ++layersAnimated;
-            }
+            layersAnimated += LayerAnimated(d.m_materials[m].m_layers[l]) ? 1 : 0;
         }
     }
-    data->matLayers.SetCount(layersAnimated);
-    anim->layerStatus.SetCount(binary ? layersTotal : layersAnimated);
+    b.data->matLayers.SetCount(layersAnimated);
+    b.anim->layerStatus.SetCount(b.binary ? layersTotal : layersAnimated);
     uint32_t r = 0, next = 0;
     for (uint32_t m = 0; m < d.m_materials.Count(); ++m) {
         for (uint32_t l = 0; l < d.m_materials[m].m_layers.Count(); ++l, ++r) {
             const MDLTEXLAYER& layer = d.m_materials[m].m_layers[l];
-            if (layer.m_alphaKeys.Empty() && layer.m_textureIdKeys.Count() == 0) {
+            if (!LayerAnimated(layer)) {
                 continue;
             }
-            CAnimMaterialLayer& out = data->matLayers[next++];
+            CAnimMaterialLayer& out = b.data->matLayers[next++];
             out.layerIndex = r;
             LoadTrack(b, out.alpha, layer.m_alphaKeys);
             LoadUintTrack(b, out.textureId, layer.m_textureIdKeys);
         }
     }
+}
 
-    // Node objects in their fixed order of kinds.
-    TQFixedArray<uint32_t> map;
-    MdlBuildObjectIdTranslation(d, flags, map);
+// The node objects in their fixed order of kinds, at the indexes `map`
+// gives their ids.
+void BuildNodes(Builder& b, const NodeCounts& c, uint32_t flags, const TQFixedArray<uint32_t>& map) {
+    const MDLDATA& d = b.d;
+    CAnimData* data = b.data;
     uint32_t split = 0;
     for (uint32_t i = 0; i < d.m_bones.Count(); ++i, ++split) {
         CAnimBoneObj& bone = data->bones[split];
@@ -524,80 +557,62 @@ HANIM__* AnimCreate(const MDLDATA& d, uint32_t flags, CStatus* status, bool bina
             bone.visibleGeoset = 255;
         }
     }
-    for (uint32_t i = 0; i < nLights; ++i) {
-        const MDLLIGHTSECTION& src = d.m_lights[i];
-        CAnimLightObj& light = data->lights[i];
-        SetNode(b, light, src, OBJ_TYPE_LIGHT, i, map);
+    for (uint32_t i = 0; i < c.lights; ++i) {
+        const MDLLIGHTSECTION& record = d.m_lights[i];
+        CAnimLightObj& out = data->lights[i];
+        SetNode(b, out, record, OBJ_TYPE_LIGHT, i, map);
         if (Tracks(b)) {
-            LoadTrack(b, light.attenuationStart, src.m_attenuationStartKeys);
-            LoadTrack(b, light.attenuationEnd, src.m_attenuationEndKeys);
-            LoadTrack(b, light.color, src.m_colorKeys);
-            LoadTrack(b, light.intensity, src.m_intensityKeys);
-            LoadTrack(b, light.ambientColor, src.m_ambColorKeys);
-            LoadTrack(b, light.ambientIntensity, src.m_ambIntensityKeys);
-            LoadTrack(b, light.visibility, src.m_visibilityKeys);
+            MDL_LIGHT_TRACKS(LOAD_ROW)
         }
     }
-    for (uint32_t i = 0; i < nHelpers; ++i) {
+    for (uint32_t i = 0; i < c.helpers; ++i) {
         SetNode(b, data->helpers[i], d.m_helpers[i], OBJ_TYPE_HELPER, i, map);
     }
-    for (uint32_t i = 0; i < nAttach; ++i) {
-        CAnimModelObj& attachment = data->modelObjs[i];
-        SetNode(b, attachment, d.m_attachments[i], OBJ_TYPE_MODEL, i, map);
-        LoadTrack(b, attachment.visibility, d.m_attachments[i].m_visibilityKeys);
+    for (uint32_t i = 0; i < c.attachments; ++i) {
+        const MDLATTACHMENTSECTION& record = d.m_attachments[i];
+        CAnimModelObj& out = data->modelObjs[i];
+        SetNode(b, out, record, OBJ_TYPE_MODEL, i, map);
+        MDL_ATTACHMENT_TRACKS(LOAD_ROW)
         // A binary record gives the index; a text one takes its bone's.
-        attachment.visibleGeoset = binary ? d.m_attachments[i].m_geosetAnimIndex
-                                          : AttachmentGeosetAnim(d, d.m_attachments[i]);
+        out.visibleGeoset = b.binary ? record.m_geosetAnimIndex : AttachmentGeosetAnim(d, record);
     }
-    for (uint32_t i = 0; i < nEmitters; ++i) {
-        const MDLPARTICLEEMITTER2& src = d.m_particleEmitters2[i];
-        CAnimEmitter2Obj& e = data->emitters[i];
-        SetNode(b, e, src, OBJ_TYPE_EMITTER2, i, map);
+    for (uint32_t i = 0; i < c.emitters; ++i) {
+        const MDLPARTICLEEMITTER2& record = d.m_particleEmitters2[i];
+        CAnimEmitter2Obj& out = data->emitters[i];
+        SetNode(b, out, record, OBJ_TYPE_EMITTER2, i, map);
         if (Tracks(b)) {
-            LoadTrack(b, e.emissionRate, src.m_emissionRateKeys);
-            LoadTrack(b, e.gravity, src.m_gravityKeys);
-            LoadTrack(b, e.latitude, src.m_latitudeKeys);
-            LoadTrack(b, e.longitude, src.m_longitudeKeys);
-            LoadTrack(b, e.speed, src.m_speedKeys);
-            LoadTrack(b, e.variation, src.m_variationKeys);
-            LoadTrack(b, e.length, src.m_lengthKeys);
-            LoadTrack(b, e.width, src.m_widthKeys);
-            LoadTrack(b, e.zSource, src.m_zSourceKeys);
-            LoadTrack(b, e.lifeSpan, src.m_lifeSpanKeys);
-            e.squirt = src.m_squirt;
-            LoadTrack(b, e.visibility, src.m_visibilityKeys);
+            MDL_EMITTER2_TRACKS(LOAD_ROW)
+            out.squirt = record.m_squirt;
         }
     }
-    for (uint32_t i = 0; i < nRibbons; ++i) {
-        const MDLRIBBONEMITTER& src = d.m_ribbonEmitters[i];
-        CAnimRibbonObj& ribbon = data->ribbons[i];
-        SetNode(b, ribbon, src, OBJ_TYPE_RIBBON, i, map);
+    for (uint32_t i = 0; i < c.ribbons; ++i) {
+        const MDLRIBBONEMITTER& record = d.m_ribbonEmitters[i];
+        CAnimRibbonObj& out = data->ribbons[i];
+        SetNode(b, out, record, OBJ_TYPE_RIBBON, i, map);
         if (Tracks(b)) {
-            LoadTrack(b, ribbon.heightAbove, src.m_heightAboveKeys);
-            LoadTrack(b, ribbon.heightBelow, src.m_heightBelowKeys);
-            LoadUintTrack(b, ribbon.texSlot, src.m_textureSlotKeys);
-            LoadTrack(b, ribbon.color, src.m_colorKeys);
-            LoadTrack(b, ribbon.alpha, src.m_alphaKeys);
-            LoadTrack(b, ribbon.visibility, src.m_visibilityKeys);
+            MDL_RIBBON_TRACKS(LOAD_ROW)
         }
     }
-    for (uint32_t i = 0; i < nEvents; ++i) {
+    for (uint32_t i = 0; i < c.events; ++i) {
         CAnimEventObj& event = data->events[i];
         SetNode(b, event, d.m_eventObjects[i], OBJ_TYPE_EVENT, i, map);
         LoadEventTrack(b, event.eventTrack, d.m_eventObjects[i].m_eventKeys);
     }
-    for (uint32_t i = 0; b.ok && i < n; ++i) {
+    for (uint32_t i = 0; b.ok && i < c.Total(); ++i) {
         if (data->obj[i] == nullptr) {
             b.Fail("Object indexes of the animation have gaps.\n");
         }
     }
+}
 
-    // The hierarchy, in ascending object-id order.
+// Links every node under its parent, in ascending object-id order.
+void BuildHierarchy(Builder& b, const TQFixedArray<uint32_t>& map, uint32_t n) {
+    CAnimData* data = b.data;
     for (uint32_t id = 0; b.ok && id < map.Count(); ++id) {
         if (map[id] == kNone) {
             continue;
         }
-        const MDLGENOBJECT* src = d.Object(id);
+        const MDLGENOBJECT* src = b.d.Object(id);
         CAnimObj* node = map[id] < n ? data->obj[map[id]] : nullptr;
         if (src == nullptr || node == nullptr) {
             b.Fail("Object of the animation missing.\n");
@@ -614,12 +629,11 @@ HANIM__* AnimCreate(const MDLDATA& d, uint32_t flags, CStatus* status, bool bina
         }
         *data->obj[map[parent]]->children.New() = node;
     }
-    if (!b.ok) {
-        HandleClose(reinterpret_cast<HOBJECT__*>(handle));
-        return nullptr;
-    }
-    // Parents are linked by id, so a cycle is possible in a damaged file:
-    // every node must be reachable from a root exactly once.
+}
+
+// Parents are linked by id, so a cycle is possible in a damaged file: true
+// when every node is reachable from a root exactly once.
+bool IsTree(const CAnimData* data, uint32_t n) {
     uint32_t reached = 0;
     TQGrowableArray<CAnimObj*> stack;
     for (uint32_t i = 0; i < data->roots.Count(); ++i) {
@@ -633,12 +647,11 @@ HANIM__* AnimCreate(const MDLDATA& d, uint32_t flags, CStatus* status, bool bina
             *stack.New() = node->children[c];
         }
     }
-    if (reached != n) {
-        status->AddText(STATUS_FATAL, "Object hierarchy of the animation is not a tree.\n");
-        HandleClose(reinterpret_cast<HOBJECT__*>(handle));
-        return nullptr;
-    }
+    return reached == n;
+}
 
+// The instance's status pointers, the inherited flags and the data's flags.
+void Finish(CAnimData* data, CAnim* anim) {
     anim->ResolveStatusPtrs();
     for (uint32_t i = 0; i < data->roots.Count(); ++i) {
         ValidateInheritanceFlags(data->roots[i], 0);
@@ -651,6 +664,43 @@ HANIM__* AnimCreate(const MDLDATA& d, uint32_t flags, CStatus* status, bool bina
         }
     }
     data->flags |= FLAG_INITIALIZED;
+}
+
+}  // namespace
+
+// Builds the animation of a parsed record; null when it is damaged (with a
+// message in `status`).
+HANIM__* AnimCreate(const MDLDATA& d, uint32_t flags, CStatus* status, bool binary) {
+    if (d.m_sequences.Count() > kMaxSequences || d.m_globalSequences.Count() > kMaxSequences) {
+        status->Add(STATUS_FATAL, "Too many sequences (%u) or global sequences (%u).\n",
+                    d.m_sequences.Count(), d.m_globalSequences.Count());
+        return nullptr;
+    }
+    auto* data = new ("HANIMDATA", 0) CAnimData;
+    auto* anim = new ("HANIM", 0) CAnim;
+    anim->shared = HandleCreate(data, "HANIMDATA");
+    HANIM__* handle = AnimHandleCreate(anim);
+    Builder b{d, data, anim, (flags & 4) ? 1u : 4u, binary, status};
+    NodeCounts counts = CountNodes(d, flags);
+    SizeArrays(b, counts, flags);
+    BuildSequences(b);
+    BuildCameras(b);
+    BuildGeosetAnims(b);
+    BuildTextureAnims(b);
+    BuildLayers(b);
+    TQFixedArray<uint32_t> map;
+    MdlBuildObjectIdTranslation(d, flags, map);
+    BuildNodes(b, counts, flags, map);
+    BuildHierarchy(b, map, counts.Total());
+    if (b.ok && !IsTree(data, counts.Total())) {
+        status->AddText(STATUS_FATAL, "Object hierarchy of the animation is not a tree.\n");
+        b.ok = false;
+    }
+    if (!b.ok) {
+        HandleClose(reinterpret_cast<HOBJECT__*>(handle));
+        return nullptr;
+    }
+    Finish(data, anim);
     return handle;
 }
 
