@@ -77,11 +77,11 @@ void WorldAxes(const AnimInfo& info) {
     WorldMatrixBasis(info.worldX, info.worldY, info.worldZ);
 }
 
-void TranslateView(const AnimInfo& info, CAnimObj* obj, CAnimObjStatus* st, const C3Vector& pivot,
-                   const C3Vector& parentPivot) {
+void TranslateView(const AnimInfo& info, CAnimObj* obj, CAnimObjStatus* st,
+                   CAnimObjBlendStatus* b, const C3Vector& pivot, const C3Vector& parentPivot) {
     C3Vector t;
     obj->translation.InterpolateVolatile(info, st->base, &st->translation, C3Vector(), &t);
-    if (CAnimObjBlendStatus* b = BlendOf(info, obj)) {
+    if (b != nullptr) {
         if (b->remaining > 0) {
             Blend(b->fromTranslation, &t, uint32_t(b->remaining), BlendTime(info, st->base));
         }
@@ -108,7 +108,7 @@ void TranslateView(const AnimInfo& info, CAnimObj* obj, CAnimObjStatus* st, cons
     WorldMatrixTranslate(t);
 }
 
-void RotateView(const AnimInfo& info, CAnimObj* obj, CAnimObjStatus* st) {
+void RotateView(const AnimInfo& info, CAnimObj* obj, CAnimObjStatus* st, CAnimObjBlendStatus* b) {
     if ((obj->flags & 7) == 4) {
         WorldMatrixRemove(4);
         WorldAxes(info);
@@ -116,7 +116,7 @@ void RotateView(const AnimInfo& info, CAnimObj* obj, CAnimObjStatus* st) {
     C4Quaternion q;
     bool keyed = obj->rotation.InterpolateVolatile(info, st->base, &st->rotation, C4Quaternion(), &q);
     bool blending = false;
-    if (CAnimObjBlendStatus* b = BlendOf(info, obj)) {
+    if (b != nullptr) {
         if (b->remaining > 0) {
             Blend(b->fromRotation, &q, uint32_t(b->remaining), BlendTime(info, st->base));
             blending = true;
@@ -128,7 +128,7 @@ void RotateView(const AnimInfo& info, CAnimObj* obj, CAnimObjStatus* st) {
     }
 }
 
-void ScaleView(const AnimInfo& info, CAnimObj* obj, CAnimObjStatus* st) {
+void ScaleView(const AnimInfo& info, CAnimObj* obj, CAnimObjStatus* st, CAnimObjBlendStatus* b) {
     uint32_t inherit = obj->flags & 7;
     if (inherit == 2) {
         WorldMatrixRemove(2);
@@ -142,7 +142,7 @@ void ScaleView(const AnimInfo& info, CAnimObj* obj, CAnimObjStatus* st) {
     bool keyed =
         obj->scaling.InterpolateVolatile(info, st->base, &st->scaling, C3Vector(1.0f, 1.0f, 1.0f), &s);
     bool blending = false;
-    if (CAnimObjBlendStatus* b = BlendOf(info, obj)) {
+    if (b != nullptr) {
         if (b->remaining > 0) {
             Blend(b->fromScaling, &s, uint32_t(b->remaining), BlendTime(info, st->base));
             blending = true;
@@ -226,7 +226,8 @@ void TransformObjectView(const AnimInfo& info, CAnimObj* obj, const C3Vector& pi
     if (st == nullptr) {
         return;
     }
-    if (CAnimObjBlendStatus* b = BlendOf(info, obj)) {
+    CAnimObjBlendStatus* b = BlendOf(info, obj);
+    if (b != nullptr) {
         if (st->base.flags & (STATUS_RESTART | STATUS_LOOKAT_CHANGED)) {
             b->fromTranslation = b->translation;
             b->fromRotation = b->rotation;
@@ -242,7 +243,7 @@ void TransformObjectView(const AnimInfo& info, CAnimObj* obj, const C3Vector& pi
     if (g_overrideSequence && (st->base.flags & STATUS_LOCKED)) {
         g_overrideSequence = 0;
     }
-    TranslateView(info, obj, st, pivot, parentPivot);
+    TranslateView(info, obj, st, b, pivot, parentPivot);
     if ((obj->flags & OBJFLAG_FILE_4000) && s_boneProject != nullptr) {
         C3Vector row3;
         WorldMatrixGetRow(3, &row3);
@@ -260,30 +261,30 @@ void TransformObjectView(const AnimInfo& info, CAnimObj* obj, const C3Vector& pi
     if (!looks || !ApplyLookAt(info, obj, pivot)) {
         switch (obj->flags & OBJFLAG_BILLBOARD) {
         case OBJFLAG_BILLBOARD_X:
-            RotateView(info, obj, st);
+            RotateView(info, obj, st, b);
             RotateViewLockedBillboard(info, 0);
             break;
         case OBJFLAG_BILLBOARD_Y:
-            RotateView(info, obj, st);
+            RotateView(info, obj, st, b);
             RotateViewLockedBillboard(info, 1);
             break;
         case OBJFLAG_BILLBOARD_Z:
-            RotateView(info, obj, st);
+            RotateView(info, obj, st, b);
             RotateViewLockedBillboard(info, 2);
             break;
         case OBJFLAG_BILLBOARD:
             RotateViewBillboarded(info);
-            RotateView(info, obj, st);
+            RotateView(info, obj, st, b);
             break;
         default:
-            RotateView(info, obj, st);
+            RotateView(info, obj, st, b);
             break;
         }
         if (looks) {
             ApplyFaceDir(info, obj);
         }
     }
-    ScaleView(info, obj, st);
+    ScaleView(info, obj, st, b);
 }
 
 void SetLightColor(const AnimInfo& info, CAnimLightObj* obj, CAnimLightObjStatus* st,
