@@ -16,6 +16,25 @@ uint32_t RecordBytes(uint32_t count) {
     return count * uint32_t(sizeof(CGeosetShared));
 }
 
+// Points a geoset's arrays (their counts set) at their places in the
+// block, from the cursor on: vertices, batches, indices padded to 16 bytes.
+void PlaceArrays(CGeosetShared& geoset, uint8_t*& cursor) {
+    geoset.vertices = reinterpret_cast<ModelVertex*>(cursor);
+    cursor += geoset.numVertices * 48;
+    geoset.batches = reinterpret_cast<MDLBATCH*>(cursor);
+    cursor += geoset.numBatches * 16;
+    geoset.primitiveIndices = reinterpret_cast<uint16_t*>(cursor);
+    cursor += (geoset.numPrimitiveIndices * 2 + 15) / 16 * 16;
+}
+
+// A vertex bound whole to the first matrix, as a model without animation
+// draws it.
+void BindToRoot(uint8_t* weights, uint8_t* bones) {
+    const uint8_t whole[4] = {255, 0, 0, 0};
+    std::memcpy(weights, whole, 4);
+    std::memset(bones, 0, 4);
+}
+
 // Validates one geoset's batches and indices against its own arrays.
 bool CheckGeoset(const CGeosetShared& g, CStatus* status) {
     for (uint32_t b = 0; b < g.numBatches; ++b) {
@@ -116,19 +135,12 @@ void CopyGeoset(const MDLBINGEOSET& src, uint32_t loadFlags, CGeosetShared& geos
     geoset.numVertices = src.numVertices;
     geoset.numBatches = src.numBatches;
     geoset.numPrimitiveIndices = src.numIndices;
-    geoset.vertices = reinterpret_cast<ModelVertex*>(cursor);
-    cursor += geoset.numVertices * 48;
-    geoset.batches = reinterpret_cast<MDLBATCH*>(cursor);
-    cursor += geoset.numBatches * 16;
-    geoset.primitiveIndices = reinterpret_cast<uint16_t*>(cursor);
-    cursor += (geoset.numPrimitiveIndices * 2 + 15) / 16 * 16;
+    PlaceArrays(geoset, cursor);
     for (uint32_t v = 0; v < geoset.numVertices; ++v) {
         MDLBINVERTEX vertex;
         src.Vertex(v, &vertex);
         if (loadFlags & MODEL_LOAD_NO_ANIMATION) {
-            const uint8_t weights[4] = {255, 0, 0, 0};
-            std::memcpy(vertex.weights, weights, 4);
-            std::memset(vertex.bones, 0, 4);
+            BindToRoot(vertex.weights, vertex.bones);
         }
         ModelVertex& out = geoset.vertices[v];
         out.position = vertex.position;
@@ -256,20 +268,13 @@ void CreateGeoset(const MDLGEOSETSECTION& src, uint32_t index, uint32_t loadFlag
     geoset.numVertices = src.m_vertices.Count();
     geoset.numBatches = src.m_batches.Count();
     geoset.numPrimitiveIndices = src.m_indices.Count();
-    geoset.vertices = reinterpret_cast<ModelVertex*>(cursor);
-    cursor += geoset.numVertices * 48;
-    geoset.batches = reinterpret_cast<MDLBATCH*>(cursor);
-    cursor += geoset.numBatches * 16;
-    geoset.primitiveIndices = reinterpret_cast<uint16_t*>(cursor);
-    cursor += (geoset.numPrimitiveIndices * 2 + 15) / 16 * 16;
+    PlaceArrays(geoset, cursor);
     uint32_t sets = src.m_texCoordSets.Count();
     for (uint32_t v = 0; v < geoset.numVertices; ++v) {
         ModelVertex& vertex = geoset.vertices[v];
         vertex.position = src.m_vertices[v];
         if (loadFlags & MODEL_LOAD_NO_ANIMATION) {
-            const uint8_t weights[4] = {255, 0, 0, 0};
-            std::memcpy(vertex.weights, weights, 4);
-            std::memset(vertex.bones, 0, 4);
+            BindToRoot(vertex.weights, vertex.bones);
         } else {
             uint32_t w = v < src.m_boneWeights.Count() ? src.m_boneWeights[v] : 0;
             uint32_t b = v < src.m_boneIndices.Count() ? src.m_boneIndices[v] : 0;
@@ -397,9 +402,7 @@ void BuildSimpleGeoset(uint32_t vertexCount, const C3Vector* positions, const C3
         vertex.normal = normals != nullptr ? normals[v] : C3Vector();
         vertex.texCoords[0] = texCoords != nullptr ? texCoords[v] : C2Vector();
         vertex.texCoords[1] = C2Vector();
-        const uint8_t weights[4] = {255, 0, 0, 0};
-        std::memcpy(vertex.weights, weights, 4);
-        std::memset(vertex.bones, 0, 4);
+        BindToRoot(vertex.weights, vertex.bones);
     }
     MDLBATCH& batch = geoset->batches[0];
     batch.m_primitiveType = int32_t(primType);
