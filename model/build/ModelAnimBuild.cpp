@@ -539,6 +539,16 @@ void BuildLayers(Builder& b) {
     }
 }
 
+// The `count` nodes of one kind: the generic part, then what `kind` adds.
+template <class Obj, class Record, class Kind>
+void BuildKind(Builder& b, CArray<Obj>& out, const TQGrowableArray<Record>& in, uint32_t count,
+               uint8_t type, const TQFixedArray<uint32_t>& map, Kind kind) {
+    for (uint32_t i = 0; i < count; ++i) {
+        SetNode(b, out[i], in[i], type, i, map);
+        kind(out[i], in[i]);
+    }
+}
+
 // The node objects in their fixed order of kinds, at the indexes `map`
 // gives their ids.
 void BuildNodes(Builder& b, const NodeCounts& c, uint32_t flags, const TQFixedArray<uint32_t>& map) {
@@ -557,47 +567,38 @@ void BuildNodes(Builder& b, const NodeCounts& c, uint32_t flags, const TQFixedAr
             bone.visibleGeoset = 255;
         }
     }
-    for (uint32_t i = 0; i < c.lights; ++i) {
-        const MDLLIGHTSECTION& record = d.m_lights[i];
-        CAnimLightObj& out = data->lights[i];
-        SetNode(b, out, record, OBJ_TYPE_LIGHT, i, map);
-        if (Tracks(b)) {
-            MDL_LIGHT_TRACKS(LOAD_ROW)
-        }
-    }
-    for (uint32_t i = 0; i < c.helpers; ++i) {
-        SetNode(b, data->helpers[i], d.m_helpers[i], OBJ_TYPE_HELPER, i, map);
-    }
-    for (uint32_t i = 0; i < c.attachments; ++i) {
-        const MDLATTACHMENTSECTION& record = d.m_attachments[i];
-        CAnimModelObj& out = data->modelObjs[i];
-        SetNode(b, out, record, OBJ_TYPE_MODEL, i, map);
-        MDL_ATTACHMENT_TRACKS(LOAD_ROW)
-        // A binary record gives the index; a text one takes its bone's.
-        out.visibleGeoset = b.binary ? record.m_geosetAnimIndex : AttachmentGeosetAnim(d, record);
-    }
-    for (uint32_t i = 0; i < c.emitters; ++i) {
-        const MDLPARTICLEEMITTER2& record = d.m_particleEmitters2[i];
-        CAnimEmitter2Obj& out = data->emitters[i];
-        SetNode(b, out, record, OBJ_TYPE_EMITTER2, i, map);
-        if (Tracks(b)) {
-            MDL_EMITTER2_TRACKS(LOAD_ROW)
-            out.squirt = record.m_squirt;
-        }
-    }
-    for (uint32_t i = 0; i < c.ribbons; ++i) {
-        const MDLRIBBONEMITTER& record = d.m_ribbonEmitters[i];
-        CAnimRibbonObj& out = data->ribbons[i];
-        SetNode(b, out, record, OBJ_TYPE_RIBBON, i, map);
-        if (Tracks(b)) {
-            MDL_RIBBON_TRACKS(LOAD_ROW)
-        }
-    }
-    for (uint32_t i = 0; i < c.events; ++i) {
-        CAnimEventObj& event = data->events[i];
-        SetNode(b, event, d.m_eventObjects[i], OBJ_TYPE_EVENT, i, map);
-        LoadEventTrack(b, event.eventTrack, d.m_eventObjects[i].m_eventKeys);
-    }
+    BuildKind(b, data->lights, d.m_lights, c.lights, OBJ_TYPE_LIGHT, map,
+              [&](CAnimLightObj& out, const MDLLIGHTSECTION& record) {
+                  if (Tracks(b)) {
+                      MDL_LIGHT_TRACKS(LOAD_ROW)
+                  }
+              });
+    BuildKind(b, data->helpers, d.m_helpers, c.helpers, OBJ_TYPE_HELPER, map,
+              [](CAnimObj&, const MDLGENOBJECT&) {});
+    BuildKind(b, data->modelObjs, d.m_attachments, c.attachments, OBJ_TYPE_MODEL, map,
+              [&](CAnimModelObj& out, const MDLATTACHMENTSECTION& record) {
+                  MDL_ATTACHMENT_TRACKS(LOAD_ROW)
+                  // A binary record gives the index; a text one takes its bone's.
+                  out.visibleGeoset =
+                      b.binary ? record.m_geosetAnimIndex : AttachmentGeosetAnim(d, record);
+              });
+    BuildKind(b, data->emitters, d.m_particleEmitters2, c.emitters, OBJ_TYPE_EMITTER2, map,
+              [&](CAnimEmitter2Obj& out, const MDLPARTICLEEMITTER2& record) {
+                  if (Tracks(b)) {
+                      MDL_EMITTER2_TRACKS(LOAD_ROW)
+                      out.squirt = record.m_squirt;
+                  }
+              });
+    BuildKind(b, data->ribbons, d.m_ribbonEmitters, c.ribbons, OBJ_TYPE_RIBBON, map,
+              [&](CAnimRibbonObj& out, const MDLRIBBONEMITTER& record) {
+                  if (Tracks(b)) {
+                      MDL_RIBBON_TRACKS(LOAD_ROW)
+                  }
+              });
+    BuildKind(b, data->events, d.m_eventObjects, c.events, OBJ_TYPE_EVENT, map,
+              [&](CAnimEventObj& out, const MDLEVENTSECTION& record) {
+                  LoadEventTrack(b, out.eventTrack, record.m_eventKeys);
+              });
     for (uint32_t i = 0; b.ok && i < c.Total(); ++i) {
         if (data->obj[i] == nullptr) {
             b.Fail("Object indexes of the animation have gaps.\n");

@@ -16,6 +16,23 @@ uint32_t RecordBytes(uint32_t count) {
     return count * uint32_t(sizeof(CGeosetShared));
 }
 
+// The shared block of `count` geoset records followed by `dataBytes` of
+// their arrays, owned by `shared`; the records are cleared, the arrays too
+// when `clearData`.
+CGeosetShared* NewGeosetBlock(CModelShared* shared, uint32_t count, uint32_t dataBytes,
+                              bool clearData) {
+    uint32_t bytes = RecordBytes(count) + dataBytes;
+    auto* block = static_cast<uint8_t*>(IModelAllocA16(bytes != 0 ? bytes : 16, __FILE__, __LINE__));
+    std::memset(block, 0, clearData ? bytes : RecordBytes(count));
+    auto* records = reinterpret_cast<CGeosetShared*>(block);
+    for (uint32_t g = 0; g < count; ++g) {
+        new (records + g) CGeosetShared();
+    }
+    shared->m_geosets = records;
+    shared->m_numGeosets = count;
+    return records;
+}
+
 // Points a geoset's arrays (their counts set) at their places in the
 // block, from the cursor on: vertices, batches, indices padded to 16 bytes.
 void PlaceArrays(CGeosetShared& geoset, uint8_t*& cursor) {
@@ -194,20 +211,10 @@ bool LoadAllGeosets(const uint8_t* image, uint32_t size, CModelBase* model, CMod
     if (!SizeGeosetColors(model, count, status)) {
         return false;
     }
-    uint32_t blockBytes = RecordBytes(count) + uint32_t(blockData);
-    auto* block = static_cast<uint8_t*>(IModelAllocA16(blockBytes != 0 ? blockBytes : 16, __FILE__,
-                                                       __LINE__));
     // Every byte of the data is written below; only the records and the
     // index padding need clearing.
-    std::memset(block, 0, RecordBytes(count));
-    auto* records = reinterpret_cast<CGeosetShared*>(block);
-    for (uint32_t g = 0; g < count; ++g) {
-        new (records + g) CGeosetShared();
-    }
-    shared->m_geosets = records;
-    shared->m_numGeosets = count;
-
-    uint8_t* cursor = block + RecordBytes(count);
+    CGeosetShared* records = NewGeosetBlock(shared, count, uint32_t(blockData), false);
+    uint8_t* cursor = reinterpret_cast<uint8_t*>(records) + RecordBytes(count);
     uint32_t totalIndices = 0;
     MDLBINGEOSET src;
     for (uint32_t g = 0; geosets.Next(&src); ++g) {
@@ -364,15 +371,8 @@ bool MdlReadLoadGeosets(const MDLDATA& data, CModelBase* model, CModelShared* sh
     if (count == 0) {
         return true;
     }
-    auto* block = static_cast<uint8_t*>(IModelAllocA16(uint32_t(bytes), __FILE__, __LINE__));
-    std::memset(block, 0, size_t(bytes));
-    auto* records = reinterpret_cast<CGeosetShared*>(block);
-    for (uint32_t g = 0; g < count; ++g) {
-        new (records + g) CGeosetShared();
-    }
-    shared->m_geosets = records;
-    shared->m_numGeosets = count;
-    uint8_t* cursor = block + RecordBytes(count);
+    CGeosetShared* records = NewGeosetBlock(shared, count, uint32_t(bytes) - RecordBytes(count), true);
+    uint8_t* cursor = reinterpret_cast<uint8_t*>(records) + RecordBytes(count);
     for (uint32_t g = 0; g < count; ++g) {
         const MDLGEOSETSECTION& src = data.m_geosets[g];
         if (lines && src.m_normals.Count() != 0) {
