@@ -259,7 +259,24 @@ public:
                                     CKeyTrackStatus* keyStat, const V& def, V* out) const;
     bool        InterpolateRetained(const InterpInfo& info, const CBaseStatus& status,
                                     CKeyTrackStatus* keyStat, const V& def, V* out) const;
-    void        Interpolate(const CKeyTrackStatus& keyStat, int32_t length, V* out) const;
+    // The value between the key state's two keys; linear keys inline, the
+    // rest through InterpolateAny.
+    void        Interpolate(const CKeyTrackStatus& keyStat, int32_t length, V* out) const {
+        uint32_t i0 = uint32_t(keyStat.currKey);
+        uint32_t i1 = uint32_t(keyStat.nextKey);
+        if (m_interpType == TRACK_LINEAR && i0 < m_numKeys && i1 < m_numKeys) {
+            const auto* l0 = reinterpret_cast<const CLinearKeyFrame<T>*>(m_keys + size_t(i0) * m_keyFrameSize);
+            const auto* l1 = reinterpret_cast<const CLinearKeyFrame<T>*>(m_keys + size_t(i1) * m_keyFrameSize);
+            int32_t span = TimeDiff(reinterpret_cast<const CKeyFrame*>(l0),
+                                    reinterpret_cast<const CKeyFrame*>(l1), length);
+            if (span != 0) {
+                Value::Lerp(l0->value, l1->value, float(keyStat.timeIntoKey) / float(span), out);
+                return;
+            }
+        }
+        InterpolateAny(keyStat, length, out);
+    }
+    void        InterpolateAny(const CKeyTrackStatus& keyStat, int32_t length, V* out) const;
 
     int32_t     m_interpType = TRACK_LINEAR;
 
@@ -336,8 +353,8 @@ V CKeyFrameTrack<T, V>::KeyValue(uint32_t index) const {
 
 /// Mixes key currKey toward nextKey by timeIntoKey over their span.
 template <class T, class V>
-void CKeyFrameTrack<T, V>::Interpolate(const CKeyTrackStatus& keyStat, int32_t length,
-                                       V* out) const {
+void CKeyFrameTrack<T, V>::InterpolateAny(const CKeyTrackStatus& keyStat, int32_t length,
+                                          V* out) const {
     QASSERT(out);
     uint32_t i0 = uint32_t(keyStat.currKey);
     uint32_t i1 = uint32_t(keyStat.nextKey);
