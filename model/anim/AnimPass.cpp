@@ -380,8 +380,9 @@ void SetEmitter2Values(const AnimInfo& info, CAnimEmitter2Obj* obj) {
         obj->visibility.TotalKeys() == 0) {
         e->SetEnabled((v > 0.0f && obj->squirt == 0) ? 1 : 0, 1);
     }
-    // Every other track hands its value to the emitter's setter; a rate
-    // that starts a squirting emitter squirts first.
+    // Every other track hands its value to the emitter's setter, in the
+    // table's order (the rate before the length, which a spline emitter's
+    // rate follows); a rate that starts a squirting emitter squirts first.
     uint32_t slot = 0;
 #define EMITTER2_ROW(tag, rec, anim, message, setter, def)                                         \
     if (&CAnimEmitter2Obj::anim != &CAnimEmitter2Obj::visibility &&                               \
