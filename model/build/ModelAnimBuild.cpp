@@ -846,7 +846,9 @@ uint32_t MdxBuildObjectIdTranslation(const uint8_t* image, uint32_t size, uint32
                    {QFourCCLE("ATCH"), 0, 1}, {QFourCCLE("PREM"), 0, 0}, {QFourCCLE("PRE2"), 0, 1},
                    {QFourCCLE("EVTS"), 0, 1}, {QFourCCLE("HTST"), 1, 0}, {QFourCCLE("RIBB"), 0, 1}};
     MDLBINCHUNK chunk;
-    uint32_t pivotCount = MDLBinFindChunk(image, size, QFourCCLE("PIVT"), &chunk) ? chunk.size / 12 : 0;
+    uint32_t pivotCount = MDLBinFindChunk(image, size, QFourCCLE("PIVT"), &chunk)
+                              ? chunk.size / MDL_BIN_PIVOT_BYTES
+                              : 0;
     TQGrowableArray<uint8_t> dropped;
     CMdlChunkCursor cursor(image, size);
     while (cursor.Next(&chunk)) {

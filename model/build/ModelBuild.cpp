@@ -147,8 +147,11 @@ bool MdxLoadGlobalProperties(const uint8_t* image, uint32_t size, uint32_t* load
                              CModelShared* shared, MDLDATA* record, CStatus* status) {
     MDLBINCHUNK chunk;
     if (!MDLBinFindChunk(image, size, QFourCCLE("MODL"), &chunk) ||
-        !MDLBinReadRecord(image, size, {QFourCCLE("MODL")}, record, status)) {
+        chunk.size != MDL_BIN_MODEL_BYTES) {
         status->Add(STATUS_FATAL, "Invalid MODL section detected in model.\n");
+        return false;
+    }
+    if (!MDLBinReadRecord(image, size, {QFourCCLE("MODL")}, record, status)) {
         return false;
     }
     uint8_t flags = record->m_model.m_flags;

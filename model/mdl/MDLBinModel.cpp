@@ -80,7 +80,7 @@ int MDL::ReadBinVersion(CMsgBuffer& buf, uint32_t size, MDLDATA* data, CMDLStatu
 }
 
 int MDL::ReadBinModelGlobals(CMsgBuffer& buf, uint32_t size, MDLDATA* data, CMDLStatus& status) {
-    if (size != 373) {
+    if (size != MDL_BIN_MODEL_BYTES) {
         status.Add(STATUS_ERROR, "Invalid MODL section detected in model.\n");
         return 0;
     }
@@ -242,12 +242,12 @@ int MDL::ReadBinTextureAnims(CMsgBuffer& buf, uint32_t size, MDLDATA* data, CMDL
 
 int MDL::ReadBinPivotPoints(CMsgBuffer& buf, uint32_t size, MDLDATA* data, CMDLStatus& status) {
     data->m_pivotPoints.Clear();
-    if (size % 12 != 0) {
+    if (size % MDL_BIN_PIVOT_BYTES != 0) {
         status.FatalOverran("Pivot", -1);
         return 0;
     }
-    data->m_pivotPoints.Reserve(size / 12, 0);
-    for (uint32_t i = 0; i < size / 12; ++i) {
+    data->m_pivotPoints.Reserve(size / MDL_BIN_PIVOT_BYTES, 0);
+    for (uint32_t i = 0; i < size / MDL_BIN_PIVOT_BYTES; ++i) {
         *data->m_pivotPoints.New() = GetVector(buf);
     }
     return 1;

@@ -37,8 +37,10 @@ private:
     uint64_t        m_at = 0;
 };
 
-// Bytes of one texture record of the texture chunk.
+// Bytes of the model chunk, of one texture record and of one pivot point.
+constexpr uint32_t MDL_BIN_MODEL_BYTES = 373;
 constexpr uint32_t MDL_BIN_TEXTURE_BYTES = 268;
+constexpr uint32_t MDL_BIN_PIVOT_BYTES = 12;
 
 // The first chunk of `tag`; false when the image has none.
 bool        MDLBinFindChunk(const uint8_t* image, uint32_t size, uint32_t tag, MDLBINCHUNK* chunk);
