@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             MdxReadLights(p, n, model, &status);
             MdxReadCameras(p, n, model, &status);
             MdxBuildAnimation(p, n, MODEL_LOAD_HIT_TESTS, model, &status, 0);
-            shared->m_numMatrices = MdxChunkCount(p, n, "BONE");
+            shared->m_numMatrices = MDLBinChunkCount(p, n, QFourCCLE("BONE"));
             CheckBoneIndices(shared, &status);
         }
         bool damaged = false;

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "model/anim/AnimPass.h"
+#include "model/MDLTracks.h"
 
 #include "gx/Gx.h"
 #include "model/anim/MatrixStack.h"
@@ -76,11 +77,11 @@ void WorldAxes(const AnimInfo& info) {
     WorldMatrixBasis(info.worldX, info.worldY, info.worldZ);
 }
 
-void TranslateView(const AnimInfo& info, CAnimObj* obj, CAnimObjStatus* st, const C3Vector& pivot,
-                   const C3Vector& parentPivot) {
+void TranslateView(const AnimInfo& info, CAnimObj* obj, CAnimObjStatus* st,
+                   CAnimObjBlendStatus* b, const C3Vector& pivot, const C3Vector& parentPivot) {
     C3Vector t;
     obj->translation.InterpolateVolatile(info, st->base, &st->translation, C3Vector(), &t);
-    if (CAnimObjBlendStatus* b = BlendOf(info, obj)) {
+    if (b != nullptr) {
         if (b->remaining > 0) {
             Blend(b->fromTranslation, &t, uint32_t(b->remaining), BlendTime(info, st->base));
         }
@@ -107,7 +108,7 @@ void TranslateView(const AnimInfo& info, CAnimObj* obj, CAnimObjStatus* st, cons
     WorldMatrixTranslate(t);
 }
 
-void RotateView(const AnimInfo& info, CAnimObj* obj, CAnimObjStatus* st) {
+void RotateView(const AnimInfo& info, CAnimObj* obj, CAnimObjStatus* st, CAnimObjBlendStatus* b) {
     if ((obj->flags & 7) == 4) {
         WorldMatrixRemove(4);
         WorldAxes(info);
@@ -115,7 +116,7 @@ void RotateView(const AnimInfo& info, CAnimObj* obj, CAnimObjStatus* st) {
     C4Quaternion q;
     bool keyed = obj->rotation.InterpolateVolatile(info, st->base, &st->rotation, C4Quaternion(), &q);
     bool blending = false;
-    if (CAnimObjBlendStatus* b = BlendOf(info, obj)) {
+    if (b != nullptr) {
         if (b->remaining > 0) {
             Blend(b->fromRotation, &q, uint32_t(b->remaining), BlendTime(info, st->base));
             blending = true;
@@ -127,7 +128,7 @@ void RotateView(const AnimInfo& info, CAnimObj* obj, CAnimObjStatus* st) {
     }
 }
 
-void ScaleView(const AnimInfo& info, CAnimObj* obj, CAnimObjStatus* st) {
+void ScaleView(const AnimInfo& info, CAnimObj* obj, CAnimObjStatus* st, CAnimObjBlendStatus* b) {
     uint32_t inherit = obj->flags & 7;
     if (inherit == 2) {
         WorldMatrixRemove(2);
@@ -141,7 +142,7 @@ void ScaleView(const AnimInfo& info, CAnimObj* obj, CAnimObjStatus* st) {
     bool keyed =
         obj->scaling.InterpolateVolatile(info, st->base, &st->scaling, C3Vector(1.0f, 1.0f, 1.0f), &s);
     bool blending = false;
-    if (CAnimObjBlendStatus* b = BlendOf(info, obj)) {
+    if (b != nullptr) {
         if (b->remaining > 0) {
             Blend(b->fromScaling, &s, uint32_t(b->remaining), BlendTime(info, st->base));
             blending = true;
@@ -225,7 +226,8 @@ void TransformObjectView(const AnimInfo& info, CAnimObj* obj, const C3Vector& pi
     if (st == nullptr) {
         return;
     }
-    if (CAnimObjBlendStatus* b = BlendOf(info, obj)) {
+    CAnimObjBlendStatus* b = BlendOf(info, obj);
+    if (b != nullptr) {
         if (st->base.flags & (STATUS_RESTART | STATUS_LOOKAT_CHANGED)) {
             b->fromTranslation = b->translation;
             b->fromRotation = b->rotation;
@@ -241,7 +243,7 @@ void TransformObjectView(const AnimInfo& info, CAnimObj* obj, const C3Vector& pi
     if (g_overrideSequence && (st->base.flags & STATUS_LOCKED)) {
         g_overrideSequence = 0;
     }
-    TranslateView(info, obj, st, pivot, parentPivot);
+    TranslateView(info, obj, st, b, pivot, parentPivot);
     if ((obj->flags & OBJFLAG_FILE_4000) && s_boneProject != nullptr) {
         C3Vector row3;
         WorldMatrixGetRow(3, &row3);
@@ -259,30 +261,30 @@ void TransformObjectView(const AnimInfo& info, CAnimObj* obj, const C3Vector& pi
     if (!looks || !ApplyLookAt(info, obj, pivot)) {
         switch (obj->flags & OBJFLAG_BILLBOARD) {
         case OBJFLAG_BILLBOARD_X:
-            RotateView(info, obj, st);
+            RotateView(info, obj, st, b);
             RotateViewLockedBillboard(info, 0);
             break;
         case OBJFLAG_BILLBOARD_Y:
-            RotateView(info, obj, st);
+            RotateView(info, obj, st, b);
             RotateViewLockedBillboard(info, 1);
             break;
         case OBJFLAG_BILLBOARD_Z:
-            RotateView(info, obj, st);
+            RotateView(info, obj, st, b);
             RotateViewLockedBillboard(info, 2);
             break;
         case OBJFLAG_BILLBOARD:
             RotateViewBillboarded(info);
-            RotateView(info, obj, st);
+            RotateView(info, obj, st, b);
             break;
         default:
-            RotateView(info, obj, st);
+            RotateView(info, obj, st, b);
             break;
         }
         if (looks) {
             ApplyFaceDir(info, obj);
         }
     }
-    ScaleView(info, obj, st);
+    ScaleView(info, obj, st, b);
 }
 
 void SetLightColor(const AnimInfo& info, CAnimLightObj* obj, CAnimLightObjStatus* st,
@@ -354,6 +356,13 @@ void SetLightValues(const AnimInfo& info, CAnimLightObj* obj, const C3Vector& pi
     GxuLightUnlock(id);
 }
 
+// Hands a track's value to an emitter's setter; visibility has a rule of its
+// own.
+void Hand(CParticleEmitter2* e, void (CParticleEmitter2::*set)(float), float v) {
+    (e->*set)(v);
+}
+void Hand(CParticleEmitter2*, void (CParticleEmitter2::*)(int, int), float) {}
+
 void SetEmitter2Values(const AnimInfo& info, CAnimEmitter2Obj* obj) {
     const TQFixedArray<CParticleEmitter2*>* list = info.data->emitters2;
     if (list == nullptr || obj->splitIndex >= list->Count() ||
@@ -371,49 +380,22 @@ void SetEmitter2Values(const AnimInfo& info, CAnimEmitter2Obj* obj) {
         obj->visibility.TotalKeys() == 0) {
         e->SetEnabled((v > 0.0f && obj->squirt == 0) ? 1 : 0, 1);
     }
-    v = 0.0f;
-    if (obj->variation.InterpolateRetained(info, b, &st->tracks[3], 0.0f, &v)) {
-        e->SetVelocityVariation(v);
-    }
-    v = 0.0f;
-    if (obj->speed.InterpolateRetained(info, b, &st->tracks[0], 0.0f, &v)) {
-        e->SetVelocity(v);
-    }
-    v = 0.0f;
-    if (obj->emissionRate.InterpolateRetained(info, b, &st->tracks[1], 0.0f, &v)) {
-        if (v > 0.0f && obj->squirt != 0 && e->EmissionRate() == 0.0f) {
-            e->Squirt();
-        }
-        e->SetEmissionRate(v);
-    }
-    v = 0.0f;
-    if (obj->gravity.InterpolateRetained(info, b, &st->tracks[2], 0.0f, &v)) {
-        e->SetAcceleration(v);
-    }
-    v = 0.0f;
-    if (obj->latitude.InterpolateRetained(info, b, &st->tracks[4], 0.0f, &v)) {
-        e->SetLatitude(v);
-    }
-    v = 0.0f;
-    if (obj->longitude.InterpolateRetained(info, b, &st->tracks[5], 0.0f, &v)) {
-        e->SetLongitude(v);
-    }
-    v = 0.0f;
-    if (obj->width.InterpolateRetained(info, b, &st->tracks[7], 0.0f, &v)) {
-        e->SetWidth(v);
-    }
-    v = 0.0f;
-    if (obj->length.InterpolateRetained(info, b, &st->tracks[6], 0.0f, &v)) {
-        e->SetHeight(v);
-    }
-    v = 0.0f;
-    if (obj->zSource.InterpolateRetained(info, b, &st->tracks[8], 0.0f, &v)) {
-        e->SetZsource(v);
-    }
-    v = 0.1f;
-    if (obj->lifeSpan.InterpolateRetained(info, b, &st->tracks[9], 1.0f, &v)) {
-        e->SetLifeSpan(v);
-    }
+    // Every other track hands its value to the emitter's setter, in the
+    // table's order (the rate before the length, which a spline emitter's
+    // rate follows); a rate that starts a squirting emitter squirts first.
+    uint32_t slot = 0;
+#define EMITTER2_ROW(tag, rec, anim, message, setter, def)                                         \
+    if (&CAnimEmitter2Obj::anim != &CAnimEmitter2Obj::visibility &&                               \
+        obj->anim.InterpolateRetained(info, b, &st->tracks[slot], def, &v)) {                     \
+        if (&CAnimEmitter2Obj::anim == &CAnimEmitter2Obj::emissionRate && v > 0.0f &&             \
+            obj->squirt != 0 && e->EmissionRate() == 0.0f) {                                      \
+            e->Squirt();                                                                          \
+        }                                                                                         \
+        Hand(e, &CParticleEmitter2::setter, v);                                                   \
+    }                                                                                             \
+    ++slot;
+    MDL_EMITTER2_TRACKS(EMITTER2_ROW)
+#undef EMITTER2_ROW
 }
 
 void SetRibbonValues(const AnimInfo& info, CAnimRibbonObj* obj) {

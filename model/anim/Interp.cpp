@@ -189,8 +189,8 @@ void CKeyFrameTrackBase::ISetAnimTime(uint32_t sequence, bool restart, int32_t t
 }
 
 /// Updates the key state for the pass and returns the keys in play.
-uint32_t CKeyFrameTrackBase::SetAnimTime(const CBaseStatus& status, CKeyTrackStatus* keyStat,
-                                         const InterpInfo& info, int32_t* wrapLength) const {
+uint32_t CKeyFrameTrackBase::SetAnimTimeSearch(const CBaseStatus& status, CKeyTrackStatus* keyStat,
+                                               const InterpInfo& info, int32_t* wrapLength) const {
     QASSERT(keyStat);
     int32_t unused = 0;
     int32_t& length = wrapLength != nullptr ? *wrapLength : unused;

@@ -125,9 +125,13 @@ public:
 
     uint32_t    FindKeyForTime(uint32_t sequence, uint32_t hint, int32_t time) const;
     uint32_t    FindKeyForTimeConstSeq(uint32_t hint, int32_t time) const;
-    // With `wrapLength`, also the length an interpolation wraps with.
-    uint32_t    SetAnimTime(const CBaseStatus& status, CKeyTrackStatus* keyStat,
-                            const InterpInfo& info, int32_t* wrapLength = nullptr) const;
+    // With `wrapLength`, also the length an interpolation wraps with. The
+    // common case (a sequence track whose time is still between the same
+    // two keys) is settled inline (Anim.h); the rest searches.
+    inline uint32_t SetAnimTime(const CBaseStatus& status, CKeyTrackStatus* keyStat,
+                                const InterpInfo& info, int32_t* wrapLength = nullptr) const;
+    uint32_t    SetAnimTimeSearch(const CBaseStatus& status, CKeyTrackStatus* keyStat,
+                                  const InterpInfo& info, int32_t* wrapLength) const;
     void        ISetAnimTime(uint32_t sequence, bool restart, int32_t time, int32_t wrapTime,
                              CKeyTrackStatus* keyStat) const;
     // The wrap length of an interpolation: the global duration for a
@@ -255,7 +259,24 @@ public:
                                     CKeyTrackStatus* keyStat, const V& def, V* out) const;
     bool        InterpolateRetained(const InterpInfo& info, const CBaseStatus& status,
                                     CKeyTrackStatus* keyStat, const V& def, V* out) const;
-    void        Interpolate(const CKeyTrackStatus& keyStat, int32_t length, V* out) const;
+    // The value between the key state's two keys; linear keys inline, the
+    // rest through InterpolateAny.
+    void        Interpolate(const CKeyTrackStatus& keyStat, int32_t length, V* out) const {
+        uint32_t i0 = uint32_t(keyStat.currKey);
+        uint32_t i1 = uint32_t(keyStat.nextKey);
+        if (m_interpType == TRACK_LINEAR && i0 < m_numKeys && i1 < m_numKeys) {
+            const auto* l0 = reinterpret_cast<const CLinearKeyFrame<T>*>(m_keys + size_t(i0) * m_keyFrameSize);
+            const auto* l1 = reinterpret_cast<const CLinearKeyFrame<T>*>(m_keys + size_t(i1) * m_keyFrameSize);
+            int32_t span = TimeDiff(reinterpret_cast<const CKeyFrame*>(l0),
+                                    reinterpret_cast<const CKeyFrame*>(l1), length);
+            if (span != 0) {
+                Value::Lerp(l0->value, l1->value, float(keyStat.timeIntoKey) / float(span), out);
+                return;
+            }
+        }
+        InterpolateAny(keyStat, length, out);
+    }
+    void        InterpolateAny(const CKeyTrackStatus& keyStat, int32_t length, V* out) const;
 
     int32_t     m_interpType = TRACK_LINEAR;
 
@@ -332,12 +353,15 @@ V CKeyFrameTrack<T, V>::KeyValue(uint32_t index) const {
 
 /// Mixes key currKey toward nextKey by timeIntoKey over their span.
 template <class T, class V>
-void CKeyFrameTrack<T, V>::Interpolate(const CKeyTrackStatus& keyStat, int32_t length,
-                                       V* out) const {
+void CKeyFrameTrack<T, V>::InterpolateAny(const CKeyTrackStatus& keyStat, int32_t length,
+                                          V* out) const {
     QASSERT(out);
     uint32_t i0 = uint32_t(keyStat.currKey);
     uint32_t i1 = uint32_t(keyStat.nextKey);
-    int32_t span = TimeDiff(GetKeyFrame(i0), GetKeyFrame(i1), length);
+    // Both keys are checked once; every read below goes through a0 and a1.
+    const CKeyFrame* a0 = GetKeyFrame(i0);
+    const CKeyFrame* a1 = GetKeyFrame(i1);
+    int32_t span = TimeDiff(a0, a1, length);
     int32_t type = m_interpType;
     float t = 0.0f;
     if (span == 0) {
@@ -345,23 +369,27 @@ void CKeyFrameTrack<T, V>::Interpolate(const CKeyTrackStatus& keyStat, int32_t l
     } else {
         t = float(keyStat.timeIntoKey) / float(span);
     }
+    const auto* l0 = reinterpret_cast<const CLinearKeyFrame<T>*>(a0);
+    const auto* l1 = reinterpret_cast<const CLinearKeyFrame<T>*>(a1);
     switch (type) {
     case TRACK_DONT_INTERP:
-        *out = KeyValue(i0);
+        *out = Value::Load(l0->value);
         break;
     case TRACK_LINEAR:
-        Value::Lerp(LinearKey(i0)->value, LinearKey(i1)->value, t, out);
+        Value::Lerp(l0->value, l1->value, t, out);
         break;
     case TRACK_HERMITE:
-    case TRACK_BEZIER:
+    case TRACK_BEZIER: {
         if (!Spline()) {
-            Value::Lerp(LinearKey(i0)->value, LinearKey(i1)->value, t, out);
+            Value::Lerp(l0->value, l1->value, t, out);
             break;
         }
-        Value::Cubic(SplineKey(i0)->value, SplineKey(i0)->outTan, SplineKey(i1)->inTan,
-                     SplineKey(i1)->value, t,
+        const auto* s0 = reinterpret_cast<const CSplineKeyFrame<T>*>(a0);
+        const auto* s1 = reinterpret_cast<const CSplineKeyFrame<T>*>(a1);
+        Value::Cubic(s0->value, s0->outTan, s1->inTan, s1->value, t,
                      type == TRACK_HERMITE ? s_hermiteBasis : s_bezierBasis, out);
         break;
+    }
     default:
         break;
     }

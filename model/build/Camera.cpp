@@ -193,39 +193,11 @@ int DataMgrSetFloat(HCAMERA__* manager, uint32_t fieldId, float value) {
 }
 
 bool MdxReadCameras(const uint8_t* image, uint32_t size, CModelComplex* model, CStatus* status) {
-    uint32_t payload = 0;
-    const uint8_t* p = MdxChunk(image, size, QFourCCLE("CAMS"), &payload);
-    if (p == nullptr) {
-        return true;
-    }
-    uint32_t count = payload >= 4 ? QLoadU32(p) : 0;
-    if (payload < 4 || uint64_t(count) * 120 > payload - 4) {
-        status->Add(STATUS_FATAL, "Error: Section %s overran remaining buffer.\n", "Camera");
+    MDLDATA record;
+    if (!MDLBinReadRecord(image, size, {QFourCCLE("CAMS")}, &record, status)) {
         return false;
     }
-    model->m_cameras.SetCount(count);
-    for (uint32_t i = 0; i < count; ++i) {
-        model->m_cameras[i] = nullptr;
-    }
-    const uint8_t* at = p + 4;
-    const uint8_t* end = p + payload;
-    for (uint32_t i = 0; i < count; ++i) {
-        uint32_t inclusive = uint32_t(end - at) >= 4 ? QLoadU32(at) : 0;
-        if (inclusive < 120 || inclusive > uint32_t(end - at)) {
-            status->Add(STATUS_FATAL, "Error: Section %s overran remaining buffer.\n", "Camera");
-            return false;
-        }
-        auto vec = [](const uint8_t* q) { return C3Vector(QLoadF32(q), QLoadF32(q + 4), QLoadF32(q + 8)); };
-        model->m_cameras[i] = CameraCreate();
-        SetUp(model->m_cameras[i], vec(at + 84), QLoadF32(at + 96), QLoadF32(at + 100),
-              QLoadF32(at + 104), vec(at + 108));
-        at += inclusive;
-    }
-    if (at != end) {
-        status->Add(STATUS_FATAL, "Error: Section %s overran remaining buffer.\n", "Camera");
-        return false;
-    }
-    return true;
+    return MdlReadCameras(record, model, status);
 }
 
 bool MdlReadCameras(const MDLDATA& data, CModelComplex* model, CStatus* status) {

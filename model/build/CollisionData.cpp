@@ -22,97 +22,15 @@ void ComputeBox(CCollisionData* data) {
                         : CAaBox();
 }
 
-// One tagged part of the CLID chunk; false when the tag or the count does
-// not fit.
-bool ReadPart(const uint8_t*& p, const uint8_t* end, uint32_t tag, uint32_t elementSize,
-              uint32_t* count) {
-    if (end - p < 8 || QLoadU32(p) != tag) {
-        return false;
-    }
-    *count = QLoadU32(p + 4);
-    p += 8;
-    return uint64_t(*count) * elementSize <= uint64_t(end - p);
-}
-
-}  // namespace
-
-uint32_t CCollisionData::TriangleCount() const {
-    uint32_t count = m_normals.Count();
-    return m_triIndices.Count() / 3 < count ? m_triIndices.Count() / 3 : count;
-}
-
-HCOLLISIONDATA__* CollisionDataCreate(const uint8_t* image, uint32_t size, CStatus* status,
-                                      bool* damaged) {
-    *damaged = false;
-    uint32_t payload = 0;
-    const uint8_t* p = MdxChunk(image, size, QFourCCLE("CLID"), &payload);
-    if (p == nullptr) {
-        return nullptr;
-    }
-    const uint8_t* end = p + payload;
-    uint32_t n = 0, m = 0, k = 0;
-    const uint8_t* vertices = nullptr;
-    const uint8_t* indices = nullptr;
-    const uint8_t* normals = nullptr;
-    bool ok = ReadPart(p, end, QFourCCLE("VRTX"), 12, &n) && n <= 0xFFFF;
-    if (ok) {
-        vertices = p;
-        p += n * 12;
-        ok = ReadPart(p, end, QFourCCLE("TRI "), 2, &m);
-    }
-    if (ok) {
-        indices = p;
-        p += m * 2;
-        ok = ReadPart(p, end, QFourCCLE("NRMS"), 12, &k);
-    }
-    if (ok) {
-        normals = p;
-        p += k * 12;
-        ok = p == end;
-    }
-    if (ok) {
-        for (uint32_t i = 0; i < m; ++i) {
-            if (QLoadU16(indices + 2 * i) >= n) {
-                ok = false;
-                break;
-            }
-        }
-    }
-    if (!ok) {
-        status->Add(STATUS_FATAL, "Damaged collision section.\n");
-        *damaged = true;
-        return nullptr;
-    }
-    auto* data = new ("HCOLLISIONDATA", 0) CCollisionData;
-    data->m_vertices.SetCount(n);
-    for (uint32_t i = 0; i < n; ++i) {
-        const uint8_t* v = vertices + 12 * i;
-        data->m_vertices[i] = C3Vector(QLoadF32(v), QLoadF32(v + 4), QLoadF32(v + 8));
-    }
-    data->m_triIndices.SetCount(m);
-    for (uint32_t i = 0; i < m; ++i) {
-        data->m_triIndices[i] = QLoadU16(indices + 2 * i);
-    }
-    data->m_normals.SetCount(k);
-    for (uint32_t i = 0; i < k; ++i) {
-        const uint8_t* v = normals + 12 * i;
-        data->m_normals[i] = C3Vector(QLoadF32(v), QLoadF32(v + 4), QLoadF32(v + 8));
-    }
-    ComputeBox(data);
-    return Publish(data);
-}
-
-HCOLLISIONDATA__* CollisionDataCreate(const MDLDATA& source) {
-    if (source.m_collisionVertices.Count() == 0) {
-        return nullptr;
-    }
+// The collision data of a record's arrays; indices that name no vertex keep
+// the triangles and normals out, so every walk stays inside.
+HCOLLISIONDATA__* FromRecord(const MDLDATA& source) {
     auto* data = new ("HCOLLISIONDATA", 0) CCollisionData;
     uint32_t n = source.m_collisionVertices.Count();
     data->m_vertices.SetCount(n);
     for (uint32_t i = 0; i < n; ++i) {
         data->m_vertices[i] = source.m_collisionVertices[i];
     }
-    // Indices that name no vertex are kept out, so every walk stays inside.
     uint32_t m = source.m_collisionTriIndices.Count();
     bool valid = true;
     for (uint32_t i = 0; i < m; ++i) {
@@ -130,6 +48,40 @@ HCOLLISIONDATA__* CollisionDataCreate(const MDLDATA& source) {
     }
     ComputeBox(data);
     return Publish(data);
+}
+
+}  // namespace
+
+uint32_t CCollisionData::TriangleCount() const {
+    uint32_t count = m_normals.Count();
+    return m_triIndices.Count() / 3 < count ? m_triIndices.Count() / 3 : count;
+}
+
+HCOLLISIONDATA__* CollisionDataCreate(const uint8_t* image, uint32_t size, CStatus* status,
+                                      bool* damaged) {
+    *damaged = false;
+    MDLBINCHUNK chunk;
+    if (!MDLBinFindChunk(image, size, QFourCCLE("CLID"), &chunk)) {
+        return nullptr;
+    }
+    MDLDATA record;
+    bool ok = MDLBinReadRecord(image, size, {QFourCCLE("CLID")}, &record, status);
+    // A binary chunk must hold one whole mesh of 16-bit indices.
+    uint32_t n = record.m_collisionVertices.Count();
+    ok = ok && n <= 0xFFFF;
+    for (uint32_t i = 0; ok && i < record.m_collisionTriIndices.Count(); ++i) {
+        ok = record.m_collisionTriIndices[i] < n;
+    }
+    if (!ok) {
+        status->Add(STATUS_FATAL, "Damaged collision section.\n");
+        *damaged = true;
+        return nullptr;
+    }
+    return FromRecord(record);
+}
+
+HCOLLISIONDATA__* CollisionDataCreate(const MDLDATA& source) {
+    return source.m_collisionVertices.Count() != 0 ? FromRecord(source) : nullptr;
 }
 
 HCOLLISIONDATA__* CollisionDataCreate(const CAaBox& box) {

@@ -16,7 +16,7 @@
 #include "model/build/Model.h"
 #include "model/build/ModelBuild.h"
 #include "model/build/ModelParts.h"
-#include "model/mdl/MDLReader.h"
+#include "model/MDLTracks.h"
 
 namespace {
 
@@ -70,17 +70,16 @@ template <class T>
 struct ImageValue {
     static constexpr uint32_t kSize = sizeof(T);
     static void Store(uint8_t* out, const uint8_t* in) {
-        for (uint32_t k = 0; k < sizeof(T); k += 4) {
-            float f = QLoadF32(in + k);
-            std::memcpy(out + k, &f, 4);
-        }
+        float f[sizeof(T) / 4];
+        MDLBinKeyFloats(in, f, sizeof(T) / 4);
+        std::memcpy(out, f, sizeof f);
     }
 };
 template <>
 struct ImageValue<uint32_t> {
     static constexpr uint32_t kSize = 4;
     static void Store(uint8_t* out, const uint8_t* in) {
-        uint32_t v = QLoadU32(in);
+        uint32_t v = MDLBinKeyUint(in);
         std::memcpy(out, &v, 4);
     }
 };
@@ -88,7 +87,9 @@ template <>
 struct ImageValue<NVeltrax::C4QuaternionCompressed> {
     static constexpr uint32_t kSize = 8;
     static void Store(uint8_t* out, const uint8_t* in) {
-        NVeltrax::C4QuaternionCompressed q(QLoadU32(in + 4), QLoadU32(in));
+        uint32_t low = 0, high = 0;
+        MDLBinKeyQuat(in, &low, &high);
+        NVeltrax::C4QuaternionCompressed q(high, low);
         std::memcpy(out, &q, sizeof q);
     }
 };
@@ -110,7 +111,7 @@ void StoreImageKeys(CKeyFrameTrackBase& track, const uint8_t* in, uint32_t count
     uint32_t values = spline ? 3 : 1;
     uint8_t* out = track.m_keys;
     for (uint32_t i = 0; i < count; ++i, in += fileKey, out += track.m_keyFrameSize) {
-        int32_t time = Rebase(QLoadI32(in), base);
+        int32_t time = Rebase(MDLBinKeyTime(in), base);
         std::memcpy(out, &time, 4);
         for (uint32_t v = 0; v < values; ++v) {
             ImageValue<T>::Store(out + 4 + v * sizeof(T), in + 4 + v * ImageValue<T>::kSize);
@@ -134,7 +135,7 @@ bool LoadTrack(Builder& b, CKeyFrameTrack<T, V>& track, const MDLKEYTRACK<S>& sr
     uint32_t type = LoadedType(src.m_interpolation, b.cap);
     track.m_globalSeq = src.m_globalSeqId;
     int32_t base = src.m_globalSeqId == -1 ? 0
-                   : src.m_image != nullptr ? QLoadI32(src.m_image)
+                   : src.m_image != nullptr ? MDLBinKeyTime(src.m_image)
                                             : src.m_keys[0].m_time;
     track.m_interpType = int32_t(type);
     track.SetNumKeys(count);
@@ -164,7 +165,7 @@ int32_t SimpleBase(const MDLSIMPLEKEYTRACK<K>& src) {
     if (src.m_globalSeqId == -1) {
         return 0;
     }
-    return src.m_image != nullptr ? QLoadI32(src.m_image) : src.m_keys[0].m_time;
+    return src.m_image != nullptr ? MDLBinKeyTime(src.m_image) : src.m_keys[0].m_time;
 }
 
 void LoadUintTrack(Builder& b, CUintTrack& track, const MDLSIMPLEKEYTRACK<MDLINTKEY>& src) {
@@ -195,12 +196,20 @@ void LoadEventTrack(Builder& b, CKeyFrameTrackBase& track, const MDLSIMPLEKEYTRA
     int32_t base = SimpleBase(src);
     track.SetNumKeys(count, 4);
     for (uint32_t i = 0; i < count; ++i) {
-        track.AddKey(Rebase(src.m_image != nullptr ? QLoadI32(src.m_image + 4 * size_t(i))
+        track.AddKey(Rebase(src.m_image != nullptr ? MDLBinKeyTime(src.m_image + 4 * size_t(i))
                                                    : src.m_keys[i].m_time,
                             base));
     }
     track.SetSequenceIndices(b.data->seq);
 }
+
+void LoadTrack(Builder& b, CUintTrack& track, const MDLSIMPLEKEYTRACK<MDLINTKEY>& src) {
+    LoadUintTrack(b, track, src);
+}
+
+// One row of a kind's track table: the record's track into the object's
+// (`record` and `out` name them where it expands).
+#define LOAD_ROW(tag, rec, anim, ...) LoadTrack(b, out.anim, record.rec);
 
 uint8_t GetObjectFlags(uint32_t flags) {
     uint8_t out = 0;
@@ -253,9 +262,9 @@ void SetNode(Builder& b, CAnimObj& node, const MDLGENOBJECT& src, uint8_t type, 
     b.data->obj[index] = &node;
     node.flags = GetObjectFlags(src.m_flags & 0xFFFF);
     if (b.binary || b.data->seq.Count() != 0) {
-        LoadTrack(b, node.translation, src.m_translationKeys);
-        LoadTrack(b, node.rotation, src.m_rotationKeys);
-        LoadTrack(b, node.scaling, src.m_scalingKeys);
+        const MDLGENOBJECT& record = src;
+        CAnimObj& out = node;
+        MDL_GENOBJECT_TRACKS(LOAD_ROW)
     }
 }
 
@@ -351,35 +360,38 @@ uint32_t MdlBuildObjectIdTranslation(const MDLDATA& d, uint32_t animFlags,
     return TranslateByTable(dropped, map);
 }
 
-// Builds the animation of a parsed record; null when it is damaged (with a
-// message in `status`).
-HANIM__* AnimCreate(const MDLDATA& d, uint32_t flags, CStatus* status, bool binary) {
-    uint32_t nHelpers = d.m_helpers.Count();
-    uint32_t nLights = (flags & 2) ? 0 : d.m_lights.Count();
-    uint32_t nAttach = d.m_attachments.Count();
-    uint32_t nBones = d.m_bones.Count() + ((flags & 1) ? d.m_hitTestShapes.Count() : 0);
-    uint32_t nEmitters = d.m_particleEmitters2.Count();
-    uint32_t nRibbons = d.m_ribbonEmitters.Count();
-    uint32_t nEvents = d.m_eventObjects.Count();
-    uint32_t n = nHelpers + nLights + nAttach + nBones + nEmitters + nRibbons + nEvents;
-    if (d.m_sequences.Count() > kMaxSequences || d.m_globalSequences.Count() > kMaxSequences) {
-        status->Add(STATUS_FATAL, "Too many sequences (%u) or global sequences (%u).\n",
-                    d.m_sequences.Count(), d.m_globalSequences.Count());
-        return nullptr;
-    }
-    auto* data = new ("HANIMDATA", 0) CAnimData;
-    auto* anim = new ("HANIM", 0) CAnim;
-    anim->shared = HandleCreate(data, "HANIMDATA");
-    HANIM__* handle = AnimHandleCreate(anim);
-    Builder b{d, data, anim, (flags & 4) ? 1u : 4u, binary, status};
+namespace {
 
-    data->helpers.SetCount(nHelpers);
-    data->lights.SetCount(nLights);
-    data->modelObjs.SetCount(nAttach);
-    data->bones.SetCount(nBones);
-    data->emitters.SetCount(nEmitters);
-    data->ribbons.SetCount(nRibbons);
-    data->events.SetCount(nEvents);
+// The number of node objects of each kind the animation keeps.
+struct NodeCounts {
+    uint32_t helpers, lights, attachments, bones, emitters, ribbons, events;
+    uint32_t Total() const {
+        return helpers + lights + attachments + bones + emitters + ribbons + events;
+    }
+};
+
+NodeCounts CountNodes(const MDLDATA& d, uint32_t flags) {
+    return {d.m_helpers.Count(),
+            (flags & 2) ? 0 : d.m_lights.Count(),
+            d.m_attachments.Count(),
+            d.m_bones.Count() + ((flags & 1) ? d.m_hitTestShapes.Count() : 0),
+            d.m_particleEmitters2.Count(),
+            d.m_ribbonEmitters.Count(),
+            d.m_eventObjects.Count()};
+}
+
+// The shared arrays of the nodes and the instance's status arrays.
+void SizeArrays(Builder& b, const NodeCounts& c, uint32_t flags) {
+    CAnimData* data = b.data;
+    CAnim* anim = b.anim;
+    uint32_t n = c.Total();
+    data->helpers.SetCount(c.helpers);
+    data->lights.SetCount(c.lights);
+    data->modelObjs.SetCount(c.attachments);
+    data->bones.SetCount(c.bones);
+    data->emitters.SetCount(c.emitters);
+    data->ribbons.SetCount(c.ribbons);
+    data->events.SetCount(c.events);
     data->obj.SetCount(n);
     data->objectOrder.SetCount(n);
     for (uint32_t i = 0; i < n; ++i) {
@@ -390,24 +402,26 @@ HANIM__* AnimCreate(const MDLDATA& d, uint32_t flags, CStatus* status, bool bina
     for (uint32_t i = 0; i < n; ++i) {
         anim->status[i] = nullptr;
     }
-    anim->helperStatus.SetCount(nHelpers);
-    anim->boneStatus.SetCount(nBones);
-    anim->lightStatus.SetCount(nLights);
-    anim->modelStatus.SetCount(nAttach);
-    anim->emitterStatus.SetCount(nEmitters);
-    anim->ribbonStatus.SetCount(nRibbons);
-    anim->eventStatus.SetCount(nEvents);
+    anim->helperStatus.SetCount(c.helpers);
+    anim->boneStatus.SetCount(c.bones);
+    anim->lightStatus.SetCount(c.lights);
+    anim->modelStatus.SetCount(c.attachments);
+    anim->emitterStatus.SetCount(c.emitters);
+    anim->ribbonStatus.SetCount(c.ribbons);
+    anim->eventStatus.SetCount(c.events);
     if (flags & 8) {
         anim->flags |= ANIM_BLENDING;
         anim->blendStatus.SetCount(n);
     }
+}
 
-    // Sequences and global sequences.
+void BuildSequences(Builder& b) {
+    const MDLDATA& d = b.d;
     uint32_t ns = d.m_sequences.Count();
-    data->seq.SetCount(ns);
+    b.data->seq.SetCount(ns);
     for (uint32_t i = 0; i < ns; ++i) {
         const MDLSEQUENCESSECTION& s = d.m_sequences[i];
-        CAnimSequence& q = data->seq[i];
+        CAnimSequence& q = b.data->seq[i];
         uint32_t k = 0;
         for (; k < 79 && s.m_name.m_str[k] != 0; ++k) {
             q.name[k] = s.m_name.m_str[k];
@@ -423,45 +437,50 @@ HANIM__* AnimCreate(const MDLDATA& d, uint32_t flags, CStatus* status, bool bina
         q.minExtent = s.m_bounds.m_minimumExtent;
         q.maxExtent = s.m_bounds.m_maximumExtent;
         q.boundsRadius = s.m_bounds.m_boundsRadius;
-        q.blendTime = (binary && s.m_blendTime == 0) ? 150u : s.m_blendTime;
+        q.blendTime = (b.binary && s.m_blendTime == 0) ? 150u : s.m_blendTime;
     }
-    anim->seqInfo.SetCount(ns);
+    b.anim->seqInfo.SetCount(ns);
     uint32_t ng = d.m_globalSequences.Count();
-    data->globalSeqDuration.SetCount(ng);
-    anim->globalSeqTime.SetCount(ng);
+    b.data->globalSeqDuration.SetCount(ng);
+    b.anim->globalSeqTime.SetCount(ng);
     for (uint32_t i = 0; i < ng; ++i) {
-        data->globalSeqDuration[i] = d.m_globalSequences[i].m_duration;
-        anim->globalSeqTime[i] = 0;
+        b.data->globalSeqDuration[i] = d.m_globalSequences[i].m_duration;
+        b.anim->globalSeqTime[i] = 0;
     }
-    anim->lastTime = IAnimGetCurrTimeMs();
+    b.anim->lastTime = IAnimGetCurrTimeMs();
+}
 
-    // Cameras, geoset, texture and material-layer animations.
-    data->cameras.SetCount(d.m_cameras.Count());
-    anim->cameraStatus.SetCount(d.m_cameras.Count());
+void BuildCameras(Builder& b) {
+    const MDLDATA& d = b.d;
+    b.data->cameras.SetCount(d.m_cameras.Count());
+    b.anim->cameraStatus.SetCount(d.m_cameras.Count());
     for (uint32_t i = 0; i < d.m_cameras.Count(); ++i) {
-        const MDLCAMERASECTION& c = d.m_cameras[i];
-        CAnimCameraObj& cam = data->cameras[i];
-        QStrCopy(cam.name, c.m_name.Str(), sizeof cam.name);
-        cam.position = c.m_position;
-        cam.targetPosition = c.m_target.m_position;
-        LoadTrack(b, cam.translation, c.m_translationKeys);
-        LoadTrack(b, cam.roll, c.m_rollKeys);
-        LoadTrack(b, cam.targetTranslation, c.m_target.m_translationKeys);
-        LoadTrack(b, cam.visibility, c.m_visibilityKeys);
+        const MDLCAMERASECTION& record = d.m_cameras[i];
+        CAnimCameraObj& out = b.data->cameras[i];
+        QStrCopy(out.name, record.m_name.Str(), sizeof out.name);
+        out.position = record.m_position;
+        out.targetPosition = record.m_target.m_position;
+        MDL_CAMERA_TRACKS(LOAD_ROW)
     }
+}
+
+// Geoset animations, indexed by their geoset: a binary file's geoset count
+// bounds the ids, a text file's largest id.
+void BuildGeosetAnims(Builder& b) {
+    const MDLDATA& d = b.d;
     uint32_t na = d.m_geosetAnims.Count();
-    data->geosets.SetCount(na);
-    anim->geosetStatus.SetCount(na);
-    uint32_t indexCount = binary ? d.m_geosets.Count() : 0;
+    b.data->geosets.SetCount(na);
+    b.anim->geosetStatus.SetCount(na);
+    uint32_t indexCount = b.binary ? d.m_geosets.Count() : 0;
     for (uint32_t k = 0; k < na; ++k) {
         uint32_t id = d.m_geosetAnims[k].m_geosetId;
-        if (!binary && id < 0x10000 && id + 1 > indexCount) {
+        if (!b.binary && id < 0x10000 && id + 1 > indexCount) {
             indexCount = id + 1;
         }
     }
-    data->geosetAnimIndex.SetCount(indexCount);
+    b.data->geosetAnimIndex.SetCount(indexCount);
     for (uint32_t i = 0; i < indexCount; ++i) {
-        data->geosetAnimIndex[i] = kNone;
+        b.data->geosetAnimIndex[i] = kNone;
     }
     for (uint32_t k = 0; k < na; ++k) {
         const MDLGEOSETANIMSECTION& g = d.m_geosetAnims[k];
@@ -469,48 +488,72 @@ HANIM__* AnimCreate(const MDLDATA& d, uint32_t flags, CStatus* status, bool bina
             b.Fail("Geoset animation names a geoset the model does not have.\n");
             break;
         }
-        data->geosetAnimIndex[g.m_geosetId] = k;
-        data->geosets[k].geosetId = g.m_geosetId;
-        LoadTrack(b, data->geosets[k].alpha, g.m_alphaKeys);
-        LoadTrack(b, data->geosets[k].color, g.m_colorKeys);
+        b.data->geosetAnimIndex[g.m_geosetId] = k;
+        b.data->geosets[k].geosetId = g.m_geosetId;
+        LoadTrack(b, b.data->geosets[k].alpha, g.m_alphaKeys);
+        LoadTrack(b, b.data->geosets[k].color, g.m_colorKeys);
     }
+}
+
+void BuildTextureAnims(Builder& b) {
+    const MDLDATA& d = b.d;
     uint32_t nt = d.m_textureAnims.Count();
-    data->texAnims.SetCount(nt);
-    anim->texAnimStatus.SetCount(nt);
+    b.data->texAnims.SetCount(nt);
+    b.anim->texAnimStatus.SetCount(nt);
     for (uint32_t i = 0; i < nt; ++i) {
-        LoadTrack(b, data->texAnims[i].translation, d.m_textureAnims[i].m_translationKeys);
-        LoadTrack(b, data->texAnims[i].rotation, d.m_textureAnims[i].m_rotationKeys);
-        LoadTrack(b, data->texAnims[i].scaling, d.m_textureAnims[i].m_scalingKeys);
+        LoadTrack(b, b.data->texAnims[i].translation, d.m_textureAnims[i].m_translationKeys);
+        LoadTrack(b, b.data->texAnims[i].rotation, d.m_textureAnims[i].m_rotationKeys);
+        LoadTrack(b, b.data->texAnims[i].scaling, d.m_textureAnims[i].m_scalingKeys);
     }
+}
+
+bool LayerAnimated(const MDLTEXLAYER& layer) {
+    return !layer.m_alphaKeys.Empty() || layer.m_textureIdKeys.Count() != 0;
+}
+
+// The animated material layers; a binary file keeps a status for every
+// layer, a text file for the animated ones.
+void BuildLayers(Builder& b) {
+    const MDLDATA& d = b.d;
     uint32_t layersTotal = 0, layersAnimated = 0;
     for (uint32_t m = 0; m < d.m_materials.Count(); ++m) {
         for (uint32_t l = 0; l < d.m_materials[m].m_layers.Count(); ++l) {
-            const MDLTEXLAYER& layer = d.m_materials[m].m_layers[l];
             ++layersTotal;
-            if (!layer.m_alphaKeys.Empty() || layer.m_textureIdKeys.Count() != 0) {
-                ++layersAnimated;
-            }
+            layersAnimated += LayerAnimated(d.m_materials[m].m_layers[l]) ? 1 : 0;
         }
     }
-    data->matLayers.SetCount(layersAnimated);
-    anim->layerStatus.SetCount(binary ? layersTotal : layersAnimated);
+    b.data->matLayers.SetCount(layersAnimated);
+    b.anim->layerStatus.SetCount(b.binary ? layersTotal : layersAnimated);
     uint32_t r = 0, next = 0;
     for (uint32_t m = 0; m < d.m_materials.Count(); ++m) {
         for (uint32_t l = 0; l < d.m_materials[m].m_layers.Count(); ++l, ++r) {
             const MDLTEXLAYER& layer = d.m_materials[m].m_layers[l];
-            if (layer.m_alphaKeys.Empty() && layer.m_textureIdKeys.Count() == 0) {
+            if (!LayerAnimated(layer)) {
                 continue;
             }
-            CAnimMaterialLayer& out = data->matLayers[next++];
+            CAnimMaterialLayer& out = b.data->matLayers[next++];
             out.layerIndex = r;
             LoadTrack(b, out.alpha, layer.m_alphaKeys);
             LoadUintTrack(b, out.textureId, layer.m_textureIdKeys);
         }
     }
+}
 
-    // Node objects in their fixed order of kinds.
-    TQFixedArray<uint32_t> map;
-    MdlBuildObjectIdTranslation(d, flags, map);
+// The `count` nodes of one kind: the generic part, then what `kind` adds.
+template <class Obj, class Record, class Kind>
+void BuildKind(Builder& b, CArray<Obj>& out, const TQGrowableArray<Record>& in, uint32_t count,
+               uint8_t type, const TQFixedArray<uint32_t>& map, Kind kind) {
+    for (uint32_t i = 0; i < count; ++i) {
+        SetNode(b, out[i], in[i], type, i, map);
+        kind(out[i], in[i]);
+    }
+}
+
+// The node objects in their fixed order of kinds, at the indexes `map`
+// gives their ids.
+void BuildNodes(Builder& b, const NodeCounts& c, uint32_t flags, const TQFixedArray<uint32_t>& map) {
+    const MDLDATA& d = b.d;
+    CAnimData* data = b.data;
     uint32_t split = 0;
     for (uint32_t i = 0; i < d.m_bones.Count(); ++i, ++split) {
         CAnimBoneObj& bone = data->bones[split];
@@ -524,80 +567,53 @@ HANIM__* AnimCreate(const MDLDATA& d, uint32_t flags, CStatus* status, bool bina
             bone.visibleGeoset = 255;
         }
     }
-    for (uint32_t i = 0; i < nLights; ++i) {
-        const MDLLIGHTSECTION& src = d.m_lights[i];
-        CAnimLightObj& light = data->lights[i];
-        SetNode(b, light, src, OBJ_TYPE_LIGHT, i, map);
-        if (Tracks(b)) {
-            LoadTrack(b, light.attenuationStart, src.m_attenuationStartKeys);
-            LoadTrack(b, light.attenuationEnd, src.m_attenuationEndKeys);
-            LoadTrack(b, light.color, src.m_colorKeys);
-            LoadTrack(b, light.intensity, src.m_intensityKeys);
-            LoadTrack(b, light.ambientColor, src.m_ambColorKeys);
-            LoadTrack(b, light.ambientIntensity, src.m_ambIntensityKeys);
-            LoadTrack(b, light.visibility, src.m_visibilityKeys);
-        }
-    }
-    for (uint32_t i = 0; i < nHelpers; ++i) {
-        SetNode(b, data->helpers[i], d.m_helpers[i], OBJ_TYPE_HELPER, i, map);
-    }
-    for (uint32_t i = 0; i < nAttach; ++i) {
-        CAnimModelObj& attachment = data->modelObjs[i];
-        SetNode(b, attachment, d.m_attachments[i], OBJ_TYPE_MODEL, i, map);
-        LoadTrack(b, attachment.visibility, d.m_attachments[i].m_visibilityKeys);
-        // A binary record gives the index; a text one takes its bone's.
-        attachment.visibleGeoset = binary ? d.m_attachments[i].m_geosetAnimIndex
-                                          : AttachmentGeosetAnim(d, d.m_attachments[i]);
-    }
-    for (uint32_t i = 0; i < nEmitters; ++i) {
-        const MDLPARTICLEEMITTER2& src = d.m_particleEmitters2[i];
-        CAnimEmitter2Obj& e = data->emitters[i];
-        SetNode(b, e, src, OBJ_TYPE_EMITTER2, i, map);
-        if (Tracks(b)) {
-            LoadTrack(b, e.emissionRate, src.m_emissionRateKeys);
-            LoadTrack(b, e.gravity, src.m_gravityKeys);
-            LoadTrack(b, e.latitude, src.m_latitudeKeys);
-            LoadTrack(b, e.longitude, src.m_longitudeKeys);
-            LoadTrack(b, e.speed, src.m_speedKeys);
-            LoadTrack(b, e.variation, src.m_variationKeys);
-            LoadTrack(b, e.length, src.m_lengthKeys);
-            LoadTrack(b, e.width, src.m_widthKeys);
-            LoadTrack(b, e.zSource, src.m_zSourceKeys);
-            LoadTrack(b, e.lifeSpan, src.m_lifeSpanKeys);
-            e.squirt = src.m_squirt;
-            LoadTrack(b, e.visibility, src.m_visibilityKeys);
-        }
-    }
-    for (uint32_t i = 0; i < nRibbons; ++i) {
-        const MDLRIBBONEMITTER& src = d.m_ribbonEmitters[i];
-        CAnimRibbonObj& ribbon = data->ribbons[i];
-        SetNode(b, ribbon, src, OBJ_TYPE_RIBBON, i, map);
-        if (Tracks(b)) {
-            LoadTrack(b, ribbon.heightAbove, src.m_heightAboveKeys);
-            LoadTrack(b, ribbon.heightBelow, src.m_heightBelowKeys);
-            LoadUintTrack(b, ribbon.texSlot, src.m_textureSlotKeys);
-            LoadTrack(b, ribbon.color, src.m_colorKeys);
-            LoadTrack(b, ribbon.alpha, src.m_alphaKeys);
-            LoadTrack(b, ribbon.visibility, src.m_visibilityKeys);
-        }
-    }
-    for (uint32_t i = 0; i < nEvents; ++i) {
-        CAnimEventObj& event = data->events[i];
-        SetNode(b, event, d.m_eventObjects[i], OBJ_TYPE_EVENT, i, map);
-        LoadEventTrack(b, event.eventTrack, d.m_eventObjects[i].m_eventKeys);
-    }
-    for (uint32_t i = 0; b.ok && i < n; ++i) {
+    BuildKind(b, data->lights, d.m_lights, c.lights, OBJ_TYPE_LIGHT, map,
+              [&](CAnimLightObj& out, const MDLLIGHTSECTION& record) {
+                  if (Tracks(b)) {
+                      MDL_LIGHT_TRACKS(LOAD_ROW)
+                  }
+              });
+    BuildKind(b, data->helpers, d.m_helpers, c.helpers, OBJ_TYPE_HELPER, map,
+              [](CAnimObj&, const MDLGENOBJECT&) {});
+    BuildKind(b, data->modelObjs, d.m_attachments, c.attachments, OBJ_TYPE_MODEL, map,
+              [&](CAnimModelObj& out, const MDLATTACHMENTSECTION& record) {
+                  MDL_ATTACHMENT_TRACKS(LOAD_ROW)
+                  // A binary record gives the index; a text one takes its bone's.
+                  out.visibleGeoset =
+                      b.binary ? record.m_geosetAnimIndex : AttachmentGeosetAnim(d, record);
+              });
+    BuildKind(b, data->emitters, d.m_particleEmitters2, c.emitters, OBJ_TYPE_EMITTER2, map,
+              [&](CAnimEmitter2Obj& out, const MDLPARTICLEEMITTER2& record) {
+                  if (Tracks(b)) {
+                      MDL_EMITTER2_TRACKS(LOAD_ROW)
+                      out.squirt = record.m_squirt;
+                  }
+              });
+    BuildKind(b, data->ribbons, d.m_ribbonEmitters, c.ribbons, OBJ_TYPE_RIBBON, map,
+              [&](CAnimRibbonObj& out, const MDLRIBBONEMITTER& record) {
+                  if (Tracks(b)) {
+                      MDL_RIBBON_TRACKS(LOAD_ROW)
+                  }
+              });
+    BuildKind(b, data->events, d.m_eventObjects, c.events, OBJ_TYPE_EVENT, map,
+              [&](CAnimEventObj& out, const MDLEVENTSECTION& record) {
+                  LoadEventTrack(b, out.eventTrack, record.m_eventKeys);
+              });
+    for (uint32_t i = 0; b.ok && i < c.Total(); ++i) {
         if (data->obj[i] == nullptr) {
             b.Fail("Object indexes of the animation have gaps.\n");
         }
     }
+}
 
-    // The hierarchy, in ascending object-id order.
+// Links every node under its parent, in ascending object-id order.
+void BuildHierarchy(Builder& b, const TQFixedArray<uint32_t>& map, uint32_t n) {
+    CAnimData* data = b.data;
     for (uint32_t id = 0; b.ok && id < map.Count(); ++id) {
         if (map[id] == kNone) {
             continue;
         }
-        const MDLGENOBJECT* src = d.Object(id);
+        const MDLGENOBJECT* src = b.d.Object(id);
         CAnimObj* node = map[id] < n ? data->obj[map[id]] : nullptr;
         if (src == nullptr || node == nullptr) {
             b.Fail("Object of the animation missing.\n");
@@ -614,12 +630,11 @@ HANIM__* AnimCreate(const MDLDATA& d, uint32_t flags, CStatus* status, bool bina
         }
         *data->obj[map[parent]]->children.New() = node;
     }
-    if (!b.ok) {
-        HandleClose(reinterpret_cast<HOBJECT__*>(handle));
-        return nullptr;
-    }
-    // Parents are linked by id, so a cycle is possible in a damaged file:
-    // every node must be reachable from a root exactly once.
+}
+
+// Parents are linked by id, so a cycle is possible in a damaged file: true
+// when every node is reachable from a root exactly once.
+bool IsTree(const CAnimData* data, uint32_t n) {
     uint32_t reached = 0;
     TQGrowableArray<CAnimObj*> stack;
     for (uint32_t i = 0; i < data->roots.Count(); ++i) {
@@ -633,12 +648,11 @@ HANIM__* AnimCreate(const MDLDATA& d, uint32_t flags, CStatus* status, bool bina
             *stack.New() = node->children[c];
         }
     }
-    if (reached != n) {
-        status->AddText(STATUS_FATAL, "Object hierarchy of the animation is not a tree.\n");
-        HandleClose(reinterpret_cast<HOBJECT__*>(handle));
-        return nullptr;
-    }
+    return reached == n;
+}
 
+// The instance's status pointers, the inherited flags and the data's flags.
+void Finish(CAnimData* data, CAnim* anim) {
     anim->ResolveStatusPtrs();
     for (uint32_t i = 0; i < data->roots.Count(); ++i) {
         ValidateInheritanceFlags(data->roots[i], 0);
@@ -651,53 +665,44 @@ HANIM__* AnimCreate(const MDLDATA& d, uint32_t flags, CStatus* status, bool bina
         }
     }
     data->flags |= FLAG_INITIALIZED;
-    return handle;
 }
 
-// The animation's chunks of a binary image, read into a parsed record in
-// file order (node objects are numbered in the order they are read). Key
-// tracks are checked but stay in the image, so the record lives no longer
-// than the image.
-bool MdxReadRecordChunks(const uint8_t* image, uint32_t size, MDLDATA* record, CStatus* status,
-                         bool* tracksInOrder) {
-    static const char* const s_tags[] = {"VERS", "MODL", "SEQS", "GLBS", "MTLS", "TEXS", "TXAN",
-                                         "GEOA", "BONE", "LITE", "HELP", "ATCH", "PREM", "PRE2",
-                                         "CAMS", "EVTS", "HTST", "RIBB"};
-    CMDLStatus sink(status);
-    uint32_t payload = 0;
-    const uint8_t* geos = MdxChunk(image, size, QFourCCLE("GEOS"), &payload);
-    // Only the geoset count matters here; the geosets have builders of their own.
-    record->m_geosets.SetCount(geos != nullptr && payload >= 4 ? std::min(QLoadU32(geos), 0x10000u) : 0);
-    // The light layout depends on the version, wherever its chunk stands.
-    if (const uint8_t* vers = MdxChunk(image, size, QFourCCLE("VERS"), &payload); vers && payload == 4) {
-        record->m_formatVersion = QLoadU32(vers);
+}  // namespace
+
+// Builds the animation of a parsed record; null when it is damaged (with a
+// message in `status`).
+HANIM__* AnimCreate(const MDLDATA& d, uint32_t flags, CStatus* status, bool binary) {
+    if (d.m_sequences.Count() > kMaxSequences || d.m_globalSequences.Count() > kMaxSequences) {
+        status->Add(STATUS_FATAL, "Too many sequences (%u) or global sequences (%u).\n",
+                    d.m_sequences.Count(), d.m_globalSequences.Count());
+        return nullptr;
     }
-    uint64_t at = 0;
-    while (at + 8 <= size) {
-        uint32_t tag = QLoadU32(image + at);
-        uint32_t chunk = QLoadU32(image + at + 4);
-        if (at + 8 + uint64_t(chunk) > size) {
-            break;
-        }
-        const uint8_t* payloadAt = image + at + 8;
-        at += 8 + uint64_t(chunk);
-        bool wanted = false;
-        for (const char* t : s_tags) {
-            wanted |= tag == QFourCCLE({t[0], t[1], t[2], t[3], 0});
-        }
-        if (!wanted || chunk == 0 || tag == QFourCCLE("VERS")) {
-            continue;
-        }
-        CMsgBuffer buf(payloadAt, chunk);
-        buf.KeepKeysInImage();
-        if (!MDL::CallBinReadHandler(tag, buf, chunk, record, sink) || buf.Overrun()) {
-            return false;
-        }
+    auto* data = new ("HANIMDATA", 0) CAnimData;
+    auto* anim = new ("HANIM", 0) CAnim;
+    anim->shared = HandleCreate(data, "HANIMDATA");
+    HANIM__* handle = AnimHandleCreate(anim);
+    Builder b{d, data, anim, (flags & 4) ? 1u : 4u, binary, status};
+    NodeCounts counts = CountNodes(d, flags);
+    SizeArrays(b, counts, flags);
+    BuildSequences(b);
+    BuildCameras(b);
+    BuildGeosetAnims(b);
+    BuildTextureAnims(b);
+    BuildLayers(b);
+    TQFixedArray<uint32_t> map;
+    MdlBuildObjectIdTranslation(d, flags, map);
+    BuildNodes(b, counts, flags, map);
+    BuildHierarchy(b, map, counts.Total());
+    if (b.ok && !IsTree(data, counts.Total())) {
+        status->AddText(STATUS_FATAL, "Object hierarchy of the animation is not a tree.\n");
+        b.ok = false;
     }
-    if (tracksInOrder != nullptr) {
-        *tracksInOrder = !sink.tracksOutOfOrder;
+    if (!b.ok) {
+        HandleClose(reinterpret_cast<HOBJECT__*>(handle));
+        return nullptr;
     }
-    return ReadObjectPtrs(record, sink) != 0;
+    Finish(data, anim);
+    return handle;
 }
 
 namespace {
@@ -717,15 +722,15 @@ bool MdxBuildAnimation(const uint8_t* image, uint32_t size, uint32_t loadFlags, 
                        CStatus* status, uint32_t depth) {
     (void)depth;  // a binary file names no animation file
     // A sequence chunk that is there must hold a sequence.
-    uint32_t payload = 0;
-    const uint8_t* seqs = MdxChunk(image, size, QFourCCLE("SEQS"), &payload);
-    if (seqs != nullptr && (payload < 4 || QLoadU32(seqs) == 0)) {
+    MDLBINCHUNK seqs;
+    if (MDLBinFindChunk(image, size, QFourCCLE("SEQS"), &seqs) &&
+        MDLBinChunkCount(image, size, QFourCCLE("SEQS")) == 0) {
         status->Add(STATUS_FATAL, "Error: The sequence section holds no sequences.\n");
         return false;
     }
     auto* record = new MDLDATA;
     bool inOrder = true;
-    bool ok = MdxReadRecordChunks(image, size, record, status, &inOrder);
+    bool ok = MDLBinReadRecord(image, size, record, status, &inOrder);
     if (ok && !inOrder) {
         status->Add(STATUS_FATAL, "Error: Key tracks of an animated object are out of their order.\n");
         ok = false;
@@ -835,33 +840,31 @@ uint32_t MdxBuildObjectIdTranslation(const uint8_t* image, uint32_t size, uint32
     // (the ids stored in the records are not used): chunk by chunk in file
     // order, record by record. Each node chunk begins with its count.
     static const struct {
-        const char* tag;
+        uint32_t tag;
         uint32_t mask, want;   // dropped when (animFlags & mask) == want
-    } s_nodes[] = {{"BONE", 0, 1}, {"LITE", 2, 2}, {"HELP", 0, 1}, {"ATCH", 0, 1}, {"PREM", 0, 0},
-                   {"PRE2", 0, 1}, {"EVTS", 0, 1}, {"HTST", 1, 0}, {"RIBB", 0, 1}};
-    uint32_t payload = 0;
-    uint32_t pivotCount = MdxChunk(image, size, QFourCCLE("PIVT"), &payload) != nullptr ? payload / 12 : 0;
+    } s_nodes[] = {{QFourCCLE("BONE"), 0, 1}, {QFourCCLE("LITE"), 2, 2}, {QFourCCLE("HELP"), 0, 1},
+                   {QFourCCLE("ATCH"), 0, 1}, {QFourCCLE("PREM"), 0, 0}, {QFourCCLE("PRE2"), 0, 1},
+                   {QFourCCLE("EVTS"), 0, 1}, {QFourCCLE("HTST"), 1, 0}, {QFourCCLE("RIBB"), 0, 1}};
+    MDLBINCHUNK chunk;
+    uint32_t pivotCount = MDLBinFindChunk(image, size, QFourCCLE("PIVT"), &chunk)
+                              ? chunk.size / MDL_BIN_PIVOT_BYTES
+                              : 0;
     TQGrowableArray<uint8_t> dropped;
-    uint32_t at = 0;
-    while (size - at >= 8 && at <= size) {
-        uint32_t bytes = QLoadU32(image + at + 4);
-        if (bytes > size - at - 8) {
-            break;
-        }
+    CMdlChunkCursor cursor(image, size);
+    while (cursor.Next(&chunk)) {
         for (const auto& node : s_nodes) {
-            if (std::memcmp(image + at, node.tag, 4) != 0 || bytes < 4) {
+            if (chunk.tag != node.tag || chunk.size < 4) {
                 continue;
             }
-            uint32_t count = QLoadU32(image + at + 8);
+            uint32_t count = MDLBinChunkCount(chunk);
             // A count beyond what the chunk can hold is damage the readers
             // report; the translation stops at the pivots' number.
-            count = count < bytes / 4 ? count : bytes / 4;
+            count = count < chunk.size / 4 ? count : chunk.size / 4;
             bool drop = (animFlags & node.mask) == node.want;
             for (uint32_t i = 0; i < count && dropped.Count() < 0x10000; ++i) {
                 *dropped.New() = drop ? 1 : 0;
             }
         }
-        at += 8 + bytes;
     }
     TQFixedArray<uint8_t> table;
     table.SetCount(pivotCount);

@@ -49,21 +49,6 @@ void TranslateObjects(TQFixedArray<uint32_t>& objects, const TQFixedArray<uint32
 
 }  // namespace
 
-const uint8_t* MdxChunk(const uint8_t* image, uint32_t size, uint32_t tag, uint32_t* payload) {
-    const uint8_t* word = MDLFileBinarySeek(image, size, tag);
-    if (word == nullptr) {
-        return nullptr;
-    }
-    *payload = QLoadU32(word);
-    return word + 4;
-}
-
-uint32_t MdxChunkCount(const uint8_t* image, uint32_t size, const char (&tag)[5]) {
-    uint32_t payload = 0;
-    const uint8_t* p = MdxChunk(image, size, QFourCCLE(tag), &payload);
-    return p != nullptr && payload >= 4 ? QLoadU32(p) : 0;
-}
-
 uint32_t AnimFlagsFromLoadFlags(uint32_t loadFlags) {
     uint32_t flags = 0;
     if (loadFlags & MODEL_LOAD_HIT_TESTS) flags |= 1;
@@ -74,19 +59,16 @@ uint32_t AnimFlagsFromLoadFlags(uint32_t loadFlags) {
 }
 
 bool MdxChooseComplex(const uint8_t* image, uint32_t size) {
-    uint32_t payload = 0;
-    if (MdxChunkCount(image, size, "MTLS") > 4) {
+    MDLBINCHUNK textures;
+    if (MDLBinChunkCount(image, size, QFourCCLE("MTLS")) > 4 ||
+        (MDLBinFindChunk(image, size, QFourCCLE("TEXS"), &textures) &&
+         textures.size / MDL_BIN_TEXTURE_BYTES > 4) ||
+        MDLBinChunkCount(image, size, QFourCCLE("GEOS")) > 5) {
         return true;
     }
-    if (MdxChunk(image, size, QFourCCLE("TEXS"), &payload) != nullptr && payload / 268 > 4) {
-        return true;
-    }
-    if (MdxChunkCount(image, size, "GEOS") > 5) {
-        return true;
-    }
-    for (const char* tag : {"LITE", "ATCH", "PRE2", "RIBB", "CAMS", "HTST"}) {
-        const char t[5] = {tag[0], tag[1], tag[2], tag[3], 0};
-        if (MdxChunkCount(image, size, t) != 0) {
+    for (uint32_t tag : {QFourCCLE("LITE"), QFourCCLE("ATCH"), QFourCCLE("PRE2"), QFourCCLE("RIBB"),
+                         QFourCCLE("CAMS"), QFourCCLE("HTST")}) {
+        if (MDLBinChunkCount(image, size, tag) != 0) {
             return true;
         }
     }
@@ -119,20 +101,60 @@ bool CheckBoneIndices(const CModelShared* shared, CStatus* status) {
     return true;
 }
 
+namespace {
+
+// The model's and the sequences' bounds of a record.
+void ApplyRecordExtents(const MDLDATA& data, CModelBase* model, CModelShared* shared) {
+    const CMdlBounds& b = data.m_model.m_bounds;
+    ApplyExtents(model, shared, BoundsFrom(b.m_minimumExtent, b.m_maximumExtent, b.m_boundsRadius),
+                 data.m_sequences.Count(), [&](uint32_t i) {
+                     const CMdlBounds& s = data.m_sequences[i].m_bounds;
+                     return BoundsFrom(s.m_minimumExtent, s.m_maximumExtent, s.m_boundsRadius);
+                 });
+}
+
+// The record's pivot points at the animation's object indexes (`map`, with
+// `dropped` ids left out).
+void ApplyRecordPivots(const MDLDATA& data, const TQFixedArray<uint32_t>& map, uint32_t dropped,
+                       CModelShared* shared) {
+    uint32_t count = data.m_pivotPoints.Count();
+    if (dropped == 0) {
+        shared->m_pivots.SetCount(count);
+        for (uint32_t i = 0; i < count; ++i) {
+            shared->m_pivots[i] = data.m_pivotPoints[i];
+        }
+        return;
+    }
+    shared->m_pivots.SetCount(count > dropped ? count - dropped : 0);
+    for (uint32_t i = 0; i < count && i < map.Count(); ++i) {
+        if (map[i] != 0xFFFFFFFFu && map[i] < shared->m_pivots.Count()) {
+            shared->m_pivots[map[i]] = data.m_pivotPoints[i];
+        }
+    }
+    TranslateObjects(shared->m_emitterObjects, map);
+    TranslateObjects(shared->m_ribbonObjects, map);
+}
+
+}  // namespace
+
 // ---------------------------------------------------------------------------
 // Fast path
 
 namespace {
 
+// The model chunk: the whole of it, or the load fails.
 bool MdxLoadGlobalProperties(const uint8_t* image, uint32_t size, uint32_t* loadFlags,
-                             CModelShared* shared, CStatus* status) {
-    uint32_t payload = 0;
-    const uint8_t* modl = MdxChunk(image, size, QFourCCLE("MODL"), &payload);
-    if (modl == nullptr || payload != 373) {
+                             CModelShared* shared, MDLDATA* record, CStatus* status) {
+    MDLBINCHUNK chunk;
+    if (!MDLBinFindChunk(image, size, QFourCCLE("MODL"), &chunk) ||
+        chunk.size != MDL_BIN_MODEL_BYTES) {
         status->Add(STATUS_FATAL, "Invalid MODL section detected in model.\n");
         return false;
     }
-    uint8_t flags = modl[368];
+    if (!MDLBinReadRecord(image, size, {QFourCCLE("MODL")}, record, status)) {
+        return false;
+    }
+    uint8_t flags = record->m_model.m_flags;
     shared->m_groundTrack = flags & 3;
     if (flags & 4) {
         *loadFlags &= ~MODEL_LOAD_NO_ANIMATION;
@@ -142,8 +164,8 @@ bool MdxLoadGlobalProperties(const uint8_t* image, uint32_t size, uint32_t* load
 
 void MdxReadNumMatrices(const uint8_t* image, uint32_t size, uint32_t loadFlags,
                         CModelShared* shared) {
-    uint32_t payload = 0;
-    if (MdxChunk(image, size, QFourCCLE("BONE"), &payload) == nullptr) {
+    MDLBINCHUNK chunk;
+    if (!MDLBinFindChunk(image, size, QFourCCLE("BONE"), &chunk)) {
         shared->m_numMatrices = 0;
         return;
     }
@@ -151,71 +173,39 @@ void MdxReadNumMatrices(const uint8_t* image, uint32_t size, uint32_t loadFlags,
         shared->m_numMatrices = 1;
         return;
     }
-    shared->m_numMatrices = MdxChunkCount(image, size, "BONE");
-    if ((loadFlags & MODEL_LOAD_HIT_TESTS) && MdxChunk(image, size, QFourCCLE("HTST"), &payload)) {
-        shared->m_numMatrices += MdxChunkCount(image, size, "HTST");
+    shared->m_numMatrices = MDLBinChunkCount(chunk);
+    if (loadFlags & MODEL_LOAD_HIT_TESTS) {
+        shared->m_numMatrices += MDLBinChunkCount(image, size, QFourCCLE("HTST"));
     }
-    if (MdxChunk(image, size, QFourCCLE("TXAN"), &payload) != nullptr) {
-        shared->m_numTexMatrices = MdxChunkCount(image, size, "TXAN");
+    if (MDLBinFindChunk(image, size, QFourCCLE("TXAN"), &chunk)) {
+        shared->m_numTexMatrices = MDLBinChunkCount(chunk);
     }
 }
 
-void MdxReadExtents(const uint8_t* image, uint32_t size, CModelBase* model, CModelShared* shared) {
-    uint32_t payload = 0;
-    const uint8_t* modl = MdxChunk(image, size, QFourCCLE("MODL"), &payload);
-    C3Vector lo(QLoadF32(modl + 344), QLoadF32(modl + 348), QLoadF32(modl + 352));
-    C3Vector hi(QLoadF32(modl + 356), QLoadF32(modl + 360), QLoadF32(modl + 364));
-    CBoundsData bounds = BoundsFrom(lo, hi, QLoadF32(modl + 340));
-    const uint8_t* seqs = MdxChunk(image, size, QFourCCLE("SEQS"), &payload);
-    uint32_t count = 0;
-    if (seqs != nullptr && payload >= 4) {
-        count = QLoadU32(seqs);
-        if (uint64_t(count) * 140 + 4 > payload) {
-            count = uint32_t((payload - 4) / 140);
-        }
+// Bounds: the model chunk is in `record` already; the sequences' join it.
+bool MdxReadExtents(const uint8_t* image, uint32_t size, CModelBase* model, CModelShared* shared,
+                    MDLDATA* record, CStatus* status) {
+    if (!MDLBinReadRecord(image, size, {QFourCCLE("SEQS")}, record, status)) {
+        return false;
     }
-    ApplyExtents(model, shared, bounds, count, [&](uint32_t i) {
-        const uint8_t* r = seqs + 4 + 140 * i;
-        return BoundsFrom(C3Vector(QLoadF32(r + 100), QLoadF32(r + 104), QLoadF32(r + 108)),
-                          C3Vector(QLoadF32(r + 112), QLoadF32(r + 116), QLoadF32(r + 120)),
-                          QLoadF32(r + 96));
-    });
+    ApplyRecordExtents(*record, model, shared);
+    return true;
 }
 
 bool MdxReadPositions(const uint8_t* image, uint32_t size, uint32_t loadFlags,
                       CModelShared* shared, CStatus* status) {
-    uint32_t payload = 0;
-    const uint8_t* pivots = MdxChunk(image, size, QFourCCLE("PIVT"), &payload);
-    if (pivots == nullptr) {
+    MDLBINCHUNK chunk;
+    if (!MDLBinFindChunk(image, size, QFourCCLE("PIVT"), &chunk)) {
         return true;
     }
-    if (payload % 12 != 0) {
-        status->Add(STATUS_FATAL, "Error: Section %s overran remaining buffer.\n", "Pivot");
+    MDLDATA record;
+    if (!MDLBinReadRecord(image, size, {QFourCCLE("PIVT")}, &record, status)) {
         return false;
     }
-    uint32_t count = payload / 12;
-    auto pivot = [&](uint32_t i) {
-        const uint8_t* p = pivots + 12 * i;
-        return C3Vector(QLoadF32(p), QLoadF32(p + 4), QLoadF32(p + 8));
-    };
     // Pivots follow the animation's object indexes, whatever the flags.
     TQFixedArray<uint32_t> map;
     uint32_t dropped = MdxBuildObjectIdTranslation(image, size, AnimFlagsFromLoadFlags(loadFlags), map);
-    if (dropped == 0) {
-        shared->m_pivots.SetCount(count);
-        for (uint32_t i = 0; i < count; ++i) {
-            shared->m_pivots[i] = pivot(i);
-        }
-    } else {
-        shared->m_pivots.SetCount(count > dropped ? count - dropped : 0);
-        for (uint32_t i = 0; i < count && i < map.Count(); ++i) {
-            if (map[i] != 0xFFFFFFFFu && map[i] < shared->m_pivots.Count()) {
-                shared->m_pivots[map[i]] = pivot(i);
-            }
-        }
-        TranslateObjects(shared->m_emitterObjects, map);
-        TranslateObjects(shared->m_ribbonObjects, map);
-    }
+    ApplyRecordPivots(record, map, dropped, shared);
     return true;
 }
 
@@ -227,7 +217,8 @@ bool BuildModelFromMdxData(const uint8_t* image, uint32_t size, CModelBase* mode
     if (image == nullptr || model == nullptr || shared == nullptr) {
         return false;
     }
-    if (!MdxLoadGlobalProperties(image, size, &loadFlags, shared, status)) {
+    MDLDATA record;
+    if (!MdxLoadGlobalProperties(image, size, &loadFlags, shared, &record, status)) {
         return false;
     }
     if (!MdxReadTextures(image, size, loadFlags, model, status) ||
@@ -268,8 +259,8 @@ bool BuildModelFromMdxData(const uint8_t* image, uint32_t size, CModelBase* mode
     if (damaged) {
         return false;
     }
-    MdxReadExtents(image, size, model, shared);
-    if (!MdxReadPositions(image, size, loadFlags, shared, status) ||
+    if (!MdxReadExtents(image, size, model, shared, &record, status) ||
+        !MdxReadPositions(image, size, loadFlags, shared, status) ||
         !CheckRibbonPivots(shared, status)) {
         return false;
     }
@@ -333,31 +324,11 @@ int BuildModelFromMdlData(const MDLDATA& data, CModelBase* model, CModelShared* 
         return 0;
     }
     shared->m_collision = CollisionDataCreate(data);
-    const CMdlBounds& b = data.m_model.m_bounds;
-    ApplyExtents(model, shared, BoundsFrom(b.m_minimumExtent, b.m_maximumExtent, b.m_boundsRadius),
-                 data.m_sequences.Count(), [&](uint32_t i) {
-                     const CMdlBounds& s = data.m_sequences[i].m_bounds;
-                     return BoundsFrom(s.m_minimumExtent, s.m_maximumExtent, s.m_boundsRadius);
-                 });
-    uint32_t count = data.m_pivotPoints.Count();
-    if (count != 0) {
+    ApplyRecordExtents(data, model, shared);
+    if (data.m_pivotPoints.Count() != 0) {
         TQFixedArray<uint32_t> map;
         uint32_t dropped = MdlBuildObjectIdTranslation(data, AnimFlagsFromLoadFlags(loadFlags), map);
-        if (dropped == 0) {
-            shared->m_pivots.SetCount(count);
-            for (uint32_t i = 0; i < count; ++i) {
-                shared->m_pivots[i] = data.m_pivotPoints[i];
-            }
-        } else {
-            shared->m_pivots.SetCount(count > dropped ? count - dropped : 0);
-            for (uint32_t i = 0; i < count && i < map.Count(); ++i) {
-                if (map[i] != 0xFFFFFFFFu && map[i] < shared->m_pivots.Count()) {
-                    shared->m_pivots[map[i]] = data.m_pivotPoints[i];
-                }
-            }
-            TranslateObjects(shared->m_emitterObjects, map);
-            TranslateObjects(shared->m_ribbonObjects, map);
-        }
+        ApplyRecordPivots(data, map, dropped, shared);
     }
     if (!CheckRibbonPivots(shared, status) ||
         (complex != nullptr && !MdlReadCameras(data, complex, status))) {

@@ -8,13 +8,11 @@
 #include <cstdint>
 
 #include "model/build/Model.h"
+#include "model/mdl/MDLBinary.h"
 
 //                      interface: helpers
 bool        ModelFloatToByte(float x, uint8_t* out);
 bool        GeosetColorFromFloats(float alpha, float r, float g, float b, CImVector* color);
-// The payload of a chunk and its size, or null.
-const uint8_t* MdxChunk(const uint8_t* image, uint32_t size, uint32_t tag, uint32_t* payload);
-uint32_t    MdxChunkCount(const uint8_t* image, uint32_t size, const char (&tag)[5]);
 
 //                      interface: steps
 bool        MdxReadTextures(const uint8_t* image, uint32_t size, uint32_t loadFlags,
@@ -83,13 +81,6 @@ HANIM__*    AnimCreate(const MDLDATA& data, uint32_t flags, CStatus* status, boo
 HANIM__*    AnimCreate(const char* path, uint32_t flags, CStatus* status);
 HANIM__*    GetAnim(const char* path);
 void        HashNewAnim(const char* path, HANIM__* anim);
-// The model-level and node chunks of a binary image (all but geosets and
-// collision) read into a parsed record in file order, ids resolved; its key
-// tracks point into the image, which must outlive the record.
-// `tracksInOrder`, when given, tells whether every record held its key
-// tracks in their order.
-bool        MdxReadRecordChunks(const uint8_t* image, uint32_t size, MDLDATA* record,
-                                CStatus* status, bool* tracksInOrder = nullptr);
 // Full alpha off for load flag 0x80.
 void        ModelApplyFullAlpha(CModelBase* model, uint32_t loadFlags);
 

@@ -10,7 +10,6 @@
 
 #include "model/build/Model.h"
 #include "model/build/ModelBuild.h"
-#include "model/mdl/MDLReader.h"
 #include "model/particles/ParticleSystem2.h"
 #include "model/particles/RibbonEmitter.h"
 
@@ -329,12 +328,12 @@ bool LoadRibbons(const MDLDATA& d, CModelComplex* model, CModelShared* shared, C
 
 bool MdxReadEmitters2(const uint8_t* image, uint32_t size, uint32_t loadFlags, CModelComplex* model,
                       CModelShared* shared, CStatus* status, uint32_t depth) {
-    uint32_t payload = 0;
-    if (MdxChunk(image, size, QFourCCLE("PRE2"), &payload) == nullptr) {
+    MDLBINCHUNK chunk;
+    if (!MDLBinFindChunk(image, size, QFourCCLE("PRE2"), &chunk)) {
         return true;
     }
     auto* record = new MDLDATA;
-    bool ok = MdxReadRecordChunks(image, size, record, status) &&
+    bool ok = MDLBinReadRecord(image, size, record, status) &&
               LoadEmitters(*record, loadFlags, model, shared, status, depth);
     delete record;
     return ok;
@@ -351,12 +350,12 @@ bool MdlReadLoadEmitters2(const MDLDATA& data, uint32_t loadFlags, CModelComplex
 bool MdxReadRibbonEmitters(const uint8_t* image, uint32_t size, uint32_t loadFlags,
                            CModelComplex* model, CModelShared* shared, CStatus* status) {
     (void)loadFlags;
-    uint32_t payload = 0;
-    if (MdxChunk(image, size, QFourCCLE("RIBB"), &payload) == nullptr) {
+    MDLBINCHUNK chunk;
+    if (!MDLBinFindChunk(image, size, QFourCCLE("RIBB"), &chunk)) {
         return true;
     }
     auto* record = new MDLDATA;
-    bool ok = MdxReadRecordChunks(image, size, record, status) && LoadRibbons(*record, model, shared, status);
+    bool ok = MDLBinReadRecord(image, size, record, status) && LoadRibbons(*record, model, shared, status);
     delete record;
     return ok;
 }

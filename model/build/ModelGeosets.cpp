@@ -16,9 +16,40 @@ uint32_t RecordBytes(uint32_t count) {
     return count * uint32_t(sizeof(CGeosetShared));
 }
 
-// The bytes of one file geoset's data block: 48V + 16B + 2I padded to 16.
-uint64_t FileDataBytes(uint32_t v, uint32_t b, uint32_t i) {
-    return uint64_t(v) * 48 + uint64_t(b) * 16 + (uint64_t(i) + 7) / 8 * 16;
+// The shared block of `count` geoset records followed by `dataBytes` of
+// their arrays, owned by `shared`; the records are cleared, the arrays too
+// when `clearData`.
+CGeosetShared* NewGeosetBlock(CModelShared* shared, uint32_t count, uint32_t dataBytes,
+                              bool clearData) {
+    uint32_t bytes = RecordBytes(count) + dataBytes;
+    auto* block = static_cast<uint8_t*>(IModelAllocA16(bytes != 0 ? bytes : 16, __FILE__, __LINE__));
+    std::memset(block, 0, clearData ? bytes : RecordBytes(count));
+    auto* records = reinterpret_cast<CGeosetShared*>(block);
+    for (uint32_t g = 0; g < count; ++g) {
+        new (records + g) CGeosetShared();
+    }
+    shared->m_geosets = records;
+    shared->m_numGeosets = count;
+    return records;
+}
+
+// Points a geoset's arrays (their counts set) at their places in the
+// block, from the cursor on: vertices, batches, indices padded to 16 bytes.
+void PlaceArrays(CGeosetShared& geoset, uint8_t*& cursor) {
+    geoset.vertices = reinterpret_cast<ModelVertex*>(cursor);
+    cursor += geoset.numVertices * 48;
+    geoset.batches = reinterpret_cast<MDLBATCH*>(cursor);
+    cursor += geoset.numBatches * 16;
+    geoset.primitiveIndices = reinterpret_cast<uint16_t*>(cursor);
+    cursor += (geoset.numPrimitiveIndices * 2 + 15) / 16 * 16;
+}
+
+// A vertex bound whole to the first matrix, as a model without animation
+// draws it.
+void BindToRoot(uint8_t* weights, uint8_t* bones) {
+    const uint8_t whole[4] = {255, 0, 0, 0};
+    std::memcpy(weights, whole, 4);
+    std::memset(bones, 0, 4);
 }
 
 // Validates one geoset's batches and indices against its own arrays.
@@ -68,126 +99,135 @@ bool ModelFloatToByte(float x, uint8_t* out) {
 // ---------------------------------------------------------------------------
 // Fast path
 
+namespace {
+
+// The geoset colours of the geoset animations; `count` geosets.
+bool LoadGeosetColors(const TQGrowableArray<MDLGEOSETANIMSECTION>& anims, uint32_t count,
+                      CModelBase* model, CStatus* status) {
+    for (uint32_t a = 0; a < anims.Count(); ++a) {
+        const MDLGEOSETANIMSECTION& anim = anims[a];
+        if (anim.m_geosetId >= count) {
+            status->Add(STATUS_FATAL, "Geoset animation names geoset %u of %u.\n", anim.m_geosetId,
+                        count);
+            return false;
+        }
+        CImVector color;
+        if (!GeosetColorFromFloats(anim.m_alpha, anim.m_color.c[2], anim.m_color.c[1],
+                                   anim.m_color.c[0], &color)) {
+            status->Add(STATUS_FATAL, "Geoset animation colour or alpha out of range.\n");
+            return false;
+        }
+        CGeosetColor& target = model->IsComplex()
+                                   ? static_cast<CModelComplex*>(model)->m_geosetColors[anim.m_geosetId]
+                                   : static_cast<CModelSimple*>(model)->m_geosetColors[anim.m_geosetId];
+        target.m_color = color;
+        target.m_animAlpha = anim.m_alpha;
+    }
+    return true;
+}
+
+// Sizes the instance's geoset colours; false for too many in a simple model.
+bool SizeGeosetColors(CModelBase* model, uint32_t count, CStatus* status) {
+    if (model->IsComplex()) {
+        static_cast<CModelComplex*>(model)->m_geosetColors.SetCount(count);
+        return true;
+    }
+    if (count > SIMPLE_MAX_GEOSETS) {
+        status->Add(STATUS_FATAL, "Too many geosets for a simple model.\n");
+        return false;
+    }
+    static_cast<CModelSimple*>(model)->m_geosetColors.SetCount(count);
+    return true;
+}
+
+// One geoset of the image into its place in the block.
+void CopyGeoset(const MDLBINGEOSET& src, uint32_t loadFlags, CGeosetShared& geoset,
+                uint8_t*& cursor) {
+    geoset.materialId = src.materialId;
+    geoset.center = src.center;
+    geoset.radius = src.radius;
+    geoset.selectionGroup = src.selectionGroup;
+    geoset.colorIndex = src.colorIndex;
+    geoset.flags = src.flags;
+    geoset.numVertices = src.numVertices;
+    geoset.numBatches = src.numBatches;
+    geoset.numPrimitiveIndices = src.numIndices;
+    PlaceArrays(geoset, cursor);
+    for (uint32_t v = 0; v < geoset.numVertices; ++v) {
+        MDLBINVERTEX vertex;
+        src.Vertex(v, &vertex);
+        if (loadFlags & MODEL_LOAD_NO_ANIMATION) {
+            BindToRoot(vertex.weights, vertex.bones);
+        }
+        ModelVertex& out = geoset.vertices[v];
+        out.position = vertex.position;
+        std::memcpy(out.weights, vertex.weights, 4);
+        std::memcpy(out.bones, vertex.bones, 4);
+        out.normal = vertex.normal;
+        out.texCoords[0] = vertex.texCoords[0];
+        out.texCoords[1] = vertex.texCoords[1];
+    }
+    for (uint32_t b = 0; b < geoset.numBatches; ++b) {
+        geoset.batches[b] = src.Batch(b);
+    }
+    for (uint32_t i = 0; i < geoset.numPrimitiveIndices; ++i) {
+        geoset.primitiveIndices[i] = src.Index(i);
+    }
+    for (uint32_t i = geoset.numPrimitiveIndices; (i * 2) % 16 != 0; ++i) {
+        geoset.primitiveIndices[i] = 0;
+    }
+}
+
+}  // namespace
+
 bool LoadAllGeosets(const uint8_t* image, uint32_t size, CModelBase* model, CModelShared* shared,
                     uint32_t loadFlags, CStatus* status, const uint8_t** after) {
     *after = nullptr;
-    const uint8_t* chunk = MDLFileBinarySeek(image, size, QFourCCLE("GEOS"));
-    if (chunk == nullptr) {
+    MDLBINCHUNK chunk;
+    if (!MDLBinFindChunk(image, size, QFourCCLE("GEOS"), &chunk)) {
         return true;
     }
-    uint32_t payload = QLoadU32(chunk);
-    const uint8_t* p = chunk + 4;
-    *after = p + payload;
-    if (payload < 4) {
+    *after = chunk.data + chunk.size;
+    CMdlBinGeosets geosets;
+    if (!geosets.Open(chunk.data, chunk.size)) {
         status->Add(STATUS_FATAL, "Error: Section %s overran remaining buffer.\n", "Geoset");
         return false;
     }
-    uint32_t count = QLoadU32(p);
-    const uint8_t* headers = p + 4;
-    if (uint64_t(count) * 64 > payload - 4) {
-        status->Add(STATUS_FATAL, "Error: Section %s overran remaining buffer.\n", "Geoset");
-        return false;
-    }
-    // Check every header's counts against the chunk before copying anything.
-    uint64_t fileData = 0;
+    uint32_t count = geosets.Count();
     uint64_t blockData = 0;
     for (uint32_t g = 0; g < count; ++g) {
-        const uint8_t* h = headers + 64 * g;
-        uint32_t v = QLoadU32(h + 36), b = QLoadU32(h + 44), i = QLoadU32(h + 52);
-        fileData += FileDataBytes(v, b, i);
-        blockData += uint64_t(v) * 48 + uint64_t(b) * 16 +
-                     (uint64_t(i) * 2 + 15) / 16 * 16;
+        uint32_t v = 0, b = 0, i = 0;
+        geosets.Counts(g, &v, &b, &i);
+        blockData += uint64_t(v) * 48 + uint64_t(b) * 16 + (uint64_t(i) * 2 + 15) / 16 * 16;
         if (v > 0xFFFF) {
             status->Add(STATUS_FATAL, "Geoset %u has more vertices than 16-bit indices reach.\n", g);
             return false;
         }
     }
-    if (4 + uint64_t(count) * 64 + fileData > payload || blockData > 0x7FFFFFFF) {
+    if (blockData > 0x7FFFFFFF) {
         status->Add(STATUS_FATAL, "Error: Section %s overran remaining buffer.\n", "Geoset");
         return false;
     }
-    if (model->IsComplex()) {
-        static_cast<CModelComplex*>(model)->m_geosetColors.SetCount(count);
-    } else {
-        if (count > SIMPLE_MAX_GEOSETS) {
-            status->Add(STATUS_FATAL, "Too many geosets for a simple model.\n");
-            return false;
-        }
-        static_cast<CModelSimple*>(model)->m_geosetColors.SetCount(count);
+    if (!SizeGeosetColors(model, count, status)) {
+        return false;
     }
-    uint32_t blockBytes = RecordBytes(count) + uint32_t(blockData);
-    auto* block = static_cast<uint8_t*>(IModelAllocA16(blockBytes != 0 ? blockBytes : 16, __FILE__,
-                                                       __LINE__));
     // Every byte of the data is written below; only the records and the
     // index padding need clearing.
-    std::memset(block, 0, RecordBytes(count));
-    auto* records = reinterpret_cast<CGeosetShared*>(block);
-    for (uint32_t g = 0; g < count; ++g) {
-        new (records + g) CGeosetShared();
-    }
-    shared->m_geosets = records;
-    shared->m_numGeosets = count;
-
-    uint8_t* cursor = block + RecordBytes(count);
-    const uint8_t* data = headers + 64 * count;
+    CGeosetShared* records = NewGeosetBlock(shared, count, uint32_t(blockData), false);
+    uint8_t* cursor = reinterpret_cast<uint8_t*>(records) + RecordBytes(count);
     uint32_t totalIndices = 0;
-    for (uint32_t g = 0; g < count; ++g) {
-        const uint8_t* h = headers + 64 * g;
-        CGeosetShared& geoset = records[g];
-        geoset.materialId = QLoadU32(h);
-        geoset.center = C3Vector(QLoadF32(h + 4), QLoadF32(h + 8), QLoadF32(h + 12));
-        geoset.radius = QLoadF32(h + 16);
-        geoset.selectionGroup = QLoadU32(h + 20);
-        geoset.colorIndex = QLoadU32(h + 24);
-        geoset.flags = QLoadU32(h + 28);
-        geoset.numVertices = QLoadU32(h + 36);
-        geoset.numBatches = QLoadU32(h + 44);
-        geoset.numPrimitiveIndices = QLoadU32(h + 52);
-        if (geoset.colorIndex >= count) {
+    MDLBINGEOSET src;
+    for (uint32_t g = 0; geosets.Next(&src); ++g) {
+        if (src.colorIndex >= count) {
             status->Add(STATUS_FATAL, "Geoset %u names geoset colour %u of %u.\n", g,
-                        geoset.colorIndex, count);
+                        src.colorIndex, count);
             return false;
         }
-        geoset.vertices = reinterpret_cast<ModelVertex*>(cursor);
-        cursor += geoset.numVertices * 48;
-        geoset.batches = reinterpret_cast<MDLBATCH*>(cursor);
-        cursor += geoset.numBatches * 16;
-        geoset.primitiveIndices = reinterpret_cast<uint16_t*>(cursor);
-        cursor += (geoset.numPrimitiveIndices * 2 + 15) / 16 * 16;
-        for (uint32_t v = 0; v < geoset.numVertices; ++v, data += 48) {
-            ModelVertex& vertex = geoset.vertices[v];
-            vertex.position = C3Vector(QLoadF32(data), QLoadF32(data + 4), QLoadF32(data + 8));
-            std::memcpy(vertex.weights, data + 12, 4);
-            std::memcpy(vertex.bones, data + 16, 4);
-            vertex.normal = C3Vector(QLoadF32(data + 20), QLoadF32(data + 24), QLoadF32(data + 28));
-            vertex.texCoords[0] = C2Vector(QLoadF32(data + 32), QLoadF32(data + 36));
-            vertex.texCoords[1] = C2Vector(QLoadF32(data + 40), QLoadF32(data + 44));
-            if (loadFlags & MODEL_LOAD_NO_ANIMATION) {
-                const uint8_t weights[4] = {255, 0, 0, 0};
-                std::memcpy(vertex.weights, weights, 4);
-                std::memset(vertex.bones, 0, 4);
-            }
-        }
-        for (uint32_t b = 0; b < geoset.numBatches; ++b, data += 16) {
-            MDLBATCH& batch = geoset.batches[b];
-            batch.m_primitiveType = QLoadI32(data);
-            batch.m_firstIndex = QLoadU32(data + 4);
-            batch.m_indexCount = QLoadU16(data + 8);
-            batch.m_minVertex = QLoadU16(data + 10);
-            batch.m_maxVertex = QLoadU16(data + 12);
-            batch.m_reserved = 0;
-        }
-        for (uint32_t i = 0; i < geoset.numPrimitiveIndices; ++i, data += 2) {
-            geoset.primitiveIndices[i] = QLoadU16(data);
-        }
-        for (uint32_t i = geoset.numPrimitiveIndices; (i * 2) % 16 != 0; ++i) {
-            geoset.primitiveIndices[i] = 0;
-        }
-        data += ((geoset.numPrimitiveIndices + 7) / 8 * 8 - geoset.numPrimitiveIndices) * 2;
-        if (!CheckGeoset(geoset, status)) {
+        CopyGeoset(src, loadFlags, records[g], cursor);
+        if (!CheckGeoset(records[g], status)) {
             return false;
         }
-        totalIndices += geoset.numPrimitiveIndices;
+        totalIndices += records[g].numPrimitiveIndices;
     }
     if (g_theGxDevicePtr != nullptr && totalIndices != 0 && totalIndices <= 0x1000000) {
         shared->m_indexPool = GxPoolCreate(GxPoolTarget_Index, GxPoolUsage_Static, totalIndices * 2);
@@ -207,51 +247,6 @@ bool LoadAllGeosets(const uint8_t* image, uint32_t size, CModelBase* model, CMod
     return true;
 }
 
-bool LoadAllGeosetAnims(const uint8_t* position, uint32_t bytes, CModelBase* model,
-                        CStatus* status) {
-    const uint8_t* chunk = MDLFileBinarySeek(position, bytes, QFourCCLE("GEOA"));
-    if (chunk == nullptr) {
-        return true;
-    }
-    uint32_t payload = QLoadU32(chunk);
-    const uint8_t* p = chunk + 4;
-    if (payload < 4) {
-        status->Add(STATUS_FATAL, "Error: Section %s overran remaining buffer.\n", "GeosetAnim");
-        return false;
-    }
-    uint32_t left = payload - 4;
-    p += 4;
-    uint32_t colors = model->IsComplex() ? static_cast<CModelComplex*>(model)->m_geosetColors.Count()
-                                         : static_cast<CModelSimple*>(model)->m_geosetColors.Count();
-    while (left != 0) {
-        uint32_t record = left >= 4 ? QLoadU32(p) : 0;
-        if (record < 28 || record > left) {
-            status->Add(STATUS_FATAL, "Error: Section %s overran remaining buffer.\n", "GeosetAnim");
-            return false;
-        }
-        uint32_t geosetId = QLoadU32(p + 4);
-        if (geosetId >= colors) {
-            status->Add(STATUS_FATAL, "Geoset animation names geoset %u of %u.\n", geosetId, colors);
-            return false;
-        }
-        float alpha = QLoadF32(p + 8);
-        CImVector color;
-        if (!GeosetColorFromFloats(alpha, QLoadF32(p + 12), QLoadF32(p + 16), QLoadF32(p + 20),
-                                   &color)) {
-            status->Add(STATUS_FATAL, "Geoset animation colour or alpha out of range.\n");
-            return false;
-        }
-        CGeosetColor& target = model->IsComplex()
-                                   ? static_cast<CModelComplex*>(model)->m_geosetColors[geosetId]
-                                   : static_cast<CModelSimple*>(model)->m_geosetColors[geosetId];
-        target.m_color = color;
-        target.m_animAlpha = alpha;
-        p += record;
-        left -= record;
-    }
-    return true;
-}
-
 bool MdxReadGeosets(const uint8_t* image, uint32_t size, uint32_t loadFlags, CModelBase* model,
                     CModelShared* shared, CStatus* status) {
     const uint8_t* after = nullptr;
@@ -261,7 +256,13 @@ bool MdxReadGeosets(const uint8_t* image, uint32_t size, uint32_t loadFlags, CMo
     if (after == nullptr) {
         return true;
     }
-    return LoadAllGeosetAnims(after, uint32_t(image + size - after), model, status);
+    // Geoset animations are looked for after the geosets only.
+    MDLDATA record;
+    uint32_t left = uint32_t(image + size - after);
+    if (!MDLBinReadRecord(after, left, {QFourCCLE("GEOA")}, &record, status)) {
+        return false;
+    }
+    return LoadGeosetColors(record.m_geosetAnims, shared->m_numGeosets, model, status);
 }
 
 // ---------------------------------------------------------------------------
@@ -274,20 +275,13 @@ void CreateGeoset(const MDLGEOSETSECTION& src, uint32_t index, uint32_t loadFlag
     geoset.numVertices = src.m_vertices.Count();
     geoset.numBatches = src.m_batches.Count();
     geoset.numPrimitiveIndices = src.m_indices.Count();
-    geoset.vertices = reinterpret_cast<ModelVertex*>(cursor);
-    cursor += geoset.numVertices * 48;
-    geoset.batches = reinterpret_cast<MDLBATCH*>(cursor);
-    cursor += geoset.numBatches * 16;
-    geoset.primitiveIndices = reinterpret_cast<uint16_t*>(cursor);
-    cursor += (geoset.numPrimitiveIndices * 2 + 15) / 16 * 16;
+    PlaceArrays(geoset, cursor);
     uint32_t sets = src.m_texCoordSets.Count();
     for (uint32_t v = 0; v < geoset.numVertices; ++v) {
         ModelVertex& vertex = geoset.vertices[v];
         vertex.position = src.m_vertices[v];
         if (loadFlags & MODEL_LOAD_NO_ANIMATION) {
-            const uint8_t weights[4] = {255, 0, 0, 0};
-            std::memcpy(vertex.weights, weights, 4);
-            std::memset(vertex.bones, 0, 4);
+            BindToRoot(vertex.weights, vertex.bones);
         } else {
             uint32_t w = v < src.m_boneWeights.Count() ? src.m_boneWeights[v] : 0;
             uint32_t b = v < src.m_boneIndices.Count() ? src.m_boneIndices[v] : 0;
@@ -371,27 +365,14 @@ bool MdlReadLoadGeosets(const MDLDATA& data, CModelBase* model, CModelShared* sh
             bytes += GetGeosetDataSize(v, b, i);
         }
     }
-    if (model->IsComplex()) {
-        static_cast<CModelComplex*>(model)->m_geosetColors.SetCount(count);
-    } else {
-        if (count > SIMPLE_MAX_GEOSETS) {
-            status->Add(STATUS_FATAL, "Too many geosets for a simple model.\n");
-            return false;
-        }
-        static_cast<CModelSimple*>(model)->m_geosetColors.SetCount(count);
+    if (!SizeGeosetColors(model, count, status)) {
+        return false;
     }
     if (count == 0) {
         return true;
     }
-    auto* block = static_cast<uint8_t*>(IModelAllocA16(uint32_t(bytes), __FILE__, __LINE__));
-    std::memset(block, 0, size_t(bytes));
-    auto* records = reinterpret_cast<CGeosetShared*>(block);
-    for (uint32_t g = 0; g < count; ++g) {
-        new (records + g) CGeosetShared();
-    }
-    shared->m_geosets = records;
-    shared->m_numGeosets = count;
-    uint8_t* cursor = block + RecordBytes(count);
+    CGeosetShared* records = NewGeosetBlock(shared, count, uint32_t(bytes) - RecordBytes(count), true);
+    uint8_t* cursor = reinterpret_cast<uint8_t*>(records) + RecordBytes(count);
     for (uint32_t g = 0; g < count; ++g) {
         const MDLGEOSETSECTION& src = data.m_geosets[g];
         if (lines && src.m_normals.Count() != 0) {
@@ -405,26 +386,7 @@ bool MdlReadLoadGeosets(const MDLDATA& data, CModelBase* model, CModelShared* sh
             return false;
         }
     }
-    for (uint32_t a = 0; a < data.m_geosetAnims.Count(); ++a) {
-        const MDLGEOSETANIMSECTION& anim = data.m_geosetAnims[a];
-        if (anim.m_geosetId >= count) {
-            status->Add(STATUS_FATAL, "Geoset animation names geoset %u of %u.\n", anim.m_geosetId,
-                        count);
-            return false;
-        }
-        CImVector color;
-        if (!GeosetColorFromFloats(anim.m_alpha, anim.m_color.c[2], anim.m_color.c[1],
-                                   anim.m_color.c[0], &color)) {
-            status->Add(STATUS_FATAL, "Geoset animation colour or alpha out of range.\n");
-            return false;
-        }
-        CGeosetColor& target = model->IsComplex()
-                                   ? static_cast<CModelComplex*>(model)->m_geosetColors[anim.m_geosetId]
-                                   : static_cast<CModelSimple*>(model)->m_geosetColors[anim.m_geosetId];
-        target.m_color = color;
-        target.m_animAlpha = anim.m_alpha;
-    }
-    return true;
+    return LoadGeosetColors(data.m_geosetAnims, count, model, status);
 }
 
 // ---------------------------------------------------------------------------
@@ -440,9 +402,7 @@ void BuildSimpleGeoset(uint32_t vertexCount, const C3Vector* positions, const C3
         vertex.normal = normals != nullptr ? normals[v] : C3Vector();
         vertex.texCoords[0] = texCoords != nullptr ? texCoords[v] : C2Vector();
         vertex.texCoords[1] = C2Vector();
-        const uint8_t weights[4] = {255, 0, 0, 0};
-        std::memcpy(vertex.weights, weights, 4);
-        std::memset(vertex.bones, 0, 4);
+        BindToRoot(vertex.weights, vertex.bones);
     }
     MDLBATCH& batch = geoset->batches[0];
     batch.m_primitiveType = int32_t(primType);

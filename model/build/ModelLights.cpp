@@ -90,48 +90,11 @@ bool SizeAttachments(CModelComplex* model, CModelShared* shared, uint32_t count,
 }  // namespace
 
 bool MdxReadLights(const uint8_t* image, uint32_t size, CModelComplex* model, CStatus* status) {
-    uint32_t payload = 0;
-    const uint8_t* p = MdxChunk(image, size, QFourCCLE("LITE"), &payload);
-    if (p == nullptr) {
-        return true;
-    }
-    uint32_t count = payload >= 4 ? QLoadU32(p) : 0;
-    // Each record holds at least its size, a generic part and the fixed data.
-    if (payload < 4 || uint64_t(count) * (4 + 96 + 44) > payload - 4) {
-        status->Add(STATUS_FATAL, "Error: Section %s overran remaining buffer.\n", "Light");
+    MDLDATA record;
+    if (!MDLBinReadRecord(image, size, {QFourCCLE("VERS"), QFourCCLE("LITE")}, &record, status)) {
         return false;
     }
-    model->m_lights.SetCount(count);
-    for (uint32_t i = 0; i < count; ++i) {
-        model->m_lights[i] = nullptr;  // a damaged record leaves the rest empty
-    }
-    const uint8_t* at = p + 4;
-    const uint8_t* end = p + payload;
-    for (uint32_t i = 0; i < count; ++i) {
-        model->m_lights[i] = nullptr;
-        uint32_t inclusive = uint32_t(end - at) >= 4 ? QLoadU32(at) : 0;
-        uint32_t part = uint32_t(end - at) >= 8 ? QLoadU32(at + 4) : 0;
-        if (part < 96) part = 96;
-        if (inclusive > uint32_t(end - at) || uint64_t(part) + 4 + 44 > inclusive) {
-            status->Add(STATUS_FATAL, "Error: Section %s overran remaining buffer.\n", "Light");
-            return false;
-        }
-        const uint8_t* f = at + 4 + part;
-        auto reversed = [](const uint8_t* q) {
-            return C3Color(QLoadF32(q + 8), QLoadF32(q + 4), QLoadF32(q));
-        };
-        if (!CreateGxLight(QLoadU32(f), reversed(f + 12), QLoadF32(f + 24), reversed(f + 28),
-                           QLoadF32(f + 40), &model->m_lights[i])) {
-            status->Add(STATUS_FATAL, "Light colour out of range.\n");
-            return false;
-        }
-        at += inclusive;
-    }
-    if (at != end) {
-        status->Add(STATUS_FATAL, "Error: Section %s overran remaining buffer.\n", "Light");
-        return false;
-    }
-    return true;
+    return MdlReadLoadLights(record, model, status);
 }
 
 bool MdlReadLoadLights(const MDLDATA& data, CModelComplex* model, CStatus* status) {
@@ -154,53 +117,11 @@ bool MdlReadLoadLights(const MDLDATA& data, CModelComplex* model, CStatus* statu
 bool MdxReadAttachments(const uint8_t* image, uint32_t size, uint32_t loadFlags,
                         CModelComplex* model, CModelShared* shared, CStatus* status,
                         uint32_t depth) {
-    uint32_t payload = 0;
-    const uint8_t* p = MdxChunk(image, size, QFourCCLE("ATCH"), &payload);
-    if (p == nullptr) {
-        return true;
-    }
-    uint32_t count = payload >= 8 ? QLoadU32(p) : 0;
-    if (payload < 8 || uint64_t(count) * (4 + 96 + 265) > payload - 8) {
-        status->Add(STATUS_FATAL, "Error: Section %s overran remaining buffer.\n", "Attachment");
+    MDLDATA record;
+    if (!MDLBinReadRecord(image, size, {QFourCCLE("ATCH")}, &record, status)) {
         return false;
     }
-    // The table is sized from the largest id the records hold, whatever the
-    // header says.
-    const uint8_t* end = p + payload;
-    uint32_t largest = 0;
-    const uint8_t* at = p + 8;
-    for (uint32_t i = 0; i < count; ++i) {
-        uint32_t inclusive = uint32_t(end - at) >= 4 ? QLoadU32(at) : 0;
-        uint32_t part = uint32_t(end - at) >= 8 ? QLoadU32(at + 4) : 0;
-        if (part < 96) part = 96;
-        if (inclusive > uint32_t(end - at) || uint64_t(part) + 4 + 265 > inclusive) {
-            status->Add(STATUS_FATAL, "Error: Section %s overran remaining buffer.\n", "Attachment");
-            return false;
-        }
-        uint32_t id = QLoadU32(at + 4 + part);
-        largest = id > largest ? id : largest;
-        at += inclusive;
-    }
-    if (at != end) {
-        status->Add(STATUS_FATAL, "Error: Section %s overran remaining buffer.\n", "Attachment");
-        return false;
-    }
-    if (count == 0 || !SizeAttachments(model, shared, count, largest, status)) {
-        return count == 0;
-    }
-    at = p + 8;
-    for (uint32_t i = 0; i < count; ++i) {
-        uint32_t part = QLoadU32(at + 4) < 96 ? 96 : QLoadU32(at + 4);
-        const uint8_t* f = at + 4 + part;
-        shared->m_attachmentIds[QLoadU32(f)] = i;
-        CMdlString<260> path;
-        path.SetField(f + 5, 260);
-        CMdlString<80> name;
-        name.SetField(at + 8, 80);
-        LinkNamedModel(path.Str(), name.Str(), loadFlags, model->m_attachments[i], status, depth);
-        at += QLoadU32(at);
-    }
-    return true;
+    return MdlReadAttachments(record, loadFlags, model, shared, status, depth);
 }
 
 bool MdlReadAttachments(const MDLDATA& data, uint32_t loadFlags, CModelComplex* model,

@@ -136,27 +136,11 @@ HTEXTURE__* LoadModelTexture(const char* path, uint32_t loadFlags, CGxTexFlags f
 
 bool MdxReadTextures(const uint8_t* image, uint32_t size, uint32_t loadFlags, CModelBase* model,
                      CStatus* status) {
-    uint32_t payload = 0;
-    const uint8_t* p = MdxChunk(image, size, QFourCCLE("TEXS"), &payload);
-    if (p == nullptr) {
-        return true;
-    }
-    if (payload % 268 != 0) {
-        status->Add(STATUS_FATAL, "Invalid TXTX section detected in model -- nonintegral number "
-                                  "of textures.\n");
+    MDLDATA record;
+    if (!MDLBinReadRecord(image, size, {QFourCCLE("TEXS")}, &record, status)) {
         return false;
     }
-    uint32_t count = payload / 268;
-    CModelTexture* slots = SizeTextures(model, count, status);
-    if (slots == nullptr && count != 0) {
-        return false;
-    }
-    for (uint32_t i = 0; i < count; ++i, p += 268) {
-        CMdlString<260> path;
-        path.SetField(p + 4, 260);
-        ProcessTexture(QLoadU32(p), path.Str(), QLoadU32(p + 264), loadFlags, status, slots[i]);
-    }
-    return true;
+    return MdlReadLoadTextures(record, loadFlags, model, status);
 }
 
 bool MdlReadLoadTextures(const MDLDATA& data, uint32_t loadFlags, CModelBase* model,
@@ -175,74 +159,11 @@ bool MdlReadLoadTextures(const MDLDATA& data, uint32_t loadFlags, CModelBase* mo
 
 bool MdxReadMaterials(const uint8_t* image, uint32_t size, uint32_t loadFlags, CModelBase* model,
                       CStatus* status) {
-    uint32_t payload = 0;
-    const uint8_t* p = MdxChunk(image, size, QFourCCLE("MTLS"), &payload);
-    if (p == nullptr) {
-        return true;
-    }
-    if (payload < 8) {
-        status->Add(STATUS_FATAL, "Error: Section %s overran remaining buffer.\n", "MaterialSection");
+    MDLDATA record;
+    if (!MDLBinReadRecord(image, size, {QFourCCLE("MTLS")}, &record, status)) {
         return false;
     }
-    uint32_t count = QLoadU32(p);
-    if (uint64_t(count) * 12 > payload - 8) {
-        status->Add(STATUS_FATAL, "Error: Section %s overran remaining buffer.\n", "MaterialSection");
-        return false;
-    }
-    HMATERIAL__** materials = SizeMaterials(model, count, status);
-    if (materials == nullptr && count != 0) {
-        return false;
-    }
-    uint32_t textures = TextureCount(model);
-    const uint8_t* end = p + payload;
-    const uint8_t* at = p + 8;
-    for (uint32_t m = 0; m < count; ++m) {
-        if (end - at < 12) {
-            status->Add(STATUS_FATAL, "Error: Section %s overran remaining buffer.\n", "Material");
-            return false;
-        }
-        uint32_t inclusive = QLoadU32(at);
-        uint32_t layers = QLoadU32(at + 8);
-        if (inclusive < 12 || inclusive > uint32_t(end - at) || uint64_t(layers) * 28 > inclusive - 12) {
-            status->Add(STATUS_FATAL, "Error: Section %s overran remaining buffer.\n", "Material");
-            return false;
-        }
-        auto* material = new (__FILE__, __LINE__) CMaterial;
-        auto* shared = new (__FILE__, __LINE__) CMaterialShared;
-        shared->m_priorityPlane = QLoadI32(at + 4);
-        material->m_layers.SetCount(layers);
-        shared->m_layers.SetCount(layers);
-        material->m_shared = MaterialSharedHandleCreate(shared);
-        materials[m] = MaterialHandleCreate(material);
-        const uint8_t* layer = at + 12;
-        const uint8_t* materialEnd = at + inclusive;
-        for (uint32_t l = 0; l < layers; ++l) {
-            uint32_t layerSize = materialEnd - layer >= 4 ? QLoadU32(layer) : 0;
-            if (layerSize < 28 || layerSize > uint32_t(materialEnd - layer)) {
-                status->Add(STATUS_FATAL, "Error: Section %s overran remaining buffer.\n", "TexLayer");
-                return false;
-            }
-            uint32_t textureId = QLoadU32(layer + 12);
-            if (textureId >= textures) {
-                status->Add(STATUS_FATAL, "Texture layer names texture %u of %u.\n", textureId,
-                            textures);
-                return false;
-            }
-            FillLayer(QLoadU32(layer + 4), QLoadU32(layer + 8), textureId, QLoadU32(layer + 16),
-                      QLoadU32(layer + 20), loadFlags, material->m_layers[l], shared->m_layers[l]);
-            if (!ModelFloatToByte(QLoadF32(layer + 24) * 255.0f, &material->m_layers[l].m_alpha)) {
-                status->Add(STATUS_FATAL, "Texture layer alpha out of range.\n");
-                return false;
-            }
-            layer += layerSize;
-        }
-        at += inclusive;
-    }
-    if (at != end) {
-        status->Add(STATUS_FATAL, "Error: Section %s overran remaining buffer.\n", "MaterialSection");
-        return false;
-    }
-    return true;
+    return MdlReadLoadMaterials(record, loadFlags, model, status);
 }
 
 bool MdlReadLoadMaterials(const MDLDATA& data, uint32_t loadFlags, CModelBase* model,

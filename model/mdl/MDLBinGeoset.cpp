@@ -1,123 +1,66 @@
 // Binary model files: geosets (GEOS) and geoset animations (GEOA).
 
 #include "base/Quarn.h"
+#include <cstring>
+
+#include "model/mdl/MDLBinary.h"
 #include "model/mdl/MDLReader.h"
 
 namespace {
 
-struct GeosetCounts {
-    uint32_t vertices;
-    uint32_t batches;
-    uint32_t indices;
-};
-
-// Bytes of one geoset's data block: vertices, batches, indices and the
-// padding of the index list to a multiple of 16 bytes.
-uint64_t DataBlockSize(const GeosetCounts& c) {
-    uint64_t indices = (uint64_t(c.indices) + 7) / 8 * 8;
-    return uint64_t(c.vertices) * 48 + uint64_t(c.batches) * 16 + indices * 2;
-}
-
-void ReadBinGeosetHeader(CMsgBuffer& buf, MDLGEOSETSECTION& geoset, GeosetCounts& counts) {
-    geoset.m_materialId = buf.GetUint();
-    C3Vector center = GetVector(buf);
-    float radius = buf.GetFloat();
-    geoset.m_bounds.m_boundsRadius = radius;
-    geoset.m_bounds.m_minimumExtent = C3Vector(center.x - radius, center.y - radius, center.z - radius);
-    geoset.m_bounds.m_maximumExtent = C3Vector(center.x + radius, center.y + radius, center.z + radius);
-    geoset.m_selectionGroup = buf.GetUint();
-    buf.GetUint();  // colour index, kept by the fast path only
-    geoset.m_flags = buf.GetUint();
-    buf.GetUint();
-    counts.vertices = buf.GetUint();
-    buf.GetUint();
-    counts.batches = buf.GetUint();
-    buf.GetUint();
-    counts.indices = buf.GetUint();
-    buf.GetUint();
-    buf.GetUint();
-}
-
-void SizeGeoset(MDLGEOSETSECTION& geoset, const GeosetCounts& c) {
-    geoset.m_vertices.SetCount(c.vertices);
-    geoset.m_normals.SetCount(c.vertices);
-    geoset.m_boneIndices.SetCount(c.vertices);
-    geoset.m_boneWeights.SetCount(c.vertices);
+// A record geoset from its place in the image (its second texture
+// coordinates and its colour index are the fast path's alone).
+void CopyGeoset(const MDLBINGEOSET& src, MDLGEOSETSECTION& geoset) {
+    geoset.m_materialId = src.materialId;
+    const C3Vector& c = src.center;
+    float r = src.radius;
+    geoset.m_bounds.m_boundsRadius = r;
+    geoset.m_bounds.m_minimumExtent = C3Vector(c.x - r, c.y - r, c.z - r);
+    geoset.m_bounds.m_maximumExtent = C3Vector(c.x + r, c.y + r, c.z + r);
+    geoset.m_selectionGroup = src.selectionGroup;
+    geoset.m_flags = src.flags;
+    uint32_t n = src.numVertices;
+    geoset.m_vertices.SetCount(n);
+    geoset.m_normals.SetCount(n);
+    geoset.m_boneIndices.SetCount(n);
+    geoset.m_boneWeights.SetCount(n);
     geoset.m_texCoordSets.SetCount(1);
-    geoset.m_texCoordSets[0].SetCount(c.vertices);
-    geoset.m_batches.SetCount(c.batches);
-    geoset.m_indices.SetCount(c.indices);
-}
-
-void ReadBinGeosetData(CMsgBuffer& buf, MDLGEOSETSECTION& geoset, const GeosetCounts& c) {
-    C2Vector* uv = geoset.m_texCoordSets[0].Ptr();
-    for (uint32_t i = 0; i < c.vertices; ++i) {
-        geoset.m_vertices[i] = GetVector(buf);
-        buf.GetData(&geoset.m_boneWeights[i], 4);
-        buf.GetData(&geoset.m_boneIndices[i], 4);
-        geoset.m_normals[i] = GetVector(buf);
-        uv[i].x = buf.GetFloat();
-        uv[i].y = buf.GetFloat();
-        buf.GetFloat();
-        buf.GetFloat();
+    geoset.m_texCoordSets[0].SetCount(n);
+    geoset.m_batches.SetCount(src.numBatches);
+    geoset.m_indices.SetCount(src.numIndices);
+    for (uint32_t i = 0; i < n; ++i) {
+        MDLBINVERTEX v;
+        src.Vertex(i, &v);
+        geoset.m_vertices[i] = v.position;
+        std::memcpy(&geoset.m_boneWeights[i], v.weights, 4);
+        std::memcpy(&geoset.m_boneIndices[i], v.bones, 4);
+        geoset.m_normals[i] = v.normal;
+        geoset.m_texCoordSets[0][i] = v.texCoords[0];
     }
-    for (uint32_t i = 0; i < c.batches; ++i) {
-        MDLBATCH& batch = geoset.m_batches[i];
-        batch.m_primitiveType = buf.GetInt();
-        batch.m_firstIndex = buf.GetUint();
-        batch.m_indexCount = buf.GetWord();
-        batch.m_minVertex = buf.GetWord();
-        batch.m_maxVertex = buf.GetWord();
-        buf.GetWord();
-        batch.m_reserved = 0;
+    for (uint32_t i = 0; i < src.numBatches; ++i) {
+        geoset.m_batches[i] = src.Batch(i);
     }
-    for (uint32_t i = 0; i < c.indices; ++i) {
-        geoset.m_indices[i] = buf.GetWord();
-    }
-    for (uint32_t i = c.indices; i % 8 != 0; ++i) {
-        buf.GetWord();
+    for (uint32_t i = 0; i < src.numIndices; ++i) {
+        geoset.m_indices[i] = src.Index(i);
     }
 }
 
 }  // namespace
 
 int MDL::ReadBinGeosets(CMsgBuffer& buf, uint32_t size, MDLDATA* data, CMDLStatus& status) {
-    if (size < 4) {
-        status.FatalOverran("Geoset", -1);
-        return 0;
-    }
-    const uint8_t* start = buf.Here();
-    uint32_t count = buf.GetUint();
     data->m_geosets.Clear();
-    if (uint64_t(count) * 64 > size - 4) {
+    CMdlBinGeosets geosets;
+    if (size > buf.Bytes() || !geosets.Open(buf.Here(), size)) {
         status.FatalOverran("Geoset", -1);
         return 0;
     }
-    // Every header's counts are checked against the chunk before anything is
-    // sized from them.
-    TQGrowableArray<GeosetCounts> counts;
-    counts.SetCount(count);
-    uint64_t dataBytes = 0;
-    for (uint32_t i = 0; i < count; ++i) {
-        const uint8_t* header = start + 4 + 64 * i;
-        counts[i] = {QLoadU32(header + 36), QLoadU32(header + 44), QLoadU32(header + 52)};
-        dataBytes += DataBlockSize(counts[i]);
+    data->m_geosets.Reserve(geosets.Count(), 0);
+    MDLBINGEOSET geoset;
+    while (geosets.Next(&geoset)) {
+        CopyGeoset(geoset, *data->m_geosets.New());
     }
-    if (4 + uint64_t(count) * 64 + dataBytes > size) {
-        status.FatalOverran("Geoset", -1);
-        return 0;
-    }
-    data->m_geosets.Reserve(count, 0);
-    for (uint32_t i = 0; i < count; ++i) {
-        MDLGEOSETSECTION* geoset = data->m_geosets.New();
-        GeosetCounts ignored;
-        ReadBinGeosetHeader(buf, *geoset, ignored);
-        SizeGeoset(*geoset, counts[i]);
-    }
-    for (uint32_t i = 0; i < count; ++i) {
-        ReadBinGeosetData(buf, data->m_geosets[i], counts[i]);
-    }
-    return buf.Overrun() ? 0 : 1;
+    buf.Skip(geosets.Used());
+    return 1;
 }
 
 namespace {

@@ -2,6 +2,7 @@
 // MTLS, TXAN, PIVT and CLID.
 
 #include "base/Quarn.h"
+#include "model/mdl/MDLBinary.h"
 #include "model/mdl/MDLReader.h"
 
 namespace {
@@ -79,7 +80,7 @@ int MDL::ReadBinVersion(CMsgBuffer& buf, uint32_t size, MDLDATA* data, CMDLStatu
 }
 
 int MDL::ReadBinModelGlobals(CMsgBuffer& buf, uint32_t size, MDLDATA* data, CMDLStatus& status) {
-    if (size != 373) {
+    if (size != MDL_BIN_MODEL_BYTES) {
         status.Add(STATUS_ERROR, "Invalid MODL section detected in model.\n");
         return 0;
     }
@@ -139,13 +140,13 @@ int MDL::ReadBinGlobalSequences(CMsgBuffer& buf, uint32_t size, MDLDATA* data,
 }
 
 int MDL::ReadBinTextures(CMsgBuffer& buf, uint32_t size, MDLDATA* data, CMDLStatus& status) {
-    if (size % 268 != 0) {
+    if (size % MDL_BIN_TEXTURE_BYTES != 0) {
         status.Add(STATUS_ERROR,
                    "Invalid TXTX section detected in model -- nonintegral number of textures.\n");
         return 0;
     }
-    data->m_textures.SetCount(size / 268);
-    for (uint32_t i = 0; i < size / 268; ++i) {
+    data->m_textures.SetCount(size / MDL_BIN_TEXTURE_BYTES);
+    for (uint32_t i = 0; i < size / MDL_BIN_TEXTURE_BYTES; ++i) {
         MDLTEXTURESECTION& texture = data->m_textures[i];
         texture.m_replaceableId = buf.GetUint();
         GetText(buf, texture.m_image);
@@ -241,12 +242,12 @@ int MDL::ReadBinTextureAnims(CMsgBuffer& buf, uint32_t size, MDLDATA* data, CMDL
 
 int MDL::ReadBinPivotPoints(CMsgBuffer& buf, uint32_t size, MDLDATA* data, CMDLStatus& status) {
     data->m_pivotPoints.Clear();
-    if (size % 12 != 0) {
+    if (size % MDL_BIN_PIVOT_BYTES != 0) {
         status.FatalOverran("Pivot", -1);
         return 0;
     }
-    data->m_pivotPoints.Reserve(size / 12, 0);
-    for (uint32_t i = 0; i < size / 12; ++i) {
+    data->m_pivotPoints.Reserve(size / MDL_BIN_PIVOT_BYTES, 0);
+    for (uint32_t i = 0; i < size / MDL_BIN_PIVOT_BYTES; ++i) {
         *data->m_pivotPoints.New() = GetVector(buf);
     }
     return 1;

@@ -5,6 +5,7 @@
 #include <type_traits>
 
 #include "base/Quarn.h"
+#include "model/MDLTracks.h"
 #include "model/mdl/MDLReader.h"
 
 namespace {
@@ -45,6 +46,13 @@ int ReadTrack(Track& track, CMsgBuffer& buf, uint32_t& used, CMDLStatus& status,
     return r;
 }
 
+// One row of a kind's track table, read when its tag is met (`record` and
+// `tag` name the record and the block's tag where it expands).
+#define MDL_READ_ROW(t, rec, anim, message, ...)                                                 \
+    if (tag == QFourCCLE(t)) {                                                                   \
+        return ReadTrack(record.rec, buf, used, status, message);                                \
+    }
+
 int ReadBinGenObject(MDLGENOBJECT& object, CMsgBuffer& buf, CMDLStatus& status, uint32_t& count) {
     if (buf.Bytes() < 96) {
         buf.MarkOverrun();
@@ -60,21 +68,11 @@ int ReadBinGenObject(MDLGENOBJECT& object, CMsgBuffer& buf, CMDLStatus& status, 
     object.m_parentId = buf.GetInt();
     object.m_flags = buf.GetUint();
     uint32_t used = 96;
+    MDLGENOBJECT& record = object;
     int ok = ReadBinBlocks(buf, inclusive, used, "Genobject keys", true, status, [&](uint32_t tag) {
-        if (tag == QFourCCLE("KGTR")) {
-            return ReadTrack(object.m_translationKeys, buf, used, status,
-                             "Could not read trans keys in gen object.\n");
-        }
-        if (tag == QFourCCLE("KGRT")) {
-            return ReadTrack(object.m_rotationKeys, buf, used, status,
-                             "Could not read rot keys in gen object.\n");
-        }
-        if (tag == QFourCCLE("KGSC")) {
-            return ReadTrack(object.m_scalingKeys, buf, used, status,
-                             "Could not read scale keys in gen object.\n");
-        }
+        MDL_GENOBJECT_TRACKS(MDL_READ_ROW)
         return -1;
-    }, "KGTRKGRTKGSC");
+    }, MDL_GENOBJECT_TRACKS(MDL_TRACK_TAG));
     if (!ok) {
         return 0;
     }
@@ -140,20 +138,11 @@ int ReadBinLight(CMsgBuffer& buf, MDLLIGHTSECTION& light, CMDLStatus& status, ui
         light.m_ambIntensity = buf.GetFloat();
     }
     used += fixed;
-    const FloatTrackRow rows[] = {
-        {QFourCCLE("KLAS"), &light.m_attenuationStartKeys, "Error reading light attenstart keys.\n"},
-        {QFourCCLE("KLAE"), &light.m_attenuationEndKeys, "Error reading light attenend keys.\n"},
-        {QFourCCLE("KLAI"), &light.m_intensityKeys, "Error reading light intensity keys.\n"},
-        {QFourCCLE("KLBI"), &light.m_ambIntensityKeys, "Error reading light intensity keys.\n"},
-        {QFourCCLE("KVIS"), &light.m_visibilityKeys, nullptr},
-    };
+    MDLLIGHTSECTION& record = light;
     int ok = ReadBinBlocks(buf, inclusive, used, "Lights", true, status, [&](uint32_t tag) {
-        if (tag == QFourCCLE("KLAC") || tag == QFourCCLE("KLBC")) {
-            auto& track = tag == QFourCCLE("KLAC") ? light.m_colorKeys : light.m_ambColorKeys;
-            return ReadTrack(track, buf, used, status, "Error reading light color keys.\n");
-        }
-        return ReadFloatRows(tag, buf, used, status, rows, 5);
-    }, "KLASKLAEKLACKLAIKLBCKLBIKVIS");
+        MDL_LIGHT_TRACKS(MDL_READ_ROW)
+        return -1;
+    }, MDL_LIGHT_TRACKS(MDL_TRACK_TAG));
     if (!ok) {
         return 0;
     }
@@ -177,11 +166,9 @@ int ReadBinAttachment(CMsgBuffer& buf, MDLATTACHMENTSECTION& attachment, CMDLSta
     attachment.m_geosetAnimIndex = buf.GetByte();
     GetText(buf, attachment.m_path);
     used += 265;
+    MDLATTACHMENTSECTION& record = attachment;
     int ok = ReadBinBlocks(buf, inclusive, used, "Attachment visKeys", true, status, [&](uint32_t tag) {
-        if (tag == QFourCCLE("KVIS")) {
-            return ReadTrack(attachment.m_visibilityKeys, buf, used, status,
-                             "Error reading visibility keys in attachment.\n");
-        }
+        MDL_ATTACHMENT_TRACKS(MDL_READ_ROW)
         return -1;
     });
     if (!ok) {
@@ -314,24 +301,11 @@ int ReadBinParticleEmitter2(CMsgBuffer& buf, MDLPARTICLEEMITTER2& e, CMDLStatus&
     }
     e.m_squirt = buf.GetUint();
     used += points * 12 + 4;
-    const FloatTrackRow rows[] = {
-        {QFourCCLE("KP2S"), &e.m_speedKeys, "Error reading speed portion of ParticleEmitter2.\n"},
-        {QFourCCLE("KP2R"), &e.m_variationKeys, "Error reading variation portion of ParticleEmitter2.\n"},
-        {QFourCCLE("KP2L"), &e.m_latitudeKeys, "Error reading latitude portion of ParticleEmitter2.\n"},
-        {QFourCCLE("KPLN"), &e.m_longitudeKeys, "Error reading longitude portion of ParticleEmitter2.\n"},
-        {QFourCCLE("KP2G"), &e.m_gravityKeys, "Error reading gravity portion of ParticleEmitter2.\n"},
-        {QFourCCLE("KLIF"), &e.m_lifeSpanKeys, nullptr},
-        {QFourCCLE("KP2E"), &e.m_emissionRateKeys,
-         "Error reading emission rate portion of ParticleEmitter2.\n"},
-        {QFourCCLE("KP2W"), &e.m_widthKeys, "Error reading width keys portion of ParticleEmitter2.\n"},
-        {QFourCCLE("KP2N"), &e.m_lengthKeys, "Error reading length keys portion of ParticleEmitter2.\n"},
-        {QFourCCLE("KP2Z"), &e.m_zSourceKeys, "Error reading zsource keys portion of ParticleEmitter2.\n"},
-        {QFourCCLE("KVIS"), &e.m_visibilityKeys,
-         "Error reading visibility keys portion of ParticleEmitter2.\n"},
-    };
+    MDLPARTICLEEMITTER2& record = e;
     int ok = ReadBinBlocks(buf, inclusive, used, "ParticleEmitters2", true, status, [&](uint32_t tag) {
-        return ReadFloatRows(tag, buf, used, status, rows, 11);
-    }, "KP2EKP2GKPLNKP2LKP2SKP2RKP2NKP2WKP2ZKVISKLIF");
+        MDL_EMITTER2_TRACKS(MDL_READ_ROW)
+        return -1;
+    }, MDL_EMITTER2_TRACKS(MDL_TRACK_TAG));
     if (!ok) {
         return 0;
     }
@@ -352,25 +326,11 @@ int ReadBinCamera(CMsgBuffer& buf, MDLCAMERASECTION& camera, CMDLStatus& status,
     camera.m_nearClip = buf.GetFloat();
     camera.m_target.m_position = GetVector(buf);
     uint32_t used = 120;
+    MDLCAMERASECTION& record = camera;
     int ok = ReadBinBlocks(buf, inclusive, used, "Camera", true, status, [&](uint32_t tag) {
-        if (tag == QFourCCLE("KCTR")) {
-            return ReadTrack(camera.m_translationKeys, buf, used, status,
-                             "Error reading translation keys in camera section.\n");
-        }
-        if (tag == QFourCCLE("KCRL")) {
-            return ReadTrack(camera.m_rollKeys, buf, used, status,
-                             "Error reading roll keys in camera section.\n");
-        }
-        if (tag == QFourCCLE("KTTR")) {
-            return ReadTrack(camera.m_target.m_translationKeys, buf, used, status,
-                             "Error reading target translation keys in camera section.\n");
-        }
-        if (tag == QFourCCLE("KVIS")) {
-            return ReadTrack(camera.m_visibilityKeys, buf, used, status,
-                             "Error reading visibility keys in camera section.\n");
-        }
+        MDL_CAMERA_TRACKS(MDL_READ_ROW)
         return -1;
-    }, "KCTRKCRLKTTRKVIS");
+    }, MDL_CAMERA_TRACKS(MDL_TRACK_TAG));
     if (!ok) {
         return 0;
     }
@@ -456,25 +416,11 @@ int ReadBinRibbon(CMsgBuffer& buf, MDLRIBBONEMITTER& ribbon, CMDLStatus& status,
     ribbon.m_materialId = buf.GetUint();
     ribbon.m_gravity = buf.GetFloat();
     used += 56;
-    const FloatTrackRow rows[] = {
-        {QFourCCLE("KRHA"), &ribbon.m_heightAboveKeys,
-         "Error reading height above portion of RibbonEmitter.\n"},
-        {QFourCCLE("KRHB"), &ribbon.m_heightBelowKeys, "Error reading height below of RibbonEmitter.\n"},
-        {QFourCCLE("KRAL"), &ribbon.m_alphaKeys, "Error reading alpha portion of RibbonEmitter.\n"},
-        {QFourCCLE("KVIS"), &ribbon.m_visibilityKeys,
-         "Error reading visibility keys portion of RibbonEmitter.\n"},
-    };
+    MDLRIBBONEMITTER& record = ribbon;
     int ok = ReadBinBlocks(buf, inclusive, used, "RibbonEmitters", true, status, [&](uint32_t tag) {
-        if (tag == QFourCCLE("KRCO")) {
-            return ReadTrack(ribbon.m_colorKeys, buf, used, status,
-                             "Error reading color portion of RibbonEmitter.\n");
-        }
-        if (tag == QFourCCLE("KRTX")) {
-            return ReadTrack(ribbon.m_textureSlotKeys, buf, used, status,
-                             "Error reading texture slot keys portion of RibbonEmitter.\n");
-        }
-        return ReadFloatRows(tag, buf, used, status, rows, 4);
-    }, "KRHAKRHBKRALKRCOKRTXKVIS");
+        MDL_RIBBON_TRACKS(MDL_READ_ROW)
+        return -1;
+    }, MDL_RIBBON_TRACKS(MDL_TRACK_TAG));
     if (!ok) {
         return 0;
     }

@@ -6,6 +6,7 @@
 
 #include "archive/Archive.h"
 #include "base/Quarn.h"
+#include "model/mdl/MDLBinary.h"
 #include "model/mdl/MDLReader.h"
 
 namespace {
@@ -378,19 +379,8 @@ const uint8_t* MDLFileBinarySeek(const uint8_t* image, uint32_t size, uint32_t t
         QErrSetLastError(87);
         return nullptr;
     }
-    uint64_t at = 0;
-    while (at + 8 <= size) {
-        uint32_t chunkTag = QLoadU32(image + at);
-        uint32_t chunkSize = QLoadU32(image + at + 4);
-        if (at + 8 + uint64_t(chunkSize) > size) {
-            return nullptr;
-        }
-        if (chunkTag == tag) {
-            return image + at + 4;
-        }
-        at += 8 + uint64_t(chunkSize);
-    }
-    return nullptr;
+    MDLBINCHUNK chunk;
+    return MDLBinFindChunk(image, size, tag, &chunk) ? chunk.data - 4 : nullptr;
 }
 
 void MDLFileBinaryUnload(uint8_t* image) {
