@@ -6,6 +6,7 @@
 // text ("event 176 12,0,1", "error 31", "chat 9 You receive loot."), so a
 // test compares a list of strings.
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <map>
@@ -187,6 +188,10 @@ public:
         imports.hasControl = [] { return s_current->hasControl; };
         imports.addTextEmote = [](uint64_t g, int32_t e, const char*) { Line("textEmote %llx %d", U(g), e); };
         imports.itemTextItem = [] { return s_current->itemTextItem; };
+        imports.isPartyMember = [](uint64_t g) {
+            return std::find(s_current->partyMembers.begin(), s_current->partyMembers.end(), g) !=
+                   s_current->partyMembers.end();
+        };
         imports.getGenderText = [](const char* key, int gender) -> const char* {
             auto it = s_current->genderTexts.find(std::string(key) + "/" + std::to_string(gender));
             return it != s_current->genderTexts.end() ? it->second.c_str() : nullptr;
@@ -227,6 +232,7 @@ public:
     bool hasControl = true;
     uint64_t itemTextItem = 0;
     std::map<std::string, std::string> genderTexts;  // "KEY/gender"
+    std::vector<uint64_t> partyMembers;               // isPartyMember
 
 private:
     static unsigned long long U(uint64_t v) { return static_cast<unsigned long long>(v); }
