@@ -59,8 +59,7 @@ struct PLAYERMODULE {
 };
 PLAYERMODULE s_player;
 
-// The module's messages in registration order. A row without a handler is
-// served by another module, which fills it when it is built beside this one.
+// The module's messages in registration order.
 const PLAYERMESSAGEROW kPlayerMessages[] = {
     {27, OnPlayerEvent},
     {35, OnPlayerEvent},

@@ -255,6 +255,13 @@ TEST_F(PlayerSession, TheWorldServerPlaysAShortSession) {
         }
     }
 
+    // A vendor with an item on the cursor buys it.
+    npc->m_unit[UNIT_NPC_FLAGS] = 0x4;
+    ui.cursorItem = 0x4000000000002D30ull;
+    hero->HandleInteraction(npc, false);
+    expected.push_back(RequestBytes(414, Le({{kNpc, 8}, {0x4000000000002D30ull, 8}, {0, 1}})));
+    EXPECT_EQ(ui.Matching("clearCursor"), std::vector<std::string>{"clearCursor 0"});
+
     // Inspection, tickets and a resurrection offer the server makes.
     CGPlayer_C::InspectPlayer(0);
     CGPlayer_C::InspectPlayer(kAlly);
@@ -283,7 +290,7 @@ TEST_F(PlayerSession, TheWorldServerPlaysAShortSession) {
     hero->TalkToSpiritHealer(0);
     expected.push_back(RequestBytes(538, Le({{kNpc, 8}})));
 
-    const std::set<uint32_t> ids = {114, 274, 346, 347, 377, 386, 388, 391, 392, 394, 396, 402, 411, 412,
+    const std::set<uint32_t> ids = {114, 274, 346, 347, 377, 386, 388, 391, 392, 394, 396, 402, 411, 412, 414,
                                     426, 427, 430, 435, 437, 441, 515, 517, 527, 533, 538, 570, 595, 621};
     ASSERT_TRUE(Pump([&] { return road.Sent(ids).size() >= expected.size(); }));
     EXPECT_EQ(road.Sent(ids), expected);

@@ -188,6 +188,14 @@ public:
         imports.hasControl = [] { return s_current->hasControl; };
         imports.addTextEmote = [](uint64_t g, int32_t e, const char*) { Line("textEmote %llx %d", U(g), e); };
         imports.itemTextItem = [] { return s_current->itemTextItem; };
+        imports.getCursorItem = [](uint64_t* item, uint64_t*, int32_t*, int32_t*) -> uint32_t {
+            *item = s_current->cursorItem;
+            return s_current->cursorItem != 0 ? CURSOR_ITEM : CURSOR_EMPTY;
+        };
+        imports.clearCursor = [](int unlock) {
+            s_current->cursorItem = 0;
+            Line("clearCursor %d", unlock);
+        };
         imports.isPartyMember = [](uint64_t g) {
             return std::find(s_current->partyMembers.begin(), s_current->partyMembers.end(), g) !=
                    s_current->partyMembers.end();
@@ -233,6 +241,7 @@ public:
     uint64_t itemTextItem = 0;
     std::map<std::string, std::string> genderTexts;  // "KEY/gender"
     std::vector<uint64_t> partyMembers;               // isPartyMember
+    uint64_t cursorItem = 0;                          // an item on the cursor
 
 private:
     static unsigned long long U(uint64_t v) { return static_cast<unsigned long long>(v); }
