@@ -59,7 +59,8 @@ struct PLAYERMODULE {
 };
 PLAYERMODULE s_player;
 
-// The module's messages in registration order.
+// The module's messages in registration order. A row without a handler is
+// served by another module, which fills it when it is built beside this one.
 const PLAYERMESSAGEROW kPlayerMessages[] = {
     {27, OnPlayerEvent},
     {35, OnPlayerEvent},
@@ -90,7 +91,7 @@ const PLAYERMESSAGEROW kPlayerMessages[] = {
     {297, CGPlayer_C::OnLearnedSpell},
     {298, CGPlayer_C::OnSupercededSpell},
     {309, OnPlayerEvent},
-    {332, OnCancelCombat},
+    {332, nullptr},  // OnCancelCombat
     {334, OnPlayerEvent},
     {335, OnPlayerEvent},
     {339, OnPlayerEvent},

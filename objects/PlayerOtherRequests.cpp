@@ -1,7 +1,7 @@
 // The player's remaining requests and answers: tickets, inspection,
 // resurrection offers and the soulstone, the attack command, vocal macros
-// and emotes, party member statistics, mirror timers, item text, proficiency
-// masks and the server's order to leave combat.
+// and emotes, party member statistics, mirror timers, item text and
+// proficiency masks.
 
 #include <cstring>
 
@@ -444,13 +444,6 @@ int OnProficiency(void*, uint32_t, uint32_t, CDataStore* msg) {
     }
     PlayerSetProficiency(itemClass, mask);
     ConsoleWriteA("Proficiency in item class %d set to %08x", COLOR_T(0), int(itemClass), unsigned(mask));
-    return 1;
-}
-
-int OnCancelCombat(void*, uint32_t, uint32_t, CDataStore*) {
-    if (CGPlayer_C* player = ActivePlayer()) {
-        player->CombatModeLeave();
-    }
     return 1;
 }
 

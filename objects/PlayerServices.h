@@ -243,7 +243,6 @@ int         OnReadItemResult(void* param, uint32_t msgId, uint32_t time, CDataSt
 int         OnPlayEmote(void* param, uint32_t msgId, uint32_t time, CDataStore* msg);
 int         OnInspectNotify(void* param, uint32_t msgId, uint32_t time, CDataStore* msg);
 int         OnProficiency(void* param, uint32_t msgId, uint32_t time, CDataStore* msg);
-int         OnCancelCombat(void* param, uint32_t msgId, uint32_t time, CDataStore* msg);
 int         OnResurrectRequest(void* param, uint32_t msgId, uint32_t time, CDataStore* msg);
 int         OnMirrorTimerEvent(void* param, uint32_t msgId, uint32_t time, CDataStore* msg);
 

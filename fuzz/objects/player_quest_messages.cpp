@@ -32,7 +32,7 @@ const ROW kRows[] = {
     {407, OnQuestUpdate},     {408, OnQuestUpdate},     {410, OnQuestConfirm},    {431, OnTrainerEvent},
     {434, OnTrainerEvent},    {423, OnPlayerEvent},     {429, OnPlayerEvent},     {544, OnPlayerEvent},
     {482, OnPlayerEvent},     {126, HandlePartyMemberStats}, {174, OnReadItemResult}, {175, OnReadItemResult},
-    {257, OnPlayEmote},       {275, OnInspectNotify},   {293, OnProficiency},     {332, OnCancelCombat},
+    {257, OnPlayEmote},       {275, OnInspectNotify},   {293, OnProficiency},
     {345, OnResurrectRequest}, {471, OnMirrorTimerEvent}, {472, OnMirrorTimerEvent}, {473, OnMirrorTimerEvent},
 };
 constexpr uint32_t kRowCount = sizeof kRows / sizeof kRows[0];

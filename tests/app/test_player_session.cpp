@@ -105,7 +105,10 @@ void Answers(WorldServerConfig& wc) {
     Bytes details = Cat({Le({{kGiver, 8}, {uint32_t(kQuest), 4}}), Str("Reed Toll"), Str("Cut the reeds."),
                          Str("Bring 5 reeds."), Le({{0, 4}}), ItemRecords({9101, 9102}), ItemRecords({9103}),
                          Le({{75, 4}, {0, 4}, {0, 4}})});
-    wc.replies[388] = {ServerMsg(390, details)};
+    // A quest the ally shares while the giver talks: the client answers busy.
+    Bytes shared = Cat({Le({{kAlly, 8}, {4102, 4}}), Str("Quiet Toll"), Str("Hush."), Str("Wait."), Le({{0, 4}}),
+                        ItemRecords({}), ItemRecords({}), Le({{0, 4}, {0, 4}, {0, 4}})});
+    wc.replies[388] = {ServerMsg(390, details), ServerMsg(390, shared)};
     wc.replies[391] = {ServerMsg(111, Str("Orlen"))};
     Bytes progress = Cat({Le({{kGiver, 8}, {uint32_t(kQuest), 4}}), Str("Reed Toll"), Str("Any reeds?"),
                           Le({{0, 4}, {0, 4}, {0, 4}, {0, 4}}), ItemRecords({8801}), Le({{1, 4}, {1, 4}, {1, 4}, {1, 4}})});
@@ -119,6 +122,7 @@ void Answers(WorldServerConfig& wc) {
                          Str("Study well.")});
     wc.replies[430] = {ServerMsg(431, trainer)};
     wc.replies[426] = {ServerMsg(423, Le({{1, 4}, {kFlightMaster, 8}, {3, 4}, {0x14, 8}, {0, 8}}))};
+    wc.replies[427] = {ServerMsg(429)};
     wc.replies[533] = {ServerMsg(345, Le({{kAlly, 8}, {1, 1}}))};
 }
 
@@ -197,6 +201,10 @@ TEST_F(PlayerSession, TheWorldServerPlaysAShortSession) {
     ASSERT_TRUE(Pump([&] { return !ui.Matching("event 271").empty(); }));
     EXPECT_EQ(PlayerQuestPanel().numChoices, 2u);
     EXPECT_EQ(PlayerQuestPanel().money, 75);
+    ASSERT_TRUE(Pump([&] { return !road.Sent({628}).empty(); }));
+    expected.push_back(RequestBytes(628, Le({{kAlly, 8}, {5, 1}})));
+    EXPECT_EQ(PlayerQuestPanel().npc, kGiver);
+    EXPECT_EQ(PlayerQuestPanel().questId, kQuest);
     CGPlayer_C::AcceptQuest(kGiver, kQuest);
     expected.push_back(RequestBytes(391, Le({{kGiver, 8}, {uint32_t(kQuest), 4}})));
     ASSERT_TRUE(Pump([&] { return !ui.Matching("partyInvite").empty(); }));
@@ -234,6 +242,10 @@ TEST_F(PlayerSession, TheWorldServerPlaysAShortSession) {
     EXPECT_EQ(ui.Matching("taxiMap"), std::vector<std::string>{"taxiMap f130000000002d14 3 14 0"});
     CGPlayer_C::StartTaxi(kFlightMaster, 3, 5);
     expected.push_back(RequestBytes(427, Le({{kFlightMaster, 8}, {3, 4}, {5, 4}})));
+    // A new flight path: every friendly flight master in sight is asked for its status.
+    ASSERT_TRUE(Pump([&] { return !road.Sent({424}).empty(); }));
+    expected.push_back(RequestBytes(424, Le({{kFlightMaster, 8}})));
+    EXPECT_EQ(ui.Matching("error " + std::to_string(gameerror::ERR_NEWTAXIPATH)).size(), 1u);
 
     // The first service of an NPC's flags.
     struct Service {
@@ -291,7 +303,7 @@ TEST_F(PlayerSession, TheWorldServerPlaysAShortSession) {
     expected.push_back(RequestBytes(538, Le({{kNpc, 8}})));
 
     const std::set<uint32_t> ids = {114, 274, 346, 347, 377, 386, 388, 391, 392, 394, 396, 402, 411, 412, 414,
-                                    426, 427, 430, 435, 437, 441, 515, 517, 527, 533, 538, 570, 595, 621};
+                                    424, 426, 427, 628, 430, 435, 437, 441, 515, 517, 527, 533, 538, 570, 595, 621};
     ASSERT_TRUE(Pump([&] { return road.Sent(ids).size() >= expected.size(); }));
     EXPECT_EQ(road.Sent(ids), expected);
     ClientDestroyGame(0, 0, 0);

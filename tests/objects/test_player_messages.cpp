@@ -78,9 +78,9 @@ TEST(PlayerMessageTable, HoldsEveryIdOnceInRisingOrder) {
     EXPECT_EQ(handlerOf(434), OnTrainerEvent);
     EXPECT_EQ(handlerOf(126), HandlePartyMemberStats);
     EXPECT_EQ(handlerOf(473), OnMirrorTimerEvent);
-    // Every row has its handler now.
+    // Every row has its handler but the combat module's 332.
     for (uint32_t i = 0; i < count; ++i) {
-        EXPECT_NE(rows[i].handler, nullptr) << rows[i].id;
+        EXPECT_EQ(rows[i].handler == nullptr, rows[i].id == 332) << rows[i].id;
     }
 }
 

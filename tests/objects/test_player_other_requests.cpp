@@ -1,5 +1,5 @@
 // The player's other answers and requests: party member statistics, item
-// text, proficiency masks, leaving combat, resurrection offers, mirror
+// text, proficiency masks, resurrection offers, mirror
 // timers, tickets, vocal macros and the attack command; counts and indices
 // past their tables are dropped.
 
@@ -296,13 +296,6 @@ TEST_F(AttackCommand, RefusalsComeInTheirOrder) {
     EXPECT_EQ(Hero()->OnAttackIconPressed(), 1);
     EXPECT_EQ(CGPlayer_C::CombatModeTarget(), kBoar);
     EXPECT_EQ(Hero()->OnAttackIconPressed(), 0);
-    EXPECT_FALSE(CGPlayer_C::IsInCombatMode());
-    // The server's order to leave combat.
-    m_ui.locked = kBoar;
-    EXPECT_EQ(Hero()->OnAttackIconPressed(), 1);
-    const uint8_t none[1] = {};
-    CDataStore store(none, 0);
-    EXPECT_EQ(OnCancelCombat(nullptr, 332, 0, &store), 1);
     EXPECT_FALSE(CGPlayer_C::IsInCombatMode());
 }
 
