@@ -539,10 +539,8 @@ void PlayerQuestChooseReward(int32_t itemId) {
 
 /// Closes the dialogue after a completion, failure or refusal.
 void PlayerQuestGiverFinished() {
-    const int32_t chosen = s_quest.panel.chosenItem;
     const bool open = s_quest.panel.state != QUESTPANEL_CLOSED;
     s_quest.panel = QUESTPANEL{};
-    s_quest.panel.chosenItem = chosen;
     if (open) {
         GameUISignalEvent(EVENT_QUEST_FINISHED);
     }
