@@ -279,6 +279,7 @@ TEST_F(PlayerSession, TheWorldServerPlaysAShortSession) {
     CGPlayer_C::InspectPlayer(kAlly);
     expected.push_back(RequestBytes(274, Le({{kAlly, 8}})));
     CGPlayer_C::AcceptResurrectRequest(1);  // no offer: nothing
+    hero->CreateGMTicket(2, "");  // no text: refused, nothing sent
     hero->CreateGMTicket(2, "The bridge is gone.");
     expected.push_back(RequestBytes(515, Cat({{2}, Le({{0, 4}, {0, 4}, {0, 4}}), Str("The bridge is gone."),
                                               Str("Reserved for future use")})));
@@ -296,6 +297,7 @@ TEST_F(PlayerSession, TheWorldServerPlaysAShortSession) {
 
     // A ghost at the spirit healer: asked to confirm, then confirmed.
     hero->m_playerData[PLAYER_BYTES_2] |= 0x10;
+    hero->TalkToSpiritHealer(0);  // no healer remembered: nothing sent
     npc->m_unit[UNIT_NPC_FLAGS] = 0x20;
     hero->HandleInteraction(npc, false);
     EXPECT_EQ(ui.Matching("event 368"), std::vector<std::string>{"event 368 120"});
