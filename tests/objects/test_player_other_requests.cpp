@@ -1,9 +1,10 @@
 // The player's other answers and requests: party member statistics, item
 // text, proficiency masks, resurrection offers, mirror
-// timers, tickets, vocal macros and the attack command; counts and indices
+// timers, tickets, vocal macros, the soulstone and the attack command; counts and indices
 // past their tables are dropped.
 
 #include "CombatWorld.h"
+#include "ItemWorld.h"
 #include "PlayerMsgFixture.h"
 #include "tools/dbc/DBCImage.h"
 
@@ -17,15 +18,6 @@ constexpr uint64_t kAlly = 0x0000000000000E01ull;
 constexpr uint64_t kStranger = 0x0000000000000E02ull;
 constexpr uint64_t kScroll = 0x4000000000000E03ull;
 constexpr uint64_t kOtherScroll = 0x4000000000000E04ull;
-
-template <class T>
-void Reload(ZynClientDB<T>& table, const std::vector<T>& rows) {
-    table.Free();
-    const std::vector<uint8_t> image = DBCImageOf(rows);
-    char error[256];
-    ASSERT_EQ(table.LoadFromMemory(image.data(), uint32_t(image.size()), error, sizeof error), DBLOAD_LOADED)
-        << error;
-}
 
 std::string E(uint32_t error) {
     return "error " + std::to_string(error);
@@ -297,6 +289,42 @@ TEST_F(AttackCommand, RefusalsComeInTheirOrder) {
     EXPECT_EQ(CGPlayer_C::CombatModeTarget(), kBoar);
     EXPECT_EQ(Hero()->OnAttackIconPressed(), 0);
     EXPECT_FALSE(CGPlayer_C::IsInCombatMode());
+}
+
+class Soulstone : public itemtest::ItemWorld {};
+
+TEST_F(Soulstone, TheStoneIsTheItemThatRaisesOnUse) {
+    // Spell 3101 raises the dead (effect 94), 3102 does not.
+    std::vector<SpellRec> spells(2);
+    spells[0].m_ID = 3101;
+    spells[0].m_Effect[1] = 94;
+    spells[1].m_ID = 3102;
+    spells[1].m_Effect[0] = 6;
+    Reload(g_spellDB, spells);
+    // A decoy that raises only when struck, and another use; then the stone.
+    ItemStats_C& decoy = Record({8102, 0, 0, 0, "Cracked Stone"});
+    decoy.m_spellID[0] = 3101;
+    decoy.m_spellTrigger[0] = 1;
+    decoy.m_spellID[1] = 3102;
+    ItemStats_C& stone = Record({8101, 0, 0, 0, "Soul Pebble"});
+    stone.m_spellID[2] = 3101;
+    constexpr uint64_t kDecoy = 0x4000000000000F01ull, kStone = 0x4000000000000F02ull;
+    {
+        objwrite::UpdateWriter w;
+        WriteItem(w, kDecoy, 8102, kHero, kHero);
+        WritePlayer(w, kHero, {{23, kDecoy}});
+        Apply(w);
+    }
+    ASSERT_NE(Hero(), nullptr);
+    EXPECT_EQ(Hero()->GetSoulstone(), nullptr);
+    EXPECT_EQ(Hero()->UseSoulstone(), 0);
+    {
+        objwrite::UpdateWriter w;
+        WriteItem(w, kStone, 8101, kHero, kHero);
+        w.Values(ID_PLAYER, kHero, SlotFields("PLAYER_FIELD_INV_SLOT_HEAD", 24, kStone));
+        Apply(w);
+    }
+    EXPECT_EQ(Hero()->GetSoulstone(), Item(kStone));
 }
 
 }  // namespace
