@@ -243,6 +243,7 @@ const CLIENTSTEP kGameStart[] = {
     {"CGGameObject_C::Initialize", [] { CGGameObject_C::Initialize(); }},
     {"PlayerClientInitialize", [] {
          PlayerStateInstallHooks();
+         PlayerNpcInstallHooks();
          PlayerClientInitialize();
      }},
     {"CGPlayer_C::Initialize", [] { CGPlayer_C::Initialize(); }},

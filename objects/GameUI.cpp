@@ -566,3 +566,75 @@ void GameUINamePlateDamageFeedback(uint64_t guid) {
         s_imports.namePlateDamageFeedback(guid);
     }
 }
+// quest givers, trainers, taxis and the other player requests
+
+void GameUISetInteractTarget(uint64_t guid, float rangeSq) {
+    if (s_imports.setInteractTarget != nullptr) {
+        s_imports.setInteractTarget(guid, rangeSq);
+    }
+}
+
+void GameUIConfirmAcceptQuest(int32_t questId, const char* title, uint64_t sharer) {
+    if (s_imports.confirmAcceptQuest != nullptr) {
+        s_imports.confirmAcceptQuest(questId, title, sharer);
+    }
+}
+
+bool GameUIIsQuestExpired(int32_t questId) {
+    return s_imports.isQuestExpired != nullptr && s_imports.isQuestExpired(questId);
+}
+
+uint32_t GameUIPluralIndex(int32_t count) {
+    return s_imports.pluralIndex != nullptr ? s_imports.pluralIndex(count) : 0;
+}
+
+void GameUISetTrainer(uint64_t trainer, int32_t type) {
+    if (s_imports.setTrainer != nullptr) {
+        s_imports.setTrainer(trainer, type);
+    }
+}
+
+void GameUISetupTaxiMap(uint64_t flightMaster, uint32_t node, uint64_t knownMask, uint64_t secondMask) {
+    if (s_imports.setupTaxiMap != nullptr) {
+        s_imports.setupTaxiMap(flightMaster, node, knownMask, secondMask);
+    }
+}
+
+uint64_t GameUIGossipNpc() {
+    return s_imports.gossipNpc != nullptr ? s_imports.gossipNpc() : 0;
+}
+
+void GameUIOpenResurrectRequest(const char* name) {
+    if (s_imports.openResurrectRequest != nullptr) {
+        s_imports.openResurrectRequest(name);
+    }
+}
+
+void GameUIDisplayItemText(uint64_t item, int translated) {
+    if (s_imports.displayItemText != nullptr) {
+        s_imports.displayItemText(item, translated);
+    }
+}
+
+void GameUITargetNearestEnemy(int flag) {
+    if (s_imports.targetNearestEnemy != nullptr) {
+        s_imports.targetNearestEnemy(flag);
+    }
+}
+
+bool GameUIHasControl() {
+    return s_imports.hasControl == nullptr || s_imports.hasControl();
+}
+
+void GameUIAddTextEmote(uint64_t speaker, int32_t textEmote, const char* target) {
+    if (s_imports.addTextEmote != nullptr) {
+        s_imports.addTextEmote(speaker, textEmote, target);
+    }
+}
+
+const char* GameUIFindGenderText(const char* key, int gender) {
+    if (s_imports.getGenderText != nullptr) {
+        return s_imports.getGenderText(key, gender);
+    }
+    return gender == 0 ? GameUIFindText(key) : nullptr;
+}

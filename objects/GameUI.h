@@ -164,6 +164,29 @@ struct GAMEUIIMPORTS {
     // damage flash of a unit's name plate.
     void        (*showCombatFeedbackAttackRoundInfo)(const ATTACKROUNDINFO& round) = nullptr;
     void        (*namePlateDamageFeedback)(uint64_t guid) = nullptr;
+    // quest givers, trainers, taxis and the other player requests (PlayerQuests, PlayerNpc, PlayerOtherRequests)
+    // A panel's interaction target (it closes beyond the squared range).
+    void        (*setInteractTarget)(uint64_t guid, float rangeSq) = nullptr;
+    // A shared quest to accept; whether a logged quest has run out (default no);
+    // the plural form 0 to 3 of a count's noun (default 0).
+    void        (*confirmAcceptQuest)(int32_t questId, const char* title, uint64_t sharer) = nullptr;
+    bool        (*isQuestExpired)(int32_t questId) = nullptr;
+    uint32_t    (*pluralIndex)(int32_t count) = nullptr;
+    // The trainer panel opens on a trainer (zero closes) and reads the
+    // services from PlayerTrainerServices; the flight map opens.
+    void        (*setTrainer)(uint64_t trainer, int32_t type) = nullptr;
+    void        (*setupTaxiMap)(uint64_t flightMaster, uint32_t node, uint64_t knownMask, uint64_t secondMask) = nullptr;
+    // The gossip window's NPC (default none).
+    uint64_t    (*gossipNpc)() = nullptr;
+    void        (*openResurrectRequest)(const char* name) = nullptr;
+    void        (*displayItemText)(uint64_t item, int translated) = nullptr;
+    void        (*targetNearestEnemy)(int flag) = nullptr;
+    // Whether the player controls its character (default yes).
+    bool        (*hasControl)() = nullptr;
+    void        (*addTextEmote)(uint64_t speaker, int32_t textEmote, const char* target) = nullptr;
+    // A key's text for a script gender (2 male, 3 female); null when it has
+    // none (default: the key's text for gender 0 only).
+    const char* (*getGenderText)(const char* key, int gender) = nullptr;
 };
 
 // Copies the table; null clears it.
@@ -310,5 +333,20 @@ void        GameUISpellAnimEvent(uint32_t tag, const char* rest, const float pos
 // floating combat text and victim feedback
 void        GameUIShowCombatFeedbackAttackRoundInfo(const ATTACKROUNDINFO& round);
 void        GameUINamePlateDamageFeedback(uint64_t guid);
+
+// quest givers, trainers, taxis and the other player requests
+void        GameUISetInteractTarget(uint64_t guid, float rangeSq);
+void        GameUIConfirmAcceptQuest(int32_t questId, const char* title, uint64_t sharer);
+bool        GameUIIsQuestExpired(int32_t questId);
+uint32_t    GameUIPluralIndex(int32_t count);
+void        GameUISetTrainer(uint64_t trainer, int32_t type);
+void        GameUISetupTaxiMap(uint64_t flightMaster, uint32_t node, uint64_t knownMask, uint64_t secondMask);
+uint64_t    GameUIGossipNpc();
+void        GameUIOpenResurrectRequest(const char* name);
+void        GameUIDisplayItemText(uint64_t item, int translated);
+void        GameUITargetNearestEnemy(int flag);
+bool        GameUIHasControl();
+void        GameUIAddTextEmote(uint64_t speaker, int32_t textEmote, const char* target);
+const char* GameUIFindGenderText(const char* key, int gender);
 
 #endif

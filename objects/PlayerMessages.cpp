@@ -71,21 +71,21 @@ const PLAYERMESSAGEROW kPlayerMessages[] = {
     {121, OnGroupNewLeader},
     {124, OnGroupDestroy},
     {125, OnGroupList},
-    {126, nullptr},  // HandlePartyMemberStats
+    {126, HandlePartyMemberStats},
     {127, OnGroupCommandResult},
     {131, OnGuildInvite},
     {134, OnGuildDecline},
     {136, OnGuildInfo},
     {146, OnGuildEvent},
     {147, OnGuildCommandResult},
-    {174, nullptr},  // OnReadItemResult
-    {175, nullptr},  // OnReadItemResult
+    {174, OnReadItemResult},
+    {175, OnReadItemResult},
     {248, OnPlayerEvent},
-    {257, nullptr},  // OnPlayEmote
+    {257, OnPlayEmote},
     {272, OnPlayerEvent},
     {273, OnPlayerEvent},
-    {275, nullptr},  // OnInspectNotify
-    {293, nullptr},  // OnProficiency
+    {275, OnInspectNotify},
+    {293, OnProficiency},
     {295, CGPlayer_C::OnActionButtons},
     {296, CGPlayer_C::OnInitialSpells},
     {297, CGPlayer_C::OnLearnedSpell},
@@ -97,7 +97,7 @@ const PLAYERMESSAGEROW kPlayerMessages[] = {
     {339, OnPlayerEvent},
     {341, OnPlayerEvent},
     {342, OnPlayerEvent},
-    {345, nullptr},  // OnResurrectRequest
+    {345, OnResurrectRequest},
     {350, OnLootEvent},
     {351, OnLootEvent},
     {352, OnLootEvent},
@@ -109,21 +109,21 @@ const PLAYERMESSAGEROW kPlayerMessages[] = {
     {365, OnPlayerEvent},
     {374, OnPlayerEvent},
     {375, CGPlayer_C::OnPetSpells},
-    {385, nullptr},  // OnQuestGiverEvent
-    {387, nullptr},  // OnQuestGiverEvent
-    {390, nullptr},  // OnQuestGiverEvent
-    {393, nullptr},  // OnQuestGiverEvent
-    {395, nullptr},  // OnQuestGiverEvent
-    {397, nullptr},  // OnQuestGiverEvent
-    {399, nullptr},  // OnQuestGiverEvent
-    {400, nullptr},  // OnQuestGiverEvent
-    {403, nullptr},  // OnQuestGiverEvent
-    {404, nullptr},  // OnQuestUpdate
-    {405, nullptr},  // OnQuestUpdate
-    {406, nullptr},  // OnQuestUpdate
-    {407, nullptr},  // OnQuestUpdate
-    {408, nullptr},  // OnQuestUpdate
-    {410, nullptr},  // OnQuestConfirm
+    {385, OnQuestGiverEvent},
+    {387, OnQuestGiverEvent},
+    {390, OnQuestGiverEvent},
+    {393, OnQuestGiverEvent},
+    {395, OnQuestGiverEvent},
+    {397, OnQuestGiverEvent},
+    {399, OnQuestGiverEvent},
+    {400, OnQuestGiverEvent},
+    {403, OnQuestGiverEvent},
+    {404, OnQuestUpdate},
+    {405, OnQuestUpdate},
+    {406, OnQuestUpdate},
+    {407, OnQuestUpdate},
+    {408, OnQuestUpdate},
+    {410, OnQuestConfirm},
     {413, OnVendorEvent},
     {415, OnVendorEvent},
     {418, OnVendorEvent},
@@ -132,8 +132,8 @@ const PLAYERMESSAGEROW kPlayerMessages[] = {
     {425, OnPlayerEvent},
     {428, OnPlayerEvent},
     {429, OnPlayerEvent},
-    {431, nullptr},  // OnTrainerEvent
-    {434, nullptr},  // OnTrainerEvent
+    {431, OnTrainerEvent},
+    {434, OnTrainerEvent},
     {436, OnPlayerEvent},
     {438, OnPlayerEvent},
     {440, OnPlayerEvent},
@@ -147,9 +147,9 @@ const PLAYERMESSAGEROW kPlayerMessages[] = {
     {463, OnLootEvent},
     {466, OnPlayerEvent},
     {467, OnPlayerEvent},
-    {471, nullptr},  // OnMirrorTimerEvent
-    {472, nullptr},  // OnMirrorTimerEvent
-    {473, nullptr},  // OnMirrorTimerEvent
+    {471, OnMirrorTimerEvent},
+    {472, OnMirrorTimerEvent},
+    {473, OnMirrorTimerEvent},
     {482, OnPlayerEvent},
     {488, CGPlayer_C::OnItemEvent},
     {489, CGPlayer_C::OnItemEvent},
@@ -433,10 +433,23 @@ uint32_t PlayerGetProficiency(uint32_t itemClass) {
     return itemClass < 16 ? s_player.proficiency[itemClass] : 0;
 }
 
-void PlayerSetProficiency(uint32_t itemClass, uint32_t subclassMask) {
+void PlayerSetProficiency(uint32_t itemClass, uint32_t mask) {
     if (itemClass < 16) {
-        s_player.proficiency[itemClass] = subclassMask;
+        s_player.proficiency[itemClass] = mask;
     }
+}
+
+void PlayerSetResurrectOffer(uint64_t offerer, uint32_t sickness) {
+    s_player.resurrectOfferer = offerer;
+    s_player.resurrectOfferSickness = sickness;
+}
+
+uint64_t PlayerResurrectOfferer() {
+    return s_player.resurrectOfferer;
+}
+
+uint32_t PlayerResurrectOfferSickness() {
+    return s_player.resurrectOfferSickness;
 }
 
 /// Stores the render flag; returns the previous one.
@@ -488,6 +501,7 @@ void PlayerClientShutdown() {
     }
     PlayerShutdownSounds();
     CGUnit_C::s_trackActions.loot = nullptr;
+    CGUnit_C::s_trackActions.interact = nullptr;
     AreaTriggersShutdown();
     for (PENDINGROLL& roll : s_player.rolls) {
         roll.used = false;
@@ -529,6 +543,9 @@ void PlayerServicesReset() {
     s_player.bind.valid = 0;
     CGPlayer_C::s_lastVendorListReceived = 0;
     CGPlayer_C::s_giftWrapItem = 0;
+    PlayerQuestsReset();
+    PlayerNpcReset();
+    PlayerOtherRequestsReset();
 }
 
 // --- the catch-all handler --------------------------------------------------

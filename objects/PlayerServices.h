@@ -128,4 +128,145 @@ int32_t            Player_C_GetPlayerRender();
 // denominations, largest first, zero parts left out.
 void               PlayerFormatMoney(uint32_t copper, char* out, uint32_t size);
 
+// ---- quest givers and quests, trainers, taxis and the other requests ----
+// (PlayerQuests.cpp, PlayerNpc.cpp, PlayerOtherRequests.cpp)
+constexpr uint32_t MAX_QUEST_GREETING      = 32;  // the greeting's status list
+constexpr uint32_t MAX_QUESTS_DISPLAYED    = 8;   // the panel's quests in all
+constexpr uint32_t MAX_QUESTS_IN_PROGRESS  = 7;
+constexpr uint32_t MAX_QUEST_PANEL_ITEMS   = 6;   // each of choices, rewards, required items
+constexpr uint32_t MAX_QUEST_OFFER_CHOICES = 6;   // stored from a details or reward offer
+constexpr uint32_t MAX_QUEST_OFFER_REWARDS = 4;
+constexpr uint32_t MAX_QUEST_EMOTES        = 4;
+constexpr uint32_t MAX_TRAINER_SERVICES    = 256;
+constexpr uint32_t MAX_ITEM_CLASSES        = 16;
+
+// An item of a quest offer as the server sends it.
+struct QUESTITEM {
+    int32_t     itemId = 0;
+    int32_t     count = 0;
+    int32_t     displayId = 0;
+};
+// One quest of a greeting.
+struct QUESTLISTENTRY {
+    int32_t     questId = 0;
+    int32_t     level = 0;
+    int32_t     status = 0;
+    char        title[64] = {};
+};
+enum QUESTPANELSTATE : int32_t {
+    QUESTPANEL_CLOSED = -1, QUESTPANEL_GREETING = 0, QUESTPANEL_DETAILS = 1, QUESTPANEL_PROGRESS = 2,
+    QUESTPANEL_REWARD = 3,
+};
+// The quest dialogue the interface shows.
+struct QUESTPANEL {
+    int32_t         state = QUESTPANEL_CLOSED;
+    uint64_t        npc = 0;
+    int32_t         questId = 0;
+    char            text[2048] = {};        // greeting, details, progress or reward text
+    char            title[512] = {};
+    char            objectives[2048] = {};
+    QUESTLISTENTRY  available[MAX_QUESTS_DISPLAYED];
+    uint32_t        numAvailable = 0;
+    QUESTLISTENTRY  inProgress[MAX_QUESTS_IN_PROGRESS];
+    uint32_t        numInProgress = 0;
+    QUESTITEM       choices[MAX_QUEST_PANEL_ITEMS];
+    uint32_t        numChoices = 0;
+    QUESTITEM       rewards[MAX_QUEST_PANEL_ITEMS];
+    uint32_t        numRewards = 0;
+    QUESTITEM       required[MAX_QUEST_PANEL_ITEMS];
+    uint32_t        numRequired = 0;
+    int32_t         money = 0;              // negative: what the quest costs
+    int32_t         rewardSpell = 0;
+    int32_t         closeOnDecline = 0;
+    bool            completable = false;
+    int32_t         chosenItem = 0;         // the reward item the player took
+};
+// The greeting's status list (the giver and up to 32 quests).
+struct QUESTSTATUSLIST {
+    uint64_t    giver = 0;
+    uint32_t    count = 0;
+    int32_t     questIds[MAX_QUEST_GREETING] = {};
+    int32_t     statuses[MAX_QUEST_GREETING] = {};
+    int32_t     levels[MAX_QUEST_GREETING] = {};
+};
+const QUESTPANEL&      PlayerQuestPanel();
+const QUESTSTATUSLIST& PlayerQuestStatusList();
+// The panel's answers to the player: the reward chosen (remembered for the
+// completion line), and the dialogue closed.
+void        PlayerQuestChooseReward(int32_t itemId);
+void        PlayerQuestGiverFinished();
+int32_t     PlayerQuestFailureReason();
+// Each module's state back to rest (the player's start and end).
+void        PlayerQuestsReset();
+void        PlayerNpcReset();
+void        PlayerOtherRequestsReset();
+
+// One service of a trainer's list.
+struct TRAINERSERVICE {
+    int32_t     spell = 0;
+    uint8_t     state = 0;
+    uint32_t    cost = 0;
+    int32_t     cost2 = 0;
+    int32_t     cost3 = 0;
+    uint8_t     level = 0;
+    uint32_t    skillLine = 0;
+    uint32_t    skillRank = 0;
+    int32_t     abilities[3] = {};
+};
+struct TRAINERLIST {
+    uint64_t        trainer = 0;
+    int32_t         type = 0;
+    uint32_t        count = 0;
+    TRAINERSERVICE  services[MAX_TRAINER_SERVICES];
+    char            greeting[512] = {};
+};
+const TRAINERLIST& PlayerTrainerServices();
+uint64_t    PlayerLastTrainerRequest();
+uint64_t    PlayerSpiritHealer();
+// The last taxi node message: the flight master, its node and the masks.
+struct TAXINODES {
+    uint32_t    showMap = 0;
+    uint64_t    flightMaster = 0;
+    uint32_t    currentNode = 0;
+    uint64_t    knownMask = 0;
+    uint64_t    secondMask = 0;
+};
+const TAXINODES& PlayerTaxiNodes();
+
+// Fills the hooks of the catch-all handler that these modules serve (taxi
+// nodes and statuses, the spirit healer, vocal macros) and the tracker's
+// arrival at an NPC; before the player's client start.
+void        PlayerNpcInstallHooks();
+
+int         OnQuestGiverEvent(void* param, uint32_t msgId, uint32_t time, CDataStore* msg);
+int         OnQuestUpdate(void* param, uint32_t msgId, uint32_t time, CDataStore* msg);
+int         OnQuestConfirm(void* param, uint32_t msgId, uint32_t time, CDataStore* msg);
+int         OnTrainerEvent(void* param, uint32_t msgId, uint32_t time, CDataStore* msg);
+int         HandlePartyMemberStats(void* param, uint32_t msgId, uint32_t time, CDataStore* msg);
+int         OnReadItemResult(void* param, uint32_t msgId, uint32_t time, CDataStore* msg);
+int         OnPlayEmote(void* param, uint32_t msgId, uint32_t time, CDataStore* msg);
+int         OnInspectNotify(void* param, uint32_t msgId, uint32_t time, CDataStore* msg);
+int         OnProficiency(void* param, uint32_t msgId, uint32_t time, CDataStore* msg);
+int         OnResurrectRequest(void* param, uint32_t msgId, uint32_t time, CDataStore* msg);
+int         OnMirrorTimerEvent(void* param, uint32_t msgId, uint32_t time, CDataStore* msg);
+
+// The party panel's record of a member's statistics.
+struct PARTYMEMBERSTATS {
+    uint64_t    guid = 0;
+    int32_t     health = 0, maxHealth = 0;
+    uint8_t     powerType = 0;
+    int32_t     power = 0, maxPower = 0;
+    int32_t     level = 0, zone = 0, extra = 0;
+    float       x = 0.0f, y = 0.0f, z = 0.0f;
+    int32_t     flags = 0;  // 0x1 online, 0x4 ghost, 0x8 PvP
+};
+// A member's record (made for every member of the party as the party
+// panel lists it); null for a GUID outside the party.
+const PARTYMEMBERSTATS* PlayerPartyMemberStats(uint64_t guid);
+// The pending resurrection offer (0 none) and its sickness byte.
+void        PlayerSetResurrectOffer(uint64_t offerer, uint32_t sickness);
+uint64_t    PlayerResurrectOfferer();
+uint32_t    PlayerResurrectOfferSickness();
+int         ResurrectHasSickness();
+
 #endif

@@ -14,6 +14,7 @@ class CGPetition;
 struct SpellRec;
 class CDataStore;
 struct EmotesTextRec;
+class QuestCache;
 class CGItem_C;
 class ItemStats_C;
 class CDataStore;
@@ -393,6 +394,41 @@ public:
     // What the world frame's camera follows: the far-sight object, else the
     // active player.
     static uint64_t     GetCameraTarget();
+    //                  quest givers and quests (objects/PlayerQuests.cpp)
+    static void         TalkToGossip(uint64_t giver);
+    static void         QueryQuest(uint64_t giver, int32_t quest);
+    static void         AcceptQuest(uint64_t giver, int32_t quest);
+    static void         CompleteQuest(uint64_t giver, int32_t quest);
+    static void         GiveQuestItems(uint64_t giver, int32_t quest);
+    static void         GetQuestReward(uint64_t giver, int32_t quest, int32_t choice);
+    static void         QuestLogRemoveQuest(uint8_t slot);
+    static void         PushQuestToParty(int32_t quest);
+    static void         AnswerQuestShare(uint64_t sharer, uint8_t result);
+    // Credits an item of a quest's requirements; true when the quest needs the item.
+    static bool         OnQuestItemLoot(const QuestCache* quest, int32_t item, int32_t count);
+
+    //                  trainers, taxis and NPC interaction (objects/PlayerNpc.cpp)
+    // Opens the first service an NPC offers; with the range flag a far NPC
+    // is walked to first.
+    void                HandleInteraction(CGUnit_C* unit, bool rangeFlag);
+    // A healer's GUID asks to confirm the experience loss; zero confirms.
+    void                TalkToSpiritHealer(uint64_t guid);
+    static void         TalkToTrainer(uint64_t guid);
+    static void         StartTaxi(uint64_t flightMaster, uint32_t sourceNode, uint32_t destinationNode);
+    void                ShowTaxiNodes(CDataStore* msg);
+
+    //                  other requests (objects/PlayerOtherRequests.cpp)
+    static void         InspectPlayer(uint64_t guid);
+    static void         AcceptResurrectRequest(uint8_t accept);
+    void                CreateGMTicket(uint8_t category, const char* text) const;
+    static void         UpdateGMTicket(uint8_t category, const char* text);
+    static void         GetGMTicket();
+    static void         DeleteGMTicket();
+    CGItem_C*           GetSoulstone() const;
+    int                 UseSoulstone();
+    int                 OnAttackIconPressed();
+    void                PlayVocalMacro(uint32_t category, uint32_t variation);
+    void                GetVoiceMacroString(uint32_t category, uint32_t variation, char* buffer, uint32_t size) const;
 };
 
 // Combat mode's start and end with the player module: the unit module's

@@ -6,6 +6,7 @@
 // text ("event 176 12,0,1", "error 31", "chat 9 You receive loot."), so a
 // test compares a list of strings.
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <map>
@@ -168,6 +169,46 @@ public:
         imports.unregisterScriptFunction = [](const char* name) {
             s_current->lines.push_back(std::string("unscript ") + name);
         };
+        // quest givers, trainers, taxis and other requests: "interact <guid>",
+        // "confirmQuest <id> <title> <sharer>", "trainer <guid> <type>",
+        // "taxiMap <guid> <node> <mask> <mask>", "resurrect <name>",
+        // "itemText <guid> <translated>", "nearestEnemy", "textEmote <guid> <emote>"
+        imports.setInteractTarget = [](uint64_t g, float) { Line("interact %llx", U(g)); };
+        imports.confirmAcceptQuest = [](int32_t q, const char* t, uint64_t g) {
+            Line("confirmQuest %d %s %llx", q, t, U(g));
+        };
+        imports.isQuestExpired = [](int32_t q) { return q != 0 && q == s_current->expiredQuest; };
+        imports.pluralIndex = [](int32_t n) { return n == 1 ? 0u : 1u; };
+        imports.setTrainer = [](uint64_t g, int32_t type) { Line("trainer %llx %d", U(g), type); };
+        imports.setupTaxiMap = [](uint64_t g, uint32_t node, uint64_t a, uint64_t b) {
+            Line("taxiMap %llx %u %llx %llx", U(g), node, U(a), U(b));
+        };
+        imports.gossipNpc = [] { return s_current->gossip; };
+        imports.openResurrectRequest = [](const char* name) { Line("resurrect %s", name); };
+        imports.displayItemText = [](uint64_t g, int t) { Line("itemText %llx %d", U(g), t); };
+        imports.targetNearestEnemy = [](int) {
+            Line("nearestEnemy");
+            s_current->locked = s_current->nearestEnemy;
+        };
+        imports.hasControl = [] { return s_current->hasControl; };
+        imports.addTextEmote = [](uint64_t g, int32_t e, const char*) { Line("textEmote %llx %d", U(g), e); };
+        imports.itemTextItem = [] { return s_current->itemTextItem; };
+        imports.getCursorItem = [](uint64_t* item, uint64_t*, int32_t*, int32_t*) -> uint32_t {
+            *item = s_current->cursorItem;
+            return s_current->cursorItem != 0 ? CURSOR_ITEM : CURSOR_EMPTY;
+        };
+        imports.clearCursor = [](int unlock) {
+            s_current->cursorItem = 0;
+            Line("clearCursor %d", unlock);
+        };
+        imports.isPartyMember = [](uint64_t g) {
+            return std::find(s_current->partyMembers.begin(), s_current->partyMembers.end(), g) !=
+                   s_current->partyMembers.end();
+        };
+        imports.getGenderText = [](const char* key, int gender) -> const char* {
+            auto it = s_current->genderTexts.find(std::string(key) + "/" + std::to_string(gender));
+            return it != s_current->genderTexts.end() ? it->second.c_str() : nullptr;
+        };
         GameUISetImports(&imports);
     }
     ~GameUIRecorder() {
@@ -197,6 +238,15 @@ public:
     uint64_t ignored = 0;
     uint32_t restStart = 0;
     uint32_t tradeMoney = 0;  // what the open trade offers
+    // quest givers, trainers, taxis and other requests
+    int32_t expiredQuest = 0;
+    uint64_t gossip = 0;
+    uint64_t nearestEnemy = 0;
+    bool hasControl = true;
+    uint64_t itemTextItem = 0;
+    std::map<std::string, std::string> genderTexts;  // "KEY/gender"
+    std::vector<uint64_t> partyMembers;               // isPartyMember
+    uint64_t cursorItem = 0;                          // an item on the cursor
 
 private:
     static unsigned long long U(uint64_t v) { return static_cast<unsigned long long>(v); }

@@ -71,7 +71,18 @@ TEST(PlayerMessageTable, HoldsEveryIdOnceInRisingOrder) {
     EXPECT_EQ(handlerOf(496), OnGuildEmblemActivate);
     EXPECT_EQ(handlerOf(296), CGPlayer_C::OnInitialSpells);
     EXPECT_EQ(handlerOf(585), OnSpellMissLog);
-    EXPECT_EQ(handlerOf(345), nullptr);  // resurrection requests: another module's
+    EXPECT_EQ(handlerOf(345), OnResurrectRequest);
+    EXPECT_EQ(handlerOf(387), OnQuestGiverEvent);
+    EXPECT_EQ(handlerOf(408), OnQuestUpdate);
+    EXPECT_EQ(handlerOf(410), OnQuestConfirm);
+    EXPECT_EQ(handlerOf(434), OnTrainerEvent);
+    EXPECT_EQ(handlerOf(126), HandlePartyMemberStats);
+    EXPECT_EQ(handlerOf(473), OnMirrorTimerEvent);
+    EXPECT_EQ(handlerOf(332), OnCancelCombat);
+    // Every row has its handler.
+    for (uint32_t i = 0; i < count; ++i) {
+        EXPECT_NE(rows[i].handler, nullptr) << rows[i].id;
+    }
 }
 
 struct EventCase {
