@@ -552,3 +552,11 @@ void GameUIHealingFeedback(uint64_t guid, int32_t amount) {
         s_imports.healingFeedback(guid, amount);
     }
 }
+
+// object manager
+
+void GameUIPartyRemoveActivePlayer(uint64_t guid) {
+    if (s_imports.partyRemoveActivePlayer != nullptr) {
+        s_imports.partyRemoveActivePlayer(guid);
+    }
+}

@@ -157,6 +157,10 @@ struct GAMEUIIMPORTS {
                                      float param) = nullptr;
     void        (*destroyShardVisual)(void* visual) = nullptr;
     void        (*spellAnimEvent)(uint32_t tag, const char* rest, const float position[3], uint32_t value) = nullptr;
+    // object manager (ObjUpdate)
+    // The party's member slots give up the new active player's GUID: each
+    // slot holding it is emptied, with its event and name colour refresh.
+    void        (*partyRemoveActivePlayer)(uint64_t guid) = nullptr;
 };
 
 // Copies the table; null clears it.
@@ -300,5 +304,8 @@ void        GameUICancelAura(int32_t spell);
 void*       GameUICreateShardVisual(const float position[3], float radius, int32_t spell, uint8_t kind, float param);
 void        GameUIDestroyShardVisual(void* visual);
 void        GameUISpellAnimEvent(uint32_t tag, const char* rest, const float position[3], uint32_t value);
+
+// object manager
+void        GameUIPartyRemoveActivePlayer(uint64_t guid);
 
 #endif

@@ -9,6 +9,7 @@
 
 #include "archive/Archive.h"
 #include "net/NetClient.h"
+#include "objects/GameUI.h"
 #include "objects/ObjMgrInternal.h"
 #include "objects/Player_C.h"
 #include "screen/Screen.h"
@@ -497,7 +498,10 @@ void ApplyUpdate(const uint8_t* bytes, uint32_t size, uint32_t msgId, uint32_t t
         object->m_reenableLink.Unlink();
         object->PostReenable();
     }
-    (void)activePlayer;  // the party's member list joins with the game interface
+    // A new active player leaves the party's member slots it may have held.
+    if (mgr->activePlayer != activePlayer) {
+        GameUIPartyRemoveActivePlayer(mgr->activePlayer);
+    }
 }
 
 }  // namespace

@@ -163,6 +163,8 @@ public:
         imports.unregisterScriptFunction = [](const char* name) {
             s_current->lines.push_back(std::string("unscript ") + name);
         };
+        // object manager: "partyRemoveActive <guid>"
+        imports.partyRemoveActivePlayer = [](uint64_t g) { Line("partyRemoveActive %llx", U(g)); };
         GameUISetImports(&imports);
     }
     ~GameUIRecorder() {
