@@ -144,33 +144,6 @@ bool SkipGuidList(Cursor& c) {
     return true;
 }
 
-// Starts fetching the memory a values part will touch in an active object
-// (its record and the lines of its field block the mask names), so that
-// the passes find it near: the objects of a message lie far apart.
-void PrefetchValues(uint64_t guid, Cursor values) {
-    const CGObject_C* object = s_curMgr != nullptr ? ObjMgrFind(s_curMgr, guid) : nullptr;
-    if (object == nullptr) {
-        return;
-    }
-    __builtin_prefetch(object);
-    const uint8_t* fields = reinterpret_cast<const uint8_t*>(object->GetFields());
-    Mask m;
-    if (fields == nullptr || !ReadMask(values, m)) {
-        return;
-    }
-    uintptr_t lastLine = 0;
-    for (uint32_t w = 0; w < m.count; ++w) {
-        for (uint32_t bits = m.words[w]; bits != 0; bits &= bits - 1) {
-            const uint8_t* at = fields + 4 * (32 * w + uint32_t(__builtin_ctz(bits)));
-            if ((uintptr_t(at) >> 6) != lastLine) {
-                lastLine = uintptr_t(at) >> 6;
-                __builtin_prefetch(at);
-            }
-        }
-    }
-    __builtin_prefetch(object->GetSaved());
-}
-
 // The whole-message check: every block's length by the skip readers, known
 // block types, type ids 1 to 7, an out-of-range block only first, non-empty
 // GUID lists. Returns null when the message holds together, else why not.
@@ -182,14 +155,11 @@ const char* CheckMessage(Cursor c, uint32_t blockCount, uint32_t* badBlock) {
         }
         uint8_t type = c.U8();
         switch (type) {
-        case UPDATETYPE_VALUES: {
+        case UPDATETYPE_VALUES:
             if (!c.Has(8)) return "cut-off block";
-            const uint64_t guid = c.U64();
-            const Cursor values = c;
+            c.Skip(8);
             if (!SkipValues(c)) return "bad values part";
-            PrefetchValues(guid, values);
             break;
-        }
         case UPDATETYPE_MOVEMENT:
             if (!c.Has(8)) return "cut-off block";
             c.Skip(8);
@@ -262,15 +232,17 @@ bool ApplyValues(Cursor& c, uint32_t* fields, uint32_t fieldCount, uint32_t type
 }
 
 // What passes 1 and 2 found for a values block, for pass 3: the object the
-// values went to and whether a word of it took a new value. Without a new
-// value no watched range can differ from its saved copy, so pass 3 has
+// values went to, where its saved values lie (only fetched ahead, never
+// read through the note) and whether a word took a new value. Without a
+// new value no watched range can differ from its saved copy, so pass 3 has
 // nothing to call for it.
 struct BlockNote {
-    CGObject_C* object;
-    bool        changed;
+    const CGObject_C* object;
+    const uint32_t*   saved;
+    bool              changed;
 };
 
-// The notes of the message being applied, by block number; empty when a
+// The notes of the message being applied, by block number; null when a
 // message is applied from inside another one's handlers.
 std::vector<BlockNote>* s_notes = nullptr;
 
@@ -304,7 +276,7 @@ void UpdateObjectBlock(Cursor& c, bool firstPass, uint32_t block) {
     bool changed =
         ApplyValues(c, object->m_objectData, FieldCountOf(object), object->GetTypeID(), Apply::Update, object);
     if (s_notes != nullptr && block < s_notes->size()) {
-        (*s_notes)[block] = BlockNote{object, changed};
+        (*s_notes)[block] = BlockNote{object, object->GetSaved(), changed};
     }
     if (cameBack) {
         object->Reenable();
@@ -430,9 +402,10 @@ void ThirdPass(Cursor c, uint32_t blockCount, uint32_t time) {
     const std::vector<BlockNote>* notes = s_notes;
     for (uint32_t i = 0; i < blockCount; ++i) {
         if (notes != nullptr && i + kAhead < notes->size()) {
-            if (const CGObject_C* ahead = (*notes)[i + kAhead].object) {
-                __builtin_prefetch(ahead);
-                __builtin_prefetch(ahead->GetSaved());
+            const BlockNote& ahead = (*notes)[i + kAhead];
+            if (ahead.object != nullptr) {
+                __builtin_prefetch(ahead.object);
+                __builtin_prefetch(ahead.saved);
             }
         }
         switch (c.U8()) {
@@ -551,7 +524,7 @@ void ApplyUpdate(const uint8_t* bytes, uint32_t size, uint32_t msgId, uint32_t t
     std::vector<BlockNote>* outer = s_notes;
     s_notes = depth == 0 && blockCount <= 65536 ? &notes : nullptr;
     if (s_notes != nullptr) {
-        s_notes->assign(blockCount, BlockNote{nullptr, false});
+        s_notes->assign(blockCount, BlockNote{nullptr, nullptr, false});
     }
     ++depth;
     if (firstPassFlag != 0) {

@@ -19,10 +19,10 @@
 
 #include "BenchObjects.h"
 #include "BenchRatio.h"
+#include "BenchTables.h"
 #include "db/ClientDB.h"
 #include "net/NetClient.h"
 #include "objects/Objects.h"
-#include "tools/dbc/DBCImage.h"
 #include "tools/objwrite/ObjWriter.h"
 
 namespace {
@@ -87,14 +87,6 @@ std::vector<uint8_t> ChangeMessage(uint32_t round) {
     return w.Update();
 }
 
-template <class T>
-void Reload(ZynClientDB<T>& table, const std::vector<T>& rows) {
-    table.Free();
-    const std::vector<uint8_t> image = DBCImageOf(rows);
-    char error[256];
-    table.LoadFromMemory(image.data(), uint32_t(image.size()), error, sizeof error);
-}
-
 // Display records for the units' display ids; their model data names no
 // file (the models' own cost is the model benchmarks').
 void LoadDisplays() {
@@ -102,7 +94,7 @@ void LoadDisplays() {
         CreatureModelDataRec model{};
         model.m_ID = 1;
         model.m_ModelName = "";
-        Reload(g_creatureModelDataDB, {model});
+        BenchReloadTable(g_creatureModelDataDB, {model});
         std::vector<CreatureDisplayInfoRec> displays;
         for (uint32_t d = 0; d < kDisplays; ++d) {
             CreatureDisplayInfoRec r{};
@@ -112,7 +104,7 @@ void LoadDisplays() {
             r.m_CreatureModelAlpha = 255;
             displays.push_back(r);
         }
-        Reload(g_creatureDisplayInfoDB, displays);
+        BenchReloadTable(g_creatureDisplayInfoDB, displays);
         return true;
     }();
     (void)once;
