@@ -638,3 +638,10 @@ const char* GameUIFindGenderText(const char* key, int gender) {
     }
     return gender == 0 ? GameUIFindText(key) : nullptr;
 }
+// object manager
+
+void GameUIPartyRemoveActivePlayer(uint64_t guid) {
+    if (s_imports.partyRemoveActivePlayer != nullptr) {
+        s_imports.partyRemoveActivePlayer(guid);
+    }
+}

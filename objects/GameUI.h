@@ -187,6 +187,10 @@ struct GAMEUIIMPORTS {
     // A key's text for a script gender (2 male, 3 female); null when it has
     // none (default: the key's text for gender 0 only).
     const char* (*getGenderText)(const char* key, int gender) = nullptr;
+    // object manager (ObjUpdate)
+    // The party's member slots give up the new active player's GUID: each
+    // slot holding it is emptied, with its event and name colour refresh.
+    void        (*partyRemoveActivePlayer)(uint64_t guid) = nullptr;
 };
 
 // Copies the table; null clears it.
@@ -348,5 +352,8 @@ void        GameUITargetNearestEnemy(int flag);
 bool        GameUIHasControl();
 void        GameUIAddTextEmote(uint64_t speaker, int32_t textEmote, const char* target);
 const char* GameUIFindGenderText(const char* key, int gender);
+
+// object manager
+void        GameUIPartyRemoveActivePlayer(uint64_t guid);
 
 #endif

@@ -18,6 +18,8 @@ MIRRORHANDLERLIST s_typeHandlers[NUM_CLIENT_OBJECT_TYPES][PLAYER_BLOCK_WORDS];
 // Per block, the words whose type list is not empty (rebuilt when changed).
 std::vector<uint16_t> s_typeWords[NUM_CLIENT_OBJECT_TYPES];
 bool s_typeWordsDirty[NUM_CLIENT_OBJECT_TYPES];
+// Grows with every change of the type registrations.
+uint32_t s_typeGeneration = 0;
 uint32_t s_typeHandlerCount[NUM_CLIENT_OBJECT_TYPES];
 
 using RUNNINGLIST = TQExplicitList<CMirrorHandler, QLIST_OFFSET_UNSET>;
@@ -89,11 +91,16 @@ uint32_t BlockOfType(uint32_t typeId) {
     return typeId < NUM_CLIENT_OBJECT_TYPES ? typeId : ID_OBJECT;
 }
 
-// Whether a record's saved copy lies inside the object's saved area.
-bool SavedFits(const CGObject_C* object, const CMirrorHandler* r) {
+// The bytes of an object's saved area.
+uint32_t SavedBytes(const CGObject_C* object) {
     bool active = object->GetTypeID() == ID_PLAYER &&
                   static_cast<const CGPlayer_C*>(object)->IsActivePlayer();
-    return r->savedOffset + r->length <= 4 * ObjectSavedCount(object->GetTypeID(), active);
+    return 4 * ObjectSavedCount(object->GetTypeID(), active);
+}
+
+// Whether a record's saved copy lies inside a saved area of `savedBytes`.
+bool SavedFits(uint32_t savedBytes, const CMirrorHandler* r) {
+    return r->savedOffset + r->length <= savedBytes;
 }
 
 bool ObjectFieldCountOf(const CGObject_C* object, uint32_t& count) {
@@ -103,15 +110,28 @@ bool ObjectFieldCountOf(const CGObject_C* object, uint32_t& count) {
     return count != 0;
 }
 
-void SaveList(CGObject_C* object, MIRRORHANDLERLIST* list) {
+// Whether a watched range's bytes differ from its saved copy; one word, the
+// common case, without a call.
+bool RangeChanged(const uint8_t* data, const uint8_t* saved, uint32_t length) {
+    if (length == 4) {
+        return QLoadU32(data) != QLoadU32(saved);
+    }
+    return std::memcmp(data, saved, length) != 0;
+}
+
+void SaveList(CGObject_C* object, MIRRORHANDLERLIST* list, uint32_t savedBytes) {
     if (list == nullptr) {
         return;
     }
     uint8_t* data = reinterpret_cast<uint8_t*>(object->m_objectData);
     uint8_t* saved = reinterpret_cast<uint8_t*>(object->m_savedData);
     for (CMirrorHandler* r = list->Head(); r != nullptr; r = list->Next(r)) {
-        if (SavedFits(object, r) && r->dataOffset + r->length <= 4 * MAX_FIELD_COUNT) {
-            std::memmove(saved + r->savedOffset, data + r->dataOffset, r->length);
+        if (SavedFits(savedBytes, r) && r->dataOffset + r->length <= 4 * MAX_FIELD_COUNT) {
+            if (r->length == 4) {
+                QStoreU32(saved + r->savedOffset, QLoadU32(data + r->dataOffset));
+            } else {
+                std::memmove(saved + r->savedOffset, data + r->dataOffset, r->length);
+            }
         }
     }
 }
@@ -172,6 +192,7 @@ void ClntObjMgrSetTypeMirrorHandler(uint32_t typeId, uint32_t offset, uint32_t l
            param, priority);
     ++s_typeHandlerCount[block];
     s_typeWordsDirty[block] = true;
+    ++s_typeGeneration;
     UpdateTypeHasHandlers();
 }
 
@@ -181,6 +202,7 @@ void ClntObjMgrUnsetTypeMirrorHandler(uint32_t typeId, uint32_t offset, MIRRORHA
     if (offset / 4 < BlockWords(block) && Unassign(&s_typeHandlers[block][offset / 4], handler, param)) {
         --s_typeHandlerCount[block];
         s_typeWordsDirty[block] = true;
+        ++s_typeGeneration;
         UpdateTypeHasHandlers();
     }
 }
@@ -267,6 +289,7 @@ void DestroyTypeMirrorHandlers() {
         s_typeHandlerCount[t] = 0;
         s_typeWordsDirty[t] = true;
     }
+    ++s_typeGeneration;
     UpdateTypeHasHandlers();
 }
 
@@ -293,29 +316,97 @@ bool ObjectHasMirrorHandlers(const CGObject_C* object) {
     return object->m_objHandlerCount != 0 || s_typeHasHandlers[object->GetTypeID() & 7];
 }
 
+namespace {
+
+// Per type id, the words of the whole field block where a type handler's
+// range starts, ascending (rebuilt after a registration changes).
+struct TypeStarts {
+    std::vector<uint16_t> words;
+    uint32_t generation = ~0u;
+};
+TypeStarts s_typeStarts[NUM_CLIENT_OBJECT_TYPES];
+
+const std::vector<uint16_t>& TypeStartWords(uint32_t typeId) {
+    TypeStarts& starts = s_typeStarts[typeId];
+    if (starts.generation != s_typeGeneration) {
+        starts.words.clear();
+        uint32_t mask = ObjectTypeMask(typeId);
+        for (uint32_t block = ID_OBJECT; block < NUM_CLIENT_OBJECT_TYPES; block = IncTypeId(mask, block)) {
+            for (uint16_t i : TypeWords(block)) {
+                starts.words.push_back(uint16_t(BlockStartWord(block) + i));
+            }
+        }
+        starts.generation = s_typeGeneration;
+    }
+    return starts.words;
+}
+
+// The first word at or after `from` whose mask bit is set, or `end`.
+uint32_t NextSetWord(const uint32_t* mask, uint32_t maskWords, uint32_t from, uint32_t end) {
+    if (mask == nullptr) {
+        return end;
+    }
+    for (uint32_t w = from / 32; w < maskWords && 32 * w < end; ++w) {
+        uint32_t bits = mask[w];
+        if (w == from / 32) {
+            bits &= ~0u << (from % 32);
+        }
+        if (bits != 0) {
+            uint32_t j = 32 * w + uint32_t(__builtin_ctz(bits));
+            return j < end ? j : end;
+        }
+    }
+    return end;
+}
+
+}  // namespace
+
 /// Saves the previous value of every watched range of the object, type
 /// handlers first, then its own.
 void SavePreviousValues(CGObject_C* object, uint32_t fieldCount) {
+    const uint32_t savedBytes = SavedBytes(object);
     uint32_t mask = object->GetType();
+    if (object->m_objHandlerCount == 0) {
+        // Type handlers alone: the words where their ranges start.
+        const std::vector<uint16_t>& starts = TypeStartWords(object->GetTypeID() & 7);
+        uint32_t block = ID_OBJECT;
+        uint32_t blockEnd = BlockWords(ID_OBJECT);
+        for (uint16_t w : starts) {
+            if (w >= fieldCount) {
+                break;
+            }
+            while (w >= blockEnd && block < NUM_CLIENT_OBJECT_TYPES) {
+                block = IncTypeId(mask, block);
+                blockEnd = BlockStartWord(block) + BlockWords(block);
+            }
+            if (block >= NUM_CLIENT_OBJECT_TYPES) {
+                break;
+            }
+            SaveList(object, &s_typeHandlers[block][w - BlockStartWord(block)], savedBytes);
+        }
+        return;
+    }
     for (uint32_t block = ID_OBJECT; block < NUM_CLIENT_OBJECT_TYPES; block = IncTypeId(mask, block)) {
         uint32_t start = BlockStartWord(block);
         for (uint16_t i : TypeWords(block)) {
             if (start + i < fieldCount) {
-                SaveList(object, &s_typeHandlers[block][i]);
+                SaveList(object, &s_typeHandlers[block][i], savedBytes);
             }
         }
-        if (object->m_objHandlerCount != 0) {
-            for (uint32_t i = 0; i < BlockWords(block) && start + i < fieldCount; ++i) {
-                SaveList(object, object->GetMirrorHandlers(block, i));
-            }
+        for (uint32_t i = 0; i < BlockWords(block) && start + i < fieldCount; ++i) {
+            SaveList(object, object->GetMirrorHandlers(block, i), savedBytes);
         }
     }
 }
 
+
 /// Calls the handlers whose watched bytes changed, each at most once: a
 /// record joins the running list at its first word (priority 1 at the
 /// front) and stays for the words its range touches; the list is called at
-/// every word of the mask (every word for a full update).
+/// every word of the mask (every word for a full update). Only the words
+/// where a range starts or, while records run, a mask bit is set can call
+/// anything, so the walk visits those alone; a record's words left to walk
+/// count down by the words passed since the last visit.
 void CallMirrorHandlersForObject(CGObject_C* object, const uint32_t* mask, uint32_t maskWords,
                                  bool fullUpdate) {
     if (!ObjectHasMirrorHandlers(object)) {
@@ -327,30 +418,53 @@ void CallMirrorHandlersForObject(CGObject_C* object, const uint32_t* mask, uint3
     }
     uint64_t guid = object->GetGUID();
     uint32_t typeMask = object->GetType();
+    const uint32_t savedBytes = SavedBytes(object);
+    // An object with handlers of its own may start a range at any word.
+    const bool own = object->m_objHandlerCount != 0;
+    const std::vector<uint16_t>& starts = TypeStartWords(object->GetTypeID() & 7);
+    size_t nextStart = 0;
     RUNNINGLIST running;
     running.ChangeLinkOffset(OBJ_LINK_OFFSET(CMirrorHandler, m_runLink));
     uint32_t block = ID_OBJECT;
     uint32_t blockEnd = BlockWords(ID_OBJECT);
-    uint32_t index = 0;
     const uint8_t* data = reinterpret_cast<const uint8_t*>(object->m_objectData);
     const uint8_t* saved = reinterpret_cast<const uint8_t*>(object->m_savedData);
-    for (uint32_t j = 0; j < fieldCount; ++j, ++index) {
-        if (j == blockEnd) {
-            block = IncTypeId(typeMask, block);
-            if (block >= NUM_CLIENT_OBJECT_TYPES) {
-                break;
-            }
-            blockEnd = BlockStartWord(block) + BlockWords(block);
-            index = 0;
+    uint32_t last = 0;
+    for (uint32_t j = 0; j < fieldCount;) {
+        uint32_t start = own ? j : (nextStart < starts.size() ? starts[nextStart] : fieldCount);
+        uint32_t set = fieldCount;
+        if (running.Head() != nullptr) {
+            set = fullUpdate ? j : NextSetWord(mask, maskWords, j, fieldCount);
         }
+        uint32_t w = start < set ? start : set;
+        if (w >= fieldCount) {
+            break;
+        }
+        uint32_t passed = w - last;
+        last = w;
         for (CMirrorHandler* r = running.Head(); r != nullptr;) {
             CMirrorHandler* next = running.Next(r);
-            if (--r->wordsToWalk == 0) {
+            if (r->wordsToWalk <= passed) {
                 r->m_runLink.Unlink();
+            } else {
+                r->wordsToWalk -= passed;
             }
             r = next;
         }
-        MIRRORHANDLERLIST* lists[2] = {&s_typeHandlers[block][index], object->GetMirrorHandlers(block, index)};
+        while (w >= blockEnd) {
+            block = IncTypeId(typeMask, block);
+            if (block >= NUM_CLIENT_OBJECT_TYPES) {
+                running.UnlinkAll();
+                return;
+            }
+            blockEnd = BlockStartWord(block) + BlockWords(block);
+        }
+        uint32_t index = w - BlockStartWord(block);
+        while (nextStart < starts.size() && starts[nextStart] <= w) {
+            ++nextStart;
+        }
+        MIRRORHANDLERLIST* lists[2] = {&s_typeHandlers[block][index],
+                                       own ? object->GetMirrorHandlers(block, index) : nullptr};
         for (MIRRORHANDLERLIST* list : lists) {
             if (list == nullptr) {
                 continue;
@@ -361,16 +475,14 @@ void CallMirrorHandlersForObject(CGObject_C* object, const uint32_t* mask, uint3
                 r->wordsToWalk = ((r->dataOffset % 4) + r->length + 3) / 4;
             }
         }
-        bool set = fullUpdate || (j / 32 < maskWords && mask != nullptr && (mask[j / 32] >> (j % 32)) & 1u);
-        if (!set) {
-            continue;
-        }
+        j = w + 1;
+        bool isSet = fullUpdate || (w / 32 < maskWords && mask != nullptr && (mask[w / 32] >> (w % 32)) & 1u);
         uint32_t blockStartByte = 4 * BlockStartWord(block);
-        for (CMirrorHandler* r = running.Head(); r != nullptr;) {
+        for (CMirrorHandler* r = isSet ? running.Head() : nullptr; r != nullptr;) {
             r->inCall = 1;
             r->wordsToWalk = 1;
-            if (SavedFits(object, r) &&
-                std::memcmp(data + r->dataOffset, saved + r->savedOffset, r->length) != 0 && r->handler) {
+            if (SavedFits(savedBytes, r) && RangeChanged(data + r->dataOffset, saved + r->savedOffset, r->length) &&
+                r->handler) {
                 r->handler(guid, r->dataOffset - blockStartByte, r->length, saved + r->savedOffset, r->param);
             }
             CMirrorHandler* next = running.Next(r);
@@ -380,6 +492,15 @@ void CallMirrorHandlersForObject(CGObject_C* object, const uint32_t* mask, uint3
                 delete r;
             } else {
                 r->inCall = 0;
+            }
+            r = next;
+        }
+        // Records with no word left after this one leave now rather than at
+        // the next visit: nothing can call them again.
+        for (CMirrorHandler* r = running.Head(); r != nullptr;) {
+            CMirrorHandler* next = running.Next(r);
+            if (r->wordsToWalk <= 1) {
+                r->m_runLink.Unlink();
             }
             r = next;
         }

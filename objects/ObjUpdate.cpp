@@ -9,6 +9,7 @@
 
 #include "archive/Archive.h"
 #include "net/NetClient.h"
+#include "objects/GameUI.h"
 #include "objects/ObjMgrInternal.h"
 #include "objects/Player_C.h"
 #include "screen/Screen.h"
@@ -202,7 +203,8 @@ enum class Apply { Creation, Update, UpdateClearAbsent };
 // Applies a values part to a field block: every set bit consumes one word,
 // and only words below the field count are stored. The type word always
 // keeps the object's own type.
-void ApplyValues(Cursor& c, uint32_t* fields, uint32_t fieldCount, uint32_t typeId, Apply mode,
+// Returns whether a word below the field count took a new value.
+bool ApplyValues(Cursor& c, uint32_t* fields, uint32_t fieldCount, uint32_t typeId, Apply mode,
                  CGObject_C* object) {
     Mask m;
     ReadMask(c, m);
@@ -212,6 +214,7 @@ void ApplyValues(Cursor& c, uint32_t* fields, uint32_t fieldCount, uint32_t type
     if (mode == Apply::UpdateClearAbsent) {
         std::memset(fields, 0, 4 * size_t(fieldCount));
     }
+    uint32_t changed = 0;
     for (uint32_t w = 0; w < m.count; ++w) {
         uint32_t bits = m.words[w];
         while (bits != 0) {
@@ -219,12 +222,29 @@ void ApplyValues(Cursor& c, uint32_t* fields, uint32_t fieldCount, uint32_t type
             bits &= bits - 1;
             uint32_t value = c.U32();
             if (j < fieldCount) {
+                changed |= fields[j] ^ value;
                 fields[j] = value;
             }
         }
     }
     CGObject_C::SetTypeID(fields, typeId);
+    return changed != 0;
 }
+
+// What passes 1 and 2 found for a values block, for pass 3: the object the
+// values went to, where its saved values lie (only fetched ahead, never
+// read through the note) and whether a word took a new value. Without a
+// new value no watched range can differ from its saved copy, so pass 3 has
+// nothing to call for it.
+struct BlockNote {
+    const CGObject_C* object;
+    const uint32_t*   saved;
+    bool              changed;
+};
+
+// The notes of the message being applied, by block number; null when a
+// message is applied from inside another one's handlers.
+std::vector<BlockNote>* s_notes = nullptr;
 
 void Warn(const char* what, uint64_t guid) {
     ConsoleWriteA("%s (0x%016llX); block skipped", COLOR_T(3), what, (unsigned long long)guid);
@@ -234,7 +254,7 @@ bool OtherPass(uint64_t guid, bool firstPass) {
     return ClntObjMgrIsFirstPass(guid) != firstPass;
 }
 
-void UpdateObjectBlock(Cursor& c, bool firstPass) {
+void UpdateObjectBlock(Cursor& c, bool firstPass, uint32_t block) {
     ClntObjMgr* mgr = s_curMgr;
     uint64_t guid = c.U64();
     if (OtherPass(guid, firstPass)) {
@@ -253,7 +273,11 @@ void UpdateObjectBlock(Cursor& c, bool firstPass) {
         Warn("Failed to update object data: object unknown to client", guid);
         return;
     }
-    ApplyValues(c, object->m_objectData, FieldCountOf(object), object->GetTypeID(), Apply::Update, object);
+    bool changed =
+        ApplyValues(c, object->m_objectData, FieldCountOf(object), object->GetTypeID(), Apply::Update, object);
+    if (s_notes != nullptr && block < s_notes->size()) {
+        (*s_notes)[block] = BlockNote{object, object->GetSaved(), changed};
+    }
     if (cameBack) {
         object->Reenable();
     }
@@ -362,7 +386,7 @@ void NearObjectsBlock(Cursor& c, bool firstPass) {
 void RunPass(Cursor c, uint32_t first, uint32_t blockCount, bool firstPass, uint32_t time) {
     for (uint32_t i = first; i < blockCount; ++i) {
         switch (c.U8()) {
-        case UPDATETYPE_VALUES: UpdateObjectBlock(c, firstPass); break;
+        case UPDATETYPE_VALUES: UpdateObjectBlock(c, firstPass, i); break;
         case UPDATETYPE_MOVEMENT: UpdateMovementBlock(c, firstPass, time); break;
         case UPDATETYPE_CREATE: CreateObjectBlock(c, firstPass, time); break;
         case UPDATETYPE_NEAR_OBJECTS: NearObjectsBlock(c, firstPass); break;
@@ -373,15 +397,28 @@ void RunPass(Cursor c, uint32_t first, uint32_t blockCount, bool firstPass, uint
 
 void ThirdPass(Cursor c, uint32_t blockCount, uint32_t time) {
     ClntObjMgr* mgr = s_curMgr;
+    // The objects a few blocks ahead are fetched while this one is handled.
+    constexpr uint32_t kAhead = 4;
+    const std::vector<BlockNote>* notes = s_notes;
     for (uint32_t i = 0; i < blockCount; ++i) {
+        if (notes != nullptr && i + kAhead < notes->size()) {
+            const BlockNote& ahead = (*notes)[i + kAhead];
+            if (ahead.object != nullptr) {
+                __builtin_prefetch(ahead.object);
+                __builtin_prefetch(ahead.saved);
+            }
+        }
         switch (c.U8()) {
         case UPDATETYPE_VALUES: {
-            CGObject_C* object = ObjMgrFind(mgr, c.U64());
+            uint64_t guid = c.U64();
             Mask m;
-            Cursor values = c;
-            SkipValues(c);
-            if (object != nullptr) {
-                ReadMask(values, m);
+            ReadMask(c, m);
+            c.Skip(4 * size_t(m.bits));
+            const BlockNote* note = notes != nullptr && i < notes->size() ? &(*notes)[i] : nullptr;
+            if (note != nullptr && note->object != nullptr && !note->changed) {
+                break;
+            }
+            if (CGObject_C* object = ObjMgrFind(mgr, guid)) {
                 CallMirrorHandlersForObject(object, m.words, m.count, false);
             }
             break;
@@ -480,6 +517,16 @@ void ApplyUpdate(const uint8_t* bytes, uint32_t size, uint32_t msgId, uint32_t t
     }
     s_localPlayerUpdates = 0;
     uint64_t activePlayer = mgr->activePlayer;
+    // Only the outermost message keeps notes (a handler may apply another),
+    // and only for a message of at most 65,536 blocks.
+    static std::vector<BlockNote> notes;
+    static uint32_t depth = 0;
+    std::vector<BlockNote>* outer = s_notes;
+    s_notes = depth == 0 && blockCount <= 65536 ? &notes : nullptr;
+    if (s_notes != nullptr) {
+        s_notes->assign(blockCount, BlockNote{nullptr, nullptr, false});
+    }
+    ++depth;
     if (firstPassFlag != 0) {
         RunPass(c, start, blockCount, true, time);
     }
@@ -488,6 +535,8 @@ void ApplyUpdate(const uint8_t* bytes, uint32_t size, uint32_t msgId, uint32_t t
     mgr->inPass3 = true;
     ThirdPass(blocks, blockCount, time);
     mgr->inPass3 = false;
+    --depth;
+    s_notes = outer;
     // Out-of-range requests made by handlers run now that the pass is over.
     for (uint32_t i = 0; i < mgr->deferredOutOfRange.Count(); ++i) {
         ClntObjMgrObjectOutOfRange(mgr->deferredOutOfRange[i]);
@@ -497,7 +546,10 @@ void ApplyUpdate(const uint8_t* bytes, uint32_t size, uint32_t msgId, uint32_t t
         object->m_reenableLink.Unlink();
         object->PostReenable();
     }
-    (void)activePlayer;  // the party's member list joins with the game interface
+    // A new active player leaves the party's member slots it may have held.
+    if (mgr->activePlayer != activePlayer) {
+        GameUIPartyRemoveActivePlayer(mgr->activePlayer);
+    }
 }
 
 }  // namespace

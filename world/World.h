@@ -43,6 +43,10 @@ public:
     static bool         LoadMap(const char* mapName, int32_t mapId, const C3Vector& position,
                                 const LightGroup* lights);
     static void         UnloadMap();
+    // The map loader's progress callback (fraction done, parameter); null
+    // removes it.
+    static void         SetLoadProgressCallback(MAPPROGRESSCALLBACK callback, void* param);
+    static int          MapIsDungeon();
     // Day and night's update: the full one when `force` (at `position`, if
     // given, as the camera's), else the frame's; then the shadow colour and
     // the map's sun light. The game clock forces it when the time is set.
@@ -66,6 +70,12 @@ public:
     static void         RenderAlpha();
     static void         RenderAlphaWater();
     static void         RenderFootprints();
+    // The scene camera's position and target of the last update.
+    static const C3Vector* GetCamPos();
+    static const C3Vector* GetCamTarget();
+    // Frames a second over the last 30 frame times (100 when their mean is
+    // under a hundredth of a second).
+    static float        GetFramerate();
     // Starts a water ripple (see CMap::WaterRipple); a life that is not a
     // number of seconds above 0 starts none.
     static void         WaterRipple(const C3Vector& pos, float angle, float size, float life,
@@ -98,6 +108,23 @@ public:
     static void         SetIsGhostProc(CWorldQuery::ISGHOSTPROC proc);
     // Whether the entity stands inside a map object.
     static bool         QueryObjectInside(CMapEntity* entity);
+    // The building an entity stands in: its root id, the hash of its file
+    // name and the group; the placement's matrix and its inverse (each
+    // copied when not null); its file name; the minimap quads of its groups
+    // that a world box reaches (at most `capacity`). 0 outside a building.
+    static int          QueryMapObjIDs(CMapEntity* entity, uint32_t& rootId, uint32_t& nameHash,
+                                       uint32_t& groupId);
+    static int          QueryMapObjMatrix(CMapEntity* entity, C44Matrix* matrix, C44Matrix* inverse);
+    static int          QueryMapObjFileName(CMapEntity* entity, const char*& name);
+    static int          QueryMapObjMinimap(CMapEntity* entity, const CAaBox& box,
+                                           TQStackArray<CMapObjMinimapQuad>& quads, uint32_t capacity);
+    // 1 outside a building; inside, whether its group allows mounts.
+    static int          QueryMountAllowed(CMapEntity* entity);
+    // The liquid the map found at the entity: 0 (outputs untouched) when it
+    // stands in none, else 1 with the type, level, flow and the liquid
+    // tile's flag.
+    static int          QueryObjectLiquid(CMapEntity* entity, uint32_t& type, float& level, C3Vector& flow,
+                                          uint32_t& tileFlag);
     static int          QueryMapObjZoneName(CMapEntity* entity, const char*& name);
     static int          QueryMapObjSubzoneName(CMapEntity* entity, const char*& name, uint32_t& groupIndex);
     static int          QueryMapObjAreaTable(CMapEntity* entity, const WMOAreaTableRec*& group,

@@ -69,6 +69,73 @@ bool CWorld::QueryObjectInside(CMapEntity* entity) {
     return CWorldQuery::QueryObjectInside(entity);
 }
 
+int CWorld::QueryMapObjIDs(CMapEntity* entity, uint32_t& rootId, uint32_t& nameHash, uint32_t& groupId) {
+    return entity != nullptr ? entity->QueryMapObjIDs(rootId, nameHash, groupId) : 0;
+}
+
+int CWorld::QueryMapObjMatrix(CMapEntity* entity, C44Matrix* matrix, C44Matrix* inverse) {
+    return entity != nullptr ? entity->QueryMapObjMatrix(matrix, inverse) : 0;
+}
+
+int CWorld::QueryMapObjFileName(CMapEntity* entity, const char*& name) {
+    return entity != nullptr ? entity->QueryMapObjFileName(name) : 0;
+}
+
+int CWorld::QueryMapObjMinimap(CMapEntity* entity, const CAaBox& box, TQStackArray<CMapObjMinimapQuad>& quads,
+                               uint32_t capacity) {
+    return entity != nullptr ? entity->QueryMapObjMinimap(box, quads, capacity) : 0;
+}
+
+int CWorld::QueryMountAllowed(CMapEntity* entity) {
+    CMapObjDef* def = nullptr;
+    CMapObj* mapObj = nullptr;
+    CMapObjDefGroup* defGroup = nullptr;
+    CMapObjGroup* group = nullptr;
+    if (entity == nullptr || !entity->GetMapObjAndGroup(def, mapObj, defGroup, group)) {
+        return 1;
+    }
+    return group != nullptr && (group->flags & 0x8000) != 0 ? 1 : 0;
+}
+
+int CWorld::QueryObjectLiquid(CMapEntity* entity, uint32_t& type, float& level, C3Vector& flow,
+                              uint32_t& tileFlag) {
+    // The map marks an entity in liquid (0x4) and a liquid tile's flag (0x2).
+    if (entity == nullptr || !(entity->state0 & 0x4)) {
+        return 0;
+    }
+    type = entity->liquidType;
+    level = entity->liquidLevel;
+    flow = entity->liquidNormal;
+    tileFlag = (entity->state0 & 0x2) ? 1u : 0u;
+    return 1;
+}
+
+void CWorld::SetLoadProgressCallback(MAPPROGRESSCALLBACK callback, void* param) {
+    CMap::loadProgressCallback = callback;
+    CMap::loadProgressParam = param;
+}
+
+int CWorld::MapIsDungeon() {
+    return CMap::bDungeon ? 1 : 0;
+}
+
+const C3Vector* CWorld::GetCamPos() {
+    return &CWorldScene::camPos;
+}
+
+const C3Vector* CWorld::GetCamTarget() {
+    return &CWorldScene::camTarg;
+}
+
+float CWorld::GetFramerate() {
+    float sum = 0.0f;
+    for (uint32_t i = 0; i < 30; ++i) {
+        sum += frameTimes[(frameTimePos + i) % 30];
+    }
+    float mean = sum / 30.0f;
+    return mean < 0.01f ? 100.0f : 1.0f / mean;
+}
+
 int CWorld::QueryMapObjZoneName(CMapEntity* entity, const char*& name) {
     return CWorldQuery::QueryMapObjZoneName(entity, name);
 }

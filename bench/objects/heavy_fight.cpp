@@ -13,6 +13,7 @@
 #include "BenchDevice.h"
 #include "BenchObjects.h"
 #include "BenchRatio.h"
+#include "BenchTables.h"
 #include "archive/Archive.h"
 #include "db/ClientDB.h"
 #include "events/Events.h"
@@ -62,14 +63,6 @@ std::string Rig(const char* name, bool attachments, int32_t length, bool once) {
     return d;
 }
 
-template <class T>
-void Reload(ZynClientDB<T>& table, const std::vector<T>& rows) {
-    table.Free();
-    const std::vector<uint8_t> image = DBCImageOf(rows);
-    char error[256];
-    table.LoadFromMemory(image.data(), uint32_t(image.size()), error, sizeof error);
-}
-
 bool WriteModel(const std::string& path, const std::string& description) {
     MDLDATA model;
     std::string error;
@@ -90,7 +83,7 @@ void LoadTables() {
         r.m_ID = id;
         anims.push_back(r);
     }
-    Reload(g_animationDataDB, anims);
+    BenchReloadTable(g_animationDataDB, anims);
     std::vector<SpellVisualKitRec> kits;
     std::vector<SpellVisualRec> visuals;
     std::vector<SpellRec> spells;
@@ -140,9 +133,9 @@ void LoadTables() {
     boltSpell.m_ID = kBoltSpell;
     boltSpell.m_SpellVisualID = bolt.m_ID;
     spells.push_back(boltSpell);
-    Reload(g_spellVisualKitDB, kits);
-    Reload(g_spellVisualDB, visuals);
-    Reload(g_spellDB, spells);
+    BenchReloadTable(g_spellVisualKitDB, kits);
+    BenchReloadTable(g_spellVisualDB, visuals);
+    BenchReloadTable(g_spellDB, spells);
     std::vector<SpellVisualEffectNameRec> names;
     const std::pair<int32_t, const char*> files[] = {
         {kAuraEffect, "Spells\\Aura.mdx"}, {kSparkEffect, "Spells\\Spark.mdx"}, {kBoltEffect, "Spells\\Bolt.mdx"}};
@@ -153,7 +146,7 @@ void LoadTables() {
         r.m_FileName = file;
         names.push_back(r);
     }
-    Reload(g_spellVisualEffectNameDB, names);
+    BenchReloadTable(g_spellVisualEffectNameDB, names);
 }
 
 bool Setup() {

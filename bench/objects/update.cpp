@@ -1,16 +1,26 @@
 // Applying object updates: one message that creates 1,000 units and one that
-// changes ten fields on each of them, against a plain loop that reads the
-// same masks and copies the same words into preallocated blocks; and the
-// lookup of an object by GUID among 10,000 live objects against a standard
-// hash map of the same GUIDs.
+// changes ten fields on each of them, and the lookup of an object by GUID
+// among 10,000 live objects against a standard hash map of the same GUIDs.
+//
+// The references do the work of a plain object store: the creation reads
+// the same blocks, allocates each record (class, field block, saved
+// values), copies the words, builds the same unit class in it, files it in
+// a standard hash map and runs each unit's PostInit; the change looks each
+// object up there, keeps the previous values of the watched fields, copies
+// the words and calls the same field-change handler for every watched
+// field whose value changed. The units' displays have records, so neither
+// side writes a console line per unit.
 
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <unordered_map>
 #include <vector>
 
 #include "BenchObjects.h"
 #include "BenchRatio.h"
+#include "BenchTables.h"
+#include "db/ClientDB.h"
 #include "net/NetClient.h"
 #include "objects/Objects.h"
 #include "tools/objwrite/ObjWriter.h"
@@ -19,6 +29,9 @@ namespace {
 
 constexpr uint32_t kUnits = 1000;
 constexpr uint32_t kLookups = 10000;
+constexpr uint32_t kDisplays = 8;
+constexpr int32_t kFirstDisplay = 40;
+constexpr uint32_t kTime = 1000;
 
 uint64_t UnitGuid(uint32_t i) {
     // An odd multiplier is a bijection on 32 bits: every GUID differs.
@@ -31,7 +44,7 @@ std::vector<objwrite::Field> UnitFields(uint64_t guid, uint32_t i) {
     f.push_back({"OBJECT_FIELD_ENTRY", 300 + i});
     f.push_back({"OBJECT_FIELD_SCALE_X", objwrite::FloatBits(1.0f)});
     const char* names[] = {"UNIT_FIELD_HEALTH", "UNIT_FIELD_MAXHEALTH", "UNIT_FIELD_LEVEL",
-                           "UNIT_FIELD_FACTIONTEMPLATE", "UNIT_FIELD_DISPLAYID", "UNIT_FIELD_FLAGS",
+                           "UNIT_FIELD_FACTIONTEMPLATE", "UNIT_FIELD_FLAGS",
                            "UNIT_FIELD_BYTES_0", "UNIT_FIELD_BYTES_1", "UNIT_NPC_FLAGS",
                            "UNIT_FIELD_BASEATTACKTIME", "UNIT_FIELD_BOUNDINGRADIUS", "UNIT_FIELD_COMBATREACH",
                            "UNIT_FIELD_MINDAMAGE", "UNIT_FIELD_MAXDAMAGE"};
@@ -39,15 +52,22 @@ std::vector<objwrite::Field> UnitFields(uint64_t guid, uint32_t i) {
     for (const char* n : names) {
         f.push_back({n, v++ + i});
     }
+    f.push_back({"UNIT_FIELD_DISPLAYID", uint32_t(kFirstDisplay) + i % kDisplays});
     return f;
 }
 
-const std::vector<objwrite::Field> kChanges = {
-    {"UNIT_FIELD_HEALTH", 5},  {"UNIT_FIELD_POWER1", 6},  {"UNIT_FIELD_POWER2", 7},
-    {"UNIT_FIELD_LEVEL", 8},   {"UNIT_FIELD_FLAGS", 9},   {"UNIT_FIELD_AURA", 10},
-    {"UNIT_FIELD_BYTES_1", 11}, {"UNIT_DYNAMIC_FLAGS", 12}, {"UNIT_NPC_FLAGS", 13},
-    {"UNIT_FIELD_STAT0", 14},
-};
+// Ten changes; `round` moves every value, so each message changes them all.
+std::vector<objwrite::Field> Changes(uint32_t round) {
+    return {
+        {"UNIT_FIELD_HEALTH", 5 + round},  {"UNIT_FIELD_POWER1", 6 + round},  {"UNIT_FIELD_POWER2", 7 + round},
+        {"UNIT_FIELD_LEVEL", 8 + round},   {"UNIT_FIELD_FLAGS", 9 + round},   {"UNIT_FIELD_AURA", 10 + round},
+        {"UNIT_FIELD_BYTES_1", 11 + round}, {"UNIT_DYNAMIC_FLAGS", 12 + round}, {"UNIT_NPC_FLAGS", 13 + round},
+        {"UNIT_FIELD_STAT0", 14 + round},
+    };
+}
+
+// The fields both sides watch with a handler.
+constexpr uint32_t kWatched[] = {UNIT_FIELD_HEALTH, UNIT_FIELD_LEVEL, UNIT_FIELD_FLAGS};
 
 std::vector<uint8_t> CreateMessage() {
     objwrite::UpdateWriter w;
@@ -59,49 +79,175 @@ std::vector<uint8_t> CreateMessage() {
     return w.Update();
 }
 
-std::vector<uint8_t> ChangeMessage() {
+std::vector<uint8_t> ChangeMessage(uint32_t round) {
     objwrite::UpdateWriter w;
     for (uint32_t i = 0; i < kUnits; ++i) {
-        w.Values(3, UnitGuid(i), kChanges);
+        w.Values(3, UnitGuid(i), Changes(round));
     }
     return w.Update();
 }
 
+// Display records for the units' display ids; their model data names no
+// file (the models' own cost is the model benchmarks').
+void LoadDisplays() {
+    static bool once = [] {
+        CreatureModelDataRec model{};
+        model.m_ID = 1;
+        model.m_ModelName = "";
+        BenchReloadTable(g_creatureModelDataDB, {model});
+        std::vector<CreatureDisplayInfoRec> displays;
+        for (uint32_t d = 0; d < kDisplays; ++d) {
+            CreatureDisplayInfoRec r{};
+            r.m_ID = kFirstDisplay + int32_t(d);
+            r.m_ModelID = 1;
+            r.m_SizeClass = -1;
+            r.m_CreatureModelAlpha = 255;
+            displays.push_back(r);
+        }
+        BenchReloadTable(g_creatureDisplayInfoDB, displays);
+        return true;
+    }();
+    (void)once;
+}
+
+uint32_t s_handled = 0;
+
+int CountChange(uint64_t, uint32_t, uint32_t, const void*, void*) {
+    ++s_handled;
+    return 1;
+}
+
 struct Manager : BenchObjectManager {
-    Manager() : BenchObjectManager("bench_move.txt") {}
+    Manager() : BenchObjectManager("bench_move.txt") {
+        LoadDisplays();
+        for (uint32_t field : kWatched) {
+            ClntObjMgrSetTypeMirrorHandler(ID_UNIT, 4 * field, 4, CountChange, nullptr, HANDLER_PRIORITY_LOW);
+        }
+    }
+    ~Manager() {
+        for (uint32_t field : kWatched) {
+            ClntObjMgrUnsetTypeMirrorHandler(ID_UNIT, 4 * field, CountChange, nullptr);
+        }
+    }
 };
 
-// The reference: the same masks read and the same words copied into
-// preallocated blocks, one per object in message order; the movement
-// record skipped by its fixed length.
-struct Plain {
-    std::vector<uint32_t> blocks = std::vector<uint32_t>(size_t(kUnits) * 164);
+constexpr uint32_t Align8(uint32_t n) {
+    return (n + 7u) & ~7u;
+}
 
-    void Apply(const std::vector<uint8_t>& m) {
-        const uint8_t* p = m.data();
-        uint32_t count;
-        std::memcpy(&count, p, 4);
-        p += 5;
-        for (uint32_t i = 0; i < count; ++i) {
-            uint8_t type = *p++;
-            p += 8;
-            if (type == 2) {
-                p += 1 + 48 + 20;
-            }
-            uint8_t words = *p++;
-            uint32_t mask[27];
-            std::memcpy(mask, p, 4 * size_t(words));
-            p += 4 * words;
-            uint32_t* block = &blocks[size_t(i) * 164];
-            for (uint32_t w = 0; w < words; ++w) {
-                for (uint32_t bits = mask[w]; bits != 0; bits &= bits - 1) {
-                    uint32_t j = 32 * w + uint32_t(__builtin_ctz(bits));
-                    std::memcpy(&block[j < 164 ? j : 0], p, 4);
-                    p += 4;
+// The plain object store of the references.
+struct Plain {
+    struct Record {
+        CGUnit_C* unit;
+        uint32_t* fields;
+        uint32_t* saved;
+    };
+    std::unordered_map<uint64_t, Record> objects;
+    std::vector<std::pair<CGUnit_C*, CClientObjCreate>> created;
+    const uint32_t fieldCount = ObjectFieldCount(ObjectTypeMask(ID_UNIT), false);
+    const uint32_t savedCount = ObjectSavedCount(ID_UNIT, false);
+    const uint32_t recordSize = Align8(sizeof(CGUnit_C)) + Align8(4 * (fieldCount + savedCount));
+
+    ~Plain() { Clear(); }
+
+    void Clear() {
+        for (auto& [guid, r] : objects) {
+            r.unit->~CGUnit_C();
+            ::operator delete(static_cast<void*>(r.unit));
+        }
+        objects.clear();
+        created.clear();
+    }
+
+    static uint32_t U32(const uint8_t*& p) {
+        uint32_t v;
+        std::memcpy(&v, p, 4);
+        p += 4;
+        return v;
+    }
+    static uint64_t U64(const uint8_t*& p) {
+        uint64_t v;
+        std::memcpy(&v, p, 8);
+        p += 8;
+        return v;
+    }
+
+    // Copies a values part into a field block: every set bit one word.
+    static void Copy(const uint8_t*& p, uint32_t* block, uint32_t count) {
+        uint8_t words = *p++;
+        uint32_t mask[27];
+        std::memcpy(mask, p, 4 * size_t(words));
+        p += 4 * words;
+        for (uint32_t w = 0; w < words; ++w) {
+            for (uint32_t bits = mask[w]; bits != 0; bits &= bits - 1) {
+                uint32_t j = 32 * w + uint32_t(__builtin_ctz(bits));
+                uint32_t v = U32(p);
+                if (j < count) {
+                    block[j] = v;
                 }
             }
         }
-        benchmark::DoNotOptimize(blocks.data());
+    }
+
+    void Create(const std::vector<uint8_t>& m) {
+        const uint8_t* p = m.data();
+        const uint8_t* end = p + m.size();
+        uint32_t count = U32(p);
+        ++p;
+        for (uint32_t i = 0; i < count; ++i) {
+            ++p;  // the block type: a create
+            uint64_t guid = U64(p);
+            ++p;  // the type id: a unit
+            CClientObjCreate create;
+            CDataStore view(p, uint32_t(end - p));
+            view >> create.move;
+            p += view.Tell();
+            create.flags = U32(p);
+            create.unused1 = U32(p);
+            create.unused2 = U32(p);
+            create.attackTarget = U64(p);
+            uint8_t* record = static_cast<uint8_t*>(::operator new(recordSize));
+            CGObjectStorage storage;
+            storage.typeId = ID_UNIT;
+            storage.guid = guid;
+            storage.fields = reinterpret_cast<uint32_t*>(record + Align8(sizeof(CGUnit_C)));
+            storage.saved = storage.fields + fieldCount;
+            std::memset(storage.fields, 0, 4 * size_t(fieldCount));
+            Copy(p, storage.fields, fieldCount);
+            std::memcpy(storage.saved, storage.fields, 4 * size_t(savedCount));
+            CGUnit_C* unit = new (record) CGUnit_C(kTime, &create, storage);
+            objects.emplace(guid, Record{unit, storage.fields, storage.saved});
+            created.emplace_back(unit, create);
+        }
+        for (auto& [unit, create] : created) {
+            unit->PostInit(kTime, create);
+        }
+    }
+
+    void Change(const std::vector<uint8_t>& m) {
+        const uint8_t* p = m.data();
+        uint32_t count = U32(p);
+        ++p;
+        const uint32_t unitStart = BlockStartWord(ID_UNIT);
+        for (uint32_t i = 0; i < count; ++i) {
+            ++p;
+            uint64_t guid = U64(p);
+            auto it = objects.find(guid);
+            if (it == objects.end()) {
+                continue;
+            }
+            Record& r = it->second;
+            uint32_t previous[std::size(kWatched)];
+            for (size_t k = 0; k < std::size(kWatched); ++k) {
+                previous[k] = r.fields[unitStart + kWatched[k]];
+            }
+            Copy(p, r.fields, fieldCount);
+            for (size_t k = 0; k < std::size(kWatched); ++k) {
+                if (r.fields[unitStart + kWatched[k]] != previous[k]) {
+                    CountChange(guid, 4 * kWatched[k], 4, &previous[k], nullptr);
+                }
+            }
+        }
     }
 };
 
@@ -109,9 +255,9 @@ const std::vector<uint8_t>& Creates() {
     static const std::vector<uint8_t> m = CreateMessage();
     return m;
 }
-const std::vector<uint8_t>& Changes() {
-    static const std::vector<uint8_t> m = ChangeMessage();
-    return m;
+const std::vector<uint8_t>& ChangeRound(uint32_t round) {
+    static const std::vector<uint8_t> m[2] = {ChangeMessage(0), ChangeMessage(1)};
+    return m[round & 1];
 }
 
 void CreateOurs(benchmark::State& state) {
@@ -119,7 +265,7 @@ void CreateOurs(benchmark::State& state) {
         state.PauseTiming();
         Manager* manager = new Manager;
         state.ResumeTiming();
-        manager->Apply(Creates());
+        manager->Apply(Creates(), kTime);
         state.PauseTiming();
         delete manager;
         state.ResumeTiming();
@@ -127,28 +273,40 @@ void CreateOurs(benchmark::State& state) {
 }
 
 void CreateReference(benchmark::State& state) {
+    Manager manager;  // the same objects layer, current, with no objects of its own
     Plain plain;
     for (auto _ : state) {
+        plain.Create(Creates());
         state.PauseTiming();
-        std::fill(plain.blocks.begin(), plain.blocks.end(), 0u);
+        plain.Clear();
         state.ResumeTiming();
-        plain.Apply(Creates());
     }
 }
 
 void ChangeOurs(benchmark::State& state) {
     Manager manager;
-    manager.Apply(Creates());
+    manager.Apply(Creates(), kTime);
+    uint32_t round = 0;
+    s_handled = 0;
     for (auto _ : state) {
-        manager.Apply(Changes());
+        manager.Apply(ChangeRound(round++), kTime);
+    }
+    if (s_handled != round * kUnits * std::size(kWatched)) {
+        state.SkipWithError("the handlers missed changes");
     }
 }
 
 void ChangeReference(benchmark::State& state) {
+    Manager manager;
     Plain plain;
-    plain.Apply(Creates());
+    plain.Create(Creates());
+    uint32_t round = 0;
+    s_handled = 0;
     for (auto _ : state) {
-        plain.Apply(Changes());
+        plain.Change(ChangeRound(round++));
+    }
+    if (s_handled != round * kUnits * std::size(kWatched)) {
+        state.SkipWithError("the handlers missed changes");
     }
 }
 

@@ -209,6 +209,8 @@ public:
             auto it = s_current->genderTexts.find(std::string(key) + "/" + std::to_string(gender));
             return it != s_current->genderTexts.end() ? it->second.c_str() : nullptr;
         };
+        // object manager: "partyRemoveActive <guid>"
+        imports.partyRemoveActivePlayer = [](uint64_t g) { Line("partyRemoveActive %llx", U(g)); };
         GameUISetImports(&imports);
     }
     ~GameUIRecorder() {

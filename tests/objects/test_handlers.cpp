@@ -210,6 +210,37 @@ TEST_F(Handlers, FieldWordsKeepTheirBytes) {
     EXPECT_EQ(FieldByte(wolf->m_unit, UNIT_FIELD_BYTES_0, 3), 0x04);
 }
 
+int Target(uint64_t, uint32_t, uint32_t, const void*, void*) { return Named("target"); }
+
+// A range of two words is called once, at the first of its words the mask
+// names and only when its bytes changed; a word past it calls nothing.
+TEST_F(Handlers, TwoWordRangeCalledOnceForAnyOfItsWords) {
+    ClntObjMgrSetTypeMirrorHandler(ID_UNIT, 4 * UNIT_FIELD_TARGET, 8, Target, nullptr, HANDLER_PRIORITY_LOW);
+    ClntObjMgrSetTypeMirrorHandler(ID_UNIT, 4 * UNIT_FIELD_LEVEL, 4, Level, nullptr, HANDLER_PRIORITY_LOW);
+    struct Case {
+        const char* what;
+        std::vector<Field> fields;
+        std::vector<std::string> calls;
+    };
+    const Case cases[] = {
+        {"low word", {{"UNIT_FIELD_TARGET", 7, 0}}, {"target"}},
+        {"high word", {{"UNIT_FIELD_TARGET", 9, 1}}, {"target"}},
+        {"both words", {{"UNIT_FIELD_TARGET", 8, 0}, {"UNIT_FIELD_TARGET", 10, 1}}, {"target"}},
+        {"same values", {{"UNIT_FIELD_TARGET", 8, 0}, {"UNIT_FIELD_TARGET", 10, 1}}, {}},
+        {"with a later range", {{"UNIT_FIELD_TARGET", 11, 1}, {"UNIT_FIELD_LEVEL", 40}}, {"target", "level"}},
+        {"a word past the range", {{"UNIT_FIELD_HEALTH", 70}}, {}},
+    };
+    for (const Case& c : cases) {
+        s_log.clear();
+        objwrite::UpdateWriter w;
+        w.Values(3, kWolf, c.fields);
+        Apply(w.Update());
+        EXPECT_EQ(s_log, c.calls) << c.what;
+    }
+    ClntObjMgrUnsetTypeMirrorHandler(ID_UNIT, 4 * UNIT_FIELD_TARGET, Target, nullptr);
+    ClntObjMgrUnsetTypeMirrorHandler(ID_UNIT, 4 * UNIT_FIELD_LEVEL, Level, nullptr);
+}
+
 TEST_F(Handlers, VisibleListAndObjUsage) {
     static std::vector<uint64_t> seen;
     seen.clear();

@@ -14,6 +14,7 @@
 #include "objects/ObjMgrInternal.h"
 #include "objects/Objects.h"
 #include "archive/Archive.h"
+#include "objects/GameUIRecorder.h"
 
 namespace {
 
@@ -265,6 +266,7 @@ TEST_F(ObjMgrTest, OutOfRangeComesBackAndDestroy) {
 }
 
 TEST_F(ObjMgrTest, ActivePlayerRules) {
+    GameUIRecorder ui;
     Bytes b;
     // Create flag 1 on a creature makes no active player.
     CreateBlock(b, kBeast, ID_UNIT, GuidFields(kBeast, 9), 1);
@@ -274,6 +276,8 @@ TEST_F(ObjMgrTest, ActivePlayerRules) {
     CreateBlock(p, kPlayer, ID_PLAYER, GuidFields(kPlayer, 25), 1);
     Send169(Message(1, p));
     EXPECT_EQ(ClntObjMgrGetActivePlayer(), kPlayer);
+    // The party gives up the new active player once, when it became active.
+    EXPECT_EQ(ui.Matching("partyRemoveActive"), std::vector<std::string>{"partyRemoveActive 101"});
     // A second player with flag 1 while there is one: an ordinary player.
     Bytes q;
     CreateBlock(q, 0x202, ID_PLAYER, GuidFields(0x202, 25), 1);
@@ -284,6 +288,7 @@ TEST_F(ObjMgrTest, ActivePlayerRules) {
     EXPECT_FALSE(other->IsActivePlayer());
     EXPECT_EQ(other->m_inventory.slotCount, 23u);
     EXPECT_EQ(other->GetPlayerField(PLAYER_FIELD_PACK_SLOT_1), 0u);
+    EXPECT_EQ(ui.Matching("partyRemoveActive").size(), 1u);
 }
 
 TEST_F(ObjMgrTest, EveryMaskBitConsumesAWord) {

@@ -248,3 +248,95 @@ TEST_F(WorldBuilding, FrustumFacetsThroughTheWorld) {
                          5.0f);
     EXPECT_FALSE(CWorld::GetFacets(away, &facets, 0x161, nullptr));
 }
+
+// What the world tells of the building an entity stands in: ids, the
+// placement's matrices, the file name, whether mounts are allowed there,
+// and the liquid the map found at the entity.
+TEST_F(WorldBuilding, BuildingIdsMatricesMountsAndLiquid) {
+    struct Case {
+        const char* what;
+        C3Vector local;
+        bool inside;
+        bool liquid;
+    };
+    const Case cases[] = {
+        {"hall", C3Vector(5, 5, 0.5f), true, false},
+        {"in the side room's pool", C3Vector(12, 2, 0.2f), true, true},
+        {"porch", C3Vector(-6, 5, 0.5f), false, false},
+    };
+    for (const Case& c : cases) {
+        StandAt(c.local);
+        EXPECT_EQ(CWorld::QueryObjectInside(&entity), c.inside) << c.what;
+        uint32_t root = 0, hash = 0, group = 0;
+        EXPECT_EQ(CWorld::QueryMapObjIDs(&entity, root, hash, group), c.inside ? 1 : 0) << c.what;
+        EXPECT_EQ(root, c.inside ? 7001u : 0u) << c.what;
+        C44Matrix m, inv;
+        ASSERT_EQ(CWorld::QueryMapObjMatrix(&entity, &m, &inv), c.inside ? 1 : 0) << c.what;
+        EXPECT_EQ(CWorld::QueryMapObjMatrix(&entity, nullptr, nullptr), c.inside ? 1 : 0) << c.what;
+        const char* name = nullptr;
+        EXPECT_EQ(CWorld::QueryMapObjFileName(&entity, name), c.inside ? 1 : 0) << c.what;
+        if (c.inside) {
+            C3Vector world = c.local * m;
+            EXPECT_NEAR(world.x, entity.position.x, 1e-3f) << c.what;
+            EXPECT_NEAR((world * inv).y, c.local.y, 1e-3f) << c.what;
+            EXPECT_NE(name, nullptr);
+        }
+        // Outside any building mounting is allowed; inside only where the
+        // group says so.
+        EXPECT_EQ(CWorld::QueryMountAllowed(&entity), c.inside ? 0 : 1) << c.what;
+        uint32_t type = 99, tile = 99;
+        float level = -7.0f;
+        C3Vector flow(9, 9, 9);
+        EXPECT_EQ(CWorld::QueryObjectLiquid(&entity, type, level, flow, tile), c.liquid ? 1 : 0) << c.what;
+        if (c.liquid) {
+            EXPECT_NEAR(level, 0.5f, 1e-4f) << c.what;
+            EXPECT_NE(type, 99u) << c.what;
+        } else {
+            // Nothing found leaves the outputs as they were.
+            EXPECT_EQ(type, 99u) << c.what;
+            EXPECT_EQ(level, -7.0f) << c.what;
+            EXPECT_EQ(flow.x, 9.0f) << c.what;
+        }
+    }
+    StandAt(C3Vector(5, 5, 0.5f));
+    CMapObjDef* d = nullptr;
+    CMapObj* mapObj = nullptr;
+    CMapObjDefGroup* defGroup = nullptr;
+    CMapObjGroup* group = nullptr;
+    ASSERT_TRUE(entity.GetMapObjAndGroup(d, mapObj, defGroup, group));
+    group->flags |= 0x8000;
+    EXPECT_EQ(CWorld::QueryMountAllowed(&entity), 1);
+    group->flags &= ~0x8000u;
+    EXPECT_EQ(CWorld::MapIsDungeon(), 1);
+}
+
+// The frame rate over the last 30 frame times, capped at 100.
+TEST(WorldQuery, FramerateFromTheFrameTimes) {
+    const struct {
+        float frameTime;
+        float rate;
+    } cases[] = {{0.005f, 100.0f}, {0.02f, 50.0f}, {0.01f, 100.0f}, {0.04f, 25.0f}};
+    for (const auto& c : cases) {
+        for (float& t : CWorld::frameTimes) t = c.frameTime;
+        EXPECT_NEAR(CWorld::GetFramerate(), c.rate, 1e-3f) << c.frameTime;
+    }
+    // Half the frames slow: the mean decides, wherever the ring stands.
+    for (uint32_t i = 0; i < 30; ++i) CWorld::frameTimes[i] = i < 15 ? 0.01f : 0.03f;
+    CWorld::frameTimePos = 7;
+    EXPECT_NEAR(CWorld::GetFramerate(), 50.0f, 1e-3f);
+    for (float& t : CWorld::frameTimes) t = 0.0f;
+    CWorld::frameTimePos = 0;
+}
+
+namespace {
+void Progress(float, void*) {}
+}  // namespace
+
+TEST(WorldQuery, LoadProgressCallbackReachesTheMap) {
+    int param = 0;
+    CWorld::SetLoadProgressCallback(Progress, &param);
+    EXPECT_EQ(CMap::loadProgressCallback, &Progress);
+    EXPECT_EQ(CMap::loadProgressParam, &param);
+    CWorld::SetLoadProgressCallback(nullptr, nullptr);
+    EXPECT_EQ(CMap::loadProgressCallback, nullptr);
+}
