@@ -70,30 +70,38 @@ __attribute__((always_inline)) static inline void Sha1Compress(uint32_t state[5]
         w[i] = Sha1Lanes{LoadBE(p), LoadBE(p + 4), LoadBE(p + 8), LoadBE(p + 12)};
     }
     // Words 16..31: w[t] = rol1(w[t-3] ^ w[t-8] ^ w[t-14] ^ w[t-16]). The
-    // last lane's w[t-3] is the first lane's result, added after.
+    // last lane's w[t-3] is the first lane's result, added after. Words
+    // 32..79 by the equivalent w[t] = rol2(w[t-6] ^ w[t-16] ^ w[t-28] ^ w[t-32]),
+    // which reaches no word of its own group. Each group is made a few
+    // rounds ahead of its use, so the vector work overlaps the rounds.
     const Sha1Lanes zero = {0, 0, 0, 0};
-    for (int i = 4; i < 8; ++i) {
-        Sha1Lanes x = SHA1_LANES_JOIN(w[i - 1], zero, 1, 2, 3, 4) ^ w[i - 2] ^
-                      SHA1_LANES_JOIN(w[i - 4], w[i - 3], 2, 3, 4, 5) ^ w[i - 4];
-        Sha1Lanes r = LanesRol(x, 1);
-        Sha1Lanes fix = LanesRol(SHA1_LANES_JOIN(zero, x, 0, 1, 2, 4), 2);
-        w[i] = r ^ fix;
-    }
-    // Words 32..79 by the equivalent w[t] = rol2(w[t-6] ^ w[t-16] ^ w[t-28] ^ w[t-32]),
-    // which reaches no word of its own group.
-    for (int i = 8; i < 20; ++i) {
-        w[i] = LanesRol(SHA1_LANES_JOIN(w[i - 2], w[i - 1], 2, 3, 4, 5) ^ w[i - 4] ^ w[i - 7] ^ w[i - 8], 2);
-    }
     uint32_t wk[80];
-    for (int i = 0; i < 20; ++i) {
+    auto group = [&](int i) __attribute__((always_inline)) {
+        if (i >= 8) {
+            w[i] = LanesRol(SHA1_LANES_JOIN(w[i - 2], w[i - 1], 2, 3, 4, 5) ^ w[i - 4] ^ w[i - 7] ^ w[i - 8], 2);
+        } else if (i >= 4) {
+            Sha1Lanes x = SHA1_LANES_JOIN(w[i - 1], zero, 1, 2, 3, 4) ^ w[i - 2] ^
+                          SHA1_LANES_JOIN(w[i - 4], w[i - 3], 2, 3, 4, 5) ^ w[i - 4];
+            w[i] = LanesRol(x, 1) ^ LanesRol(SHA1_LANES_JOIN(zero, x, 0, 1, 2, 4), 2);
+        }
         const uint32_t k = i < 5 ? 0x5A827999u : i < 10 ? 0x6ED9EBA1u : i < 15 ? 0x8F1BBCDCu : 0xCA62C1D6u;
         Sha1Lanes v = w[i] + LanesSplat(k);
         std::memcpy(wk + 4 * i, &v, sizeof v);
-    }
+    };
+    group(0); group(1); group(2); group(3);
     uint32_t a = state[0], b = state[1], c = state[2], d = state[3], e = state[4];
-    SHA1_FIVE(SHA1_F1, 0);  SHA1_FIVE(SHA1_F1, 5);  SHA1_FIVE(SHA1_F1, 10); SHA1_FIVE(SHA1_F1, 15);
-    SHA1_FIVE(SHA1_F2, 20); SHA1_FIVE(SHA1_F2, 25); SHA1_FIVE(SHA1_F2, 30); SHA1_FIVE(SHA1_F2, 35);
-    SHA1_FIVE(SHA1_F3, 40); SHA1_FIVE(SHA1_F3, 45); SHA1_FIVE(SHA1_F3, 50); SHA1_FIVE(SHA1_F3, 55);
+    SHA1_FIVE(SHA1_F1, 0);  group(4);
+    SHA1_FIVE(SHA1_F1, 5);  group(5);
+    SHA1_FIVE(SHA1_F1, 10); group(6); group(7);
+    SHA1_FIVE(SHA1_F1, 15); group(8);
+    SHA1_FIVE(SHA1_F2, 20); group(9);
+    SHA1_FIVE(SHA1_F2, 25); group(10); group(11);
+    SHA1_FIVE(SHA1_F2, 30); group(12);
+    SHA1_FIVE(SHA1_F2, 35); group(13);
+    SHA1_FIVE(SHA1_F3, 40); group(14); group(15);
+    SHA1_FIVE(SHA1_F3, 45); group(16);
+    SHA1_FIVE(SHA1_F3, 50); group(17);
+    SHA1_FIVE(SHA1_F3, 55); group(18); group(19);
     SHA1_FIVE(SHA1_F2, 60); SHA1_FIVE(SHA1_F2, 65); SHA1_FIVE(SHA1_F2, 70); SHA1_FIVE(SHA1_F2, 75);
     state[0] += a;
     state[1] += b;
