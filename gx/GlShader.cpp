@@ -30,8 +30,9 @@ bool CompileProgram(GLenum target, CGxShader* shader) {
 
 }  // namespace
 
-/// Base creation, byte-order conversion (already host order on this
-/// little-endian machine), then the program object.
+/// Base creation and byte-order conversion (already host order on this
+/// little-endian machine). The program object is made at the first bind: the
+/// driver's compiled code for shaders a frame never draws with stays unmade.
 void CGxDeviceOpenGl::PixelShaderCreate(CGxPixelShader** shaders, const char* name,
                                         uint32_t permutations) {
     CGxDevice::PixelShaderCreate(shaders, name, permutations);
@@ -39,9 +40,6 @@ void CGxDeviceOpenGl::PixelShaderCreate(CGxPixelShader** shaders, const char* na
         if (shaders[i] != nullptr && shaders[i]->m_valid && !shaders[i]->m_converted) {
             shaders[i]->m_converted = 1;
         }
-    }
-    if (permutations == 1 && shaders[0] != nullptr) {
-        IPixelShaderCreate(shaders[0]);
     }
 }
 
@@ -66,7 +64,8 @@ void CGxDeviceOpenGl::IPixelShaderCreate(CGxPixelShader* shader) {
     }
 }
 
-/// Base creation, the environment rewrite, then the program object.
+/// Base creation and the environment rewrite; the program object is made at
+/// the first bind, as for pixel shaders.
 void CGxDeviceOpenGl::VertexShaderCreate(CGxVertexShader** shaders, const char* name,
                                          uint32_t permutations) {
     CGxDevice::VertexShaderCreate(shaders, name, permutations);
@@ -77,9 +76,6 @@ void CGxDeviceOpenGl::VertexShaderCreate(CGxVertexShader** shaders, const char* 
                                       uint32_t(m_caps.m_vertexShaderConsts));
             s->m_converted = 1;
         }
-    }
-    if (permutations == 1 && shaders[0] != nullptr) {
-        IVertexShaderCreate(shaders[0]);
     }
 }
 

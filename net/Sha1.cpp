@@ -19,34 +19,113 @@ inline uint32_t LoadBE(const uint8_t* p) {
 
 }  // namespace
 
-// FIPS 180-1 compression of one block, in portable code.
-static void Sha1TransformPortable(uint32_t state[5], const uint8_t block[64]) {
-    uint32_t w[80];
-    for (int i = 0; i < 16; ++i) {
-        w[i] = LoadBE(block + 4 * i);
+// Four schedule words at a time in the vector unit (plain vector types, so
+// the same code serves every processor); the rounds stay scalar and read the
+// words with their round constant already added.
+using Sha1Lanes = uint32_t __attribute__((vector_size(16)));
+using Sha1Index = int32_t __attribute__((vector_size(16)));
+
+#if defined(__clang__)
+#define SHA1_LANES_JOIN(lo, hi, a, b, c, d) __builtin_shufflevector(lo, hi, a, b, c, d)
+#else
+#define SHA1_LANES_JOIN(lo, hi, a, b, c, d) __builtin_shuffle(lo, hi, Sha1Index{a, b, c, d})
+#endif
+
+namespace {
+
+inline Sha1Lanes LanesRol(Sha1Lanes v, int n) {
+    return (v << n) | (v >> (32 - n));
+}
+
+inline Sha1Lanes LanesSplat(uint32_t k) {
+    return Sha1Lanes{k, k, k, k};
+}
+
+}  // namespace
+
+#define SHA1_ROUND(a, b, c, d, e, f, i)           \
+    do {                                          \
+        e += Rol(a, 5) + (f) + wk[i];             \
+        b = Rol(b, 30);                           \
+    } while (0)
+#define SHA1_F1(b, c, d) ((d) ^ ((b) & ((c) ^ (d))))
+#define SHA1_F2(b, c, d) ((b) ^ (c) ^ (d))
+#define SHA1_F3(b, c, d) (((b) & (c)) + ((d) & ((b) ^ (c))))
+#define SHA1_FIVE(f, i)                           \
+    do {                                          \
+        SHA1_ROUND(a, b, c, d, e, f(b, c, d), i);     \
+        SHA1_ROUND(e, a, b, c, d, f(a, b, c), i + 1); \
+        SHA1_ROUND(d, e, a, b, c, f(e, a, b), i + 2); \
+        SHA1_ROUND(c, d, e, a, b, f(d, e, a), i + 3); \
+        SHA1_ROUND(b, c, d, e, a, f(c, d, e), i + 4); \
+    } while (0)
+
+// FIPS 180-1 compression of one block. Plain code, compiled once for the
+// base instruction set and once more for processors with three-operand
+// vector and rotate instructions.
+__attribute__((always_inline)) static inline void Sha1Compress(uint32_t state[5], const uint8_t block[64]) {
+    Sha1Lanes w[20];
+    for (int i = 0; i < 4; ++i) {
+        const uint8_t* p = block + 16 * i;
+        w[i] = Sha1Lanes{LoadBE(p), LoadBE(p + 4), LoadBE(p + 8), LoadBE(p + 12)};
     }
-    for (int i = 16; i < 80; ++i) {
-        w[i] = Rol(w[i - 3] ^ w[i - 8] ^ w[i - 14] ^ w[i - 16], 1);
-    }
-    uint32_t a = state[0], b = state[1], c = state[2], d = state[3], e = state[4];
-    auto step = [&](uint32_t f, uint32_t k, uint32_t wi) {
-        uint32_t t = Rol(a, 5) + f + e + k + wi;
-        e = d;
-        d = c;
-        c = Rol(b, 30);
-        b = a;
-        a = t;
+    // Words 16..31: w[t] = rol1(w[t-3] ^ w[t-8] ^ w[t-14] ^ w[t-16]). The
+    // last lane's w[t-3] is the first lane's result, added after. Words
+    // 32..79 by the equivalent w[t] = rol2(w[t-6] ^ w[t-16] ^ w[t-28] ^ w[t-32]),
+    // which reaches no word of its own group. Each group is made a few
+    // rounds ahead of its use, so the vector work overlaps the rounds.
+    const Sha1Lanes zero = {0, 0, 0, 0};
+    uint32_t wk[80];
+    auto group = [&](int i) __attribute__((always_inline)) {
+        if (i >= 8) {
+            w[i] = LanesRol(SHA1_LANES_JOIN(w[i - 2], w[i - 1], 2, 3, 4, 5) ^ w[i - 4] ^ w[i - 7] ^ w[i - 8], 2);
+        } else if (i >= 4) {
+            Sha1Lanes x = SHA1_LANES_JOIN(w[i - 1], zero, 1, 2, 3, 4) ^ w[i - 2] ^
+                          SHA1_LANES_JOIN(w[i - 4], w[i - 3], 2, 3, 4, 5) ^ w[i - 4];
+            w[i] = LanesRol(x, 1) ^ LanesRol(SHA1_LANES_JOIN(zero, x, 0, 1, 2, 4), 2);
+        }
+        const uint32_t k = i < 5 ? 0x5A827999u : i < 10 ? 0x6ED9EBA1u : i < 15 ? 0x8F1BBCDCu : 0xCA62C1D6u;
+        Sha1Lanes v = w[i] + LanesSplat(k);
+        std::memcpy(wk + 4 * i, &v, sizeof v);
     };
-    for (int i = 0; i < 20; ++i) step((b & c) | (~b & d), 0x5A827999u, w[i]);
-    for (int i = 20; i < 40; ++i) step(b ^ c ^ d, 0x6ED9EBA1u, w[i]);
-    for (int i = 40; i < 60; ++i) step((b & c) | (b & d) | (c & d), 0x8F1BBCDCu, w[i]);
-    for (int i = 60; i < 80; ++i) step(b ^ c ^ d, 0xCA62C1D6u, w[i]);
+    group(0); group(1); group(2); group(3);
+    uint32_t a = state[0], b = state[1], c = state[2], d = state[3], e = state[4];
+    SHA1_FIVE(SHA1_F1, 0);  group(4);
+    SHA1_FIVE(SHA1_F1, 5);  group(5);
+    SHA1_FIVE(SHA1_F1, 10); group(6); group(7);
+    SHA1_FIVE(SHA1_F1, 15); group(8);
+    SHA1_FIVE(SHA1_F2, 20); group(9);
+    SHA1_FIVE(SHA1_F2, 25); group(10); group(11);
+    SHA1_FIVE(SHA1_F2, 30); group(12);
+    SHA1_FIVE(SHA1_F2, 35); group(13);
+    SHA1_FIVE(SHA1_F3, 40); group(14); group(15);
+    SHA1_FIVE(SHA1_F3, 45); group(16);
+    SHA1_FIVE(SHA1_F3, 50); group(17);
+    SHA1_FIVE(SHA1_F3, 55); group(18); group(19);
+    SHA1_FIVE(SHA1_F2, 60); SHA1_FIVE(SHA1_F2, 65); SHA1_FIVE(SHA1_F2, 70); SHA1_FIVE(SHA1_F2, 75);
     state[0] += a;
     state[1] += b;
     state[2] += c;
     state[3] += d;
     state[4] += e;
 }
+#undef SHA1_FIVE
+#undef SHA1_F1
+#undef SHA1_F2
+#undef SHA1_F3
+#undef SHA1_ROUND
+#undef SHA1_LANES_JOIN
+
+static void Sha1TransformPortable(uint32_t state[5], const uint8_t block[64]) {
+    Sha1Compress(state, block);
+}
+
+#if defined(__x86_64__)
+__attribute__((target("avx2,bmi,bmi2")))
+static void Sha1TransformAvx2(uint32_t state[5], const uint8_t block[64]) {
+    Sha1Compress(state, block);
+}
+#endif
 
 #if defined(__x86_64__)
 // The same compression on the processor's SHA extensions: four rounds per
@@ -119,6 +198,10 @@ SHA1TRANSFORM PickTransform() {
     }
     if (ssse3 && sse41 && sha) {
         return Sha1TransformNI;
+    }
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2")) {
+        return Sha1TransformAvx2;
     }
 #endif
     return Sha1TransformPortable;

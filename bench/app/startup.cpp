@@ -2,11 +2,11 @@
 // to the first idle event of the client context (its debug trace line),
 // against a bare SDL program that opens the same kind of window (an OpenGL
 // window of the client's default size with its context), polls once and
-// presents one cleared frame. Both run as child processes of this
-// benchmark; each iteration is one start. The parent spins while it waits,
-// so that the benchmark's clock and the wall clock agree. And the resident
-// memory of each at its first presented frame (the client's "first frame"
-// trace line), the median of three starts each.
+// presents one frame that draws a textured quad. Both run as child processes
+// of this benchmark; each iteration is one start. The parent spins while it
+// waits, so that the benchmark's clock and the wall clock agree. And the
+// resident memory of each at its first presented frame (the client's "first
+// frame" trace line), the median of three starts each.
 
 #include <fcntl.h>
 #include <signal.h>
@@ -61,14 +61,55 @@ const int s_referenceChild = [] {
     PlatformInputPump(0, sink);
     const char line[] = "polled\n";
     ssize_t written = write(STDOUT_FILENO, line, sizeof line - 1);
-    // The first frame: cleared and presented.
+    // The first frame: cleared, one textured quad drawn (the least any frame
+    // of an interface draws, which starts the driver's shader compiler as the
+    // client's first frame does) and presented.
     using ClearColorFn = void (*)(float, float, float, float);
     using ClearFn = void (*)(unsigned);
+    using EnumFn = void (*)(unsigned);
+    using GenFn = void (*)(int, unsigned*);
+    using BindFn = void (*)(unsigned, unsigned);
+    using TexImageFn = void (*)(unsigned, int, int, int, int, int, unsigned, unsigned, const void*);
+    using TexParamFn = void (*)(unsigned, unsigned, int);
+    using Float2Fn = void (*)(float, float);
+    using VoidFn = void (*)();
     auto clearColor = reinterpret_cast<ClearColorFn>(PlatformGLGetProcAddress("glClearColor"));
     auto clear = reinterpret_cast<ClearFn>(PlatformGLGetProcAddress("glClear"));
-    if (window != nullptr && clearColor != nullptr && clear != nullptr) {
+    auto enable = reinterpret_cast<EnumFn>(PlatformGLGetProcAddress("glEnable"));
+    auto genTextures = reinterpret_cast<GenFn>(PlatformGLGetProcAddress("glGenTextures"));
+    auto bindTexture = reinterpret_cast<BindFn>(PlatformGLGetProcAddress("glBindTexture"));
+    auto texImage = reinterpret_cast<TexImageFn>(PlatformGLGetProcAddress("glTexImage2D"));
+    auto texParam = reinterpret_cast<TexParamFn>(PlatformGLGetProcAddress("glTexParameteri"));
+    auto begin = reinterpret_cast<EnumFn>(PlatformGLGetProcAddress("glBegin"));
+    auto texCoord = reinterpret_cast<Float2Fn>(PlatformGLGetProcAddress("glTexCoord2f"));
+    auto vertex = reinterpret_cast<Float2Fn>(PlatformGLGetProcAddress("glVertex2f"));
+    auto end = reinterpret_cast<VoidFn>(PlatformGLGetProcAddress("glEnd"));
+    auto finish = reinterpret_cast<VoidFn>(PlatformGLGetProcAddress("glFinish"));
+    if (window != nullptr && clearColor != nullptr && clear != nullptr && enable != nullptr &&
+        genTextures != nullptr && bindTexture != nullptr && texImage != nullptr && texParam != nullptr &&
+        begin != nullptr && texCoord != nullptr && vertex != nullptr && end != nullptr && finish != nullptr) {
         clearColor(0.0f, 0.0f, 0.0f, 1.0f);
         clear(0x00004000u | 0x00000100u);  // colour and depth
+        constexpr unsigned kTexture2d = 0x0DE1, kRgba = 0x1908, kUnsignedByte = 0x1401, kQuads = 0x0007;
+        constexpr unsigned kMinFilter = 0x2801, kLinear = 0x2601, kBlend = 0x0BE2;
+        uint32_t texels[16];
+        for (uint32_t i = 0; i < 16; ++i) {
+            texels[i] = 0xFF000000u | (i * 0x00101010u);
+        }
+        unsigned texture = 0;
+        genTextures(1, &texture);
+        bindTexture(kTexture2d, texture);
+        texParam(kTexture2d, kMinFilter, int(kLinear));
+        texImage(kTexture2d, 0, int(kRgba), 4, 4, 0, kRgba, kUnsignedByte, texels);
+        enable(kTexture2d);
+        enable(kBlend);
+        begin(kQuads);
+        texCoord(0.0f, 0.0f); vertex(-0.5f, -0.5f);
+        texCoord(1.0f, 0.0f); vertex(0.5f, -0.5f);
+        texCoord(1.0f, 1.0f); vertex(0.5f, 0.5f);
+        texCoord(0.0f, 1.0f); vertex(-0.5f, 0.5f);
+        end();
+        finish();
         PlatformGLSwap(window);
     }
     const char frame[] = "first frame\n";

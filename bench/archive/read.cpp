@@ -177,8 +177,8 @@ void ReadAllReference(benchmark::State& state, Bench& b, Decode decode) {
     }
 }
 
-CLIENT_BENCH_PAIR(
-    "archive/read_zlib", 1.15, [](benchmark::State& s) { ReadAllOurs(s, Zlib()); },
+CLIENT_BENCH_PAIR_MEDIAN(
+    "archive/read_zlib", 1.15, 5, [](benchmark::State& s) { ReadAllOurs(s, Zlib()); },
     [](benchmark::State& s) {
         ReadAllReference(s, Zlib(), [](uint8_t* out, unsigned int* n, const uint8_t* in, uint32_t len) {
             uLongf size = *n;

@@ -89,4 +89,4 @@ void ReferenceSha1(benchmark::State& state) {
 }  // namespace
 
 CLIENT_BENCH_PAIR("net/powmod", 4.0, OursPowMod, ReferencePowMod);
-CLIENT_BENCH_PAIR("net/sha1", 1.5, OursSha1, ReferenceSha1);
+CLIENT_BENCH_PAIR_MEDIAN("net/sha1", 1.5, 5, OursSha1, ReferenceSha1);

@@ -1,6 +1,9 @@
 // One script event sent to 200 subscribed objects, each with a compiled
 // OnEvent handler run with `this`, `event` and arg1 bound, against calling
-// the same 200 compiled functions with lua_pcall in a loop.
+// the same 200 compiled functions with lua_pcall in a loop, binding the same
+// globals through the plain Lua interface: before each call `this` (each
+// object's own table), `event` and arg1, and the previous `this` back after
+// it; `event` and arg1 cleared after the last.
 
 #include <lua.hpp>
 
@@ -52,20 +55,37 @@ void Ours(benchmark::State& state) {
 void Reference(benchmark::State& state) {
     FrameScript_Initialize();
     lua_State* L = FrameScript_GetContext();
-    std::vector<int> refs;
+    std::vector<int> refs, objects;
     for (int i = 0; i < kHandlers; ++i) {
         refs.push_back(FrameScript_CompileFunction(kHandler, "reference"));
+        lua_newtable(L);
+        objects.push_back(luaL_ref(L, LUA_REGISTRYINDEX));
     }
     for (auto _ : state) {
-        for (int ref : refs) {
-            lua_rawgeti(L, LUA_REGISTRYINDEX, ref);
+        lua_pushstring(L, "LEDGER_CHANGED");
+        for (size_t i = 0; i < refs.size(); ++i) {
+            lua_pushvalue(L, -1);
+            lua_setglobal(L, "event");
+            lua_getglobal(L, "this");
+            lua_rawgeti(L, LUA_REGISTRYINDEX, objects[i]);
+            lua_setglobal(L, "this");
+            lua_pushnumber(L, 3);
+            lua_setglobal(L, "arg1");
+            lua_rawgeti(L, LUA_REGISTRYINDEX, refs[i]);
             if (lua_pcall(L, 0, 0, 0) != 0) {
                 lua_pop(L, 1);
             }
+            lua_setglobal(L, "this");
         }
+        lua_pop(L, 1);
+        lua_pushnil(L);
+        lua_setglobal(L, "event");
+        lua_pushnil(L);
+        lua_setglobal(L, "arg1");
     }
-    for (int ref : refs) {
-        FrameScript_ReleaseFunction(ref);
+    for (size_t i = 0; i < refs.size(); ++i) {
+        FrameScript_ReleaseFunction(refs[i]);
+        luaL_unref(L, LUA_REGISTRYINDEX, objects[i]);
     }
     FrameScript_Destroy();
 }

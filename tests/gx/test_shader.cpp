@@ -1,5 +1,6 @@
 // Shaders: shader files, sharing by name, ARB fragment programs with
-// parameters, and the vertex-program environment rewrite.
+// parameters compiled at their first bind, and the vertex-program
+// environment rewrite.
 
 #include "GxLeaks.h"
 #include <sys/stat.h>
@@ -80,6 +81,7 @@ TEST_F(GxShaderTest, FragmentProgramDrawsItsParameter) {
     GxPixelShaderCreate(a, path.c_str());
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(a->m_valid, 1u);
+    EXPECT_EQ(a->m_apiObject, 0u);  // the driver compiles it at its first bind
     GxPixelShaderCreate(b, upper.c_str());  // same name in another case: shared
     EXPECT_EQ(a, b);
     EXPECT_EQ(a->m_refCount, 2u);
@@ -90,6 +92,7 @@ TEST_F(GxShaderTest, FragmentProgramDrawsItsParameter) {
     GxRsSet(GxRs_PixelShader, static_cast<void*>(a));
     DrawQuad(0, 0, 800, 600, 0xFFFF0000u);
     EXPECT_EQ(Pixel(400, 300), 0xFF00FF00u);
+    EXPECT_NE(a->m_apiObject, 0u);
     EXPECT_FALSE(color->m_changed);
     GxRsSet(GxRs_PixelShader, static_cast<void*>(nullptr));
     DrawQuad(0, 0, 800, 600, 0xFFFF0000u);
