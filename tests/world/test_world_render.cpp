@@ -28,6 +28,7 @@ bool g_modelsUp = false;    // the model library, started by the rock's frame
 
 constexpr int kScale = 4;   // references are stored at a quarter of the window
 constexpr int kRefW = 800 / kScale, kRefH = 600 / kScale;
+constexpr uint32_t kFrameSeed = 0x5EA5EED;
 
 // A day of four keys (midnight, 6:00, noon, 18:00) for every track.
 LightGroup FixtureLights() {
@@ -136,6 +137,8 @@ protected:
     static Image Draw(const C3Vector& eye, const C3Vector& target, float dayProgression,
                       void (*before)() = nullptr, float tick = 0.0f,
                       void (*after)() = nullptr, void (*midway)() = nullptr) {
+        // The specks under water are placed by the game's generator.
+        g_rndSeed.SetSeed(kFrameSeed);
         EXPECT_TRUE(CWorld::LoadMap("Fixture", 1, target, s_lights));
         uint32_t now = 5000;
         // The game clock sets the time: a full day-and-night update.
@@ -351,6 +354,9 @@ TEST_F(WorldRender, CloudsAtNoon) {
     Image image = Draw(C3Vector(16880.0f, 16880.0f, 45.0f), C3Vector(17040.0f, 16780.0f, 40.0f),
                        0.5f, [] {
                            DayNightClouds().m_densityOverride = 0.5f;
+                           // The noise's clock steps on over every frame drawn
+                           // before: this frame starts from one fixed step.
+                           DayNightClouds().m_noiseTime = 5;
                            DayNightForceFullUpdate();
                        });
     DayNightClouds().m_densityOverride = 0.0f;   // the clouds follow the light data again
@@ -369,6 +375,8 @@ uint32_t s_renders = 0, s_closed = 0, s_disables = 0;
 
 TEST_F(WorldRender, StarsFadeInAtNightThroughTheModelImports) {
     using namespace stars_test;
+    s_created.clear();
+    s_renders = s_closed = s_disables = 0;
     MAPMODELFUNCS funcs = MapModelFuncs();
     funcs.ModelCreate = [](const char* path, const CModelCreate*, CStatus*) {
         s_created = path;
@@ -427,6 +435,9 @@ int s_advance = 1;
 
 TEST_F(WorldRender, OverrideSkyAndTheBlackClear) {
     using namespace override_sky_test;
+    s_created = s_renders = s_disables = 0;
+    s_sequence = 99;
+    s_advance = 1;
     MAPMODELFUNCS funcs = MapModelFuncs();
     funcs.ModelCreate = [](const char* path, const CModelCreate*, CStatus*) {
         if (std::string(path) != "Environments\\Sky\\Bubble.mdx") {
