@@ -593,9 +593,9 @@ void CWorldScene::Render() {
     CWorldMapObjs::EndCull();
     sortTable.Update();
     CImVector saved = GxSceneClearColor();
-    const DNINFO* dn = DayNightGetInfo();
+    const DNInfo* dn = DayNightGetInfo();
     bool sky = !inside || CWorldMapObjs::InteriorSky();
-    GxSceneSetClearColor(sky ? dn->fogColor : dn->mapObjFogColor);
+    GxSceneSetClearColor(sky ? dn->worldFogColor : dn->mapObjFogColor);
     GxSceneClear(3);
     if (sky) {
         // A skybox a visible group asks for replaces the sky while no other
@@ -847,7 +847,7 @@ void CWorldScene::RenderHorizon() {
     tr.m31 = -camPos.y;
     tr.m32 = -camPos.z;
     GxXformPush(GxXform_World, tr);
-    CImVector fog = DayNightGetInfo()->fogColor;
+    CImVector fog = DayNightGetInfo()->worldFogColor;
     while (CMapAreaLow* low = sortTable.visAreaLowList.Head()) {
         low->sceneLink.Unlink();
         if (Enabled(0x4000000)) {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "tests/objects/GameUIRecorder.h"
 #include "tools/dbc/DBCImage.h"
 #include "tools/objwrite/ObjWriter.h"
+#include "world/World.h"
 
 using objwrite::Field;
 
@@ -117,6 +119,9 @@ protected:
         f.push_back({"OBJECT_FIELD_SCALE_X", objwrite::FloatBits(1.0f)});
         f.push_back({"UNIT_FIELD_HEALTH", 100});
         f.push_back({"UNIT_FIELD_BYTES_0", 0x0302});
+        if (guid == kHero && s_heroFlags != 0) {
+            f.push_back({"PLAYER_BYTES_2", s_heroFlags});
+        }
         return f;
     }
 
@@ -135,6 +140,7 @@ protected:
     CGPlayer_C* Hero() { return static_cast<CGPlayer_C*>(OBJECT_PTR(kHero)); }
 
     ClntObjMgr* m_mgr = nullptr;
+    static inline uint32_t s_heroFlags = 0;   // the hero's player flags at its creation
 };
 
 TEST_F(PlayerFields, ChangesOfTheActivePlayerReachItsHandlers) {
@@ -253,3 +259,53 @@ TEST_F(PlayerFields, TheActiveHandlersGoWhileUnset) {
 }
 
 }  // namespace
+
+// The active player's ghost state lights the world: the death light and
+// the death sky while a ghost, both gone and a white fog clearing when it
+// lives again; a player entering the world as a ghost sets them at once,
+// and another player's ghost flag lights nothing.
+TEST_F(PlayerFields, TheGhostTakesTheDeathLightAndSky) {
+    struct Case {
+        const char* what;
+        uint64_t guid;
+        uint32_t bytes2;
+        const LightData* light;
+        bool sky;
+        bool fog;
+    } cases[] = {
+        {"another player's ghost", kRival, 0x10, nullptr, false, false},
+        {"the hero dies", kHero, 0x10, &DNDeathLight, true, false},
+        {"the hero lives again", kHero, 0, nullptr, false, true},
+    };
+    DayNightFogFX(0.0f, CImVector());
+    for (const Case& c : cases) {
+        Change(4, c.guid, {{"PLAYER_BYTES_2", c.bytes2}});
+        EXPECT_EQ(DayNightGetInfo()->overrideLight, c.light) << c.what;
+        EXPECT_EQ(DayNightGetInfo()->overrideSky != nullptr, c.sky) << c.what;
+        float lerp = 0.0f;
+        EXPECT_EQ(DayNightFogFxLerp(&lerp), c.fog) << c.what;
+    }
+    DayNightFogFX(0.0f, CImVector());
+}
+
+// A ghost entering the world: the map's start-up cleared the light and the
+// sky, the player's set-up sets them again.
+class PlayerFieldsGhost : public PlayerFields {
+protected:
+    void SetUp() override {
+        DayNightInitialize(nullptr);
+        s_heroFlags = 0x10;
+        PlayerFields::SetUp();
+    }
+    void TearDown() override {
+        s_heroFlags = 0;
+        PlayerFields::TearDown();
+        DayNightSetOverrideLight(nullptr);
+        DayNightDestroy();
+    }
+};
+
+TEST_F(PlayerFieldsGhost, AGhostEnteringTheWorldTakesTheDeathLight) {
+    EXPECT_EQ(DayNightGetInfo()->overrideLight, &DNDeathLight);
+    EXPECT_NE(DayNightGetInfo()->overrideSky, nullptr);
+}
