@@ -98,27 +98,72 @@ void SetSkyColors() {
     dome.m_colors[0] = DarkenColor(sky[0], 1.0f);
     // Segment s of every ring lies a quarter turn less s / 24 of a turn
     // from the dome's +x axis (x = sin b, y = cos b): its fraction of a
-    // turn from the camera's heading is the same on every ring.
-    float fade[DNSky::SEGMENTS];
+    // turn from the camera's heading is the same on every ring, and the
+    // fades change only when the heading does.
+    static float s_fade[DNSky::SEGMENTS];
+    static float s_fadeYaw = -1.0f;
+    if (s_info.cameraYaw != s_fadeYaw) {
+        s_fadeYaw = s_info.cameraYaw;
+        for (uint32_t s = 0; s < DNSky::SEGMENTS; ++s) {
+            float e = s_info.cameraYaw / 6.2831855f + float(s) / float(DNSky::SEGMENTS);
+            e -= std::floor(e);
+            s_fade[s] = InterpTable(DNSky::m_fadeTable, 6, e);
+        }
+    }
+    // Each segment's weight and side of the fade: toward the band from the
+    // ring's own colour, or past the band toward the ring's dark colour.
+    float weight[DNSky::SEGMENTS];
+    uint8_t past[DNSky::SEGMENTS];
+    bool unitWeights = true;
     for (uint32_t s = 0; s < DNSky::SEGMENTS; ++s) {
-        float e = s_info.cameraYaw / 6.2831855f + float(s) / float(DNSky::SEGMENTS);
-        e -= std::floor(e);
-        fade[s] = InterpTable(DNSky::m_fadeTable, 6, e);
+        const float f = s_fade[s];
+        past[s] = !(f >= 0.0f) ? 1 : 0;
+        weight[s] = past[s] ? -f * dark : (1.0f - f) * dark;
+        unitWeights = unitWeights && weight[s] >= 0.0f && weight[s] <= 1.0f;
     }
     for (uint32_t r = 1; r <= 4; ++r) {
         uint16_t start = DNSky::RingStart(r);
         // The colour toward which the fade below zero goes, once per ring.
         CImVector u = LerpColor(band[r - 1], sky[0], 0.7f * dark);
+        // The two blends as start and difference per channel, so the loop
+        // below is LerpColor's arithmetic without its branches.
+        float from[2][3], delta[2][3];
+        for (int c = 0; c < 3; ++c) {
+            const int shift = 16 - 8 * c;
+            from[0][c] = float(Ch(sky[r], shift));
+            delta[0][c] = float(Ch(band[r - 1], shift)) - from[0][c];
+            from[1][c] = float(Ch(band[r - 1], shift));
+            delta[1][c] = float(Ch(u, shift)) - from[1][c];
+        }
+        // A weight in 0..1 keeps every blend between its two channel values
+        // (0..255), so the clamp of LerpColor can go; other weights (a
+        // light file's odd darkening, NaN) take it. The loops are plain
+        // arrays of the segments, for the compiler's vector code.
+        int32_t q[3][DNSky::SEGMENTS];
+        for (int c = 0; c < 3; ++c) {
+            float start[DNSky::SEGMENTS], step[DNSky::SEGMENTS];
+            for (uint32_t s = 0; s < DNSky::SEGMENTS; ++s) {
+                start[s] = past[s] ? from[1][c] : from[0][c];
+                step[s] = past[s] ? delta[1][c] : delta[0][c];
+            }
+            if (unitWeights) {
+                for (uint32_t s = 0; s < DNSky::SEGMENTS; ++s) {
+                    q[c][s] = int32_t(start[s] + step[s] * weight[s]);
+                }
+            } else {
+                for (uint32_t s = 0; s < DNSky::SEGMENTS; ++s) {
+                    const float v = start[s] + step[s] * weight[s];
+                    q[c][s] = int32_t(!(v > 0.0f) ? 0.0f : v >= 255.0f ? 255.0f : v);
+                }
+            }
+        }
         for (uint32_t s = 0; s < DNSky::SEGMENTS; ++s) {
-            float f = fade[s];
-            CImVector c = f >= 0.0f ? LerpColor(sky[r], band[r - 1], (1.0f - f) * dark)
-                                    : LerpColor(band[r - 1], u, -f * dark);
-            dome.m_colors[start + s] = eclipse(c);
+            const uint32_t rgb = 0xFF000000u | uint32_t(q[0][s]) << 16 | uint32_t(q[1][s]) << 8 | uint32_t(q[2][s]);
+            dome.m_colors[start + s] = eclipse(CImVector(rgb));
         }
     }
-    for (uint32_t i = DNSky::RingStart(5); i < dome.m_numVerts; ++i) {
-        dome.m_colors[i] = eclipse(cl.Track(7));
-    }
+    const CImVector horizon = eclipse(cl.Track(7));
+    std::fill(dome.m_colors.begin() + DNSky::RingStart(5), dome.m_colors.begin() + dome.m_numVerts, horizon);
 }
 
 std::vector<DNOverrideSky*>& OverrideSkies() {
@@ -318,7 +363,10 @@ void SetDirection() {
 }
 
 void DoAreaLights(bool underwater) {
-    LightQueue queue;
+    if (s_lights.lights.size() <= 1) {
+        return;   // the global light alone
+    }
+    static LightQueue queue;   // empty between frames; keeps its storage
     for (uint32_t i = 1; i < s_lights.lights.size(); ++i) {
         const LightData& l = s_lights.lights[i];
         float d = (s_info.cameraPos - l.position).Mag();
@@ -471,22 +519,6 @@ void SetColors() {
 }
 
 }  // namespace
-
-CImVector& CurrentLight::Track(uint32_t i) {
-    switch (i) {
-    case 0: return directColor;
-    case 1: return ambientColor;
-    case 8: return shadowOpacityColor;
-    default:
-        if (i >= 2 && i <= 7) {
-            return skyColors[i - 2];
-        }
-        if (i >= 9 && i <= 13) {
-            return sunCloudColors[i - 9];
-        }
-        return waterColors[(i - 14) & 3];
-    }
-}
 
 DNInfo* DayNightGetInfo() {
     return &s_info;

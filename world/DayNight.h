@@ -64,6 +64,22 @@ struct CurrentLight {
     CImVector&  Track(uint32_t i);
 };
 
+inline CImVector& CurrentLight::Track(uint32_t i) {
+    switch (i) {
+    case 0: return directColor;
+    case 1: return ambientColor;
+    case 8: return shadowOpacityColor;
+    default:
+        if (i >= 2 && i <= 7) {
+            return skyColors[i - 2];
+        }
+        if (i >= 9 && i <= 13) {
+            return sunCloudColors[i - 9];
+        }
+        return waterColors[(i - 14) & 3];
+    }
+}
+
 struct DNOverrideSky;
 
 // The day and night information every part of the client reads: what the
