@@ -31,11 +31,11 @@ bool IsBowAnim(int32_t anim) {
     return anim == ANIM_LOAD_BOW || anim == ANIM_HOLD_BOW || anim == ANIM_ATTACK_BOW;
 }
 
-// The base index of the next vertices, or false when 16-bit indices cannot
-// reach them (the frame's strings are then full).
+// The base index of the next vertices, or false when one draw of the
+// device cannot take them (the frame's strings are then full).
 template <class T>
 bool NextBase(const std::vector<T>& verts, uint32_t adding, uint16_t* base) {
-    if (verts.size() + adding > 0x10000u) {
+    if (verts.size() + adding > Gx_MaxVertices) {
         return false;
     }
     *base = uint16_t(verts.size());

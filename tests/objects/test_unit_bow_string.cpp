@@ -166,14 +166,14 @@ TEST_F(BowString, TheUpperBodysAnimationChoosesTheString) {
     ASSERT_EQ(BowStringVerts().size(), 2u);
     EXPECT_FLOAT_EQ(BowStringVerts()[0].x, 15.0f);
     EXPECT_FLOAT_EQ(BowStringVerts()[1].z, 5.0f);
-    // More strings than 16-bit indices reach: the frame keeps what fits,
-    // and every index names a queued vertex.
+    // More strings than one draw takes: the frame keeps what fits, and
+    // every index names a queued vertex.
     Empty();
     for (int i = 0; i < 40000; ++i) {
         m_unit->QueueBowString(C44Matrix(), Points(false, i % 2 == 0));
     }
-    EXPECT_LE(BowStringVerts().size(), 0x10000u);
-    EXPECT_GT(BowStringVerts().size(), 0xFFF0u);
+    EXPECT_LE(BowStringVerts().size(), size_t(Gx_MaxVertices));
+    EXPECT_GT(BowStringVerts().size(), size_t(Gx_MaxVertices) - 4);
     uint16_t highest = 0;
     for (uint16_t i : BowStringIndices()) {
         highest = std::max(highest, i);
