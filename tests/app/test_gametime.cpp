@@ -297,6 +297,8 @@ TEST_F(GameTimeTest, MessagesSetAndSyncTheClock) {
     EXPECT_EQ(dn->dayCount, float(g_gameTime.Time().GetDaysSinceEpoch()));
     EXPECT_NEAR(dn->sunDir.Mag(), 1.0f, 1e-4f);
     DayNightDestroy();
+    CVar::Destroy();   // the sky's controls
+    ConsoleCommandDestroy();
     EXPECT_FLOAT_EQ(g_gameTime.MinutesPerSecond(), 0.5f);
     ASSERT_EQ(s_console.size(), 2u);
     EXPECT_EQ(s_console[0], "Time set to 3/2/2004 (Tue) 14:05");

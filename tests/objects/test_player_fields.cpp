@@ -19,6 +19,7 @@
 #include "tests/objects/GameUIRecorder.h"
 #include "tools/dbc/DBCImage.h"
 #include "tools/objwrite/ObjWriter.h"
+#include "map/MapModel.h"
 #include "world/World.h"
 
 using objwrite::Field;
@@ -47,9 +48,25 @@ std::string Hex(uint64_t guid) {
     return text;
 }
 
+// The sky models the ghost asks for: a handle of our own, no file read.
+HMODEL__* const kSkyModel = reinterpret_cast<HMODEL__*>(0x5C1E5);
+MAPMODELFUNCS SkyModels() {
+    MAPMODELFUNCS funcs = MapModelFuncs();
+    funcs.ModelCreate = [](const char*, const CModelCreate*, CStatus*) { return kSkyModel; };
+    funcs.ModelSetSequence = [](HMODEL__*, uint32_t, uint32_t) { return 1; };
+    funcs.ModelSetMaterialDisables = [](HMODEL__*, uint32_t, uint32_t, int) {};
+    funcs.ModelClose = [](HMODEL__*) {};
+    return funcs;
+}
+
 class PlayerFields : public testing::Test {
 protected:
-    static void SetUpTestSuite() { ObjectAllocInitialize(); }
+    static void SetUpTestSuite() {
+        ObjectAllocInitialize();
+        static const MAPMODELFUNCS s_skyModels = SkyModels();
+        MapSetModelFuncs(&s_skyModels);
+    }
+    static void TearDownTestSuite() { MapSetModelFuncs(nullptr); }
 
     void SetUp() override {
         s_now = 0xFFFFF000u;
@@ -111,6 +128,8 @@ protected:
         g_questDBCache.Clear();
         EventSetClock(nullptr);
         CGUnit_C::m_activeMover = 0;
+        DayNightSetOverrideLight(nullptr);
+        DayNightDestroy();   // the override skies the ghost made
     }
 
     static std::vector<Field> Player(uint64_t guid) {
@@ -289,19 +308,18 @@ TEST_F(PlayerFields, TheGhostTakesTheDeathLightAndSky) {
 }
 
 // A ghost entering the world: the map's start-up cleared the light and the
-// sky, the player's set-up sets them again.
+// sky (as here), the player's set-up sets them again.
 class PlayerFieldsGhost : public PlayerFields {
 protected:
     void SetUp() override {
-        DayNightInitialize(nullptr);
+        DayNightSetOverrideLight(nullptr);
+        DayNightSetOverrideSky(nullptr);
         s_heroFlags = 0x10;
         PlayerFields::SetUp();
     }
     void TearDown() override {
         s_heroFlags = 0;
         PlayerFields::TearDown();
-        DayNightSetOverrideLight(nullptr);
-        DayNightDestroy();
     }
 };
 

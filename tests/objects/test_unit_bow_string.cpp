@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "events/Events.h"
+#include "model/IModel.h"
 #include "objects/Objects.h"
 #include "tools/objwrite/ObjWriter.h"
 #include "world/WorldFixture.h"
@@ -79,7 +80,13 @@ class BowString : public WorldSuite {
 protected:
     static void SetUpTestSuite() {
         WorldSuite::SetUpTestSuite();
+        ModelInitialize();   // the archer's stand-in model
         ObjectAllocInitialize();
+    }
+    static void TearDownTestSuite() {
+        CWorld::Destroy();   // its models go before the model library
+        ModelDestroy();
+        WorldSuite::TearDownTestSuite();
     }
     void SetUp() override {
         WorldSuite::SetUp();
