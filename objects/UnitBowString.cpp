@@ -154,26 +154,40 @@ bool CGUnit_C::HandleBowStringVibrate(const C44Matrix& world, const C3Vector& to
     return true;
 }
 
-/// All strings as lines in one draw, in black, depth tested and written.
-void CGUnit_C_RenderBowStrings(const C3Vector& origin) {
-    if (s_bowStringIndices.empty()) {
-        return;
-    }
+namespace {
+
+// The world transform relative to the camera at `origin`, the render states
+// pushed, depth tested and written; EndDraw undoes both.
+void BeginDraw(const C3Vector& origin) {
     C44Matrix toCamera;
     toCamera.Translate(C3Vector(-origin.x, -origin.y, -origin.z));
     GxXformPush(GxXform_World, toCamera);
     GxRsPush();
     GxRsSet(GxRs_DepthTest, 1);
     GxRsSet(GxRs_DepthWrite, 1);
+}
+
+void EndDraw() {
+    GxRsPop();
+    GxXformPop(GxXform_World);
+}
+
+}  // namespace
+
+/// All strings as lines in one draw, in black.
+void CGUnit_C_RenderBowStrings(const C3Vector& origin) {
+    if (s_bowStringIndices.empty()) {
+        return;
+    }
+    BeginDraw(origin);
     const CImVector color(kStringColor);
     GxPrimLockVertexPtrs(uint32_t(s_bowStringVerts.size()), s_bowStringVerts.data(), sizeof(C3Vector), nullptr,
                          0, &color, 0, nullptr, 0, nullptr, 0, nullptr, 0);
     GxPrimDrawElements(GxPrim_Lines, uint32_t(s_bowStringIndices.size()), s_bowStringIndices.data());
     GxPrimUnlockVertexPtrs();
+    EndDraw();
     s_bowStringVerts.clear();
     s_bowStringIndices.clear();
-    GxRsPop();
-    GxXformPop(GxXform_World);
 }
 
 /// All vibrations as blended triangles in one draw, both faces shown.
@@ -181,12 +195,7 @@ void CGUnit_C_RenderBowStringVibrations(const C3Vector& origin) {
     if (s_bowVibrateVerts.empty()) {
         return;
     }
-    C44Matrix toCamera;
-    toCamera.Translate(C3Vector(-origin.x, -origin.y, -origin.z));
-    GxXformPush(GxXform_World, toCamera);
-    GxRsPush();
-    GxRsSet(GxRs_DepthTest, 1);
-    GxRsSet(GxRs_DepthWrite, 1);
+    BeginDraw(origin);
     GxRsSet(GxRs_Culling, 0);
     GxRsSet(GxRs_BlendingMode, int32_t(GxBlend_Alpha));
     const BOWSTRINGVIBRATE* v = s_bowVibrateVerts.data();
@@ -194,8 +203,7 @@ void CGUnit_C_RenderBowStringVibrations(const C3Vector& origin) {
                          sizeof *v, nullptr, 0, nullptr, 0, nullptr, 0);
     GxPrimDrawElements(GxPrim_Triangles, uint32_t(s_bowVibrateIndices.size()), s_bowVibrateIndices.data());
     GxPrimUnlockVertexPtrs();
-    GxRsPop();
-    GxXformPop(GxXform_World);
+    EndDraw();
     s_bowVibrateVerts.clear();
     s_bowVibrateIndices.clear();
 }
