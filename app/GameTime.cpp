@@ -9,6 +9,7 @@
 
 #include "base/Quarn.h"
 #include "events/Events.h"
+#include "world/World.h"
 
 CGameTime g_gameTime;
 
@@ -505,11 +506,17 @@ void AnnounceTime(const char* format, const ZynTime& t) {
     ConsolePrintf(format, text);
 }
 
-// Sets the clock. The day-and-night information (minute of the day, day
-// progression, days since the epoch) and the world's day-and-night update
-// follow it here once the world exists.
+// Sets the clock, and the day and night at once: the information record
+// takes the clock's minute of the day, day progression and days since the
+// epoch, and the world recomputes its light, fog and sky from them.
 void SetClockTime(const ZynTime& t) {
     g_gameTime.GameTimeSetTime(t);
+    DNInfo* dn = DayNightGetInfo();
+    const ZynTime& now = g_gameTime.Time();
+    dn->hourMinutes = now.GetHourAndMinutes();
+    dn->dayProgression = g_gameTime.GameTimeGetDayProgression();
+    dn->dayCount = static_cast<float>(now.GetDaysSinceEpoch());
+    CWorld::UpdateDayNight(1, nullptr);
     AnnounceTime("Time set to %s", t);
 }
 

@@ -258,6 +258,13 @@ public:
     static int32_t      enableSpecularTerrain;
     static int32_t      enableSpecularWater;
     static CGxPixelShader* psOcean0_s;
+    // The water's colour textures, the sky's reflection and the reflective
+    // water program (no program file is named for it: it stays null, and
+    // rivers take the specular program).
+    static CGxTex*      riverDiffTexid;
+    static CGxTex*      oceanDiffTexid;
+    static CGxTex*      skyTexid;
+    static CGxPixelShader* psOcean0_sr;
     static int32_t      enableTerrainShader;
     static int32_t      enableTriangleStrips;
     static void*        oldSelectLightParm;

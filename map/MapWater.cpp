@@ -119,6 +119,8 @@ void MapWaterInitialize() {
         }
         s_diffUpdated[u] = false;
     }
+    CMap::oceanDiffTexid = s_diffTex[0];
+    CMap::riverDiffTexid = s_diffTex[1];
     if (g_theGxDevicePtr != nullptr && CMap::psOcean0_s == nullptr) {
         GxPixelShaderCreate(CMap::psOcean0_s, "Shaders\\Pixel\\ocean0_s.zsd");
     }
@@ -138,6 +140,8 @@ void MapWaterDestroy() {
             tex = nullptr;
         }
     }
+    CMap::oceanDiffTexid = nullptr;
+    CMap::riverDiffTexid = nullptr;
     for (uint32_t k = 0; k < kLiquidCount; ++k) {
         for (uint32_t f = 0; f < kFrames; ++f) {
             if (s_liquidTex[k][f] != nullptr) {
@@ -577,8 +581,9 @@ bool CChunkLiquid::GetHeight(float x, float y, float* z) const {
 }
 
 /// Draws a river, ocean or magma surface from client arrays (the scene set
-/// the world transform to the chunk's camera-relative position and bound
-/// the water colour on unit 0 for rivers and oceans).
+/// the world transform to the chunk's camera-relative position and, for
+/// rivers and oceans, bound the water colour on unit 0 and generated unit
+/// 1's coordinates).
 void MapRenderChunkLiquid(CChunkLiquid* liquid) {
     uint32_t tileKind = liquid->kind == LQ_OCEAN ? 1 : liquid->kind == LQ_MAGMA ? 6 : 4;
     if (liquid->kind == LQ_SLIME) {
@@ -618,29 +623,14 @@ void MapRenderChunkLiquid(CChunkLiquid* liquid) {
     if (liquid->kind == LQ_MAGMA) {
         GxRsSet(GxRs_Texture0, static_cast<void*>(gxTex));
     } else {
-        // Unit 0: the colour by depth; unit 1: the animated surface, its
-        // coordinates generated from the camera-relative position.
-        float scale = liquid->kind == LQ_OCEAN ? 0.11f : 0.14f;
-        C44Matrix m;
-        m.m00 = scale;
-        m.m11 = scale;
-        C3Vector cam = MapView().camPos;
-        m.m30 = cam.x * scale;
-        m.m31 = cam.y * scale;
-        GxRsSet(GxRs_Texture0, static_cast<void*>(MapWaterDiffTex(liquid->kind == LQ_RIVER)));
+        // The scene's water pass bound the water colour on unit 0 and set
+        // unit 1's coordinates; the colour follows the day on its first
+        // use in the frame, and the surface goes on unit 1.
+        MapWaterDiffTex(liquid->kind == LQ_RIVER);
         GxRsSet(EGxRenderState(GxRs_Texture0 + 1), static_cast<void*>(gxTex));
-        GxRsSet(EGxRenderState(GxRs_TexBlend0 + 1), int32_t(GxTexBlend_Add));
-        GxRsSet(EGxRenderState(GxRs_TexGen0 + 1), int32_t(GxTexGen_WorldPos));
-        GxRsSet(EGxRenderState(GxRs_TexTransform0 + 1), int32_t(GxTS_Transform));
-        GxXformPush(EGxXform(GxXform_Tex0 + 1), m);
     }
     GxPrimVertexPtr(liquid->vtxBuf, GxVBF_PNT);
     GxPrimIndexPtr(liquid->idxBuf);
     CGxBatch batch(GxPrim_TriangleStrip, 0, n, 0, 80);
     GxPrimRender(&batch, 1);
-    if (liquid->kind != LQ_MAGMA) {
-        GxXformPop(EGxXform(GxXform_Tex0 + 1));
-        GxRsSet(EGxRenderState(GxRs_TexGen0 + 1), int32_t(GxTexGen_Disable));
-        GxRsSet(EGxRenderState(GxRs_TexTransform0 + 1), int32_t(GxTS_PassThru));
-    }
 }

@@ -20,6 +20,7 @@
 #include "objects/Player_C.h"
 #include "objects/PlayerInternal.h"
 #include "sound/Sound.h"
+#include "world/World.h"
 
 namespace {
 
@@ -48,6 +49,9 @@ constexpr uint32_t kQuestStateBit = 0x02000000;
 constexpr uint32_t MAX_UNIT_SKILL_LINES = 128;
 // A summon and charm chain longer than this is a loop the server made.
 constexpr uint32_t kMaxFactionChain = 64;
+// The ghost's sky, and the white fog that clears when the ghost lives again.
+constexpr const char* kDeathSky = "Environments\\Stars\\DeathClouds.mdx";
+constexpr float kUnghostFogSeconds = 7.0f;
 
 // Byte offsets of the ranges the handlers watch.
 constexpr uint32_t PlayerOffset(uint32_t word) { return 4 * word; }
@@ -125,15 +129,27 @@ void FactionRefresh(uint64_t root) {
     }
 }
 
-/// The ghost's look when the player became one, the living look otherwise.
-void GhostPresentation(bool ghost) {
+}  // namespace
+
+/// The ghost's look when the player became one (the death light and the
+/// death sky), the living look otherwise (both gone, and a white fog that
+/// clears over seven seconds); the ghost's sound in both cases.
+void playerinternal::PlayerGhostPresentation(const CGPlayer_C& player) {
+    const bool ghost = (FieldByte(player.m_playerData, PLAYER_BYTES_2, 0) & PLAYERFLAG_GHOST) != 0;
     if (ghost) {
         GameUITriggerTutorial(TUTORIAL_GHOST);
+        DayNightSetOverrideLight(&DNDeathLight);
+        DayNightSetOverrideSky(kDeathSky);
     } else {
         GameUISignalEvent(EVENT_PLAYER_UNGHOST);
+        DayNightSetOverrideLight(nullptr);
+        DayNightSetOverrideSky(nullptr);
+        DayNightFogFX(kUnghostFogSeconds, CImVector(0xFFFFFFFFu));
     }
     SndInterfaceSetGhost(ghost);
 }
+
+namespace {
 
 /// Sends the yawn and arms the next one 3 to 5 minutes on.
 void Yawn(CGPlayer_C* player) {
@@ -503,7 +519,7 @@ void CGPlayer_C::PlayerFlagsChanged(uint8_t previous) {
         return;
     }
     if (changed & PLAYERFLAG_GHOST) {
-        GhostPresentation((flags & PLAYERFLAG_GHOST) != 0);
+        playerinternal::PlayerGhostPresentation(*this);
         GameUIRefresh(GAMEUIREFRESH_CORPSE_LOCATION);
         UpdateQuestStatusAll();
     }

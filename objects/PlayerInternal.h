@@ -73,6 +73,10 @@ inline uint64_t ContainerSlotGUID(const CGContainer_C* container, uint32_t slot)
     return container->m_bag.GetItemGUID(slot);
 }
 
+// The active player's look and sound as a ghost or alive, by its ghost
+// flag: the player's set-up and its flags' change both apply it.
+void PlayerGhostPresentation(const CGPlayer_C& player);
+
 }  // namespace playerinternal
 
 #endif

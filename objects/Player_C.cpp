@@ -10,6 +10,7 @@
 #include "net/NetClient.h"
 #include "objects/GameUI.h"
 #include "objects/ObjMgr.h"
+#include "objects/PlayerInternal.h"
 #include "objects/PlayerServices.h"
 
 namespace {
@@ -65,6 +66,9 @@ void CGPlayer_C::PostInit(uint32_t time, const CClientObjCreate& create) {
     if (IsActivePlayer()) {
         SetActiveMirrorHandlers();
         ApplyInitialSpells();
+        // A map load cleared the world's override light and sky: a ghost
+        // entering the world sets them again.
+        playerinternal::PlayerGhostPresentation(*this);
     }
     if (IsActivePlayer() && ClntObjMgrGetPlayerType() == PLAYER_NORMAL) {
         // The active player moves by this client's hand, and the character

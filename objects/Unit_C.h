@@ -8,6 +8,7 @@
 // table below already, at their initial values).
 
 #include <cstdint>
+#include <vector>
 
 #include "objects/Object_C.h"
 #include "sound/Sound.h"
@@ -334,6 +335,19 @@ void        UnitBloodShutdown();
 void        UnitBloodRelease(BLOODSPLATLIST& splats);
 // Plays a spell visual kit on a unit as an impact (no spell procs).
 void        SpellVisualsPlayKit(CGUnit_C* unit, int32_t kitId);
+
+// bow strings: the points of a bow read from the models, in the unit's
+// model space (a missing one is false).
+struct BOWSTRINGPOINTS {
+    NVeltrax::C3Vector  top, bottom, pull, hand;
+    bool                hasPull = false;
+    bool                hasHand = false;
+};
+// bow strings: a vertex of a vibrating string.
+struct BOWSTRINGVIBRATE {
+    NVeltrax::C3Vector  position;
+    NVeltrax::CImVector color;
+};
 
 class CGUnit_C : public CGObject_C {
 public:
@@ -940,7 +954,24 @@ public:
     // Plays the visual kit of an environmental damage type (below 6).
     void                PlayEnvironmentalDamageKit(uint32_t type);
     BLOODSPLATLIST      m_bloodSplats;
+    //                  bow strings (UnitBowString.cpp)
+    // The post-animation of the frame, given the camera position: the bow
+    // string while the upper body loads, holds or shoots a bow.
+    void                PostAnimate(const NVeltrax::C3Vector& cameraPos);
+    // Reads the string's ends, pull point and hand from the ranged weapon
+    // and the unit's model (relative to `origin`, the camera) and queues
+    // the string.
+    void                DrawBowString(const NVeltrax::C3Vector& origin);
+    // Queues the string from the points read (model space) with world matrix
+    // `world`: straight, bent to the hand, or a shot's vibration.
+    void                QueueBowString(const NVeltrax::C44Matrix& world, const BOWSTRINGPOINTS& points);
+    // A released string's vibration for one second; false when none is due.
+    bool                HandleBowStringVibrate(const NVeltrax::C44Matrix& world, const NVeltrax::C3Vector& top,
+                                               const NVeltrax::C3Vector& bottom, const NVeltrax::C3Vector& pull);
 };
+
+// bow strings: the shot string's release time when none is running.
+constexpr uint32_t BOWSTRING_NO_RELEASE = 0xFFFFFFFFu;
 
 // combat log: the unit's death line waits for its experience line (m_displayFlags).
 enum : uint32_t { UNITDISPLAY_XP_PENDING = 0x80 };
@@ -1090,6 +1121,15 @@ void        UnitAuraDecaysSweep();
 void        UnitAuraClear(CGUnit_C& unit);
 // The field-change handler of UNIT_FIELD_AURA.
 int         AuraMirrorHandler(uint64_t guid, uint32_t offset, uint32_t length, const void* previous, void*);
+// bow strings: every string of the frame in one draw of lines, every
+// vibration in one draw of triangles, relative to the camera `origin`; each
+// empties its queue. The queues, for tests.
+void        CGUnit_C_RenderBowStrings(const NVeltrax::C3Vector& origin);
+void        CGUnit_C_RenderBowStringVibrations(const NVeltrax::C3Vector& origin);
+const std::vector<NVeltrax::C3Vector>& BowStringVerts();
+const std::vector<uint16_t>& BowStringIndices();
+const std::vector<BOWSTRINGVIBRATE>& BowVibrateVerts();
+const std::vector<uint16_t>& BowVibrateIndices();
 // Sends message 319 (attack) or 320 (stop).
 void        UnitSendAttack(uint64_t target);
 void        UnitSendAttackStop();

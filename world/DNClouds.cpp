@@ -202,20 +202,20 @@ void DNClouds::Update(bool full) {
     if (!m_layers || m_texels.empty()) {
         return;
     }
-    const DNINFO* dn = DayNightGetInfo();
+    const DNInfo* dn = DayNightGetInfo();
     uint32_t rows = m_rowsPerUpdate;
     if (full) {
         m_updateRow = 0;
         m_timer = 0.0f;
         rows = m_texSize;
     } else {
-        m_timer -= dn->frameTime;
+        m_timer -= dn->frameSeconds;
         if (m_timer > 0.0f) {
             return;
         }
         m_timer = 0.1f;
     }
-    float density = m_densityOverride != 0.0f ? m_densityOverride : dn->light.cloudValue;
+    float density = m_densityOverride != 0.0f ? m_densityOverride : dn->light.skyValues[1];
     m_coverage = uint8_t(std::clamp(255.0f * (1.0f - std::clamp(density, 0.0f, 1.0f)), 0.0f, 255.0f));
     rows = std::min(rows, m_texSize - m_updateRow);
     float factor = float(1u << (m_texShift - 7));
@@ -256,11 +256,11 @@ void DNClouds::Update(bool full) {
 }
 
 void DNClouds::BumpMap() {
-    const DNINFO* dn = DayNightGetInfo();
+    const DNInfo* dn = DayNightGetInfo();
     float p = dn->dayProgression;
     float planetSize = 0.0f;
     C3Vector light = DayNightPlanetPosition(p >= 0.2013889f && p <= 0.9236111f ? 0 : 1, &planetSize) -
-                     dn->cameraPosition;
+                     dn->cameraPos;
     C2Vector lt = WorldToTexture(Collide(C3Vector(0.0f, 0.0f, 0.0f), light));
     CurrentLight cl = dn->light;
     auto unit = [](CImVector c, float* out) {
@@ -316,12 +316,12 @@ C3Vector DNClouds::Collide(const C3Vector& origin, const C3Vector& d) const {
         float disc = std::max(b * b - 4.0f * a * k, 0.0f);
         t = (-b + std::sqrt(disc)) / (2.0f * a);
     }
-    const C3Vector& cam = DayNightGetInfo()->cameraPosition;
+    const C3Vector& cam = DayNightGetInfo()->cameraPos;
     return C3Vector(d.x * t + cam.x, d.y * t + cam.y, d.z * t + cam.z);
 }
 
 C2Vector DNClouds::WorldToTexture(const C3Vector& pos) const {
-    const C3Vector& cam = DayNightGetInfo()->cameraPosition;
+    const C3Vector& cam = DayNightGetInfo()->cameraPos;
     C3Vector v(pos.x - cam.x, pos.y - cam.y, pos.z - cam.z);
     C3Vector q(v.x, v.y, v.z + kCos45);
     float len = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z);

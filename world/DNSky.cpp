@@ -136,7 +136,7 @@ int SkyShow(const char*, const char* args) {
     int32_t v = 0;
     int32_t on = WorldReadInt(args, &v) && v != 0 ? 1 : 0;
     Say(on ? "Sky enabled" : "The sky is falling.");
-    DayNightGetInfo()->showSky = on;
+    DayNightGetInfo()->skyShown = on;
     return 1;
 }
 

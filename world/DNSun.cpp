@@ -46,7 +46,7 @@ void CloseTexture(HTEXTURE__*& tex) {
 // The direction from the camera to `p`, or false when they coincide (a
 // disc put at the camera: nothing to face).
 bool DirectionTo(const C3Vector& p, C3Vector* d) {
-    *d = p - DayNightGetInfo()->cameraPosition;
+    *d = p - DayNightGetInfo()->cameraPos;
     float len = d->Mag();
     if (!(len > 1.1920929e-07f)) {
         return false;
@@ -93,11 +93,11 @@ void DNGlare::Destroy() {
 /// Moves the intensity toward its target by the fade speed and sets the
 /// size and alpha from how directly the camera looks at the glare.
 void DNGlare::Update(float seconds) {
-    const DNINFO* dn = DayNightGetInfo();
+    const DNInfo* dn = DayNightGetInfo();
     m_target = 1.0f;
     C3Vector d;
     if (!DirectionTo(m_position, &d)) {
-        d = dn->cameraFacing;   // a glare at the eye: as if looked at
+        d = dn->cameraDir;   // a glare at the eye: as if looked at
     }
     m_target *= GetCloudDensityFade();
     m_target *= InterpTable(m_dayTable, 4, dn->dayProgression);
@@ -113,9 +113,9 @@ void DNGlare::Update(float seconds) {
     } else if (m_intensity > m_target) {
         m_intensity = std::max(m_intensity - step, m_target);
     }
-    float c = d.x * dn->cameraFacing.x + d.y * dn->cameraFacing.y + d.z * dn->cameraFacing.z;
+    float c = d.x * dn->cameraDir.x + d.y * dn->cameraDir.y + d.z * dn->cameraDir.z;
     float a = (std::max(c, m_alignThreshold) - m_alignThreshold) / (1.0f - m_alignThreshold);
-    m_size = dn->planetScale * m_scale * (m_sizeMin + a * (m_sizeMax - m_sizeMin));
+    m_size = dn->skyObjectScale * m_scale * (m_sizeMin + a * (m_sizeMax - m_sizeMin));
     float alpha = 255.0f * m_intensity * (m_alphaMin + a * (m_alphaMax - m_alphaMin));
     uint32_t byte = uint32_t(std::clamp(alpha, 0.0f, 255.0f));
     m_color = CImVector((byte << 24) | (m_color.value & 0x00FFFFFFu));
@@ -131,9 +131,9 @@ bool DNGlare::IsVisible() {
     if (!DirectionTo(m_position, &d)) {
         return false;
     }
-    const DNINFO* dn = DayNightGetInfo();
-    C3Vector start = dn->cameraPosition + d * 0.5f;
-    C3Vector end = dn->cameraPosition + d * dn->farClip;
+    const DNInfo* dn = DayNightGetInfo();
+    C3Vector start = dn->cameraPos + d * 0.5f;
+    C3Vector end = dn->cameraPos + d * dn->farClip;
     C3Vector hit;
     float dist = 1.0f;
     return !CWorld::Intersect(&start, &end, 0.0f, &hit, &dist, 0x112);
@@ -176,7 +176,7 @@ void DNGlare::Render() {
     if (!DirectionTo(m_position, &f)) {
         return;
     }
-    C3Vector v = m_position - DayNightGetInfo()->cameraPosition;
+    C3Vector v = m_position - DayNightGetInfo()->cameraPos;
     C3Vector r(-f.y, f.x, 0.0f);
     if (r.SquaredMag() < 1e-12f) {
         r = C3Vector(1.0f, 0.0f, 0.0f);   // straight up or down

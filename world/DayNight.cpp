@@ -19,9 +19,18 @@
 #include "world/DayNight.h"
 #include "world/World.h"
 
+// A sky model that replaces the sky (a building's skybox, the ghost's sky),
+// one per name, kept until the day and night system ends.
+struct DNOverrideSky {
+    std::string name;
+    HMODEL__* model = nullptr;
+};
+
 namespace {
 
-DNINFO s_info;
+DNInfo s_info;
+// The fixed lights inside magma and slime, set by every start-up.
+CurrentLight s_magmaLight, s_slimeLight;
 LightGroup s_lights;
 float s_fogFxDuration = 0.0f, s_fogFxStartTime = 0.0f, s_fogFxEndTime = 0.0f, s_fogFxLerp = 0.0f;
 CImVector s_fogFxColor;
@@ -89,35 +98,74 @@ void SetSkyColors() {
     dome.m_colors[0] = DarkenColor(sky[0], 1.0f);
     // Segment s of every ring lies a quarter turn less s / 24 of a turn
     // from the dome's +x axis (x = sin b, y = cos b): its fraction of a
-    // turn from the camera's heading is the same on every ring.
-    float fade[DNSky::SEGMENTS];
+    // turn from the camera's heading is the same on every ring, and the
+    // fades change only when the heading does.
+    static float s_fade[DNSky::SEGMENTS];
+    static float s_fadeYaw = -1.0f;
+    if (s_info.cameraYaw != s_fadeYaw) {
+        s_fadeYaw = s_info.cameraYaw;
+        for (uint32_t s = 0; s < DNSky::SEGMENTS; ++s) {
+            float e = s_info.cameraYaw / 6.2831855f + float(s) / float(DNSky::SEGMENTS);
+            e -= std::floor(e);
+            s_fade[s] = InterpTable(DNSky::m_fadeTable, 6, e);
+        }
+    }
+    // Each segment's weight and side of the fade: toward the band from the
+    // ring's own colour, or past the band toward the ring's dark colour.
+    float weight[DNSky::SEGMENTS];
+    uint8_t past[DNSky::SEGMENTS];
+    bool unitWeights = true;
     for (uint32_t s = 0; s < DNSky::SEGMENTS; ++s) {
-        float e = s_info.cameraHeading / 6.2831855f + float(s) / float(DNSky::SEGMENTS);
-        e -= std::floor(e);
-        fade[s] = InterpTable(DNSky::m_fadeTable, 6, e);
+        const float f = s_fade[s];
+        past[s] = !(f >= 0.0f) ? 1 : 0;
+        weight[s] = past[s] ? -f * dark : (1.0f - f) * dark;
+        unitWeights = unitWeights && weight[s] >= 0.0f && weight[s] <= 1.0f;
     }
     for (uint32_t r = 1; r <= 4; ++r) {
         uint16_t start = DNSky::RingStart(r);
         // The colour toward which the fade below zero goes, once per ring.
         CImVector u = LerpColor(band[r - 1], sky[0], 0.7f * dark);
+        // The two blends as start and difference per channel, so the loop
+        // below is LerpColor's arithmetic without its branches.
+        float from[2][3], delta[2][3];
+        for (int c = 0; c < 3; ++c) {
+            const int shift = 16 - 8 * c;
+            from[0][c] = float(Ch(sky[r], shift));
+            delta[0][c] = float(Ch(band[r - 1], shift)) - from[0][c];
+            from[1][c] = float(Ch(band[r - 1], shift));
+            delta[1][c] = float(Ch(u, shift)) - from[1][c];
+        }
+        // A weight in 0..1 keeps every blend between its two channel values
+        // (0..255), so the clamp of LerpColor can go; other weights (a
+        // light file's odd darkening, NaN) take it. The loops are plain
+        // arrays of the segments, for the compiler's vector code.
+        int32_t q[3][DNSky::SEGMENTS];
+        for (int c = 0; c < 3; ++c) {
+            float start[DNSky::SEGMENTS], step[DNSky::SEGMENTS];
+            for (uint32_t s = 0; s < DNSky::SEGMENTS; ++s) {
+                start[s] = past[s] ? from[1][c] : from[0][c];
+                step[s] = past[s] ? delta[1][c] : delta[0][c];
+            }
+            if (unitWeights) {
+                for (uint32_t s = 0; s < DNSky::SEGMENTS; ++s) {
+                    q[c][s] = int32_t(start[s] + step[s] * weight[s]);
+                }
+            } else {
+                for (uint32_t s = 0; s < DNSky::SEGMENTS; ++s) {
+                    const float v = start[s] + step[s] * weight[s];
+                    q[c][s] = int32_t(!(v > 0.0f) ? 0.0f : v >= 255.0f ? 255.0f : v);
+                }
+            }
+        }
         for (uint32_t s = 0; s < DNSky::SEGMENTS; ++s) {
-            float f = fade[s];
-            CImVector c = f >= 0.0f ? LerpColor(sky[r], band[r - 1], (1.0f - f) * dark)
-                                    : LerpColor(band[r - 1], u, -f * dark);
-            dome.m_colors[start + s] = eclipse(c);
+            const uint32_t rgb = 0xFF000000u | uint32_t(q[0][s]) << 16 | uint32_t(q[1][s]) << 8 | uint32_t(q[2][s]);
+            dome.m_colors[start + s] = eclipse(CImVector(rgb));
         }
     }
-    for (uint32_t i = DNSky::RingStart(5); i < dome.m_numVerts; ++i) {
-        dome.m_colors[i] = eclipse(cl.Track(7));
-    }
+    const CImVector horizon = eclipse(cl.Track(7));
+    std::fill(dome.m_colors.begin() + DNSky::RingStart(5), dome.m_colors.begin() + dome.m_numVerts, horizon);
 }
 
-// The sky models that replace the sky (a building's skybox, the ghost's
-// sky), one per name, kept until the day and night system ends.
-struct DNOverrideSky {
-    std::string name;
-    HMODEL__* model = nullptr;
-};
 std::vector<DNOverrideSky*>& OverrideSkies() {
     static std::vector<DNOverrideSky*> s_skies;
     return s_skies;
@@ -169,7 +217,7 @@ C3Vector Direction(float phi, float theta) {
 
 void SetPlanets() {
     float p = s_info.dayProgression;
-    s_info.planetScale = (10.0f + s_info.planetDistance) / 10.0f;
+    s_info.skyObjectScale = (10.0f + s_info.nearDistance) / 10.0f;
     const C2Vector sunPhi[5] = {{0.2291667f, 100.0f}, {0.4965278f, 5.0f}, {0.5f, 5.0f},
                                 {0.5034722f, 5.0f}, {0.8958333f, 100.0f}};
     const C2Vector sunSize[4] = {{0.25f, 2.0f}, {0.28125f, 1.0f}, {0.84375f, 1.0f}, {0.875f, 2.0f}};
@@ -179,26 +227,26 @@ void SetPlanets() {
                                   {0.9993056f, 1.0f}};
     const C2Vector moon2Theta[3] = {{0.0f, 135.0f}, {1.0f / 6.0f, 150.0f}, {11.0f / 12.0f, 165.0f}};
     DNPlanet& sun = DayNightPlanets()[0];
-    sun.m_position = s_info.cameraPosition +
+    sun.m_position = s_info.cameraPos +
                    Direction(InterpTable(sunPhi, 5, p) * kDeg, 45.0f * kDeg) * 12.0f;
-    sun.m_size = s_info.planetScale * sun.m_baseSize * InterpTable(sunSize, 4, p);
+    sun.m_size = s_info.skyObjectScale * sun.m_baseSize * InterpTable(sunSize, 4, p);
     DNPlanet& moon = DayNightPlanets()[1];
-    moon.m_position = s_info.cameraPosition +
+    moon.m_position = s_info.cameraPos +
                     Direction(InterpTable(moonPhi, 5, p) * kDeg, 45.0f * kDeg) * 12.0f;
-    moon.m_size = s_info.planetScale * moon.m_baseSize * InterpTable(moonSize, 4, p);
+    moon.m_size = s_info.skyObjectScale * moon.m_baseSize * InterpTable(moonSize, 4, p);
     // The second moon's phase in steps of 1/65536 day.
     DNPlanet& moon2 = DayNightPlanets()[2];
-    double days = double(s_info.daysSinceEpoch);
+    double days = double(s_info.dayCount);
     double n = std::floor(65536.0 * p) + std::floor(65536.0 * days);
     double m = std::floor(65536.0 * std::floor((days + p) / moon2.m_cycleDays) * moon2.m_cycleDays);
     float h = float((n - std::min(m, n)) / 65536.0 / moon2.m_cycleDays);
     h -= std::floor(h);
-    moon2.m_position = s_info.cameraPosition +
+    moon2.m_position = s_info.cameraPos +
                      Direction(InterpTable(moonPhi, 5, h) * kDeg,
                                InterpTable(moon2Theta, 3, h) * kDeg) * 12.0f;
-    moon2.m_size = s_info.planetScale * moon2.m_baseSize * InterpTable(moonSize, 4, h);
+    moon2.m_size = s_info.skyObjectScale * moon2.m_baseSize * InterpTable(moonSize, 4, h);
     for (uint32_t i = 0; i < 3; ++i) {
-        DayNightPlanets()[i].m_color = s_info.light.sun[0];
+        DayNightPlanets()[i].m_color = s_info.light.sunCloudColors[0];
     }
     // The glares over the sun and the first moon, in the sun's colour; the
     // moon glare's size range is the moon's.
@@ -207,11 +255,11 @@ void SetPlanets() {
     sunGlare.m_position = sun.m_position;
     moonGlare.m_position = moon.m_position;
     for (DNGlare* g : {static_cast<DNGlare*>(&sunGlare), static_cast<DNGlare*>(&moonGlare)}) {
-        g->m_color = CImVector((g->m_color.value & 0xFF000000u) | (s_info.light.sun[0].value & 0x00FFFFFFu));
+        g->m_color = CImVector((g->m_color.value & 0xFF000000u) | (s_info.light.sunCloudColors[0].value & 0x00FFFFFFu));
     }
-    moonGlare.m_sizeMin = moonGlare.m_sizeMax = moon.m_size * s_info.planetScale;
-    sunGlare.Update(s_info.frameTime);
-    moonGlare.Update(s_info.frameTime);
+    moonGlare.m_sizeMin = moonGlare.m_sizeMax = moon.m_size * s_info.skyObjectScale;
+    sunGlare.Update(s_info.frameSeconds);
+    moonGlare.Update(s_info.frameSeconds);
 }
 
 // The quad of a planet in its own frame, cut and faded at the horizon.
@@ -232,7 +280,7 @@ uint32_t PlanetGeometry(const DNPlanet& planet, C3Vector* pos, C2Vector* uv, CIm
         idx[i] = strip4[i];
     }
     *indexCount = 4;
-    float a = planet.m_position.z - s_info.cameraPosition.z;
+    float a = planet.m_position.z - s_info.cameraPos.z;
     float top = a + pos[0].z, bottom = a + pos[2].z;
     if (top < 0.0f && bottom < 0.0f) {
         return 0;
@@ -244,7 +292,7 @@ uint32_t PlanetGeometry(const DNPlanet& planet, C3Vector* pos, C2Vector* uv, CIm
             uv[i].y = t;
         }
     }
-    float g = 0.4f * s_info.planetScale;
+    float g = 0.4f * s_info.skyObjectScale;
     if (a + pos[0].z - g > 0.001f && a + pos[2].z - g < 0.001f) {
         float t = (a + pos[0].z - g) / (pos[0].z - pos[2].z);
         for (uint32_t i = 0; i < 2; ++i) {
@@ -280,7 +328,7 @@ void RenderPlanet(const DNPlanet& planet) {
         return;
     }
     CGxTex* tex = planet.m_texture != nullptr ? TextureGetGxTex(planet.m_texture, 0, nullptr) : nullptr;
-    C3Vector forward = planet.m_position - s_info.cameraPosition;
+    C3Vector forward = planet.m_position - s_info.cameraPos;
     forward.Normalize();
     C3Vector side(-forward.y, forward.x, 0.0f);
     if (side.SquaredMag() < 1e-8f) {
@@ -288,7 +336,7 @@ void RenderPlanet(const DNPlanet& planet) {
     }
     side.Normalize();
     C3Vector up = C3Vector::Cross(forward, side);
-    C3Vector t = planet.m_position - s_info.cameraPosition;
+    C3Vector t = planet.m_position - s_info.cameraPos;
     C44Matrix m(forward.x, forward.y, forward.z, 0.0f, side.x, side.y, side.z, 0.0f, up.x, up.y,
                 up.z, 0.0f, t.x, t.y, t.z, 1.0f);
     for (CImVector& c : col) {
@@ -310,15 +358,18 @@ void SetDirection() {
     const C2Vector phiT[4] = {{0.0f, 127.0f}, {0.25f, 110.0f}, {0.5f, 127.0f}, {0.75f, 110.0f}};
     float phi = InterpTable(phiT, 4, s_info.dayProgression) * 3.1415927f / 180.0f;
     float theta = 225.0f * 3.1415927f / 180.0f;
-    s_info.sunDirection = C3Vector(std::sin(phi) * std::cos(theta), std::sin(phi) * std::sin(theta),
+    s_info.sunDir = C3Vector(std::sin(phi) * std::cos(theta), std::sin(phi) * std::sin(theta),
                                    std::cos(phi));
 }
 
 void DoAreaLights(bool underwater) {
-    LightQueue queue;
+    if (s_lights.lights.size() <= 1) {
+        return;   // the global light alone
+    }
+    static LightQueue queue;   // empty between frames; keeps its storage
     for (uint32_t i = 1; i < s_lights.lights.size(); ++i) {
         const LightData& l = s_lights.lights[i];
-        float d = (s_info.cameraPosition - l.position).Mag();
+        float d = (s_info.cameraPos - l.position).Mag();
         if (d < l.outerRadius) {
             queue.Enqueue(LightQE{d, int32_t(i)});
         }
@@ -340,7 +391,7 @@ void DoAreaLights(bool underwater) {
         cur.fogEnd += (tmp.fogEnd - cur.fogEnd) * w;
         cur.fogStartScalar += (tmp.fogStartScalar - cur.fogStartScalar) * w;
         cur.skyDarkening += (tmp.skyDarkening - cur.skyDarkening) * w;
-        cur.cloudValue += (tmp.cloudValue - cur.cloudValue) * w;
+        cur.skyValues[1] += (tmp.skyValues[1] - cur.skyValues[1]) * w;
     }
 }
 
@@ -351,24 +402,44 @@ void DoAreaLights(bool underwater) {
 void SetMapObjFog(uint32_t status, float startScalar) {
     SMOFog::Fogs fogs;
     float f = 0.0f;
-    s_info.insideMapObjFog = CWorld::QueryMapObjFog(nullptr, fogs, f) ? 1 : 0;
-    if (!s_info.insideMapObjFog) {
+    s_info.inMapObjFog = CWorld::QueryMapObjFog(nullptr, fogs, f) ? 1 : 0;
+    if (!s_info.inMapObjFog) {
         return;
     }
     uint32_t kind = status == 15 ? 15 : status & 3;
     if (kind == 2 || kind == 3) {
-        s_info.mapObjFogColor = s_info.fogColor;
-        s_info.mapObjFogStart = s_info.fogStart;
-        s_info.mapObjFogEnd = s_info.fogEnd;
+        s_info.mapObjFogColor = s_info.worldFogColor;
+        s_info.mapObjFogStart = s_info.worldFogStart;
+        s_info.mapObjFogEnd = s_info.worldFogEnd;
         return;
     }
     const SMOFog::Fog& fog = fogs.fog[kind <= 1 ? 1 : 0];
     f = std::clamp(f, 0.0f, 1.0f);
     float recordEnd = s_info.farClip > 0.0f ? std::min(fog.end, s_info.farClip) : fog.end;
-    s_info.mapObjFogEnd = s_info.fogEnd + f * (recordEnd - s_info.fogEnd);
+    s_info.mapObjFogEnd = s_info.worldFogEnd + f * (recordEnd - s_info.worldFogEnd);
     s_info.mapObjFogStart = s_info.mapObjFogEnd * (startScalar + f * (fog.startScalar - startScalar));
     uint32_t a = uint32_t(std::clamp(255.0f * f, 0.0f, 255.999f));
     s_info.mapObjFogColor = DNBlend8(s_info.mapObjFogColor, fog.color, a);
+}
+
+// The ambient colour paler and brighter: its saturation x 0.33 and its
+// value x 1.25 (at most 1), as floats with alpha 1.
+void AmbientFloat(CImVector c, float* out) {
+    float r = float(Ch(c, 16)) / 255.0f, g = float(Ch(c, 8)) / 255.0f, b = float(Ch(c, 0)) / 255.0f;
+    float v = std::max({r, g, b});
+    float lo = std::min({r, g, b});
+    float sat = v > 0.0f ? (v - lo) / v : 0.0f;
+    float v2 = std::min(1.0f, v * 1.25f);
+    float sat2 = sat * 0.33f;
+    // Each channel keeps its place between the lowest and the highest.
+    auto channel = [&](float x) {
+        float t = v > lo ? (v - x) / (v - lo) : 0.0f;   // 0 at the top, 1 at the bottom
+        return v2 * (1.0f - sat2 * t);
+    };
+    out[0] = channel(r);
+    out[1] = channel(g);
+    out[2] = channel(b);
+    out[3] = 1.0f;
 }
 
 void SetColors() {
@@ -382,7 +453,7 @@ void SetColors() {
         std::memset(static_cast<void*>(&cl), 0xFF, sizeof cl);
         cl.fogEnd = 1e10f;
         cl.fogStartScalar = 0.5f;
-        cl.skyDarkening = cl.value20 = cl.cloudValue = cl.value22 = cl.value23 = 0.0f;
+        cl.skyDarkening = cl.skyValues[0] = cl.skyValues[1] = cl.skyValues[2] = cl.skyValues[3] = 0.0f;
     } else if (status == 15 || underwater) {
         int32_t t = int32_t(s_info.dayProgression * float(DN_DAY_STEPS));
         CalcLightColors(t, cl, light->items[underwater ? 2 : 0]);
@@ -390,38 +461,39 @@ void SetColors() {
             DoAreaLights(underwater);
         }
     } else if ((status & 3) == 2) {
-        cl = s_info.magmaLight;
+        cl = s_magmaLight;
     } else if ((status & 3) == 3) {
-        cl = s_info.slimeLight;
+        cl = s_slimeLight;
     }
     // Light colours.
-    s_info.directColor = cl.direct;
-    s_info.ambientColor = cl.ambient;
-    CImVector amb = cl.ambient;
-    s_info.shadowColor = Make(Ch(cl.shadow, 16), (Ch(amb, 16) * 85 + 255) / 256,
+    s_info.directColor = cl.directColor;
+    s_info.ambientColor = cl.ambientColor;
+    CImVector amb = cl.ambientColor;
+    s_info.shadowColor = Make(Ch(cl.shadowOpacityColor, 16), (Ch(amb, 16) * 85 + 255) / 256,
                               (Ch(amb, 8) * 85 + 255) / 256, (Ch(amb, 0) * 85 + 255) / 256);
-    uint32_t ar = (Ch(cl.direct, 16) + Ch(amb, 16)) / 2, ag = (Ch(cl.direct, 8) + Ch(amb, 8)) / 2,
-             ab = (Ch(cl.direct, 0) + Ch(amb, 0)) / 2;
-    s_info.windowAmbientColor = Make(0, ar, ag, ab);
-    s_info.windowDirectColor = Make(255, std::min(255u, ar + 16), std::min(255u, ag + 16),
-                                    std::min(255u, ab + 16));
+    uint32_t ar = (Ch(cl.directColor, 16) + Ch(amb, 16)) / 2, ag = (Ch(cl.directColor, 8) + Ch(amb, 8)) / 2,
+             ab = (Ch(cl.directColor, 0) + Ch(amb, 0)) / 2;
+    s_info.averageColor = Make(0, ar, ag, ab);
+    s_info.brightColor = Make(255, std::min(255u, ar + 16), std::min(255u, ag + 16),
+                              std::min(255u, ab + 16));
+    AmbientFloat(amb, s_info.ambientFloat);
     // Fog.
-    s_info.fogEnd = std::min(cl.fogEnd, s_info.farClip > 0.0f ? s_info.farClip : cl.fogEnd);
-    s_info.fogStart = s_info.fogEnd * cl.fogStartScalar;
-    s_info.fogColor = cl.Track(7);
+    s_info.worldFogEnd = std::min(cl.fogEnd, s_info.farClip > 0.0f ? s_info.farClip : cl.fogEnd);
+    s_info.worldFogStart = s_info.worldFogEnd * cl.fogStartScalar;
+    s_info.worldFogColor = cl.Track(7);
     SetMapObjFog(status, cl.fogStartScalar);
     if (s_fogFxDuration != 0.0f) {
-        if (s_info.timeNow > s_fogFxEndTime) {
+        if (s_info.clockSeconds > s_fogFxEndTime) {
             s_fogFxDuration = 0.0f;
         } else {
-            float f = std::clamp(std::exp(-5.0f * (s_info.timeNow - s_fogFxStartTime) / s_fogFxDuration),
+            float f = std::clamp(std::exp(-5.0f * (s_info.clockSeconds - s_fogFxStartTime) / s_fogFxDuration),
                                  0.0f, 1.0f);
             float k = 1.0f - f;
             s_fogFxLerp = k;
-            s_info.fogStart *= k;
-            s_info.fogEnd *= k;
+            s_info.worldFogStart *= k;
+            s_info.worldFogEnd *= k;
             uint32_t a = uint32_t(std::clamp(255.0f * (1.0f - k), 0.0f, 255.999f));
-            s_info.fogColor = DNBlend8(s_info.fogColor, s_fogFxColor, a);
+            s_info.worldFogColor = DNBlend8(s_info.worldFogColor, s_fogFxColor, a);
             // The building's fog closes in the same way.
             s_info.mapObjFogStart *= k;
             s_info.mapObjFogEnd *= k;
@@ -431,40 +503,24 @@ void SetColors() {
     if (underwater) {
         float b = 1.0f;
         if (status == 1) {
-            b = 1.0f + std::max(s_info.cameraPosition.z, -30.0f) / 30.0f;
+            b = 1.0f + std::max(s_info.cameraPos.z, -30.0f) / 30.0f;
         }
-        s_info.fogColor = DarkenColor(s_info.fogColor, 0.5f + 0.5f * b);
+        s_info.worldFogColor = DarkenColor(s_info.worldFogColor, 0.5f + 0.5f * b);
         s_info.ambientColor = DarkenColor(s_info.ambientColor, 0.5f + 0.5f * b);
         s_info.directColor = DarkenColor(s_info.directColor, 0.75f + 0.25f * b);
     }
     SetSkyColors();
     if (s_info.eclipseAmount != 0) {
-        s_info.fogColor = DNBlend8(s_info.fogColor, s_info.eclipseColor, s_info.eclipseAmount);
+        s_info.worldFogColor = DNBlend8(s_info.worldFogColor, s_info.eclipseColor, s_info.eclipseAmount);
         s_info.ambientColor = DNBlend8(s_info.ambientColor, s_info.eclipseColor, s_info.eclipseAmount);
         s_info.directColor = DNBlend8(s_info.directColor, s_info.eclipseColor, s_info.eclipseAmount);
     }
-    s_info.nightFactor = InterpTable(kNightTable, 4, s_info.dayProgression);
+    s_info.nightGlow = InterpTable(kNightTable, 4, s_info.dayProgression);
 }
 
 }  // namespace
 
-CImVector& CurrentLight::Track(uint32_t i) {
-    switch (i) {
-    case 0: return direct;
-    case 1: return ambient;
-    case 8: return shadow;
-    default:
-        if (i >= 2 && i <= 7) {
-            return sky[i - 2];
-        }
-        if (i >= 9 && i <= 13) {
-            return sun[i - 9];
-        }
-        return water[(i - 14) & 3];
-    }
-}
-
-DNINFO* DayNightGetInfo() {
+DNInfo* DayNightGetInfo() {
     return &s_info;
 }
 
@@ -472,7 +528,7 @@ DNINFO* DayNightGetInfo() {
 /// sky controls, both domes, the cloud curve, the glares, discs and stars,
 /// the fixed magma and slime lights, the sky shown, the death light.
 void DayNightInitialize(const LightGroup* lights) {
-    s_info = DNINFO();
+    s_info = DNInfo();
     s_lights = lights != nullptr ? *lights : LightGroup();
     s_camLiquid = 15;
     // The controls exist from the first map on; later loads find them
@@ -491,16 +547,16 @@ void DayNightInitialize(const LightGroup* lights) {
     auto fixed = [](CurrentLight& l, uint32_t direct, uint32_t ambient, uint32_t fog, float fogEnd,
                     float fogStart) {
         l = CurrentLight();
-        l.direct = CImVector(direct);
-        l.ambient = CImVector(ambient);
-        l.sky[5] = CImVector(fog);
+        l.directColor = CImVector(direct);
+        l.ambientColor = CImVector(ambient);
+        l.skyColors[5] = CImVector(fog);
         l.fogEnd = fogEnd;
         l.fogStartScalar = fogStart;
-        l.shadow = CImVector(0xFF808080u);
+        l.shadowOpacityColor = CImVector(0xFF808080u);
     };
-    fixed(s_info.slimeLight, 0xFF4E9314u, 0xFF006000u, 0xFF00FF00u, 50.0f, -1.0f);
-    fixed(s_info.magmaLight, 0xFFFF5500u, 0xFF6F2000u, 0xFFC83400u, 27.0f, -2.0f);
-    s_info.showSky = 1;
+    fixed(s_slimeLight, 0xFF4E9314u, 0xFF006000u, 0xFF00FF00u, 50.0f, -1.0f);
+    fixed(s_magmaLight, 0xFFFF5500u, 0xFF6F2000u, 0xFFC83400u, 27.0f, -2.0f);
+    s_info.skyShown = 1;
     s_info.eclipseAmount = 0;
     InitDeathLight();
     // A running fog effect goes on across a map load.
@@ -536,14 +592,14 @@ bool DayNightIsInitialized() {
 /// The sun glare, then the moon glare, when the sky shows without an
 /// override sky.
 void DayNightRenderGlares() {
-    if (s_info.showSky == 0 || s_info.overrideSky != nullptr) {
+    if (s_info.skyShown == 0 || s_info.overrideSky != nullptr) {
         return;
     }
     DayNightSunGlare().Render();
     DayNightMoonGlare().Render();
 }
 
-void* DayNightSetOverrideSky(const char* name) {
+DNOverrideSky* DayNightSetOverrideSky(const char* name) {
     if (name == nullptr || name[0] == '\0') {
         s_info.overrideSky = nullptr;
         return nullptr;
@@ -579,13 +635,17 @@ C3Vector DayNightPlanetPosition(uint32_t planet, float* size) {
     return DayNightPlanets()[planet % 3].m_position;
 }
 
+/// Nothing before the first start-up: there is no sky to light yet.
 void DayNightUpdateLighting() {
-    const C3Vector& f = s_info.cameraFacing;
+    if (!s_initialized) {
+        return;
+    }
+    const C3Vector& f = s_info.cameraDir;
     float heading = f.x * f.x + f.y * f.y > 0.0001f ? std::atan2(f.y, f.x) : std::atan2(f.z, f.x);
     if (heading < 0.0f) {
         heading += 6.2831855f;
     }
-    s_info.cameraHeading = heading;
+    s_info.cameraYaw = heading;
     SetColors();
     SetDirection();
     SetPlanets();
@@ -599,6 +659,9 @@ uint8_t DayNightStarAlpha() {
 }
 
 void DayNightForceFullUpdate() {
+    if (!s_initialized) {
+        return;
+    }
     SetColors();
     SetDirection();
     SetPlanets();
@@ -616,8 +679,13 @@ void DayNightSetEclipse(CImVector color, float amount) {
     s_info.eclipseAmount = uint8_t(std::clamp(255.0f * amount, 0.0f, 255.999f));
 }
 
+/// Before the first map's start-up there is no sky to light yet: the light
+/// is only stored.
 void DayNightSetOverrideLight(const LightData* light) {
     s_info.overrideLight = light;
+    if (!s_initialized) {
+        return;
+    }
     SetColors();
     SetDirection();
     SetPlanets();
@@ -627,7 +695,7 @@ void DayNightSetOverrideLight(const LightData* light) {
 void DayNightFogFX(float duration, CImVector color) {
     s_fogFxDuration = duration;
     if (duration != 0.0f) {
-        s_fogFxStartTime = s_info.timeNow;
+        s_fogFxStartTime = s_info.clockSeconds;
         s_fogFxEndTime = s_fogFxStartTime + duration;
         s_fogFxColor = color;
     }
@@ -758,13 +826,13 @@ void CalcLightColors(int32_t time, CurrentLight& out, const LightDataItem& item)
     }
     CalcIndividualLightColor(time, 18, item, nullptr, &out.fogEnd);
     CalcIndividualLightColor(time, 19, item, nullptr, &out.fogStartScalar);
-    CalcIndividualLightColor(time, 21, item, nullptr, &out.cloudValue);
+    CalcIndividualLightColor(time, 21, item, nullptr, &out.skyValues[1]);
     out.skyDarkening = float(item.skyDarkening);
 }
 
 void DayNightRenderSky() {
-    if (!s_info.showSky || s_camLiquid != 15) {
-        GxSceneSetClearColor(s_info.showSky ? s_info.fogColor : CImVector(0xFF000000u));
+    if (!s_info.skyShown || s_camLiquid != 15) {
+        GxSceneSetClearColor(s_info.skyShown ? s_info.worldFogColor : CImVector(0xFF000000u));
         GxSceneClear(3);
         return;
     }
@@ -773,7 +841,7 @@ void DayNightRenderSky() {
         GxSceneClear(3);
     }
     if (s_info.overrideSky != nullptr) {
-        if (!RenderOverrideSky(static_cast<DNOverrideSky*>(s_info.overrideSky))) {
+        if (!RenderOverrideSky(s_info.overrideSky)) {
             s_info.overrideSky = nullptr;
         }
         return;

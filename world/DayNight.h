@@ -47,58 +47,78 @@ struct LightGroup {
     std::vector<LightData> lights;   // element 0: the global light
 };
 
+// The sampled light: the colours of tracks 0 to 17, the fog values and the
+// sky values of the light data at one time and place.
 struct CurrentLight {
-    CImVector   direct;
-    CImVector   ambient;
-    CImVector   sky[6];
-    CImVector   shadow;
-    CImVector   sun[5];
-    CImVector   water[4];
+    CImVector   directColor;            // track 0
+    CImVector   ambientColor;           // track 1
+    CImVector   skyColors[6];           // tracks 2 to 7, the top first; [5] is the fog colour
+    CImVector   sunCloudColors[5];      // tracks 9 to 13: the sun, three cloud colours, a spare
+    CImVector   waterColors[4];         // tracks 14 to 17: river shallow and deep, ocean
     float       fogEnd = 0.0f;
     float       fogStartScalar = 0.0f;
+    CImVector   shadowOpacityColor;     // track 8
     float       skyDarkening = 0.0f;
-    float       value20 = 0.0f;
-    float       cloudValue = 0.0f;
-    float       value22 = 0.0f, value23 = 0.0f;
+    float       skyValues[4] = {0.0f, 0.0f, 0.0f, 0.0f};   // [1] is the cloud density
     // The colour of track i (0 to 17).
     CImVector&  Track(uint32_t i);
 };
 
-struct DNINFO {
-    uint32_t        timeOfDay = 0;
-    float           dayProgression = 0.0f;
-    float           daysSinceEpoch = 0.0f;
-    C3Vector        playerPosition;
-    C3Vector        cameraPosition;
-    C3Vector        cameraFacing;
-    float           cameraHeading = 0.0f;
-    float           planetDistance = 0.0f;
+inline CImVector& CurrentLight::Track(uint32_t i) {
+    switch (i) {
+    case 0: return directColor;
+    case 1: return ambientColor;
+    case 8: return shadowOpacityColor;
+    default:
+        if (i >= 2 && i <= 7) {
+            return skyColors[i - 2];
+        }
+        if (i >= 9 && i <= 13) {
+            return sunCloudColors[i - 9];
+        }
+        return waterColors[(i - 14) & 3];
+    }
+}
+
+struct DNOverrideSky;
+
+// The day and night information every part of the client reads: what the
+// game clock and the world frame wrote, and what the passes derived.
+struct DNInfo {
+    int32_t         hourMinutes = 0;        // the game clock's minute of the day
+    float           dayProgression = 0.0f;  // 0 to 1
+    float           dayCount = 0.0f;        // days since the game clock's epoch
+    C3Vector        playerPos;
+    C3Vector        cameraPos;
+    C3Vector        cameraDir;              // unit length
+    float           cameraYaw = 0.0f;       // heading of cameraDir, 0 to 2 pi
+    float           nearDistance = 0.0f;    // three times the camera's near clip
     float           farClip = 0.0f;
-    float           timeNow = 0.0f;
-    float           frameTime = 0.0f;
+    float           clockSeconds = 0.0f;    // real time, the fog effect's clock
+    float           frameSeconds = 0.0f;
+    float           blendWeight = 0.0f;     // of light blocks 1 and 3; stays 0
     uint8_t         eclipseAmount = 0;
     CImVector       eclipseColor;
     const LightData* overrideLight = nullptr;
-    void*           overrideSky = nullptr;
+    DNOverrideSky*  overrideSky = nullptr;
     CurrentLight    light;
-    CImVector       fogColor;
-    float           fogStart = 0.0f;
-    float           fogEnd = 0.0f;
-    uint8_t         insideMapObjFog = 0;
+    CImVector       worldFogColor;
+    float           worldFogStart = 0.0f;
+    float           worldFogEnd = 0.0f;
+    uint8_t         inMapObjFog = 0;
     CImVector       mapObjFogColor;
     float           mapObjFogStart = 0.0f;
     float           mapObjFogEnd = 0.0f;
-    C3Vector        sunDirection;
+    C3Vector        sunDir;
     CImVector       directColor;
     CImVector       ambientColor;
-    CImVector       windowAmbientColor;
-    CImVector       windowDirectColor;
+    CImVector       averageColor;           // of the direct and ambient colours
+    CImVector       brightColor;            // the average raised by 16 a channel
+    float           ambientFloat[4] = {0.0f, 0.0f, 0.0f, 1.0f};
     CImVector       shadowColor;
-    float           planetScale = 1.0f;
-    int32_t         showSky = 1;
-    float           nightFactor = 0.0f;
-    CurrentLight    slimeLight;
-    CurrentLight    magmaLight;
+    float           skyObjectScale = 1.0f;  // size factor of the sky discs and glares
+    int32_t         skyShown = 1;
+    float           nightGlow = 0.0f;       // lights flagged building materials at night
 };
 
 // An element of the area-light queue: the camera's distance to the light
@@ -128,7 +148,7 @@ extern LightData DNDeathLight;
 void        InitDeathLight();
 
 //                      interface
-DNINFO*     DayNightGetInfo();
+DNInfo*     DayNightGetInfo();
 // Zeroes DNInfo, takes the map's lights (the group may be empty) and sets
 // the fixed magma and slime lights.
 void        DayNightInitialize(const LightGroup* lights);
@@ -150,7 +170,7 @@ void        DayNightSetEclipse(CImVector color, float amount);
 void        DayNightSetOverrideLight(const LightData* light);
 // A sky model in place of the sky, made once per name (case ignored);
 // null or empty switches the override off. Returns the active override.
-void*       DayNightSetOverrideSky(const char* name);
+DNOverrideSky* DayNightSetOverrideSky(const char* name);
 void        DayNightFogFX(float duration, CImVector color);
 // Whether a fog effect runs, and its blend (0 to 1).
 bool        DayNightFogFxLerp(float* lerp);

@@ -167,35 +167,36 @@ void CWorld::Update(const C3Vector& camPosIn, const C3Vector& camTargIn, const C
         MapWorldParams().texVect[i] = C4Vector(wrap(kDirs[i][0]), wrap(kDirs[i][1]), 0.0f, 1.0f);
     }
     CWorldScene::Update(camPos, camTarg);
-    DNINFO* dn = DayNightGetInfo();
-    dn->cameraPosition = camPos;
+    DNInfo* dn = DayNightGetInfo();
+    dn->cameraPos = camPos;
     C3Vector facing = camTarg - camPos;
     if (facing.SquaredMag() > 1e-12f) {
         facing.Normalize();
     }
-    dn->cameraFacing = facing;
+    dn->cameraDir = facing;
     dn->farClip = farClip;
-    dn->frameTime = tickTimeSec;
+    dn->frameSeconds = tickTimeSec;
+    dn->clockSeconds = curTimeSec;   // the fog effect's clock
     CMap::Update(1);
     DayNightSetCameraLiquid(CWorldScene::camLiquid);
     UpdateDayNight(0, nullptr);
-    MapObjSetNightFactor(dn->nightFactor);
+    MapObjSetNightFactor(dn->nightGlow);
     MAPOBJLIGHTING lighting;
     lighting.directColor = dn->directColor;
     lighting.ambientColor = dn->ambientColor;
-    lighting.windowDirectColor = dn->windowDirectColor;
-    lighting.windowAmbientColor = dn->windowAmbientColor;
-    lighting.deepWaterColor = dn->light.water[3];
-    lighting.sunDirection = dn->sunDirection;
+    lighting.windowDirectColor = dn->brightColor;
+    lighting.windowAmbientColor = dn->averageColor;
+    lighting.deepWaterColor = dn->light.waterColors[3];
+    lighting.sunDirection = dn->sunDir;
     MapObjSetLighting(lighting);
     MAPVIEW& view = MapView();
-    view.insideMapObjFog = dn->insideMapObjFog != 0;
+    view.insideMapObjFog = dn->inMapObjFog != 0;
     view.mapObjFogStart = dn->mapObjFogStart;
     view.mapObjFogEnd = dn->mapObjFogEnd;
     view.mapObjFogColor = dn->mapObjFogColor;
-    farFog = dn->fogEnd;
+    farFog = dn->worldFogEnd;
     for (uint32_t i = 0; i < 4; ++i) {
-        MapWorldParams().waterColors[i] = dn->light.water[i];
+        MapWorldParams().waterColors[i] = dn->light.waterColors[i];
     }
     MapWaterNewFrame();
     if ((enables & WORLD_ENABLE_WATER_PARTICULATES) != 0 && CWorldScene::camLiquid != 15 &&
@@ -207,10 +208,10 @@ void CWorld::Update(const C3Vector& camPosIn, const C3Vector& camTargIn, const C
 /// Day and night's update (the full one when forced, at the given camera
 /// position if any), then the shadow colour and the map's sun light from it.
 void CWorld::UpdateDayNight(int32_t force, const C3Vector* position) {
-    DNINFO* dn = DayNightGetInfo();
+    DNInfo* dn = DayNightGetInfo();
     if (force != 0) {
         if (position != nullptr) {
-            dn->cameraPosition = *position;
+            dn->cameraPos = *position;
         }
         DayNightForceFullUpdate();
     } else {
@@ -218,7 +219,7 @@ void CWorld::UpdateDayNight(int32_t force, const C3Vector* position) {
     }
     shadowColor = dn->shadowColor;
     if (CMapLight* sun = CMapLights::sunLight) {
-        sun->light.m_position = dn->sunDirection;
+        sun->light.m_position = dn->sunDir;
         sun->light.m_ambColor = dn->ambientColor;
         sun->light.m_dirColor = dn->directColor;
         sun->light.m_specColor = dn->light.Track(9);
@@ -228,10 +229,10 @@ void CWorld::UpdateDayNight(int32_t force, const C3Vector* position) {
 
 /// The device fog from the day and night record.
 void CWorld::SetEnvironment() {
-    const DNINFO* dn = DayNightGetInfo();
-    GxRsSet(GxRs_FogStart, dn->fogStart);
-    GxRsSet(GxRs_FogEnd, dn->fogEnd);
-    GxRsSet(GxRs_FogColor, dn->fogColor);
+    const DNInfo* dn = DayNightGetInfo();
+    GxRsSet(GxRs_FogStart, dn->worldFogStart);
+    GxRsSet(GxRs_FogEnd, dn->worldFogEnd);
+    GxRsSet(GxRs_FogColor, dn->worldFogColor);
 }
 
 void CWorld::Render() {

@@ -400,5 +400,9 @@ void CWorld::Destroy() {
     SmartScreenRectShutdown();
     QOutputDebugString("CWorld::Destroy: SmartScreenRectShutdown\n");
     LightningShutdown();
+    // The map's end took the buffer pools the estimates describe: the next
+    // start-up sizes them afresh.
+    pnEstimateVertex = 0;
+    pnEstimateIndex = 0;
     s_initialized = false;
 }

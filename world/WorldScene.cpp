@@ -593,9 +593,9 @@ void CWorldScene::Render() {
     CWorldMapObjs::EndCull();
     sortTable.Update();
     CImVector saved = GxSceneClearColor();
-    const DNINFO* dn = DayNightGetInfo();
+    const DNInfo* dn = DayNightGetInfo();
     bool sky = !inside || CWorldMapObjs::InteriorSky();
-    GxSceneSetClearColor(sky ? dn->fogColor : dn->mapObjFogColor);
+    GxSceneSetClearColor(sky ? dn->worldFogColor : dn->mapObjFogColor);
     GxSceneClear(3);
     if (sky) {
         // A skybox a visible group asks for replaces the sky while no other
@@ -784,32 +784,64 @@ void CWorldScene::RenderAlphaWater() {
 namespace {
 
 // One water pass over a kind's list: the states once, then every liquid
-// unlinked, and drawn while liquids are switched on.
-void RenderLiquidList(SCENELIQUIDLIST& list) {
+// unlinked, and drawn while liquids are switched on. Unit 0 takes the water
+// colour, unit 1 the surface at world coordinates times `scale`; rivers
+// with the reflective program read the sky on unit 2.
+void RenderLiquidList(SCENELIQUIDLIST& list, CGxTex* colorTex, float scale, bool reflective) {
     GxRsPush();
-    GxXformPush(GxXform_World);
     GxRsSet(GxRs_Culling, 0);
+    GxRsSet(GxRs_Texture0, static_cast<void*>(colorTex));
+    GxRsSet(EGxRenderState(GxRs_TexGen0 + 1), int32_t(GxTexGen_WorldPos));
+    GxRsSet(EGxRenderState(GxRs_TexTransform0 + 1), int32_t(GxTS_Transform));
     GxRsSet(GxRs_BlendingMode, int32_t(GxBlend_Alpha));
     GxRsSet(GxRs_DepthWrite, 0);
     GxRsSet(GxRs_TexBlend0, int32_t(GxTexBlend_Modulate));
     GxRsSet(GxRs_MatDiffuse, CImVector(0xFFFFFFFFu));
     GxRsSet(GxRs_Lighting, 0);
-    // The specular ocean program replaces the fixed blend of the surface
-    // texture; without it the surface is added on unit 1.
-    GxRsSet(GxRs_PixelShader,
-            static_cast<void*>(CMap::enableSpecularWater ? CMap::psOcean0_s : nullptr));
+    GxXformPush(GxXform_World);
+    // The geometry is drawn relative to the camera: unit 1 reads
+    // (position + camera) x scale, the world's own place on the surface.
+    C44Matrix surface;
+    surface.m00 = surface.m11 = surface.m22 = scale;
+    surface.m30 = CWorldScene::camPos.x * scale;
+    surface.m31 = CWorldScene::camPos.y * scale;
+    surface.m32 = CWorldScene::camPos.z * scale;
+    GxXformPush(EGxXform(GxXform_Tex0 + 1), surface);
+    bool skyPushed = false;
     if (CMap::enableSpecularWater) {
         GxRsSet(GxRs_MatSpecular, CImVector(0xFFFFFFFFu));
         GxRsSet(GxRs_MatSpecularExp, 6.0f);
+        CGxPixelShader* program = CMap::psOcean0_s;
+        if (reflective && CMap::psOcean0_sr != nullptr && CMap::psOcean0_sr->m_valid != 0) {
+            // The sky at u = 0.5 and v = 0.5 + 0.225 z of unit 2's
+            // reflection coordinate.
+            GxRsSet(EGxRenderState(GxRs_Texture0 + 2), static_cast<void*>(CMap::skyTexid));
+            GxRsSet(EGxRenderState(GxRs_TexGen0 + 2), int32_t(GxTexGen_ReflectionMap));
+            GxRsSet(EGxRenderState(GxRs_TexTransform0 + 2), int32_t(GxTS_Transform));
+            C44Matrix sky(0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.225f, 1.0f, 0.0f, 0.5f,
+                          0.5f, 0.0f, 1.0f);
+            GxXformPush(EGxXform(GxXform_Tex0 + 2), sky);
+            skyPushed = true;
+            program = CMap::psOcean0_sr;
+        }
+        GxRsSet(GxRs_PixelShader, static_cast<void*>(program));
+    } else {
+        // Without the program the surface is added on unit 1.
+        GxRsSet(GxRs_PixelShader, static_cast<void*>(nullptr));
+        GxRsSet(EGxRenderState(GxRs_TexBlend0 + 1), int32_t(GxTexBlend_Add));
     }
     const bool liquids = Enabled(0x01000000u);
     while (CChunkLiquid* l = list.Head()) {
         l->sceneLink.Unlink();
         if (liquids) {
-            SetChunkWorld(l->owner);
+            PlaceLitChunk(l->owner);
             MapRenderChunkLiquid(l);
         }
     }
+    if (skyPushed) {
+        GxXformPop(EGxXform(GxXform_Tex0 + 2));
+    }
+    GxXformPop(EGxXform(GxXform_Tex0 + 1));
     GxXformPop(GxXform_World);
     GxRsPop();
 }
@@ -820,7 +852,7 @@ void CWorldScene::RenderOcean() {
     Pass("ocean");
     SCENELIQUIDLIST& list = sortTable.visLiquids[LQ_OCEAN];
     if (list.Head() != nullptr) {
-        RenderLiquidList(list);
+        RenderLiquidList(list, CMap::oceanDiffTexid, 0.11f, false);
     }
 }
 
@@ -828,7 +860,7 @@ void CWorldScene::RenderWater() {
     Pass("river");
     SCENELIQUIDLIST& list = sortTable.visLiquids[LQ_RIVER];
     if (list.Head() != nullptr) {
-        RenderLiquidList(list);
+        RenderLiquidList(list, CMap::riverDiffTexid, 0.14f, true);
     }
 }
 
@@ -847,7 +879,7 @@ void CWorldScene::RenderHorizon() {
     tr.m31 = -camPos.y;
     tr.m32 = -camPos.z;
     GxXformPush(GxXform_World, tr);
-    CImVector fog = DayNightGetInfo()->fogColor;
+    CImVector fog = DayNightGetInfo()->worldFogColor;
     while (CMapAreaLow* low = sortTable.visAreaLowList.Head()) {
         low->sceneLink.Unlink();
         if (Enabled(0x4000000)) {

@@ -69,6 +69,6 @@ uint8_t ZoneDebugZoneAt(float x, float y) {
 }
 
 bool ZoneDebugIsInCurrentZone(float x, float y) {
-    const C3Vector& player = DayNightGetInfo()->playerPosition;
+    const C3Vector& player = DayNightGetInfo()->playerPos;
     return ZoneDebugZoneAt(x, y) == ZoneDebugZoneAt(player.x, player.y);
 }

@@ -65,15 +65,15 @@ void Ours(benchmark::State& state) {
     LightGroup lights = BenchLights();
     DayNightInitialize(&lights);
     DayNightClouds().m_layers = 0;
-    DNINFO* dn = DayNightGetInfo();
-    dn->cameraFacing = C3Vector(1.0f, 0.0f, 0.0f);
+    DNInfo* dn = DayNightGetInfo();
+    dn->cameraDir = C3Vector(1.0f, 0.0f, 0.0f);
     dn->farClip = 500.0f;
-    dn->frameTime = 1.0f / 60.0f;
+    dn->frameSeconds = 1.0f / 60.0f;
     uint64_t i = 0;
     for (auto _ : state) {
         dn->dayProgression = DayAt(i++);
         DayNightUpdateLighting();
-        benchmark::DoNotOptimize(dn->light.direct.value);
+        benchmark::DoNotOptimize(dn->light.directColor.value);
     }
     DayNightDestroy();
 }

@@ -444,8 +444,8 @@ void FrameReference(benchmark::State& state) {
     gl.ActiveTexture(GL_TEXTURE0);
     gl.BlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     gl.Fogi(GL_FOG_MODE, GL_LINEAR);
-    gl.Fogf(GL_FOG_START, DayNightGetInfo()->fogStart);
-    gl.Fogf(GL_FOG_END, DayNightGetInfo()->fogEnd);
+    gl.Fogf(GL_FOG_START, DayNightGetInfo()->worldFogStart);
+    gl.Fogf(GL_FOG_END, DayNightGetInfo()->worldFogEnd);
     gl.Enable(GL_FOG);
     gl.EnableClientState(GL_NORMAL_ARRAY);
     gl.Viewport(0, 0, 800, 600);

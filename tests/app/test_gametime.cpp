@@ -11,6 +11,7 @@
 #include "app/Client.h"
 #include "base/Quarn.h"
 #include "events/Events.h"
+#include "world/World.h"
 
 namespace {
 
@@ -281,11 +282,23 @@ TEST_F(GameTimeTest, CallbacksRunOnTheirMinute) {
 }
 
 TEST_F(GameTimeTest, MessagesSetAndSyncTheClock) {
+    DayNightInitialize(nullptr);
+    s_console.clear();   // what the sky's controls said
     std::vector<uint8_t> set = Message(SMSG_NEW_TIME_SPEED, {Encode(Date(4, 2, 1, 2, 14, 5)),
                                                              FloatBits(0.5f)});
     EXPECT_EQ(ReceiveNewTimeSpeed(nullptr, SMSG_NEW_TIME_SPEED, 0, set.data(),
                                   static_cast<uint32_t>(set.size())), 1);
     EXPECT_EQ(Text(g_gameTime.Time()), "3/2/2004 (Tue) 14:05");
+    // The day and night follows at once: the time in its record, and the
+    // sun's direction worked from it.
+    const DNInfo* dn = DayNightGetInfo();
+    EXPECT_EQ(dn->hourMinutes, 14 * 60 + 5);
+    EXPECT_NEAR(dn->dayProgression, (14.0f * 60.0f + 5.0f) / 1440.0f, 1e-4f);
+    EXPECT_EQ(dn->dayCount, float(g_gameTime.Time().GetDaysSinceEpoch()));
+    EXPECT_NEAR(dn->sunDir.Mag(), 1.0f, 1e-4f);
+    DayNightDestroy();
+    CVar::Destroy();   // the sky's controls
+    ConsoleCommandDestroy();
     EXPECT_FLOAT_EQ(g_gameTime.MinutesPerSecond(), 0.5f);
     ASSERT_EQ(s_console.size(), 2u);
     EXPECT_EQ(s_console[0], "Time set to 3/2/2004 (Tue) 14:05");

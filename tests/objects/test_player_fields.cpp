@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -18,6 +19,8 @@
 #include "tests/objects/GameUIRecorder.h"
 #include "tools/dbc/DBCImage.h"
 #include "tools/objwrite/ObjWriter.h"
+#include "map/MapModel.h"
+#include "world/World.h"
 
 using objwrite::Field;
 
@@ -45,9 +48,25 @@ std::string Hex(uint64_t guid) {
     return text;
 }
 
+// The sky models the ghost asks for: a handle of our own, no file read.
+HMODEL__* const kSkyModel = reinterpret_cast<HMODEL__*>(0x5C1E5);
+MAPMODELFUNCS SkyModels() {
+    MAPMODELFUNCS funcs = MapModelFuncs();
+    funcs.ModelCreate = [](const char*, const CModelCreate*, CStatus*) { return kSkyModel; };
+    funcs.ModelSetSequence = [](HMODEL__*, uint32_t, uint32_t) { return 1; };
+    funcs.ModelSetMaterialDisables = [](HMODEL__*, uint32_t, uint32_t, int) {};
+    funcs.ModelClose = [](HMODEL__*) {};
+    return funcs;
+}
+
 class PlayerFields : public testing::Test {
 protected:
-    static void SetUpTestSuite() { ObjectAllocInitialize(); }
+    static void SetUpTestSuite() {
+        ObjectAllocInitialize();
+        static const MAPMODELFUNCS s_skyModels = SkyModels();
+        MapSetModelFuncs(&s_skyModels);
+    }
+    static void TearDownTestSuite() { MapSetModelFuncs(nullptr); }
 
     void SetUp() override {
         s_now = 0xFFFFF000u;
@@ -109,6 +128,8 @@ protected:
         g_questDBCache.Clear();
         EventSetClock(nullptr);
         CGUnit_C::m_activeMover = 0;
+        DayNightSetOverrideLight(nullptr);
+        DayNightDestroy();   // the override skies the ghost made
     }
 
     static std::vector<Field> Player(uint64_t guid) {
@@ -117,6 +138,9 @@ protected:
         f.push_back({"OBJECT_FIELD_SCALE_X", objwrite::FloatBits(1.0f)});
         f.push_back({"UNIT_FIELD_HEALTH", 100});
         f.push_back({"UNIT_FIELD_BYTES_0", 0x0302});
+        if (guid == kHero && s_heroFlags != 0) {
+            f.push_back({"PLAYER_BYTES_2", s_heroFlags});
+        }
         return f;
     }
 
@@ -135,6 +159,7 @@ protected:
     CGPlayer_C* Hero() { return static_cast<CGPlayer_C*>(OBJECT_PTR(kHero)); }
 
     ClntObjMgr* m_mgr = nullptr;
+    static inline uint32_t s_heroFlags = 0;   // the hero's player flags at its creation
 };
 
 TEST_F(PlayerFields, ChangesOfTheActivePlayerReachItsHandlers) {
@@ -253,3 +278,52 @@ TEST_F(PlayerFields, TheActiveHandlersGoWhileUnset) {
 }
 
 }  // namespace
+
+// The active player's ghost state lights the world: the death light and
+// the death sky while a ghost, both gone and a white fog clearing when it
+// lives again; a player entering the world as a ghost sets them at once,
+// and another player's ghost flag lights nothing.
+TEST_F(PlayerFields, TheGhostTakesTheDeathLightAndSky) {
+    struct Case {
+        const char* what;
+        uint64_t guid;
+        uint32_t bytes2;
+        const LightData* light;
+        bool sky;
+        bool fog;
+    } cases[] = {
+        {"another player's ghost", kRival, 0x10, nullptr, false, false},
+        {"the hero dies", kHero, 0x10, &DNDeathLight, true, false},
+        {"the hero lives again", kHero, 0, nullptr, false, true},
+    };
+    DayNightFogFX(0.0f, CImVector());
+    for (const Case& c : cases) {
+        Change(4, c.guid, {{"PLAYER_BYTES_2", c.bytes2}});
+        EXPECT_EQ(DayNightGetInfo()->overrideLight, c.light) << c.what;
+        EXPECT_EQ(DayNightGetInfo()->overrideSky != nullptr, c.sky) << c.what;
+        float lerp = 0.0f;
+        EXPECT_EQ(DayNightFogFxLerp(&lerp), c.fog) << c.what;
+    }
+    DayNightFogFX(0.0f, CImVector());
+}
+
+// A ghost entering the world: the map's start-up cleared the light and the
+// sky (as here), the player's set-up sets them again.
+class PlayerFieldsGhost : public PlayerFields {
+protected:
+    void SetUp() override {
+        DayNightSetOverrideLight(nullptr);
+        DayNightSetOverrideSky(nullptr);
+        s_heroFlags = 0x10;
+        PlayerFields::SetUp();
+    }
+    void TearDown() override {
+        s_heroFlags = 0;
+        PlayerFields::TearDown();
+    }
+};
+
+TEST_F(PlayerFieldsGhost, AGhostEnteringTheWorldTakesTheDeathLight) {
+    EXPECT_EQ(DayNightGetInfo()->overrideLight, &DNDeathLight);
+    EXPECT_NE(DayNightGetInfo()->overrideSky, nullptr);
+}

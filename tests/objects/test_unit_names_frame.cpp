@@ -176,6 +176,9 @@ TEST_F(UnitFrame, NamesAboveAndShadowsBelow) {
     const objwrite::Bytes message = w.Update();
     CDataStore store(message.data(), uint32_t(message.size()));
     ObjectUpdateHandler(nullptr, 169, 1000, &store);
+    // The living hero's entry starts a white fog that clears over seconds of
+    // the world's clock; these frames all stand at one moment.
+    DayNightFogFX(0.0f, CImVector());
     CGUnit_C* units[2] = {static_cast<CGUnit_C*>(OBJECT_PTR(kHero)), static_cast<CGUnit_C*>(OBJECT_PTR(kBoar))};
     ASSERT_NE(units[0], nullptr);
     ASSERT_NE(units[1], nullptr);

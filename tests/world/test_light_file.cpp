@@ -278,13 +278,13 @@ TEST(LightQueue, LargestFirstAndTheLaterOfATieFirst) {
         }
     }
     DayNightInitialize(&group);
-    DNINFO* dn = DayNightGetInfo();
+    DNInfo* dn = DayNightGetInfo();
     dn->farClip = 1000.0f;
-    dn->cameraPosition = C3Vector(103.0f, 200.0f, 10.0f);
+    dn->cameraPos = C3Vector(103.0f, 200.0f, 10.0f);
     dn->dayProgression = 0.5f;
     DayNightSetCameraLiquid(15);
     DayNightUpdateLighting();
-    EXPECT_EQ(dn->light.direct.value, 0xFFFF0000u);
+    EXPECT_EQ(dn->light.directColor.value, 0xFFFF0000u);
     DayNightDestroy();
 }
 
@@ -297,17 +297,17 @@ TEST(DeathLight, ConstantLightAndTheRiversKept) {
         for (int32_t time : {0, 700, 1440, 2879}) {
             SCOPED_TRACE(time);
             CurrentLight out;
-            out.water[0] = CImVector(0xFF112233u);
-            out.water[1] = CImVector(0xFF445566u);
+            out.waterColors[0] = CImVector(0xFF112233u);
+            out.waterColors[1] = CImVector(0xFF445566u);
             CalcLightColors(time, out, item);
-            EXPECT_EQ(out.sun[0].value, 0xFFE0F7FFu);
-            EXPECT_EQ(out.direct.value, 0xFF5E99C6u);
-            EXPECT_EQ(out.water[2].value, 0xFF1E303Eu);
-            EXPECT_EQ(out.water[0].value, 0xFF112233u);
-            EXPECT_EQ(out.water[1].value, 0xFF445566u);
+            EXPECT_EQ(out.sunCloudColors[0].value, 0xFFE0F7FFu);
+            EXPECT_EQ(out.directColor.value, 0xFF5E99C6u);
+            EXPECT_EQ(out.waterColors[2].value, 0xFF1E303Eu);
+            EXPECT_EQ(out.waterColors[0].value, 0xFF112233u);
+            EXPECT_EQ(out.waterColors[1].value, 0xFF445566u);
             EXPECT_NEAR(out.fogEnd, 180.556f, 1e-3f);
             EXPECT_NEAR(out.fogEnd * out.fogStartScalar, 18.0556f, 1e-3f);
-            EXPECT_FLOAT_EQ(out.cloudValue, 0.5f);
+            EXPECT_FLOAT_EQ(out.skyValues[1], 0.5f);
         }
     }
     // Handed to the lighting in place of the map's light.
@@ -317,19 +317,19 @@ TEST(DeathLight, ConstantLightAndTheRiversKept) {
         group.lights[0].items[0].tracks[t].push_back(LightKey{0, CImVector(0xFF808080u)});
     }
     DayNightInitialize(&group);
-    DNINFO* dn = DayNightGetInfo();
+    DNInfo* dn = DayNightGetInfo();
     dn->farClip = 1000.0f;
     dn->dayProgression = 0.3f;
     DayNightSetCameraLiquid(15);
     DayNightUpdateLighting();
-    EXPECT_EQ(dn->light.direct.value, 0xFF808080u);
+    EXPECT_EQ(dn->light.directColor.value, 0xFF808080u);
     DayNightSetOverrideLight(&DNDeathLight);
-    EXPECT_EQ(dn->light.direct.value, 0xFF5E99C6u);
-    EXPECT_EQ(dn->light.sky[5].value, 0xFF00536Fu);
-    EXPECT_EQ(dn->light.water[0].value, 0xFF808080u) << "the river keeps the map's colour";
-    EXPECT_NEAR(dn->fogEnd, 180.556f, 1e-3f);
+    EXPECT_EQ(dn->light.directColor.value, 0xFF5E99C6u);
+    EXPECT_EQ(dn->light.skyColors[5].value, 0xFF00536Fu);
+    EXPECT_EQ(dn->light.waterColors[0].value, 0xFF808080u) << "the river keeps the map's colour";
+    EXPECT_NEAR(dn->worldFogEnd, 180.556f, 1e-3f);
     DayNightSetOverrideLight(nullptr);
-    EXPECT_EQ(dn->light.direct.value, 0xFF808080u);
+    EXPECT_EQ(dn->light.directColor.value, 0xFF808080u);
     DayNightDestroy();
 }
 
@@ -348,7 +348,7 @@ TEST(DayNightStart, MapLoadClearsOverridesButNotTheFogEffect) {
     EXPECT_EQ(DayNightGetInfo()->eclipseAmount, 127u);
     DayNightFogFX(7.0f, CImVector(0xFFFFFFFFu));
     DayNightInitialize(&group);
-    DNINFO* dn = DayNightGetInfo();
+    DNInfo* dn = DayNightGetInfo();
     EXPECT_EQ(dn->overrideLight, nullptr);
     EXPECT_EQ(dn->overrideSky, nullptr);
     EXPECT_EQ(dn->eclipseAmount, 0u);
@@ -362,8 +362,8 @@ TEST(DayNightStart, MapLoadClearsOverridesButNotTheFogEffect) {
     CWorld::shadowColor = CImVector(0u);
     const C3Vector at(10.0f, 20.0f, 30.0f);
     CWorld::UpdateDayNight(1, &at);
-    EXPECT_EQ(dn->cameraPosition.y, 20.0f);
-    EXPECT_EQ(dn->light.direct.value, 0xFF406080u);
+    EXPECT_EQ(dn->cameraPos.y, 20.0f);
+    EXPECT_EQ(dn->light.directColor.value, 0xFF406080u);
     EXPECT_EQ(CWorld::shadowColor.value, dn->shadowColor.value);
     EXPECT_NE(CWorld::shadowColor.value, 0u);
     DayNightDestroy();

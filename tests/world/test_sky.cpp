@@ -120,7 +120,7 @@ TEST_F(Sky, CloudLevelOfDetailFromItsVariable) {
 
 TEST_F(Sky, ConsoleControls) {
     DNClouds& clouds = DayNightClouds();
-    DNINFO* dn = DayNightGetInfo();
+    DNInfo* dn = DayNightGetInfo();
     struct Case {
         const char* line;
         int result;
@@ -154,25 +154,25 @@ TEST_F(Sky, ConsoleControls) {
             EXPECT_EQ(DayNightMoonGlare().m_enabled, 0);
         }
         if (std::string(c.line) == "SkyShow") {
-            EXPECT_EQ(dn->showSky, 0);
+            EXPECT_EQ(dn->skyShown, 0);
         }
     }
     EXPECT_EQ(clouds.m_layers, 0u);
     EXPECT_FLOAT_EQ(clouds.m_densityOverride, 0.25f);   // the refusals kept it
-    EXPECT_EQ(dn->showSky, 1);
+    EXPECT_EQ(dn->skyShown, 1);
     EXPECT_EQ(Run("SkyCloudDensity 0"), "SkyCloudDensity set from data");
     EXPECT_FLOAT_EQ(clouds.m_densityOverride, 0.0f);
     Run("SkyCloudLayers 1");
 }
 
 TEST_F(Sky, GlaresFadeByTimeCloudsAndAim) {
-    DNINFO* dn = DayNightGetInfo();
+    DNInfo* dn = DayNightGetInfo();
     DNClouds& clouds = DayNightClouds();
     DNSunGlare& sun = DayNightSunGlare();
     DNMoonGlare& moon = DayNightMoonGlare();
-    dn->cameraPosition = C3Vector(0.0f, 0.0f, 0.0f);
+    dn->cameraPos = C3Vector(0.0f, 0.0f, 0.0f);
     dn->farClip = 100.0f;
-    dn->planetScale = 1.0f;
+    dn->skyObjectScale = 1.0f;
     // Clear sky (no density anywhere), glare straight ahead.
     std::fill(clouds.m_density.begin(), clouds.m_density.end(), uint8_t(0));
     sun.m_position = moon.m_position = C3Vector(10.0f, 0.0f, 3.0f);
@@ -209,14 +209,14 @@ TEST_F(Sky, GlaresFadeByTimeCloudsAndAim) {
         toGlare.Normalize();
         // A camera facing at the given angle from the glare, in its vertical plane.
         C3Vector side = C3Vector::Cross(toGlare, C3Vector(0.0f, 1.0f, 0.0f));
-        dn->cameraFacing = toGlare * c.aim + side * s;
+        dn->cameraDir = toGlare * c.aim + side * s;
         sun.m_intensity = 0.0f;
         sun.Update(10.0f);   // long enough to reach the target
         EXPECT_NEAR(sun.m_size, c.size, 1e-4f) << c.day << " " << c.aim;
         EXPECT_EQ(sun.m_color.value >> 24, c.alpha) << c.day << " " << c.aim;
     }
     // The moon glare by day and by night.
-    dn->cameraFacing = C3Vector(1.0f, 0.0f, 0.0f);
+    dn->cameraDir = C3Vector(1.0f, 0.0f, 0.0f);
     clouds.m_density[texel] = 128;
     dn->dayProgression = 0.0f;
     moon.m_intensity = 0.0f;
@@ -237,13 +237,13 @@ TEST_F(Sky, GlaresFadeByTimeCloudsAndAim) {
     sun.Update(0.25f);
     EXPECT_FLOAT_EQ(sun.m_intensity, 0.75f);   // back up by its fade speed
     // A glare at the camera itself neither crashes nor shows.
-    sun.m_position = dn->cameraPosition;
+    sun.m_position = dn->cameraPos;
     sun.Update(0.1f);
     EXPECT_FALSE(sun.IsVisible());
 }
 
 TEST_F(Sky, StarsFadeOverTheNight) {
-    DNINFO* dn = DayNightGetInfo();
+    DNInfo* dn = DayNightGetInfo();
     struct Case {
         float day;
         uint32_t alpha;

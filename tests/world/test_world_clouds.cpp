@@ -25,7 +25,7 @@ TEST(Clouds, DensityThresholdAndAlphaCurve) {
         float e = 10.0f * 255.0f / 256.0f;
         EXPECT_EQ(clouds.m_alphaCurve[10], uint8_t(255.0f * (1.0f - std::pow(0.96f, e))));
         clouds.m_densityOverride = 0.0f;
-        DayNightGetInfo()->light.cloudValue = c.density;
+        DayNightGetInfo()->light.skyValues[1] = c.density;
         clouds.Update(true);
         EXPECT_EQ(clouds.m_coverage, c.threshold) << c.density;
         --clouds.m_noiseTime;   // the full pass wrapped and stepped the noise on
@@ -48,16 +48,16 @@ TEST(Clouds, DensityThresholdAndAlphaCurve) {
             EXPECT_GT(clear, 0u);
         }
     }
-    DayNightGetInfo()->light.cloudValue = 0.0f;
+    DayNightGetInfo()->light.skyValues[1] = 0.0f;
 }
 
 TEST(Clouds, BandsFollowTheTimerAndTheNoiseStepsOnAtTheWrap) {
     DayNightInitialize(nullptr);
     DNClouds& clouds = DayNightClouds();
-    DNINFO* dn = DayNightGetInfo();
+    DNInfo* dn = DayNightGetInfo();
     ASSERT_EQ(clouds.m_texSize, 128u);
     EXPECT_EQ(clouds.m_updateRow, 0u);
-    dn->frameTime = 0.05f;
+    dn->frameSeconds = 0.05f;
     clouds.Update(false);   // the timer starts out spent: the first band
     EXPECT_EQ(clouds.m_updateRow, 32u);
     clouds.Update(false);   // 0.05 s later: nothing
@@ -65,7 +65,7 @@ TEST(Clouds, BandsFollowTheTimerAndTheNoiseStepsOnAtTheWrap) {
     clouds.Update(false);   // 0.1 s: the next band
     EXPECT_EQ(clouds.m_updateRow, 64u);
     uint16_t time = clouds.m_noiseTime;
-    dn->frameTime = 0.2f;
+    dn->frameSeconds = 0.2f;
     clouds.Update(false);
     clouds.Update(false);
     EXPECT_EQ(clouds.m_updateRow, 0u);
@@ -93,7 +93,7 @@ TEST(Clouds, DomeRayAndTexel) {
     EXPECT_EQ(clouds.m_colors[1 + 9 * 16].value >> 24, 0u);     // ring 10
     EXPECT_FLOAT_EQ(clouds.m_texCoords[1 + 10 * 16].y, 0.5f + 11.0f / 22.0f);
 
-    DayNightGetInfo()->cameraPosition = C3Vector(100.0f, 200.0f, 30.0f);
+    DayNightGetInfo()->cameraPos = C3Vector(100.0f, 200.0f, 30.0f);
     // Straight up meets the dome at its pole, the texture's centre.
     C3Vector up = clouds.Collide(C3Vector(0, 0, 0), C3Vector(0.0f, 0.0f, 2.0f));
     EXPECT_NEAR(up.z - 30.0f, 1.0f - c45, 1e-5f);
@@ -106,7 +106,7 @@ TEST(Clouds, DomeRayAndTexel) {
     t = clouds.WorldToTexture(rim);
     EXPECT_NEAR(t.x, 128.0f, 1e-2f);
     EXPECT_NEAR(t.y, 64.0f, 1e-3f);
-    DayNightGetInfo()->cameraPosition = C3Vector(0.0f, 0.0f, 0.0f);
+    DayNightGetInfo()->cameraPos = C3Vector(0.0f, 0.0f, 0.0f);
 }
 
 }  // namespace

@@ -38,7 +38,7 @@ uint32_t Ch(CImVector c, int shift) {
 TEST(DayNight, ColoursAtChosenTimesFollowTheTracks) {
     LightGroup lights = TwoKeyLight();
     DayNightInitialize(&lights);
-    DNINFO* dn = DayNightGetInfo();
+    DNInfo* dn = DayNightGetInfo();
     dn->farClip = 1000.0f;
     DayNightSetCameraLiquid(15);
     struct Case {
@@ -60,28 +60,56 @@ TEST(DayNight, ColoursAtChosenTimesFollowTheTracks) {
         DayNightUpdateLighting();
         EXPECT_EQ(Ch(dn->directColor, 16), c.directRed);
         EXPECT_EQ(Ch(dn->ambientColor, 8), c.ambient);
-        EXPECT_FLOAT_EQ(dn->fogEnd, c.fogEnd);
-        EXPECT_NEAR(dn->nightFactor, c.nightFactor, 1e-5f);
+        EXPECT_FLOAT_EQ(dn->worldFogEnd, c.fogEnd);
+        EXPECT_NEAR(dn->nightGlow, c.nightFactor, 1e-5f);
         // Shadow: a third of the ambient colour, opacity from track 8's red.
         EXPECT_EQ(Ch(dn->shadowColor, 24), 0x99u);
         EXPECT_EQ(Ch(dn->shadowColor, 16), (c.ambient * 85 + 255) / 256);
         // The fog colour is track 7 (its blue channel carries 7 x 10).
-        EXPECT_EQ(Ch(dn->fogColor, 0), (Ch(dn->fogColor, 0) & 0xC0) | 70u);
+        EXPECT_EQ(Ch(dn->worldFogColor, 0), (Ch(dn->worldFogColor, 0) & 0xC0) | 70u);
     }
     // Noon fog start is the fog end times the interpolated scalar.
     dn->dayProgression = 0.5f;
     DayNightUpdateLighting();
-    EXPECT_FLOAT_EQ(dn->fogStart, 200.0f * 0.375f);
+    EXPECT_FLOAT_EQ(dn->worldFogStart, 200.0f * 0.375f);
     // The fog end never passes the far clip.
     dn->farClip = 150.0f;
     DayNightUpdateLighting();
-    EXPECT_FLOAT_EQ(dn->fogEnd, 150.0f);
+    EXPECT_FLOAT_EQ(dn->worldFogEnd, 150.0f);
+}
+
+// The ambient colour as floats, paler (saturation x 0.33) and brighter
+// (value x 1.25, at most 1), each channel kept in its place between the
+// lowest and the highest.
+TEST(DayNight, AmbientFloatIsPalerAndBrighter) {
+    struct Case {
+        uint32_t ambient;
+        float rgb[3];
+    } cases[] = {
+        {0xFF806040u, {0.627451f, 0.575686f, 0.523922f}},
+        {0xFFF0F0F0u, {1.0f, 1.0f, 1.0f}},
+        {0xFF000000u, {0.0f, 0.0f, 0.0f}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ambient);
+        LightGroup lights = TwoKeyLight();
+        lights.lights[0].items[0].tracks[1] = {LightKey{0, CImVector(c.ambient)}};
+        DayNightInitialize(&lights);
+        DayNightSetCameraLiquid(15);
+        DNInfo* dn = DayNightGetInfo();
+        dn->dayProgression = 0.5f;
+        DayNightUpdateLighting();
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_NEAR(dn->ambientFloat[i], c.rgb[i], 1e-5f) << i;
+        }
+        EXPECT_EQ(dn->ambientFloat[3], 1.0f);
+    }
 }
 
 TEST(DayNight, OceanDepthEclipseAndNoLight) {
     LightGroup lights = TwoKeyLight();
     DayNightInitialize(&lights);
-    DNINFO* dn = DayNightGetInfo();
+    DNInfo* dn = DayNightGetInfo();
     dn->farClip = 1000.0f;
     dn->dayProgression = 0.75f;
     DayNightSetCameraLiquid(15);
@@ -90,27 +118,27 @@ TEST(DayNight, OceanDepthEclipseAndNoLight) {
     // 30 yards or more below the ocean: ambient and fog halved in value,
     // direct light scaled by 0.75.
     DayNightSetCameraLiquid(1);
-    dn->cameraPosition = C3Vector(0.0f, 0.0f, -40.0f);
+    dn->cameraPos = C3Vector(0.0f, 0.0f, -40.0f);
     DayNightUpdateLighting();
     EXPECT_EQ(Ch(dn->ambientColor, 16), uint32_t(255.0f * (0x90 / 255.0f * 0.5f)));
     EXPECT_EQ(Ch(dn->directColor, 16), uint32_t(255.0f * (Ch(direct, 16) / 255.0f * 0.75f)));
     // At the surface nothing darkens.
-    dn->cameraPosition = C3Vector(0.0f, 0.0f, 0.0f);
+    dn->cameraPos = C3Vector(0.0f, 0.0f, 0.0f);
     DayNightUpdateLighting();
     EXPECT_EQ(Ch(dn->ambientColor, 16), 0x90u);
     // A full eclipse takes the eclipse colour.
     DayNightSetCameraLiquid(15);
     DayNightSetEclipse(CImVector(0xFF123456u), 1.0f);
     DayNightUpdateLighting();
-    EXPECT_EQ(dn->fogColor.value & 0x00FFFFFFu, 0x123456u);
+    EXPECT_EQ(dn->worldFogColor.value & 0x00FFFFFFu, 0x123456u);
     EXPECT_EQ(dn->directColor.value & 0x00FFFFFFu, 0x123456u);
     // No light at all: white, and the fog end clipped to the far clip.
     DayNightInitialize(nullptr);
     dn->farClip = 500.0f;
     DayNightUpdateLighting();
     EXPECT_EQ(dn->directColor.value & 0x00FFFFFFu, 0xFFFFFFu);
-    EXPECT_FLOAT_EQ(dn->fogEnd, 500.0f);
-    EXPECT_FLOAT_EQ(dn->fogStart, 250.0f);
+    EXPECT_FLOAT_EQ(dn->worldFogEnd, 500.0f);
+    EXPECT_FLOAT_EQ(dn->worldFogStart, 250.0f);
 }
 
 TEST(DayNight, InterpolationTablesAndBlends) {
@@ -132,8 +160,8 @@ TEST(DayNight, InterpolationTablesAndBlends) {
 // plane at 21:30, 12 yards from the camera.
 TEST(DayNight, SunAndMoonPositions) {
     DayNightInitialize(nullptr);
-    DNINFO* dn = DayNightGetInfo();
-    dn->cameraPosition = C3Vector(100.0f, 200.0f, 30.0f);
+    DNInfo* dn = DayNightGetInfo();
+    dn->cameraPos = C3Vector(100.0f, 200.0f, 30.0f);
     struct Case {
         float progression;
         uint32_t planet;
@@ -149,7 +177,7 @@ TEST(DayNight, SunAndMoonPositions) {
         float size = 0.0f;
         C3Vector p = DayNightPlanetPosition(c.planet, &size);
         EXPECT_NEAR(p.z - 30.0f, c.height, 1e-3f) << c.progression;
-        EXPECT_NEAR((p - dn->cameraPosition).Mag(), 12.0f, 1e-3f);
+        EXPECT_NEAR((p - dn->cameraPos).Mag(), 12.0f, 1e-3f);
         EXPECT_GT(size, 0.0f);
     }
 }

@@ -50,6 +50,11 @@ protected:
         QFile::RebuildHash();
         CDetailDoodad::Initialize();   // the table was empty when the map started
     }
+    static void TearDownTestSuite() {
+        g_groundEffectTextureDB.Free();
+        g_groundEffectDoodadDB.Free();
+        WorldSuite::TearDownTestSuite();
+    }
     void SetUp() override {
         WorldSuite::SetUp();
         ASSERT_TRUE(CWorld::LoadMap("Fixture", 1, kAt, nullptr));

@@ -196,19 +196,19 @@ TEST_F(WorldMapObj, TheSideRoomsFogAndWaterReachTheCamera) {
     frames(C3Vector(15.0f, 5.0f, 2.0f));
     ASSERT_NE(CWorldMapObjs::camMapObjGroup, nullptr);
     EXPECT_EQ(CWorldMapObjs::camMapObjGroup->index, 2u);
-    const DNINFO* dn = DayNightGetInfo();
-    EXPECT_EQ(dn->insideMapObjFog, 1);
+    const DNInfo* dn = DayNightGetInfo();
+    EXPECT_EQ(dn->inMapObjFog, 1);
     EXPECT_TRUE(MapView().insideMapObjFog);
     EXPECT_NEAR(dn->mapObjFogEnd, 20.0f, 0.01f);   // the steam's own fog, fully in
     EXPECT_EQ(dn->mapObjFogColor.value & 0xFFFFFFu, 0xC0C0C0u);
     EXPECT_EQ(CWorldScene::camLiquid, 15u);         // above the pool
     EXPECT_GT(g_mapObjFoggedGroups, 0u) << "the building's groups draw with its fog";
     // A fog effect closes the building's fog in as it does the world's.
-    const float end = dn->mapObjFogEnd, worldEnd = dn->fogEnd;
+    const float end = dn->mapObjFogEnd, worldEnd = dn->worldFogEnd;
     DayNightFogFX(4.0f, CImVector(0xFFFFFFFFu));
     Frame(C3Vector(15.0f, 5.0f, 2.0f) * hall->mat, C3Vector(19.0f, 5.0f, 2.0f) * hall->mat, 0.0f, 5000);
-    ASSERT_LT(dn->fogEnd, worldEnd);
-    EXPECT_NEAR(dn->mapObjFogEnd / end, dn->fogEnd / worldEnd, 1e-3f);
+    ASSERT_LT(dn->worldFogEnd, worldEnd);
+    EXPECT_NEAR(dn->mapObjFogEnd / end, dn->worldFogEnd / worldEnd, 1e-3f);
     DayNightFogFX(0.0f, CImVector(0xFFFFFFFFu));
     Frame(C3Vector(15.0f, 5.0f, 2.0f) * hall->mat, C3Vector(19.0f, 5.0f, 2.0f) * hall->mat, 0.0f, 5000);
 
@@ -220,7 +220,7 @@ TEST_F(WorldMapObj, TheSideRoomsFogAndWaterReachTheCamera) {
     Frame(kEye, kTarget, 0.0f, 5000);
     CWorld::Render();
     Frame(kEye, kTarget, 0.0f, 5000);
-    EXPECT_EQ(dn->insideMapObjFog, 0);
+    EXPECT_EQ(dn->inMapObjFog, 0);
     EXPECT_EQ(CWorldScene::camLiquid, 15u);
     g_mapObjFoggedGroups = 0;
     CWorld::Render();

@@ -28,6 +28,7 @@ bool g_modelsUp = false;    // the model library, started by the rock's frame
 
 constexpr int kScale = 4;   // references are stored at a quarter of the window
 constexpr int kRefW = 800 / kScale, kRefH = 600 / kScale;
+constexpr uint32_t kFrameSeed = 0x5EA5EED;
 
 // A day of four keys (midnight, 6:00, noon, 18:00) for every track.
 LightGroup FixtureLights() {
@@ -136,6 +137,8 @@ protected:
     static Image Draw(const C3Vector& eye, const C3Vector& target, float dayProgression,
                       void (*before)() = nullptr, float tick = 0.0f,
                       void (*after)() = nullptr, void (*midway)() = nullptr) {
+        // The specks under water are placed by the game's generator.
+        g_rndSeed.SetSeed(kFrameSeed);
         EXPECT_TRUE(CWorld::LoadMap("Fixture", 1, target, s_lights));
         uint32_t now = 5000;
         // The game clock sets the time: a full day-and-night update.
@@ -351,6 +354,9 @@ TEST_F(WorldRender, CloudsAtNoon) {
     Image image = Draw(C3Vector(16880.0f, 16880.0f, 45.0f), C3Vector(17040.0f, 16780.0f, 40.0f),
                        0.5f, [] {
                            DayNightClouds().m_densityOverride = 0.5f;
+                           // The noise's clock steps on over every frame drawn
+                           // before: this frame starts from one fixed step.
+                           DayNightClouds().m_noiseTime = 5;
                            DayNightForceFullUpdate();
                        });
     DayNightClouds().m_densityOverride = 0.0f;   // the clouds follow the light data again
@@ -369,6 +375,8 @@ uint32_t s_renders = 0, s_closed = 0, s_disables = 0;
 
 TEST_F(WorldRender, StarsFadeInAtNightThroughTheModelImports) {
     using namespace stars_test;
+    s_created.clear();
+    s_renders = s_closed = s_disables = 0;
     MAPMODELFUNCS funcs = MapModelFuncs();
     funcs.ModelCreate = [](const char* path, const CModelCreate*, CStatus*) {
         s_created = path;
@@ -427,6 +435,9 @@ int s_advance = 1;
 
 TEST_F(WorldRender, OverrideSkyAndTheBlackClear) {
     using namespace override_sky_test;
+    s_created = s_renders = s_disables = 0;
+    s_sequence = 99;
+    s_advance = 1;
     MAPMODELFUNCS funcs = MapModelFuncs();
     funcs.ModelCreate = [](const char* path, const CModelCreate*, CStatus*) {
         if (std::string(path) != "Environments\\Sky\\Bubble.mdx") {
@@ -540,7 +551,7 @@ TEST_F(WorldRender, UnderTheOcean) {
     static CImVector s_fog;
     Image image = Draw(C3Vector(17050.0f, 16800.0f, 12.9f), C3Vector(17150.0f, 16800.0f, 11.0f),
                        0.5f, [] { GxRsSet(GxRs_Lighting, 1); }, 0.0f,
-                       [] { s_fog = DayNightGetInfo()->fogColor; });
+                       [] { s_fog = DayNightGetInfo()->worldFogColor; });
     GxRsSet(GxRs_Lighting, 0);
     EXPECT_EQ(CWorldScene::camLiquid & 3u, 1u);   // in the ocean
     Compare("under_water", image);
@@ -838,15 +849,15 @@ TEST_F(WorldRender, NoonLitFromTheMapsLightFile) {
     };
     Image fromFile = draw(lights);
     // The noon keys of the file's direct and fog tracks.
-    EXPECT_EQ(DayNightGetInfo()->light.direct.value, 0xFFFFFFF0u);
-    EXPECT_EQ(DayNightGetInfo()->light.sky[5].value, 0xFFB0C8E0u);
+    EXPECT_EQ(DayNightGetInfo()->light.directColor.value, 0xFFFFFFF0u);
+    EXPECT_EQ(DayNightGetInfo()->light.skyColors[5].value, 0xFFB0C8E0u);
     ASSERT_EQ(DayNightAreaLights().lights.size(), 2u);
     for (uint32_t block : {0u, 1u}) {
         lights[0].blocks[block].tracks[0] = {{0, 0xFF3010}};
         lights[0].blocks[block].tracks[1] = {{0, 0x601000}};
     }
     Image red = draw(lights);
-    EXPECT_EQ(DayNightGetInfo()->light.direct.value, 0xFFFF3010u);
+    EXPECT_EQ(DayNightGetInfo()->light.directColor.value, 0xFFFF3010u);
     std::remove(path.c_str());
     QFile::RebuildHash();
     // Redness (red over green) of the lower half, where the hill's ground is.
@@ -886,7 +897,7 @@ C3Vector Toward(float elevationDeg) {
 bool Project(const C3Vector& world, float* x, float* y) {
     C44Matrix vp;
     GxXformViewProj(vp);
-    C3Vector p = world - DayNightGetInfo()->cameraPosition;
+    C3Vector p = world - DayNightGetInfo()->cameraPos;
     float cx = p.x * vp.m00 + p.y * vp.m10 + p.z * vp.m20 + vp.m30;
     float cy = p.x * vp.m01 + p.y * vp.m11 + p.z * vp.m21 + vp.m31;
     float w = p.x * vp.m03 + p.y * vp.m13 + p.z * vp.m23 + vp.m33;
@@ -925,7 +936,7 @@ TEST_F(WorldRender, FourTimesOfDayFromTheFixturesLightFile) {
     Image dawn = Draw(kShore, Toward(8.0f), 0.27f);
     Compare("dawn_shore", dawn);
     Image dawnNoSky = Draw(kShore, Toward(8.0f), 0.27f, nullptr, 0.0f, nullptr,
-                           [] { DayNightGetInfo()->showSky = 0; });
+                           [] { DayNightGetInfo()->skyShown = 0; });
     const Region top{0, 0, 200, 12}, band{0, 84, 70, 96};
     auto warmth = [](const Image& image, Region r) { return RegionMean(image, r, 0) - RegionMean(image, r, 2); };
     EXPECT_LT(warmth(dawn, top), -20.0);                    // blue above
@@ -937,8 +948,8 @@ TEST_F(WorldRender, FourTimesOfDayFromTheFixturesLightFile) {
     Image noon = Draw(kHillEye, kHillTarget, 0.5f);
     Compare("noon_fog", noon);
     Image clear = Draw(kHillEye, kHillTarget, 0.5f, nullptr, 0.0f, nullptr, [] {
-        DNINFO* dn = DayNightGetInfo();
-        dn->fogStart = dn->fogEnd = 1e6f;
+        DNInfo* dn = DayNightGetInfo();
+        dn->worldFogStart = dn->worldFogEnd = 1e6f;
     });
     const Region far{0, 60, 200, 80};
     EXPECT_GT(RegionDiff(noon, clear, far), 10.0);
@@ -1000,8 +1011,8 @@ TEST_F(WorldRender, LiquidsSwitchedOffStillEmptyTheirLists) {
 // side axis falls back to +x): drawn over a black clear, the middle of the
 // frame lights up.
 TEST_F(WorldRender, GlareStraightOverheadIsDrawn) {
-    DNINFO* dn = DayNightGetInfo();
-    dn->cameraPosition = C3Vector(0.0f, 0.0f, 0.0f);
+    DNInfo* dn = DayNightGetInfo();
+    dn->cameraPos = C3Vector(0.0f, 0.0f, 0.0f);
     SetCamera(C3Vector(0.0f, 0.0f, 0.0f), C3Vector(0.001f, 0.0f, 1.0f));
     DNSunGlare& glare = DayNightSunGlare();
     const DNSunGlare saved = glare;
@@ -1026,4 +1037,24 @@ TEST_F(WorldRender, GlareStraightOverheadIsDrawn) {
     EXPECT_EQ(GxRsStackOffset(), depth);
     EXPECT_GT(centre(), 60u);
     glare = saved;
+}
+
+// A fog effect runs on the clock of the world's frames: seven seconds
+// after it started the fog is the light's own again.
+TEST_F(WorldRender, TheFogEffectEndsOnTheWorldsClock) {
+    const C3Vector eye(16700.0f, 16690.0f, 140.0f), target(16533.0f, 16533.0f, 60.0f);
+    ASSERT_TRUE(CWorld::LoadMap("Fixture", 1, target, s_lights));
+    Frame(eye, target, 0.0f, 5000);
+    DayNightFogFX(7.0f, CImVector(0xFFFFFFFFu));
+    float lerp = 0.0f;
+    struct Case {
+        uint32_t now;
+        bool running;
+    } cases[] = {{9000, true}, {11900, true}, {12100, false}};
+    for (const Case& c : cases) {
+        Frame(eye, target, 0.1f, c.now);
+        EXPECT_EQ(DayNightFogFxLerp(&lerp), c.running) << c.now;
+    }
+    CWorld::UnloadMap();
+    AsyncFileReadWaitAll();
 }

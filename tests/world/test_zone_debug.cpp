@@ -98,10 +98,10 @@ TEST_F(ZoneDebug, CellsOfPositionsOnAndOffTheMap) {
     }
     ZoneDebugInitialize();
     Deliver(ZoneMap({{1, 128 * 256}, {2, 128 * 256}}));   // the south half zone 1, the north zone 2
-    DayNightGetInfo()->playerPosition = C3Vector(-100.0f, 0.0f, 0.0f);
+    DayNightGetInfo()->playerPos = C3Vector(-100.0f, 0.0f, 0.0f);
     EXPECT_TRUE(ZoneDebugIsInCurrentZone(-5000.0f, 3000.0f));
     EXPECT_FALSE(ZoneDebugIsInCurrentZone(100.0f, 0.0f));
     EXPECT_FALSE(ZoneDebugIsInCurrentZone(1e9f, 0.0f));   // off the map: the last row
-    DayNightGetInfo()->playerPosition = C3Vector();
+    DayNightGetInfo()->playerPos = C3Vector();
     ZoneDebugDestroy();
 }
