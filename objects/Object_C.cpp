@@ -116,8 +116,8 @@ void CGObject_C::SetCircleRenderStates() const {
 
 void CGObject_C::BuildSelectionRotMatrix(C44Matrix& matrix, const C3Vector& position) const {
     matrix = C44Matrix();
-    const DNINFO* info = DayNightGetInfo();
-    const C3Vector camera = info != nullptr ? info->cameraPosition : C3Vector(0.0f, 0.0f, 0.0f);
+    const DNInfo* info = DayNightGetInfo();
+    const C3Vector camera = info != nullptr ? info->cameraPos : C3Vector(0.0f, 0.0f, 0.0f);
     matrix.Rotate(-MovementFacingTo(camera, position), C3Vector(0.0f, 0.0f, 1.0f), true);
 }
 
