@@ -486,6 +486,15 @@ public:
     FallOutcome         PredictFallLanding(float distance, uint32_t moveFlags) const;
     // The guard every movement message's time passes: never before the last.
     static uint32_t     GuardMoveSendTime(uint32_t time);
+    //                  movement animations (movement2)
+    // Twists a strafing body toward its way; undoes the twist otherwise.
+    void                UpdateStrafeRotation();
+    // Every bone holding the root animation lets it go.
+    void                ReleaseRootAnim();
+    // Plays the visual kit of a kind of environmental damage (below 6).
+    void                PlayEnvironmentalDamageKit(uint32_t type);
+    // The splash of wading into or out of water, at a place.
+    void                PlaySplashSound(const NVeltrax::C3Vector& position);
 
     //                  interface: reaction and relations (unit reaction)
     // Reactions run 0 to 6:
@@ -676,9 +685,6 @@ public:
     // The skill a skinner needs for a creature of a level.
     static int32_t      SkinningRequiredSkill(int32_t level);
     bool                IsGhost() const;
-    // Local movement (movelocal): the animation the last movement change
-    // asked for.
-    int32_t             m_moveAnim = -1;
     // unit movement messages: the path of the last monster move, for its display
     NVeltrax::C3Vector  m_monsterMoveStart;
     TQGrowableArray<NVeltrax::C3Vector> m_debugPath;

@@ -217,20 +217,19 @@ TEST_F(MoveGolden, WalkingClimbingAndBlocked) {
 }
 
 TEST_F(MoveGolden, LandingsOffTheLedgesFollowTheDamageRule) {
-    // Off the ledge (5): soft, back to running. Off the high ledge (20)
-    // with 1000 of 1000 health: hard, survived (floor(7 / 57 x 1000) = 122),
-    // the fall animation stays; with 100 of 1000: predicted dead.
+    // Off the ledge (5): soft. Off the high ledge (20) with 1000 of 1000
+    // health: hard, survived (floor(7 / 57 x 1000) = 122); with 100 of
+    // 1000: predicted dead.
     struct Landing {
         float y, top;
         uint32_t health;
-        int32_t anim;
+        CGUnit_C::FallOutcome outcome;
     };
-    const Landing landings[] = {{kWmoCourseLedgeY, 5.0f, 1000, 5},
-                                {kWmoCourseHighLedgeY, 20.0f, 1000, 40},
-                                {kWmoCourseHighLedgeY, 20.0f, 100, 1}};
+    const Landing landings[] = {{kWmoCourseLedgeY, 5.0f, 1000, CGUnit_C::FALL_SOFT},
+                                {kWmoCourseHighLedgeY, 20.0f, 1000, CGUnit_C::FALL_HARD},
+                                {kWmoCourseHighLedgeY, 20.0f, 100, CGUnit_C::FALL_DEATH}};
     for (const Landing& l : landings) {
         Hero()->m_unit[UNIT_FIELD_HEALTH] = l.health;
-        Hero()->m_moveAnim = -1;
         Place(C3Vector(17, l.y, l.top), 0.0f);
         Move().OnMoveStartLocal(Now(), 1);
         for (int i = 0; i < 80 && (Move().m_position.x < 20.5f || (Move().m_moveFlags & MOVEFLAG_FALLING)); ++i) {
@@ -238,7 +237,8 @@ TEST_F(MoveGolden, LandingsOffTheLedgesFollowTheDamageRule) {
         }
         EXPECT_FALSE(Move().m_moveFlags & MOVEFLAG_FALLING) << l.y;
         EXPECT_NEAR(Move().m_position.z, 0.0f, 0.02f);
-        EXPECT_EQ(Hero()->m_moveAnim, l.anim) << l.y << " " << l.health;
+        EXPECT_EQ(Hero()->PredictFallLanding(Move().GetDistanceFallen(), Move().m_moveFlags), l.outcome)
+            << l.y << " " << l.health;
         Move().OnMoveStopLocal(Now());
         Run(50);
     }
