@@ -157,6 +157,15 @@ struct GAMEUIIMPORTS {
                                      float param) = nullptr;
     void        (*destroyShardVisual)(void* visual) = nullptr;
     void        (*spellAnimEvent)(uint32_t tag, const char* rest, const float position[3], uint32_t value) = nullptr;
+    // opening spells (movement2): the active player's spells that open
+    // locks, in the order learned (default none); an opening spell's skill
+    // by effect (default: its base dice plus base points) and its reach
+    // (default: the range record's maximum); the spell targeting takes the
+    // object a started cast opens (default nothing).
+    const int32_t* (*unlockSpells)(uint32_t* count) = nullptr;
+    int32_t     (*spellMinPoints)(int32_t spell, uint32_t effect) = nullptr;
+    float       (*spellMaxRange)(int32_t spell) = nullptr;
+    void        (*spellTargetObject)(uint64_t object) = nullptr;
 };
 
 // Copies the table; null clears it.
@@ -300,5 +309,10 @@ void        GameUICancelAura(int32_t spell);
 void*       GameUICreateShardVisual(const float position[3], float radius, int32_t spell, uint8_t kind, float param);
 void        GameUIDestroyShardVisual(void* visual);
 void        GameUISpellAnimEvent(uint32_t tag, const char* rest, const float position[3], uint32_t value);
+// opening spells (movement2)
+const int32_t* GameUIUnlockSpells(uint32_t* count);
+int32_t     GameUISpellMinPoints(int32_t spell, uint32_t effect);
+float       GameUISpellMaxRange(int32_t spell);
+void        GameUISpellTargetObject(uint64_t object);
 
 #endif
