@@ -27,11 +27,17 @@ inline uint32_t Clock() {
     return Now();
 }
 
-class MoveWorld : public testing::Test {
+// On a suite of its own (the map tests' data folder, say) or a plain test.
+template <class Base>
+class MoveWorldOn : public Base {
 protected:
-    static void SetUpTestSuite() { ObjectAllocInitialize(); }
+    static void SetUpTestSuite() {
+        Base::SetUpTestSuite();
+        ObjectAllocInitialize();
+    }
 
     void SetUp() override {
+        Base::SetUp();
         Now() = 0xFFFFF000u;
         EventSetClock(Clock);
         ClntObjMgrInitializeShared();
@@ -50,6 +56,7 @@ protected:
         ClntObjMgrDestroyShared();
         EventSetClock(nullptr);
         CGUnit_C::m_activeMover = 0;
+        Base::TearDown();
     }
 
     // The active player at a place with the given unit flags.
@@ -97,6 +104,8 @@ protected:
 
     ClntObjMgr* m_mgr = nullptr;
 };
+
+using MoveWorld = MoveWorldOn<testing::Test>;
 
 }  // namespace movetest
 
