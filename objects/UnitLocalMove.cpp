@@ -664,12 +664,14 @@ void OnMoveUpdate(uint64_t guid, uint32_t time) {
         return;
     }
     u->UpdateWorldObject();
+    // Only the movers that swim by themselves need the liquid's depth.
+    if (guid != CGUnit_C::m_activeMover && !(u->GetUnitField(UNIT_NPC_FLAGS) & 0x1000)) {
+        return;
+    }
     uint32_t type = 0;
     float level = 0.0f;
     C3Vector flow;
     bool inLiquid = CWorld::QueryLiquidStatus(u->m_move.m_position, type, level, flow);
     float depth = inLiquid ? level - u->m_move.m_position.z : 0.0f;
-    if (guid == CGUnit_C::m_activeMover || (u->GetUnitField(UNIT_NPC_FLAGS) & 0x1000)) {
-        u->UpdateSwimmingStatus(time, inLiquid, depth);
-    }
+    u->UpdateSwimmingStatus(time, inLiquid, depth);
 }
