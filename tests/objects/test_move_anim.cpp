@@ -204,7 +204,11 @@ TEST_F(MoveAnim, RemoteMoveEventsPlayOnTheModel) {
             objwrite::Bytes body = objwrite::MoveEvent(guid, s, extra);
             CDataStore store(body.data(), uint32_t(body.size()));
             EXPECT_EQ(CGUnit_C::DispatchMovementMessage(id, s_now, &store), 1);
-            // Events wait for the movement pass.
+            // Received events are timed by the system clock and wait for the
+            // movement pass: the pass runs on from that clock's time.
+            s_now = OsGetAsyncTimeMsPrecise();
+            CMovementGlobals* g = MovementGetGlobals();
+            g->lastUpdateTime = g->currUpdateTime = s_now;
             for (int i = 0; i < 3; ++i) {
                 s_now += 10;
                 MovementIdleMoveUnits(nullptr, nullptr);
