@@ -8,6 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "events/Events.h"
 #include "net/NetClient.h"
 #include "objects/ObjMgrInternal.h"
@@ -106,6 +110,60 @@ protected:
 };
 
 using MoveWorld = MoveWorldOn<testing::Test>;
+
+// A golden case's stored expectation at one time: a place (kAny leaves a
+// coordinate unchecked) within a tolerance, flags that must be set or clear.
+constexpr float kAny = 1e30f;
+struct Sample {
+    uint32_t at;
+    float x, y, z, tolerance;
+    uint32_t flagsSet = 0, flagsClear = 0;
+};
+
+// Both runs of a case (the map's own queries and the slow reference) meet
+// every sample, and agree with each other within `agree`.
+inline void CheckSamples(const std::vector<Sample>& samples, const std::vector<NVeltrax::C3Vector>& got,
+                         const std::vector<NVeltrax::C3Vector>& ref, const std::vector<uint32_t>& flags,
+                         const std::vector<uint32_t>& refFlags, float agree) {
+    ASSERT_EQ(got.size(), samples.size());
+    ASSERT_EQ(ref.size(), samples.size());
+    for (size_t i = 0; i < got.size(); ++i) {
+        const Sample& s = samples[i];
+        SCOPED_TRACE("at " + std::to_string(s.at) + " ms");
+        for (const NVeltrax::C3Vector* p : {&got[i], &ref[i]}) {
+            if (s.x != kAny) {
+                EXPECT_NEAR(p->x, s.x, s.tolerance);
+            }
+            if (s.y != kAny) {
+                EXPECT_NEAR(p->y, s.y, s.tolerance);
+            }
+            if (s.z != kAny) {
+                EXPECT_NEAR(p->z, s.z, s.tolerance);
+            }
+        }
+        EXPECT_NEAR(got[i].x, ref[i].x, agree);
+        EXPECT_NEAR(got[i].y, ref[i].y, agree);
+        EXPECT_NEAR(got[i].z, ref[i].z, agree);
+        for (uint32_t f : {flags[i], refFlags[i]}) {
+            EXPECT_EQ(f & s.flagsSet, s.flagsSet);
+            EXPECT_EQ(f & s.flagsClear, 0u);
+        }
+    }
+}
+
+// Runs a case with the world's facet query and with the reference, and
+// checks both against the samples.
+inline void CheckAgainstReference(const std::vector<Sample>& samples,
+                                  const std::function<std::vector<NVeltrax::C3Vector>(std::vector<uint32_t>*)>& run,
+                                  MOVEFACETQUERY reference, float agree) {
+    std::vector<uint32_t> flags, refFlags;
+    MovementSetFacetQuery(nullptr);
+    std::vector<NVeltrax::C3Vector> got = run(&flags);
+    MovementSetFacetQuery(reference);
+    std::vector<NVeltrax::C3Vector> ref = run(&refFlags);
+    MovementSetFacetQuery(nullptr);
+    CheckSamples(samples, got, ref, flags, refFlags, agree);
+}
 
 }  // namespace movetest
 

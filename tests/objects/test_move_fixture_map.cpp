@@ -57,12 +57,6 @@ bool EveryFacet(const CAaBox& box, CWFacetData* out, uint32_t flags) {
     return true;
 }
 
-struct Sample {
-    uint32_t at;
-    float x, y, z, tolerance;
-    uint32_t flagsSet = 0, flagsClear = 0;
-};
-
 struct Case {
     std::string name;
     C3Vector start;
@@ -70,8 +64,6 @@ struct Case {
     uint32_t stopAt;  // 0: runs on
     std::vector<Sample> samples;
 };
-
-constexpr float kAny = 1e30f;
 
 class MoveFixtureMap : public MoveWorldOn<TerrainSuite> {
 protected:
@@ -174,36 +166,8 @@ protected:
 
     void Check(const Case& c) {
         SCOPED_TRACE(c.name);
-        std::vector<uint32_t> flags, refFlags;
-        MovementSetFacetQuery(nullptr);
-        std::vector<C3Vector> got = RunCase(c, &flags);
-        MovementSetFacetQuery(EveryFacet);
-        std::vector<C3Vector> ref = RunCase(c, &refFlags);
-        MovementSetFacetQuery(nullptr);
-        ASSERT_EQ(got.size(), c.samples.size());
-        ASSERT_EQ(ref.size(), c.samples.size());
-        for (size_t i = 0; i < got.size(); ++i) {
-            const Sample& s = c.samples[i];
-            SCOPED_TRACE("at " + std::to_string(s.at) + " ms");
-            for (const C3Vector* p : {&got[i], &ref[i]}) {
-                if (s.x != kAny) {
-                    EXPECT_NEAR(p->x, s.x, s.tolerance);
-                }
-                if (s.y != kAny) {
-                    EXPECT_NEAR(p->y, s.y, s.tolerance);
-                }
-                if (s.z != kAny) {
-                    EXPECT_NEAR(p->z, s.z, s.tolerance);
-                }
-            }
-            EXPECT_NEAR(got[i].x, ref[i].x, 1e-2f);
-            EXPECT_NEAR(got[i].y, ref[i].y, 1e-2f);
-            EXPECT_NEAR(got[i].z, ref[i].z, 1e-2f);
-            for (uint32_t f : {flags[i], refFlags[i]}) {
-                EXPECT_EQ(f & s.flagsSet, s.flagsSet);
-                EXPECT_EQ(f & s.flagsClear, 0u);
-            }
-        }
+        CheckAgainstReference(c.samples, [&](std::vector<uint32_t>* flags) { return RunCase(c, flags); }, EveryFacet,
+                              1e-2f);
     }
 
     static float Ground(float x, float y) { return MapDescHeight(Desc(), x, y); }

@@ -83,12 +83,6 @@ struct Step {
     std::function<void(CMovementData&, uint32_t)> act;
 };
 
-struct Sample {
-    uint32_t at;
-    float x, y, z, tolerance;
-    uint32_t flagsSet = 0, flagsClear = 0;
-};
-
 struct Case {
     std::string name;
     C3Vector start;
@@ -99,9 +93,6 @@ struct Case {
 
 void Forward(CMovementData& m, uint32_t t) { m.OnMoveStartLocal(t, 1); }
 void Stop(CMovementData& m, uint32_t t) { m.OnMoveStopLocal(t); }
-
-// An unbounded coordinate in a sample: not checked.
-constexpr float kAny = 1e30f;
 
 class MoveGolden : public MoveWorld {
 protected:
@@ -150,36 +141,8 @@ protected:
 
     void Check(const Case& c) {
         SCOPED_TRACE(c.name);
-        std::vector<uint32_t> flags, refFlags;
-        MovementSetFacetQuery(nullptr);
-        std::vector<C3Vector> got = RunCase(c, &flags);
-        MovementSetFacetQuery(EveryFacet);
-        std::vector<C3Vector> ref = RunCase(c, &refFlags);
-        MovementSetFacetQuery(nullptr);
-        ASSERT_EQ(got.size(), c.samples.size());
-        ASSERT_EQ(ref.size(), c.samples.size());
-        for (size_t i = 0; i < got.size(); ++i) {
-            const Sample& s = c.samples[i];
-            SCOPED_TRACE("at " + std::to_string(s.at) + " ms");
-            for (const C3Vector* p : {&got[i], &ref[i]}) {
-                if (s.x != kAny) {
-                    EXPECT_NEAR(p->x, s.x, s.tolerance);
-                }
-                if (s.y != kAny) {
-                    EXPECT_NEAR(p->y, s.y, s.tolerance);
-                }
-                if (s.z != kAny) {
-                    EXPECT_NEAR(p->z, s.z, s.tolerance);
-                }
-            }
-            EXPECT_NEAR(got[i].x, ref[i].x, 1e-3f);
-            EXPECT_NEAR(got[i].y, ref[i].y, 1e-3f);
-            EXPECT_NEAR(got[i].z, ref[i].z, 1e-3f);
-            for (uint32_t f : {flags[i], refFlags[i]}) {
-                EXPECT_EQ(f & s.flagsSet, s.flagsSet);
-                EXPECT_EQ(f & s.flagsClear, 0u);
-            }
-        }
+        CheckAgainstReference(c.samples, [&](std::vector<uint32_t>* flags) { return RunCase(c, flags); }, EveryFacet,
+                              1e-3f);
     }
 
     static CMapObjDef* s_def;
