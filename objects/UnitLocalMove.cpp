@@ -298,7 +298,6 @@ void CGUnit_C::ToggleRunModeLocal(uint32_t time) {
 
 namespace {
 
-
 bool Moving(const CMovementData& m) {
     return m.m_moveFlags & 0xF;
 }

@@ -16,7 +16,18 @@ constexpr uint32_t SPELLATTR_RANGED = 0x2;
 
 }  // namespace
 
+namespace {
+
+const CGPlayer_C* AsPlayer(const CGUnit_C& unit) {
+    return unit.IsA(TYPE_PLAYER) ? static_cast<const CGPlayer_C*>(&unit) : nullptr;
+}
+
+}  // namespace
+
 int32_t CGUnit_C::GetSpellRank(int32_t spell) const {
+    if (const CGPlayer_C* player = AsPlayer(*this)) {
+        return player->GetSpellRank(spell);
+    }
     const SpellRec* rec = g_spellDB.GetRecord(spell);
     if (rec == nullptr) {
         return 0;
@@ -31,6 +42,9 @@ int32_t CGUnit_C::GetSpellRank(int32_t spell) const {
 /// Base plus per-level time by rank, at least the minimum, slowed or
 /// hastened by the cast speed; ranged spells never finish for a creature.
 int32_t CGUnit_C::GetSpellCastingTime(int32_t spell) const {
+    if (const CGPlayer_C* player = AsPlayer(*this)) {
+        return player->GetSpellCastingTime(spell);
+    }
     const SpellRec* rec = g_spellDB.GetRecord(spell);
     const SpellCastTimesRec* times = rec != nullptr ? g_spellCastTimesDB.GetRecord(rec->m_CastingTimeIndex) : nullptr;
     if (times == nullptr) {
@@ -77,15 +91,25 @@ int32_t CGUnit_C::GetCreatureClassification() const {
 }
 
 void CGUnit_C::GetAFKText(char* buffer, uint32_t size) const {
-    if (size != 0) {
+    if (const CGPlayer_C* player = AsPlayer(*this)) {
+        player->GetAFKText(buffer, size);
+    } else if (size != 0) {
         buffer[0] = '\0';
     }
 }
 
 void CGUnit_C::GetDNDText(char* buffer, uint32_t size) const {
-    CGUnit_C::GetAFKText(buffer, size);
+    if (const CGPlayer_C* player = AsPlayer(*this)) {
+        player->GetDNDText(buffer, size);
+    } else if (size != 0) {
+        buffer[0] = '\0';
+    }
 }
 
 void CGUnit_C::GetGMText(char* buffer, uint32_t size) const {
-    CGUnit_C::GetAFKText(buffer, size);
+    if (const CGPlayer_C* player = AsPlayer(*this)) {
+        player->GetGMText(buffer, size);
+    } else if (size != 0) {
+        buffer[0] = '\0';
+    }
 }

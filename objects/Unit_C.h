@@ -486,20 +486,21 @@ public:
     FallOutcome         PredictFallLanding(float distance, uint32_t moveFlags) const;
     // The guard every movement message's time passes: never before the last.
     static uint32_t     GuardMoveSendTime(uint32_t time);
-    //                  unit queries (movement2)
+    //                  unit queries (movement2); a player answers the
+    //                  spell and status questions with its own (Player_C.h)
     // A creature's rank in a spell: 5 x its level, capped by the spell's
     // top level, never below 0; 0 for a spell the tables do not know.
-    virtual int32_t     GetSpellRank(int32_t spell) const;
+    int32_t             GetSpellRank(int32_t spell) const;
     // The spell's casting time in ms at the unit's rank and cast speed.
-    virtual int32_t     GetSpellCastingTime(int32_t spell) const;
+    int32_t             GetSpellCastingTime(int32_t spell) const;
     // The skill line the spell belongs to for this unit (0 none).
     int32_t             GetSpellSkillLine(int32_t spell) const;
     // The classification of the creature record (0 without one).
     int32_t             GetCreatureClassification() const;
     // The status texts before the name (empty but for players).
-    virtual void        GetAFKText(char* buffer, uint32_t size) const;
-    virtual void        GetDNDText(char* buffer, uint32_t size) const;
-    virtual void        GetGMText(char* buffer, uint32_t size) const;
+    void                GetAFKText(char* buffer, uint32_t size) const;
+    void                GetDNDText(char* buffer, uint32_t size) const;
+    void                GetGMText(char* buffer, uint32_t size) const;
     //                  movement animations (movement2)
     // Twists a strafing body toward its way; undoes the twist otherwise.
     void                UpdateStrafeRotation();

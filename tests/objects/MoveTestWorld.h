@@ -109,7 +109,7 @@ protected:
     ClntObjMgr* m_mgr = nullptr;
 };
 
-using MoveWorld = MoveWorldOn<testing::Test>;
+class MoveWorld : public MoveWorldOn<testing::Test> {};
 
 // A golden case's stored expectation at one time: a place (kAny leaves a
 // coordinate unchecked) within a tolerance, flags that must be set or clear.
