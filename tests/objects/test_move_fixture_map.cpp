@@ -57,13 +57,7 @@ bool EveryFacet(const CAaBox& box, CWFacetData* out, uint32_t flags) {
     return true;
 }
 
-struct Case {
-    std::string name;
-    C3Vector start;
-    float facing;
-    uint32_t stopAt;  // 0: runs on
-    std::vector<Sample> samples;
-};
+using Case = MoveCase;
 
 class MoveFixtureMap : public MoveWorldOn<TerrainSuite> {
 protected:
@@ -141,34 +135,7 @@ protected:
         }
     }
 
-    std::vector<C3Vector> RunCase(const Case& c, std::vector<uint32_t>* flags) {
-        Place(c.start, c.facing);
-        uint32_t t0 = Now();
-        uint32_t end = 0;
-        for (const Sample& s : c.samples) end = std::max(end, s.at);
-        std::vector<C3Vector> out;
-        size_t next = 0;
-        Move().OnMoveStartLocal(t0, 1);
-        for (uint32_t at = 10; at <= end; at += 10) {
-            if (at == c.stopAt) {
-                Move().OnMoveStopLocal(t0 + at);
-            }
-            Now() = t0 + at;
-            MovementIdleMoveUnits(nullptr, nullptr);
-            while (next < c.samples.size() && c.samples[next].at == at) {
-                out.push_back(Move().m_position);
-                flags->push_back(Move().m_moveFlags);
-                ++next;
-            }
-        }
-        return out;
-    }
-
-    void Check(const Case& c) {
-        SCOPED_TRACE(c.name);
-        CheckAgainstReference(c.samples, [&](std::vector<uint32_t>* flags) { return RunCase(c, flags); }, EveryFacet,
-                              1e-2f);
-    }
+    void Check(const Case& c) { CheckCase(c, EveryFacet, 1e-2f); }
 
     static float Ground(float x, float y) { return MapDescHeight(Desc(), x, y); }
 
@@ -181,7 +148,7 @@ TEST_F(MoveFixtureMap, OverTheHill) {
     // far side: on the ground all the way, at the run speed.
     const float y = 16533.333f;
     const float x0 = 16440.0f;
-    Case c{"over the hill", C3Vector(x0, y, Ground(x0, y)), 0.0f, 0, {}};
+    Case c{"over the hill", C3Vector(x0, y, Ground(x0, y)), 0.0f, {{0, MoveForward}}, {}};
     for (uint32_t t : {1000u, 6000u, 13000u, 20000u}) {
         float x = x0 + kRun * float(t) / 1000.0f;
         c.samples.push_back({t, x, y, Ground(x, y), 0.05f, MOVEFLAG_FORWARD, MOVEFLAG_FALLING});
@@ -196,14 +163,14 @@ TEST_F(MoveFixtureMap, ThroughTheBuildingsDoor) {
     // of the hall onto the porch; beside the door the front wall stops a
     // mover leaving the hall (its walls face into the rooms).
     const float floor = s_floor;
-    Case in{"in through the door", C3Vector(kHouseX - 6.0f, kHouseY + 5.0f, floor), 0.0f, 2000,
+    Case in{"in through the door", C3Vector(kHouseX - 6.0f, kHouseY + 5.0f, floor), 0.0f, {{0, MoveForward}, {2000, MoveStop}},
             {{1000, kHouseX + 1.0f, kHouseY + 5.0f, floor, 0.05f, MOVEFLAG_FORWARD},
              {2500, kHouseX + 8.0f, kHouseY + 5.0f, floor, 0.05f, 0, 0xF | MOVEFLAG_FALLING}}};
     Check(in);
-    Case out{"out through the door", C3Vector(kHouseX + 6.0f, kHouseY + 5.0f, floor), float(M_PI), 1500,
+    Case out{"out through the door", C3Vector(kHouseX + 6.0f, kHouseY + 5.0f, floor), float(M_PI), {{0, MoveForward}, {1500, MoveStop}},
              {{1500, kHouseX - 4.5f, kHouseY + 5.0f, floor, 0.05f, 0, MOVEFLAG_FALLING}}};
     Check(out);
-    Case wall{"into the wall", C3Vector(kHouseX + 6.0f, kHouseY + 2.0f, floor), float(M_PI), 0,
+    Case wall{"into the wall", C3Vector(kHouseX + 6.0f, kHouseY + 2.0f, floor), float(M_PI), {{0, MoveForward}},
               {{2000, kAny, kHouseY + 2.0f, floor, 0.05f, MOVEFLAG_FORWARD}}};
     Check(wall);
     std::vector<uint32_t> flags;
@@ -216,7 +183,7 @@ TEST_F(MoveFixtureMap, OffThePorchRoof) {
     // Along the roof (4 above the floor) toward the porch, over its edge at
     // the front wall, down onto the porch floor.
     const float floor = s_floor;
-    Case roof{"off the roof", C3Vector(kHouseX + 5.0f, kHouseY + 5.0f, floor + 4.0f), float(M_PI), 0,
+    Case roof{"off the roof", C3Vector(kHouseX + 5.0f, kHouseY + 5.0f, floor + 4.0f), float(M_PI), {{0, MoveForward}},
               {{500, kHouseX + 1.5f, kHouseY + 5.0f, floor + 4.0f, 0.05f, MOVEFLAG_FORWARD, MOVEFLAG_FALLING},
                {1000, kAny, kHouseY + 5.0f, kAny, 0.05f, MOVEFLAG_FALLING},
                {2000, kAny, kHouseY + 5.0f, floor, 0.05f, MOVEFLAG_FORWARD, MOVEFLAG_FALLING}}};

@@ -77,22 +77,9 @@ bool EveryFacet(const CAaBox&, CWFacetData* out, uint32_t flags) {
     return true;
 }
 
-// One action at a time into the case.
-struct Step {
-    uint32_t at;
-    std::function<void(CMovementData&, uint32_t)> act;
-};
-
-struct Case {
-    std::string name;
-    C3Vector start;
-    float facing;
-    std::vector<Step> steps;
-    std::vector<Sample> samples;
-};
-
-void Forward(CMovementData& m, uint32_t t) { m.OnMoveStartLocal(t, 1); }
-void Stop(CMovementData& m, uint32_t t) { m.OnMoveStopLocal(t); }
+using Case = MoveCase;
+constexpr auto Forward = MoveForward;
+constexpr auto Stop = MoveStop;
 
 class MoveGolden : public MoveWorld {
 protected:
@@ -114,36 +101,7 @@ protected:
         mapobjtest::CloseBuildingsMap();
     }
 
-    // Runs a case; the positions at its sample times.
-    std::vector<C3Vector> RunCase(const Case& c, std::vector<uint32_t>* flags) {
-        Place(c.start, c.facing);
-        uint32_t t0 = Now();
-        uint32_t end = 0;
-        for (const Sample& s : c.samples) end = std::max(end, s.at);
-        std::vector<C3Vector> out;
-        size_t nextStep = 0, nextSample = 0;
-        for (uint32_t at = 0; at <= end; at += 10) {
-            while (nextStep < c.steps.size() && c.steps[nextStep].at == at) {
-                c.steps[nextStep++].act(Move(), t0 + at);
-            }
-            if (at > 0) {
-                Now() = t0 + at;
-                MovementIdleMoveUnits(nullptr, nullptr);
-            }
-            while (nextSample < c.samples.size() && c.samples[nextSample].at == at) {
-                out.push_back(Move().m_position);
-                flags->push_back(Move().m_moveFlags);
-                ++nextSample;
-            }
-        }
-        return out;
-    }
-
-    void Check(const Case& c) {
-        SCOPED_TRACE(c.name);
-        CheckAgainstReference(c.samples, [&](std::vector<uint32_t>* flags) { return RunCase(c, flags); }, EveryFacet,
-                              1e-3f);
-    }
+    void Check(const Case& c) { CheckCase(c, EveryFacet, 1e-3f); }
 
     static CMapObjDef* s_def;
 };
