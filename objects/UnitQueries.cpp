@@ -40,7 +40,17 @@ int32_t CGUnit_C::GetSpellRank(int32_t spell) const {
 }
 
 /// Base plus per-level time by rank, at least the minimum, slowed or
-/// hastened by the cast speed; ranged spells never finish for a creature.
+/// hastened by the cast speed (wide, unclamped).
+int64_t CGUnit_C::CastTimeByRank(const SpellCastTimesRec& times, int32_t rank, int32_t castSpeed) {
+    int64_t time = int64_t(times.m_Base) + int64_t(times.m_PerLevel) * int64_t(uint32_t(rank) / 5);
+    time = std::max<int64_t>(time, times.m_Minimum);
+    if (time > 0) {
+        time += time * castSpeed / 100;
+    }
+    return time;
+}
+
+/// The time by rank; ranged spells never finish for a creature.
 int32_t CGUnit_C::GetSpellCastingTime(int32_t spell) const {
     if (const CGPlayer_C* player = AsPlayer(*this)) {
         return player->GetSpellCastingTime(spell);
@@ -50,14 +60,10 @@ int32_t CGUnit_C::GetSpellCastingTime(int32_t spell) const {
     if (times == nullptr) {
         return 0;
     }
-    int64_t time = int64_t(times->m_Base) + int64_t(times->m_PerLevel) * int64_t(uint32_t(GetSpellRank(spell)) / 5);
-    time = std::max<int64_t>(time, times->m_Minimum);
-    if (time > 0) {
-        time += time * int32_t(GetUnitField(UNIT_MOD_CAST_SPEED)) / 100;
-    }
     if (rec->m_Attributes & SPELLATTR_RANGED) {
         return INT32_MAX;
     }
+    int64_t time = CastTimeByRank(*times, GetSpellRank(spell), int32_t(GetUnitField(UNIT_MOD_CAST_SPEED)));
     return int32_t(std::clamp<int64_t>(time, 0, INT32_MAX));
 }
 

@@ -24,6 +24,7 @@ struct ItemDisplayInfoRec;
 class CCharacterComponent;
 class CGCorpse_C;
 struct CreatureSoundDataRec;
+struct SpellCastTimesRec;
 class CGUnit_C;
 
 // ---- unit sounds and animation events ----
@@ -493,6 +494,8 @@ public:
     int32_t             GetSpellRank(int32_t spell) const;
     // The spell's casting time in ms at the unit's rank and cast speed.
     int32_t             GetSpellCastingTime(int32_t spell) const;
+    // A casting time of the times record at a rank and cast speed (ms).
+    static int64_t      CastTimeByRank(const SpellCastTimesRec& times, int32_t rank, int32_t castSpeed);
     // The skill line the spell belongs to for this unit (0 none).
     int32_t             GetSpellSkillLine(int32_t spell) const;
     // The classification of the creature record (0 without one).
