@@ -145,6 +145,8 @@ void        ModelSetEventCallback(HMODEL__* model, MODELANIMEVENT callback, void
 bool        ModelHasSequenceId(HMODEL__* model, uint32_t seqId);
 int         ModelGetSequenceDuration(HMODEL__* model, uint32_t seqId, uint32_t* duration);
 float       ModelGetPrimarySequenceCompletion(HMODEL__* model);
+// The id of the sequence the whole model plays; 0 while none is known.
+int         ModelGetPrimarySequenceId(HMODEL__* model, uint32_t* seqId);
 int         ModelApplyObjectLookAt(HMODEL__* model, uint32_t objectId,
                                    const NVeltrax::C3Vector& point);
 int         ModelRemoveObjectLookAt(HMODEL__* model, uint32_t objectId);

@@ -5,6 +5,7 @@
 
 #include "objects/GameObj.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -14,6 +15,8 @@
 #include "model/IModel.h"
 #include "net/NetClient.h"
 #include "objects/GameObjTransport.h"
+#include "objects/GameUI.h"
+#include "objects/Item_C.h"
 #include "objects/ObjMgr.h"
 #include "objects/Player_C.h"
 #include "screen/Screen.h"
@@ -24,6 +27,9 @@ using namespace NVeltrax;
 namespace {
 
 constexpr uint32_t kStateOffset = 4 * GAMEOBJECT_STATE;
+// The spell effects that open locks: by lock type, and by a key item.
+constexpr int32_t kEffectOpenLock = 33;
+constexpr int32_t kEffectOpenLockItem = 59;
 
 void GameObjectStatsCallback(int32_t, const uint64_t& guid, void*, bool found) {
     CGGameObject_C* object = GameObjectPtr(guid);
@@ -360,9 +366,22 @@ bool CGGameObject_C::IsValidOpenAction(int32_t action) const {
     }
 }
 
-/// Whether the active player cannot open the lock: a key item in the bags
-/// opens it; no opening spell is known here.
+namespace {
+bool OpensByOpeningSpell(const LockRec& lock, uint32_t i, int32_t level, CGGameObject_C::LOCKINFO& out);
+}  // namespace
+
+/// Whether the active player cannot open the lock.
 bool CGGameObject_C::IsLocked() const {
+    return IsLocked(nullptr);
+}
+
+/// Whether the active player cannot open the lock: a key item in the bags
+/// or an opening spell of enough skill opens it; what opens it (or the last
+/// opening spell tried) goes to the info.
+bool CGGameObject_C::IsLocked(LOCKINFO* info) const {
+    LOCKINFO none;
+    LOCKINFO& out = info != nullptr ? *info : none;
+    out = LOCKINFO{};
     uint64_t playerGuid = ClntObjMgrGetActivePlayer();
     CGObject_C* player = playerGuid != 0 ? ClntObjMgrObjectPtr(playerGuid, __FILE__, __LINE__) : nullptr;
     const auto* lock = static_cast<const LockRec*>(GetLockRec());
@@ -382,6 +401,9 @@ bool CGGameObject_C::IsLocked() const {
                     CGObject_C* item = itemGuid != 0 ? ClntObjMgrObjectPtr(itemGuid, __FILE__, __LINE__) : nullptr;
                     if (item != nullptr && item->IsA(TYPE_ITEM) &&
                         int32_t(item->GetFields()[OBJECT_FIELD_ENTRY]) == lock->m_Index[i]) {
+                        out.spell = static_cast<CGItem_C*>(item)->GetUseSpell();
+                        out.item = itemGuid;
+                        out.entry = int32_t(i);
                         return false;
                     }
                 }
@@ -389,7 +411,10 @@ bool CGGameObject_C::IsLocked() const {
             locked = true;
             break;
         case 2:
-            // A lock type opens only by a spell the player knows.
+            if (IsValidOpenAction(lock->m_Action[i]) &&
+                OpensByOpeningSpell(*lock, i, int32_t(m_block[GAMEOBJECT_LEVEL]), out)) {
+                return false;
+            }
             locked = true;
             break;
         default:
@@ -397,6 +422,64 @@ bool CGGameObject_C::IsLocked() const {
         }
     }
     return locked;
+}
+
+namespace {
+
+/// Tries the player's opening spells on entry i of a lock type: the first
+/// open-lock effect of that lock type whose skill reaches the need opens it.
+bool OpensByOpeningSpell(const LockRec& lock, uint32_t i, int32_t level, CGGameObject_C::LOCKINFO& out) {
+    uint32_t count = 0;
+    const int32_t* spells = GameUIUnlockSpells(&count);
+    for (uint32_t n = 0; spells != nullptr && n < count; ++n) {
+        const SpellRec* rec = g_spellDB.GetRecord(spells[n]);
+        if (rec == nullptr) {
+            continue;
+        }
+        for (uint32_t e = 0; e < 3; ++e) {
+            if (rec->m_Effect[e] != kEffectOpenLock || rec->m_EffectMiscValue[e] != lock.m_Index[i]) {
+                continue;
+            }
+            int64_t required = lock.m_Skill[i] != 0 ? lock.m_Skill[i] : 5 * int64_t(level);
+            out.spell = spells[n];
+            out.skill = GameUISpellMinPoints(spells[n], e);
+            out.required = int32_t(std::clamp<int64_t>(required, INT32_MIN, INT32_MAX));
+            if (out.skill >= out.required) {
+                out.entry = int32_t(i);
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+/// An open-lock spell of a lock type the lock has, or a key spell cast from
+/// an item the lock takes.
+bool CGGameObject_C::IsValidTargetForSpell(int32_t spell, uint64_t item) const {
+    const auto* lock = static_cast<const LockRec*>(GetLockRec());
+    const SpellRec* rec = g_spellDB.GetRecord(spell);
+    if (lock == nullptr || rec == nullptr) {
+        return false;
+    }
+    CGObject_C* key = item != 0 ? ClntObjMgrObjectPtr(item, __FILE__, __LINE__) : nullptr;
+    for (uint32_t e = 0; e < 3; ++e) {
+        for (uint32_t i = 0; i < 4; ++i) {
+            if (!IsValidOpenAction(lock->m_Action[i])) {
+                continue;
+            }
+            if (rec->m_Effect[e] == kEffectOpenLock && lock->m_Type[i] == 2 &&
+                lock->m_Index[i] == rec->m_EffectMiscValue[e]) {
+                return true;
+            }
+            if (rec->m_Effect[e] == kEffectOpenLockItem && key != nullptr && key->IsA(TYPE_ITEM) &&
+                lock->m_Type[i] == 1 && lock->m_Index[i] == int32_t(key->GetFields()[OBJECT_FIELD_ENTRY])) {
+                return true;
+            }
+        }
+    }
+    return false;
 }
 
 bool CGGameObject_C::CanUse() const { return m_baseObj->CanUse(); }

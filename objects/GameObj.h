@@ -53,6 +53,8 @@ enum : int32_t {
     GERR_PLAYER_DEAD = 116, GERR_CHEST_IN_USE = 210, GERR_USE_CANT_OPEN = 211, GERR_USE_LOCKED = 212,
     GERR_DOOR_LOCKED = 213, GERR_BUTTON_LOCKED = 214, GERR_USE_TOO_FAR = 218,
     GERR_USE_OBJECT_MOVING = 220, GERR_USE_DESTROYED = 222,
+    // opening spells (movement2)
+    GERR_USE_LOCKED_WITH_SPELL = 216, GERR_USE_LOCKED_WITH_SPELL_KNOWN = 217, GERR_USE_CANT_IMMUNE = 345,
 };
 // Cursor rows.
 enum : int32_t {
@@ -111,6 +113,8 @@ public:
     virtual void        CloseInteraction();
     // Forgets the model the behaviour knew (the owner's model is replaced).
     virtual void        ModelChanged();
+    // Tells the player why the lock stays shut (opening spells, movement2).
+    void                TellWhyLocked(const CGGameObject_C::LOCKINFO& info) const;
 
     CGGameObject_C*     m_owner;
     int32_t             m_lockedError = GERR_USE_LOCKED;

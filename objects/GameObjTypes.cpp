@@ -4,6 +4,7 @@
 
 #include "objects/GameObj.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include "model/IModel.h"
 #include "net/NetClient.h"
 #include "objects/GameObjTransport.h"
+#include "objects/GameUI.h"
 #include "objects/ObjMgr.h"
 #include "objects/Unit_C.h"
 #include "screen/Screen.h"
@@ -174,26 +176,86 @@ bool CGGameObject_C_TypeBase::CanUseNow(int32_t* error, float* range) {
     if (player == nullptr || IsDead(player)) {
         return fail(GERR_PLAYER_DEAD);
     }
-    if ((m_owner->GetFlags() & GO_FLAG_LOCKED) && m_owner->IsLocked()) {
+    CGGameObject_C::LOCKINFO info;
+    const bool locked = m_owner->IsLocked(&info);
+    if ((m_owner->GetFlags() & GO_FLAG_LOCKED) && locked) {
         return fail(m_lockedError);
     }
     if (range != nullptr) {
         *range = m_useRange;
     }
-    if (m_owner->GetState() == GO_STATE_DESTROYED) {
+    // An opening spell reaches as far as the spell does.
+    float limit = m_useRange;
+    if (!locked && info.spell != 0 && info.item == 0) {
+        limit = GameUISpellMaxRange(info.spell);
+    } else if (m_owner->GetState() == GO_STATE_DESTROYED) {
         return fail(GERR_USE_DESTROYED);
     }
     C3Vector d = m_owner->GetPosition() - player->GetPosition();
-    if (d.SquaredMag() > m_useRange * m_useRange) {
+    if (d.SquaredMag() > limit * limit) {
         return fail(GERR_USE_TOO_FAR);
     }
     return true;
 }
 
-/// Sends the use request (message 177) when it can be used now.
-bool CGGameObject_C_TypeBase::Use(uint64_t) {
-    if (!CanUseNow(nullptr, nullptr) || m_owner->IsLocked()) {
+/// Why the player cannot open the lock, from its first entry.
+void CGGameObject_C_TypeBase::TellWhyLocked(const CGGameObject_C::LOCKINFO& info) const {
+    const auto* lock = static_cast<const LockRec*>(m_owner->GetLockRec());
+    if (lock == nullptr) {
+        return;
+    }
+    if (!m_owner->IsValidOpenAction(lock->m_Action[0])) {
+        if (m_owner->GetGameObjectType() == GAMEOBJECT_TYPE_CHEST && m_owner->GetState() == GO_STATE_ACTIVE) {
+            GameUIDisplayError(GERR_CHEST_IN_USE);
+        }
+        return;
+    }
+    switch (lock->m_Type[0]) {
+    case 1:
+        // The key's name waits for the item cache, which the objects do not ask.
+        break;
+    case 2: {
+        const LockTypeRec* type = g_lockTypeDB.GetRecord(lock->m_Index[0]);
+        const char* name = type != nullptr && type->m_Name.Get() != nullptr ? type->m_Name.Get() : "UNKNOWN";
+        int64_t required = lock->m_Skill[0] != 0 ? lock->m_Skill[0] : 5 * int64_t(int32_t(m_owner->m_block[GAMEOBJECT_LEVEL]));
+        if (info.spell != 0) {
+            GameUIDisplayError(GERR_USE_LOCKED_WITH_SPELL_KNOWN, "%s%d", name,
+                               int(std::clamp<int64_t>(required, INT32_MIN, INT32_MAX)));
+        } else {
+            GameUIDisplayError(GERR_USE_LOCKED_WITH_SPELL, "%s", name);
+        }
+        break;
+    }
+    default:
+        GameUIDisplayError(GERR_USE_CANT_OPEN);
+        break;
+    }
+}
+
+/// Opens the object: by the opening spell or key that opens its lock (the
+/// spell targeting then takes the object), else by the use request
+/// (message 177).
+bool CGGameObject_C_TypeBase::Use(uint64_t user) {
+    if (!CanUseNow(nullptr, nullptr)) {
         return false;
+    }
+    CGGameObject_C::LOCKINFO info;
+    if (m_owner->IsLocked(&info)) {
+        TellWhyLocked(info);
+        return false;
+    }
+    CGObject_C* by = user != 0 ? ClntObjMgrObjectPtr(user, __FILE__, __LINE__) : nullptr;
+    if (by != nullptr && by->IsA(TYPE_UNIT) && (static_cast<CGUnit_C*>(by)->GetUnitFlags() & 0x80000000u) &&
+        m_owner->GetGameObjectType() == GAMEOBJECT_TYPE_CHEST) {
+        GameUIDisplayError(GERR_USE_CANT_IMMUNE);
+        return false;
+    }
+    if (info.spell != 0) {
+        if (!GameUICastSpell(info.spell, info.item, 0)) {
+            return false;
+        }
+        GameUISpellTargetObject(m_owner->GetGUID());
+        return true;
     }
     CDataStoreCache<16> msg;
     msg.Put(uint32_t(CMSG_GAMEOBJ_USE)).Put(m_owner->GetGUID());

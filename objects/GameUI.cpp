@@ -1,5 +1,7 @@
 #include "objects/GameUI.h"
 
+#include "db/ClientDB.h"
+
 namespace {
 
 GAMEUIIMPORTS s_imports;
@@ -643,5 +645,36 @@ const char* GameUIFindGenderText(const char* key, int gender) {
 void GameUIPartyRemoveActivePlayer(uint64_t guid) {
     if (s_imports.partyRemoveActivePlayer != nullptr) {
         s_imports.partyRemoveActivePlayer(guid);
+// opening spells (movement2)
+
+const int32_t* GameUIUnlockSpells(uint32_t* count) {
+    *count = 0;
+    return s_imports.unlockSpells != nullptr ? s_imports.unlockSpells(count) : nullptr;
+}
+
+int32_t GameUISpellMinPoints(int32_t spell, uint32_t effect) {
+    if (s_imports.spellMinPoints != nullptr) {
+        return s_imports.spellMinPoints(spell, effect);
+    }
+    const SpellRec* rec = g_spellDB.GetRecord(spell);
+    if (rec == nullptr || effect >= 3) {
+        return 0;
+    }
+    int64_t points = int64_t(rec->m_EffectBaseDice[effect]) + int64_t(rec->m_EffectBasePoints[effect]);
+    return int32_t(points < INT32_MIN ? INT32_MIN : points > INT32_MAX ? INT32_MAX : points);
+}
+
+float GameUISpellMaxRange(int32_t spell) {
+    if (s_imports.spellMaxRange != nullptr) {
+        return s_imports.spellMaxRange(spell);
+    }
+    const SpellRec* rec = g_spellDB.GetRecord(spell);
+    const SpellRangeRec* range = rec != nullptr ? g_spellRangeDB.GetRecord(rec->m_RangeIndex) : nullptr;
+    return range != nullptr ? range->m_RangeMax : 0.0f;
+}
+
+void GameUISpellTargetObject(uint64_t object) {
+    if (s_imports.spellTargetObject != nullptr) {
+        s_imports.spellTargetObject(object);
     }
 }

@@ -191,6 +191,15 @@ struct GAMEUIIMPORTS {
     // The party's member slots give up the new active player's GUID: each
     // slot holding it is emptied, with its event and name colour refresh.
     void        (*partyRemoveActivePlayer)(uint64_t guid) = nullptr;
+    // opening spells (movement2): the active player's spells that open
+    // locks, in the order learned (default none); an opening spell's skill
+    // by effect (default: its base dice plus base points) and its reach
+    // (default: the range record's maximum); the spell targeting takes the
+    // object a started cast opens (default nothing).
+    const int32_t* (*unlockSpells)(uint32_t* count) = nullptr;
+    int32_t     (*spellMinPoints)(int32_t spell, uint32_t effect) = nullptr;
+    float       (*spellMaxRange)(int32_t spell) = nullptr;
+    void        (*spellTargetObject)(uint64_t object) = nullptr;
 };
 
 // Copies the table; null clears it.
@@ -355,5 +364,10 @@ const char* GameUIFindGenderText(const char* key, int gender);
 
 // object manager
 void        GameUIPartyRemoveActivePlayer(uint64_t guid);
+// opening spells (movement2)
+const int32_t* GameUIUnlockSpells(uint32_t* count);
+int32_t     GameUISpellMinPoints(int32_t spell, uint32_t effect);
+float       GameUISpellMaxRange(int32_t spell);
+void        GameUISpellTargetObject(uint64_t object);
 
 #endif

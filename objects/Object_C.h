@@ -303,6 +303,21 @@ public:
     int32_t             m_pendingOneShot = 0;
     bool                m_solidCollidable = false;
     bool                m_statsRequested = false;
+
+    //                  opening spells (movement2)
+    // What opens the lock for the active player: an opening spell with the
+    // skill it gives and the skill the lock needs, or a key item and its use
+    // spell, and the lock entry that opens (-1 none).
+    struct LOCKINFO {
+        int32_t         spell = 0;
+        int32_t         skill = 0;
+        int32_t         required = 0;
+        uint64_t        item = 0;
+        int32_t         entry = -1;
+    };
+    bool                IsLocked(LOCKINFO* info) const;
+    // Whether a spell (with an item, for a key) can open this object.
+    bool                IsValidTargetForSpell(int32_t spell, uint64_t item) const;
 };
 
 #endif

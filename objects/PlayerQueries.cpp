@@ -160,11 +160,7 @@ int32_t CGPlayer_C::GetSpellCastingTime(int32_t spell) const {
     if (times == nullptr) {
         return 0;
     }
-    int64_t time = int64_t(times->m_Base) + int64_t(times->m_PerLevel) * int64_t(uint32_t(GetSpellRank(spell)) / 5);
-    time = std::max<int64_t>(time, times->m_Minimum);
-    if (time > 0) {
-        time += time * int32_t(GetUnitField(UNIT_MOD_CAST_SPEED)) / 100;
-    }
+    int64_t time = CastTimeByRank(*times, GetSpellRank(spell), int32_t(GetUnitField(UNIT_MOD_CAST_SPEED)));
     if (rec->m_Attributes & SPELLATTR_RANGED) {
         time += 500;
     }

@@ -5,13 +5,16 @@
 
 #include <cmath>
 
+#include "db/ClientDB.h"
 #include "events/Events.h"
 #include "net/NetClient.h"
+#include "objects/GameUI.h"
 #include "objects/Movement.h"
 #include "objects/ObjMgr.h"
 #include "objects/Player_C.h"
 #include "objects/Unit_C.h"
 #include "screen/Screen.h"
+#include "sound/Sound.h"
 #include "world/World.h"
 
 using namespace NVeltrax;
@@ -31,6 +34,19 @@ enum : int32_t {
     ANIM_SWIM = 42, ANIM_SWIM_LEFT = 43, ANIM_SWIM_RIGHT = 44, ANIM_SWIM_BACKWARDS = 45, ANIM_DROWN = 131,
     ANIM_DROWNED = 132, ANIM_SPRINT = 143,
 };
+
+// A remote unit's teleport, which also lifts the death pose.
+constexpr uint32_t kMsgMoveTeleport = 197;
+// Unit sound kinds of a landing, and the falling kind of environmental damage.
+constexpr uint32_t kSoundHardLand = 2;
+constexpr uint32_t kSoundLand = 15;
+constexpr uint32_t kEnvironmentalFalling = 2;
+// The key bones a strafing body twists: root, spine and head.
+constexpr uint32_t kStrafeRootBone = 26;
+constexpr uint32_t kStrafeSpineBone = 4;
+constexpr uint32_t kStrafeHeadBone = 6;
+// The ripple of a splash into or out of water.
+constexpr int32_t kRippleSplash = 201;
 
 // The heartbeat timer and the time of the last movement message sent (one
 // for the whole client).
@@ -264,6 +280,9 @@ void CGUnit_C::OnJumpLocal(uint32_t time) {
         level - m_move.m_position.z > 0.5f * m_move.m_collisionHeight) {
         return;
     }
+    if (IsActivePlayer()) {
+        OnSpecialMountAnim();
+    }
     CDataStore msg;
     msg.Put(uint32_t(MSG_MOUNT_SPECIAL_ANIM)).Put(GetGUID());
     msg.Finalize();
@@ -277,11 +296,42 @@ void CGUnit_C::ToggleRunModeLocal(uint32_t time) {
 // ---------------------------------------------------------------------------
 // Applied move events
 
+namespace {
+
+bool Moving(const CMovementData& m) {
+    return m.m_moveFlags & 0xF;
+}
+
+bool IsDeathPose(int32_t anim) {
+    return anim == ANIM_DEATH || anim == ANIM_DEAD || anim == ANIM_DROWN || anim == ANIM_DROWNED;
+}
+
+/// The swimming animation of the mover's direction.
+uint32_t SwimAnim(const CMovementData& m) {
+    uint32_t f = m.m_moveFlags;
+    if (f & MOVEFLAG_BACKWARD) return ANIM_SWIM_BACKWARDS;
+    if (!(f & 0xF)) return ANIM_SWIM_IDLE;
+    if (f & MOVEFLAG_STRAFE_LEFT) return ANIM_SWIM_LEFT;
+    if (f & MOVEFLAG_STRAFE_RIGHT) return ANIM_SWIM_RIGHT;
+    return ANIM_SWIM;
+}
+
+}  // namespace
+
+/// Every bone holding the root animation lets it go, so that a new
+/// animation of lower priority can take its place.
+void CGUnit_C::ReleaseRootAnim() {
+    int32_t root = m_currentAnims[0];
+    if (root >= 0 && uint32_t(root) <= MAXID_ANIMATIONDATAENUM) {
+        ClearAnimation(uint32_t(root));
+    }
+}
+
 /// Animation, message and heartbeat of one applied event.
 void CGUnit_C::ProcessLocalMoveEvent(uint32_t time, uint32_t id, int send) {
     const CMovementData& m = m_move;
-    if (!(m.m_moveFlags & 0xF) && (id == MSG_MOVE_STOP || id == MSG_MOVE_STOP_STRAFE) && Health(*this) > 0) {
-        m_moveAnim = ANIM_STOP;
+    if (!Moving(m) && (id == MSG_MOVE_STOP || id == MSG_MOVE_STOP_STRAFE) && Health(*this) > 0) {
+        PlayAnimation(ANIM_STOP, ANIMBONE_ANY);
     }
     UpdateMovementAnimation(id);
     if (GetGUID() != m_activeMover) {
@@ -322,45 +372,40 @@ void CGUnit_C::ProcessLocalMoveEvent(uint32_t time, uint32_t id, int send) {
             KillHeartBeat();
         }
         break;
+    case MSG_MOVE_TELEPORT_ACK:
+        // Standing where the teleport put it: the unit's pose starts over.
+        if (GetStandState() == 0) {
+            ReleaseRootAnim();
+            PlayMovementAnim();
+        }
+        break;
     default:
         break;
     }
 }
 
-namespace {
-
-/// The animation a moving or resting unit shows on the ground.
-int32_t GroundMoveAnim(const CMovementData& m) {
-    if (!(m.m_moveFlags & 0xF)) {
-        return ANIM_STAND;
-    }
-    if (m.m_moveFlags & MOVEFLAG_BACKWARD) {
-        return ANIM_WALK_BACKWARDS;
-    }
-    return (m.m_moveFlags & MOVEFLAG_WALK_MODE) ? ANIM_WALK : ANIM_RUN;
-}
-
-int32_t SwimAnim(const CMovementData& m) {
-    uint32_t f = m.m_moveFlags;
-    if (f & MOVEFLAG_BACKWARD) return ANIM_SWIM_BACKWARDS;
-    if (!(f & 0xF)) return ANIM_SWIM_IDLE;
-    if (f & MOVEFLAG_STRAFE_LEFT) return ANIM_SWIM_LEFT;
-    if (f & MOVEFLAG_STRAFE_RIGHT) return ANIM_SWIM_RIGHT;
-    return ANIM_SWIM;
-}
-
-}  // namespace
-
 void CGUnit_C::UpdateMovementAnimation(uint32_t id) {
+    // A unit flagged back to life leaves its death pose once it moves.
+    if (Health(*this) > 0 && (GetUnitFlags() & 0x4000) &&
+        (id == MSG_MOVE_START_FORWARD || id == MSG_MOVE_START_BACKWARD || id == MSG_MOVE_START_STRAFE_LEFT ||
+         id == MSG_MOVE_START_STRAFE_RIGHT || id == MSG_MOVE_JUMP || id == kMsgMoveTeleport ||
+         id == MSG_MOVE_START_SWIM)) {
+        for (int32_t pose : {ANIM_DEATH, ANIM_DEAD, ANIM_DROWN, ANIM_DROWNED}) {
+            ClearAnimation(uint32_t(pose));
+        }
+    }
     if (!(m_move.m_moveFlags & MOVEFLAG_SWIMMING)) {
         HandleMovementMessage(id);
         return;
     }
+    if (id == MSG_MOVE_START_SWIM) {
+        UpdateStrafeRotation();
+    }
     if ((id >= MSG_MOVE_START_FORWARD && id <= MSG_MOVE_STOP_STRAFE) || id == MSG_MOVE_STOP_TURN ||
         id == MSG_MOVE_START_SWIM || id == MSG_MOVE_STOP_SWIM || id == MSG_FORCE_SWIM_SPEED_ACK) {
-        m_moveAnim = SwimAnim(m_move);
+        PlayAnimation(SwimAnim(m_move), ANIMBONE_ANY);
     } else if (id == MSG_MOVE_KNOCK_BACK_ACK) {
-        m_moveAnim = ANIM_FALL;
+        PlayAnimation(ANIM_FALL, ANIMBONE_ANY);
     }
 }
 
@@ -373,38 +418,82 @@ void CGUnit_C::HandleMovementMessage(uint32_t id) {
     case MSG_MOVE_START_STRAFE_RIGHT:
     case MSG_MOVE_STOP_STRAFE:
     case MSG_MOVE_STOP_SWIM:
-    case MSG_FORCE_RUN_SPEED_ACK:
-        m_moveAnim = GroundMoveAnim(m_move);
+        UpdateStrafeRotation();
+        PlayMovementAnim();
         break;
     case MSG_MOVE_JUMP:
-        m_moveAnim = ANIM_JUMP_START;
+        if (m_move.m_jumpVelocity != 0.0f) {
+            UpdateStrafeRotation();
+        }
+        PlayAnimation(ANIM_JUMP_START, ANIMBONE_ANY);
         break;
     case MSG_MOVE_SET_RUN_MODE:
     case MSG_MOVE_SET_WALK_MODE:
-        if (Health(*this) > 0 && (m_move.m_moveFlags & 0xF)) {
-            m_moveAnim = GroundMoveAnim(m_move);
-            if (id == MSG_MOVE_SET_RUN_MODE && m_moveAnim == ANIM_RUN && !IsMounted() &&
-                m_move.GetCurrentSpeed() >= 12.0f) {
-                m_moveAnim = ANIM_SPRINT;
+        if (Health(*this) <= 0 || !Moving(m_move)) {
+            break;
+        }
+        if (m_move.m_moveFlags & MOVEFLAG_BACKWARD) {
+            if (m_currentAnims[0] != ANIM_WALK_BACKWARDS) {
+                PlayAnimation(ANIM_WALK_BACKWARDS, ANIMBONE_ANY);
             }
+        } else if (id == MSG_MOVE_SET_WALK_MODE) {
+            PlayAnimation(ANIM_WALK, ANIMBONE_ANY);
+        } else if (!IsMounted() && m_model != nullptr && ModelHasSequenceId(m_model, ANIM_SPRINT) &&
+                   m_move.GetCurrentSpeed() >= 12.0f) {
+            PlayAnimation(ANIM_SPRINT, ANIMBONE_ANY);
+        } else {
+            PlayAnimation(ANIM_RUN, ANIMBONE_ANY);
         }
         break;
     case MSG_MOVE_START_SWIM:
-        m_moveAnim = SwimAnim(m_move);
+        PlayAnimation(SwimAnim(m_move), ANIMBONE_ANY);
+        break;
+    case MSG_FORCE_RUN_SPEED_ACK:
+        PlayMovementAnim();
         break;
     case MSG_MOVE_KNOCK_BACK_ACK:
-        m_moveAnim = ANIM_FALL;
+        PlayAnimation(ANIM_FALL, ANIMBONE_ANY);
         break;
     default:
         break;
     }
 }
 
+/// Strafing on the ground twists the body toward the direction of travel:
+/// the root by 45 degrees (22.5 on a diagonal), spine and head back by half
+/// of that, mirrored for the other side; anything else undoes the twist.
+void CGUnit_C::UpdateStrafeRotation() {
+    if (m_model == nullptr) {
+        return;
+    }
+    uint32_t f = m_move.m_moveFlags;
+    bool strafing = (f & (MOVEFLAG_STRAFE_LEFT | MOVEFLAG_STRAFE_RIGHT)) && !(f & MOVEFLAG_SWIMMING) &&
+                    m_move.m_jumpVelocity == 0.0f;
+    if (!strafing) {
+        for (uint32_t bone : {kStrafeRootBone, kStrafeSpineBone, kStrafeHeadBone}) {
+            ModelRemoveObjectFaceDir(m_model, bone);
+        }
+        return;
+    }
+    bool diagonal = f & (MOVEFLAG_FORWARD | MOVEFLAG_BACKWARD);
+    C3Vector root = diagonal ? C3Vector(0.9238795f, 0.3826834f, 0.0f) : C3Vector(0.70710677f, 0.70710677f, 0.0f);
+    C3Vector spine = diagonal ? C3Vector(0.98078525f, -0.19509032f, 0.0f) : C3Vector(0.9238795f, -0.3826834f, 0.0f);
+    if (bool(f & MOVEFLAG_STRAFE_LEFT) == bool(f & MOVEFLAG_BACKWARD)) {
+        root.y = -root.y;
+        spine.y = -spine.y;
+    }
+    ModelApplyObjectFaceDir(m_model, kStrafeRootBone, root);
+    ModelApplyObjectFaceDir(m_model, kStrafeSpineBone, spine);
+    ModelApplyObjectFaceDir(m_model, kStrafeHeadBone, spine);
+}
+
 void CGUnit_C::OnPendingMoveStateChange(uint32_t id, uint32_t time) {
     if (Health(*this) > 0) {
-        m_moveAnim = (!(m_move.m_moveFlags & 0xF) && (id == MSG_MOVE_STOP || id == MSG_MOVE_STOP_STRAFE))
-                         ? ANIM_STOP
-                         : GroundMoveAnim(m_move);
+        if (!Moving(m_move) && (id == MSG_MOVE_STOP || id == MSG_MOVE_STOP_STRAFE)) {
+            PlayAnimation(ANIM_STOP, ANIMBONE_ANY);
+        } else {
+            PlayMovementAnim();
+        }
     }
     if (GetGUID() == m_activeMover) {
         SendMovementUpdate(time, id);
@@ -413,7 +502,8 @@ void CGUnit_C::OnPendingMoveStateChange(uint32_t id, uint32_t time) {
 
 void CGUnit_C::OnCollideFalling(uint32_t time) {
     if ((m_move.m_moveFlags & MOVEFLAG_FALLING_FAR) && Health(*this) > 0) {
-        m_moveAnim = ANIM_FALL;
+        ReleaseRootAnim();
+        PlayAnimation(ANIM_FALL, ANIMBONE_ANY);
         return;
     }
     if (GetGUID() == m_activeMover && m_move.m_jumpVelocity == 0.0f) {
@@ -452,24 +542,59 @@ CGUnit_C::FallOutcome CGUnit_C::PredictFallLanding(float d, uint32_t moveFlags) 
     return damage >= double(health) ? FALL_DEATH : FALL_HARD;
 }
 
+void CGUnit_C::PlayEnvironmentalDamageKit(uint32_t type) {
+    int32_t kit = GetEnvironmentalDamageKit(type);
+    if (kit != 0) {
+        PlayImpactKit(0, g_spellVisualKitDB.GetRecord(kit), true);
+    }
+}
+
 void CGUnit_C::OnCollideFallLand(uint32_t time, uint32_t flagsBefore, int jumped) {
     float d = m_move.GetDistanceFallen();
     FallOutcome outcome = PredictFallLanding(d, m_move.m_moveFlags);
     bool alive = Health(*this) > 0;
-    bool moving = m_move.m_moveFlags & 0xF;
+    bool moving = Moving(m_move);
     bool bounced = (flagsBefore & MOVEFLAG_FALLING_FAR) || jumped;
-    if (outcome != FALL_DEATH && alive && (moving || bounced) && (outcome == FALL_SOFT || IsMounted())) {
-        m_moveAnim = moving ? GroundMoveAnim(m_move) : ANIM_JUMP_END;
-    } else if (outcome == FALL_DEATH) {
-        if (m_moveAnim != ANIM_DEATH && m_moveAnim != ANIM_DEAD && m_moveAnim != ANIM_DROWN &&
-            m_moveAnim != ANIM_DROWNED) {
-            m_moveAnim = (m_move.m_moveFlags & MOVEFLAG_SWIMMING) ? ANIM_DROWN : ANIM_DEATH;
+    if (outcome == FALL_SOFT) {
+        if (moving || bounced) {
+            if (alive) {
+                if (moving) {
+                    PlayMovementAnim();
+                } else {
+                    PlayAnimation(ANIM_JUMP_END, ANIMBONE_ANY);
+                }
+            }
+            PlayUnitSound(kSoundLand, 1);
+        }
+    } else {
+        PlayUnitSound(kSoundHardLand, 1);
+        if (IsMounted()) {
+            if (alive && moving) {
+                PlayMovementAnim();
+            } else if (alive && bounced) {
+                PlayAnimation(ANIM_JUMP_END, ANIMBONE_ANY);
+            }
+        } else if (outcome == FALL_DEATH) {
+            if (!IsDeathPose(m_currentAnims[0])) {
+                PlayAnimation((m_move.m_moveFlags & MOVEFLAG_SWIMMING) ? ANIM_DROWN : ANIM_DEATH, ANIMBONE_ANY);
+            }
+            m_queuedAnim = -1;
+        } else {
+            PlayEnvironmentalDamageKit(kEnvironmentalFalling);
         }
     }
+    UpdateStrafeRotation();
     if (GetGUID() == m_activeMover) {
         RestartHeartBeat(m_move);
         SendMovementUpdate(time, MSG_MOVE_FALL_LAND);
     }
+    if (IsActivePlayer() && (m_renderFlags & UNITRENDER_DEATH_ANIM_PLAYED)) {
+        GameUIUpdateActivePlayer();
+    }
+}
+
+void CGUnit_C::PlaySplashSound(const C3Vector& position) {
+    SndInterfacePlaySplashSound(int32_t(m_splashSoundID), position);
 }
 
 /// Swimming starts deeper than 0.75 of the collision height and stops
@@ -486,8 +611,18 @@ void CGUnit_C::UpdateSwimmingStatus(uint32_t time, int inLiquid, float depth) {
         }
         return;
     }
-    if (depth > 0.75f * h && !m.IsJumpingUp()) {
-        m.OnSwimStartLocal(time);
+    if (depth > 0.75f * h) {
+        if (Health(*this) <= 0 && (m.m_moveFlags & MOVEFLAG_FALLING)) {
+            GameUIUpdateActivePlayer();
+        }
+        if (!m.IsJumpingUp()) {
+            m.OnSwimStartLocal(time);
+        }
+    }
+    // Wading in or out past 0.4 of the height splashes once.
+    if ((depth > 0.4f * h) != (m_lastLiquidDepth > 0.4f * h)) {
+        PlaySplashSound(m.m_position);
+        CreateRipple(kRippleSplash);
     }
     m_lastLiquidDepth = depth;
 }
@@ -528,12 +663,14 @@ void OnMoveUpdate(uint64_t guid, uint32_t time) {
         return;
     }
     u->UpdateWorldObject();
+    // Only the movers that swim by themselves need the liquid's depth.
+    if (guid != CGUnit_C::m_activeMover && !(u->GetUnitField(UNIT_NPC_FLAGS) & 0x1000)) {
+        return;
+    }
     uint32_t type = 0;
     float level = 0.0f;
     C3Vector flow;
     bool inLiquid = CWorld::QueryLiquidStatus(u->m_move.m_position, type, level, flow);
     float depth = inLiquid ? level - u->m_move.m_position.z : 0.0f;
-    if (guid == CGUnit_C::m_activeMover || (u->GetUnitField(UNIT_NPC_FLAGS) & 0x1000)) {
-        u->UpdateSwimmingStatus(time, inLiquid, depth);
-    }
+    u->UpdateSwimmingStatus(time, inLiquid, depth);
 }

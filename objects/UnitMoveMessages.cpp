@@ -17,6 +17,10 @@ namespace {
 
 constexpr float kMonsterMinPath = 0.16666667f;
 constexpr uint32_t kUnitStunned = 0x40000;
+// Animations a remote move event starts by itself.
+constexpr uint32_t kAnimStop = 3;
+constexpr uint32_t kAnimJumpStart = 37;
+constexpr uint32_t kAnimFall = 40;
 
 unsigned long long G(uint64_t guid) {
     return (unsigned long long)guid;
@@ -204,7 +208,9 @@ int CGUnit_C::OnMoveEvent(uint32_t msgId, uint32_t /*time*/, CDataStore* msg) {
         if (immobilized) {
             MovementLogWrite("0x%016llX: Immobilized\n", G(m_guid));
         } else if (msgId == 187) {
-            m.OnJump(now, s);
+            if (m.OnJump(now, s)) {
+                PlayAnimation(kAnimJumpStart, ANIMBONE_ANY);
+            }
         } else if (msgId <= 182) {
             m.OnMoveStart(now, s, msgId == 181);
         } else {
@@ -220,8 +226,12 @@ int CGUnit_C::OnMoveEvent(uint32_t msgId, uint32_t /*time*/, CDataStore* msg) {
             m.OnPitchStart(now, s, msgId == 191);
         }
         break;
-    case 183: m.OnMoveStop(now, s); break;
-    case 186: m.OnStrafeStop(now, s); break;
+    case 183:
+    case 186:
+        if ((msgId == 183 ? m.OnMoveStop(now, s) : m.OnStrafeStop(now, s)) && int32_t(m_unit[UNIT_FIELD_HEALTH]) > 0) {
+            PlayAnimation(kAnimStop, ANIMBONE_ANY);
+        }
+        break;
     case 190: m.OnTurnStop(now, s); break;
     case 193: m.OnPitchStop(now, s); break;
     case 194: m.OnSetRunMode(now, s, true); break;
@@ -264,11 +274,15 @@ int CGUnit_C::OnMoveEvent(uint32_t msgId, uint32_t /*time*/, CDataStore* msg) {
         break;
     case 235: m.m_moveFlags &= ~uint32_t(MOVEFLAG_ROOT); break;
     case 236: m.OnHeartBeat(now, s); break;
-    case 239: m.OnLaunch(now, s, C2Vector(launch[0], launch[1]), launch[2], launch[3]); break;
+    case 239:
+        m.OnLaunch(now, s, C2Vector(launch[0], launch[1]), launch[2], launch[3]);
+        PlayAnimation(kAnimFall, ANIMBONE_ANY);
+        break;
     case 245: m.OnHover(now, s); break;
     default:
         return 0;
     }
+    UpdateMovementAnimation(msgId);
     return 1;
 }
 

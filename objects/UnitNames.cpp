@@ -250,6 +250,13 @@ uint32_t CGUnit_C::UpdateUnitNameString(uint32_t playerMask, uint32_t unitMask, 
     }
     uint32_t lines = 0;
     char work[260];
+    // A player's away, busy and game-master marks lead the line.
+    GetAFKText(work, sizeof work);
+    PlayerNameAppend(buffer, work, size);
+    GetDNDText(work, sizeof work);
+    PlayerNameAppend(buffer, work, size);
+    GetGMText(work, sizeof work);
+    PlayerNameAppend(buffer, work, size);
     if (mask & UNITNAME_NAME) {
         const char* name = const_cast<CGUnit_C*>(this)->GetUnitName();
         QStrFormatText(work, sizeof work, "%s%s", "", name);

@@ -25,6 +25,7 @@ struct ItemDisplayInfoRec;
 class CCharacterComponent;
 class CGCorpse_C;
 struct CreatureSoundDataRec;
+struct SpellCastTimesRec;
 class CGUnit_C;
 
 // ---- unit sounds and animation events ----
@@ -527,6 +528,32 @@ public:
     FallOutcome         PredictFallLanding(float distance, uint32_t moveFlags) const;
     // The guard every movement message's time passes: never before the last.
     static uint32_t     GuardMoveSendTime(uint32_t time);
+    //                  unit queries (movement2); a player answers the
+    //                  spell and status questions with its own (Player_C.h)
+    // A creature's rank in a spell: 5 x its level, capped by the spell's
+    // top level, never below 0; 0 for a spell the tables do not know.
+    int32_t             GetSpellRank(int32_t spell) const;
+    // The spell's casting time in ms at the unit's rank and cast speed.
+    int32_t             GetSpellCastingTime(int32_t spell) const;
+    // A casting time of the times record at a rank and cast speed (ms).
+    static int64_t      CastTimeByRank(const SpellCastTimesRec& times, int32_t rank, int32_t castSpeed);
+    // The skill line the spell belongs to for this unit (0 none).
+    int32_t             GetSpellSkillLine(int32_t spell) const;
+    // The classification of the creature record (0 without one).
+    int32_t             GetCreatureClassification() const;
+    // The status texts before the name (empty but for players).
+    void                GetAFKText(char* buffer, uint32_t size) const;
+    void                GetDNDText(char* buffer, uint32_t size) const;
+    void                GetGMText(char* buffer, uint32_t size) const;
+    //                  movement animations (movement2)
+    // Twists a strafing body toward its way; undoes the twist otherwise.
+    void                UpdateStrafeRotation();
+    // Every bone holding the root animation lets it go.
+    void                ReleaseRootAnim();
+    // Plays the visual kit of a kind of environmental damage (below 6).
+    void                PlayEnvironmentalDamageKit(uint32_t type);
+    // The splash of wading into or out of water, at a place.
+    void                PlaySplashSound(const NVeltrax::C3Vector& position);
 
     //                  interface: reaction and relations (unit reaction)
     // Reactions run 0 to 6:
@@ -717,9 +744,6 @@ public:
     // The skill a skinner needs for a creature of a level.
     static int32_t      SkinningRequiredSkill(int32_t level);
     bool                IsGhost() const;
-    // Local movement (movelocal): the animation the last movement change
-    // asked for.
-    int32_t             m_moveAnim = -1;
     // unit movement messages: the path of the last monster move, for its display
     NVeltrax::C3Vector  m_monsterMoveStart;
     TQGrowableArray<NVeltrax::C3Vector> m_debugPath;

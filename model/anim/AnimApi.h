@@ -62,6 +62,8 @@ int         AnimGetSequenceDuration(HANIM__* anim, uint32_t seqId, uint32_t* dur
 int         AnimGetSequenceMoveSpeed(HANIM__* anim, uint32_t seqId, float* moveSpeed);
 bool        AnimIsSequenceNonLooping(HANIM__* anim, uint32_t seqId);
 float       AnimGetPrimarySequenceCompletion(HANIM__* anim);
+// The sequence id the primary sequence plays; 0 when it carries none.
+int         AnimGetPrimarySequenceId(HANIM__* anim, uint32_t* seqId);
 
 //                      interface: clock, time and events
 void        AnimInitialize();

@@ -666,6 +666,21 @@ bool AnimIsSequenceNonLooping(HANIM__* anim, uint32_t seqId) {
     return s != 255 && s < shared->seq.Count() && (shared->seq[s].flags & SEQ_NON_LOOPING);
 }
 
+int AnimGetPrimarySequenceId(HANIM__* anim, uint32_t* seqId) {
+    CAnim* unique;
+    CAnimData* shared;
+    if (!AnimResolve(anim, &unique, &shared)) {
+        return 0;
+    }
+    const CSeqOrdering* order = AnimOrdering(*unique, *shared);
+    if (order == nullptr || unique->primarySeq >= order->indexToId.Count() ||
+        order->indexToId[unique->primarySeq] == 255) {
+        return 0;
+    }
+    *seqId = order->indexToId[unique->primarySeq];
+    return 1;
+}
+
 float AnimGetPrimarySequenceCompletion(HANIM__* anim) {
     CAnim* unique;
     CAnimData* shared;

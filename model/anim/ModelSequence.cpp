@@ -284,6 +284,14 @@ int ModelGetSequenceDuration(HMODEL__* model, uint32_t seqId, uint32_t* duration
     return AnimGetSequenceDuration(data->m_anim, seqId, duration);
 }
 
+int ModelGetPrimarySequenceId(HMODEL__* model, uint32_t* seqId) {
+    CModelBase* data = nullptr;
+    if (!IModelDerefHandle(model, &data) || data == nullptr || data->m_anim == nullptr) {
+        return 0;
+    }
+    return AnimGetPrimarySequenceId(data->m_anim, seqId);
+}
+
 float ModelGetPrimarySequenceCompletion(HMODEL__* model) {
     CModelBase* data = nullptr;
     if (!IModelDerefHandle(model, &data) || data == nullptr || data->m_anim == nullptr) {

@@ -211,6 +211,16 @@ public:
         };
         // object manager: "partyRemoveActive <guid>"
         imports.partyRemoveActivePlayer = [](uint64_t g) { Line("partyRemoveActive %llx", U(g)); };
+        // opening spells (movement2)
+        imports.unlockSpells = [](uint32_t* count) -> const int32_t* {
+            *count = uint32_t(s_current->unlockSpells.size());
+            return s_current->unlockSpells.data();
+        };
+        imports.castSpell = [](int32_t spell, uint64_t item, uint64_t target) {
+            s_current->Add("cast", {spell, int64_t(item), int64_t(target)});
+            return s_current->castStarts;
+        };
+        imports.spellTargetObject = [](uint64_t object) { Line("spell target %llx", U(object)); };
         GameUISetImports(&imports);
     }
     ~GameUIRecorder() {
@@ -232,6 +242,9 @@ public:
     }
 
     std::vector<std::string> lines;
+    // opening spells (movement2): the player's unlock spells and whether a cast starts
+    std::vector<int32_t> unlockSpells;
+    int castStarts = 1;
     uint64_t locked = 0;
     // player services: texts by key, the party, the tabard vendor, one ignored GUID
     std::map<std::string, std::string> texts;

@@ -8,6 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "events/Events.h"
 #include "net/NetClient.h"
 #include "objects/ObjMgrInternal.h"
@@ -27,11 +32,88 @@ inline uint32_t Clock() {
     return Now();
 }
 
-class MoveWorld : public testing::Test {
+// A golden case's stored expectation at one time: a place (kAny leaves a
+// coordinate unchecked) within a tolerance, flags that must be set or clear.
+constexpr float kAny = 1e30f;
+struct Sample {
+    uint32_t at;
+    float x, y, z, tolerance;
+    uint32_t flagsSet = 0, flagsClear = 0;
+};
+
+// Both runs of a case (the map's own queries and the slow reference) meet
+// every sample, and agree with each other within `agree`.
+inline void CheckSamples(const std::vector<Sample>& samples, const std::vector<NVeltrax::C3Vector>& got,
+                         const std::vector<NVeltrax::C3Vector>& ref, const std::vector<uint32_t>& flags,
+                         const std::vector<uint32_t>& refFlags, float agree) {
+    ASSERT_EQ(got.size(), samples.size());
+    ASSERT_EQ(ref.size(), samples.size());
+    for (size_t i = 0; i < got.size(); ++i) {
+        const Sample& s = samples[i];
+        SCOPED_TRACE("at " + std::to_string(s.at) + " ms");
+        for (const NVeltrax::C3Vector* p : {&got[i], &ref[i]}) {
+            if (s.x != kAny) {
+                EXPECT_NEAR(p->x, s.x, s.tolerance);
+            }
+            if (s.y != kAny) {
+                EXPECT_NEAR(p->y, s.y, s.tolerance);
+            }
+            if (s.z != kAny) {
+                EXPECT_NEAR(p->z, s.z, s.tolerance);
+            }
+        }
+        EXPECT_NEAR(got[i].x, ref[i].x, agree);
+        EXPECT_NEAR(got[i].y, ref[i].y, agree);
+        EXPECT_NEAR(got[i].z, ref[i].z, agree);
+        for (uint32_t f : {flags[i], refFlags[i]}) {
+            EXPECT_EQ(f & s.flagsSet, s.flagsSet);
+            EXPECT_EQ(f & s.flagsClear, 0u);
+        }
+    }
+}
+
+// Runs a case with the world's facet query and with the reference, and
+// checks both against the samples.
+inline void CheckAgainstReference(const std::vector<Sample>& samples,
+                                  const std::function<std::vector<NVeltrax::C3Vector>(std::vector<uint32_t>*)>& run,
+                                  MOVEFACETQUERY reference, float agree) {
+    std::vector<uint32_t> flags, refFlags;
+    MovementSetFacetQuery(nullptr);
+    std::vector<NVeltrax::C3Vector> got = run(&flags);
+    MovementSetFacetQuery(reference);
+    std::vector<NVeltrax::C3Vector> ref = run(&refFlags);
+    MovementSetFacetQuery(nullptr);
+    CheckSamples(samples, got, ref, flags, refFlags, agree);
+}
+
+
+// One action of a golden case at a time after its start, and the case: a
+// start place and facing, the actions, the samples.
+struct MoveStep {
+    uint32_t at;
+    std::function<void(CMovementData&, uint32_t)> act;
+};
+struct MoveCase {
+    std::string name;
+    NVeltrax::C3Vector start;
+    float facing;
+    std::vector<MoveStep> steps;
+    std::vector<Sample> samples;
+};
+inline void MoveForward(CMovementData& m, uint32_t t) { m.OnMoveStartLocal(t, 1); }
+inline void MoveStop(CMovementData& m, uint32_t t) { m.OnMoveStopLocal(t); }
+
+// On a suite of its own (the map tests' data folder, say) or a plain test.
+template <class Base>
+class MoveWorldOn : public Base {
 protected:
-    static void SetUpTestSuite() { ObjectAllocInitialize(); }
+    static void SetUpTestSuite() {
+        Base::SetUpTestSuite();
+        ObjectAllocInitialize();
+    }
 
     void SetUp() override {
+        Base::SetUp();
         Now() = 0xFFFFF000u;
         EventSetClock(Clock);
         ClntObjMgrInitializeShared();
@@ -50,6 +132,7 @@ protected:
         ClntObjMgrDestroyShared();
         EventSetClock(nullptr);
         CGUnit_C::m_activeMover = 0;
+        Base::TearDown();
     }
 
     // The active player at a place with the given unit flags.
@@ -95,8 +178,42 @@ protected:
         }
     }
 
+    // Runs a golden case in 10 ms passes; the places at its sample times.
+    std::vector<NVeltrax::C3Vector> RunCase(const MoveCase& c, std::vector<uint32_t>* flags) {
+        Place(c.start, c.facing);
+        uint32_t t0 = Now();
+        uint32_t end = 0;
+        for (const Sample& s : c.samples) end = std::max(end, s.at);
+        std::vector<NVeltrax::C3Vector> out;
+        size_t nextStep = 0, nextSample = 0;
+        for (uint32_t at = 0; at <= end; at += 10) {
+            while (nextStep < c.steps.size() && c.steps[nextStep].at == at) {
+                c.steps[nextStep++].act(Move(), t0 + at);
+            }
+            if (at > 0) {
+                Now() = t0 + at;
+                MovementIdleMoveUnits(nullptr, nullptr);
+            }
+            while (nextSample < c.samples.size() && c.samples[nextSample].at == at) {
+                out.push_back(Move().m_position);
+                flags->push_back(Move().m_moveFlags);
+                ++nextSample;
+            }
+        }
+        return out;
+    }
+
+    // The case against its samples with the world's query and the reference.
+    void CheckCase(const MoveCase& c, MOVEFACETQUERY reference, float agree) {
+        SCOPED_TRACE(c.name);
+        CheckAgainstReference(c.samples, [&](std::vector<uint32_t>* flags) { return RunCase(c, flags); }, reference,
+                              agree);
+    }
+
     ClntObjMgr* m_mgr = nullptr;
 };
+
+class MoveWorld : public MoveWorldOn<testing::Test> {};
 
 }  // namespace movetest
 

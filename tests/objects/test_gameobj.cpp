@@ -4,6 +4,7 @@
 // use rules, the four game-object messages and the one-shot lock.
 
 #include "GameObjFixture.h"
+#include "GameUIRecorder.h"
 
 #include <typeinfo>
 
@@ -412,6 +413,97 @@ TEST_F(GameObjTest, LocksOpenWithTheKeyInTheBags) {
     // Once open, the entry's action no longer applies.
     SetField(kDoor, "GAMEOBJECT_STATE", 0);
     EXPECT_TRUE(door->IsLocked());
+}
+
+// A lock of a lock type opens by the player's opening spell of enough skill
+// (points of its open-lock effect against the entry's skill, or level x 5):
+// the spell is cast with no item and the object handed to the spell's
+// targeting, from as far as the spell reaches; too little skill, or no such
+// spell, says why; a lock that does not take the spell stays locked.
+TEST_F(GameObjTest, LocksOpenByOpeningSpells) {
+    GameUIRecorder ui;
+    auto spell = [](int32_t id, int32_t effect, int32_t misc, int32_t points, int32_t range) {
+        SpellRec r{};
+        r.m_ID = id;
+        r.m_Effect[1] = effect;
+        r.m_EffectMiscValue[1] = misc;
+        r.m_EffectBasePoints[1] = points - 1;
+        r.m_EffectBaseDice[1] = 1;
+        r.m_RangeIndex = range;
+        return r;
+    };
+    Reload(g_spellDB, {spell(700, 33, 5, 40, 1), spell(701, 33, 5, 60, 2), spell(702, 33, 6, 300, 2),
+                       spell(703, 6, 5, 300, 2)});
+    SpellRangeRec near{}, far{};
+    near.m_ID = 1;
+    near.m_RangeMax = 5.0f;
+    far.m_ID = 2;
+    far.m_RangeMax = 30.0f;
+    Reload(g_spellRangeDB, {near, far});
+    LockRec lock = {};
+    lock.m_ID = 34;
+    lock.m_Type[0] = 2;
+    lock.m_Index[0] = 5;
+    lock.m_Action[0] = 3;
+    Reload(g_lockDB, {lock});
+    Record(6600, 3, {34});  // a chest whose lock is row 34
+    MakeHero(0, 0, 0);
+    struct Case {
+        const char* name;
+        std::vector<int32_t> known;
+        uint32_t level;
+        float at;
+        bool locked;
+        int32_t spell, skill, required;
+        std::vector<std::string> lines;  // of Use
+    };
+    const Case cases[] = {
+        // Level 10 needs 50: the first spell gives 40, the second 60.
+        {"enough skill", {700, 701}, 10, 2, false, 701, 60, 50, {"cast 701,0,0", "spell target f110000000006601"}},
+        // From 20 yards: the spell's 30 reaches, the use range would not.
+        {"spell reach", {700, 701}, 10, 20, false, 701, 60, 50, {"cast 701,0,0", "spell target f110000000006601"}},
+        {"too little skill", {700}, 10, 2, true, 700, 40, 50, {"error 217 UNKNOWN,50"}},
+        {"another lock type", {702}, 10, 2, true, 0, 0, 0, {"error 216 UNKNOWN"}},
+        {"not an opening effect", {703}, 10, 2, true, 0, 0, 0, {"error 216 UNKNOWN"}},
+        {"no spells", {}, 10, 2, true, 0, 0, 0, {"error 216 UNKNOWN"}},
+        {"low level", {700}, 8, 2, false, 700, 40, 40, {"cast 700,0,0", "spell target f110000000006601"}},
+    };
+    uint64_t guid = 0xF110000000006601ull;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CGGameObject_C* chest = Make(guid, 3, 6600, c.at, 0, 0,
+                                     {{"GAMEOBJECT_STATE", 1}, {"GAMEOBJECT_LEVEL", c.level}});
+        ASSERT_NE(chest, nullptr);
+        ui.unlockSpells = c.known;
+        CGGameObject_C::LOCKINFO info;
+        EXPECT_EQ(chest->IsLocked(&info), c.locked);
+        EXPECT_EQ(info.spell, c.spell);
+        EXPECT_EQ(info.skill, c.skill);
+        EXPECT_EQ(info.required, c.required);
+        if (!c.locked) {
+            EXPECT_TRUE(chest->m_baseObj->CanUseNow(nullptr, nullptr));
+        }
+        ui.lines.clear();
+        if (c.locked || chest->m_baseObj->CanUseNow(nullptr, nullptr)) {
+            bool used = c.locked ? chest->m_baseObj->Use(kHero) : chest->OnRightClick();
+            EXPECT_EQ(used, !c.locked);
+        }
+        EXPECT_EQ(ui.lines, c.lines);
+        OutOfRange(guid);
+    }
+    // A cast that does not start leaves the object alone.
+    ui.unlockSpells = {701};
+    ui.castStarts = 0;
+    CGGameObject_C* chest = Make(guid, 3, 6600, 2, 0, 0, {{"GAMEOBJECT_STATE", 1}, {"GAMEOBJECT_LEVEL", 10}});
+    ui.lines.clear();
+    EXPECT_FALSE(chest->OnRightClick());
+    EXPECT_EQ(ui.lines, (std::vector<std::string>{"cast 701,0,0"}));
+    // The spell's target check: its lock type, not another.
+    EXPECT_TRUE(chest->IsValidTargetForSpell(701, 0));
+    EXPECT_FALSE(chest->IsValidTargetForSpell(702, 0));
+    EXPECT_FALSE(chest->IsValidTargetForSpell(999, 0));
+    g_spellDB.Free();
+    g_spellRangeDB.Free();
 }
 
 }  // namespace

@@ -77,31 +77,9 @@ bool EveryFacet(const CAaBox&, CWFacetData* out, uint32_t flags) {
     return true;
 }
 
-// One action at a time into the case.
-struct Step {
-    uint32_t at;
-    std::function<void(CMovementData&, uint32_t)> act;
-};
-
-struct Sample {
-    uint32_t at;
-    float x, y, z, tolerance;
-    uint32_t flagsSet = 0, flagsClear = 0;
-};
-
-struct Case {
-    std::string name;
-    C3Vector start;
-    float facing;
-    std::vector<Step> steps;
-    std::vector<Sample> samples;
-};
-
-void Forward(CMovementData& m, uint32_t t) { m.OnMoveStartLocal(t, 1); }
-void Stop(CMovementData& m, uint32_t t) { m.OnMoveStopLocal(t); }
-
-// An unbounded coordinate in a sample: not checked.
-constexpr float kAny = 1e30f;
+using Case = MoveCase;
+constexpr auto Forward = MoveForward;
+constexpr auto Stop = MoveStop;
 
 class MoveGolden : public MoveWorld {
 protected:
@@ -123,64 +101,7 @@ protected:
         mapobjtest::CloseBuildingsMap();
     }
 
-    // Runs a case; the positions at its sample times.
-    std::vector<C3Vector> RunCase(const Case& c, std::vector<uint32_t>* flags) {
-        Place(c.start, c.facing);
-        uint32_t t0 = Now();
-        uint32_t end = 0;
-        for (const Sample& s : c.samples) end = std::max(end, s.at);
-        std::vector<C3Vector> out;
-        size_t nextStep = 0, nextSample = 0;
-        for (uint32_t at = 0; at <= end; at += 10) {
-            while (nextStep < c.steps.size() && c.steps[nextStep].at == at) {
-                c.steps[nextStep++].act(Move(), t0 + at);
-            }
-            if (at > 0) {
-                Now() = t0 + at;
-                MovementIdleMoveUnits(nullptr, nullptr);
-            }
-            while (nextSample < c.samples.size() && c.samples[nextSample].at == at) {
-                out.push_back(Move().m_position);
-                flags->push_back(Move().m_moveFlags);
-                ++nextSample;
-            }
-        }
-        return out;
-    }
-
-    void Check(const Case& c) {
-        SCOPED_TRACE(c.name);
-        std::vector<uint32_t> flags, refFlags;
-        MovementSetFacetQuery(nullptr);
-        std::vector<C3Vector> got = RunCase(c, &flags);
-        MovementSetFacetQuery(EveryFacet);
-        std::vector<C3Vector> ref = RunCase(c, &refFlags);
-        MovementSetFacetQuery(nullptr);
-        ASSERT_EQ(got.size(), c.samples.size());
-        ASSERT_EQ(ref.size(), c.samples.size());
-        for (size_t i = 0; i < got.size(); ++i) {
-            const Sample& s = c.samples[i];
-            SCOPED_TRACE("at " + std::to_string(s.at) + " ms");
-            for (const C3Vector* p : {&got[i], &ref[i]}) {
-                if (s.x != kAny) {
-                    EXPECT_NEAR(p->x, s.x, s.tolerance);
-                }
-                if (s.y != kAny) {
-                    EXPECT_NEAR(p->y, s.y, s.tolerance);
-                }
-                if (s.z != kAny) {
-                    EXPECT_NEAR(p->z, s.z, s.tolerance);
-                }
-            }
-            EXPECT_NEAR(got[i].x, ref[i].x, 1e-3f);
-            EXPECT_NEAR(got[i].y, ref[i].y, 1e-3f);
-            EXPECT_NEAR(got[i].z, ref[i].z, 1e-3f);
-            for (uint32_t f : {flags[i], refFlags[i]}) {
-                EXPECT_EQ(f & s.flagsSet, s.flagsSet);
-                EXPECT_EQ(f & s.flagsClear, 0u);
-            }
-        }
-    }
+    void Check(const Case& c) { CheckCase(c, EveryFacet, 1e-3f); }
 
     static CMapObjDef* s_def;
 };
@@ -217,20 +138,19 @@ TEST_F(MoveGolden, WalkingClimbingAndBlocked) {
 }
 
 TEST_F(MoveGolden, LandingsOffTheLedgesFollowTheDamageRule) {
-    // Off the ledge (5): soft, back to running. Off the high ledge (20)
-    // with 1000 of 1000 health: hard, survived (floor(7 / 57 x 1000) = 122),
-    // the fall animation stays; with 100 of 1000: predicted dead.
+    // Off the ledge (5): soft. Off the high ledge (20) with 1000 of 1000
+    // health: hard, survived (floor(7 / 57 x 1000) = 122); with 100 of
+    // 1000: predicted dead.
     struct Landing {
         float y, top;
         uint32_t health;
-        int32_t anim;
+        CGUnit_C::FallOutcome outcome;
     };
-    const Landing landings[] = {{kWmoCourseLedgeY, 5.0f, 1000, 5},
-                                {kWmoCourseHighLedgeY, 20.0f, 1000, 40},
-                                {kWmoCourseHighLedgeY, 20.0f, 100, 1}};
+    const Landing landings[] = {{kWmoCourseLedgeY, 5.0f, 1000, CGUnit_C::FALL_SOFT},
+                                {kWmoCourseHighLedgeY, 20.0f, 1000, CGUnit_C::FALL_HARD},
+                                {kWmoCourseHighLedgeY, 20.0f, 100, CGUnit_C::FALL_DEATH}};
     for (const Landing& l : landings) {
         Hero()->m_unit[UNIT_FIELD_HEALTH] = l.health;
-        Hero()->m_moveAnim = -1;
         Place(C3Vector(17, l.y, l.top), 0.0f);
         Move().OnMoveStartLocal(Now(), 1);
         for (int i = 0; i < 80 && (Move().m_position.x < 20.5f || (Move().m_moveFlags & MOVEFLAG_FALLING)); ++i) {
@@ -238,7 +158,8 @@ TEST_F(MoveGolden, LandingsOffTheLedgesFollowTheDamageRule) {
         }
         EXPECT_FALSE(Move().m_moveFlags & MOVEFLAG_FALLING) << l.y;
         EXPECT_NEAR(Move().m_position.z, 0.0f, 0.02f);
-        EXPECT_EQ(Hero()->m_moveAnim, l.anim) << l.y << " " << l.health;
+        EXPECT_EQ(Hero()->PredictFallLanding(Move().GetDistanceFallen(), Move().m_moveFlags), l.outcome)
+            << l.y << " " << l.health;
         Move().OnMoveStopLocal(Now());
         Run(50);
     }

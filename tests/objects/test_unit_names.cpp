@@ -148,7 +148,7 @@ protected:
         auto* s = new CreatureStats_C();
         CDataStore msg;
         msg.PutString(name).PutString("").PutString("").PutString("").PutString(title ? title : "");
-        msg.Put(uint32_t(0)).Put(int32_t(7)).Put(int32_t(3)).Put(int32_t(0)).Put(int32_t(0)).Put(int32_t(0));
+        msg.Put(uint32_t(0)).Put(int32_t(7)).Put(int32_t(3)).Put(int32_t(2)).Put(int32_t(0)).Put(int32_t(0));
         msg.Finalize();
         s->Unpack(msg);
         m_stats.emplace_back(s);
@@ -195,6 +195,8 @@ TEST_F(UnitNames, NamesComeFromTheirCaches) {
     EXPECT_EQ(Unit(kWolf)->GetCreatureType(), 7);
     EXPECT_EQ(Unit(kWolf)->GetCreatureFamily(), 3);
     EXPECT_EQ(Unit(kOwl)->GetCreatureFamily(), 0);
+    EXPECT_EQ(Unit(kWolf)->GetCreatureClassification(), 2);
+    EXPECT_EQ(Unit(kOwl)->GetCreatureClassification(), 0);
 }
 
 // A pet whose name time stamp changed shows "" until the cache answers; an
@@ -257,6 +259,43 @@ TEST_F(UnitNames, NameLinesFollowTheMasks) {
     std::memset(small, 0, sizeof small);
     Unit(kWolf)->UpdateUnitNameString(0, UNITNAME_NAME | UNITNAME_TITLE, small, sizeof small);
     EXPECT_STREQ(small, "Ashen W");
+}
+
+// A player's away, busy and game-master marks lead its name line, each
+// while its flag is set; a creature has none.
+TEST_F(UnitNames, PlayerMarksLeadTheNameLine) {
+    NameCache hero{};
+    std::strcpy(hero.m_name, "Ilsa");
+    hero.m_guid = kHero;
+    g_nameDBCache.AddItem(hero, kHero);
+    GAMEUIIMPORTS ui;
+    ui.getText = [](const char* key) -> const char* {
+        return std::strcmp(key, "CHAT_FLAG_AFK") == 0   ? "<Away>"
+               : std::strcmp(key, "CHAT_FLAG_DND") == 0 ? "<Busy>"
+               : std::strcmp(key, "CHAT_FLAG_GM") == 0  ? "<Warden>"
+                                                        : nullptr;
+    };
+    GameUISetImports(&ui);
+    struct Case {
+        uint8_t flags;
+        const char* text;
+    } cases[] = {
+        {0x00, "Ilsa"}, {0x02, "<Away>Ilsa"}, {0x04, "<Busy>Ilsa"}, {0x08, "<Warden>Ilsa"},
+        {0x0E, "<Away><Busy><Warden>Ilsa"}, {0x10, "Ilsa"},
+    };
+    CGPlayer_C* player = static_cast<CGPlayer_C*>(Unit(kHero));
+    for (const Case& c : cases) {
+        player->m_playerData[PLAYER_BYTES_2] = c.flags;
+        char buffer[260] = {};
+        EXPECT_EQ(player->UpdateUnitNameString(UNITNAME_NAME, 0, buffer, sizeof buffer), 1u) << c.text;
+        EXPECT_STREQ(buffer, c.text);
+    }
+    Creature(kWolf, 0, 0)->m_creatureStats = Stats("Ashen Wolf", nullptr);
+    char buffer[260] = {};
+    Unit(kWolf)->UpdateUnitNameString(0, UNITNAME_NAME, buffer, sizeof buffer);
+    EXPECT_STREQ(buffer, "Ashen Wolf");
+    GAMEUIIMPORTS none;
+    GameUISetImports(&none);
 }
 
 // Each variable drives its mask bit; a change rebuilds every name, a value
