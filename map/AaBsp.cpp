@@ -151,36 +151,107 @@ void SegmentHit(SegmentQuery& q, uint16_t face, const C3Vector& a, const C3Vecto
     }
 }
 
-// The tree over the distinct faces of the face list: split at the median of
-// the faces' centres along the axis where they spread most, so its depth is
-// at most log2 of the face count plus one (the bound below is never met).
-constexpr uint32_t kTreeLeafFaces = 4;
+// The tree over the distinct faces of the face list. Each node splits its
+// faces where the surface-area cost (faces times box area on each side,
+// over 16 bins of the faces' centres per axis) is least, and stays a leaf
+// when no split is cheaper than testing its faces; the depth is bounded.
+constexpr uint32_t kTreeLeafFaces = 2;
+constexpr uint32_t kTreeMaxLeafFaces = 16;
 constexpr uint32_t kTreeDepth = 48;
+constexpr uint32_t kTreeBins = 16;
 
 inline float Centre(const CAaBspFaceBox& b, uint32_t k) {
     float c = 0.5f * (b.lo[k] + b.hi[k]);
     return std::isfinite(c) ? c : 0.0f;  // an unbounded box sorts at the middle
 }
 
+struct TreeBounds {
+    float lo[3] = {INFINITY, INFINITY, INFINITY};
+    float hi[3] = {-INFINITY, -INFINITY, -INFINITY};
+
+    void Add(const float blo[3], const float bhi[3]) {
+        for (uint32_t k = 0; k < 3; ++k) {
+            lo[k] = blo[k] < lo[k] ? blo[k] : lo[k];
+            hi[k] = bhi[k] > hi[k] ? bhi[k] : hi[k];
+        }
+    }
+    // Half the surface area; an unbounded box costs as much as any.
+    float Area() const {
+        float dx = hi[0] - lo[0], dy = hi[1] - lo[1], dz = hi[2] - lo[2];
+        if (!(dx >= 0.0f && dy >= 0.0f && dz >= 0.0f)) {
+            return 0.0f;
+        }
+        float a = dx * dy + dy * dz + dz * dx;
+        return std::isfinite(a) ? a : 3.4e38f;
+    }
+};
+
+// The best split of the faces [first, first + count): its axis and the
+// bin boundary; false when testing the faces costs less than any split.
+bool ChooseSplit(const CMapObjGroup& g, uint32_t first, uint32_t count, const TreeBounds& box,
+                 uint32_t& axis, float& at) {
+    TreeBounds centres;
+    for (uint32_t i = first; i < first + count; ++i) {
+        float c[3];
+        for (uint32_t k = 0; k < 3; ++k) c[k] = Centre(g.bspFaceTreeBoxes[i], k);
+        centres.Add(c, c);
+    }
+    float best = float(count) * box.Area();  // the leaf's cost
+    bool found = false;
+    for (uint32_t k = 0; k < 3; ++k) {
+        const float lo = centres.lo[k], extent = centres.hi[k] - centres.lo[k];
+        if (!(extent > 0.0f)) {
+            continue;
+        }
+        TreeBounds bins[kTreeBins];
+        uint32_t counts[kTreeBins] = {};
+        const float scale = float(kTreeBins) / extent;
+        for (uint32_t i = first; i < first + count; ++i) {
+            const CAaBspFaceBox& b = g.bspFaceTreeBoxes[i];
+            uint32_t bin = std::min(kTreeBins - 1, uint32_t(std::max(0.0f, (Centre(b, k) - lo) * scale)));
+            bins[bin].Add(b.lo, b.hi);
+            ++counts[bin];
+        }
+        float rightArea[kTreeBins];
+        uint32_t rightCount[kTreeBins];
+        TreeBounds right;
+        uint32_t n = 0;
+        for (uint32_t j = kTreeBins; j-- > 1;) {
+            right.Add(bins[j].lo, bins[j].hi);
+            n += counts[j];
+            rightArea[j] = right.Area();
+            rightCount[j] = n;
+        }
+        TreeBounds left;
+        n = 0;
+        for (uint32_t j = 1; j < kTreeBins; ++j) {
+            left.Add(bins[j - 1].lo, bins[j - 1].hi);
+            n += counts[j - 1];
+            if (n == 0 || rightCount[j] == 0) {
+                continue;
+            }
+            float cost = float(n) * left.Area() + float(rightCount[j]) * rightArea[j];
+            if (cost < best) {
+                best = cost;
+                axis = k;
+                at = lo + float(j) / scale;
+                found = true;
+            }
+        }
+    }
+    return found;
+}
+
 uint32_t BuildTree(CMapObjGroup& g, uint32_t first, uint32_t count, uint32_t depth) {
     const uint32_t at = uint32_t(g.bspFaceTree.size());
-    CAaBspFaceTreeNode node;
-    float clo[3], chi[3];
-    for (uint32_t k = 0; k < 3; ++k) {
-        node.lo[k] = INFINITY;
-        node.hi[k] = -INFINITY;
-        clo[k] = INFINITY;
-        chi[k] = -INFINITY;
-    }
+    TreeBounds box;
     for (uint32_t i = first; i < first + count; ++i) {
-        const CAaBspFaceBox& b = g.bspFaceTreeBoxes[i];
-        for (uint32_t k = 0; k < 3; ++k) {
-            node.lo[k] = b.lo[k] < node.lo[k] ? b.lo[k] : node.lo[k];
-            node.hi[k] = b.hi[k] > node.hi[k] ? b.hi[k] : node.hi[k];
-            float c = Centre(b, k);
-            clo[k] = c < clo[k] ? c : clo[k];
-            chi[k] = c > chi[k] ? c : chi[k];
-        }
+        box.Add(g.bspFaceTreeBoxes[i].lo, g.bspFaceTreeBoxes[i].hi);
+    }
+    CAaBspFaceTreeNode node;
+    for (uint32_t k = 0; k < 3; ++k) {
+        node.lo[k] = box.lo[k];
+        node.hi[k] = box.hi[k];
     }
     node.first = first;
     node.count = count;
@@ -189,16 +260,24 @@ uint32_t BuildTree(CMapObjGroup& g, uint32_t first, uint32_t count, uint32_t dep
         return at;
     }
     uint32_t axis = 0;
-    for (uint32_t k = 1; k < 3; ++k) {
-        if (chi[k] - clo[k] > chi[axis] - clo[axis]) {
-            axis = k;
-        }
-    }
-    const uint32_t half = count / 2;
+    float plane = 0.0f;
+    uint32_t half = 0;
     auto begin = g.bspFaceTreeBoxes.begin() + first;
-    std::nth_element(begin, begin + half, begin + count, [axis](const CAaBspFaceBox& a, const CAaBspFaceBox& b) {
-        return Centre(a, axis) < Centre(b, axis);
-    });
+    if (ChooseSplit(g, first, count, box, axis, plane)) {
+        auto mid = std::partition(begin, begin + count,
+                                  [axis, plane](const CAaBspFaceBox& b) { return Centre(b, axis) < plane; });
+        half = uint32_t(mid - begin);
+    }
+    if (half == 0 || half == count) {
+        if (count <= kTreeMaxLeafFaces) {
+            return at;
+        }
+        // No useful split of many faces: halve them at the median.
+        half = count / 2;
+        std::nth_element(begin, begin + half, begin + count, [](const CAaBspFaceBox& a, const CAaBspFaceBox& b) {
+            return Centre(a, 0) < Centre(b, 0);
+        });
+    }
     BuildTree(g, first, half, depth + 1);
     const uint32_t right = BuildTree(g, first + half, count - half, depth + 1);
     g.bspFaceTree[at].first = right;
@@ -272,28 +351,28 @@ const CAaBspFaceBox* FaceBoxes(CMapObjGroup& g) {
     return g.bspFaceBoxes.data();
 }
 
+// The ray as the tree walk reads it: its origin, the reciprocal of each
+// direction component (of a tiny one in place of 0, so that the slab of an
+// axis the ray runs parallel to is entered everywhere or nowhere) and which
+// components are negative.
+struct TreeRay {
+    float    o[3];
+    float    inv[3];
+    uint32_t neg[3];
+};
+
 // Where the ray enters the node's box grown by `grow`, within the query's
 // reach (from -grow to maxDist + grow); INFINITY when it does not.
-inline float TreeEntry(const SegmentQuery& q, const CAaBspFaceTreeNode& n, const float inv[3], float grow) {
+inline float TreeEntry(const TreeRay& r, const CAaBspFaceTreeNode& n, float grow, float reach) {
     float near = -grow;
-    float far = q.maxDist + grow;
+    float far = reach + grow;
     for (uint32_t k = 0; k < 3; ++k) {
-        const float o = Axis(q.ray.origin, k);
         const float lo = n.lo[k] - grow;
         const float hi = n.hi[k] + grow;
-        if (Axis(q.ray.dir, k) == 0.0f) {
-            if (o < lo || o > hi) {
-                return INFINITY;
-            }
-            continue;
-        }
-        float t0 = (lo - o) * inv[k];
-        float t1 = (hi - o) * inv[k];
-        if (t0 > t1) {
-            std::swap(t0, t1);
-        }
-        near = t0 > near ? t0 : near;
-        far = t1 < far ? t1 : far;
+        const float a = ((r.neg[k] ? hi : lo) - r.o[k]) * r.inv[k];
+        const float b = ((r.neg[k] ? lo : hi) - r.o[k]) * r.inv[k];
+        near = a > near ? a : near;
+        far = b < far ? b : far;
     }
     return near <= far ? near : INFINITY;
 }
@@ -327,10 +406,12 @@ void SegmentTreeWalk(SegmentQuery& q) {
     if (tree.empty()) {
         return;
     }
-    float inv[3];
+    TreeRay ray;
     for (uint32_t k = 0; k < 3; ++k) {
         const float d = Axis(q.ray.dir, k);
-        inv[k] = d != 0.0f ? 1.0f / d : 0.0f;
+        ray.o[k] = Axis(q.ray.origin, k);
+        ray.inv[k] = 1.0f / (d != 0.0f ? d : 1e-30f);
+        ray.neg[k] = d < 0.0f ? 1 : 0;
     }
     struct Pending {
         uint32_t node;
@@ -339,7 +420,7 @@ void SegmentTreeWalk(SegmentQuery& q) {
     Pending stack[kTreeDepth + 2];
     uint32_t depth = 0;
     uint32_t index = 0;
-    if (TreeEntry(q, tree[0], inv, 2.0f * q.margin) == INFINITY) {
+    if (TreeEntry(ray, tree[0], 2.0f * q.margin, q.maxDist) == INFINITY) {
         return;
     }
     for (;;) {
@@ -349,8 +430,8 @@ void SegmentTreeWalk(SegmentQuery& q) {
         } else {
             const float grow = 2.0f * q.margin;
             const uint32_t a = index + 1, b = node.first;
-            const float ea = TreeEntry(q, tree[a], inv, grow);
-            const float eb = TreeEntry(q, tree[b], inv, grow);
+            const float ea = TreeEntry(ray, tree[a], grow, q.maxDist);
+            const float eb = TreeEntry(ray, tree[b], grow, q.maxDist);
             if (ea != INFINITY && eb != INFINITY) {
                 const bool aFirst = ea <= eb;
                 stack[depth++] = Pending{aFirst ? b : a, aFirst ? eb : ea};
