@@ -2,15 +2,18 @@
 // box and a frustum (every face that touches the volume). Each face tested
 // in one group query is marked with bit 0x80 of its polygon flags and listed
 // in BspQuery::testFaces, so a face listed by several leaves is tested once;
-// BspClearMarks takes the marks off again from that list. The segment walk
-// reads a leaf's faces through the group's face list bounds (made from the
-// loaded data on first use) and passes over those out of the ray's reach
-// before any per-face record is read.
+// BspClearMarks takes the marks off again from that list. For data the
+// loader stamped, the segment query walks a tree over the bounds of the
+// group's distinct BSP faces instead (made from the loaded data on first
+// use), nearest boxes first, and stops at boxes beyond the nearest hit.
 //
 // The reader guarantees a proper tree of bounded depth whose face lists and
 // vertex indices lie inside the group's arrays, so the walks index freely.
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "map/AaBspDigest.h"
 #include "map/CMapObj.h"
@@ -47,7 +50,7 @@ struct SegmentQuery {
     CMapObjGroup* group;
     CAaBox        whole;  // the box of the whole segment
     CAaBox        reach;  // where a hit nearer than maxDist can lie, with a margin
-    const CAaBspFaceBox* faceBoxes;  // the face lists' bounds, null: none
+    const CAaBspFaceBox* faceBoxes;  // the face lists' bounds, null: none (no tree)
     C3Vector      reachEnd;    // the ray's point at maxDist
     float         planeSlack;  // the plane distance within which a triangle is tested
     float         margin;      // the reach box's margin
@@ -148,8 +151,165 @@ void SegmentHit(SegmentQuery& q, uint16_t face, const C3Vector& a, const C3Vecto
     }
 }
 
-// The group's face list bounds, made again when the group's data was
-// replaced; null for data the loader did not stamp (nothing says when such
+// The tree over the distinct faces of the face list. Each node splits its
+// faces where the surface-area cost (faces times box area on each side,
+// over 16 bins of the faces' centres per axis) is least, and stays a leaf
+// when no split is cheaper than testing its faces; the depth is bounded.
+constexpr uint32_t kTreeLeafFaces = 2;
+constexpr uint32_t kTreeMaxLeafFaces = 16;
+constexpr uint32_t kTreeDepth = 48;
+constexpr uint32_t kTreeBins = 16;
+
+inline float Centre(const CAaBspFaceBox& b, uint32_t k) {
+    float c = 0.5f * (b.lo[k] + b.hi[k]);
+    return std::isfinite(c) ? c : 0.0f;  // an unbounded box sorts at the middle
+}
+
+struct TreeBounds {
+    float lo[3] = {INFINITY, INFINITY, INFINITY};
+    float hi[3] = {-INFINITY, -INFINITY, -INFINITY};
+
+    void Add(const float blo[3], const float bhi[3]) {
+        for (uint32_t k = 0; k < 3; ++k) {
+            lo[k] = blo[k] < lo[k] ? blo[k] : lo[k];
+            hi[k] = bhi[k] > hi[k] ? bhi[k] : hi[k];
+        }
+    }
+    // Half the surface area; an unbounded box costs as much as any.
+    float Area() const {
+        float dx = hi[0] - lo[0], dy = hi[1] - lo[1], dz = hi[2] - lo[2];
+        if (!(dx >= 0.0f && dy >= 0.0f && dz >= 0.0f)) {
+            return 0.0f;
+        }
+        float a = dx * dy + dy * dz + dz * dx;
+        return std::isfinite(a) ? a : 3.4e38f;
+    }
+};
+
+// The best split of the faces [first, first + count): its axis and the
+// bin boundary; false when testing the faces costs less than any split.
+bool ChooseSplit(const CMapObjGroup& g, uint32_t first, uint32_t count, const TreeBounds& box,
+                 uint32_t& axis, float& at) {
+    TreeBounds centres;
+    for (uint32_t i = first; i < first + count; ++i) {
+        float c[3];
+        for (uint32_t k = 0; k < 3; ++k) c[k] = Centre(g.bspFaceTreeBoxes[i], k);
+        centres.Add(c, c);
+    }
+    float best = float(count) * box.Area();  // the leaf's cost
+    bool found = false;
+    for (uint32_t k = 0; k < 3; ++k) {
+        const float lo = centres.lo[k], extent = centres.hi[k] - centres.lo[k];
+        if (!(extent > 0.0f)) {
+            continue;
+        }
+        TreeBounds bins[kTreeBins];
+        uint32_t counts[kTreeBins] = {};
+        const float scale = float(kTreeBins) / extent;
+        for (uint32_t i = first; i < first + count; ++i) {
+            const CAaBspFaceBox& b = g.bspFaceTreeBoxes[i];
+            uint32_t bin = std::min(kTreeBins - 1, uint32_t(std::max(0.0f, (Centre(b, k) - lo) * scale)));
+            bins[bin].Add(b.lo, b.hi);
+            ++counts[bin];
+        }
+        float rightArea[kTreeBins];
+        uint32_t rightCount[kTreeBins];
+        TreeBounds right;
+        uint32_t n = 0;
+        for (uint32_t j = kTreeBins; j-- > 1;) {
+            right.Add(bins[j].lo, bins[j].hi);
+            n += counts[j];
+            rightArea[j] = right.Area();
+            rightCount[j] = n;
+        }
+        TreeBounds left;
+        n = 0;
+        for (uint32_t j = 1; j < kTreeBins; ++j) {
+            left.Add(bins[j - 1].lo, bins[j - 1].hi);
+            n += counts[j - 1];
+            if (n == 0 || rightCount[j] == 0) {
+                continue;
+            }
+            float cost = float(n) * left.Area() + float(rightCount[j]) * rightArea[j];
+            if (cost < best) {
+                best = cost;
+                axis = k;
+                at = lo + float(j) / scale;
+                found = true;
+            }
+        }
+    }
+    return found;
+}
+
+uint32_t BuildTree(CMapObjGroup& g, uint32_t first, uint32_t count, uint32_t depth) {
+    const uint32_t at = uint32_t(g.bspFaceTree.size());
+    TreeBounds box;
+    for (uint32_t i = first; i < first + count; ++i) {
+        box.Add(g.bspFaceTreeBoxes[i].lo, g.bspFaceTreeBoxes[i].hi);
+    }
+    CAaBspFaceTreeNode node;
+    for (uint32_t k = 0; k < 3; ++k) {
+        node.lo[k] = box.lo[k];
+        node.hi[k] = box.hi[k];
+    }
+    node.first = first;
+    node.count = count;
+    g.bspFaceTree.push_back(node);
+    if (count <= kTreeLeafFaces || depth >= kTreeDepth) {
+        return at;
+    }
+    uint32_t axis = 0;
+    float plane = 0.0f;
+    uint32_t half = 0;
+    auto begin = g.bspFaceTreeBoxes.begin() + first;
+    if (ChooseSplit(g, first, count, box, axis, plane)) {
+        auto mid = std::partition(begin, begin + count,
+                                  [axis, plane](const CAaBspFaceBox& b) { return Centre(b, axis) < plane; });
+        half = uint32_t(mid - begin);
+    }
+    if (half == 0 || half == count) {
+        if (count <= kTreeMaxLeafFaces) {
+            return at;
+        }
+        // No useful split of many faces: halve them at the median.
+        half = count / 2;
+        std::nth_element(begin, begin + half, begin + count, [](const CAaBspFaceBox& a, const CAaBspFaceBox& b) {
+            return Centre(a, 0) < Centre(b, 0);
+        });
+    }
+    BuildTree(g, first, half, depth + 1);
+    const uint32_t right = BuildTree(g, first + half, count - half, depth + 1);
+    g.bspFaceTree[at].first = right;
+    g.bspFaceTree[at].count = 0;
+    return at;
+}
+
+// Each face of the face list once, the tree over them and their corners.
+void MakeFaceTree(CMapObjGroup& g) {
+    std::vector<bool> seen(g.polyList.size());
+    g.bspFaceTreeBoxes.clear();
+    for (const CAaBspFaceBox& b : g.bspFaceBoxes) {
+        if (!seen[b.face]) {
+            seen[b.face] = true;
+            g.bspFaceTreeBoxes.push_back(b);
+        }
+    }
+    g.bspFaceTree.clear();
+    if (!g.bspFaceTreeBoxes.empty()) {
+        BuildTree(g, 0, uint32_t(g.bspFaceTreeBoxes.size()), 0);
+    }
+    g.bspFaceTreeTris.resize(3 * g.bspFaceTreeBoxes.size());
+    for (size_t i = 0; i < g.bspFaceTreeBoxes.size(); ++i) {
+        const uint16_t* idx = &g.indices[3 * g.bspFaceTreeBoxes[i].face];
+        for (uint32_t k = 0; k < 3; ++k) {
+            g.bspFaceTreeTris[3 * i + k] = g.vertices[idx[k]];
+        }
+    }
+}
+
+// The group's face list bounds and the tree over them, made again when the
+// group's data was replaced; null for data the loader did not stamp (nothing says when such
 // data changes), whose triangles are then read through the indices. A
 // triangle with a coordinate that is not a number gets an unbounded box, so
 // it always goes on to the facet test as before.
@@ -185,32 +345,115 @@ const CAaBspFaceBox* FaceBoxes(CMapObjGroup& g) {
             }
             box.face = face;
         }
+        MakeFaceTree(g);
         g.bspFaceBoxesStamp = g.dataStamp;
     }
     return g.bspFaceBoxes.data();
 }
 
-// A leaf's faces by their bounds. A triangle out of reach (its box wholly
-// beyond one face of the reach box, so all three vertices are) is passed
-// over before its face's flags are read: it stays out of reach for the rest
-// of the query (the reach only shrinks), so it is never tested.
-void SegmentLeafBoxes(SegmentQuery& q, const CAaBspNode& node) {
+// The ray as the tree walk reads it: its origin, the reciprocal of each
+// direction component (of a tiny one in place of 0, so that the slab of an
+// axis the ray runs parallel to is entered everywhere or nowhere) and which
+// components are negative.
+struct TreeRay {
+    float    o[3];
+    float    inv[3];
+    uint32_t neg[3];
+};
+
+// Where the ray enters the node's box grown by `grow`, within the query's
+// reach (from -grow to maxDist + grow); INFINITY when it does not.
+inline float TreeEntry(const TreeRay& r, const CAaBspFaceTreeNode& n, float grow, float reach) {
+    float near = -grow;
+    float far = reach + grow;
+    for (uint32_t k = 0; k < 3; ++k) {
+        const float lo = n.lo[k] - grow;
+        const float hi = n.hi[k] + grow;
+        const float a = ((r.neg[k] ? hi : lo) - r.o[k]) * r.inv[k];
+        const float b = ((r.neg[k] ? lo : hi) - r.o[k]) * r.inv[k];
+        near = a > near ? a : near;
+        far = b < far ? b : far;
+    }
+    return near <= far ? near : INFINITY;
+}
+
+// A leaf's faces. A triangle out of reach (its box wholly beyond one face of
+// the reach box, so all three vertices are) is passed over before its
+// face's flags are read.
+void SegmentTreeLeaf(SegmentQuery& q, const CAaBspFaceTreeNode& node) {
     CMapObjGroup& g = *q.group;
-    const CAaBspFaceBox* boxes = q.faceBoxes + node.faceStart;
-    for (uint32_t i = 0; i < node.nFaces; ++i) {
-        const CAaBspFaceBox& fb = boxes[i];
+    for (uint32_t i = node.first; i < node.first + node.count; ++i) {
+        const CAaBspFaceBox& fb = g.bspFaceTreeBoxes[i];
         const CAaBox& r = q.reach;
         if ((fb.hi[0] < r.b.x) | (fb.lo[0] > r.t.x) | (fb.hi[1] < r.b.y) | (fb.lo[1] > r.t.y) |
             (fb.hi[2] < r.b.z) | (fb.lo[2] > r.t.z)) {
             continue;
         }
         const uint16_t face = uint16_t(fb.face);
-        if (Excluded(g, face, q.mask) || BspQuery::testFaceSub >= BspQuery::MAX_FACES) {
+        if (Excluded(g, face, q.mask)) {
             continue;
         }
-        MarkTested(g, face);
-        const uint16_t* idx = &g.indices[3 * face];
-        SegmentHit(q, face, g.vertices[idx[0]], g.vertices[idx[1]], g.vertices[idx[2]]);
+        const C3Vector* tri = &g.bspFaceTreeTris[3 * i];
+        SegmentHit(q, face, tri[0], tri[1], tri[2]);
+    }
+}
+
+// The faces along the ray, nearest boxes first: a box the ray enters beyond
+// the nearest hit so far (with the margin the facet test's tolerances need,
+// twice over for rounding) holds no nearer hit and is passed over.
+void SegmentTreeWalk(SegmentQuery& q) {
+    const std::vector<CAaBspFaceTreeNode>& tree = q.group->bspFaceTree;
+    if (tree.empty()) {
+        return;
+    }
+    TreeRay ray;
+    for (uint32_t k = 0; k < 3; ++k) {
+        const float d = Axis(q.ray.dir, k);
+        ray.o[k] = Axis(q.ray.origin, k);
+        ray.inv[k] = 1.0f / (d != 0.0f ? d : 1e-30f);
+        ray.neg[k] = d < 0.0f ? 1 : 0;
+    }
+    struct Pending {
+        uint32_t node;
+        float    entry;
+    };
+    Pending stack[kTreeDepth + 2];
+    uint32_t depth = 0;
+    uint32_t index = 0;
+    if (TreeEntry(ray, tree[0], 2.0f * q.margin, q.maxDist) == INFINITY) {
+        return;
+    }
+    for (;;) {
+        const CAaBspFaceTreeNode& node = tree[index];
+        if (node.count != 0) {
+            SegmentTreeLeaf(q, node);
+        } else {
+            const float grow = 2.0f * q.margin;
+            const uint32_t a = index + 1, b = node.first;
+            const float ea = TreeEntry(ray, tree[a], grow, q.maxDist);
+            const float eb = TreeEntry(ray, tree[b], grow, q.maxDist);
+            if (ea != INFINITY && eb != INFINITY) {
+                const bool aFirst = ea <= eb;
+                stack[depth++] = Pending{aFirst ? b : a, aFirst ? eb : ea};
+                index = aFirst ? a : b;
+                continue;
+            }
+            if (ea != INFINITY || eb != INFINITY) {
+                index = ea != INFINITY ? a : b;
+                continue;
+            }
+        }
+        // The next pending box still within reach.
+        for (;;) {
+            if (depth == 0) {
+                return;
+            }
+            const Pending& p = stack[--depth];
+            if (p.entry <= q.maxDist + 2.0f * q.margin) {
+                index = p.node;
+                break;
+            }
+        }
     }
 }
 
@@ -279,10 +522,6 @@ void SegmentWalk(SegmentQuery& q, uint16_t index, const WalkPoint& s, const Walk
     const CAaBspNode& node = bsp.nodes[index];
     if (node.flags & CAaBspNode::Flag_Leaf) {
         if (SegmentLeafCached(q, node)) {
-            return;
-        }
-        if (q.faceBoxes) {
-            SegmentLeafBoxes(q, node);
             return;
         }
         for (uint32_t i = 0; i < node.nFaces; ++i) {
@@ -473,6 +712,10 @@ void BspQuerySegment(CMapObjGroup& group, const C3Segment& seg, float& t, uint32
     q.whole = CAaBox(C3Vector::Min(seg.start, seg.end), C3Vector::Max(seg.start, seg.end));
     SetReach(q);
     q.faceBoxes = FaceBoxes(group);
+    if (q.faceBoxes) {
+        SegmentTreeWalk(q);
+        return;
+    }
     const CAaBox& root = group.bsp.box;
     const WalkPoint s{{seg.start.x, seg.start.y, seg.start.z}};
     const WalkPoint e{{seg.end.x, seg.end.y, seg.end.z}};

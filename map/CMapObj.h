@@ -178,6 +178,17 @@ struct CAaBspFaceBox {
     uint32_t face;
 };
 
+// A node of the tree over a group's distinct BSP faces that segment queries
+// walk front to back: the box of its faces; a leaf (count > 0) holds the
+// faces first..first + count - 1 of the tree's face boxes, an inner node
+// its two children at this node + 1 and at `first`.
+struct CAaBspFaceTreeNode {
+    float    lo[3];
+    float    hi[3];
+    uint32_t first;
+    uint32_t count;
+};
+
 // One vertex of a group liquid: either two signed 16-bit texture coordinates
 // (units of 1/256) or four bytes read by the renderer (byte 0 the depth),
 // then the height.
@@ -311,6 +322,9 @@ public:
     CAaBsp                           bsp;
     std::vector<CAaBspFaceBox>       bspFaceBoxes;           // made by the first segment query
     uint32_t                         bspFaceBoxesStamp = 0;  // the dataStamp they were made from
+    std::vector<CAaBspFaceTreeNode>  bspFaceTree;            // made with bspFaceBoxes
+    std::vector<CAaBspFaceBox>       bspFaceTreeBoxes;       // each distinct face once, in tree order
+    std::vector<NVeltrax::C3Vector>  bspFaceTreeTris;        // their corners, three per face
 
     // liquid
     NVeltrax::C2iVector              liquidVerts;

@@ -56,22 +56,6 @@ void RampFill(EGxTexCommand cmd, uint32_t, uint32_t, uint32_t, uint32_t, void*, 
     }
 }
 
-// The next chunk of the tag after `from`: its payload offset and size.
-bool Seek(const uint8_t* data, uint32_t size, uint32_t from, const char* tag, uint32_t& at, uint32_t& len) {
-    uint32_t p = from;
-    while (p <= size && size - p >= 8) {
-        uint32_t chunkSize = QLoadU32(data + p + 4);
-        if (chunkSize > size - p - 8) return false;
-        if (std::memcmp(data + p, tag, 4) == 0) {
-            at = p + 8;
-            len = chunkSize;
-            return true;
-        }
-        p += 8 + chunkSize;
-    }
-    return false;
-}
-
 // A signed real in [-1, 1] from the seed: mantissa bits under exponent 0.
 float SignedReal(CRndSeed& seed) {
     uint32_t r = seed.Next();
@@ -217,26 +201,29 @@ bool CDetailDoodad::ParseModel(const uint8_t* data, uint32_t size, std::string& 
         error = "not a model file";
         return false;
     }
-    uint32_t texs = 0, texsSize = 0;
-    if (!Seek(data, size, 4, "TEXS", texs, texsSize) || texsSize != kTexsSize) {
+    // Model files spell their tags in file order.
+    MapChunkCursor cursor(data, size);
+    cursor.Seek(4);
+    MapChunkRef texs;
+    if (!cursor.Find(QFourCCLE("TEXS"), texs) || texs.size != kTexsSize) {
         error = "no single texture";
         return false;
     }
-    const char* name = reinterpret_cast<const char*>(data + texs + 4);
+    const char* name = reinterpret_cast<const char*>(texs.data + 4);
     size_t nameLen = strnlen(name, 260);
     if (nameLen == 0 || nameLen >= 260) {
         error = "bad texture name";
         return false;
     }
     texture.assign(name, nameLen);
-    uint32_t geos = 0, geosSize = 0;
-    if (!Seek(data, size, texs + texsSize, "GEOS", geos, geosSize)) {
+    MapChunkRef geos;
+    if (!cursor.Find(QFourCCLE("GEOS"), geos)) {
         error = "no geometry";
         return false;
     }
     // Offsets count from the chunk's size field.
-    const uint8_t* g = data + geos - 4;
-    const uint32_t avail = geosSize + 4;
+    const uint8_t* g = geos.data - 4;
+    const uint32_t avail = geos.size + 4;
     if (avail < 72 || QLoadU32(g + 4) != 1 || QLoadU32(g + 52) != 1) {
         error = "not one geoset";
         return false;

@@ -84,13 +84,15 @@ bool Usable(const CGxPixelShader* shader) {
 // Reads one chunk header and checks its tag; false at the end of the file or
 // on another tag.
 bool ReadChunkHeader(QFile* file, uint32_t tag, uint32_t* size) {
-    uint8_t head[8];
+    uint8_t head[MAP_CHUNK_HEADER];
     uint32_t got = 0;
-    if (!QFile::Read(file, head, 8, &got, nullptr, nullptr) || got != 8) {
+    MapChunkRef chunk;
+    if (!QFile::Read(file, head, sizeof head, &got, nullptr, nullptr) ||
+        !MapChunkCursor(head, got).At(0, chunk)) {
         return false;
     }
-    *size = QLoadU32(head + 4);
-    return QLoadU32(head) == tag;
+    *size = chunk.size;
+    return chunk.tag == tag;
 }
 
 bool ReadExact(QFile* file, void* buffer, uint32_t bytes) {

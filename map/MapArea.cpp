@@ -20,25 +20,22 @@ QCritSect s_mapCritSect;
 // be `tag` and its payload must fit. Gives the payload and its size.
 bool FindChunk(const CMapArea& area, uint32_t offset, uint32_t tag, uint8_t** payload,
                uint32_t* size) {
-    MapSpan span{area.rawAreaData, area.rawSize};
-    if (!span.Has(offset, MAP_CHUNK_HEADER)) {
+    MapChunkRef chunk;
+    if (!MapChunkCursor(area.rawAreaData, area.rawSize).At(offset, chunk)) {
         CMap::ReportDataError(area.path, "chunk offset 0x%X lies outside the file", offset);
         return false;
     }
-    uint32_t found = QLoadU32(area.rawAreaData + offset);
-    uint32_t bytes = QLoadU32(area.rawAreaData + offset + 4);
-    if (found != tag) {
-        CMap::ReportDataError(area.path, "expected chunk %c%c%c%c at 0x%X", char(tag >> 24),
-                              char(tag >> 16), char(tag >> 8), char(tag), offset);
+    if (chunk.tag != tag) {
+        CMap::ReportDataError(area.path, "expected chunk %s at 0x%X", MapTagText(tag).text, offset);
         return false;
     }
-    if (!span.Has(offset + MAP_CHUNK_HEADER, bytes)) {
-        CMap::ReportDataError(area.path, "chunk %c%c%c%c of %u bytes runs past the file end",
-                              char(tag >> 24), char(tag >> 16), char(tag >> 8), char(tag), bytes);
+    if (!chunk.Whole()) {
+        CMap::ReportDataError(area.path, "chunk %s of %u bytes runs past the file end",
+                              MapTagText(tag).text, chunk.size);
         return false;
     }
     *payload = area.rawAreaData + offset + MAP_CHUNK_HEADER;
-    *size = bytes;
+    *size = chunk.size;
     return true;
 }
 
@@ -176,18 +173,17 @@ bool CMapArea::Create() {
     QASSERT(CMap::bActive);
     QASSERT(rawAreaData);
     CMap::areaInfo[index].asyncObject = nullptr;
-    MapSpan span{rawAreaData, rawSize};
     failed = true;
-    if (!span.Has(0, MAP_CHUNK_HEADER) || QLoadU32(rawAreaData) != MapTags::MVER) {
+    MapChunkRef mver;
+    if (!MapChunkCursor(rawAreaData, rawSize).At(0, mver) || mver.tag != MapTags::MVER) {
         CMap::ReportDataError(path, "the tile file does not start with MVER");
         return false;
     }
-    uint32_t mverSize = QLoadU32(rawAreaData + 4);
-    if (!span.Has(MAP_CHUNK_HEADER, mverSize)) {
+    if (!mver.Whole()) {
         CMap::ReportDataError(path, "MVER runs past the file end");
         return false;
     }
-    uint32_t mhdrAt = MAP_CHUNK_HEADER + mverSize;
+    uint32_t mhdrAt = MAP_CHUNK_HEADER + mver.size;
     uint8_t* mhdr = nullptr;
     uint32_t mhdrSize = 0;
     if (!FindChunk(*this, mhdrAt, MapTags::MHDR, &mhdr, &mhdrSize)) {

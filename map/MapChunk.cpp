@@ -66,8 +66,9 @@ void CMapChunk::SelectLights(int) {
 /// Locates the header and the sub-chunks inside the avail bytes at data.
 bool CMapChunk::CreatePtrs(uint32_t avail, int /*swap*/) {
     const char* file = AreaPath(this);
-    MapSpan span{data, avail};
-    if (!span.Has(0, MAP_CHUNK_HEADER + SMCHUNK_SIZE) || QLoadU32(data) != MapTags::MCNK) {
+    const MapChunkCursor cursor(data, avail);
+    MapChunkRef mcnk;
+    if (!cursor.At(0, mcnk) || mcnk.tag != MapTags::MCNK || mcnk.room < SMCHUNK_SIZE) {
         CMap::ReportDataError(file, "chunk %u: no MCNK chunk with its 128-byte header", tileIndex);
         return false;
     }
@@ -107,23 +108,20 @@ bool CMapChunk::CreatePtrs(uint32_t avail, int /*swap*/) {
     };
     for (const Sub& sub : subs) {
         uint32_t ofs = QLoadU32(h + sub.ofsField);
-        if (!span.Has(ofs, MAP_CHUNK_HEADER) || QLoadU32(data + ofs) != sub.tag) {
-            CMap::ReportDataError(file, "chunk %u: sub-chunk %c%c%c%c missing at 0x%X", tileIndex,
-                                  char(sub.tag >> 24), char(sub.tag >> 16), char(sub.tag >> 8),
-                                  char(sub.tag), ofs);
+        MapChunkRef chunk;
+        if (!cursor.At(ofs, chunk) || chunk.tag != sub.tag) {
+            CMap::ReportDataError(file, "chunk %u: sub-chunk %s missing at 0x%X", tileIndex,
+                                  MapTagText(sub.tag).text, ofs);
             return false;
         }
         // What the sub-chunk may hold: its own size, bounded by the chunk.
-        uint32_t room = avail - ofs - MAP_CHUNK_HEADER;
-        uint32_t size = QLoadU32(data + ofs + 4);
-        uint32_t have = size < room ? size : room;
+        uint32_t have = chunk.Avail();
         if (have < sub.need) {
-            CMap::ReportDataError(file, "chunk %u: sub-chunk %c%c%c%c holds %u bytes of %u",
-                                  tileIndex, char(sub.tag >> 24), char(sub.tag >> 16),
-                                  char(sub.tag >> 8), char(sub.tag), have, sub.need);
+            CMap::ReportDataError(file, "chunk %u: sub-chunk %s holds %u bytes of %u", tileIndex,
+                                  MapTagText(sub.tag).text, have, sub.need);
             return false;
         }
-        *sub.out = data + ofs + MAP_CHUNK_HEADER;
+        *sub.out = chunk.data;
         *sub.outAvail = have;
     }
     nLayers = 0;
@@ -375,9 +373,7 @@ void CMapChunk::Update() {
         }
     }
     const CAaBox& fb = view.camFrustumBounds;
-    bool overlaps = aaBox.b.x <= fb.t.x && aaBox.t.x >= fb.b.x && aaBox.b.y <= fb.t.y &&
-                    aaBox.t.y >= fb.b.y && aaBox.b.z <= fb.t.z && aaBox.t.z >= fb.b.z;
-    if (overlaps) {
+    if (aaBox.Overlaps(fb)) {
         idleTime = 0.0f;
         MapSceneFuncs().AddMapChunk(this,
                                     view.camPlaneXY.DistSigned(cornerPos[view.chunkFarCornerIndex & 3]));
@@ -400,9 +396,7 @@ void CMapChunk::Update() {
         if (liquid->vtxBuf != nullptr && liquid->idleTime > 5.0f) {
             liquid->FreeGxBuf();
         }
-        CAaBox lb = liquid->GetAaBox();
-        if (lb.b.x <= fb.t.x && lb.t.x >= fb.b.x && lb.b.y <= fb.t.y && lb.t.y >= fb.b.y &&
-            lb.b.z <= fb.t.z && lb.t.z >= fb.b.z) {
+        if (liquid->GetAaBox().Overlaps(fb)) {
             MapSceneFuncs().AddChunkLiquid(liquid, i);
         }
     }

@@ -38,6 +38,114 @@ constexpr uint32_t MAOF = QFourCC("MAOF");
 constexpr uint32_t MARE = QFourCC("MARE");
 }  // namespace MapTags
 
+// One chunk of a file image: its tag, the payload size its header declares,
+// the offset of its header, and how many bytes of the image follow the
+// header (`room`). A chunk is whole when its payload fits the image.
+struct MapChunkRef {
+    uint32_t       tag = 0;
+    uint32_t       size = 0;
+    uint32_t       offset = 0;
+    const uint8_t* data = nullptr;
+    uint32_t       room = 0;
+
+    bool           Whole() const { return size <= room; }
+    // The payload bytes the image holds: the declared size, cut at its end.
+    uint32_t       Avail() const { return size < room ? size : room; }
+};
+
+// How the chunk expected at the cursor was found.
+enum MAPCHUNKFOUND {
+    MAPCHUNK_FOUND,      // the tag asked for, whole
+    MAPCHUNK_END,        // no chunk header left in the image
+    MAPCHUNK_OTHER_TAG,  // a header of another tag
+    MAPCHUNK_OVERRUN,    // the tag asked for, its payload past the image end
+};
+
+// The one walk over the chunks of a map file image (tag and size, both
+// little-endian words, then the payload). Tile files name their chunks by
+// offset (At); map-object and whole-map files lay them end to end (Next,
+// Expect, Find). Nothing is read outside the image.
+class MapChunkCursor {
+public:
+    //                  interface
+    MapChunkCursor(const uint8_t* data, uint32_t size) : m_data(data), m_size(size) {}
+
+    // The chunk whose header lies at `offset`; false when the header does
+    // not fit the image. The payload may still overrun: see Whole().
+    bool           At(uint32_t offset, MapChunkRef& out) const;
+    // The whole chunk at the cursor, of any tag, and moves past it; false
+    // at the end or on a chunk that overruns (the cursor stays).
+    bool           Next(MapChunkRef& out);
+    // The chunk at the cursor when it carries `tag` and is whole, and
+    // moves past it; otherwise the cursor stays.
+    MAPCHUNKFOUND  Expect(uint32_t tag, MapChunkRef& out);
+    // Walks from the cursor to the first chunk of `tag` and moves past it;
+    // false at the end or on a chunk that overruns before it.
+    bool           Find(uint32_t tag, MapChunkRef& out);
+    void           Seek(uint32_t pos) { m_pos = pos; }
+    uint32_t       Pos() const { return m_pos; }
+
+private:
+    const uint8_t* m_data;
+    uint32_t       m_size;
+    uint32_t       m_pos = 0;
+};
+
+// A tag as four printable characters for reports ('?' for any other byte).
+struct MapTagText {
+    explicit MapTagText(uint32_t tag) {
+        for (int i = 0; i < 4; ++i) {
+            char c = char(tag >> (24 - 8 * i));
+            text[i] = (c >= 0x20 && c < 0x7F) ? c : '?';
+        }
+        text[4] = 0;
+    }
+    char text[5];
+};
+
+inline bool MapChunkCursor::At(uint32_t offset, MapChunkRef& out) const {
+    if (offset > m_size || m_size - offset < 8) {
+        return false;
+    }
+    out.tag = QLoadU32(m_data + offset);
+    out.size = QLoadU32(m_data + offset + 4);
+    out.offset = offset;
+    out.data = m_data + offset + 8;
+    out.room = m_size - offset - 8;
+    return true;
+}
+
+inline bool MapChunkCursor::Next(MapChunkRef& out) {
+    if (!At(m_pos, out) || !out.Whole()) {
+        return false;
+    }
+    m_pos += 8 + out.size;
+    return true;
+}
+
+inline MAPCHUNKFOUND MapChunkCursor::Expect(uint32_t tag, MapChunkRef& out) {
+    if (!At(m_pos, out)) {
+        return MAPCHUNK_END;
+    }
+    if (out.tag != tag) {
+        return MAPCHUNK_OTHER_TAG;
+    }
+    if (!out.Whole()) {
+        return MAPCHUNK_OVERRUN;
+    }
+    m_pos += 8 + out.size;
+    return MAPCHUNK_FOUND;
+}
+
+inline bool MapChunkCursor::Find(uint32_t tag, MapChunkRef& out) {
+    while (Next(out)) {
+        if (out.tag == tag) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // Map geometry, in yards (Z up). Indices grow as coordinates fall.
 constexpr float    MAP_CENTER = 17066.666f;            // 32 tiles
 constexpr float    MAP_TILE_SIZE = 533.33333f;         // 1600 / 3

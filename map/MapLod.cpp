@@ -117,23 +117,27 @@ void CMap::LoadWdl() {
     bool read = size == 0 || (QFile::Read(file, bytes.Ptr(), size, &got, nullptr, nullptr) &&
                               got == size);
     QFile::Close(file);
-    MapSpan span{bytes.Ptr(), size};
-    if (!read || !span.Has(0, 12) || QLoadU32(span.data) != MapTags::MVER ||
-        QLoadU32(span.data + 8) != 0x12) {
+    // The chunks are found by offset; only the bytes each needs must be in
+    // the file, whatever size its header declares.
+    const MapChunkCursor cursor(bytes.Ptr(), size);
+    MapChunkRef mver;
+    if (!read || !cursor.At(0, mver) || mver.tag != MapTags::MVER || mver.room < 4 ||
+        QLoadU32(mver.data) != 0x12) {
         ReportDataError(name, "expected MVER with version 0x12");
         return;
     }
-    uint32_t maof = 8 + QLoadU32(span.data + 4);
-    if (!span.Has(maof, 8 + 16384) || QLoadU32(span.data + maof) != MapTags::MAOF) {
+    MapChunkRef maof;
+    if (!cursor.At(8 + mver.size, maof) || maof.tag != MapTags::MAOF || maof.room < 16384) {
         ReportDataError(name, "expected MAOF with 4096 offsets");
         return;
     }
     for (uint32_t i = 0; i < 4096; ++i) {
-        uint32_t ofs = QLoadU32(span.data + maof + 8 + 4 * i);
+        uint32_t ofs = QLoadU32(maof.data + 4 * i);
         if (ofs == 0) {
             continue;
         }
-        if (!span.Has(ofs, 8 + MAP_LOW_VERTS * 2) || QLoadU32(span.data + ofs) != MapTags::MARE) {
+        MapChunkRef mare;
+        if (!cursor.At(ofs, mare) || mare.tag != MapTags::MARE || mare.room < MAP_LOW_VERTS * 2) {
             ReportDataError(name, "tile %u: no MARE chunk at 0x%X", i, ofs);
             continue;
         }
@@ -141,7 +145,7 @@ void CMap::LoadWdl() {
         CMapAreaLow* low = new (QALLOCZERO(sizeof(CMapAreaLow))) CMapAreaLow();
         float lo = 1e30f, hi = -1e30f;
         for (uint32_t k = 0; k < MAP_LOW_VERTS; ++k) {
-            float h = float(QLoadI16(span.data + ofs + 8 + 2 * k));
+            float h = float(QLoadI16(mare.data + 2 * k));
             low->heights[k] = h;
             lo = std::min(lo, h);
             hi = std::max(hi, h);

@@ -549,6 +549,9 @@ void CMapObjGroup::Clear() {
     bspFaceBoxes.clear();
     bspFaceBoxes.shrink_to_fit();
     bspFaceBoxesStamp = 0;
+    bspFaceTree = {};
+    bspFaceTreeBoxes = {};
+    bspFaceTreeTris = {};
 }
 
 /// The kind of the first tile that holds liquid, LIQUID_NONE when none does.

@@ -38,18 +38,14 @@ void PlaceGlobalMapObj() {
     const char* name = nullptr;
     uint32_t nameSize = 0;
     const uint8_t* record = nullptr;
-    for (uint32_t pos = 0; pos + 8 <= size;) {
-        uint32_t tag = QLoadU32(&data[pos]), n = QLoadU32(&data[pos + 4]);
-        if (n > size - pos - 8) {
-            break;
+    MapChunkCursor cursor(data.data(), size);
+    for (MapChunkRef chunk; cursor.Next(chunk);) {
+        if (chunk.tag == MapTags::MWMO) {
+            name = reinterpret_cast<const char*>(chunk.data);
+            nameSize = chunk.size;
+        } else if (chunk.tag == MapTags::MODF && chunk.size >= 64) {
+            record = chunk.data;
         }
-        if (tag == QFourCC("MWMO")) {
-            name = reinterpret_cast<const char*>(&data[pos + 8]);
-            nameSize = n;
-        } else if (tag == QFourCC("MODF") && n >= 64) {
-            record = &data[pos + 8];
-        }
-        pos += 8 + n;
     }
     char clean[260];
     if (!name || !record || !MapNormaliseName(CMap::wdtFilename, name, nameSize, clean, sizeof(clean))) {
@@ -105,8 +101,7 @@ void MapObjUpdateFrame(float tickSec, const NVeltrax::CAaBox& objectBounds,
     const NVeltrax::CAaBox& view = MapView().camFrustumBounds;
     for (CMapObjDef* def : CMapObjDef::All()) {
         const NVeltrax::CAaBox& b = def->aaBox;
-        if ((def->flags & CMapBaseObj::Flag_Complete) && b.b.x <= view.t.x && b.b.y <= view.t.y &&
-            b.b.z <= view.t.z && b.t.x >= view.b.x && b.t.y >= view.b.y && b.t.z >= view.b.z) {
+        if ((def->flags & CMapBaseObj::Flag_Complete) && b.Overlaps(view)) {
             MapSceneFuncs().AddMapObjDef(def);
         }
     }

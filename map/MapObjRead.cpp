@@ -11,66 +11,61 @@
 
 #include "base/Bytes.h"
 #include "map/CMapObj.h"
+#include "map/MapFormat.h"
 
 using namespace NVeltrax;
 
 namespace {
 
-std::string TagText(uint32_t tag) {
-    char text[5];
-    for (int i = 0; i < 4; ++i) {
-        char c = char(tag >> (24 - 8 * i));
-        text[i] = (c >= 0x20 && c < 0x7F) ? c : '?';
-    }
-    text[4] = 0;
-    return text;
-}
-
-// Walks the chunks of one buffer in order.
+// The map's chunk cursor with this reader's error texts: the first
+// failure is the one reported, except that a chunk running past the end
+// of the file always names itself.
 class ChunkReader {
 public:
     ChunkReader(const uint8_t* data, uint32_t size, std::string& error)
-        : m_data(data), m_size(size), m_pos(0), m_error(error) {}
+        : m_cursor(data, size), m_error(error) {}
 
     // The next chunk, which must carry `tag`.
     bool Next(uint32_t tag, const uint8_t*& data, uint32_t& size) {
-        if (!Peek(tag)) {
+        MapChunkRef chunk;
+        if (!Take(tag, chunk)) {
             if (m_error.empty()) {
-                m_error = "expected chunk " + TagText(tag) + " at offset " + std::to_string(m_pos);
+                m_error = std::string("expected chunk ") + MapTagText(tag).text + " at offset " +
+                          std::to_string(m_cursor.Pos());
             }
             return false;
         }
-        uint32_t chunkSize = QLoadU32(m_data + m_pos + 4);
-        data = m_data + m_pos + 8;
-        size = chunkSize;
-        m_pos += 8 + chunkSize;
+        data = chunk.data;
+        size = chunk.size;
         return true;
     }
 
-    // Whether the next chunk is `tag` and fits the buffer; reports a chunk
-    // that claims more bytes than are left.
-    bool Peek(uint32_t tag) {
-        if (uint64_t(m_pos) + 8 > m_size) {
+    // Takes the next chunk when it is `tag` and fits the buffer; reports a
+    // chunk that claims more bytes than are left.
+    bool Take(uint32_t tag, MapChunkRef& chunk) {
+        MAPCHUNKFOUND found = m_cursor.Expect(tag, chunk);
+        if (found == MAPCHUNK_OVERRUN) {
+            m_error = std::string("chunk ") + MapTagText(tag).text + " runs past the end of the file";
+        }
+        return found == MAPCHUNK_FOUND;
+    }
+
+    // The header at `offset` when it carries `tag` with at least `bytes`
+    // of the buffer after it (its declared size is not read).
+    bool HeaderAt(uint32_t offset, uint32_t tag, uint32_t bytes, const uint8_t*& data) const {
+        MapChunkRef chunk;
+        if (!m_cursor.At(offset, chunk) || chunk.tag != tag || chunk.room < bytes) {
             return false;
         }
-        if (QLoadU32(m_data + m_pos) != tag) {
-            return false;
-        }
-        uint32_t chunkSize = QLoadU32(m_data + m_pos + 4);
-        if (uint64_t(m_pos) + 8 + chunkSize > m_size) {
-            m_error = "chunk " + TagText(tag) + " runs past the end of the file";
-            return false;
-        }
+        data = chunk.data;
         return true;
     }
 
-    void Seek(uint32_t pos) { m_pos = pos; }
-    uint32_t Pos() const { return m_pos; }
+    void Seek(uint32_t pos) { m_cursor.Seek(pos); }
+    uint32_t Pos() const { return m_cursor.Pos(); }
 
 private:
-    const uint8_t* m_data;
-    uint32_t       m_size;
-    uint32_t       m_pos;
+    MapChunkCursor m_cursor;
     std::string&   m_error;
 };
 
@@ -330,9 +325,9 @@ bool MapObjParseRoot(CMapObj& obj, const uint8_t* data, uint32_t size, std::stri
     std::string ignored;
     ChunkReader tail(data, size, ignored);
     tail.Seek(r.Pos());
-    if (tail.Peek(QFourCC("MCVP"))) {
-        tail.Next(QFourCC("MCVP"), p, n);
-        DecodeArray(p, n, 16, obj.convexPlanes, [](const uint8_t* q, C4Plane& pl) {
+    MapChunkRef mcvp;
+    if (tail.Take(QFourCC("MCVP"), mcvp)) {
+        DecodeArray(mcvp.data, mcvp.size, 16, obj.convexPlanes, [](const uint8_t* q, C4Plane& pl) {
             pl = C4Plane(LoadVec3(q), QLoadF32(q + 12));
         });
         for (const C4Plane& pl : obj.convexPlanes) {
@@ -422,10 +417,10 @@ bool MapObjParseGroup(const CMapObj& root, CMapObjGroup& g, const uint8_t* data,
 
     // MOGP holds the header and every further chunk; its size is not read.
     uint32_t mogp = r.Pos();
-    if (uint64_t(mogp) + 8 + 68 > size || QLoadU32(data + mogp) != QFourCC("MOGP")) {
+    const uint8_t* h = nullptr;
+    if (!r.HeaderAt(mogp, QFourCC("MOGP"), 68, h)) {
         return Fail(error, "expected chunk MOGP");
     }
-    const uint8_t* h = data + mogp + 8;
     g.nameOffset = QLoadU32(h);
     g.flags = QLoadU32(h + 8);
     g.bounds = LoadBox(h + 12);

@@ -48,11 +48,6 @@ bool BoxRejects(const CAaBox& box, const C3Vector p[3]) {
     return false;
 }
 
-bool Overlap(const CAaBox& a, const CAaBox& b) {
-    return a.b.x <= b.t.x && a.b.y <= b.t.y && a.b.z <= b.t.z && a.t.x >= b.b.x &&
-           a.t.y >= b.b.y && a.t.z >= b.b.z;
-}
-
 std::set<Hit> QueryHits(uint32_t nBatches, CMapObj* obj) {
     std::set<Hit> hits;
     for (uint32_t b = 0; b < nBatches; ++b) {
@@ -72,7 +67,7 @@ std::set<Hit> BruteBox(CMapObj* obj, const CAaBox& box, uint32_t mask) {
     std::set<Hit> hits;
     for (uint32_t g = 0; g < obj->GroupCount(); ++g) {
         const CMapObjGroup* group = obj->GetGroup(g, 0);
-        if (!group || !Overlap(obj->groupInfo[g].bounds, box)) continue;
+        if (!group || !obj->groupInfo[g].bounds.Overlaps(box)) continue;
         for (uint32_t f = 0; f < group->polyList.size(); ++f) {
             C3Vector p[3];
             Tri(*group, f, p);

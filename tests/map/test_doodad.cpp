@@ -55,8 +55,7 @@ int AddFacets(HMODEL__*, const C44Matrix& m, float, const CAaBox& box, TQGrowabl
         for (int t = 0; t < 2; ++t) {
             C3Vector p[3] = {c[q[0]], c[q[1 + t]], c[q[2 + t]]};
             CAaBox tb = CAaBox::Bounding(p, 3);
-            if (tb.b.x > box.t.x || tb.t.x < box.b.x || tb.b.y > box.t.y || tb.t.y < box.b.y || tb.b.z > box.t.z ||
-                tb.t.z < box.b.z) {
+            if (!tb.Overlaps(box)) {
                 continue;
             }
             out->New()->Set(p[0], p[1], p[2]);

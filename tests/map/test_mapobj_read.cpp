@@ -24,11 +24,6 @@ using mapobjtest::Reads;
 
 namespace {
 
-constexpr uint32_t Tag(const char (&t)[5]) {
-    return (uint32_t(uint8_t(t[0])) << 24) | (uint32_t(uint8_t(t[1])) << 16) |
-           (uint32_t(uint8_t(t[2])) << 8) | uint32_t(uint8_t(t[3]));
-}
-
 // Offset of the data of the first chunk `tag` (group files: also inside
 // MOGP, after its header).
 size_t ChunkData(const std::string& file, const char (&tag)[5]) {
@@ -36,10 +31,10 @@ size_t ChunkData(const std::string& file, const char (&tag)[5]) {
     while (pos + 8 <= file.size()) {
         uint32_t t = QLoadU32(file.data() + pos);
         uint32_t size = QLoadU32(file.data() + pos + 4);
-        if (t == Tag(tag)) {
+        if (t == QFourCC(tag)) {
             return pos + 8;
         }
-        pos += t == Tag("MOGP") ? 8 + 68 : 8 + size;
+        pos += t == QFourCC("MOGP") ? 8 + 68 : 8 + size;
     }
     ADD_FAILURE() << "no chunk " << tag;
     return 0;
@@ -198,7 +193,7 @@ TEST_F(MapObjReadTest, BadRootFilesAreRefused) {
     const Case cases[] = {
         {"truncated", [](std::string& f) { f.resize(f.size() - 30); }},
         {"version", [](std::string& f) { Put32(f, 8, 16); }},
-        {"tag order", [](std::string& f) { Put32(f, ChunkData(f, "MOTX") - 8, Tag("MOMT")); }},
+        {"tag order", [](std::string& f) { Put32(f, ChunkData(f, "MOTX") - 8, QFourCC("MOMT")); }},
         {"chunk size", [](std::string& f) { Put32(f, ChunkData(f, "MOGN") - 4, 0x7FFFFFF0); }},
         {"portal ref group", [](std::string& f) { Put16(f, ChunkData(f, "MOPR") + 2, 3); }},
         {"portal ref portal", [](std::string& f) { Put16(f, ChunkData(f, "MOPR"), 2); }},
@@ -235,7 +230,7 @@ TEST_F(MapObjReadTest, BadGroupFilesAreRefused) {
     const Case cases[] = {
         {"truncated", [](std::string& f) { f.resize(f.size() - 3); }},
         {"version", [](std::string& f) { Put32(f, 8, 18); }},
-        {"no MOGP", [](std::string& f) { Put32(f, 12, Tag("MOGX")); }},
+        {"no MOGP", [](std::string& f) { Put32(f, 12, QFourCC("MOGX")); }},
         {"portal range", [](std::string& f) { Put16(f, 20 + 36, 4); }},
         {"fog index", [](std::string& f) { f[20 + 48] = 2; }},
         {"vertex index", [](std::string& f) { Put16(f, ChunkData(f, "MOVI"), 60000); }},
@@ -252,7 +247,7 @@ TEST_F(MapObjReadTest, BadGroupFilesAreRefused) {
              Put32(f, ChunkData(f, "MLIQ") + 8, 0x10000);
              Put32(f, ChunkData(f, "MLIQ") + 12, 0x10000);
          }},
-        {"missing optional chunk", [](std::string& f) { Put32(f, ChunkData(f, "MOCV") - 8, Tag("MOCX")); }},
+        {"missing optional chunk", [](std::string& f) { Put32(f, ChunkData(f, "MOCV") - 8, QFourCC("MOCX")); }},
     };
     CMapObjGroup* g = obj->GetGroup(2, 1);
     for (const Case& c : cases) {

@@ -234,8 +234,7 @@ TEST_F(MapQueryTest, BoxFacetsMatchTheBruteForceLoop) {
         CMapObj* obj = s_def->mapObj;
         for (uint32_t g = 0; g < obj->GroupCount(); ++g) {
             const CAaBox& gb = obj->groupInfo[g].bounds;
-            if (!(gb.b.x <= local.t.x && gb.b.y <= local.t.y && gb.b.z <= local.t.z &&
-                  gb.t.x >= local.b.x && gb.t.y >= local.b.y && gb.t.z >= local.b.z)) {
+            if (!gb.Overlaps(local)) {
                 continue;
             }
             const CMapObjGroup* group = obj->GetGroup(g, 0);
@@ -641,8 +640,7 @@ TEST_F(MapQueryTest, FrustumFacetsMatchTheBruteForceLoop) {
         uint32_t expectBuilding = 0;
         for (uint32_t g = 0; g < obj->GroupCount(); ++g) {
             const CAaBox& gb = obj->groupInfo[g].bounds;
-            if (!(gb.b.x <= lb.t.x && gb.b.y <= lb.t.y && gb.b.z <= lb.t.z && gb.t.x >= lb.b.x &&
-                  gb.t.y >= lb.b.y && gb.t.z >= lb.b.z)) {
+            if (!gb.Overlaps(lb)) {
                 continue;
             }
             const CMapObjGroup* group = obj->GetGroup(g, 0);

@@ -99,6 +99,33 @@ TEST(Box, BoundingUnionCenterDiagonal) {
     EXPECT_TRUE(Near3(u.t, box.t, 0));
 }
 
+// Boxes that share a face, an edge or a corner overlap; a gap on any one axis
+// (either side) separates them, and the test is symmetric.
+TEST(Box, OverlapsOnEveryAxis) {
+    const CAaBox unit(C3Vector(0, 0, 0), C3Vector(1, 1, 1));
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        CAaBox other;
+        bool   overlaps;
+    } cases[] = {
+        {CAaBox(C3Vector(0.5f, 0.5f, 0.5f), C3Vector(2, 2, 2)), true},
+        {CAaBox(C3Vector(0.2f, 0.2f, 0.2f), C3Vector(0.3f, 0.3f, 0.3f)), true},
+        {CAaBox(C3Vector(1, 0, 0), C3Vector(2, 1, 1)), true},   // a shared face
+        {CAaBox(C3Vector(1, 1, 1), C3Vector(2, 2, 2)), true},   // a shared corner
+        {CAaBox(C3Vector(1.01f, 0, 0), C3Vector(2, 1, 1)), false},
+        {CAaBox(C3Vector(-2, 0, 0), C3Vector(-0.01f, 1, 1)), false},
+        {CAaBox(C3Vector(0, 1.01f, 0), C3Vector(1, 2, 1)), false},
+        {CAaBox(C3Vector(0, -2, 0), C3Vector(1, -0.01f, 1)), false},
+        {CAaBox(C3Vector(0, 0, 1.01f), C3Vector(1, 1, 2)), false},
+        {CAaBox(C3Vector(0, 0, -2), C3Vector(1, 1, -0.01f)), false},
+        {CAaBox(C3Vector(nan, 0, 0), C3Vector(1, 1, 1)), false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(unit.Overlaps(c.other), c.overlaps) << c.other.b.x << " " << c.other.b.y << " " << c.other.b.z;
+        EXPECT_EQ(c.other.Overlaps(unit), c.overlaps);
+    }
+}
+
 TEST(Plane, SignedDistanceAndFacets) {
     C4Plane p;
     EXPECT_EQ(p.DistSigned(C3Vector(1, 2, 3)), 3.0f);

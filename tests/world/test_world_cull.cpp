@@ -39,9 +39,7 @@ TEST_F(WorldCull, VisibleChunksMatchABruteForceFrustumTestInBucketOrder) {
                            c->chunkPos;
             bool inTable = CWorldScene::Bucket(CWorldScene::camPlaneXY.DistSigned(far)) >= 0;
             const CAaBox& fb = CWorldScene::camFrustumBounds;
-            bool nearBounds = c->aaBox.b.x <= fb.t.x && c->aaBox.t.x >= fb.b.x &&
-                              c->aaBox.b.y <= fb.t.y && c->aaBox.t.y >= fb.b.y &&
-                              c->aaBox.b.z <= fb.t.z && c->aaBox.t.z >= fb.b.z;
+            bool nearBounds = c->aaBox.Overlaps(fb);
             if (inBand && inTable && nearBounds && c->holes != 0xFFFF && brute.Cull(c->aaBox) != 0) {
                 expect.insert(c);
             }

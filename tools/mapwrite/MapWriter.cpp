@@ -2,6 +2,7 @@
 
 #include "tools/mapwrite/MapWriter.h"
 
+#include "base/Bytes.h"
 #include "tools/ztx/ZtxWriter.h"
 
 #include <algorithm>
@@ -17,11 +18,6 @@ namespace {
 constexpr float kCenter = 17066.666f;
 constexpr float kChunk = 33.333332f;
 constexpr float kCell = 4.1666665f;
-
-uint32_t Tag(const char* s) {
-    return (uint32_t(uint8_t(s[0])) << 24) | (uint32_t(uint8_t(s[1])) << 16) |
-           (uint32_t(uint8_t(s[2])) << 8) | uint32_t(uint8_t(s[3]));
-}
 
 struct Out {
     std::vector<uint8_t> b;
@@ -41,9 +37,9 @@ struct Out {
         }
     }
     // Starts a chunk; returns the header's offset for End.
-    uint32_t Begin(const char* tag) {
+    uint32_t Begin(const char (&tag)[5]) {
         uint32_t at = Pos();
-        U32(Tag(tag));
+        U32(QFourCC(tag));
         U32(0);
         return at;
     }
@@ -268,7 +264,7 @@ std::vector<const T*> InTile(const std::vector<T>& all, float cornerX, float cor
 
 // A chunk of the placements' names, each with its terminator; returns each name's offset in it.
 template <class T>
-std::vector<uint32_t> WriteNames(Out& o, const char* tag, const std::vector<const T*>& placed) {
+std::vector<uint32_t> WriteNames(Out& o, const char (&tag)[5], const std::vector<const T*>& placed) {
     uint32_t c = o.Begin(tag);
     std::vector<uint32_t> nameOfs;
     uint32_t namesStart = o.Pos();
@@ -280,7 +276,7 @@ std::vector<uint32_t> WriteNames(Out& o, const char* tag, const std::vector<cons
     return nameOfs;
 }
 
-void WriteNameOffsets(Out& o, const char* tag, const std::vector<uint32_t>& nameOfs) {
+void WriteNameOffsets(Out& o, const char (&tag)[5], const std::vector<uint32_t>& nameOfs) {
     uint32_t c = o.Begin(tag);
     for (uint32_t v : nameOfs) {
         o.U32(v);

@@ -13,6 +13,8 @@
 #include <fstream>
 #include <sys/stat.h>
 
+#include "base/Bytes.h"
+
 namespace {
 
 class Bytes {
@@ -36,8 +38,7 @@ public:
     // A chunk: the tag as the little-endian word of its four characters
     // read from the first, then the size, then the data.
     void Chunk(const char (&tag)[5], const Bytes& body) {
-        U32((uint32_t(uint8_t(tag[0])) << 24) | (uint32_t(uint8_t(tag[1])) << 16) |
-            (uint32_t(uint8_t(tag[2])) << 8) | uint32_t(uint8_t(tag[3])));
+        U32(QFourCC(tag));
         U32(uint32_t(body.Size()));
         m_data += body.m_data;
     }
