@@ -640,12 +640,16 @@ const char* GameUIFindGenderText(const char* key, int gender) {
     }
     return gender == 0 ? GameUIFindText(key) : nullptr;
 }
+
 // object manager
 
 void GameUIPartyRemoveActivePlayer(uint64_t guid) {
     if (s_imports.partyRemoveActivePlayer != nullptr) {
         s_imports.partyRemoveActivePlayer(guid);
-// opening spells (movement2)
+    }
+}
+
+// opening spells
 
 const int32_t* GameUIUnlockSpells(uint32_t* count) {
     *count = 0;

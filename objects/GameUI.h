@@ -191,7 +191,7 @@ struct GAMEUIIMPORTS {
     // The party's member slots give up the new active player's GUID: each
     // slot holding it is emptied, with its event and name colour refresh.
     void        (*partyRemoveActivePlayer)(uint64_t guid) = nullptr;
-    // opening spells (movement2): the active player's spells that open
+    // opening spells: the active player's spells that open
     // locks, in the order learned (default none); an opening spell's skill
     // by effect (default: its base dice plus base points) and its reach
     // (default: the range record's maximum); the spell targeting takes the
@@ -364,7 +364,7 @@ const char* GameUIFindGenderText(const char* key, int gender);
 
 // object manager
 void        GameUIPartyRemoveActivePlayer(uint64_t guid);
-// opening spells (movement2)
+// opening spells
 const int32_t* GameUIUnlockSpells(uint32_t* count);
 int32_t     GameUISpellMinPoints(int32_t spell, uint32_t effect);
 float       GameUISpellMaxRange(int32_t spell);

@@ -304,7 +304,7 @@ public:
     bool                m_solidCollidable = false;
     bool                m_statsRequested = false;
 
-    //                  opening spells (movement2)
+    //                  opening spells
     // What opens the lock for the active player: an opening spell with the
     // skill it gives and the skill the lock needs, or a key item and its use
     // spell, and the lock entry that opens (-1 none).

@@ -542,13 +542,6 @@ CGUnit_C::FallOutcome CGUnit_C::PredictFallLanding(float d, uint32_t moveFlags) 
     return damage >= double(health) ? FALL_DEATH : FALL_HARD;
 }
 
-void CGUnit_C::PlayEnvironmentalDamageKit(uint32_t type) {
-    int32_t kit = GetEnvironmentalDamageKit(type);
-    if (kit != 0) {
-        PlayImpactKit(0, g_spellVisualKitDB.GetRecord(kit), true);
-    }
-}
-
 void CGUnit_C::OnCollideFallLand(uint32_t time, uint32_t flagsBefore, int jumped) {
     float d = m_move.GetDistanceFallen();
     FallOutcome outcome = PredictFallLanding(d, m_move.m_moveFlags);

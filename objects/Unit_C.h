@@ -528,7 +528,7 @@ public:
     FallOutcome         PredictFallLanding(float distance, uint32_t moveFlags) const;
     // The guard every movement message's time passes: never before the last.
     static uint32_t     GuardMoveSendTime(uint32_t time);
-    //                  unit queries (movement2); a player answers the
+    //                  unit queries; a player answers the
     //                  spell and status questions with its own (Player_C.h)
     // A creature's rank in a spell: 5 x its level, capped by the spell's
     // top level, never below 0; 0 for a spell the tables do not know.
@@ -545,13 +545,11 @@ public:
     void                GetAFKText(char* buffer, uint32_t size) const;
     void                GetDNDText(char* buffer, uint32_t size) const;
     void                GetGMText(char* buffer, uint32_t size) const;
-    //                  movement animations (movement2)
+    //                  movement animations
     // Twists a strafing body toward its way; undoes the twist otherwise.
     void                UpdateStrafeRotation();
     // Every bone holding the root animation lets it go.
     void                ReleaseRootAnim();
-    // Plays the visual kit of a kind of environmental damage (below 6).
-    void                PlayEnvironmentalDamageKit(uint32_t type);
     // The splash of wading into or out of water, at a place.
     void                PlaySplashSound(const NVeltrax::C3Vector& position);
 

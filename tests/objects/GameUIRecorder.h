@@ -211,7 +211,7 @@ public:
         };
         // object manager: "partyRemoveActive <guid>"
         imports.partyRemoveActivePlayer = [](uint64_t g) { Line("partyRemoveActive %llx", U(g)); };
-        // opening spells (movement2)
+        // opening spells
         imports.unlockSpells = [](uint32_t* count) -> const int32_t* {
             *count = uint32_t(s_current->unlockSpells.size());
             return s_current->unlockSpells.data();
@@ -242,7 +242,7 @@ public:
     }
 
     std::vector<std::string> lines;
-    // opening spells (movement2): the player's unlock spells and whether a cast starts
+    // opening spells: the player's unlock spells and whether a cast starts
     std::vector<int32_t> unlockSpells;
     int castStarts = 1;
     uint64_t locked = 0;
