@@ -6,23 +6,15 @@
 // frame without the circle; no circle changes anything when the unit is
 // not the target.
 
-#include <unistd.h>
-
-#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <string>
 #include <vector>
 
-#include "model/IModel.h"
-#include "objects/Objects.h"
+#include "CircleFixture.h"
 #include "tools/objwrite/ObjWriter.h"
-#include "tools/ztx/ZtxWriter.h"
-#include "world/WorldFixture.h"
 
-using namespace world_test;
+using namespace circle_test;
 
 namespace {
 
@@ -33,82 +25,13 @@ constexpr double kCircleRise = 20.0;
 constexpr double kUnlit = 3.0;
 constexpr double kUnchanged = 0.5;
 
-uint64_t s_locked = 0;
-
-// The window pixels read back, rows from the top.
-std::vector<uint32_t> Capture() {
-    CiRect rect(0, 0, 600, 800);
-    TQGrowableArray<CImVector> pixels;
-    GxDevReadPixels(rect, pixels);
-    std::vector<uint32_t> out(800 * 600, 0);
-    for (uint32_t i = 0; i < pixels.Count() && i < out.size(); ++i) {
-        out[i] = pixels[i].value;
-    }
-    return out;
-}
-
-// The mean rise of one channel (shift 16 red, 8 green, 0 blue) of b over a
-// inside a box of window pixels.
-double MeanRise(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b, int shift, int x0, int y0, int x1,
-                int y1) {
-    double total = 0.0;
-    int n = 0;
-    for (int y = std::max(y0, 0); y < std::min(y1, 600); ++y) {
-        for (int x = std::max(x0, 0); x < std::min(x1, 800); ++x) {
-            total += double(int((b[size_t(y * 800 + x)] >> shift) & 0xFF) -
-                            int((a[size_t(y * 800 + x)] >> shift) & 0xFF));
-            ++n;
-        }
-    }
-    return n > 0 ? total / n : 0.0;
-}
-
-class UnitCircle : public WorldSuite {
-protected:
-    static void SetUpTestSuite() {
-        WorldSuite::SetUpTestSuite();
-        // The circle texture: a white disc on black (black adds nothing),
-        // so the ground beyond the box stays as it was.
-        ZtxImage circle;
-        circle.width = circle.height = 32;
-        circle.argb.assign(32 * 32, 0xFF000000u);
-        for (int y = 0; y < 32; ++y) {
-            for (int x = 0; x < 32; ++x) {
-                if ((x - 16) * (x - 16) + (y - 16) * (y - 16) < 14 * 14) {
-                    circle.argb[size_t(y * 32 + x)] = 0xFFFFFFFFu;
-                }
-            }
-        }
-        ZtxWriteOptions options;
-        std::filesystem::create_directories(DataPath("Textures"));
-        ASSERT_TRUE(WriteFileBytes(DataPath("Textures/UnitSelectTexture.ztx"), ZtxWrite(circle, options)));
-        QFile::RebuildHash();
-        ObjectAllocInitialize();
-    }
-};
+class UnitCircle : public CircleSuite {};
 
 TEST_F(UnitCircle, TheLockedTargetsCircleTakesItsColourAndSize) {
-    ClntObjMgrInitializeShared();
-    ClntObjMgr* mgr = ClntObjMgrCreate(PLAYER_NORMAL, nullptr);
-    ClntObjMgrSetCurrent(mgr);
-    MovementInitialize("unitcircle_move.txt");
-    CGObject_C::Initialize();
-    GAMEUIIMPORTS imports;
-    imports.lockedTarget = [] { return s_locked; };
-    GameUISetImports(&imports);
-
-    C3Vector target(16600.0f, 16600.0f, 60.0f);
-    EXPECT_TRUE(CWorld::LoadMap("Fixture", 1, target, nullptr));
-    C3Vector eye(16600.0f + 6.0f, 16600.0f - 4.0f, 70.0f);
-    for (int i = 0; i < 3; ++i) {
-        DayNightGetInfo()->dayProgression = 0.5f;
-        Frame(eye, target, 0.0f, 5000);
-        AsyncFileReadWaitAll();
-    }
-    float z = 0.0f;
-    ASSERT_TRUE(CMap::GetTerrainHeight(C3Vector(16600.0f, 16600.0f, 0.0f), &z, nullptr));
-    target.z = z;
-    eye.z = z + 8.0f;
+    StartObjects("unitcircle_move.txt");
+    C3Vector target, eye;
+    LoadHill(target, eye);
+    const float z = target.z;
     objwrite::UpdateWriter w;
     objwrite::Movement at;
     at.x = target.x;
@@ -121,9 +44,7 @@ TEST_F(UnitCircle, TheLockedTargetsCircleTakesItsColourAndSize) {
     f.push_back({"UNIT_FIELD_HEALTH", 80});
     f.push_back({"UNIT_FIELD_MAXHEALTH", 80});
     w.Create(ID_UNIT, kBeast, at, f);
-    const objwrite::Bytes message = w.Update();
-    CDataStore store(message.data(), uint32_t(message.size()));
-    ObjectUpdateHandler(nullptr, 169, 1000, &store);
+    Apply(w.Update());
     auto* beast = static_cast<CGUnit_C*>(OBJECT_PTR(kBeast));
     ASSERT_NE(beast, nullptr);
     // A body whose bounding sphere has a radius of 4: a circle of radius 2.
@@ -132,34 +53,20 @@ TEST_F(UnitCircle, TheLockedTargetsCircleTakesItsColourAndSize) {
     ASSERT_EQ(beast->UpdateModelLoadStatus(), 1);
     EXPECT_NEAR(beast->m_selectionRadius, 2.0f, 0.05f);
 
-    CWorld::Render();
-    for (int i = 0; i < 500 && !TextureAllLoaded(); ++i) {
-        AsyncFileReadWaitAll();
-        AsyncFileReadPollHandler(nullptr, nullptr);
-        usleep(2000);
-    }
-    // One frame; the unit's per-frame pass after the world draws its circle.
+    WaitTextures();
     auto draw = [&](uint64_t locked) {
         s_locked = locked;
-        DayNightGetInfo()->dayProgression = 0.5f;
-        Frame(eye, target, 0.0f, 5000);
-        GxSceneClear(3);
-        CWorld::SetEnvironment();
-        CWorld::Render();
-        beast->PreAnimate();
-        return Capture();
+        return Draw(eye, target, beast);
     };
     const std::vector<uint32_t> bare = draw(0);
-    C2Vector feet;
-    ASSERT_TRUE(WorldTextScreenCoordinates(target, feet));
-    const int fx = int(feet.x * 800.0f), fy = int((1.0f - feet.y) * 600.0f);
+    int fx = 0, fy = 0;
+    ASSERT_TRUE(Pixel(target, fx, fy));
     ASSERT_TRUE(fx > 40 && fx < 760 && fy > 40 && fy < 560) << fx << "," << fy;
     // A ground point 3 from the feet: beyond the circle of radius 2, inside
     // the one of radius 4.
     const C3Vector aside(target.x - 3.0f, target.y, z);
-    C2Vector ring;
-    ASSERT_TRUE(WorldTextScreenCoordinates(aside, ring));
-    const int rx = int(ring.x * 800.0f), ry = int((1.0f - ring.y) * 600.0f);
+    int rx = 0, ry = 0;
+    ASSERT_TRUE(Pixel(aside, rx, ry));
     ASSERT_TRUE(std::abs(rx - fx) + std::abs(ry - fy) > 16) << rx << "," << ry;
 
     struct Case {
@@ -203,14 +110,7 @@ TEST_F(UnitCircle, TheLockedTargetsCircleTakesItsColourAndSize) {
             EXPECT_LT(std::fabs(MeanRise(bare, frame, shift, 0, 0, 800, 40)), kUnchanged) << "the sky";
         }
     }
-    GameUISetImports(nullptr);
-    CWorld::UnloadMap();
-    AsyncFileReadWaitAll();
-    CGObject_C::Shutdown();
-    MovementDestroy();
-    ClntObjMgrDestroy();
-    ClntObjMgrDestruct(mgr);
-    ClntObjMgrDestroyShared();
+    StopObjects();
 }
 
 }  // namespace
