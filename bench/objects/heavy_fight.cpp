@@ -62,24 +62,6 @@ std::string Rig(const char* name, bool attachments, int32_t length, bool once) {
     return d;
 }
 
-template <class T>
-void Reload(ZynClientDB<T>& table, const std::vector<T>& rows) {
-    table.Free();
-    const std::vector<uint8_t> image = DBCImageOf(rows);
-    char error[256];
-    table.LoadFromMemory(image.data(), uint32_t(image.size()), error, sizeof error);
-}
-
-bool WriteModel(const std::string& path, const std::string& description) {
-    MDLDATA model;
-    std::string error;
-    if (!MdlDescParse(description, &model, &error)) {
-        return false;
-    }
-    std::vector<uint8_t> bytes = MdlWriteBinary(model);
-    return MdlWriteFile(path, bytes.data(), bytes.size());
-}
-
 // Our fight's tables: the aura spells (state kits with an effect each, the
 // first with a colour proc), the bolt with its missile and impact, the
 // effect names.
@@ -90,7 +72,7 @@ void LoadTables() {
         r.m_ID = id;
         anims.push_back(r);
     }
-    Reload(g_animationDataDB, anims);
+    BenchReloadTable(g_animationDataDB, anims);
     std::vector<SpellVisualKitRec> kits;
     std::vector<SpellVisualRec> visuals;
     std::vector<SpellRec> spells;
@@ -140,9 +122,9 @@ void LoadTables() {
     boltSpell.m_ID = kBoltSpell;
     boltSpell.m_SpellVisualID = bolt.m_ID;
     spells.push_back(boltSpell);
-    Reload(g_spellVisualKitDB, kits);
-    Reload(g_spellVisualDB, visuals);
-    Reload(g_spellDB, spells);
+    BenchReloadTable(g_spellVisualKitDB, kits);
+    BenchReloadTable(g_spellVisualDB, visuals);
+    BenchReloadTable(g_spellDB, spells);
     std::vector<SpellVisualEffectNameRec> names;
     const std::pair<int32_t, const char*> files[] = {
         {kAuraEffect, "Spells\\Aura.mdx"}, {kSparkEffect, "Spells\\Spark.mdx"}, {kBoltEffect, "Spells\\Bolt.mdx"}};
@@ -153,7 +135,7 @@ void LoadTables() {
         r.m_FileName = file;
         names.push_back(r);
     }
-    Reload(g_spellVisualEffectNameDB, names);
+    BenchReloadTable(g_spellVisualEffectNameDB, names);
 }
 
 bool Setup() {
@@ -165,10 +147,10 @@ bool Setup() {
         if (std::system(("mkdir -p '" + root + "Creature/Brawler' '" + root + "Spells'").c_str()) != 0) {
             return false;
         }
-        if (!WriteModel(root + "Creature/Brawler/Brawler.mdx", Rig("Brawler", true, 1000, false)) ||
-            !WriteModel(root + "Spells/Aura.mdx", Rig("Aura", false, 1200, false)) ||
-            !WriteModel(root + "Spells/Spark.mdx", Rig("Spark", false, 600, true)) ||
-            !WriteModel(root + "Spells/Bolt.mdx", Rig("Bolt", false, 400, false))) {
+        if (!BenchWriteModel(root + "Creature/Brawler/Brawler.mdx", Rig("Brawler", true, 1000, false)) ||
+            !BenchWriteModel(root + "Spells/Aura.mdx", Rig("Aura", false, 1200, false)) ||
+            !BenchWriteModel(root + "Spells/Spark.mdx", Rig("Spark", false, 600, true)) ||
+            !BenchWriteModel(root + "Spells/Bolt.mdx", Rig("Bolt", false, 400, false))) {
             return false;
         }
         QFile::SetBasePath(root.c_str());
