@@ -4,6 +4,9 @@
 // object heaps made once per suite and the registry ended with each test.
 #pragma once
 
+#include <mutex>
+#include <vector>
+
 #include "../net/NetFixture.h"
 #include "../net/RoadServers.h"
 
@@ -35,4 +38,30 @@ protected:
         EXPECT_TRUE(started);
         return started ? character : nullptr;
     }
+    // The payloads the world server received with an id.
+    std::vector<nettest::Bytes> Received(uint32_t id) {
+        std::lock_guard<std::mutex> g(m_world->State().lock);
+        std::vector<nettest::Bytes> out;
+        for (const nettest::Bytes& p : m_world->State().received) {
+            if (p.size() >= 4 && nettest::GetU32(p.data()) == id) out.push_back(p);
+        }
+        return out;
+    }
+    // Sends a message that is its id alone.
+    static void Ask(uint32_t id) {
+        CDataStore msg;
+        msg.Put(id);
+        msg.Finalize();
+        ClientServices_Send(&msg);
+    }
+    // Sends a mark our server ignores and waits for it: every earlier
+    // message is in.
+    void Settle() {
+        constexpr uint32_t kMark = 601;
+        size_t marks = Received(kMark).size();
+        Ask(kMark);
+        ASSERT_TRUE(Pump([&] { return Received(kMark).size() > marks; }));
+    }
+
+    nettest::WorldServer* m_world = nullptr;  // the world server Received and Settle read
 };

@@ -23,7 +23,6 @@ namespace {
 
 constexpr uint64_t kHero = 0x0000000000002C11ull;
 constexpr uint64_t kBoar = 0xF130000000002C22ull;
-constexpr uint32_t kMark = 601;      // a message our server ignores: everything before it has arrived
 constexpr uint32_t kFight = 602;     // our server answers with the boar's attack and a round
 constexpr uint32_t kStop = 603;      // ... with the boar's attack stop
 
@@ -47,27 +46,6 @@ protected:
         Stop();
         WorldRoad::TearDown();
     }
-    std::vector<Bytes> Received(uint32_t id) {
-        std::lock_guard<std::mutex> g(m_world->State().lock);
-        std::vector<Bytes> out;
-        for (const Bytes& p : m_world->State().received) {
-            if (p.size() >= 4 && GetU32(p.data()) == id) out.push_back(p);
-        }
-        return out;
-    }
-    void Ask(uint32_t id) {
-        CDataStore msg;
-        msg.Put(id);
-        msg.Finalize();
-        ClientServices_Send(&msg);
-    }
-    void Settle() {
-        size_t marks = Received(kMark).size();
-        Ask(kMark);
-        ASSERT_TRUE(Pump([&] { return Received(kMark).size() > marks; }));
-    }
-
-    WorldServer* m_world = nullptr;
 };
 
 TEST_F(CombatRoad, MeleeMessagesAndSheathingAtTheWorldServer) {

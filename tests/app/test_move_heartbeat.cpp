@@ -19,7 +19,6 @@ using namespace nettest;
 namespace {
 
 constexpr uint64_t kHero = 0x0000000000002B11ull;
-constexpr uint32_t kMark = 601;  // a message our server ignores: everything before it has arrived
 
 float F32At(const Bytes& b, size_t at) {
     float f;
@@ -40,32 +39,12 @@ protected:
         WorldRoad::TearDown();
     }
 
-    // The payloads the server received with an id.
-    std::vector<Bytes> Received(uint32_t id) {
-        std::lock_guard<std::mutex> g(m_world->State().lock);
-        std::vector<Bytes> out;
-        for (const Bytes& p : m_world->State().received) {
-            if (p.size() >= 4 && GetU32(p.data()) == id) out.push_back(p);
-        }
-        return out;
-    }
-    // Sends the mark and waits for it: every earlier message is in.
-    void Settle() {
-        size_t marks = Received(kMark).size();
-        CDataStore mark;
-        mark.Put(kMark);
-        mark.Finalize();
-        ClientServices_Send(&mark);
-        ASSERT_TRUE(Pump([&] { return Received(kMark).size() > marks; }));
-    }
     // An idle pass and a timer dispatch `ms` later.
     void Advance(uint32_t ms) {
         s_now += ms;
         MovementIdleMoveUnits(nullptr, nullptr);
         IEvtTimerDispatch(m_context);
     }
-
-    WorldServer* m_world = nullptr;
 };
 
 TEST_F(MoveHeartbeat, MoveMessagesAndTheHeartbeatReachTheWorldServer) {

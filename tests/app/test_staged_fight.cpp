@@ -84,12 +84,6 @@ protected:
         Stop();
         WorldRoad::TearDown();
     }
-    void Ask(uint32_t id) {
-        CDataStore msg;
-        msg.Put(id);
-        msg.Finalize();
-        ClientServices_Send(&msg);
-    }
     // Asks for a part of the fight and waits until it has shown.
     void Stage(uint32_t id, const std::function<bool()>& arrived) {
         Ask(id);
@@ -113,7 +107,6 @@ protected:
         Reload(g_resistancesDB, {frost});
     }
 
-    WorldServer* m_world = nullptr;
     testsupport::TempFolder* m_data = nullptr;
     modeltest::RecordingDevice m_device;
 };

@@ -8,11 +8,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <vector>
 
 #include "model/IModel.h"
 #include "objects/Objects.h"
+#include "tools/objwrite/ObjWriter.h"
 #include "tools/ztx/ZtxWriter.h"
 #include "world/WorldFixture.h"
 
@@ -66,6 +68,30 @@ protected:
     static void Apply(const std::vector<uint8_t>& message) {
         CDataStore store(message.data(), uint32_t(message.size()));
         ObjectUpdateHandler(nullptr, 169, 1000, &store);
+    }
+    // Creates an object of a type standing at `at`, its scale 1, wearing
+    // a box whose bounding sphere has a radius of 4 (a circle of radius 2);
+    // null when the manager made none or its model does not load.
+    static CGObject_C* PlaceBox(uint8_t typeId, uint32_t typeMask, uint64_t guid, const C3Vector& at,
+                                const std::vector<objwrite::Field>& more) {
+        objwrite::UpdateWriter w;
+        objwrite::Movement place;
+        place.x = at.x;
+        place.y = at.y;
+        place.z = at.z;
+        std::vector<objwrite::Field> f = objwrite::GuidField("OBJECT_FIELD_GUID", guid);
+        f.push_back({"OBJECT_FIELD_TYPE", typeMask});
+        f.push_back({"OBJECT_FIELD_SCALE_X", objwrite::FloatBits(1.0f)});
+        f.insert(f.end(), more.begin(), more.end());
+        w.Create(typeId, guid, place, f);
+        Apply(w.Update());
+        CGObject_C* object = OBJECT_PTR(guid);
+        if (object == nullptr) {
+            return nullptr;
+        }
+        const CAaBox box(C3Vector(-2.0f, -2.0f, 0.0f), C3Vector(2.0f, 2.0f, 4.0f * std::sqrt(2.0f)));
+        object->SetObjectModel(ModelCreateBox(box, nullptr, 0));
+        return object->UpdateModelLoadStatus() == 1 ? object : nullptr;
     }
     // Loads the map around the hill top, puts `target` on the ground there
     // and the eye 8 above it, a little aside.

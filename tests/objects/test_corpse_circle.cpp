@@ -28,24 +28,10 @@ TEST_F(CorpseCircle, TheLockedTargetsCircleLiesUnderIt) {
 
     C3Vector target, eye;
     LoadHill(target, eye);
-    const float z = target.z;
-    objwrite::UpdateWriter w;
-    objwrite::Movement at;
-    at.x = target.x;
-    at.y = target.y;
-    at.z = z;
-    std::vector<objwrite::Field> f = objwrite::GuidField("OBJECT_FIELD_GUID", kBody);
-    f.push_back({"OBJECT_FIELD_TYPE", 0x81});
-    f.push_back({"OBJECT_FIELD_SCALE_X", objwrite::FloatBits(1.0f)});
-    f.push_back({"CORPSE_FIELD_FLAGS", CORPSE_CLAIMED});  // bones: no appearance
-    w.Create(ID_CORPSE, kBody, at, f);
-    Apply(w.Update());
-    auto* body = static_cast<CGCorpse_C*>(OBJECT_PTR(kBody));
+    // Bones (no appearance) whose bounding sphere has a radius of 4.
+    auto* body = static_cast<CGCorpse_C*>(
+        PlaceBox(ID_CORPSE, 0x81, kBody, target, {{"CORPSE_FIELD_FLAGS", CORPSE_CLAIMED}}));
     ASSERT_NE(body, nullptr);
-    // Bones whose bounding sphere has a radius of 4.
-    const CAaBox bones(C3Vector(-2.0f, -2.0f, 0.0f), C3Vector(2.0f, 2.0f, 4.0f * std::sqrt(2.0f)));
-    body->SetObjectModel(ModelCreateBox(bones, nullptr, 0));
-    ASSERT_EQ(body->UpdateModelLoadStatus(), 1);
     EXPECT_NEAR(body->m_selectionRadius, 2.0f, 0.05f);
 
     WaitTextures();

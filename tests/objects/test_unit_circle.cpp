@@ -32,25 +32,10 @@ TEST_F(UnitCircle, TheLockedTargetsCircleTakesItsColourAndSize) {
     C3Vector target, eye;
     LoadHill(target, eye);
     const float z = target.z;
-    objwrite::UpdateWriter w;
-    objwrite::Movement at;
-    at.x = target.x;
-    at.y = target.y;
-    at.z = z;
-    std::vector<objwrite::Field> f = objwrite::GuidField("OBJECT_FIELD_GUID", kBeast);
-    f.push_back({"OBJECT_FIELD_TYPE", 0x09});
-    f.push_back({"OBJECT_FIELD_ENTRY", 4417});
-    f.push_back({"OBJECT_FIELD_SCALE_X", objwrite::FloatBits(1.0f)});
-    f.push_back({"UNIT_FIELD_HEALTH", 80});
-    f.push_back({"UNIT_FIELD_MAXHEALTH", 80});
-    w.Create(ID_UNIT, kBeast, at, f);
-    Apply(w.Update());
-    auto* beast = static_cast<CGUnit_C*>(OBJECT_PTR(kBeast));
+    auto* beast = static_cast<CGUnit_C*>(PlaceBox(ID_UNIT, 0x09, kBeast, target,
+                                                  {{"OBJECT_FIELD_ENTRY", 4417}, {"UNIT_FIELD_HEALTH", 80},
+                                                   {"UNIT_FIELD_MAXHEALTH", 80}}));
     ASSERT_NE(beast, nullptr);
-    // A body whose bounding sphere has a radius of 4: a circle of radius 2.
-    const CAaBox body(C3Vector(-2.0f, -2.0f, 0.0f), C3Vector(2.0f, 2.0f, 4.0f * std::sqrt(2.0f)));
-    beast->SetObjectModel(ModelCreateBox(body, nullptr, 0));
-    ASSERT_EQ(beast->UpdateModelLoadStatus(), 1);
     EXPECT_NEAR(beast->m_selectionRadius, 2.0f, 0.05f);
 
     WaitTextures();
