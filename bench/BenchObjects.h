@@ -3,13 +3,18 @@
 
 // An object manager for the object benchmarks: the object layer started
 // once per process, a bot manager made current with its movement log, and
-// update messages applied through the client's own handler.
+// update messages applied through the client's own handler; and the client
+// tables and model files the unit benchmarks make from their own records.
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
+#include "db/ClientDB.h"
 #include "net/NetClient.h"
 #include "objects/Objects.h"
+#include "tools/dbc/DBCImage.h"
+#include "tools/mdlwrite/MdlWriter.h"
 
 struct BenchObjectManager {
     ClntObjMgr* mgr;
@@ -38,5 +43,25 @@ struct BenchObjectManager {
         ObjectUpdateHandler(nullptr, 169, time, &store);
     }
 };
+
+// Replaces a client table's rows with ours, through the table's own loader.
+template <class T>
+void BenchReloadTable(ZynClientDB<T>& table, const std::vector<T>& rows) {
+    table.Free();
+    const std::vector<uint8_t> image = DBCImageOf(rows);
+    char error[256];
+    table.LoadFromMemory(image.data(), uint32_t(image.size()), error, sizeof error);
+}
+
+// Writes a model file from its description; false when either step fails.
+inline bool BenchWriteModel(const std::string& path, const std::string& description) {
+    MDLDATA model;
+    std::string error;
+    if (!MdlDescParse(description, &model, &error)) {
+        return false;
+    }
+    std::vector<uint8_t> bytes = MdlWriteBinary(model);
+    return MdlWriteFile(path, bytes.data(), bytes.size());
+}
 
 #endif

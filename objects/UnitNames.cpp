@@ -298,6 +298,10 @@ int CGUnit_C::UpdateModelLoadStatus() {
     if (!CGObject_C::UpdateModelLoadStatus()) {
         return 0;
     }
+    CAaSphere bounds;
+    if (m_model != nullptr && ModelGetBounds(m_model, &bounds)) {
+        m_selectionRadius = 0.5f * bounds.r;
+    }
     if (m_playerName == nullptr) {
         m_playerName = PlayerNameCreate(this);
     }

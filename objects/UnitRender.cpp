@@ -12,6 +12,7 @@
 #include "objects/ObjMgr.h"
 #include "objects/Player_C.h"
 #include "objects/Unit_C.h"
+#include "world/World.h"
 
 using namespace NVeltrax;
 
@@ -239,6 +240,22 @@ int CGUnit_C::GetSelectionHighlightColor(CImVector* out) const {
     }
     *out = CImVector(kReaction[reaction]);
     return 1;
+}
+
+/// The circle under the locked target: half the body's bounding radius
+/// times the object scale, turned toward the camera.
+void CGUnit_C::RenderTargetSelection() {
+    const float r = m_selectionRadius * FieldFloat(m_objectData, OBJECT_FIELD_SCALE_X);
+    const C3Vector p = GetPosition();
+    const CAaBox box(C3Vector(p.x - r, p.y - r, p.z - 2.0f * r), C3Vector(p.x + r, p.y + r, p.z + 2.0f * r));
+    CImVector colour;
+    GetSelectionHighlightColor(&colour);
+    C44Matrix rotation;
+    BuildSelectionRotMatrix(rotation, p);
+    GxRsPush();
+    SetCircleRenderStates();
+    ProjectTex2d(box, colour, &rotation, 0.5f, 290);
+    GxRsPop();
 }
 
 /// Keeps the drawn-this-frame bit of the previous frame.

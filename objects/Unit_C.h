@@ -476,6 +476,11 @@ public:
     // False while bit 0x1 asks for a ready body texture that is not.
     bool                ShouldRender(uint32_t flags);
 
+    //                  interface: the selection circle (unit display module)
+    // The locked target's circle under the unit, as wide as its body and
+    // coloured by GetSelectionHighlightColor.
+    void                RenderTargetSelection() override;
+
     //                  interface: equipment display (unit display module)
     const uint32_t*     GetVirtualItem(uint32_t slot, bool ignoreDisarm) const;
     uint32_t            GetVirtualItemDisplayID(uint32_t slot) const;

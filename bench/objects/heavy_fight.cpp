@@ -13,7 +13,6 @@
 #include "BenchDevice.h"
 #include "BenchObjects.h"
 #include "BenchRatio.h"
-#include "BenchTables.h"
 #include "archive/Archive.h"
 #include "db/ClientDB.h"
 #include "events/Events.h"
@@ -61,16 +60,6 @@ std::string Rig(const char* name, bool attachments, int32_t length, bool once) {
         }
     }
     return d;
-}
-
-bool WriteModel(const std::string& path, const std::string& description) {
-    MDLDATA model;
-    std::string error;
-    if (!MdlDescParse(description, &model, &error)) {
-        return false;
-    }
-    std::vector<uint8_t> bytes = MdlWriteBinary(model);
-    return MdlWriteFile(path, bytes.data(), bytes.size());
 }
 
 // Our fight's tables: the aura spells (state kits with an effect each, the
@@ -158,10 +147,10 @@ bool Setup() {
         if (std::system(("mkdir -p '" + root + "Creature/Brawler' '" + root + "Spells'").c_str()) != 0) {
             return false;
         }
-        if (!WriteModel(root + "Creature/Brawler/Brawler.mdx", Rig("Brawler", true, 1000, false)) ||
-            !WriteModel(root + "Spells/Aura.mdx", Rig("Aura", false, 1200, false)) ||
-            !WriteModel(root + "Spells/Spark.mdx", Rig("Spark", false, 600, true)) ||
-            !WriteModel(root + "Spells/Bolt.mdx", Rig("Bolt", false, 400, false))) {
+        if (!BenchWriteModel(root + "Creature/Brawler/Brawler.mdx", Rig("Brawler", true, 1000, false)) ||
+            !BenchWriteModel(root + "Spells/Aura.mdx", Rig("Aura", false, 1200, false)) ||
+            !BenchWriteModel(root + "Spells/Spark.mdx", Rig("Spark", false, 600, true)) ||
+            !BenchWriteModel(root + "Spells/Bolt.mdx", Rig("Bolt", false, 400, false))) {
             return false;
         }
         QFile::SetBasePath(root.c_str());

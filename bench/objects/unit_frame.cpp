@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "BenchDevice.h"
+#include "BenchObjects.h"
 #include "BenchRatio.h"
 #include "archive/Archive.h"
 #include "db/ClientDB.h"
@@ -75,14 +76,6 @@ std::string RigDescription() {
     return d;
 }
 
-template <class T>
-void Reload(ZynClientDB<T>& table, const std::vector<T>& rows) {
-    table.Free();
-    const std::vector<uint8_t> image = DBCImageOf(rows);
-    char error[256];
-    table.LoadFromMemory(image.data(), uint32_t(image.size()), error, sizeof error);
-}
-
 // The data folder, the model system and the animation table, once.
 bool Setup() {
     static bool ready = [] {
@@ -93,13 +86,7 @@ bool Setup() {
         if (std::system(("mkdir -p '" + root + "Creature/Stalker'").c_str()) != 0) {
             return false;
         }
-        MDLDATA model;
-        std::string error;
-        if (!MdlDescParse(RigDescription(), &model, &error)) {
-            return false;
-        }
-        std::vector<uint8_t> bytes = MdlWriteBinary(model);
-        if (!MdlWriteFile(root + "Creature/Stalker/Stalker.mdx", bytes.data(), bytes.size())) {
+        if (!BenchWriteModel(root + "Creature/Stalker/Stalker.mdx", RigDescription())) {
             return false;
         }
         QFile::SetBasePath(root.c_str());
@@ -115,7 +102,7 @@ bool Setup() {
             r.m_Flags = (id == 4 || id == 5) ? 0x40 : 0;
             anims.push_back(r);
         }
-        Reload(g_animationDataDB, anims);
+        BenchReloadTable(g_animationDataDB, anims);
         ObjectAllocInitialize();
         ClntObjMgrInitializeShared();
         return true;

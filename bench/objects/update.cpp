@@ -19,7 +19,6 @@
 
 #include "BenchObjects.h"
 #include "BenchRatio.h"
-#include "BenchTables.h"
 #include "db/ClientDB.h"
 #include "net/NetClient.h"
 #include "objects/Objects.h"

@@ -28,11 +28,14 @@
 #include "tools/dbc/DBCImage.h"
 #include "tools/mdlwrite/MdlWriter.h"
 #include "tools/objwrite/ObjWriter.h"
+#include "fuzz/objects/RiggedCreature.h"
 #include "fuzz/objects/UnitFuzzInput.h"
 
 namespace {
 
+using unitfuzz::ApplyUpdate;
 using unitfuzz::Reload;
+using unitfuzz::WriteModel;
 
 constexpr uint64_t kBoar = 0xF130000000000301ull;
 constexpr const char* kRig = "Creature\\Fx\\Fx.mdx";
@@ -49,16 +52,6 @@ std::string Model(const char* name, const char* sequences, const char* links) {
            "bone Root geoset=0\npivot 0 0 0\n" + links;
 }
 
-void Write(const std::string& path, const std::string& description) {
-    MDLDATA model;
-    std::string error;
-    if (!MdlDescParse(description, &model, &error)) {
-        abort();
-    }
-    std::vector<uint8_t> bytes = MdlWriteBinary(model);
-    MdlWriteFile(path, bytes.data(), bytes.size());
-}
-
 void SetupOnce() {
     static modeltest::RecordingDevice* device = nullptr;
     if (device != nullptr) {
@@ -69,15 +62,15 @@ void SetupOnce() {
     if (std::system(("mkdir -p '" + root + "Creature/Fx' '" + root + "Spells'").c_str()) != 0) {
         abort();
     }
-    Write(root + "Creature/Fx/Fx.mdx",
-          Model("Fx", "sequence Stand 0 1000\nsequence Death 1100 1500 flags=1\n",
-                "attachment A parent=Root id=19\npivot 0 0 0\nattachment B parent=Root id=20\npivot 0 0 2\n"
-                "attachment C parent=Root id=34\npivot 0 0 1\nattachment D parent=Root id=15\npivot 0 0 1\n"));
-    Write(root + "Spells/Glow.mdx",
-          Model("Glow", "sequence Stand 0 300 flags=1\nsequence Hold 400 900\nsequence Decay 1000 1200 flags=1\n",
-                "attachment S parent=Root id=0\npivot 0 0 0\n"));
-    Write(root + "Spells/Spark.mdx",
-          Model("Spark", "sequence Stand 0 200 flags=1\n", "attachment S parent=Root id=0\npivot 0 0 0\n"));
+    WriteModel(root + "Creature/Fx/Fx.mdx",
+               Model("Fx", "sequence Stand 0 1000\nsequence Death 1100 1500 flags=1\n",
+                     "attachment A parent=Root id=19\npivot 0 0 0\nattachment B parent=Root id=20\npivot 0 0 2\n"
+                     "attachment C parent=Root id=34\npivot 0 0 1\nattachment D parent=Root id=15\npivot 0 0 1\n"));
+    WriteModel(root + "Spells/Glow.mdx",
+               Model("Glow", "sequence Stand 0 300 flags=1\nsequence Hold 400 900\nsequence Decay 1000 1200 flags=1\n",
+                     "attachment S parent=Root id=0\npivot 0 0 0\n"));
+    WriteModel(root + "Spells/Spark.mdx",
+               Model("Spark", "sequence Stand 0 200 flags=1\n", "attachment S parent=Root id=0\npivot 0 0 0\n"));
     QFile::SetBasePath(root.c_str());
     QFile::RebuildHash();
     EventSetClock(Clock);
@@ -178,11 +171,6 @@ void LoadTables(Reader& in) {
     Reload(g_spellDB, spells);
 }
 
-void Apply(const objwrite::Bytes& m) {
-    CDataStore store(m.data(), uint32_t(m.size()));
-    ObjectUpdateHandler(nullptr, 169, 1000, &store);
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -190,12 +178,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     s_now = 0xFFFFF000u;
     Reader in{{data, size}};
     LoadTables(in);
-    ClntObjMgrInitializeShared();
-    ClntObjMgr* mgr = ClntObjMgrCreate(PLAYER_BOT, nullptr);
-    ClntObjMgrSetCurrent(mgr);
-    MovementInitialize("fuzz_effects_move.txt");
     UnitEffectSetModelLoadFlags(MODEL_LOAD_BLOCKING);
-    CGUnit_C::Initialize();
+    ClntObjMgr* mgr = unitfuzz::StartUnits("fuzz_effects_move.txt");
     CVar::Lookup("maxOneShotUnitEffects")->Set(std::to_string(in.U8() % 6).c_str(), true, false, false);
     UNITEFFECTIMPORTS imports;
     imports.cameraReference = [](C3Vector* out) {
@@ -203,23 +187,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return true;
     };
     UnitEffectSetImports(&imports);
-    {
-        objwrite::UpdateWriter w;
-        std::vector<objwrite::Field> f = objwrite::GuidField("OBJECT_FIELD_GUID", kBoar);
-        f.push_back({"OBJECT_FIELD_TYPE", 9});
-        f.push_back({"OBJECT_FIELD_SCALE_X", objwrite::FloatBits(1.0f)});
-        f.push_back({"UNIT_FIELD_HEALTH", 50});
-        f.push_back({"UNIT_FIELD_MAXHEALTH", 50});
-        w.Create(3, kBoar, objwrite::Movement{}, f);
-        Apply(w.Update());
-    }
-    auto* unit = static_cast<CGUnit_C*>(ClntObjMgrObjectPtr(kBoar, __FILE__, __LINE__));
-    if (unit != nullptr) {
-        HMODEL__* model = ObjectModelCreate(kRig, unit->GetType(), MODEL_LOAD_BLOCKING);
-        ModelSetSeqFinishedHandler(model, CGUnit_C::SequenceEndHandler, unit);
-        unit->SetObjectModel(model);
-        unit->SetAnimated(1);
-    }
+    CGUnit_C* unit = unitfuzz::MakeRiggedCreature(kBoar, kRig);
     CLightningManager bolts;
     for (int step = 0; step < 64 && in.left > 0 && unit != nullptr; ++step) {
         switch (in.U8() % 12) {
@@ -229,7 +197,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             uint32_t spell = (in.U8() & 3) == 0 ? 0 : 98 + in.U8() % 10;
             objwrite::UpdateWriter w;
             w.Values(3, kBoar, {{"UNIT_FIELD_AURA", spell, slot % 56}});
-            Apply(w.Update());
+            ApplyUpdate(w.Update());
             break;
         }
         case 2: {
@@ -304,13 +272,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     }
     UnitEffectSetImports(nullptr);
-    CGUnit_C::Shutdown();
-    MovementDestroy();
-    ClntObjMgrDestroy();
-    CGUnit_C::PostShutdown();
-    ClntObjMgrDestruct(mgr);
-    ClntObjMgrDestroyShared();
-    CVar::Destroy();
+    unitfuzz::StopUnits(mgr);
     UnitEffectSetModelLoadFlags(0);
     return 0;
 }

@@ -22,10 +22,12 @@
 #include "tools/dbc/DBCImage.h"
 #include "tools/mdlwrite/MdlWriter.h"
 #include "tools/objwrite/ObjWriter.h"
+#include "fuzz/objects/RiggedCreature.h"
 #include "fuzz/objects/UnitFuzzInput.h"
 
 namespace {
 
+using unitfuzz::ApplyUpdate;
 using unitfuzz::Reader;
 using unitfuzz::Reload;
 
@@ -74,13 +76,7 @@ void SetupOnce() {
     if (std::system(("mkdir -p '" + root + "Creature/Split'").c_str()) != 0) {
         abort();
     }
-    MDLDATA model;
-    std::string error;
-    if (!MdlDescParse(Rig(), &model, &error)) {
-        abort();
-    }
-    std::vector<uint8_t> bytes = MdlWriteBinary(model);
-    MdlWriteFile(root + "Creature/Split/Split.mdx", bytes.data(), bytes.size());
+    unitfuzz::WriteModel(root + "Creature/Split/Split.mdx", Rig());
     QFile::SetBasePath(root.c_str());
     QFile::RebuildHash();
     EventSetClock(Clock);
@@ -150,39 +146,13 @@ void SetupOnce() {
     });
 }
 
-
-void Apply(const objwrite::Bytes& m) {
-    CDataStore store(m.data(), uint32_t(m.size()));
-    ObjectUpdateHandler(nullptr, 169, 1000, &store);
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     SetupOnce();
     s_now = 0xFFFFF000u;
-    ClntObjMgrInitializeShared();
-    ClntObjMgr* mgr = ClntObjMgrCreate(PLAYER_BOT, nullptr);
-    ClntObjMgrSetCurrent(mgr);
-    MovementInitialize("fuzz_unit_move.txt");
-    CGUnit_C::Initialize();
-    {
-        objwrite::UpdateWriter w;
-        std::vector<objwrite::Field> f = objwrite::GuidField("OBJECT_FIELD_GUID", kBoar);
-        f.push_back({"OBJECT_FIELD_TYPE", 9});
-        f.push_back({"OBJECT_FIELD_SCALE_X", objwrite::FloatBits(1.0f)});
-        f.push_back({"UNIT_FIELD_HEALTH", 50});
-        f.push_back({"UNIT_FIELD_MAXHEALTH", 50});
-        w.Create(3, kBoar, objwrite::Movement{}, f);
-        Apply(w.Update());
-    }
-    auto* unit = static_cast<CGUnit_C*>(ClntObjMgrObjectPtr(kBoar, __FILE__, __LINE__));
-    if (unit != nullptr) {
-        HMODEL__* model = ObjectModelCreate(kRig, unit->GetType(), MODEL_LOAD_BLOCKING);
-        ModelSetSeqFinishedHandler(model, CGUnit_C::SequenceEndHandler, unit);
-        unit->SetObjectModel(model);
-        unit->SetAnimated(1);
-    }
+    ClntObjMgr* mgr = unitfuzz::StartUnits("fuzz_unit_move.txt");
+    CGUnit_C* unit = unitfuzz::MakeRiggedCreature(kBoar, kRig);
     Reader in{data, size};
     for (int step = 0; step < 64 && in.left > 0 && unit != nullptr; ++step) {
         switch (in.U8() % 11) {
@@ -190,7 +160,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             const char* field = kFields[in.U8() % (sizeof kFields / sizeof kFields[0])];
             objwrite::UpdateWriter w;
             w.Values(3, kBoar, {{field, in.U32()}});
-            Apply(w.Update());
+            ApplyUpdate(w.Update());
             break;
         }
         case 1: {
@@ -231,12 +201,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             break;
         }
     }
-    CGUnit_C::Shutdown();
-    MovementDestroy();
-    ClntObjMgrDestroy();
-    CGUnit_C::PostShutdown();
-    ClntObjMgrDestruct(mgr);
-    ClntObjMgrDestroyShared();
-    CVar::Destroy();
+    unitfuzz::StopUnits(mgr);
     return 0;
 }

@@ -8,8 +8,7 @@
 #include <cstring>
 
 #include "../events/EngineFixture.h"
-#include "../net/NetFixture.h"
-#include "../net/NetTestServers.h"
+#include "WorldRoad.h"
 #include "../objects/GameUIRecorder.h"
 
 #include "app/ClientGame.h"
@@ -24,7 +23,6 @@ namespace {
 
 constexpr uint64_t kHero = 0x0000000000002C11ull;
 constexpr uint64_t kBoar = 0xF130000000002C22ull;
-constexpr uint32_t kMark = 601;      // a message our server ignores: everything before it has arrived
 constexpr uint32_t kFight = 602;     // our server answers with the boar's attack and a round
 constexpr uint32_t kStop = 603;      // ... with the boar's attack stop
 
@@ -38,40 +36,16 @@ std::vector<objwrite::Field> Unit(uint64_t guid, uint32_t typeMask, uint32_t fla
     return f;
 }
 
-class CombatRoad : public NetFixture, protected FakeClockEngine {
+class CombatRoad : public WorldRoad, protected FakeClockEngine {
 protected:
-    static void SetUpTestSuite() { ObjectAllocInitialize(); }
-
     void SetUp() override {
         NetFixture::SetUp();
         Start(OsGetAsyncTimeMsPrecise() + 100000u);
     }
     void TearDown() override {
         Stop();
-        NetFixture::TearDown();
-        QRegDestroy();
+        WorldRoad::TearDown();
     }
-    std::vector<Bytes> Received(uint32_t id) {
-        std::lock_guard<std::mutex> g(m_world->State().lock);
-        std::vector<Bytes> out;
-        for (const Bytes& p : m_world->State().received) {
-            if (p.size() >= 4 && GetU32(p.data()) == id) out.push_back(p);
-        }
-        return out;
-    }
-    void Ask(uint32_t id) {
-        CDataStore msg;
-        msg.Put(id);
-        msg.Finalize();
-        ClientServices_Send(&msg);
-    }
-    void Settle() {
-        size_t marks = Received(kMark).size();
-        Ask(kMark);
-        ASSERT_TRUE(Pump([&] { return Received(kMark).size() > marks; }));
-    }
-
-    WorldServer* m_world = nullptr;
 };
 
 TEST_F(CombatRoad, MeleeMessagesAndSheathingAtTheWorldServer) {
@@ -103,28 +77,10 @@ TEST_F(CombatRoad, MeleeMessagesAndSheathingAtTheWorldServer) {
                           ServerMsg(328, objwrite::AttackRoundBytes(round)),
                           ServerMsg(590, objwrite::SpellDamageBytes(scorch))};
     wc.replies[kStop] = {ServerMsg(322, objwrite::AttackStopBytes(kBoar, kHero, 0))};
-    WorldServer theWorld(wc);
-    m_world = &theWorld;
-    RedirectServer theRedirect("127.0.0.1:" + std::to_string(theWorld.Port()));
-    LoginServerConfig lc;
-    lc.realms = {RealmEntry{1, 0, "Test Realm", "127.0.0.1:" + std::to_string(theRedirect.Port()), 0}};
-    LoginServer theLogin(lc);
-    theWorld.SetKeyFrom(&theLogin.State());
+    RoadServers road(wc);
+    m_world = &road.world;
 
-    Herald::ClientLink::SetPortForTests(theLogin.Port());
-    ClientServices_Logon("player", "secret");
-    ASSERT_TRUE(Pump([] { return Reported(LOGIN_STATE_DISCONNECTED); }));
-    ClientServices_SelectRealm("Test Realm", 0);
-    ClientServices_Connect();
-    ASSERT_TRUE(Pump([] { return ClientServices_GetCurrent()->StatusComplete() && ClientServices_IsConnected(); }));
-    ClientServices_AccountLogin("player", "x", 0, 0);
-    ASSERT_TRUE(Pump([] { return OpDone(COP_AUTHENTICATE); }));
-    ClientServices_GetCharacterList();
-    ASSERT_TRUE(Pump([] { return OpDone(COP_GET_CHARACTERS); }));
-    const CHARACTER_INFO* character = ClientServices_GetCurrent()->Character(0);
-    ASSERT_TRUE(ClientInitializeGame(character->map, NVeltrax::C3Vector(character->position[0],
-                                                                         character->position[1],
-                                                                         character->position[2])));
+    ASSERT_NE(EnterGame(road), nullptr);
     GameUIRecorder ui;
     GAMEUIIMPORTS imports = GameUIImports();
     imports.getText = [](const char* key) { return key; };  // each combat-log line shows as its key

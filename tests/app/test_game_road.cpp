@@ -4,8 +4,7 @@
 // value changes, movement, out-of-range and destroy), and leaving the world
 // with nothing left alive.
 
-#include "../net/NetFixture.h"
-#include "../net/NetTestServers.h"
+#include "WorldRoad.h"
 
 #include "app/ClientGame.h"
 #include "objects/Objects.h"
@@ -46,15 +45,7 @@ int HealthHandler(uint64_t guid, uint32_t, uint32_t, const void* previous, void*
     return 1;
 }
 
-class GameRoad : public NetFixture {
-protected:
-    static void SetUpTestSuite() { ObjectAllocInitialize(); }
-    // The movement log name is kept in the registry, which ends with the test.
-    void TearDown() override {
-        NetFixture::TearDown();
-        QRegDestroy();
-    }
-};
+class GameRoad : public WorldRoad {};
 
 TEST_F(GameRoad, EnterTheWorldFollowTheObjectsAndLeave) {
     s_health.clear();  // a repeated run starts with no changes seen
@@ -116,33 +107,13 @@ TEST_F(GameRoad, EnterTheWorldFollowTheObjectsAndLeave) {
         wc.replies[kNext] = {ServerMsg(500, changes.Compressed()), Frame169(away),
                              ServerMsg(170, objwrite::UpdateWriter::Destroy(kBuckle))};
     }
-    WorldServer theWorld(wc);
-    RedirectServer theRedirect("127.0.0.1:" + std::to_string(theWorld.Port()));
-    LoginServerConfig lc;
-    lc.realms = {RealmEntry{1, 0, "Test Realm", "127.0.0.1:" + std::to_string(theRedirect.Port()), 0}};
-    LoginServer theLogin(lc);
-    theWorld.SetKeyFrom(&theLogin.State());
+    RoadServers road(wc);
 
-    // Log on, realm, authentication, character list.
-    Herald::ClientLink::SetPortForTests(theLogin.Port());
-    ClientServices_Logon("player", "secret");
-    ASSERT_TRUE(Pump([] { return Reported(LOGIN_STATE_DISCONNECTED); }));
-    ClientServices_SelectRealm("Test Realm", 0);
-    ClientServices_Connect();
-    ASSERT_TRUE(Pump([] { return ClientServices_GetCurrent()->StatusComplete() &&
-                                 ClientServices_IsConnected(); }));
-    ClientServices_AccountLogin("player", "x", 0, 0);
-    ASSERT_TRUE(Pump([] { return ClientServices_GetCurrent()->StatusOp() == COP_AUTHENTICATE &&
-                                 ClientServices_GetCurrent()->StatusComplete(); }));
-    ClientServices_GetCharacterList();
-    ASSERT_TRUE(Pump([] { return ClientServices_GetCurrent()->StatusOp() == COP_GET_CHARACTERS &&
-                                 ClientServices_GetCurrent()->StatusComplete(); }));
+    // Log on, realm, authentication, character list; enter the world: the
+    // object manager first, then the login request.
+    const CHARACTER_INFO* hero = EnterGame(road);
+    ASSERT_NE(hero, nullptr);
     ASSERT_EQ(ClientServices_GetCurrent()->CharacterCount(), 1u);
-
-    // Enter the world: the object manager first, then the login request.
-    const CHARACTER_INFO* hero = ClientServices_GetCurrent()->Character(0);
-    ASSERT_TRUE(ClientInitializeGame(hero->map, NVeltrax::C3Vector(hero->position[0], hero->position[1],
-                                                                    hero->position[2])));
     EXPECT_TRUE(ClientIsGameLoaded());
     ASSERT_NE(ClntObjMgrGetCurrent(), nullptr);
     // The combat log starts with the unit module: its messages have handlers.
@@ -193,8 +164,8 @@ TEST_F(GameRoad, EnterTheWorldFollowTheObjectsAndLeave) {
     ASSERT_TRUE(ClientServices_Report(0, "My lantern floats", nullptr));
     std::string report;
     ASSERT_TRUE(Pump([&] {
-        std::lock_guard<std::mutex> g(theWorld.State().lock);
-        for (const Bytes& p : theWorld.State().received) {
+        std::lock_guard<std::mutex> g(road.world.State().lock);
+        for (const Bytes& p : road.world.State().received) {
             if (p.size() > 12 && GetU32(p.data()) == 456) {
                 report.assign(reinterpret_cast<const char*>(p.data()) + 12);
                 return true;

@@ -7,8 +7,7 @@
 #include <cstring>
 
 #include "../events/EngineFixture.h"
-#include "../net/NetFixture.h"
-#include "../net/NetTestServers.h"
+#include "WorldRoad.h"
 
 #include "app/ClientGame.h"
 #include "events/EvtContext.h"
@@ -20,7 +19,6 @@ using namespace nettest;
 namespace {
 
 constexpr uint64_t kHero = 0x0000000000002B11ull;
-constexpr uint32_t kMark = 601;  // a message our server ignores: everything before it has arrived
 
 float F32At(const Bytes& b, size_t at) {
     float f;
@@ -28,10 +26,8 @@ float F32At(const Bytes& b, size_t at) {
     return f;
 }
 
-class MoveHeartbeat : public NetFixture, protected FakeClockEngine {
+class MoveHeartbeat : public WorldRoad, protected FakeClockEngine {
 protected:
-    static void SetUpTestSuite() { ObjectAllocInitialize(); }
-
     // An event context on a fake clock, so that timers fire when the test
     // dispatches them.
     void SetUp() override {
@@ -40,36 +36,15 @@ protected:
     }
     void TearDown() override {
         Stop();
-        NetFixture::TearDown();
-        QRegDestroy();
+        WorldRoad::TearDown();
     }
 
-    // The payloads the server received with an id.
-    std::vector<Bytes> Received(uint32_t id) {
-        std::lock_guard<std::mutex> g(m_world->State().lock);
-        std::vector<Bytes> out;
-        for (const Bytes& p : m_world->State().received) {
-            if (p.size() >= 4 && GetU32(p.data()) == id) out.push_back(p);
-        }
-        return out;
-    }
-    // Sends the mark and waits for it: every earlier message is in.
-    void Settle() {
-        size_t marks = Received(kMark).size();
-        CDataStore mark;
-        mark.Put(kMark);
-        mark.Finalize();
-        ClientServices_Send(&mark);
-        ASSERT_TRUE(Pump([&] { return Received(kMark).size() > marks; }));
-    }
     // An idle pass and a timer dispatch `ms` later.
     void Advance(uint32_t ms) {
         s_now += ms;
         MovementIdleMoveUnits(nullptr, nullptr);
         IEvtTimerDispatch(m_context);
     }
-
-    WorldServer* m_world = nullptr;
 };
 
 TEST_F(MoveHeartbeat, MoveMessagesAndTheHeartbeatReachTheWorldServer) {
@@ -91,27 +66,10 @@ TEST_F(MoveHeartbeat, MoveMessagesAndTheHeartbeatReachTheWorldServer) {
         w.Create(4, kHero, at, f, 1);
         wc.replies[61] = {ServerMsg(169, w.Update())};
     }
-    WorldServer theWorld(wc);
-    m_world = &theWorld;
-    RedirectServer theRedirect("127.0.0.1:" + std::to_string(theWorld.Port()));
-    LoginServerConfig lc;
-    lc.realms = {RealmEntry{1, 0, "Test Realm", "127.0.0.1:" + std::to_string(theRedirect.Port()), 0}};
-    LoginServer theLogin(lc);
-    theWorld.SetKeyFrom(&theLogin.State());
+    RoadServers road(wc);
+    m_world = &road.world;
 
-    Herald::ClientLink::SetPortForTests(theLogin.Port());
-    ClientServices_Logon("player", "secret");
-    ASSERT_TRUE(Pump([] { return Reported(LOGIN_STATE_DISCONNECTED); }));
-    ClientServices_SelectRealm("Test Realm", 0);
-    ClientServices_Connect();
-    ASSERT_TRUE(Pump([] { return ClientServices_GetCurrent()->StatusComplete() && ClientServices_IsConnected(); }));
-    ClientServices_AccountLogin("player", "x", 0, 0);
-    ASSERT_TRUE(Pump([] { return OpDone(COP_AUTHENTICATE); }));
-    ClientServices_GetCharacterList();
-    ASSERT_TRUE(Pump([] { return OpDone(COP_GET_CHARACTERS); }));
-    const CHARACTER_INFO* hero = ClientServices_GetCurrent()->Character(0);
-    ASSERT_TRUE(ClientInitializeGame(hero->map, NVeltrax::C3Vector(hero->position[0], hero->position[1],
-                                                                    hero->position[2])));
+    ASSERT_NE(EnterGame(road), nullptr);
     ClientServices_CharacterLogin(kHero, 0, nullptr);
     ASSERT_TRUE(Pump([] { return ClntObjMgrActiveCount() == 1; }));
     auto* player = static_cast<CGUnit_C*>(OBJECT_PTR(kHero));

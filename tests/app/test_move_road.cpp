@@ -4,8 +4,7 @@
 // and the forced changes of the player's own unit are acknowledged with the
 // ids and records the server expects.
 
-#include "../net/NetFixture.h"
-#include "../net/NetTestServers.h"
+#include "WorldRoad.h"
 
 #include <chrono>
 #include <cmath>
@@ -56,13 +55,11 @@ bool Floor(const NVeltrax::CAaBox&, CWFacetData* facets, uint32_t) {
     return true;
 }
 
-class MoveRoad : public NetFixture {
+class MoveRoad : public WorldRoad {
 protected:
-    static void SetUpTestSuite() { ObjectAllocInitialize(); }
     void TearDown() override {
         MovementSetFacetQuery(nullptr);
-        NetFixture::TearDown();
-        QRegDestroy();
+        WorldRoad::TearDown();
     }
     // The client's frames with an id, in order.
     static std::vector<Bytes> Sent(WorldServer& server, uint32_t id) {
@@ -112,26 +109,10 @@ TEST_F(MoveRoad, UnitsMoveAsTheServerSaysAndForcedChangesAreAcknowledged) {
             ServerMsg(226, GuidBody(kHero, {8.5f})),
         };
     }
-    WorldServer theWorld(wc);
-    RedirectServer theRedirect("127.0.0.1:" + std::to_string(theWorld.Port()));
-    LoginServerConfig lc;
-    lc.realms = {RealmEntry{1, 0, "Test Realm", "127.0.0.1:" + std::to_string(theRedirect.Port()), 0}};
-    LoginServer theLogin(lc);
-    theWorld.SetKeyFrom(&theLogin.State());
+    RoadServers road(wc);
 
-    Herald::ClientLink::SetPortForTests(theLogin.Port());
-    ClientServices_Logon("player", "secret");
-    ASSERT_TRUE(Pump([] { return Reported(LOGIN_STATE_DISCONNECTED); }));
-    ClientServices_SelectRealm("Test Realm", 0);
-    ClientServices_Connect();
-    ASSERT_TRUE(Pump([] { return ClientServices_GetCurrent()->StatusComplete() && ClientServices_IsConnected(); }));
-    ClientServices_AccountLogin("player", "x", 0, 0);
-    ASSERT_TRUE(Pump([] { return OpDone(COP_AUTHENTICATE); }));
-    ClientServices_GetCharacterList();
-    ASSERT_TRUE(Pump([] { return OpDone(COP_GET_CHARACTERS); }));
-    const CHARACTER_INFO* hero = ClientServices_GetCurrent()->Character(0);
-    ASSERT_TRUE(ClientInitializeGame(hero->map, NVeltrax::C3Vector(hero->position[0], hero->position[1],
-                                                                    hero->position[2])));
+    const CHARACTER_INFO* hero = EnterGame(road);
+    ASSERT_NE(hero, nullptr);
     ClientServices_CharacterLogin(kHero, 0, nullptr);
     ASSERT_TRUE(Pump([] { return ClntObjMgrActiveCount() == 3; }));
     ASSERT_EQ(CGUnit_C::m_activeMover, kHero);
@@ -147,7 +128,7 @@ TEST_F(MoveRoad, UnitsMoveAsTheServerSaysAndForcedChangesAreAcknowledged) {
     ASSERT_NE(wolf, nullptr);
     ASSERT_TRUE(Pump([&] {
         MovementIdleMoveUnits(nullptr, nullptr);
-        return Sent(theWorld, 199).size() == 1 && Sent(theWorld, 227).size() == 1 &&
+        return Sent(road.world, 199).size() == 1 && Sent(road.world, 227).size() == 1 &&
                (wolf->m_move.m_moveFlags & MOVEFLAG_FORWARD) && wolf->m_move.m_runSpeed == 9.0f &&
                !(wolf->m_move.m_moveFlags & MOVEFLAG_FALLING);
     }));
@@ -191,18 +172,18 @@ TEST_F(MoveRoad, UnitsMoveAsTheServerSaysAndForcedChangesAreAcknowledged) {
 
     // Root then unroot: 231 then 233, each with the hero's record at the
     // message's time; the teleport, once the pass applied it, by one bare 199.
-    std::vector<Bytes> rooted = Sent(theWorld, 231);
-    std::vector<Bytes> freed = Sent(theWorld, 233);
+    std::vector<Bytes> rooted = Sent(road.world, 231);
+    std::vector<Bytes> freed = Sent(road.world, 233);
     ASSERT_EQ(rooted.size(), 1u);
     ASSERT_EQ(freed.size(), 1u);
     ASSERT_GE(rooted[0].size(), 28u);
     float x;
     std::memcpy(&x, rooted[0].data() + 12, 4);
     EXPECT_FLOAT_EQ(x, 100.0f);
-    EXPECT_EQ(Sent(theWorld, 199)[0].size(), 4u);
+    EXPECT_EQ(Sent(road.world, 199)[0].size(), 4u);
     {
-        std::lock_guard<std::mutex> g(theWorld.State().lock);
-        auto& r = theWorld.State().received;
+        std::lock_guard<std::mutex> g(road.world.State().lock);
+        auto& r = road.world.State().received;
         auto pos = [&](uint32_t id) {
             for (size_t i = 0; i < r.size(); ++i) if (r[i].size() >= 4 && GetU32(r[i].data()) == id) return i;
             return r.size();
@@ -215,7 +196,7 @@ TEST_F(MoveRoad, UnitsMoveAsTheServerSaysAndForcedChangesAreAcknowledged) {
     // and answered 227 with the hero's record.
     auto* me = static_cast<CGUnit_C*>(OBJECT_PTR(kHero));
     ASSERT_NE(me, nullptr);
-    std::vector<Bytes> speed = Sent(theWorld, 227);
+    std::vector<Bytes> speed = Sent(road.world, 227);
     ASSERT_GE(speed[0].size(), 28u);
     EXPECT_FLOAT_EQ(me->m_move.m_runSpeed, 8.5f);
     EXPECT_NEAR(me->m_move.m_position.x, 150.0f, 1e-3f);  // the teleport, applied by the pass

@@ -2,8 +2,7 @@
 // registers its message handlers, so the world server's player answers
 // reach the game interface, and leaving the world clears them again.
 
-#include "../net/NetFixture.h"
-#include "../net/NetTestServers.h"
+#include "WorldRoad.h"
 #include "../objects/GameUIRecorder.h"
 
 #include "app/ClientGame.h"
@@ -17,14 +16,7 @@ namespace {
 constexpr uint64_t kHero = 0x0000000000002C11ull;
 constexpr uint64_t kVendor = 0xF130000000002C22ull;
 
-class PlayerRoad : public NetFixture {
-protected:
-    static void SetUpTestSuite() { ObjectAllocInitialize(); }
-    void TearDown() override {
-        NetFixture::TearDown();
-        QRegDestroy();
-    }
-};
+class PlayerRoad : public WorldRoad {};
 
 TEST_F(PlayerRoad, GameStartRegistersThePlayersMessages) {
     WorldServerConfig wc;
@@ -44,18 +36,9 @@ TEST_F(PlayerRoad, GameStartRegistersThePlayersMessages) {
         PutU8(emptyList, 0);
         wc.replies[61] = {ServerMsg(169, w.Update()), ServerMsg(436), ServerMsg(413, emptyList)};
     }
-    WorldServer theWorld(wc);
-    RedirectServer theRedirect("127.0.0.1:" + std::to_string(theWorld.Port()));
-    LoginServerConfig lc;
-    lc.realms = {RealmEntry{1, 0, "Test Realm", "127.0.0.1:" + std::to_string(theRedirect.Port()), 0}};
-    LoginServer theLogin(lc);
-    theWorld.SetKeyFrom(&theLogin.State());
-    EnterCharacterList(theLogin.Port());
-
+    RoadServers road(wc);
     GameUIRecorder ui;
-    const CHARACTER_INFO* hero = ClientServices_GetCurrent()->Character(0);
-    ASSERT_TRUE(ClientInitializeGame(hero->map, NVeltrax::C3Vector(hero->position[0], hero->position[1],
-                                                                    hero->position[2])));
+    ASSERT_NE(EnterGame(road), nullptr);
     EXPECT_NE(CVar::Lookup("guildMemberNotify"), nullptr);
     ClientServices_CharacterLogin(kHero, 0, nullptr);
     ASSERT_TRUE(Pump([&] { return !ui.Matching("merchant").empty(); }));

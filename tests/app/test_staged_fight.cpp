@@ -6,8 +6,7 @@
 // texts over the boar and the combat log's lines are checked as they come.
 
 #include "../events/EngineFixture.h"
-#include "../net/NetFixture.h"
-#include "../net/NetTestServers.h"
+#include "WorldRoad.h"
 #include "../objects/GameUIRecorder.h"
 #include "../objects/SpellEffectsFixture.h"
 
@@ -61,10 +60,8 @@ constexpr uint32_t Code(const char (&s)[5]) {
            uint32_t(uint8_t(s[3])) << 24;
 }
 
-class StagedFight : public NetFixture, protected FakeClockEngine {
+class StagedFight : public WorldRoad, protected FakeClockEngine {
 protected:
-    static void SetUpTestSuite() { ObjectAllocInitialize(); }
-
     void SetUp() override {
         NetFixture::SetUp();
         Start(0xFFFFF000u);   // the fight crosses the clock's wrap
@@ -85,14 +82,7 @@ protected:
         QFile::Destroy();
         delete m_data;
         Stop();
-        NetFixture::TearDown();
-        QRegDestroy();
-    }
-    void Ask(uint32_t id) {
-        CDataStore msg;
-        msg.Put(id);
-        msg.Finalize();
-        ClientServices_Send(&msg);
+        WorldRoad::TearDown();
     }
     // Asks for a part of the fight and waits until it has shown.
     void Stage(uint32_t id, const std::function<bool()>& arrived) {
@@ -117,7 +107,6 @@ protected:
         Reload(g_resistancesDB, {frost});
     }
 
-    WorldServer* m_world = nullptr;
     testsupport::TempFolder* m_data = nullptr;
     modeltest::RecordingDevice m_device;
 };
@@ -154,20 +143,10 @@ TEST_F(StagedFight, SwingBoltCurseAndKill) {
     wc.replies[kCurseEnds] = {ServerMsg(169, Values(kBoar, {{"UNIT_FIELD_AURA", 0, kCurseSlot}}))};
     wc.replies[kKill] = {ServerMsg(322, objwrite::AttackStopBytes(kHero, kBoar, 0)),
                          ServerMsg(169, Values(kBoar, {{"UNIT_FIELD_HEALTH", 0}}))};
-    WorldServer theWorld(wc);
-    m_world = &theWorld;
-    RedirectServer theRedirect("127.0.0.1:" + std::to_string(theWorld.Port()));
-    LoginServerConfig lc;
-    lc.realms = {RealmEntry{1, 0, "Test Realm", "127.0.0.1:" + std::to_string(theRedirect.Port()), 0}};
-    LoginServer theLogin(lc);
-    theWorld.SetKeyFrom(&theLogin.State());
+    RoadServers road(wc);
+    m_world = &road.world;
 
-    EnterCharacterList(theLogin.Port());
-    ASSERT_FALSE(HasFatalFailure());
-    const CHARACTER_INFO* character = ClientServices_GetCurrent()->Character(0);
-    ASSERT_TRUE(ClientInitializeGame(character->map, NVeltrax::C3Vector(character->position[0],
-                                                                         character->position[1],
-                                                                         character->position[2])));
+    ASSERT_NE(EnterGame(road), nullptr);
     // Our tables, the recorders of the effects and sounds, the interface's stand-in.
     LoadAnimTables();
     LoadSpellTables();

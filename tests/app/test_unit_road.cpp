@@ -5,8 +5,7 @@
 // dressed player; after the server swaps the worn chest with the backpack's
 // the torso changes and the head stays as it was.
 
-#include "../net/NetFixture.h"
-#include "../net/NetTestServers.h"
+#include "WorldRoad.h"
 #include "../objects/UnitFrame.h"
 
 #include "app/ClientGame.h"
@@ -31,10 +30,10 @@ struct Appearance : chartest::CharSuite {
     void TestBody() override {}
 };
 
-class UnitRoad : public NetFixture {
+class UnitRoad : public WorldRoad {
 protected:
     static void SetUpTestSuite() {
-        ObjectAllocInitialize();
+        WorldRoad::SetUpTestSuite();
         Appearance::Start();
     }
     static void TearDownTestSuite() { Appearance::Stop(); }
@@ -97,19 +96,9 @@ TEST_F(UnitRoad, TheWorldServersDressedPlayerAndTheChestSwap) {
         WriteChestSwap(swap, kHero);
         wc.replies[kSwap] = {ServerMsg(169, swap.Update())};
     }
-    WorldServer theWorld(wc);
-    RedirectServer theRedirect("127.0.0.1:" + std::to_string(theWorld.Port()));
-    LoginServerConfig lc;
-    lc.realms = {RealmEntry{1, 0, "Test Realm", "127.0.0.1:" + std::to_string(theRedirect.Port()), 0}};
-    LoginServer theLogin(lc);
-    theWorld.SetKeyFrom(&theLogin.State());
+    RoadServers road(wc);
 
-    EnterCharacterList(theLogin.Port());
-    ASSERT_FALSE(HasFatalFailure());
-    const CHARACTER_INFO* hero = ClientServices_GetCurrent()->Character(0);
-    ASSERT_NE(hero, nullptr);
-    ASSERT_TRUE(ClientInitializeGame(hero->map, NVeltrax::C3Vector(hero->position[0], hero->position[1],
-                                                                    hero->position[2])));
+    ASSERT_NE(EnterGame(road), nullptr);
     ClientServices_CharacterLogin(kHero, 0, nullptr);
 
     // Dressed once the item records have come back from the server.

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "../net/NetFixture.h"
-#include "../net/NetTestServers.h"
+#include "../net/RoadServers.h"
 #include "objects/ObjMgrInternal.h"
 
 namespace worldgame {
@@ -22,9 +22,8 @@ class WorldGame : public NetFixture {
 protected:
     static void SetUpTestSuite() { ObjectAllocInitialize(); }
     void TearDown() override {
-        m_login.reset();
-        m_redirect.reset();
-        m_world.reset();
+        m_world = nullptr;
+        m_road.reset();
         NetFixture::TearDown();
         QRegDestroy();
     }
@@ -35,19 +34,19 @@ protected:
         nettest::WorldServerConfig wc;
         wc.characters = {{hero, name, 12}};
         wc.replies[61] = {nettest::ServerMsg(169, update)};
-        m_world = std::make_unique<nettest::WorldServer>(wc);
-        m_redirect = std::make_unique<nettest::RedirectServer>("127.0.0.1:" + std::to_string(m_world->Port()));
-        nettest::LoginServerConfig lc;
-        lc.realms = {nettest::RealmEntry{1, 0, "Test Realm", "127.0.0.1:" + std::to_string(m_redirect->Port()), 0}};
-        m_login = std::make_unique<nettest::LoginServer>(lc);
-        m_world->SetKeyFrom(&m_login->State());
-        EnterCharacterList(m_login->Port());
+        Connect(std::move(wc));
+    }
+    // The servers of a whole world configuration, the same road.
+    void Connect(nettest::WorldServerConfig wc) {
+        m_road = std::make_unique<nettest::RoadServers>(std::move(wc));
+        m_world = &m_road->world;
+        EnterCharacterList(m_road->login.Port());
     }
     // The object manager over the connection, movement and the base object.
-    void StartObjects(const char* moveLog) {
+    void StartObjects(const char* moveLog, PLAYER_TYPE player = PLAYER_BOT) {
         ClientConnection* connection = ClientServices_GetCurrent();
         ClntObjMgrInitializeShared();
-        m_mgr = ClntObjMgrCreate(PLAYER_BOT, nullptr);
+        m_mgr = ClntObjMgrCreate(player, nullptr);
         ClntObjMgrSetCurrent(m_mgr);
         connection->SetObjMgr(m_mgr);
         ClntObjMgrSetNet(connection);
@@ -81,9 +80,8 @@ protected:
     }
 
     ClntObjMgr* m_mgr = nullptr;
-    std::unique_ptr<nettest::WorldServer> m_world;
-    std::unique_ptr<nettest::RedirectServer> m_redirect;
-    std::unique_ptr<nettest::LoginServer> m_login;
+    std::unique_ptr<nettest::RoadServers> m_road;
+    nettest::WorldServer* m_world = nullptr;
 };
 
 }  // namespace worldgame

@@ -9,8 +9,7 @@
 #include <cstring>
 
 #include "../events/EngineFixture.h"
-#include "../net/NetFixture.h"
-#include "../net/NetTestServers.h"
+#include "WorldGameFixture.h"
 
 #include "db/ClientDB.h"
 #include "events/EvtContext.h"
@@ -55,10 +54,8 @@ const AREASOUNDCALLS kSoundRecorder = {
     [](int32_t a) { s_sounds.push_back("ambience " + std::to_string(a)); },
 };
 
-class PlayerPlace : public NetFixture, protected FakeClockEngine {
+class PlayerPlace : public worldgame::WorldGame, protected FakeClockEngine {
 protected:
-    static void SetUpTestSuite() { ObjectAllocInitialize(); }
-
     // An event context on a fake clock, so that timers fire when the test
     // dispatches them.
     void SetUp() override {
@@ -70,8 +67,7 @@ protected:
     void TearDown() override {
         AreaListSetSoundCalls(nullptr);
         Stop();
-        NetFixture::TearDown();
-        QRegDestroy();
+        WorldGame::TearDown();
     }
 
     // Logs in at our servers and enters the world with the hero standing at
@@ -95,34 +91,10 @@ protected:
         before.push_back(ServerMsg(169, w.Update()));
         wc.replies = later;
         wc.replies[61] = before;
-        m_world = std::make_unique<WorldServer>(wc);
-        m_redirect = std::make_unique<RedirectServer>("127.0.0.1:" + std::to_string(m_world->Port()));
-        LoginServerConfig lc;
-        lc.realms = {RealmEntry{1, 0, "Test Realm", "127.0.0.1:" + std::to_string(m_redirect->Port()), 0}};
-        m_login = std::make_unique<LoginServer>(lc);
-        m_world->SetKeyFrom(&m_login->State());
-        Herald::ClientLink::SetPortForTests(m_login->Port());
-        ClientServices_Logon("player", "secret");
-        ASSERT_TRUE(Pump([] { return Reported(LOGIN_STATE_DISCONNECTED); }));
-        ClientServices_SelectRealm("Test Realm", 0);
-        ClientServices_Connect();
-        ASSERT_TRUE(Pump([] { return ClientServices_GetCurrent()->StatusComplete() && ClientServices_IsConnected(); }));
-        ClientServices_AccountLogin("player", "x", 0, 0);
-        ASSERT_TRUE(Pump([] { return OpDone(COP_AUTHENTICATE); }));
-        ClientServices_GetCharacterList();
-        ASSERT_TRUE(Pump([] { return OpDone(COP_GET_CHARACTERS); }));
-
-        ClientConnection* connection = ClientServices_GetCurrent();
-        ClntObjMgrInitializeShared();
-        m_mgr = ClntObjMgrCreate(PLAYER_NORMAL, nullptr);
-        ClntObjMgrSetCurrent(m_mgr);
-        connection->SetObjMgr(m_mgr);
-        ClntObjMgrSetNet(connection);
-        ClntObjMgrSetCurrent(m_mgr);
-        ClntObjMgrInitialize();
+        Connect(std::move(wc));
+        ASSERT_FALSE(HasFatalFailure());
+        StartObjects("area_triggers_move.txt", PLAYER_NORMAL);
         ClntObjMgrSetMapID(0);
-        MovementInitialize("area_triggers_move.txt");
-        CGObject_C::Initialize();
         CGUnit_C::ClientInitialize();
         CGUnit_C::Initialize();
         if (playerClient) {
@@ -145,13 +117,8 @@ protected:
             PlayerServicesSetHooks(nullptr);
         }
         CGUnit_C::Shutdown();
-        CGObject_C::Shutdown();
-        ClntObjMgrDestroy();
-        MovementDestroy();
+        StopObjects();
         CGUnit_C::PostShutdown();
-        ClientServices_GetCurrent()->SetObjMgr(nullptr);
-        ClntObjMgrDestruct(m_mgr);
-        ClntObjMgrDestroyShared();
         ClientServices_Disconnect();
         CGUnit_C::m_activeMover = 0;
     }
@@ -191,10 +158,6 @@ protected:
         IEvtTimerDispatch(m_context);
     }
 
-    std::unique_ptr<WorldServer> m_world;
-    std::unique_ptr<RedirectServer> m_redirect;
-    std::unique_ptr<LoginServer> m_login;
-    ClntObjMgr* m_mgr = nullptr;
     CGPlayer_C* m_hero = nullptr;
     bool m_playerClient = false;
 };

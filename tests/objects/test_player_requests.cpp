@@ -5,8 +5,7 @@
 
 #include <set>
 
-#include "../net/NetFixture.h"
-#include "../net/NetTestServers.h"
+#include "WorldGameFixture.h"
 #include "GameUIRecorder.h"
 #include "dbcache/DBCache.h"
 #include "objects/ObjMgrInternal.h"
@@ -96,55 +95,24 @@ Bytes Request(uint32_t id, const Bytes& body = {}) {
     return b;
 }
 
-class PlayerRequests : public NetFixture {
+class PlayerRequests : public worldgame::WorldGame {
 protected:
-    static void SetUpTestSuite() { ObjectAllocInitialize(); }
-
     void StartGame() {
-        ClientConnection* connection = ClientServices_GetCurrent();
-        ClntObjMgrInitializeShared();
-        m_mgr = ClntObjMgrCreate(PLAYER_BOT, nullptr);
-        ClntObjMgrSetCurrent(m_mgr);
-        connection->SetObjMgr(m_mgr);
-        ClntObjMgrSetNet(connection);
-        ClntObjMgrSetCurrent(m_mgr);
-        ClntObjMgrInitialize();
-        MovementInitialize("playerrequests_move.txt");
-        CGObject_C::Initialize();
+        StartObjects("playerrequests_move.txt");
         CGUnit_C::ClientInitialize();
         CGUnit_C::Initialize();
         PlayerClientInitialize();
         CGPlayer_C::Initialize();
     }
     void StopGame() {
-        ClientConnection* connection = ClientServices_GetCurrent();
         CGPlayer_C::Shutdown();
         PlayerClientShutdown();
         CGUnit_C::Shutdown();
-        CGObject_C::Shutdown();
-        ClntObjMgrDestroy();
-        MovementDestroy();
+        StopObjects();
         CGUnit_C::PostShutdown();
-        connection->SetObjMgr(nullptr);
-        ClntObjMgrDestruct(m_mgr);
-        ClntObjMgrDestroyShared();
         g_nameDBCache.Clear();
         g_petitionCache.Clear();
     }
-    // The client's messages of the given ids, in the order sent.
-    std::vector<Bytes> Sent(WorldServer& world, const std::set<uint32_t>& ids) {
-        std::lock_guard<std::mutex> g(world.State().lock);
-        std::vector<Bytes> out;
-        for (const Bytes& p : world.State().received) {
-            if (p.size() >= 4 && ids.count(GetU32(p.data()))) out.push_back(p);
-        }
-        return out;
-    }
-    bool WaitSent(WorldServer& world, const std::set<uint32_t>& ids, size_t count) {
-        return Pump([&] { return Sent(world, ids).size() >= count; });
-    }
-
-    ClntObjMgr* m_mgr = nullptr;
 };
 
 TEST_F(PlayerRequests, RequestsReachTheServerByteForByte) {
@@ -167,13 +135,7 @@ TEST_F(PlayerRequests, RequestsReachTheServerByteForByte) {
         party.insert(party.end(), rest.begin(), rest.end());
         wc.replies[110] = {ServerMsg(125, party)};
     }
-    WorldServer theWorld(wc);
-    RedirectServer theRedirect("127.0.0.1:" + std::to_string(theWorld.Port()));
-    LoginServerConfig lc;
-    lc.realms = {RealmEntry{1, 0, "Test Realm", "127.0.0.1:" + std::to_string(theRedirect.Port()), 0}};
-    LoginServer theLogin(lc);
-    theWorld.SetKeyFrom(&theLogin.State());
-    EnterCharacterList(theLogin.Port());
+    Connect(std::move(wc));
 
     GameUIRecorder ui;
     StartGame();
@@ -210,8 +172,8 @@ TEST_F(PlayerRequests, RequestsReachTheServerByteForByte) {
     CGPlayer_C::SellItem(kVendor, kPack, 0);
     CGPlayer_C::XBuyItem(kVendor, 9002, 5, 1);
     CGPlayer_C::XBuyItemInSlot(kVendor, 9001, 2, kBag, 3);
-    ASSERT_TRUE(WaitSent(theWorld, {414, 416, 417}, 3));
-    EXPECT_EQ(Sent(theWorld, {414, 416, 417}),
+    ASSERT_GE(WaitSent({414, 416, 417}, 3).size(), 3u);
+    EXPECT_EQ(Sent({414, 416, 417}),
               (std::vector<Bytes>{Request(414, Le({{kVendor, 8}, {kPack, 8}, {0, 1}})),
                                   Request(416, Le({{kVendor, 8}, {9002, 4}, {5, 1}, {1, 1}})),
                                   Request(417, Le({{kVendor, 8}, {9001, 4}, {kBag, 8}, {3, 1}, {2, 1}}))}));
@@ -244,8 +206,8 @@ TEST_F(PlayerRequests, RequestsReachTheServerByteForByte) {
     hero->AutoStoreItemInBag(kHero, 23, kBag);
     hero->AutoStoreItemInBag(kHero, 23, 0x4000000000009999ull);  // a bag not carried: nothing
     const std::set<uint32_t> loot = {347, 348, 349, 262, 263, 172, 465, 268, 265};
-    ASSERT_TRUE(WaitSent(theWorld, loot, 9));
-    EXPECT_EQ(Sent(theWorld, loot),
+    ASSERT_GE(WaitSent(loot, 9).size(), 9u);
+    EXPECT_EQ(Sent(loot),
               (std::vector<Bytes>{Request(347, Le({{kBoar, 8}})), Request(348), Request(262, {0}),
                                   Request(263, {19, 1, 0}), Request(349, Le({{kBoar, 8}})), Request(172, {19, 2}),
                                   Request(465, {255, 23, 19, 2}), Request(268, {19, 2, 19, 3, 4}),
@@ -274,9 +236,9 @@ TEST_F(PlayerRequests, RequestsReachTheServerByteForByte) {
     EXPECT_EQ(CGPlayer_C::RequestPetitionSignatures(0), 0);
     CGPlayer_C::RequestPetitionSignatures(kCharter);
     const std::set<uint32_t> group = {110, 114, 115, 117, 118, 120, 122, 123, 132, 133, 444};
-    ASSERT_TRUE(WaitSent(theWorld, group, 11));
+    ASSERT_GE(WaitSent(group, 11).size(), 11u);
     const Bytes orlen = {'O', 'r', 'l', 'e', 'n', 0};
-    EXPECT_EQ(Sent(theWorld, group),
+    EXPECT_EQ(Sent(group),
               (std::vector<Bytes>{Request(110, orlen), Request(114), Request(115), Request(117, orlen),
                                   Request(118, Le({{0x7777, 8}})), Request(120, orlen),
                                   Request(122, Le({{2, 4}, {kAlly, 8}})), Request(123), Request(132), Request(133),
@@ -290,10 +252,10 @@ TEST_F(PlayerRequests, RequestsReachTheServerByteForByte) {
     petition.m_values[0] = 1;
     QStrCopy(petition.m_title, "Reed Wardens", sizeof petition.m_title);
     g_petitionCache.AddItem(petition, kPetition);
-    ASSERT_TRUE(WaitSent(theWorld, {450}, 1));
-    EXPECT_EQ(Sent(theWorld, {450}), std::vector<Bytes>{Request(450, Le({{kCharter, 8}}))});
+    ASSERT_GE(WaitSent({450}, 1).size(), 1u);
+    EXPECT_EQ(Sent({450}), std::vector<Bytes>{Request(450, Le({{kCharter, 8}}))});
     CGPlayer_C::BuyPetition(kVendor, petition);
-    ASSERT_TRUE(WaitSent(theWorld, {443}, 1));
+    ASSERT_GE(WaitSent({443}, 1).size(), 1u);
     CDataStore packed;
     petition.Pack(packed);
     packed.Finalize();
@@ -302,7 +264,7 @@ TEST_F(PlayerRequests, RequestsReachTheServerByteForByte) {
     packed.GetBufferParams(&data, &size, &alloc);
     Bytes body = Le({{kVendor, 8}});
     body.insert(body.end(), data, data + size);
-    EXPECT_EQ(Sent(theWorld, {443}), std::vector<Bytes>{Request(443, body)});
+    EXPECT_EQ(Sent({443}), std::vector<Bytes>{Request(443, body)});
 
     // A ticket answer that asks for the ticket.
     {
@@ -310,8 +272,8 @@ TEST_F(PlayerRequests, RequestsReachTheServerByteForByte) {
         CDataStore store(two.data(), 4);
         OnPlayerEvent(nullptr, 516, 0, &store);
     }
-    ASSERT_TRUE(WaitSent(theWorld, {527}, 1));
-    EXPECT_EQ(Sent(theWorld, {527}), std::vector<Bytes>{Request(527)});
+    ASSERT_GE(WaitSent({527}, 1).size(), 1u);
+    EXPECT_EQ(Sent({527}), std::vector<Bytes>{Request(527)});
 
     StopGame();
     ClientServices_Disconnect();

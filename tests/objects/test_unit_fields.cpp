@@ -3,8 +3,7 @@
 // feign-death flag; the stand state; the mount display creates and then
 // destroys the mount; a mount display without a model file mounts nothing.
 
-#include "../net/NetFixture.h"
-#include "../net/NetTestServers.h"
+#include "WorldGameFixture.h"
 #include "UnitAnimFixture.h"
 
 using namespace nettest;
@@ -35,9 +34,8 @@ Bytes Change(uint64_t guid, std::vector<Field> fields) {
 // The request ids our server answers with the next change.
 enum : uint32_t { kDie = 601, kRevive, kFeign, kUnfeign, kSit, kMount, kDismount, kHollowMount, kLevel };
 
-class UnitFields : public NetFixture {
+class UnitFields : public worldgame::WorldGame {
 protected:
-    static void SetUpTestSuite() { ObjectAllocInitialize(); }
     void SetUp() override {
         NetFixture::SetUp();
         WriteRigs(m_root.Path() + "/");
@@ -49,35 +47,19 @@ protected:
     void TearDown() override {
         ModelDestroy();
         QFile::Destroy();
-        NetFixture::TearDown();
-        QRegDestroy();
+        WorldGame::TearDown();
     }
     // The unit module as a game start runs it, over a manager of the
     // connection.
     void StartGame() {
-        ClientConnection* connection = ClientServices_GetCurrent();
-        ClntObjMgrInitializeShared();
-        m_mgr = ClntObjMgrCreate(PLAYER_BOT, nullptr);
-        ClntObjMgrSetCurrent(m_mgr);
-        connection->SetObjMgr(m_mgr);
-        ClntObjMgrSetNet(connection);
-        ClntObjMgrSetCurrent(m_mgr);
-        ClntObjMgrInitialize();
-        MovementInitialize("unitfields_move.txt");
-        CGObject_C::Initialize();
+        StartObjects("unitfields_move.txt");
         CGUnit_C::ClientInitialize();
         CGUnit_C::Initialize();
     }
     void StopGame() {
-        ClientConnection* connection = ClientServices_GetCurrent();
         CGUnit_C::Shutdown();
-        CGObject_C::Shutdown();
-        ClntObjMgrDestroy();
-        MovementDestroy();
+        StopObjects();
         CGUnit_C::PostShutdown();
-        connection->SetObjMgr(nullptr);
-        ClntObjMgrDestruct(m_mgr);
-        ClntObjMgrDestroyShared();
     }
     void Ask(uint32_t id) {
         CDataStore msg;
@@ -88,7 +70,6 @@ protected:
     static CGUnit_C* Unit(uint64_t guid) { return static_cast<CGUnit_C*>(OBJECT_PTR(guid)); }
 
     modeltest::RecordingDevice m_device;
-    ClntObjMgr* m_mgr = nullptr;
 };
 
 TEST_F(UnitFields, ServerChangesReachTheUnitsHandlers) {
@@ -109,22 +90,8 @@ TEST_F(UnitFields, ServerChangesReachTheUnitsHandlers) {
     wc.replies[kDismount] = {Change(kHeron, {{"UNIT_FIELD_MOUNTDISPLAYID", 0}})};
     wc.replies[kHollowMount] = {Change(kHeron, {{"UNIT_FIELD_MOUNTDISPLAYID", 22}})};
     wc.replies[kLevel] = {Change(kHeron, {{"UNIT_FIELD_LEVEL", 4}})};
-    WorldServer theWorld(wc);
-    RedirectServer theRedirect("127.0.0.1:" + std::to_string(theWorld.Port()));
-    LoginServerConfig lc;
-    lc.realms = {RealmEntry{1, 0, "Test Realm", "127.0.0.1:" + std::to_string(theRedirect.Port()), 0}};
-    LoginServer theLogin(lc);
-    theWorld.SetKeyFrom(&theLogin.State());
-    Herald::ClientLink::SetPortForTests(theLogin.Port());
-    ClientServices_Logon("player", "secret");
-    ASSERT_TRUE(Pump([] { return Reported(LOGIN_STATE_DISCONNECTED); }));
-    ClientServices_SelectRealm("Test Realm", 0);
-    ClientServices_Connect();
-    ASSERT_TRUE(Pump([] { return ClientServices_GetCurrent()->StatusComplete() && ClientServices_IsConnected(); }));
-    ClientServices_AccountLogin("player", "x", 0, 0);
-    ASSERT_TRUE(Pump([] { return OpDone(COP_AUTHENTICATE); }));
-    ClientServices_GetCharacterList();
-    ASSERT_TRUE(Pump([] { return OpDone(COP_GET_CHARACTERS); }));
+    Connect(std::move(wc));
+    ASSERT_FALSE(HasFatalFailure());
 
     StartGame();
     ClientServices_CharacterLogin(kHero, 0, nullptr);

@@ -1,0 +1,67 @@
+// The road into the world over our own servers: log on, realm and
+// character list (NetFixture::EnterCharacterList), then the game started at
+// the first character's map and place, before the character's login; the
+// object heaps made once per suite and the registry ended with each test.
+#pragma once
+
+#include <mutex>
+#include <vector>
+
+#include "../net/NetFixture.h"
+#include "../net/RoadServers.h"
+
+#include "app/ClientGame.h"
+#include "objects/Objects.h"
+
+class WorldRoad : public NetFixture {
+protected:
+    static void SetUpTestSuite() { ObjectAllocInitialize(); }
+    // The movement log name is kept in the registry, which ends with the test.
+    void TearDown() override {
+        NetFixture::TearDown();
+        QRegDestroy();
+    }
+    // The first character once the game has started at its place; null
+    // (with the failure reported) when a step of the road fails.
+    static const CHARACTER_INFO* EnterGame(const nettest::RoadServers& road) {
+        EnterCharacterList(road.login.Port());
+        if (::testing::Test::HasFatalFailure()) {
+            return nullptr;
+        }
+        const CHARACTER_INFO* character = ClientServices_GetCurrent()->Character(0);
+        EXPECT_NE(character, nullptr);
+        if (character == nullptr) {
+            return nullptr;
+        }
+        const bool started = ClientInitializeGame(
+            character->map, NVeltrax::C3Vector(character->position[0], character->position[1], character->position[2]));
+        EXPECT_TRUE(started);
+        return started ? character : nullptr;
+    }
+    // The payloads the world server received with an id.
+    std::vector<nettest::Bytes> Received(uint32_t id) {
+        std::lock_guard<std::mutex> g(m_world->State().lock);
+        std::vector<nettest::Bytes> out;
+        for (const nettest::Bytes& p : m_world->State().received) {
+            if (p.size() >= 4 && nettest::GetU32(p.data()) == id) out.push_back(p);
+        }
+        return out;
+    }
+    // Sends a message that is its id alone.
+    static void Ask(uint32_t id) {
+        CDataStore msg;
+        msg.Put(id);
+        msg.Finalize();
+        ClientServices_Send(&msg);
+    }
+    // Sends a mark our server ignores and waits for it: every earlier
+    // message is in.
+    void Settle() {
+        constexpr uint32_t kMark = 601;
+        size_t marks = Received(kMark).size();
+        Ask(kMark);
+        ASSERT_TRUE(Pump([&] { return Received(kMark).size() > marks; }));
+    }
+
+    nettest::WorldServer* m_world = nullptr;  // the world server Received and Settle read
+};
