@@ -8,7 +8,12 @@
 // The binary tag is the block's four characters; the record track is the
 // parsed record's member (MDLTypes.h); the animation track is the member of
 // the animation object (anim/Anim.h). Rows of kinds whose values the pass
-// hands to an emitter carry the emitter's setter and the track's default.
+// hands on (lights, emitters, ribbons) also carry, for the pass alone, the
+// setter that takes the value, the track's default and the clamp put on the
+// value first:
+//   X(tag, record track, animation track, reader's report, setter, default, clamp)
+// A visibility row's setter is the one the pass calls by that kind's own rule,
+// before the other rows.
 
 // Every node object: translation, rotation, scaling.
 #define MDL_GENOBJECT_TRACKS(X)                                                                  \
@@ -16,51 +21,64 @@
     X("KGRT", m_rotationKeys, rotation, "Could not read rot keys in gen object.\n")               \
     X("KGSC", m_scalingKeys, scaling, "Could not read scale keys in gen object.\n")
 
+// The device's light takes no start and end of attenuation: the pass leaves
+// those two tracks alone.
 #define MDL_LIGHT_TRACKS(X)                                                                      \
-    X("KLAS", m_attenuationStartKeys, attenuationStart, "Error reading light attenstart keys.\n") \
-    X("KLAE", m_attenuationEndKeys, attenuationEnd, "Error reading light attenend keys.\n")       \
-    X("KLAC", m_colorKeys, color, "Error reading light color keys.\n")                            \
-    X("KLAI", m_intensityKeys, intensity, "Error reading light intensity keys.\n")                \
-    X("KLBC", m_ambColorKeys, ambientColor, "Error reading light color keys.\n")                  \
-    X("KLBI", m_ambIntensityKeys, ambientIntensity, "Error reading light intensity keys.\n")      \
-    X("KVIS", m_visibilityKeys, visibility, nullptr)
+    X("KLAS", m_attenuationStartKeys, attenuationStart, "Error reading light attenstart keys.\n", \
+      Unanimated, 0.0f, ClampNone)                                                               \
+    X("KLAE", m_attenuationEndKeys, attenuationEnd, "Error reading light attenend keys.\n",       \
+      Unanimated, 0.0f, ClampNone)                                                               \
+    X("KLAC", m_colorKeys, color, "Error reading light color keys.\n", SetDirColor,              \
+      C3Color(0.0f, 0.0f, 0.0f), ClampUnit)                                                      \
+    X("KLAI", m_intensityKeys, intensity, "Error reading light intensity keys.\n",               \
+      SetDirIntensity, 0.0f, ClampFloor)                                                         \
+    X("KLBC", m_ambColorKeys, ambientColor, "Error reading light color keys.\n", SetAmbColor,    \
+      C3Color(0.0f, 0.0f, 0.0f), ClampUnit)                                                      \
+    X("KLBI", m_ambIntensityKeys, ambientIntensity, "Error reading light intensity keys.\n",     \
+      SetAmbIntensity, 0.0f, ClampFloor)                                                         \
+    X("KVIS", m_visibilityKeys, visibility, nullptr, SetEnabled, 1.0f, ClampNone)
 
 #define MDL_ATTACHMENT_TRACKS(X)                                                                 \
     X("KVIS", m_visibilityKeys, visibility, "Error reading visibility keys in attachment.\n")
 
 #define MDL_EMITTER2_TRACKS(X)                                                                   \
     X("KP2E", m_emissionRateKeys, emissionRate,                                                  \
-      "Error reading emission rate portion of ParticleEmitter2.\n", SetEmissionRate, 0.0f)       \
+      "Error reading emission rate portion of ParticleEmitter2.\n",                              \
+      SetEmissionRate, 0.0f, ClampNone)                                                          \
     X("KP2G", m_gravityKeys, gravity, "Error reading gravity portion of ParticleEmitter2.\n",    \
-      SetAcceleration, 0.0f)                                                                     \
+      SetAcceleration, 0.0f, ClampNone)                                                          \
     X("KPLN", m_longitudeKeys, longitude, "Error reading longitude portion of ParticleEmitter2.\n", \
-      SetLongitude, 0.0f)                                                                        \
+      SetLongitude, 0.0f, ClampNone)                                                             \
     X("KP2L", m_latitudeKeys, latitude, "Error reading latitude portion of ParticleEmitter2.\n", \
-      SetLatitude, 0.0f)                                                                         \
+      SetLatitude, 0.0f, ClampNone)                                                              \
     X("KP2S", m_speedKeys, speed, "Error reading speed portion of ParticleEmitter2.\n",          \
-      SetVelocity, 0.0f)                                                                         \
+      SetVelocity, 0.0f, ClampNone)                                                              \
     X("KP2R", m_variationKeys, variation, "Error reading variation portion of ParticleEmitter2.\n", \
-      SetVelocityVariation, 0.0f)                                                                \
+      SetVelocityVariation, 0.0f, ClampNone)                                                     \
     X("KP2N", m_lengthKeys, length, "Error reading length keys portion of ParticleEmitter2.\n",  \
-      SetHeight, 0.0f)                                                                           \
+      SetHeight, 0.0f, ClampNone)                                                                \
     X("KP2W", m_widthKeys, width, "Error reading width keys portion of ParticleEmitter2.\n",     \
-      SetWidth, 0.0f)                                                                            \
+      SetWidth, 0.0f, ClampNone)                                                                 \
     X("KP2Z", m_zSourceKeys, zSource, "Error reading zsource keys portion of ParticleEmitter2.\n", \
-      SetZsource, 0.0f)                                                                          \
+      SetZsource, 0.0f, ClampNone)                                                               \
     X("KVIS", m_visibilityKeys, visibility,                                                      \
-      "Error reading visibility keys portion of ParticleEmitter2.\n", SetEnabled, 1.0f)          \
-    X("KLIF", m_lifeSpanKeys, lifeSpan, nullptr, SetLifeSpan, 1.0f)
+      "Error reading visibility keys portion of ParticleEmitter2.\n",                            \
+      SetEnabled, 1.0f, ClampNone)                                                               \
+    X("KLIF", m_lifeSpanKeys, lifeSpan, nullptr, SetLifeSpan, 1.0f, ClampNone)
 
 #define MDL_RIBBON_TRACKS(X)                                                                     \
     X("KRHA", m_heightAboveKeys, heightAbove,                                                    \
-      "Error reading height above portion of RibbonEmitter.\n")                                  \
-    X("KRHB", m_heightBelowKeys, heightBelow, "Error reading height below of RibbonEmitter.\n")  \
-    X("KRAL", m_alphaKeys, alpha, "Error reading alpha portion of RibbonEmitter.\n")             \
-    X("KRCO", m_colorKeys, color, "Error reading color portion of RibbonEmitter.\n")             \
+      "Error reading height above portion of RibbonEmitter.\n", SetAbove, 0.0f, ClampPositive)   \
+    X("KRHB", m_heightBelowKeys, heightBelow, "Error reading height below of RibbonEmitter.\n",  \
+      SetBelow, 0.0f, ClampPositive)                                                             \
+    X("KRAL", m_alphaKeys, alpha, "Error reading alpha portion of RibbonEmitter.\n", SetAlpha,   \
+      0.0f, ClampUnit)                                                                           \
+    X("KRCO", m_colorKeys, color, "Error reading color portion of RibbonEmitter.\n", SetColor,   \
+      C3Color(0.0f, 0.0f, 0.0f), ClampUnit)                                                      \
     X("KRTX", m_textureSlotKeys, texSlot,                                                        \
-      "Error reading texture slot keys portion of RibbonEmitter.\n")                             \
+      "Error reading texture slot keys portion of RibbonEmitter.\n", SetTexSlot, 0u, ClampNone)  \
     X("KVIS", m_visibilityKeys, visibility,                                                      \
-      "Error reading visibility keys portion of RibbonEmitter.\n")
+      "Error reading visibility keys portion of RibbonEmitter.\n", SetEnabled, 1.0f, ClampNone)
 
 #define MDL_CAMERA_TRACKS(X)                                                                     \
     X("KCTR", m_translationKeys, translation, "Error reading translation keys in camera section.\n") \

@@ -253,12 +253,7 @@ struct CAnimModelObjStatus : CAnimObjStatus {
 
 struct CAnimLightObjStatus : CAnimObjStatus {
     CKeyTrackStatus visibilityKey;
-    CKeyTrackStatus attenuationStart;
-    CKeyTrackStatus attenuationEnd;
-    CKeyTrackStatus color;
-    CKeyTrackStatus intensity;
-    CKeyTrackStatus ambientColor;
-    CKeyTrackStatus ambientIntensity;
+    CKeyTrackStatus tracks[MDL_LIGHT_TRACKS(MDL_TRACK_ONE)];  // one a track, in table order
 };
 
 struct CAnimEmitter2ObjStatus : CAnimObjStatus {
@@ -269,7 +264,7 @@ struct CAnimEmitter2ObjStatus : CAnimObjStatus {
 
 struct CAnimRibbonObjStatus : CAnimObjStatus {
     CKeyTrackStatus visibilityKey;
-    CKeyTrackStatus tracks[5];   // above, below, colour, alpha, texture slot
+    CKeyTrackStatus tracks[MDL_RIBBON_TRACKS(MDL_TRACK_ONE)];  // one a track, in table order
     float           step = 0.0f;
 };
 

@@ -3,6 +3,7 @@
 // particle emitters, ribbons and event objects.
 
 #include <cmath>
+#include <type_traits>
 
 #include "model/anim/AnimPass.h"
 #include "model/MDLTracks.h"
@@ -287,22 +288,80 @@ void TransformObjectView(const AnimInfo& info, CAnimObj* obj, const C3Vector& pi
     ScaleView(info, obj, st, b);
 }
 
-void SetLightColor(const AnimInfo& info, CAnimLightObj* obj, CAnimLightObjStatus* st,
-                   CGxLight* light) {
-    C3Color c(0.0f, 0.0f, 0.0f);
-    if (obj->color.InterpolateRetained(info, st->base, &st->color, C3Color(0.0f, 0.0f, 0.0f), &c)) {
-        light->m_dirColor.r(ColorByte(Clamp01(c.c[2])));
-        light->m_dirColor.g(ColorByte(Clamp01(c.c[1])));
-        light->m_dirColor.b(ColorByte(Clamp01(c.c[0])));
-    }
-    C3Color a(0.0f, 0.0f, 0.0f);
-    if (obj->ambientColor.InterpolateRetained(info, st->base, &st->ambientColor,
-                                              C3Color(0.0f, 0.0f, 0.0f), &a)) {
-        light->m_ambColor.r(ColorByte(Clamp01(a.c[2])));
-        light->m_ambColor.g(ColorByte(Clamp01(a.c[1])));
-        light->m_ambColor.b(ColorByte(Clamp01(a.c[0])));
+// The clamps a track's value gets before its setter takes it, one per row of
+// the track tables.
+struct ClampNone {
+    float operator()(float v) const { return v; }
+};
+struct ClampUnit {  // 0..1; NaN gives 0
+    float operator()(float v) const { return Clamp01(v); }
+};
+struct ClampPositive {  // not below 0; NaN gives 0
+    float operator()(float v) const { return v > 0.0f ? v : 0.0f; }
+};
+struct ClampFloor {  // not below 0; NaN passes
+    float operator()(float v) const { return v < 0.0f ? 0.0f : v; }
+};
+
+// Hands a value, clamped, to a setter; a colour goes red, green, blue.
+template <class C, class Clamp>
+void Hand(C* to, void (C::*set)(float), float v, Clamp clamp) {
+    (to->*set)(clamp(v));
+}
+template <class C, class Clamp>
+void Hand(C* to, void (C::*set)(float, float, float), const C3Color& c, Clamp clamp) {
+    (to->*set)(clamp(c.c[2]), clamp(c.c[1]), clamp(c.c[0]));
+}
+template <class C>
+void Hand(C* to, void (C::*set)(uint32_t), uint32_t v, ClampNone) {
+    (to->*set)(v);
+}
+
+/// Hands a track's value to its setter while keys move it (or once after a
+/// restart).
+template <class T, class V, class To, class Set, class Clamp>
+void PassTrack(const AnimInfo& info, const CBaseStatus& b, const CKeyFrameTrack<T, V>& track,
+               CKeyTrackStatus* slot, const std::type_identity_t<V>& def, To* to, Set set,
+               Clamp clamp) {
+    V v = def;
+    if (track.InterpolateRetained(info, b, slot, def, &v)) {
+        Hand(to, set, v, clamp);
     }
 }
+// Rows the table loop does not hand: visibility (each kind hands it first, by
+// its own rule) and tracks a target leaves alone.
+template <class T, class V, class To, class C, class Clamp, class... A>
+void PassTrack(const AnimInfo&, const CBaseStatus&, const CKeyFrameTrack<T, V>&, CKeyTrackStatus*,
+               const std::type_identity_t<V>&, To*, void (C::*)(int, A...), Clamp) {}
+template <class T, class V, class To, class C, class Clamp>
+void PassTrack(const AnimInfo&, const CBaseStatus&, const CKeyFrameTrack<T, V>&, CKeyTrackStatus*,
+               const std::type_identity_t<V>&, To*, void (C::*)(), Clamp) {}
+
+// Every row of a kind's table but visibility, in the table's order, each with
+// its status slot; expanded where `obj`, `st`, `b`, `to` (what the values go
+// to) and `Setters` (the class the table's setters belong to) are in scope.
+#define PASS_ROW(tag, rec, anim, message, setter, def, clamp)                                     \
+    PassTrack(info, b, obj->anim, &st->tracks[slot++], def, to, &Setters::setter, clamp{});
+
+// The setters a light's table rows name, over the device's light.
+class CLightSetters {
+public:
+    explicit CLightSetters(CGxLight* light) : m_light(light) {}
+    void SetEnabled(int enabled) { m_light->m_isEnabled = enabled ? 1 : 0; }
+    void SetDirColor(float r, float g, float b) { SetBytes(m_light->m_dirColor, r, g, b); }
+    void SetAmbColor(float r, float g, float b) { SetBytes(m_light->m_ambColor, r, g, b); }
+    void SetDirIntensity(float v) { m_light->m_dirIntensity = v; }
+    void SetAmbIntensity(float v) { m_light->m_ambIntensity = v; }
+    void Unanimated() {}
+
+private:
+    static void SetBytes(CImVector& to, float r, float g, float b) {
+        to.r(ColorByte(r));
+        to.g(ColorByte(g));
+        to.b(ColorByte(b));
+    }
+    CGxLight* m_light;
+};
 
 void SetLightValues(const AnimInfo& info, CAnimLightObj* obj, const C3Vector& pivot) {
     const TQFixedArray<HGXULIGHT__*>* lights = info.data->lights;
@@ -319,25 +378,23 @@ void SetLightValues(const AnimInfo& info, CAnimLightObj* obj, const C3Vector& pi
         return;
     }
     CAnimLightObjStatus* st = &info.unique->lightStatus[obj->splitIndex];
+    const CBaseStatus& b = st->base;
+    using Setters = CLightSetters;
+    CLightSetters setters(light);
+    CLightSetters* to = &setters;
+    // A light is seen only while its visibility says so; a hidden light
+    // keeps its other values.
     float vis = 1.0f;
-    bool keyed = obj->visibility.InterpolateVolatile(info, st->base, &st->visibilityKey, 1.0f, &vis);
+    bool keyed = obj->visibility.InterpolateVolatile(info, b, &st->visibilityKey, 1.0f, &vis);
     if (keyed || obj->visibility.TotalKeys() == 0) {
-        light->m_isEnabled = vis > 0.0f ? 1 : 0;
+        to->SetEnabled(vis > 0.0f ? 1 : 0);
         if (!light->m_isEnabled) {
             GxuLightUnlock(id);
             return;
         }
     }
-    SetLightColor(info, obj, st, light);
-    float intensity = light->m_dirIntensity;
-    if (obj->intensity.InterpolateRetained(info, st->base, &st->intensity, 0.0f, &intensity)) {
-        light->m_dirIntensity = intensity < 0.0f ? 0.0f : intensity;
-    }
-    float amb = light->m_ambIntensity;
-    if (obj->ambientIntensity.InterpolateRetained(info, st->base, &st->ambientIntensity, 0.0f,
-                                                  &amb)) {
-        light->m_ambIntensity = amb < 0.0f ? 0.0f : amb;
-    }
+    uint32_t slot = 0;
+    MDL_LIGHT_TRACKS(PASS_ROW)
     if (!light->m_positional) {
         WorldMatrixPush();
         WorldMatrixRemove(1);
@@ -356,12 +413,19 @@ void SetLightValues(const AnimInfo& info, CAnimLightObj* obj, const C3Vector& pi
     GxuLightUnlock(id);
 }
 
-// Hands a track's value to an emitter's setter; visibility has a rule of its
-// own.
-void Hand(CParticleEmitter2* e, void (CParticleEmitter2::*set)(float), float v) {
-    (e->*set)(v);
+// An emitter as its table rows see it: a rate that starts a squirting emitter
+// squirts first.
+struct CSquirtingEmitter {
+    CParticleEmitter2* e;
+    bool               squirt;
+};
+void Hand(CSquirtingEmitter* to, void (CParticleEmitter2::*set)(float), float v, ClampNone) {
+    if (set == &CParticleEmitter2::SetEmissionRate && v > 0.0f && to->squirt &&
+        to->e->EmissionRate() == 0.0f) {
+        to->e->Squirt();
+    }
+    (to->e->*set)(v);
 }
-void Hand(CParticleEmitter2*, void (CParticleEmitter2::*)(int, int), float) {}
 
 void SetEmitter2Values(const AnimInfo& info, CAnimEmitter2Obj* obj) {
     const TQFixedArray<CParticleEmitter2*>* list = info.data->emitters2;
@@ -375,27 +439,17 @@ void SetEmitter2Values(const AnimInfo& info, CAnimEmitter2Obj* obj) {
     }
     CAnimEmitter2ObjStatus* st = &info.unique->emitterStatus[obj->splitIndex];
     const CBaseStatus& b = st->base;
+    using Setters = CParticleEmitter2;
+    CSquirtingEmitter target{e, obj->squirt != 0};
+    CSquirtingEmitter* to = &target;
     float v = 1.0f;
     if (obj->visibility.InterpolateRetained(info, b, &st->visibilityKey, 1.0f, &v) ||
         obj->visibility.TotalKeys() == 0) {
         e->SetEnabled((v > 0.0f && obj->squirt == 0) ? 1 : 0, 1);
     }
-    // Every other track hands its value to the emitter's setter, in the
-    // table's order (the rate before the length, which a spline emitter's
-    // rate follows); a rate that starts a squirting emitter squirts first.
+    // The rate comes before the length, which a spline emitter's rate follows.
     uint32_t slot = 0;
-#define EMITTER2_ROW(tag, rec, anim, message, setter, def)                                         \
-    if (&CAnimEmitter2Obj::anim != &CAnimEmitter2Obj::visibility &&                               \
-        obj->anim.InterpolateRetained(info, b, &st->tracks[slot], def, &v)) {                     \
-        if (&CAnimEmitter2Obj::anim == &CAnimEmitter2Obj::emissionRate && v > 0.0f &&             \
-            obj->squirt != 0 && e->EmissionRate() == 0.0f) {                                      \
-            e->Squirt();                                                                          \
-        }                                                                                         \
-        Hand(e, &CParticleEmitter2::setter, v);                                                   \
-    }                                                                                             \
-    ++slot;
-    MDL_EMITTER2_TRACKS(EMITTER2_ROW)
-#undef EMITTER2_ROW
+    MDL_EMITTER2_TRACKS(PASS_ROW)
 }
 
 void SetRibbonValues(const AnimInfo& info, CAnimRibbonObj* obj) {
@@ -410,34 +464,19 @@ void SetRibbonValues(const AnimInfo& info, CAnimRibbonObj* obj) {
     }
     CAnimRibbonObjStatus* st = &info.unique->ribbonStatus[obj->splitIndex];
     const CBaseStatus& b = st->base;
+    using Setters = CRibbonEmitter;
+    CRibbonEmitter* to = r;
     float v = 1.0f;
     if (obj->visibility.InterpolateRetained(info, b, &st->visibilityKey, 1.0f, &v) ||
         obj->visibility.TotalKeys() == 0) {
-        r->SetEnabled(v > 0.0f ? 1 : 0);
-    }
-    float above = 0.0f, below = 0.0f;
-    bool wa = obj->heightAbove.InterpolateRetained(info, b, &st->tracks[0], 0.0f, &above);
-    bool wb = obj->heightBelow.InterpolateRetained(info, b, &st->tracks[1], 0.0f, &below);
-    if (wa) {
-        r->SetAbove(above > 0.0f ? above : 0.0f);  // and not a number
-    }
-    if (wb) {
-        r->SetBelow(below > 0.0f ? below : 0.0f);
+        to->SetEnabled(v > 0.0f ? 1 : 0);
     }
     uint32_t slot = 0;
-    if (obj->texSlot.InterpolateRetained(info, b, &st->tracks[4], 0u, &slot)) {
-        r->SetTexSlot(slot);
-    }
-    C3Color c(0.0f, 0.0f, 0.0f);
-    if (obj->color.InterpolateRetained(info, b, &st->tracks[2], C3Color(0.0f, 0.0f, 0.0f), &c)) {
-        r->SetColor(Clamp01(c.c[2]), Clamp01(c.c[1]), Clamp01(c.c[0]));
-    }
-    float a = 0.0f;
-    if (obj->alpha.InterpolateRetained(info, b, &st->tracks[3], 0.0f, &a)) {
-        r->SetAlpha(Clamp01(a));
-    }
+    MDL_RIBBON_TRACKS(PASS_ROW)
     r->SetPos(WorldMatrixTop(), info.cameraPos);
 }
+
+#undef PASS_ROW
 
 void PlaceEventObject(const AnimInfo& info, CAnimEventObj* obj) {
     if (obj->splitIndex >= info.unique->eventStatus.Count() || info.pivots == nullptr ||

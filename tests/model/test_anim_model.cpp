@@ -18,6 +18,7 @@
 #include "model/build/ModelCache.h"
 #include "model/build/ModelCommands.h"
 #include "model/build/ModelParts.h"
+#include "model/particles/RibbonEmitter.h"
 #include "model/scene/ModelScene.h"
 #include "textures/AsyncLoader.h"
 #include "textures/Textures.h"
@@ -776,4 +777,77 @@ TEST_F(AnimModelTest, ACopiedAnimationKeepsItsLookAtTargets) {
     EXPECT_FLOAT_EQ(to->lookAtTarget[0].y, 5.0f);
     HandleClose(reinterpret_cast<HOBJECT__*>(copy));
     ModelHandleClose(model);
+}
+
+// A light's and a ribbon's keyed values reach the device's light and the
+// ribbon clamped: colours and alpha to 0..1 (red from the colour's last
+// component), intensities and heights not below zero.
+TEST_F(AnimModelTest, LightAndRibbonValuesArriveClamped) {
+    std::string d = modeltest::BoxDescription(false);
+    d += "light Lantern parent=Root type=0 attstart=1 attend=5 color=1,1,1 intensity=1 "
+         "ambcolor=1,1,1 ambintensity=1\n"
+         "pivot 0 0 1\n"
+         "track color linear\n"
+         "key 0 2,0.5,-1\n"
+         "key 1000 2,0.5,-1\n"
+         "track intensity linear\n"
+         "key 0 -3\n"
+         "key 1000 -3\n"
+         "track ambcolor linear\n"
+         "key 0 -1,0.25,3\n"
+         "key 1000 -1,0.25,3\n"
+         "track ambintensity linear\n"
+         "key 0 0.75\n"
+         "key 1000 0.75\n"
+         "ribbon Trail parent=Root above=1 below=1 alpha=1 color=1,1,1 rate=10 life=1 rows=1 "
+         "columns=1 material=0\n"
+         "pivot 0 0 0\n"
+         "track above linear\n"
+         "key 0 -2\n"
+         "key 1000 -2\n"
+         "track below linear\n"
+         "key 0 3\n"
+         "key 1000 3\n"
+         "track alpha linear\n"
+         "key 0 1.5\n"
+         "key 1000 1.5\n"
+         "track color linear\n"
+         "key 0 2,0.5,-1\n"
+         "key 1000 2,0.5,-1\n";
+    std::unique_ptr<MDLDATA> parsed(modeltest::Parse(d));
+    QStrCopy(parsed->m_fileName, "lantern.mdl", sizeof parsed->m_fileName);
+    CStatus status;
+    HMODEL__* model = ModelCreate(*parsed, nullptr, &status);
+    ASSERT_NE(model, nullptr) << modeltest::Texts(status);
+    ASSERT_EQ(ModelSetSequence(model, 0, 0), 1);
+    Advance(model, 250);
+    ModelAnimate(model, C44Matrix(), 1.0f, C3Vector(), C3Vector(0, 1, 0), 0xFFFFFFFFu);
+
+    CGxLight* light = ModelGetLight(model, 0);
+    ASSERT_NE(light, nullptr);
+    EXPECT_EQ(light->m_isEnabled, 1);
+    EXPECT_EQ(light->m_dirColor.r(), 0);
+    EXPECT_EQ(light->m_dirColor.g(), 127);
+    EXPECT_EQ(light->m_dirColor.b(), 255);
+    EXPECT_EQ(light->m_dirIntensity, 0.0f);
+    EXPECT_EQ(light->m_ambColor.r(), 255);
+    EXPECT_EQ(light->m_ambColor.g(), 63);
+    EXPECT_EQ(light->m_ambColor.b(), 0);
+    EXPECT_FLOAT_EQ(light->m_ambIntensity, 0.75f);
+    CModelBase* data = nullptr;
+    ASSERT_TRUE(IModelDerefHandle(model, &data));
+    auto* complex = static_cast<CModelComplex*>(data);
+    GxuLightUnlock(complex->m_lights[0]);  // the light comes locked
+
+    ASSERT_EQ(complex->m_ribbons.Count(), 1u);
+    const CRibbonEmitter* ribbon = complex->m_ribbons[0];
+    ASSERT_NE(ribbon, nullptr);
+    EXPECT_EQ(ribbon->m_above, 0.0f);
+    EXPECT_EQ(ribbon->m_below, 3.0f);
+    EXPECT_EQ(ribbon->m_color.a(), 255);
+    EXPECT_EQ(ribbon->m_color.r(), 0);
+    EXPECT_EQ(ribbon->m_color.b(), 255);
+    ModelHandleClose(model);
+    ModelCacheFlush();
+    GxuLightShutdown();
 }
