@@ -30,6 +30,25 @@ constexpr uint32_t QFourCCLE(const char (&text)[5]) {
     return uint32_t(uint8_t(text[0])) | uint32_t(uint8_t(text[1])) << 8 |
            uint32_t(uint8_t(text[2])) << 16 | uint32_t(uint8_t(text[3])) << 24;
 }
+// The tag of a name known only at run time (an animation event's): its first
+// four characters, a shorter name padded with zeros, in the order of QFourCC
+// or of QFourCCLE.
+constexpr uint32_t QFourCCOf(const char* name) {
+    uint32_t tag = 0;
+    for (uint32_t i = 0; i < 4; ++i) {
+        const uint8_t c = name[0] != '\0' ? uint8_t(*name++) : 0;
+        tag |= uint32_t(c) << (24 - 8 * i);
+    }
+    return tag;
+}
+constexpr uint32_t QFourCCLEOf(const char* name) {
+    uint32_t tag = 0;
+    for (uint32_t i = 0; i < 4; ++i) {
+        const uint8_t c = name[0] != '\0' ? uint8_t(*name++) : 0;
+        tag |= uint32_t(c) << (8 * i);
+    }
+    return tag;
+}
 
 inline uint8_t  QLoadU8(const void* p);
 inline uint16_t QLoadU16(const void* p);

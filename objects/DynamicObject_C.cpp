@@ -21,8 +21,8 @@ using namespace NVeltrax;
 namespace {
 
 constexpr uint32_t kSeqStand = 0, kSeqHold = 1;
-constexpr uint32_t kTagShake = 0x2453484Bu;  // "$SHK"
-constexpr uint32_t kTagSound = 0x24534E44u;  // "$SND"
+constexpr uint32_t kTagShake = QFourCC("$SHK");
+constexpr uint32_t kTagSound = QFourCC("$SND");
 constexpr float kKitSoundFade = 3.0f;
 
 void Warn(const char* text) {
@@ -217,8 +217,7 @@ void CGDynamicObject_C::AnimEventCallback(const char* event, const C3Vector& pos
     if (event == nullptr || std::strlen(event) < 4) {
         return;
     }
-    const uint32_t tag = uint32_t(uint8_t(event[0])) << 24 | uint32_t(uint8_t(event[1])) << 16 |
-                         uint32_t(uint8_t(event[2])) << 8 | uint32_t(uint8_t(event[3]));
+    const uint32_t tag = QFourCCOf(event);
     if (tag == kTagShake || tag == kTagSound) {
         const float p[3] = {position.x, position.y, position.z};
         GameUISpellAnimEvent(tag, event + 4, p, value);

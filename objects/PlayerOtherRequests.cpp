@@ -237,26 +237,26 @@ int CGPlayer_C::OnAttackIconPressed() {
         CombatModeLeave();
         return 0;
     }
-    const uint32_t flags = GetUnitField(UNIT_FIELD_FLAGS);
     if (IsDeadOrGhost()) {
         GameUIDisplayError(ERR_ATTACK_DEAD);
         return 0;
     }
-    if (flags & 0x40000) {
-        GameUIDisplayError(ERR_ATTACK_STUNNED);
-        return 0;
-    }
-    if (flags & 0x20000) {
-        GameUIDisplayError(ERR_ATTACK_PACIFIED);
-        return 0;
-    }
-    if (flags & 0x800000) {
-        GameUIDisplayError(ERR_ATTACK_FLEEING);
-        return 0;
-    }
-    if (flags & 0x400000) {
-        GameUIDisplayError(ERR_ATTACK_CONFUSED);
-        return 0;
+    // The unit flags that forbid attacking, in the order they are told.
+    static const struct {
+        uint32_t flag;
+        uint32_t error;
+    } kRefusals[] = {
+        {0x40000, ERR_ATTACK_STUNNED},
+        {0x20000, ERR_ATTACK_PACIFIED},
+        {0x800000, ERR_ATTACK_FLEEING},
+        {0x400000, ERR_ATTACK_CONFUSED},
+    };
+    const uint32_t flags = GetUnitField(UNIT_FIELD_FLAGS);
+    for (const auto& refusal : kRefusals) {
+        if (flags & refusal.flag) {
+            GameUIDisplayError(refusal.error);
+            return 0;
+        }
     }
     uint64_t target = GameUILockedTarget();
     CGUnit_C* unit = ObjectOf<CGUnit_C>(target, TYPE_UNIT);

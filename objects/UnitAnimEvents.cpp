@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/Quarn.h"
 #include "db/ClientDB.h"
 #include "events/Events.h"
 #include "math/Math.h"
@@ -30,9 +31,9 @@ constexpr float kFootprintReach2 = 2500.0f;
 constexpr float kParticleReach2 = 625.0f;
 constexpr float kSplashDepth = 0.6666667f;
 
+// Event names compare by their four-character tags.
 constexpr uint32_t Code(const char (&s)[5]) {
-    return uint32_t(uint8_t(s[0])) | uint32_t(uint8_t(s[1])) << 8 | uint32_t(uint8_t(s[2])) << 16 |
-           uint32_t(uint8_t(s[3])) << 24;
+    return QFourCCLE(s);
 }
 
 bool CVarOn(const char* name) {
@@ -70,8 +71,7 @@ void CGUnit_C::HandleAnimEvent(const char* name, const C3Vector& position, uint3
     for (uint32_t i = 0; i < 4 && name[i] != '\0'; ++i) {
         c[i] = name[i];
     }
-    const uint32_t code = uint32_t(uint8_t(c[0])) | uint32_t(uint8_t(c[1])) << 8 | uint32_t(uint8_t(c[2])) << 16 |
-                          uint32_t(uint8_t(c[3])) << 24;
+    const uint32_t code = QFourCCLEOf(name);
     const bool step = c[0] == '$' && (c[3] >= '0' && c[3] <= '3') &&
                       (c[1] == 'B' || c[1] == 'F' || c[1] == 'R' || c[1] == 'S' || c[1] == 'W');
     if (step && (c[2] == 'L' || c[2] == 'R')) {

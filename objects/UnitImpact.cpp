@@ -3,6 +3,7 @@
 // its animation changes, then played on the victim; the flinch, parry and
 // dodge reactions; and the attacker's combat animation events.
 
+#include "base/Quarn.h"
 #include "db/ClientDB.h"
 #include "events/Events.h"
 #include "objects/GameUI.h"
@@ -19,9 +20,9 @@ namespace {
 constexpr int32_t kShapeshiftAura = 36;
 constexpr uint32_t kWeaponsSheathed = 0x40000000u;
 
+// Event names compare by their four-character tags.
 constexpr uint32_t Code(const char (&s)[5]) {
-    return uint32_t(uint8_t(s[0])) | uint32_t(uint8_t(s[1])) << 8 | uint32_t(uint8_t(s[2])) << 16 |
-           uint32_t(uint8_t(s[3])) << 24;
+    return QFourCCLE(s);
 }
 
 // A spell that changes its caster's shape shows no impact.

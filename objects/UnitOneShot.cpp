@@ -13,6 +13,7 @@
 #include <new>
 #include <unordered_map>
 
+#include "base/Quarn.h"
 #include "base/DataAllocator.h"
 #include "db/ClientDB.h"
 #include "events/Events.h"
@@ -39,9 +40,9 @@ constexpr uint32_t kEffectLoadFlags = 0x2006;
 // A spell's trigger chain is preloaded this deep at most.
 constexpr uint32_t kPreloadDepth = 4;
 
+// Event names compare by their four-character tags.
 constexpr uint32_t Code(const char (&s)[5]) {
-    return uint32_t(uint8_t(s[0])) | uint32_t(uint8_t(s[1])) << 8 | uint32_t(uint8_t(s[2])) << 16 |
-           uint32_t(uint8_t(s[3])) << 24;
+    return QFourCCLE(s);
 }
 
 struct ONESHOTEFFECTNODE {
@@ -218,12 +219,7 @@ uint32_t EventSoundId(const char* name) {
 }
 
 uint32_t EventCode(const char* name) {
-    char c[4] = {};
-    for (uint32_t i = 0; i < 4 && name[i] != '\0'; ++i) {
-        c[i] = name[i];
-    }
-    return uint32_t(uint8_t(c[0])) | uint32_t(uint8_t(c[1])) << 8 | uint32_t(uint8_t(c[2])) << 16 |
-           uint32_t(uint8_t(c[3])) << 24;
+    return QFourCCLEOf(name);
 }
 
 void PlayEventSound(const char* name, const C3Vector& position) {

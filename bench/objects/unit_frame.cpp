@@ -5,6 +5,7 @@
 // sequence changes set directly, and every model advanced and animated.
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -70,8 +71,13 @@ std::string RigDescription() {
     bone("ShoulderL", "SpineLow", 3);
     const char* anchors[] = {"Root", "SpineLow", "ShoulderR", "ShoulderL"};
     for (uint32_t i = 0; i < kExtraBones; ++i) {
-        std::string parent = i < 4 ? anchors[i] : "B" + std::to_string(i - 4);
-        bone("B" + std::to_string(i), parent, int(i + 4));
+        // Formatted into buffers: g++ 12 at -O3 warns falsely (-Wrestrict)
+        // on a string concatenation here.
+        char name[16];
+        char parent[16];
+        std::snprintf(name, sizeof name, "B%u", i);
+        std::snprintf(parent, sizeof parent, "B%u", i - 4);
+        bone(name, i < 4 ? anchors[i] : parent, int(i + 4));
     }
     return d;
 }

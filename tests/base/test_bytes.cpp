@@ -54,3 +54,22 @@ TEST(Bytes, NearestIsHalfToEven) {
     EXPECT_EQ(QRoundI32(-2.5f), -2);
     EXPECT_EQ(QRoundI32(1e20f), INT32_MAX);
 }
+
+TEST(Bytes, TagsOfNamesReadAtRunTimeMatchTheLiteralTags) {
+    struct Case {
+        const char* name;
+        uint32_t high;
+        uint32_t low;
+    };
+    const Case cases[] = {
+        {"$SHK", QFourCC("$SHK"), QFourCCLE("$SHK")},
+        {"$SHKextra", QFourCC("$SHK"), QFourCCLE("$SHK")},  // only four count
+        {"$AH", 0x24414800u, 0x00484124u},                   // short: zero padded
+        {"", 0u, 0u},
+        {"\xff\x01" "ab", 0xFF016162u, 0x626101FFu},          // bytes, not signed chars
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(QFourCCOf(c.name), c.high) << c.name;
+        EXPECT_EQ(QFourCCLEOf(c.name), c.low) << c.name;
+    }
+}

@@ -16,6 +16,9 @@ struct RoadServers {
         : world(std::move(config)), redirect("127.0.0.1:" + std::to_string(world.Port())), login(Realm(redirect)) {
         world.SetKeyFrom(&login.State());
     }
+    // The world reads the login server's session key while it serves, so it
+    // stops first, whatever it is still answering.
+    ~RoadServers() { world.Stop(); }
 
     WorldServer world;
     RedirectServer redirect;

@@ -1,9 +1,8 @@
 #ifndef TESTS_NET_WORLDROAD_H
 #define TESTS_NET_WORLDROAD_H
 
-// The road to a world server of our own: the world, the redirect that names
-// it and the login server that lists it as one realm, all on loopback; the
-// client's frames the world received, by message id. A test enters the
+// The road to a world server of our own (RoadServers), with the client's
+// frames the world received, by message id. A test enters the
 // character list with NetFixture::EnterCharacterList(road.LoginPort()).
 
 #include <mutex>
@@ -12,15 +11,13 @@
 #include <vector>
 
 #include "NetTestServers.h"
+#include "RoadServers.h"
 
 namespace nettest {
 
-class WorldRoad {
+class WorldRoad : public RoadServers {
 public:
-    explicit WorldRoad(WorldServerConfig config)
-        : world(std::move(config)), redirect("127.0.0.1:" + std::to_string(world.Port())), login(Realm(redirect)) {
-        world.SetKeyFrom(&login.State());
-    }
+    using RoadServers::RoadServers;
     WorldRoad(const WorldRoad&) = delete;
     WorldRoad& operator=(const WorldRoad&) = delete;
 
@@ -36,17 +33,6 @@ public:
             }
         }
         return out;
-    }
-
-    WorldServer     world;
-    RedirectServer  redirect;
-    LoginServer     login;
-
-private:
-    static LoginServerConfig Realm(const RedirectServer& redirect) {
-        LoginServerConfig lc;
-        lc.realms = {RealmEntry{1, 0, "Test Realm", "127.0.0.1:" + std::to_string(redirect.Port()), 0}};
-        return lc;
     }
 };
 

@@ -5,6 +5,7 @@
 
 #include "NetFixture.h"
 #include "NetTestServers.h"
+#include "RoadServers.h"
 
 #include <algorithm>
 
@@ -228,13 +229,11 @@ TEST_F(Road, AccountLoginSeveralPollsAfterTheConnect) {
 // machine the authentication reply can be handled before the connect's
 // completion. It is held all the same, and the connect still completes.
 TEST_F(Road, AnAuthenticationReplyBeforeTheConnectCompletesIsHeld) {
-    WorldServer theWorld(WorldServerConfig{});
-    RedirectServer theRedirect("127.0.0.1:" + std::to_string(theWorld.Port()));
-    LoginServerConfig lc;
-    lc.realms = {RealmEntry{1, 0, "Test Realm", "127.0.0.1:" + std::to_string(theRedirect.Port()), 0}};
-    LoginServer theLogin(lc);
-    theWorld.SetKeyFrom(&theLogin.State());
-    LogOn(theLogin);
+    // The client's operation completes from the held reply, possibly before
+    // the world has read its authentication: the road stops the world before
+    // the login server it reads the key from.
+    RoadServers road(WorldServerConfig{});
+    LogOn(road.login);
     ClientServices_SelectRealm("Test Realm", 0);
     ClientServices_Connect();
     ClientConnection* c = ClientServices_GetCurrent();

@@ -13,7 +13,9 @@
 
 #include "GameUIRecorder.h"
 #include "MoveTestWorld.h"
+#include "archive/Archive.h"
 #include "dbcache/DBCache.h"
+#include "world/World.h"
 
 namespace playermsg {
 
@@ -66,6 +68,11 @@ protected:
         // The module's settings, where a test started it.
         CVar::Destroy();
         ConsoleCommandDestroy();
+        // A ghost's death sky is a model: the sky and the file names its
+        // lookup gathered.
+        DayNightSetOverrideLight(nullptr);
+        DayNightDestroy();
+        QFile::Destroy();
         MoveWorld::TearDown();
     }
 

@@ -16,6 +16,8 @@
 #include "net/NetClient.h"
 #include "objects/Objects.h"
 #include "tools/objwrite/ObjWriter.h"
+#include "archive/Archive.h"
+#include "world/World.h"
 
 namespace {
 
@@ -129,6 +131,11 @@ protected:
         ClntObjMgrDestroy();
         ClntObjMgrDestruct(m_mgr);
         ClntObjMgrDestroyShared();
+        // A ghost's death sky is a model: the sky and the file names its
+        // lookup gathered.
+        DayNightSetOverrideLight(nullptr);
+        DayNightDestroy();
+        QFile::Destroy();
     }
 
     // Creates the units; the hero is the active player. A world made before
