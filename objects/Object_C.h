@@ -18,6 +18,7 @@
 
 // The offset of a link member inside a class with virtual functions: a
 // single-inheritance layout the compilers we build with give one answer for.
+// clang-format off
 #define OBJ_LINK_OFFSET(type, member)                                        \
     ([] {                                                                    \
         _Pragma("GCC diagnostic push")                                       \
@@ -25,6 +26,7 @@
         return int32_t(offsetof(type, member));                              \
         _Pragma("GCC diagnostic pop")                                        \
     }())
+// clang-format on
 
 struct HMODEL__;
 class CMapEntity;

@@ -86,6 +86,9 @@ TEST_F(MoveRoad, UnitsMoveAsTheServerSaysAndForcedChangesAreAcknowledged) {
         objwrite::Movement hawkAt;
         hawkAt.x = 120.0f; hawkAt.y = 200.0f; hawkAt.z = 40.0f;
         hawkAt.speeds[1] = 6.0f;
+        // The hawk flies: it must not settle toward the ground while it
+        // waits for its path, however long the messages take.
+        hawkAt.flags = MOVEFLAG_NO_COLLISION;
         w.Create(3, kHawk, hawkAt, Base(kHawk, 9, {{"UNIT_FIELD_HEALTH", 80}}));
         wc.replies[61] = {ServerMsg(169, w.Update())};
     }

@@ -50,7 +50,9 @@ TEST_F(Hostile, LoginServerMisbehaves) {
         ASSERT_TRUE(Pump([&] {
             std::lock_guard<std::mutex> g(s_lock);
             for (const Report& r : s_reports) {
-                if (r.state == c.state && r.result == c.reported) return true;
+                if (r.state == c.state && r.result == c.reported) {
+                    return true;
+                }
             }
             return false;
         }));
